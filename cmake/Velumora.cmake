@@ -1,0 +1,14 @@
+# velumora_test(NAME src... [LIBS lib...] [LABELS label...])
+# One GoogleTest executable, its cases registered with CTest one by one.
+function(velumora_test name)
+  if(NOT VELUMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(VT "" "" "LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${VT_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${VT_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${VT_LABELS}"
+               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

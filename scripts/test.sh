@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Debug configuration (AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs every test.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+scripts/bootstrap.sh
+
+jobs=$(nproc)
+build=build/debug
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMORA_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1
+cd "$build"
+ctest -j "$jobs" --output-on-failure --timeout 600

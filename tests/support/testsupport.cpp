@@ -1,0 +1,243 @@
+#include "testsupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  std::string templ = base + "/" + prefix + "-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& data, bool executable) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+  }
+  if (executable) chmod(path.c_str(), 0755);
+}
+
+bool file_exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+std::string built_program(const std::string& relative_path) {
+  return std::string(VELUMORA_BINARY_DIR) + "/" + relative_path;
+}
+
+std::string fixtures_dir() {
+  return VELUMORA_FIXTURES_DIR;
+}
+std::string fixture_bin_dir() {
+  return fixtures_dir() + "/bin";
+}
+std::string fixture_install_root() {
+  return fixtures_dir() + "/velumora";
+}
+
+std::string path_with(const std::vector<std::string>& front_dirs) {
+  std::string p;
+  for (const auto& d : front_dirs) p += d + ":";
+  const char* old = std::getenv("PATH");
+  p += (old != nullptr) ? old : "/usr/bin:/bin";
+  return p;
+}
+
+namespace {
+
+void drain(int fd, std::string& into) {
+  char buf[65536];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) into.append(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
+  RunResult r;
+  int outp[2], errp[2], inp[2];
+  if (pipe(outp) != 0 || pipe(errp) != 0 || pipe(inp) != 0) throw std::runtime_error("pipe failed");
+
+  // Environment of the child: ours, less unset names, plus additions.
+  std::map<std::string, std::string> envmap;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string s(*e);
+    auto eq = s.find('=');
+    if (eq != std::string::npos) envmap[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  for (const auto& u : opts.unset_env) envmap.erase(u);
+  for (const auto& [k, v] : opts.env) envmap[k] = v;
+  std::vector<std::string> envstr;
+  for (const auto& [k, v] : envmap) envstr.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : envstr) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargv;
+  for (auto& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (opts.new_session) setsid();
+    dup2(inp[0], 0);
+    dup2(outp[1], 1);
+    dup2(errp[1], 2);
+    close(inp[0]);
+    close(inp[1]);
+    close(outp[0]);
+    close(outp[1]);
+    close(errp[0]);
+    close(errp[1]);
+    if (!opts.input) {
+      int dn = open("/dev/null", O_RDONLY);
+      if (dn >= 0) {
+        dup2(dn, 0);
+        close(dn);
+      }
+    }
+    if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
+    // execvpe looks the program up in the child's own PATH.
+    execvpe(cargv[0], cargv.data(), envp.data());
+    _exit(127);
+  }
+  close(inp[0]);
+  close(outp[1]);
+  close(errp[1]);
+  if (opts.input) {
+    signal(SIGPIPE, SIG_IGN);
+    const std::string& in = *opts.input;
+    size_t off = 0;
+    fcntl(inp[1], F_SETFL, O_NONBLOCK);
+    // Interleave writing the input with reading the output so neither side blocks.
+    while (off < in.size()) {
+      pollfd fds[3] = {{inp[1], POLLOUT, 0}, {outp[0], POLLIN, 0}, {errp[0], POLLIN, 0}};
+      if (poll(fds, 3, 1000) < 0 && errno != EINTR) break;
+      if (fds[0].revents & (POLLERR | POLLHUP)) break;
+      if (fds[0].revents & POLLOUT) {
+        ssize_t n = write(inp[1], in.data() + off, in.size() - off);
+        if (n > 0)
+          off += static_cast<size_t>(n);
+        else if (n < 0 && errno != EAGAIN)
+          break;
+      }
+      if (fds[1].revents & (POLLIN | POLLHUP)) drain(outp[0], r.out);
+      if (fds[2].revents & (POLLIN | POLLHUP)) drain(errp[0], r.err);
+    }
+  }
+  close(inp[1]);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opts.timeout_seconds);
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd fds[2] = {{out_open ? outp[0] : -1, POLLIN, 0}, {err_open ? errp[0] : -1, POLLIN, 0}};
+    int rc = poll(fds, 2, 200);
+    if (rc < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[65536];
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n > 0)
+          (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+        else
+          (i == 0 ? out_open : err_open) = false;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(opts.new_session ? -pid : pid, SIGKILL);
+      break;
+    }
+  }
+  close(outp[0]);
+  close(errp[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (WIFEXITED(st)) r.exit_code = WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
+  return r;
+}
+
+Xvfb::Xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    setsid();
+    close(fds[0]);
+    int dn = open("/dev/null", O_RDWR);
+    if (dn >= 0) {
+      dup2(dn, 0);
+      dup2(dn, 1);
+      dup2(dn, 2);
+    }
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  pid_ = pid;
+  std::string num;
+  pollfd p{fds[0], POLLIN, 0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (poll(&p, 1, 200) > 0) {
+      char c;
+      ssize_t n = read(fds[0], &c, 1);
+      if (n <= 0) break;
+      if (c == '\n') break;
+      num.push_back(c);
+    }
+  }
+  close(fds[0]);
+  if (!num.empty()) display_ = ":" + num;
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    int st;
+    waitpid(pid_, &st, 0);
+  }
+}
+
+}  // namespace testsupport

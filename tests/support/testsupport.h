@@ -1,0 +1,80 @@
+// Shared helpers of the test suites: scratch directories, running a program
+// and capturing what it prints, an Xvfb server of its own for GUI tests, and
+// the fixture paths (outside-command stand-ins, a fixture install root).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under $TMPDIR (default /tmp), removed with its contents
+// when the object goes out of scope.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "velumora-test");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exit_code = -1;  // exit status, or -1 when killed by a signal
+  int signal = 0;      // the signal that ended the program, 0 when it exited
+  std::string out;     // everything written to standard output
+  std::string err;     // everything written to standard error
+};
+
+struct RunOptions {
+  std::string cwd;                         // empty: the caller's directory
+  std::optional<std::string> input;        // standard input; none: /dev/null
+  std::map<std::string, std::string> env;  // added to (or replacing) the environment
+  std::vector<std::string> unset_env;      // removed from the environment
+  bool new_session = true;                 // run in a session (and group) of its own
+  int timeout_seconds = 120;               // killed (SIGKILL to its group) after this
+};
+
+// Runs argv[0] (looked up in PATH) with its arguments, without a shell.
+RunResult run(const std::vector<std::string>& argv, const RunOptions& opts = {});
+
+// Whole contents of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& data, bool executable = false);
+bool file_exists(const std::string& path);
+
+// Path of a built program of the project (CMake target output in the build tree).
+std::string built_program(const std::string& relative_path);
+
+// The fixture folder (tests/fixtures), its bin/ of outside-command stand-ins
+// and its fixture install root.
+std::string fixtures_dir();
+std::string fixture_bin_dir();
+std::string fixture_install_root();
+
+// PATH with the fixture bin/ (and any extra folders) in front.
+std::string path_with(const std::vector<std::string>& front_dirs);
+
+// An Xvfb server on a display number of its own, 1280x1024x24, for the
+// lifetime of the object. display() is ":N"; ok() tells whether it started.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  bool ok() const { return pid_ > 0 && !display_.empty(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace testsupport

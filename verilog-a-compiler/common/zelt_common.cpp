@@ -1,0 +1,177 @@
+#include "zelt_common.h"
+
+#include <cstring>
+
+int ZeltCurErrNumber = 0;
+int ZeltCurWarnNumber = 0;
+int ZeltCurLineNumber = 1;
+char ZeltCurSymName[ZeltSymNameCapacity] = "";
+FILE* DebugFile = nullptr;
+
+void zeltOpenDebugFile() {
+  if (DebugFile == nullptr) DebugFile = std::fopen("debug_zelt", "w");
+}
+
+void zeltSetCurSymName(const char* text) {
+  if (text == nullptr) text = "";
+  std::strncpy(ZeltCurSymName, text, ZeltSymNameCapacity - 1);
+  ZeltCurSymName[ZeltSymNameCapacity - 1] = '\0';
+}
+
+static void flushBoth() {
+  std::fflush(stderr);
+  if (DebugFile != nullptr) std::fflush(DebugFile);
+}
+
+int zeltReportSyntaxError(const char* message, const char* tokenText) {
+  ++ZeltCurErrNumber;
+  std::fprintf(stderr, "!! Error: %s ??: Unexpected '%s' in line number:%d near:'%s'.\n", message,
+               tokenText != nullptr ? tokenText : "", ZeltCurLineNumber, ZeltCurSymName);
+  std::fflush(stderr);
+  if (DebugFile != nullptr) {
+    std::fprintf(DebugFile, "!! Error: %s in line number:%d near:'%s'.\n", message,
+                 ZeltCurLineNumber, ZeltCurSymName);
+    std::fflush(DebugFile);
+  }
+  return 0;
+}
+
+int zeltExitStatus() {
+  return ZeltCurErrNumber > 255 ? 255 : ZeltCurErrNumber;
+}
+
+void AfficherAide() {
+  std::printf(" ***************************************************************** \n");
+  std::printf(" *                                                               * \n");
+  std::printf(" * Ce logiciel permet de faire Convertir un model Verilog A en C.* \n");
+  std::printf(" *           ( pour SPICE 3F5 )                                  * \n");
+  std::printf(" *                                                               * \n");
+  std::printf(" ***************************************************************** \n");
+  std::printf("\n");
+}
+
+static bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int zeltIsInteg(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  int digits = 0;
+  for (; *p != '\0'; ++p) {
+    if (!isDigit(*p) || ++digits > 11) return 0;
+  }
+  return digits >= 1 ? 1 : 0;
+}
+
+int zeltIsFloat(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  if (*p == '\0') return 0;
+  // Integer part.
+  if (*p != '.') {
+    int n = 0;
+    for (;; ++p) {
+      if (*p == '\0') return 1;
+      if (*p == '.' || *p == 'e' || *p == 'E') break;
+      if (!isDigit(*p) || ++n > 23) return 0;
+    }
+  }
+  // Fraction.
+  if (*p == '.') {
+    ++p;
+    int n = 0;
+    for (;; ++p) {
+      if (*p == '\0') return 1;
+      if (*p == 'e' || *p == 'E') break;
+      if (!isDigit(*p) || ++n > 23) return 0;
+    }
+  }
+  // Exponent.
+  ++p;
+  if (*p == '+' || *p == '-') ++p;
+  int n = 0;
+  for (; *p != '\0'; ++p) {
+    if (!isDigit(*p) || ++n > 5) return 0;
+  }
+  return 1;
+}
+
+double zeltStr2Float(const char* text) {
+  if (text == nullptr || *text == '\0') return 0.0;
+  const char* p = text;
+  double sign = 1.0;
+  if (*p == '-') {
+    sign = -1.0;
+    ++p;
+  }
+  if (*p == '\0') return 0.0;
+  double value = 0.0, weight = 1.0;
+  bool fraction = false;
+  int count = 0;
+  for (; *p != '\0' && (isDigit(*p) || *p == '.'); ++p) {
+    if (count == 64) break;
+    ++count;
+    if (*p == '.') {
+      fraction = true;
+    } else if (!fraction) {
+      value = value * 10 + (*p - '0');
+    } else {
+      weight *= 0.1;
+      value = value + (*p - '0') * weight;
+    }
+  }
+  if (count == 64) {
+    // The first 64 characters after the sign are all digits or points.
+    ++ZeltCurErrNumber;
+    std::fprintf(stderr, "!! Error: Too many digits(>63) in number:'%s' in line number:%d .\n",
+                 text, ZeltCurLineNumber);
+    flushBoth();
+    return sign * value;
+  }
+  if (*p == '\0') return sign * value;
+  double factor;
+  switch (*p) {
+    case 'T':
+      factor = 1e12;
+      break;
+    case 'G':
+      factor = 1e9;
+      break;
+    case 'M':
+      factor = 1e6;
+      break;
+    case 'K':
+    case 'k':
+      factor = 1e3;
+      break;
+    case 'm':
+      factor = 1e-3;
+      break;
+    case 'u':
+      factor = 1e-6;
+      break;
+    case 'n':
+      factor = 1e-9;
+      break;
+    case 'p':
+      factor = 1e-12;
+      break;
+    case 'f':
+      factor = 1e-15;
+      break;
+    case 'a':
+      factor = 1e-18;
+      break;
+    default:
+      ++ZeltCurErrNumber;
+      std::fprintf(stderr,
+                   "!! Error: Invalid scale factor '%c'(x:%x) for :'%s' in line number:%d .\n", *p,
+                   static_cast<unsigned char>(*p), text, ZeltCurLineNumber);
+      flushBoth();
+      return sign * value;
+  }
+  return sign * value * factor;
+}

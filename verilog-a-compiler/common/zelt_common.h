@@ -1,0 +1,33 @@
+// Shared by both passes of the Verilog-A compiler: the run-wide error
+// counters, the debug log, the help banner and the number-literal routines.
+// Token codes and symbol records are each pass's own and live elsewhere.
+#pragma once
+
+#include <cstdio>
+
+extern int ZeltCurErrNumber;   // errors counted so far: the pass's exit status
+extern int ZeltCurWarnNumber;  // warnings counted so far (first pass)
+extern int ZeltCurLineNumber;  // the scanner's current input line, from 1
+extern char ZeltCurSymName[];  // text of the last symbol token ("near" text)
+constexpr int ZeltSymNameCapacity = 1024;
+extern FILE* DebugFile;  // the debug log "debug_zelt"
+
+// Opens "debug_zelt" in the current directory for writing (before anything else).
+void zeltOpenDebugFile();
+
+// Records the text of a symbol token as the "near" text of later messages.
+void zeltSetCurSymName(const char* text);
+
+// The parsers' error hook: counts the error and reports it on the standard
+// error stream and in the debug log. tokenText is the current token's text.
+int zeltReportSyntaxError(const char* message, const char* tokenText);
+
+// The pass's exit status: the error count, capped at 255 so that a count of
+// 256 or more never reads as success.
+int zeltExitStatus();
+
+void AfficherAide();
+
+int zeltIsInteg(const char* text);
+int zeltIsFloat(const char* text);
+double zeltStr2Float(const char* text);
