@@ -50,7 +50,11 @@ void check_small(const char* kind, INTEGER32 len, const char* chars, int capacit
   }
   int bad = first_bad_char(chars, len);
   if (bad != 0) {
-    tm_debug(" !!! error in  tm_check_%s ( invalid char )  \n", kind);
+    // The two kinds word this line differently.
+    if (strcmp(kind, "name") == 0)
+      tm_debug(" !!! error in  tm_check_name ( invalid char )  \n");
+    else
+      tm_debug(" !!! error in  tm_check_value  ( invalid char )  \n");
     tm_debug(" tm_check_%s  : len %d    ind_char = %d   char : %d", kind, len, bad,
              static_cast<int>(static_cast<signed char>(chars[bad - 1])));
     tm_debug("   : str(5) : \"%.5s\" \n", chars);
