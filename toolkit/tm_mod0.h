@@ -34,9 +34,10 @@ struct tm_defref_var_rec_t {
   INTEGER32 nb_arg_comline;          // argument count, program name included
   tm_array_argcomline_t argcomline;  // record 1 the program name, 2 the first argument...
 
-  // Range accepted by tm_check_ptr, inclusive.
-  INTEGER32 admin;
-  INTEGER32 admax;
+  // Range accepted by tm_check_ptr, inclusive; the whole range unless a
+  // program narrows it.
+  INTEGER32 admin = INT32_MIN;
+  INTEGER32 admax = INT32_MAX;
 
   // Design database: the file slots (taken in order, never given back). The
   // object work adds the current slot, the save tables and the bucket lists.
