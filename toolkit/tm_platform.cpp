@@ -191,6 +191,13 @@ bool expand_path(const tm_string_record_t* pathin, std::string* path) {
     for (int i = 0; i < 9; ++i)
       if (tm_upper_case((*path)[static_cast<size_t>(i)]) != prefix[i]) match = false;
     if (match) {
+      // An install root that the record would cut names another directory.
+      const char* env = getenv("VELUMORA");
+      if (env != nullptr && strlen(env) > 99) {
+        tm_debug("!!! ( tm_popen_file ) install root too long : %d characters\n",
+                 static_cast<int>(strlen(env)));
+        return false;
+      }
       tm_string_record_t root;
       tm_get_velumora(&root);
       *path = std::string(root.char_, static_cast<size_t>(root.len)) + path->substr(9);

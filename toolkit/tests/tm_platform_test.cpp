@@ -188,6 +188,20 @@ TEST_F(Opener, PathsLongerThan192AreRefusedNotCut) {
   tm_popen_file(&too_long, 'w', false, &f, &ok);
   EXPECT_FALSE(ok);
   EXPECT_FALSE(file_exists(root + "/" + std::string(97, 'f')));
+
+  // An install root longer than a record takes is refused, never cut.
+  std::string deep = root + "/" + std::string(10, 'w');
+  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  std::string cut = deep.substr(0, 99);  // what a cut root would name
+  ASSERT_EQ(mkdir(cut.c_str(), 0755), 0);
+  setenv("VELUMORA", deep.c_str(), 1);
+  tm_string_record_t under_deep = rec("$VELUMORA/x");
+  testing::internal::CaptureStdout();
+  tm_popen_file(&under_deep, 'w', false, &f, &ok);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(file_exists(deep + "/x"));
+  EXPECT_FALSE(file_exists(cut + "/x"));
 }
 
 TEST_F(Opener, StreamThatCannotOpenAfterTheProbeExitsNonZero) {
