@@ -248,8 +248,10 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
 
 void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int* fid,
                     bool* open_ok) {
-  tm_debug(" tm_popen_file(i)  : start : path : \"%.*s\"   \"%c\"  rdonly : %6s\n",
-           pathin->len < 0 ? 0 : pathin->len, pathin->char_, rorw, rdoly ? "TRUE" : "FALSE");
+  tm_debug(
+      " tm_popen_file(i)  : start : path : \"%.*s\"   \"%c\"  rdonly : %6s\n",
+      pathin->len < 0 ? 0 : (pathin->len > tm_string_max_len ? tm_string_max_len : pathin->len),
+      pathin->char_, rorw, rdoly ? "TRUE" : "FALSE");
   tm_check_string(pathin);
   *open_ok = false;
   *fid = -1;

@@ -178,10 +178,10 @@ void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
   abort();
 }
 
-void tm_check(const STATUS_T* st) {
+void tm_check(STATUS_T* st) {
   if (st->all == 0) return;
   tm_debug(" tm_check :  status.all <> tm_operation_ok : %d\n", st->all);
-  tm_set_status(tm_code_current_file_invalid, const_cast<STATUS_T*>(st));
+  tm_set_status(tm_code_current_file_invalid, st);
 }
 
 void tm_check_ptr(INTEGER32 address) {

@@ -34,7 +34,7 @@ enum : INTEGER16 {
 [[noreturn]] void tm_set_status(INTEGER16 error_code, STATUS_T* status);
 
 // Returns when status->all is 0; otherwise logs the value and raises 13.
-void tm_check(const STATUS_T* status);
+void tm_check(STATUS_T* status);
 
 // Address sanity check against the configured range (tm_vext.admin/admax).
 void tm_check_ptr(INTEGER32 address);

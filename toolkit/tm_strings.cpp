@@ -98,11 +98,21 @@ bool same_blind(const char* a, const char* b, int n) {
   return true;
 }
 
+// The length of a record, or -1 when it lies outside the record's array: such
+// a record matches nothing.
+template <typename R>
+int safe_len(const R* r) {
+  const int cap = static_cast<int>(sizeof r->char_);
+  return (r->len >= 0 && r->len <= cap) ? r->len : -1;
+}
+
 bool iden(const char* s1, int n1, const char* s2, int n2) {
+  if (n1 < 0 || n2 < 0) return false;
   return n1 == n2 && same_blind(s1, s2, n1);
 }
 
 bool begins(const char* s1, int n1, const char* s2, int n2) {
+  if (n1 < 0 || n2 < 0) return false;
   return n2 >= n1 && same_blind(s1, s2, n1);
 }
 
@@ -271,47 +281,47 @@ void tm_concat_sp(tm_string_record_t* str_out) {
 }
 
 bool tm_string_iden_string(const tm_string_record_t* s1, const tm_string_record_t* s2) {
-  return iden(s1->char_, s1->len, s2->char_, s2->len);
+  return iden(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_const_iden_string(const char* s1, const tm_string_record_t* s2) {
-  return iden(s1, xstrlen(s1), s2->char_, s2->len);
+  return iden(s1, xstrlen(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_iden_string(const char* s1, INTEGER32 s1_len, const tm_string_record_t* s2) {
-  return iden(s1, s1_len, s2->char_, s2->len);
+  return iden(s1, s1_len, s2->char_, safe_len(s2));
 }
 
 bool tm_name_iden_string(const tm_name_record_t* s1, const tm_string_record_t* s2) {
-  return iden(s1->char_, s1->len, s2->char_, s2->len);
+  return iden(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_value_iden_string(const tm_value_record_t* s1, const tm_string_record_t* s2) {
-  return iden(s1->char_, s1->len, s2->char_, s2->len);
+  return iden(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_const_iden_name(const char* s1, const tm_name_record_t* s2) {
-  return iden(s1, xstrlen(s1), s2->char_, s2->len);
+  return iden(s1, xstrlen(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_const_iden_value(const char* s1, const tm_value_record_t* s2) {
-  return iden(s1, xstrlen(s1), s2->char_, s2->len);
+  return iden(s1, xstrlen(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_name_iden_name(const tm_name_record_t* s1, const tm_name_record_t* s2) {
   tm_check_name(s1);
   tm_check_name(s2);
-  return iden(s1->char_, s1->len, s2->char_, s2->len);
+  return iden(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_value_iden_value(const tm_value_record_t* s1, const tm_value_record_t* s2) {
   tm_check_value(s1);
   tm_check_value(s2);
-  return iden(s1->char_, s1->len, s2->char_, s2->len);
+  return iden(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_const_equal_string(const char* s1, const tm_string_record_t* s2) {
-  return begins(s1, xstrlen(s1), s2->char_, s2->len);
+  return begins(s1, xstrlen(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_equal_string(const char* s1, INTEGER32 s1_len, const tm_string_record_t* s2) {
@@ -328,23 +338,23 @@ bool tm_equal_string(const char* s1, INTEGER32 s1_len, const tm_string_record_t*
     tm_debug("    : s2(5) : %.5s\n", s2->char_);
     return false;
   }
-  return begins(s1, s1_len, s2->char_, s2->len);
+  return begins(s1, s1_len, s2->char_, safe_len(s2));
 }
 
 bool tm_name_equal_string(const tm_name_record_t* s1, const tm_string_record_t* s2) {
-  return begins(s1->char_, s1->len, s2->char_, s2->len);
+  return begins(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_value_equal_string(const tm_value_record_t* s1, const tm_string_record_t* s2) {
-  return begins(s1->char_, s1->len, s2->char_, s2->len);
+  return begins(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_string_equal_name(const tm_string_record_t* s1, const tm_name_record_t* s2) {
-  return begins(s1->char_, s1->len, s2->char_, s2->len);
+  return begins(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_string_equal_value(const tm_string_record_t* s1, const tm_value_record_t* s2) {
-  return begins(s1->char_, s1->len, s2->char_, s2->len);
+  return begins(s1->char_, safe_len(s1), s2->char_, safe_len(s2));
 }
 
 bool tm_ccmp(const char* str1, const char* str2) {
@@ -357,6 +367,7 @@ bool tm_ccmp(const char* str1, const char* str2) {
 
 bool tm_is_less_than(const tm_string_record_t* s1, const tm_string_record_t* s2) {
   int k = s1->len < s2->len ? s1->len : s2->len;
+  if (k > tm_string_max_len) k = tm_string_max_len;
   int i = 0;  // index of the position compared (position i + 1)
   do {
     signed char c1 = static_cast<signed char>(tm_upper_case(s1->char_[i]));
