@@ -119,8 +119,10 @@ TEST_F(FatalPath, ClosesTheStreamsOfSlotsWithAVersion) {
     fputs("slot one", a);
     fputs("slot two", b);
     tm_vext.num_file_open = 2;
-    tm_vext.filear[0] = {true, a};
-    tm_vext.filear[1] = {false, b};
+    tm_vext.filear[0].version_found = true;
+    tm_vext.filear[0].file_io_id = a;
+    tm_vext.filear[1].version_found = false;
+    tm_vext.filear[1].file_io_id = b;
     tm_set_status(16, status);
   });
   EXPECT_EQ(read_file(kept), "slot one");  // closed, hence flushed
