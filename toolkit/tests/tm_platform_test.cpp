@@ -1,0 +1,354 @@
+// The argument store, the install root, the file openers, delays, named
+// procedures and the key lookup.
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <X11/keysym.h>
+
+#include "testsupport.h"
+#include "tm_mod0.h"
+#include "tm_test_util.h"
+
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+using tmtest::rec;
+using tmtest::text;
+
+namespace {
+
+// Stores the arguments in a child process; returns what it printed when it
+// ended by exit(code), or "<stored>" and the stored texts when it returned.
+class ArgStore : public ::testing::Test {
+ protected:
+  void SetUp() override { tmtest::reset_vext(); }
+  void expect_usage_exit(const std::vector<std::string>& args, const std::string& message) {
+    std::string out = dir.file("out");
+    EXPECT_EXIT(
+        {
+          if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+          std::vector<const char*> argv;
+          for (const std::string& a : args) argv.push_back(a.c_str());
+          tm_store_arg(static_cast<int>(argv.size()), argv.data());
+          _exit(7);  // stored: not the usage path
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(out), message);
+  }
+  void store(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    tm_store_arg(static_cast<int>(argv.size()), argv.data());
+  }
+  TempDir dir{"tm-args"};
+};
+
+TEST_F(ArgStore, CountOutsideOneToThirtyNineIsTheUsagePath) {
+  expect_usage_exit({"kolv"}, " !!! invalid usage  : arg number :  1\n");
+  expect_usage_exit(std::vector<std::string>(40 + 1, "a"),
+                    " !!! invalid usage  : arg number : 41\n");
+  std::vector<std::string> forty(40, "a");
+  store(forty);  // the program name and 39 arguments
+  EXPECT_EQ(tm_vext.nb_arg_comline, 40);
+}
+
+TEST_F(ArgStore, LongArgumentsAreRefusedNeverStoredEmpty) {
+  expect_usage_exit({"kolv", std::string(199, 'd')},
+                    " !!! invalid usage  : arg 2 longer than 198 characters\n");
+  expect_usage_exit({"kolv", "sheet", std::string(300, 'c')},
+                    " !!! invalid usage  : arg 3 longer than 198 characters\n");
+  store({"kolv", std::string(198, 'd'), "cut\there", "caf\xc3\xa9", ""});
+  EXPECT_EQ(text(tm_vext.argcomline[1]), std::string(198, 'd'));
+  EXPECT_EQ(text(tm_vext.argcomline[2]), "cut");
+  EXPECT_EQ(text(tm_vext.argcomline[3]), "caf\xc3\xa9");
+  EXPECT_EQ(tm_vext.argcomline[4].len, 0);
+}
+
+TEST_F(ArgStore, GetArgByNumber) {
+  store({"kolv", "/d/sheet1", "cmds"});
+  tm_string_record_t r;
+  STATUS_T st;
+  tm_get_arg(2, &r, &st);
+  EXPECT_EQ(st.all, 0);
+  EXPECT_EQ(text(r), "/d/sheet1");
+  EXPECT_EQ(r.char_[r.len], '\0');
+  tm_get_arg(1, &r, &st);
+  EXPECT_EQ(text(r), "kolv");
+  for (INTEGER16 n : {0, 4, -1}) {
+    r = rec("stale");
+    tm_get_arg(n, &r, &st);
+    EXPECT_EQ(st.all, -1) << n;
+    EXPECT_EQ(r.len, 0) << n;
+  }
+}
+
+class Opener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmtest::reset_vext();
+    unsetenv("VELUMORA");
+  }
+  void TearDown() override { unsetenv("VELUMORA"); }
+  TempDir dir{"tm-open"};
+};
+
+TEST_F(Opener, InstallRoot) {
+  tm_string_record_t r;
+  tm_get_velumora(&r);
+  EXPECT_EQ(text(r), "/users/velumora");
+  setenv("VELUMORA", "", 1);
+  tm_get_velumora(&r);
+  EXPECT_EQ(text(r), "/users/velumora");
+  setenv("VELUMORA", "/opt/x", 1);
+  tm_get_velumora(&r);
+  EXPECT_EQ(text(r), "/opt/x");
+}
+
+TEST_F(Opener, ExpandsTheInstallRootInAnyCase) {
+  mkdir(dir.file("mkolv").c_str(), 0755);
+  write_file(dir.file("mkolv/init_menu"), "menu text\n");
+  setenv("VELUMORA", dir.path().c_str(), 1);
+  for (const char* p : {"$velumora/mkolv/init_menu", "$VELUMORA/mkolv/init_menu"}) {
+    tm_string_record_t path = rec(p);
+    FILE* f = nullptr;
+    bool ok = false;
+    tm_popen_file(&path, 'r', true, &f, &ok);
+    ASSERT_TRUE(ok) << p;
+    char buf[64] = {};
+    ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "menu text\n");
+    fclose(f);
+  }
+}
+
+TEST_F(Opener, MissingFiles) {
+  tm_string_record_t path = rec(dir.file("missing"));
+  FILE* f = nullptr;
+  bool ok = true;
+  tm_popen_file(&path, 'r', true, &f, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(file_exists(dir.file("missing")));
+
+  tm_popen_file(&path, 'R', false, &f, &ok);  // created empty
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(fgetc(f), EOF);
+  fclose(f);
+  EXPECT_TRUE(file_exists(dir.file("missing")));
+
+  tm_popen_file(&path, 'W', false, &f, &ok);
+  ASSERT_TRUE(ok);
+  fputs("written", f);
+  fclose(f);
+  EXPECT_EQ(read_file(dir.file("missing")), "written");
+}
+
+TEST_F(Opener, PathsLongerThan192AreRefusedNotCut) {
+  // A path of exactly 192 characters opens; one more character is refused and
+  // the file named by its first 192 characters stays untouched.
+  std::string base = dir.path() + "/";
+  std::string p192 = base + std::string(192 - base.size(), 'p');
+  std::string p193 = p192 + "q";
+  FILE* f = nullptr;
+  bool ok = false;
+  tm_string_record_t r192 = rec(p192), r193 = rec(p193);
+  // Names longer than 255 bytes in one component fail at the system; keep
+  // the long part split over directories when needed.
+  ASSERT_LE(192 - base.size(), 255u);
+  tm_popen_file(&r192, 'w', false, &f, &ok);
+  ASSERT_TRUE(ok);
+  fputs("short", f);
+  fclose(f);
+  tm_popen_file(&r193, 'w', false, &f, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(read_file(p192), "short");
+  EXPECT_FALSE(file_exists(p193));
+
+  int fd = -5;
+  tm_popen_filei(&r193, 'w', false, &fd, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_LT(fd, 0);
+
+  // The expansion counts: a path that the install root makes longer than 192
+  // characters is refused, one that stays within opens.
+  std::string root = base + std::string(95 - base.size(), 'v');
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  setenv("VELUMORA", root.c_str(), 1);
+  tm_string_record_t fits = rec("$VELUMORA/" + std::string(96, 'f'));
+  tm_popen_file(&fits, 'w', false, &f, &ok);
+  ASSERT_TRUE(ok);
+  fclose(f);
+  EXPECT_TRUE(file_exists(root + "/" + std::string(96, 'f')));
+  tm_string_record_t too_long = rec("$VELUMORA/" + std::string(97, 'f'));
+  tm_popen_file(&too_long, 'w', false, &f, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(file_exists(root + "/" + std::string(97, 'f')));
+
+  // An install root longer than a record takes is refused, never cut.
+  std::string deep = root + "/" + std::string(10, 'w');
+  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  std::string cut = deep.substr(0, 99);  // what a cut root would name
+  ASSERT_EQ(mkdir(cut.c_str(), 0755), 0);
+  setenv("VELUMORA", deep.c_str(), 1);
+  tm_string_record_t under_deep = rec("$VELUMORA/x");
+  testing::internal::CaptureStdout();
+  tm_popen_file(&under_deep, 'w', false, &f, &ok);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(file_exists(deep + "/x"));
+  EXPECT_FALSE(file_exists(cut + "/x"));
+}
+
+TEST_F(Opener, StreamThatCannotOpenAfterTheProbeExitsNonZero) {
+  // A directory passes the read-only probe and cannot be opened for writing.
+  std::string out = dir.file("out");
+  tm_string_record_t path = rec(dir.path());
+  EXPECT_EXIT(
+      {
+        if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+        FILE* f;
+        bool ok;
+        tm_popen_file(&path, 'w', true, &f, &ok);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(read_file(out),
+            "?? tm_popen_file : impossible to open file_name :'" + dir.path() + "' (for W) \n");
+}
+
+TEST_F(Opener, InvalidDirectionIsFatal) {
+  std::string out = dir.file("out"), log = dir.file("debug");
+  tm_string_record_t path = rec(dir.file("f"));
+  EXPECT_EXIT(
+      {
+        if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+        tm_vext.debugfile = fopen(log.c_str(), "w");
+        FILE* f;
+        bool ok;
+        tm_popen_file(&path, 'x', false, &f, &ok);
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EQ(read_file(log),
+            "!!! ( tm_popen_file ) rorw invalid  : \"" + dir.file("f") + "\"  \"x\"\n");
+  EXPECT_EQ(read_file(out), tmtest::fatal_lines(19, "file_data_invalid"));
+}
+
+TEST_F(Opener, RawDescriptors) {
+  tm_vext.debugfile = fopen(dir.file("debug").c_str(), "w");
+  tm_string_record_t path = rec(dir.file("raw"));
+  int fd = -1;
+  bool ok = false;
+  tm_popen_filei(&path, 'w', false, &fd, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(xfwrite(fd, "abc", 3), 3);
+  EXPECT_EQ(xfclose(fd), 0);
+  tm_popen_filei(&path, 'r', true, &fd, &ok);
+  ASSERT_TRUE(ok);
+  char buf[4] = {};
+  EXPECT_EQ(xfread(fd, buf, 3), 3);
+  EXPECT_STREQ(buf, "abc");
+  xfclose(fd);
+  tm_string_record_t none = rec(dir.file("none"));
+  tm_popen_filei(&none, 'r', true, &fd, &ok);
+  EXPECT_FALSE(ok);
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  std::string log = read_file(dir.file("debug"));
+  EXPECT_NE(log.find(" tm_popen_file(i)  : start : path : \"" + dir.file("raw") +
+                     "\"   \"w\"  rdonly :  FALSE\n"),
+            std::string::npos);
+  EXPECT_NE(
+      log.find("!!! ( tm_popen_filei ) impossible to open file  : \"" + dir.file("none") + "\" \n"),
+      std::string::npos);
+}
+
+TEST(Delays, TooLongEndsTheProcess) {
+  EXPECT_EXIT(xdelayms(30001), ::testing::ExitedWithCode(1),
+              "");  // the message goes to the standard output
+  EXPECT_EXIT(xdelayms2(30001), ::testing::ExitedWithCode(1), "");
+  struct timeval t0;
+  xtimems(&t0);
+  xdelayms(20);
+  xdelayms2(5);
+  EXPECT_GE(xdiftimems(&t0), 20);
+}
+
+INTEGER16 seen_count = 0;
+std::string seen_first;
+void test_procedure(INTEGER16* nbarg, tm_string_record_t* proarg) {
+  seen_count = *nbarg;
+  seen_first = text(proarg[0]);
+}
+
+TEST(Procedures, RegisteredByName) {
+  tm_register_procedure("dobin_test_proc", test_procedure);
+  uintptr_t entry = xm_get_extid_offset("/path/of/kolv", "dobin_test_proc");
+  ASSERT_NE(entry, 0u);
+  EXPECT_EQ(xm_get_extid_offset("/path/of/kolv", "dobin_unknown"), 0u);
+  INTEGER16 n = 2;
+  tm_string_record_t args[2] = {rec("first"), rec("second")};
+  EXPECT_EQ(xprocargexe(entry, &n, args), 0);
+  EXPECT_EQ(seen_count, 2);
+  EXPECT_EQ(seen_first, "first");
+}
+
+TEST(Glue, BitsMinMaxAndCodes) {
+  EXPECT_EQ(xpand(0x0f0f, 0x00ff), 0x000f);
+  EXPECT_EQ(xpandinv(0x0f0f, 0x00ff), 0x0f00);
+  EXPECT_EQ(xpor(0x0f00, 0x00f0), 0x0ff0);
+  EXPECT_EQ(tm_minr(-3, 2), -3);
+  EXPECT_EQ(tm_maxr(-3, 2), 2);
+  EXPECT_EQ(tm_mini32(5, 4), 4);
+  EXPECT_EQ(tm_maxi32(5, 4), 5);
+  EXPECT_EQ(tm_mini16(-1, 1), -1);
+  EXPECT_EQ(tm_maxi16(-1, 1), 1);
+  char code[20];
+  EXPECT_EQ(xgetspucode(0xDEADBEEFu, code), 0);
+  EXPECT_STREQ(code, "deadbeef");
+  setenv("TM_GLUE_TEST", "value", 1);
+  char name[] = "TM_GLUE_TEST";
+  EXPECT_STREQ(xgetenv(name), "value");
+  unsetenv("TM_GLUE_TEST");
+}
+
+TEST(Keys, LookupReducesTheModifierState) {
+  testsupport::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  Display* dpy = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  struct Case {
+    KeySym key;
+    unsigned int state;
+    unsigned int reduced;
+    uint32_t sym;
+    std::string text;
+  } cases[] = {
+      {XK_F1, ShiftMask, ShiftMask, XK_F1, ""},
+      {XK_F12, 0, 0, XK_F12, ""},
+      {XK_a, ControlMask | ShiftMask, ControlMask, XK_A, "\x01"},
+      {XK_a, 0, 0, XK_a, "a"},
+      {XK_a, Mod1Mask, Mod1Mask, XK_a, "a"},
+      {XK_Return, Mod2Mask, 0, XK_Return, "\r"},
+  };
+  for (const Case& c : cases) {
+    XKeyEvent ev{};
+    ev.type = KeyPress;
+    ev.display = dpy;
+    ev.keycode = XKeysymToKeycode(dpy, c.key);
+    ev.state = c.state;
+    char buf[16] = {};
+    uint32_t sym = 0;
+    int n = xlookupstring(&ev, buf, sizeof buf, &sym, nullptr);
+    EXPECT_EQ(ev.state, c.reduced) << c.key;
+    EXPECT_EQ(sym, c.sym) << c.key;
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.text) << c.key;
+  }
+  XCloseDisplay(dpy);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Platform glue: delays, raw descriptors, bit operations, procedures by name,
+// key lookup, environment, the file opener, the argument store and the
+// install root.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "tm_records.h"
+
+// Delays (at most 30000 ms, otherwise the process ends with status 1).
+void xdelayms(int delayms);
+void xdelayms2(int delayms);
+void xtimems(struct timeval* first);
+INTEGER32 xdiftimems(const struct timeval* first);
+
+// Raw descriptors.
+int xfopen(const char* fpath, int oflag, int omode);
+int xfclose(int fildes);
+ssize_t xfread(int filedes, void* buf, size_t nbytes);
+ssize_t xfwrite(int filedes, const void* buf, size_t nbytes);
+
+// Bit operations.
+INTEGER32 xpand(INTEGER32 a, INTEGER32 b);
+INTEGER32 xpandinv(INTEGER32 a, INTEGER32 b);
+INTEGER32 xpor(INTEGER32 a, INTEGER32 b);
+
+// Procedures. A procedure that commands call by name takes the argument
+// count and the argument records that follow one another.
+typedef void (*tm_proc_t)();
+typedef void (*tm_procarg_t)(INTEGER16* nbarg, tm_string_record_t* proarg);
+
+void* xintadd(int* address);
+void* xprocaddr(tm_proc_t proc);
+void* xanyint(void* address);
+int xprocexe(tm_proc_t proadd);
+int xprocargexe(uintptr_t entry, INTEGER16* nbarg, tm_string_record_t* proarg);
+
+// The table of named procedures: each program registers the procedures that
+// its commands may call by name; xm_get_extid_offset answers from it (the
+// filename is only measured), 0 when the name is not registered.
+void tm_register_procedure(const char* name, tm_procarg_t proc);
+uintptr_t xm_get_extid_offset(const char* filename, const char* symbname);
+
+// Key lookup with the simplified modifier state (4 Control, 1 Shift, 8 Mod1).
+int xlookupstring(XKeyEvent* event, char* buffer, int nbytes, uint32_t* keysymb,
+                  XComposeStatus* status);
+
+// Environment lookup (the name is cut in place to 98 characters when longer).
+char* xgetenv(char* str);
+int xgetspucode(uint32_t code, char* str);
+
+// The file opener, with "$VELUMORA" expansion. rorw is 'r', 'R', 'w' or 'W'.
+void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
+                   bool* open_ok);
+void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int* fid,
+                    bool* open_ok);
+constexpr int tm_max_path_len = 192;  // longest path the file opener accepts
+
+// The argument store.
+void tm_store_arg(int argc, const char* const argv[]);
+void tm_get_arg(INTEGER16 arg_n0, tm_string_record_t* arg_str, STATUS_T* status);
+
+// The install root: $VELUMORA when set and not empty, else the default.
+void tm_get_velumora(tm_string_record_t* path);
+constexpr const char* tm_velumora_default = "/users/velumora";
+
+INTEGER32 tm_minr(INTEGER32 a, INTEGER32 b);
+INTEGER32 tm_maxr(INTEGER32 a, INTEGER32 b);
+INTEGER32 tm_mini32(INTEGER32 a, INTEGER32 b);
+INTEGER32 tm_maxi32(INTEGER32 a, INTEGER32 b);
+INTEGER16 tm_mini16(INTEGER16 a, INTEGER16 b);
+INTEGER16 tm_maxi16(INTEGER16 a, INTEGER16 b);

@@ -1,0 +1,69 @@
+// Status codes, the fatal status path and the services beside it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "tm_records.h"
+
+// Names of the 85 status codes, indexed by the code.
+constexpr int tm_error_count = 85;
+typedef char tm_error_array[tm_error_count][41];
+extern const tm_error_array error_array;
+
+// The spare status word and the pointer that designates it; operations that
+// have no status parameter of their own pass `status`.
+extern STATUS_T Rstatus;
+extern STATUS_T* status;
+
+// Status codes raised by the base layer itself (the names are in error_array).
+enum : INTEGER16 {
+  tm_code_init_or_open_file_not_done = 8,
+  tm_code_current_file_invalid = 13,
+  tm_code_file_id_invalid = 16,
+  tm_code_file_index_invalid = 18,
+  tm_code_file_data_invalid = 19,
+  tm_code_object_id_invalid = 43,
+  tm_code_object_type_invalid = 48,
+  tm_code_invalid_string = 69,
+};
+
+// The fatal status routine: prints the code and its name, runs the
+// save-context command once start-up is over, closes the debug log, the
+// design-file streams and the display, and aborts.
+[[noreturn]] void tm_set_status(INTEGER16 error_code, STATUS_T* status);
+
+// Returns when status->all is 0; otherwise logs the value and raises 13.
+void tm_check(STATUS_T* status);
+
+// Address sanity check against the configured range (tm_vext.admin/admax).
+void tm_check_ptr(INTEGER32 address);
+
+// Allocation-failure exit (status 1).
+[[noreturn]] void _OutMem();
+
+// Runs the record's text as a shell command line and waits for it.
+void tm_system(tm_string_record_t* cmd);
+
+// Writes the record-size listing to the debug log.
+void tm_debug_test();
+
+// One line of the size listing: a record line (leading blank, name in 32
+// columns) or a scalar line (no blank, name in 33 columns).
+void tm_debug_size_record(const char* name, long size);
+void tm_debug_size_scalar(const char* name, long size);
+
+// The current UTC date and time from the toolkit's own calendar.
+void tm_get_date(INTEGER16* day, INTEGER16* month, INTEGER16* year, INTEGER16* hour,
+                 INTEGER16* minute);
+
+// The same calendar for a given count of seconds since 1 January 1970 UTC.
+void tm_date_of_seconds(int64_t seconds, INTEGER16* day, INTEGER16* month, INTEGER16* year,
+                        INTEGER16* hour, INTEGER16* minute);
+
+// Writes a line to the debug log when it is open (printf-style).
+void tm_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The save-context command: $VELUMORA_SAVE_CONTEXT, or the default path.
+const char* tm_save_context_command();
+constexpr const char* tm_save_context_default = "/users/velumora/bin/save_context";
