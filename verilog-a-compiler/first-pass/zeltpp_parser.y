@@ -50,7 +50,7 @@ top_item
   | TK_DEFINE TK_FNCT name_list ')'     { ztDefineArgs($2, $3); } macro_body
   | TK_DEFINE TK_ANALFUNC name_list ')' { ztDefineArgs($2, $3); } macro_body
   | module
-  | error TK_NEW_EXEC                   { yyerrok; ZeltPrintLevel = 1; }
+  | error TK_NEW_EXEC                   { yyerrok; ZeltPrintLevel = 1; ZeltDefineOn = 0; }
   ;
 
 module

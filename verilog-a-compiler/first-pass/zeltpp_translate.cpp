@@ -1247,6 +1247,7 @@ zeltsymrec* ztMacroCallStmt(zeltsymrec* name, zeltsymrec* args) {
 }
 
 void ztNamedBlockStart(zeltsymrec* name) {
+  ztPrologue();
   trace("begin : %s", cstr(name->name));
   ++ZeltBeginBlockOn;
   lineStart(yyout);
@@ -1271,6 +1272,7 @@ void ztPlainBlockEnd() {
 }
 
 void ztIf(zeltsymrec* cond) {
+  ztPrologue();
   marker(yyout);
   lineStart(yyout);
   std::fprintf(yyout, "%*cif (%s) ", ZeltPrintLevel, ' ', cstr(cond->val));
@@ -1285,6 +1287,7 @@ void ztElse() {
 }
 
 void ztForStart() {
+  ztPrologue();
   marker(yyout);
   lineStart(yyout);
   std::fprintf(yyout, "%*cfor( ", ZeltPrintLevel, ' ');
@@ -1305,6 +1308,7 @@ void ztForStep(zeltsymrec* assign) {
 }
 
 void ztWhile(zeltsymrec* cond) {
+  ztPrologue();
   marker(yyout);
   lineStart(yyout);
   std::fprintf(yyout, "%*cwhile(%s) ", ZeltPrintLevel, ' ', cstr(cond->val));
@@ -1312,6 +1316,7 @@ void ztWhile(zeltsymrec* cond) {
 }
 
 void ztRepeat(zeltsymrec* count) {
+  ztPrologue();
   marker(yyout);
   lineStart(yyout);
   std::fprintf(yyout, "%*c{", ZeltPrintLevel, ' ');
@@ -1331,6 +1336,7 @@ void ztRepeatEnd() {
 }
 
 bool ztCaseStart(zeltsymrec* selector) {
+  ztPrologue();
   marker(yyout);
   if (ZeltNbCaseExp >= ZeltMaxCaseNesting) {
     report("!! Error found in line number:%d : more than %d nested case statements ?? .\n",
@@ -1417,6 +1423,22 @@ void declarationContextError(const char* keyword) {
   }
 }
 
+// A declaration read after the function's head has been written cannot
+// reach that head: it is refused.
+void lateDeclarationError(const char* keyword) {
+  const ZeltAnalFuncRec* func = nullptr;
+  if (ZeltAnalogFuncOn == 1 && ZeltAnalogFuncStart == 0 && !ZeltFunclist.empty()) {
+    func = &ZeltFunclist.back();
+  } else if (ZeltCsourFuncOn == 1 && ZeltCsourFuncStart == 0 && !ZeltCsourFunclist.empty()) {
+    func = &ZeltCsourFunclist.back();
+  }
+  if (func == nullptr) return;
+  report(
+      "!! Error found in line number:%d : '%s' declare  after the first statement of "
+      "Function:'%s' ?? .\n",
+      ZeltCurLineNumber, keyword, cstr(func->name));
+}
+
 void appendUnique(std::vector<std::string>& list, const std::string& name) {
   if (!contains(list, name)) list.push_back(name);
 }
@@ -1428,6 +1450,7 @@ void ztDeclPort(int which, zeltsymrec* list) {
   trace("%s %s", keywords[which], cstr(list->val));
   std::fprintf(yyout, "\n/* %s %s */", keywords[which], cstr(list->val));
   declarationContextError(keywords[which]);
+  lateDeclarationError(keywords[which]);
   ZeltAnalFuncRec* func = nullptr;
   if (ZeltAnalogFuncOn == 1 && !ZeltFunclist.empty()) {
     func = &ZeltFunclist.back();
@@ -1456,6 +1479,7 @@ void ztDeclVar(int which, zeltsymrec* list) {
         ".\n",
         ZeltCurLineNumber, keyword);
   }
+  lateDeclarationError(keyword);
   if (list->val.empty()) return;
   ZeltAnalFuncRec* func = nullptr;
   if (ZeltAnalogFuncOn == 1 && !ZeltFunclist.empty()) {
@@ -1502,6 +1526,7 @@ void ztDeclGenvar(zeltsymrec* list) {
         ".\n",
         ZeltCurLineNumber, "genvar");
   }
+  lateDeclarationError("genvar");
   if (ZeltAnalogFuncOn == 1 && !ZeltFunclist.empty() && !list->val.empty()) {
     for (const auto& name : splitNames(list->val)) ZeltFunclist.back().LocIntArg.push_back(name);
   }

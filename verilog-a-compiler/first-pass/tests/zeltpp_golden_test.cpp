@@ -64,17 +64,21 @@ TEST_P(ZeltppGolden, OutputsMatchAndThePreprocessorAcceptsThem) {
   // Read back word by word, the derivative file gives its lines.
   const std::string deriv = ws.read(m + ".deriv");
   EXPECT_EQ(derivWords(deriv), derivLines(deriv));
+  // The function file compiles as C against the host's headers.
+  auto gcc = zelttest::checkFunctionFile(ws, m);
+  EXPECT_EQ(gcc.exit_code, 0) << gcc.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, ZeltppGolden,
-                         ::testing::Values(GoldenCase{"lanvo.va", "lanvo"},
-                                           GoldenCase{"divider.va", "divider"},
-                                           GoldenCase{"twomods.va", "second"},
-                                           GoldenCase{"blanks.va", "blanks"}),
-                         [](const auto& info) {
-                           std::string n = info.param.module;
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ZeltppGolden,
+    ::testing::Values(GoldenCase{"lanvo.va", "lanvo"}, GoldenCase{"divider.va", "divider"},
+                      GoldenCase{"twomods.va", "second"}, GoldenCase{"blanks.va", "blanks"},
+                      GoldenCase{"items.va", "items"}, GoldenCase{"funcs.va", "funcs"},
+                      GoldenCase{"stmts.va", "stmts"}),
+    [](const auto& info) {
+      std::string n = info.param.module;
+      return n;
+    });
 
 TEST(ZeltppDerivative, DividerExampleLayout) {
   Workspace ws;

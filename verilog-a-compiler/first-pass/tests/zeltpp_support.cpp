@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -67,6 +68,49 @@ void expectGolden(const std::string& produced, const std::string& goldenName) {
   }
   ASSERT_TRUE(testsupport::file_exists(path)) << "missing golden file " << path;
   EXPECT_EQ(produced, testsupport::read_file(path)) << "differs from " << path;
+}
+
+std::string defHeaderFromDeriv(const std::string& moduleLc, const std::string& deriv) {
+  std::istringstream in(deriv);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string m = moduleLc;
+  for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  size_t pos = 0;
+  auto next = [&]() { return pos < lines.size() ? lines[pos++] : std::string(); };
+  const int ports = std::stoi(next());
+  for (int i = 0; i < ports; ++i) next();
+  const int nsig = std::stoi(next());
+  std::vector<std::string> signals;
+  for (int i = 0; i < nsig; ++i) signals.push_back(next());
+  const int nparam = std::stoi(next());
+  std::string model, instance;
+  for (int i = 0; i < nparam; ++i) {
+    const std::string name = next();
+    next();
+    const bool device = next() == "1";
+    const char* type = next() == "1" ? "int" : "double";
+    (device ? instance : model) +=
+        std::string("    ") + type + " " + m + (device ? "IN" : "") + name + ";\n";
+  }
+  std::string text = "typedef struct s" + m + "model {\n    int " + m + "modType;\n" + model +
+                     "} " + m + "model;\n";
+  text += "typedef struct s" + m + "instance {\n    " + m + "model *" + m + "modPtr;\n    double " +
+          m + "INtemp;\n" + instance;
+  for (std::string sig : signals) {
+    for (char& c : sig) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    text += "    int " + m + "INSv" + sig + ";\n";
+  }
+  text += "} " + m + "instance;\n";
+  return text;
+}
+
+testsupport::RunResult checkFunctionFile(const Workspace& ws, const std::string& moduleLc) {
+  ws.write(moduleLc + "def.h", defHeaderFromDeriv(moduleLc, ws.read(moduleLc + ".deriv")));
+  const std::string headers =
+      std::string(VELUMORA_SOURCE_DIR) + "/verilog-a-compiler/first-pass/tests/fixtures/spice3";
+  return testsupport::run({"gcc", "-std=gnu89", "-fsyntax-only", "-I" + headers, "-I" + ws.path(),
+                           ws.file(moduleLc + "func.c")});
 }
 
 }  // namespace zelttest

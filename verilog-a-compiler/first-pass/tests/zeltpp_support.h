@@ -37,4 +37,14 @@ std::string goldenDir();
 // when ZELTPP_UPDATE_GOLDEN is set).
 void expectGolden(const std::string& produced, const std::string& goldenName);
 
+// The instance and model structures that the second pass declares in
+// <m>def.h, written from a derivative file for the syntax check of function
+// files: model parameters, device parameters, the temperature and the state
+// offset of every signal's previous voltage.
+std::string defHeaderFromDeriv(const std::string& moduleLc, const std::string& deriv);
+
+// Runs gcc -std=gnu89 -fsyntax-only on a function file of the workspace, with
+// the minimal SPICE3 headers of the tests and <m>def.h written from <m>.deriv.
+testsupport::RunResult checkFunctionFile(const Workspace& ws, const std::string& moduleLc);
+
 }  // namespace zelttest
