@@ -121,3 +121,43 @@ TEST(ZeltppDerivative, DefaultTextForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example models of realistic size go through the first pass cleanly.
+class ZeltppExample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ZeltppExample, CompilesCleanly) {
+  const std::string m = GetParam();
+  Workspace ws;
+  ws.write(m + ".va", testsupport::read_file(std::string(VELUMORA_SOURCE_DIR) +
+                                             "/verilog-a-compiler/examples/" + m + ".va"));
+  auto r = ws.zeltpp({m + ".va"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ws.recordedArgs("zelt4th"), (std::vector<std::string>{m + "eq.cpp", m + "eq.c"}));
+  const std::string deriv = ws.read(m + ".deriv");
+  EXPECT_EQ(derivWords(deriv), derivLines(deriv));
+  auto gcc = zelttest::checkFunctionFile(ws, m);
+  EXPECT_EQ(gcc.exit_code, 0) << gcc.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ZeltppExample, ::testing::Values("diode", "bjt"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ZeltppExampleDetails, DiodeDescription) {
+  Workspace ws;
+  ws.write("diode.va", testsupport::read_file(std::string(VELUMORA_SOURCE_DIR) +
+                                              "/verilog-a-compiler/examples/diode.va"));
+  ASSERT_EQ(ws.zeltpp({"diode.va"}).exit_code, 0);
+  const auto lines = derivLines(ws.read("diode.deriv"));
+  // Ports a c; signals a c ai; nine parameters; the limit function.
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),
+            (std::vector<std::string>{"2", "a", "c", "3", "a", "c", "ai", "9"}));
+  EXPECT_EQ(lines.back(), "DIODEvlimit");
+  EXPECT_NE(ws.read("diodefunc.c").find("\nint\nDIODEvlimit ( _pa, _pc, _pai,  ckt, here ) "),
+            std::string::npos);
+}
+
+}  // namespace
