@@ -4,6 +4,10 @@
 
 #include "zeltpp.h"
 
+namespace {
+constexpr size_t ZeltDerivMaxItem = 510;
+}
+
 // The second pass reads every item as one blank-separated word, so a default
 // value text must not hold blanks or tabs. Outside string literals they only
 // separate C tokens that are already apart (the first pass joins operands
@@ -47,23 +51,37 @@ void szeltName_deriv_file() {
     std::fflush(stderr);
     std::exit(1);
   }
-  auto names = [f](const std::vector<std::string>& table) {
+  // The reader takes at most 510 characters as one word: a longer item
+  // would fall out of step with the lines after it, so it is refused.
+  auto item = [&](const std::string& text) {
+    if (text.size() > ZeltDerivMaxItem) {
+      ++ZeltCurErrNumber;
+      std::fprintf(stderr,
+                   "!! Error : Too long item (%d > %d characters) '%.32s...' in the Output "
+                   "File:'%s' ??\n",
+                   static_cast<int>(text.size()), static_cast<int>(ZeltDerivMaxItem), text.c_str(),
+                   fileName.c_str());
+      std::fflush(stderr);
+    }
+    std::fprintf(f, "%s\n", text.c_str());
+  };
+  auto names = [&](const std::vector<std::string>& table) {
     std::fprintf(f, "%d\n", static_cast<int>(table.size()));
-    for (const auto& name : table) std::fprintf(f, "%s\n", name.c_str());
+    for (const auto& name : table) item(name);
   };
   names(ZeltModuleArg);
   names(ZeltElectrArg);
   std::fprintf(f, "%d\n", static_cast<int>(ZeltParamList.size()));
   for (const auto& param : ZeltParamList) {
-    std::fprintf(f, "%s\n", param.name.c_str());
-    std::fprintf(f, "%s\n", zeltDerivDefaultText(param.val).c_str());
+    item(param.name);
+    item(zeltDerivDefaultText(param.val));
     std::fprintf(f, "%d\n", param.isdevice);
     std::fprintf(f, "%d\n", param.type);
   }
   std::fprintf(f, "%d\n", static_cast<int>(ZeltAliasParamList.size()));
   for (const auto& alias : ZeltAliasParamList) {
-    std::fprintf(f, "%s\n", alias.name.c_str());
-    std::fprintf(f, "%s\n", alias.val.c_str());
+    item(alias.name);
+    item(alias.val);
   }
   names(ZeltModIntArg);
   names(ZeltModGenvArg);

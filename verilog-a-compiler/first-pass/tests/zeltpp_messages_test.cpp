@@ -105,6 +105,21 @@ TEST(ZeltppMessages, ModuleFrame) {
   r = ws.zeltpp({"n.va"});
   EXPECT_NE(r.err.find("syntax error"), std::string::npos);
   EXPECT_NE(r.exit_code, 0);
+  // Parser stacks deeper than their limit.
+  ws.write("d.va", "module d(a);\nelectrical a;\nreal x;\nanalog x = " + std::string(20000, '(') +
+                       "1" + std::string(20000, ')') + ";\nendmodule\n");
+  r = ws.zeltpp({"d.va"});
+  EXPECT_EQ(r.err, "!! Error: memory exhausted ??: Unexpected '(' in line number:4 near:'x'.\n");
+  EXPECT_EQ(r.exit_code, 1);
+  // A parameter default too long for the second pass's reader.
+  ws.write("l.va", "module l(a);\nelectrical a;\nmodel parameter real p = " +
+                       std::string(600, '1') + ";\nanalog I(a) <+ p;\nendmodule\n");
+  r = ws.zeltpp({"l.va"});
+  EXPECT_EQ(r.err,
+            "!! Error : Too long item (600 > 510 characters) '11111111111111111111111111111111...' "
+            "in the Output File:'l.deriv' ??\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(ws.exists("cpp.args"));
   // A module named like a built-in function.
   ws.write("e.va", "module exp(a);\nelectrical a;\nanalog I(a) <+ 1;\nendmodule\n");
   r = ws.zeltpp({"e.va"});

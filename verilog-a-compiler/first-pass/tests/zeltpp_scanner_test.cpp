@@ -250,3 +250,40 @@ TEST(ZeltppScanner, TooManyDigitsBeforeAScaleLetterCountsOneError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZeltppSymbols, BuiltInLoadAndLookups) {
+  szeltinit_table();
+  ASSERT_NE(zeltsym_table, nullptr);
+  EXPECT_EQ(zeltsym_table->name, "PI");
+  EXPECT_EQ(zeltsym_table->val, "3.1415926");
+  EXPECT_EQ(zeltsym_table->type, TK_VAR);
+  zeltsymrec* exp = zeltgetsym("exp");
+  ASSERT_NE(exp, nullptr);
+  EXPECT_EQ(exp->type, TK_FNCT);
+  EXPECT_EQ(exp->val, "exp");
+  EXPECT_EQ(zeltgetsym("ln")->val, "log");
+  EXPECT_EQ(zeltgetsym("log")->val, "log10");
+  EXPECT_EQ(zeltgetsym("pi_unused_name"), nullptr);
+  EXPECT_EQ(zeltgetsym(""), nullptr);
+
+  zeltsymrec* head = zeltsym_table;
+  EXPECT_EQ(zeltputsym("", TK_VAR), nullptr);
+  EXPECT_EQ(zeltsym_table, head);
+  zeltsymrec* first = zeltputsym("x_twice", TK_VAR);
+  zeltsymrec* second = zeltputsym("x_twice", TK_VAR);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(zeltgetsym("x_twice"), second);
+  EXPECT_EQ(zeltgetsym("X_TWICE"), nullptr);
+}
+
+TEST(ZeltppSymbols, TokenCodes) {
+  EXPECT_EQ(TK_NEW_EXEC, 258);
+  EXPECT_EQ(TK_VAR, 262);
+  EXPECT_EQ(TK_STRING, 269);
+  EXPECT_EQ(TK_GE, 317);
+  EXPECT_EQ(NEG, 318);
+}
+
+}  // namespace

@@ -110,14 +110,14 @@ FUNCSsafe_div( num, den )
 double      num, den;
  { 
     double    q    ;
-#line  33  "funcs.va" 
+#line  41  "funcs.va" 
     if (den==0) 
-#line  33  "funcs.va" 
+#line  41  "funcs.va" 
        q=0  ; 
       else 
-#line  33  "funcs.va" 
+#line  41  "funcs.va" 
        q=num/den  ; 
-#line  34  "funcs.va" 
+#line  42  "funcs.va" 
     return ( q ) ; 
  }
 /* End of 'FUNCSsafe_div'*/
@@ -128,7 +128,7 @@ double      num, den;
 /* CSOURCE FUNCTION :Integer: FUNCSsign */
 
 /* input s */
-#line  38  "funcs.va" 
+#line  46  "funcs.va" 
 int
 FUNCSsign( s )
 double      s;
@@ -158,11 +158,11 @@ FUNCSinstance  *here ;
     int     it ;
 /*  start from the previous voltage */
 /*  start from the previous voltage */
-#line  44  "funcs.va" 
+#line  52  "funcs.va" 
     vnew=(*(ckt->CKTstate0+here->FUNCSINSvA))-(*(ckt->CKTstate0+here->FUNCSINSvB))  ; 
-#line  45  "funcs.va" 
+#line  53  "funcs.va" 
     it=FUNCSsign( vnew)  ; 
-#line  46  "funcs.va" 
+#line  54  "funcs.va" 
     return ( FUNCSsafe_div( vnew, 2.0) ) ; 
  }
 /* End of 'FUNCSvinit'*/
@@ -182,15 +182,15 @@ FUNCSinstance  *here ;
     FUNCSmodel    *mod = here->FUNCSmodPtr;
 /* real vold,vcrit */
     double    vold,vcrit ;
-#line  50  "funcs.va" 
+#line  58  "funcs.va" 
     vcrit=0.6  ; 
-#line  51  "funcs.va" 
+#line  59  "funcs.va" 
     vold=(*(ckt->CKTstate0+here->FUNCSINSvA))  ; 
-#line  52  "funcs.va" 
+#line  60  "funcs.va" 
     if (a>vold+ VMAX) 
-#line  52  "funcs.va" 
+#line  60  "funcs.va" 
        a=vold+ VMAX  ; 
-#line  53  "funcs.va" 
+#line  61  "funcs.va" 
     return ( 1 ) ; 
  }
 /* End of 'FUNCSvlimit'*/
