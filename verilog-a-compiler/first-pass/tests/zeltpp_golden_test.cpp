@@ -48,6 +48,11 @@ TEST_P(ZeltppGolden, OutputsMatchAndThePreprocessorAcceptsThem) {
   const GoldenCase& c = GetParam();
   Workspace ws;
   ws.write(c.input, testsupport::read_file(zelttest::goldenDir() + "/" + c.input));
+  // A header the input includes stands beside it.
+  const std::string header = zelttest::goldenDir() + "/" + c.module + ".h";
+  if (testsupport::file_exists(header)) {
+    ws.write(std::string(c.module) + ".h", testsupport::read_file(header));
+  }
   auto r = ws.zeltpp({c.input});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.find("!! Error"), std::string::npos) << r.err;
@@ -101,6 +106,19 @@ TEST(ZeltppDerivative, DefaultsWithBlanksAreWrittenAsOneWord) {
   EXPECT_EQ(lines[10], "2*R0");         // "2* R0" inside an expression
   EXPECT_EQ(lines[14], "twice(3)");     // "twice( 3)"
   EXPECT_EQ(lines[18], "twice(R0+1)");  // "twice(  R0+1)"
+}
+
+TEST(ZeltppDerivative, LongNameListsAreRecordedWhole) {
+  std::string names;
+  for (int i = 0; i < 100; ++i) names += (i ? ", node_" : "node_") + std::to_string(1000 + i);
+  Workspace ws;
+  ws.write("big.va", "module big(node_1000);\nelectrical " + names +
+                         ";\nanalog I(node_1000) <+ V(node_1099);\nendmodule\n");
+  ASSERT_EQ(ws.zeltpp({"big.va"}).exit_code, 0);
+  const auto lines = derivLines(ws.read("big.deriv"));
+  ASSERT_GT(lines.size(), 103u);
+  EXPECT_EQ(lines[2], "100");
+  EXPECT_EQ(lines[102], "node_1099");
 }
 
 TEST(ZeltppDerivative, DefaultTextForm) {

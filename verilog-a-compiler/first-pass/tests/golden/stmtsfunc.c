@@ -6,6 +6,7 @@
 #define HALF 0.5 
 
 #define NOTHING 
+#define CALLT 
 #define TWO 
 /*  a named block with its own variables */
 /*  through the named branch */
