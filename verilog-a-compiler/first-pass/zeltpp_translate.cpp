@@ -1764,7 +1764,9 @@ zeltsymrec* ztBinary(zeltsymrec* a, const char* op, zeltsymrec* b) {
 }
 
 zeltsymrec* ztNegate(zeltsymrec* e) {
-  e->val = "-" + minusOperand("-", e->val);
+  std::string text = "-";
+  text += minusOperand("-", e->val);
+  e->val = text;
   e->type = TK_NEW_EXEC;
   return e;
 }
@@ -1792,7 +1794,9 @@ zeltsymrec* ztCountBinary(zeltsymrec* a, const char* op, zeltsymrec* b) {
 }
 
 zeltsymrec* ztCountNegate(zeltsymrec* e) {
-  e->val = "-" + minusOperand("-", e->val);
+  std::string text = "-";
+  text += minusOperand("-", e->val);
+  e->val = text;
   return e;
 }
 
