@@ -50,7 +50,7 @@ top_item
   | TK_DEFINE TK_FNCT name_list ')'     { ztDefineArgs($2, $3); } macro_body
   | TK_DEFINE TK_ANALFUNC name_list ')' { ztDefineArgs($2, $3); } macro_body
   | module
-  | error TK_NEW_EXEC                   { yyerrok; ZeltPrintLevel = 1; ZeltDefineOn = 0; }
+  | error TK_NEW_EXEC                   { yyerrok; ztRecoverTopLevel(); }
   ;
 
 module
@@ -96,7 +96,7 @@ module_item
   | TK_BRANCH node_pair ')' TK_VAR TK_NEW_EXEC  { ztBranch($2, $4); }
   | parameter_item
   | function_definition
-  | error TK_NEW_EXEC                           { yyerrok; ZeltPrintLevel = 1; }
+  | error TK_NEW_EXEC                           { yyerrok; ZeltPrintLevel = 1; ztRecoverInner(); }
   ;
 
 parameter_item
@@ -197,7 +197,7 @@ statement_body
   | TK_REAL name_list TK_NEW_EXEC       { ztDeclVar(0, $2); }
   | TK_NAMEINT name_list TK_NEW_EXEC    { ztDeclVar(1, $2); }
   | TK_GENVAR name_list TK_NEW_EXEC     { ztDeclGenvar($2); }
-  | error TK_NEW_EXEC                   { yyerrok; }
+  | error TK_NEW_EXEC                   { yyerrok; ztRecoverInner(); }
   ;
 
 if_body

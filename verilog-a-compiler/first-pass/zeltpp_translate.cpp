@@ -218,6 +218,24 @@ const char* textOf(const zeltsymrec* rec) {
 // ---------------------------------------------------------------------------
 // Top level.
 
+namespace {
+// 1 from the define's name to the end of its body: the scanner's
+// ZeltDefineOn alone is also set by a misplaced directive.
+int gDefineOpen = 0;
+}  // namespace
+
+void ztRecoverTopLevel() {
+  ZeltPrintLevel = 1;
+  ZeltDefineOn = 0;
+  gDefineOpen = 0;
+}
+
+void ztRecoverInner() {
+  // A define directive met where none may stand turned line ends into
+  // tokens; once its statement is skipped they are layout again.
+  if (gDefineOpen == 0) ZeltDefineOn = 0;
+}
+
 void ztTopComment(zeltsymrec* comment) {
   ZeltPrintLevel = 1;
   std::fprintf(yyout, "\n/* %s */", comment->name.c_str() + 2);
@@ -259,6 +277,7 @@ void ztDefineName(zeltsymrec* name) {
   std::fprintf(yyoutfunc, "\n#define %s ", cstr(name->name));
   name->val = name->name;
   ZeltDefineOn = 1;
+  gDefineOpen = 1;
 }
 
 void ztDefineArgs(zeltsymrec* name, zeltsymrec* list) {
@@ -269,6 +288,7 @@ void ztDefineArgs(zeltsymrec* name, zeltsymrec* list) {
   std::fprintf(yyoutfunc, "\n#define %s(%s) ", cstr(name->name), cstr(list->val));
   name->val = name->name + "(" + list->val + ")";
   ZeltDefineOn = 1;
+  gDefineOpen = 1;
 }
 
 void ztDefineBodyExpr(zeltsymrec* expr) {
@@ -281,6 +301,7 @@ void ztDefineBodyExpr(zeltsymrec* expr) {
 
 void ztDefineEnd() {
   ZeltDefineOn = 0;
+  gDefineOpen = 0;
   ZeltPrintLevel = 1;
 }
 

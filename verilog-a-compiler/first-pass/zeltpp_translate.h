@@ -5,6 +5,10 @@
 
 #include "zeltpp.h"
 
+// Error recovery: at the top level, and inside modules and statements.
+void ztRecoverTopLevel();
+void ztRecoverInner();
+
 // Top level.
 void ztTopComment(zeltsymrec* comment);
 void ztInclude(zeltsymrec* includeName);

@@ -88,6 +88,8 @@ TEST(ZeltppMessages, ModuleFrame) {
   const MessageCase cases[] = {
       {"syntax error before any symbol", "@;\n", "real x;\n", "x = 1;\n",
        "!! Error: syntax error ??: Unexpected '@' in line number:1 near:''.\n", 1},
+      {"define directive inside a module", "", "real x;\n", "`define Q 1\nx = 1;\nx = 2;\n",
+       "!! Error: syntax error ??: Unexpected '`define' in line number:5 near:'x'.\n", 1},
       {"empty block", "", "real x;\n", "begin end\n",
        "!! Error: syntax error ??: Unexpected 'end\n' in line number:6 near:'x'.\n", 1},
   };
