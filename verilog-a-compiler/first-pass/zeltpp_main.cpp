@@ -146,8 +146,13 @@ int main(int argc, char** argv) {
 
   std::fflush(DebugFile);
   std::fflush(yyout);
-  std::fflush(yyoutref);
   std::fflush(stderr);
+  if (std::fflush(yyoutref) != 0 || std::ferror(yyoutref) != 0) {
+    // A short intermediate file must not reach the preprocessor.
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",
+                 ZeltOutCppFileName.c_str());
+    return 1;
+  }
   xdelayms(50);
 
   if (ZeltModuleNameLc.empty()) {
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fileno(yyoutfunc), 0666 & ~mask);
-  bool written = std::fflush(yyoutfunc) == 0;
+  bool written = std::fflush(yyoutfunc) == 0 && std::ferror(yyoutfunc) == 0;
   if (!written || std::rename(gFuncTempName.c_str(), funcName.c_str()) != 0) {
     std::fprintf(stderr, "!! Error : Can not Rename the Output File:'%sfunc.c' ??\n",
                  ZeltModuleNameLc.c_str());

@@ -2,6 +2,7 @@
 // starts and the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -157,6 +158,18 @@ TEST(ZeltppDriver, FunctionFileIsWrittenUnderAUniqueNameAndMovedIntoPlace) {
   EXPECT_EQ(listing.out,
             "__func.c\nbin\ncpp.args\ndebug_zelt\nlanvo.deriv\nlanvo.va\nlanvo.va.zeltcpp\n"
             "lanvoeq.cpp\nlanvofunc.c\nzelt4th.args\n");
+}
+
+TEST(ZeltppDriver, IntermediateFileThatCannotBeWrittenStopsTheChain) {
+  if (!testsupport::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  ASSERT_EQ(symlink("/dev/full", ws.file("lanvo.va.zeltcpp").c_str()), 0);
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not write the Output File:'lanvo.va.zeltcpp' ??\n");
+  EXPECT_FALSE(ws.exists("cpp.args"));
+  EXPECT_FALSE(ws.exists("lanvofunc.c"));
 }
 
 TEST(ZeltppDriver, InputWithoutModuleWritesNoDerivativeFile) {
