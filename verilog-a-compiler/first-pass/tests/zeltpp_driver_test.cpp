@@ -160,6 +160,29 @@ TEST(ZeltppDriver, FunctionFileIsWrittenUnderAUniqueNameAndMovedIntoPlace) {
             "lanvoeq.cpp\nlanvofunc.c\nzelt4th.args\n");
 }
 
+TEST(ZeltppDriver, TwoRunsInOneDirectoryKeepTheirFunctionFiles) {
+  Workspace ws;
+  for (const std::string m : {"one", "two"}) {
+    ws.write(m + ".va", "`define TAG_" + m + " 1\nmodule " + m +
+                            "(a);\nelectrical a;\nanalog I(a) <+ V(a);\nendmodule\n");
+  }
+  testsupport::RunOptions opts;
+  opts.cwd = ws.path();
+  opts.env["ZELTPP"] = zelttest::zeltppProgram();
+  opts.env["PATH"] = testsupport::path_with({ws.file("bin")});
+  auto r = testsupport::run({"sh", "-c",
+                             "\"$ZELTPP\" one.va & \"$ZELTPP\" two.va & wait %1; s1=$?; wait %2; "
+                             "s2=$?; exit $((s1 + s2))"},
+                            opts);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string m : {"one", "two"}) {
+    const std::string text = ws.read(m + "func.c");
+    EXPECT_NE(text.find("#define TAG_" + m + " 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("FUNC C file from '" + m + ".va'"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(ws.exists("__func.c"));
+}
+
 TEST(ZeltppDriver, IntermediateFileThatCannotBeWrittenStopsTheChain) {
   if (!testsupport::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Workspace ws;
