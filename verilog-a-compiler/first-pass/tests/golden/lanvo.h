@@ -1,0 +1,2 @@
+/* Included by lanvo.va: the preprocessor must find it beside the input. */
+#define LANVO_INCLUDED 1

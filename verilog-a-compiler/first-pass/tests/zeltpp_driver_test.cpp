@@ -1,0 +1,236 @@
+// The compile-chain driver: command line, exit statuses, the programs it
+// starts and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "zeltpp_support.h"
+
+namespace {
+
+using zelttest::Workspace;
+
+const char* const kBanner =
+    " ***************************************************************** \n"
+    " *                                                               * \n"
+    " * Ce logiciel permet de faire Convertir un model Verilog A en C.* \n"
+    " *           ( pour SPICE 3F5 )                                  * \n"
+    " *                                                               * \n"
+    " ***************************************************************** \n"
+    "\n";
+
+const char* const kModule =
+    "module lanvo(a, b);\n"
+    "electrical a, b;\n"
+    "model parameter real r = 1k;\n"
+    "analog begin\n"
+    "  I(a,b) <+ V(a,b)/r;\n"
+    "end\n"
+    "endmodule\n";
+
+TEST(ZeltppDriver, WrongArgumentCountPrintsUsageAndBanner) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"a.va", "b.va"}}) {
+    Workspace ws;
+    auto r = ws.zeltpp(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  VaInFile[.va] \n" + kBanner);
+    EXPECT_TRUE(ws.exists("debug_zelt"));
+    EXPECT_FALSE(ws.exists("cpp.args"));
+  }
+}
+
+TEST(ZeltppDriver, MissingInputIsReportedAndNothingElseIsCreated) {
+  Workspace ws;
+  auto r = ws.zeltpp({"nothere.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'nothere.va' ??\n");
+  EXPECT_TRUE(ws.exists("debug_zelt"));
+  EXPECT_FALSE(ws.exists("nothere.va.zeltcpp"));
+}
+
+TEST(ZeltppDriver, CorrectModuleRunsPreprocessorThenSecondPass) {
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ws.recordedArgs("cpp"), std::vector<std::string>{"lanvo.va.zeltcpp"});
+  EXPECT_EQ(ws.recordedArgs("zelt4th"), (std::vector<std::string>{"lanvoeq.cpp", "lanvoeq.c"}));
+  for (const char* f : {"lanvo.va.zeltcpp", "lanvo.deriv", "lanvofunc.c", "lanvoeq.cpp"})
+    EXPECT_TRUE(ws.exists(f)) << f;
+  // The preprocessor's output: the node-voltage macros are applied.
+  EXPECT_NE(ws.read("lanvoeq.cpp").find("_I(a,b) <== (a-b)/r ;"), std::string::npos);
+  EXPECT_FALSE(ws.exists("__func.c"));
+}
+
+TEST(ZeltppDriver, SecondPassStatusIsPassedThrough) {
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  auto r = ws.zeltpp({"lanvo.va"}, {{"ZELT4TH_STATUS", "2"}});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(ws.recordedArgs("zelt4th").size(), 2u);
+}
+
+TEST(ZeltppDriver, FailingPreprocessorStopsTheChain) {
+  Workspace ws;
+  ws.write("lanvo.va", std::string("`include \"missing_defs.h\"\n") + kModule);
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(ws.recordedArgs("cpp").empty());
+  EXPECT_TRUE(ws.recordedArgs("zelt4th").empty());
+  EXPECT_FALSE(ws.exists("lanvoeq.c"));
+}
+
+TEST(ZeltppDriver, ThreeSyntaxErrorsGiveStatusThreeAndNoPreprocessor) {
+  Workspace ws;
+  ws.write("lanvo.va",
+           "module lanvo(a, b);\n"
+           "electrical a, b;\n"
+           "real x;\n"
+           "analog begin\n"
+           "  x = 1 +;\n"
+           "  x = * 2;\n"
+           "  I(a,b) <+ V(a,b) V(a);\n"
+           "end\n"
+           "endmodule\n");
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err,
+            "!! Error: syntax error ??: Unexpected ';' in line number:5 near:'1'.\n"
+            "!! Error: syntax error ??: Unexpected '*' in line number:6 near:'x'.\n"
+            "!! Error: syntax error ??: Unexpected 'V(' in line number:7 near:'b'.\n");
+  for (const char* f : {"lanvo.va.zeltcpp", "lanvo.deriv", "lanvofunc.c"})
+    EXPECT_TRUE(ws.exists(f)) << f;
+  EXPECT_FALSE(ws.exists("cpp.args"));
+  EXPECT_FALSE(ws.exists("zelt4th.args"));
+  EXPECT_NE(ws.read("debug_zelt").find("!! Error: syntax error in line number:5 near:'1'."),
+            std::string::npos);
+}
+
+TEST(ZeltppDriver, ErrorCountAboveTwoHundredFiftyFiveExitsWith255) {
+  Workspace ws;
+  std::string text = kModule;
+  for (int i = 0; i < 300; ++i) text += "@;\n";
+  ws.write("lanvo.va", text);
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_FALSE(ws.exists("cpp.args"));
+}
+
+TEST(ZeltppDriver, FileNameWithBlanksAndSemicolonReachesPreprocessorAsOneArgument) {
+  Workspace ws;
+  ws.write("a b;c.va", kModule);
+  auto r = ws.zeltpp({"a b;c.va"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ws.recordedArgs("cpp"), std::vector<std::string>{"a b;c.va.zeltcpp"});
+  EXPECT_TRUE(ws.exists("a b;c.va.zeltcpp"));
+  EXPECT_NE(ws.read("lanvoeq.cpp").find("\"a b;c.va\""), std::string::npos);
+}
+
+TEST(ZeltppDriver, FileNameStartingWithDashIsNotTakenForAnOption) {
+  Workspace ws;
+  ws.write("-E.va", kModule);
+  auto r = ws.zeltpp({"-E.va"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ws.recordedArgs("cpp"), std::vector<std::string>{"./-E.va.zeltcpp"});
+}
+
+TEST(ZeltppDriver, FunctionFileIsWrittenUnderAUniqueNameAndMovedIntoPlace) {
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  // A function file of another run in the same directory stays untouched.
+  ws.write("__func.c", "another run\n");
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ws.read("__func.c"), "another run\n");
+  EXPECT_EQ(ws.read("lanvofunc.c"),
+            "\n/* Start of C FUNC file : '__func.c'  */ \n"
+            "\n\n/* End of  FUNC C file from 'lanvo.va' */ \n");
+  struct stat st;
+  ASSERT_EQ(stat(ws.file("lanvofunc.c").c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << "permissions like any other output file";
+  // Nothing else is left behind.
+  auto listing = testsupport::run({"ls", "-A", ws.path()});
+  EXPECT_EQ(listing.out,
+            "__func.c\nbin\ncpp.args\ndebug_zelt\nlanvo.deriv\nlanvo.va\nlanvo.va.zeltcpp\n"
+            "lanvoeq.cpp\nlanvofunc.c\nzelt4th.args\n");
+}
+
+TEST(ZeltppDriver, TwoRunsInOneDirectoryKeepTheirFunctionFiles) {
+  Workspace ws;
+  for (const std::string m : {"one", "two"}) {
+    ws.write(m + ".va", "`define TAG_" + m + " 1\nmodule " + m +
+                            "(a);\nelectrical a;\nanalog I(a) <+ V(a);\nendmodule\n");
+  }
+  testsupport::RunOptions opts;
+  opts.cwd = ws.path();
+  opts.env["ZELTPP"] = zelttest::zeltppProgram();
+  opts.env["PATH"] = testsupport::path_with({ws.file("bin")});
+  auto r = testsupport::run({"sh", "-c",
+                             "\"$ZELTPP\" one.va & \"$ZELTPP\" two.va & wait %1; s1=$?; wait %2; "
+                             "s2=$?; exit $((s1 + s2))"},
+                            opts);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string m : {"one", "two"}) {
+    const std::string text = ws.read(m + "func.c");
+    EXPECT_NE(text.find("#define TAG_" + m + " 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("FUNC C file from '" + m + ".va'"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(ws.exists("__func.c"));
+}
+
+TEST(ZeltppDriver, IntermediateFileThatCannotBeWrittenStopsTheChain) {
+  if (!testsupport::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  ASSERT_EQ(symlink("/dev/full", ws.file("lanvo.va.zeltcpp").c_str()), 0);
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not write the Output File:'lanvo.va.zeltcpp' ??\n");
+  EXPECT_FALSE(ws.exists("cpp.args"));
+  EXPECT_FALSE(ws.exists("lanvofunc.c"));
+}
+
+TEST(ZeltppDriver, InputWithoutModuleWritesNoDerivativeFile) {
+  Workspace ws;
+  ws.write("c.va", "// text\n");
+  auto r = ws.zeltpp({"c.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : No module found in the Input File:'c.va' ??\n");
+  EXPECT_EQ(ws.read("c.va.zeltcpp"),
+            "\n/* Start of C file from 'c.va' */ \n"
+            "\n/*  text */"
+            "\n\n/* End of C file from 'c.va' */ \n");
+  auto listing = testsupport::run({"ls", "-A", ws.path()});
+  EXPECT_EQ(listing.out, "bin\nc.va\nc.va.zeltcpp\ndebug_zelt\n");
+}
+
+TEST(ZeltppDriver, DebugLogThatCannotBeCreatedEndsWithStatusOne) {
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  ws.write("debug_zelt/.keep", "");  // a directory in the log's place
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  [VaInFile]  [cOutFile]\n" +
+                       kBanner + " !! Error:  Can't open the Dedugfile:'debug_zelt' \n");
+  EXPECT_FALSE(ws.exists("lanvo.va.zeltcpp"));
+}
+
+TEST(ZeltppDriver, DerivativeFileThatCannotBeCreatedEndsBeforeTheRename) {
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  ws.write("lanvo.deriv/.keep", "");  // a directory in the file's place
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Output File:'lanvo.deriv' ??\n");
+  EXPECT_FALSE(ws.exists("lanvofunc.c"));
+  EXPECT_FALSE(ws.exists("cpp.args"));
+  auto listing = testsupport::run({"ls", "-A", ws.path()});
+  EXPECT_EQ(listing.out, "bin\ndebug_zelt\nlanvo.deriv\nlanvo.va\nlanvo.va.zeltcpp\n");
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// zeltpp: the first pass of the Verilog-A compiler and the driver of the
+// compile chain (first pass, C preprocessor, second pass).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "zeltpp.h"
+
+namespace {
+
+const char* const FuncFileName = "__func.c";
+const char* const DebugFileName = "debug_zelt";
+
+// The function file is written under a unique name in the current directory
+// and renamed into place; until then any exit removes it.
+std::string gFuncTempName;
+
+void removeFuncTemp() {
+  if (!gFuncTempName.empty()) unlink(gFuncTempName.c_str());
+}
+
+void debugLine(const char* format, const char* a = "", const char* b = "") {
+  if (DebugFile == nullptr) return;
+  std::fprintf(DebugFile, format, a, b);
+  std::fflush(DebugFile);
+}
+
+// Runs one program found through PATH, without a shell, and waits for it.
+// stdoutFd >= 0 becomes its standard output. Returns its exit status, or a
+// non-zero status when it could not be started or ended by a signal.
+int runProgram(const std::vector<std::string>& argv, int stdoutFd) {
+  std::fflush(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    std::fprintf(stderr, "!! Error : Can not start '%s' : %s ??\n", argv[0].c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (pid == 0) {
+    if (stdoutFd >= 0) {
+      dup2(stdoutFd, STDOUT_FILENO);
+      close(stdoutFd);
+    }
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "!! Error : Can not run '%s' : %s ??\n", argv[0].c_str(),
+                 std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// A file name handed to a program as an operand: one that begins with "-"
+// would be taken for an option, so it is given as "./" followed by the name.
+std::string operand(const std::string& name) {
+  return !name.empty() && name[0] == '-' ? "./" + name : name;
+}
+
+}  // namespace
+
+void xdelayms(int milliseconds) {
+  if (milliseconds > 30000) {
+    std::printf(" !! Error in xdelayms : TOO long : delayms = %d    \n", milliseconds);
+    std::exit(1);
+  }
+  if (milliseconds <= 0) return;
+  struct timespec ts;
+  ts.tv_sec = milliseconds / 1000;
+  ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+int main(int argc, char** argv) {
+  zeltOpenDebugFile();
+  if (DebugFile == nullptr) {
+    std::printf("  usage : %s  [VaInFile]  [cOutFile]\n", argv[0]);
+    AfficherAide();
+    std::printf(" !! Error:  Can't open the Dedugfile:'%s' \n", DebugFileName);
+    return 1;
+  }
+  std::fprintf(DebugFile, " Debug : main : Start : DebugFileName:'%s'\n", DebugFileName);
+  szeltinit_table();
+  if (argc != 2) {
+    std::printf("  usage : %s  VaInFile[.va] \n", argv[0]);
+    AfficherAide();
+    return 1;
+  }
+  debugLine(" Debug : main : Exec:\"%s\" \"%s\"\n", argv[0], argv[1]);
+
+  yyin = std::fopen(argv[1], "r");
+  if (yyin == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
+    return 1;
+  }
+  ZeltInCppFileName = argv[1];
+
+  ZeltOutCppFileName = ZeltInCppFileName + ".zeltcpp";
+  yyout = std::fopen(ZeltOutCppFileName.c_str(), "w");
+  if (yyout == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n",
+                 ZeltOutCppFileName.c_str());
+    return 1;
+  }
+  std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", argv[1]);
+  debugLine(" Debug : main : Output File  OPENED : OK\n");
+
+  std::string tempTemplate = std::string(FuncFileName) + ".XXXXXX";
+  int funcFd = mkstemp(tempTemplate.data());
+  if (funcFd >= 0) {
+    gFuncTempName = tempTemplate;
+    std::atexit(removeFuncTemp);
+    yyoutfunc = fdopen(funcFd, "w");
+  }
+  if (yyoutfunc == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", FuncFileName);
+    return 1;
+  }
+  std::fprintf(yyoutfunc, "\n/* Start of C FUNC file : '%s'  */ \n", FuncFileName);
+  yyoutref = yyout;
+  debugLine(" Debug :  FUNC file  : OPENED : \n");
+
+  zeltyyparse();
+
+  std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", argv[1]);
+  std::fprintf(yyoutfunc, "\n\n/* End of  FUNC C file from '%s' */ \n", argv[1]);
+
+  szeltName_deriv_file();
+
+  std::fflush(DebugFile);
+  std::fflush(yyout);
+  std::fflush(stderr);
+  if (std::fflush(yyoutref) != 0 || std::ferror(yyoutref) != 0) {
+    // A short intermediate file must not reach the preprocessor.
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",
+                 ZeltOutCppFileName.c_str());
+    return 1;
+  }
+  xdelayms(50);
+
+  if (ZeltModuleNameLc.empty()) {
+    // Nothing to name the outputs after: the function file is dropped.
+    if (ZeltCurErrNumber > 0) return zeltExitStatus();
+    std::fprintf(stderr, "!! Error : No module found in the Input File:'%s' ??\n", argv[1]);
+    return 1;
+  }
+
+  const std::string funcName = ZeltModuleNameLc + "func.c";
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fileno(yyoutfunc), 0666 & ~mask);
+  bool written = std::fflush(yyoutfunc) == 0 && std::ferror(yyoutfunc) == 0;
+  if (!written || std::rename(gFuncTempName.c_str(), funcName.c_str()) != 0) {
+    std::fprintf(stderr, "!! Error : Can not Rename the Output File:'%sfunc.c' ??\n",
+                 ZeltModuleNameLc.c_str());
+    return 1;
+  }
+  gFuncTempName.clear();
+  xdelayms(50);
+
+  if (ZeltCurErrNumber > 0) return zeltExitStatus();
+
+  const std::string eqCpp = ZeltModuleNameLc + "eq.cpp";
+  const std::string eqC = ZeltModuleNameLc + "eq.c";
+  debugLine(" Debug : main : Exec: cpp \"%s\" > \"%s\"\n", ZeltOutCppFileName.c_str(),
+            eqCpp.c_str());
+  int eqFd = open(eqCpp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (eqFd < 0) {
+    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", eqCpp.c_str());
+    return 1;
+  }
+  int status = runProgram({"cpp", operand(ZeltOutCppFileName)}, eqFd);
+  close(eqFd);
+  xdelayms(50);
+  if (status != 0) return status;
+
+  debugLine(" Debug : main : Exec: zelt4th \"%s\" \"%s\"\n", eqCpp.c_str(), eqC.c_str());
+  status = runProgram({"zelt4th", eqCpp, eqC}, -1);
+  xdelayms(50);
+  return status;
+}
