@@ -575,21 +575,14 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
   const char* A = a->val;
   bool bv = isVar(b);
   bool av = isVar(a);
-  // Division by an exact zero (a value of none) is refused.
-  if (B == nullptr) {
-    if (ZeltDdtFound == 1) {
-      std::printf("Debug :C: $1->val ='%s' (%d)\n", zeltNullText(A), a->type);
-      std::printf("Debug :C: $3->val ='%s' (%d)\n", zeltNullText(B), b->type);
-      std::printf("Debug :C: $1->Qval ='%s' (%d)\n", zeltNullText(a->Qval), a->type);
-      std::printf("Debug :C: $3->Qval ='%s' (%d)\n", zeltNullText(b->Qval), b->type);
-      std::fflush(stdout);
-    }
-    refuse(nullDivide, A, B);
-    return a;
-  }
   for (int i = 0; i < N(); ++i) {
     const char* da = a->deriv[i];
     const char* db = b->deriv[i];
+    if (B == nullptr && (da != nullptr || (db != nullptr && A != nullptr))) {
+      // Division by an exact zero (a value of none) is refused.
+      refuse(nullDivide, A, B);
+      return a;
+    }
     const char* r = nullptr;
     if (da != nullptr && db != nullptr && A != nullptr) {
       const char* fmt = bv   ? "(((%s*(%s))-((%s)*%s))/(%s*%s))"
@@ -611,25 +604,41 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
     }
     a->deriv[i] = r;
     if (ZeltDdtFound == 1) {
-      if (a->Qderiv[i] != nullptr)
+      if (a->Qderiv[i] != nullptr) {
+        if (B == nullptr) {
+          refuse(nullDivide, A, B);
+          return a;
+        }
         a->Qderiv[i] = text(zeltFormat("((%s)/(%s))", a->Qderiv[i], B));
-      else if (b->Qderiv[i] != nullptr) {
+      } else if (b->Qderiv[i] != nullptr) {
         refuse(onDenominator, A, B);
         return a;
       }
     }
   }
+  auto debugLines = [&](const char* tag) {
+    std::printf("Debug :%s: $1->val ='%s' (%d)\n", tag, zeltNullText(A), a->type);
+    std::printf("Debug :%s: $3->val ='%s' (%d)\n", tag, zeltNullText(B), b->type);
+    std::printf("Debug :%s: $1->Qval ='%s' (%d)\n", tag, zeltNullText(a->Qval), a->type);
+    std::printf("Debug :%s: $3->Qval ='%s' (%d)\n", tag, zeltNullText(b->Qval), b->type);
+    std::fflush(stdout);
+  };
   if (ZeltDdtFound == 1) {
+    if (B == nullptr) {
+      debugLines("C");
+      refuse(nullDivide, A, B);
+      return a;
+    }
     if (b->Qval != nullptr) {
-      std::printf("Debug :D: $1->val ='%s' (%d)\n", zeltNullText(A), a->type);
-      std::printf("Debug :D: $3->val ='%s' (%d)\n", zeltNullText(B), b->type);
-      std::printf("Debug :D: $1->Qval ='%s' (%d)\n", zeltNullText(a->Qval), a->type);
-      std::printf("Debug :D: $3->Qval ='%s' (%d)\n", zeltNullText(b->Qval), b->type);
-      std::fflush(stdout);
+      debugLines("D");
       refuse(onDenominator, A, B);
       return a;
     }
     a->Qval = a->Qval != nullptr ? text(zeltFormat("((%s)/(%s))", a->Qval, B)) : nullptr;
+  }
+  if (B == nullptr) {
+    refuse(nullDivide, A, B);
+    return a;
   }
   if (A != nullptr) {
     bool sa = av || zeltIsNumberText(A);

@@ -40,6 +40,17 @@ void popHeadTemporaries() {
   if (open) zeltOut("\n%*c}", L(), ' ');
 }
 
+// The bodies of the initial-model block, for and while get braces of their
+// own: one statement of the equation text is several lines of C.
+void openBody() {
+  L() += 3;
+  zeltOut("\n%*c{", L(), ' ');
+}
+void closeBody() {
+  zeltOut("\n%*c}", L(), ' ');
+  L() -= 3;
+}
+
 bool hasValuePart(const zeltsymrec* r) {
   if (r->val != nullptr) return true;
   for (int i = 0; i < N(); ++i)
@@ -339,6 +350,10 @@ void zeltStmtComment(const char* t) {
 
 void zeltInitialModel() {
   zeltOut("\n%*cif ( FirstModOfDev  == 1)", L(), ' ');
+  openBody();
+}
+void zeltInitialModelEnd() {
+  closeBody();
 }
 
 void zeltBlockBegin() {
@@ -410,7 +425,6 @@ static void writeLoopAssign(const zeltsymrec* a, const char* tail) {
 
 void zeltForBegin() {
   zeltOut("\n%*cfor( ", L(), ' ');
-  L() += 3;
 }
 void zeltForInit(zeltsymrec* a) {
   writeLoopAssign(a, " ; ");
@@ -428,18 +442,19 @@ void zeltForCond(zeltsymrec* e) {
 void zeltForStep(zeltsymrec* a) {
   writeLoopAssign(a, " ");
   zeltOut(")");
+  openBody();
 }
 void zeltForEnd() {
-  L() -= 3;
+  closeBody();
 }
 
 void zeltWhileHead(zeltsymrec* e) {
   pushHeadTemporaries();
   zeltOut("\n%*cwhile(%s) ", L(), ' ', condText(e));
-  L() += 3;
+  openBody();
 }
 void zeltWhileEnd() {
-  L() -= 3;
+  closeBody();
   popHeadTemporaries();
 }
 

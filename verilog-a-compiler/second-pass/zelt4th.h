@@ -246,6 +246,7 @@ void zeltStatementFrame(zeltsymrec* r);
 void zeltLocalDecl(zeltsymrec* list, int rule);
 void zeltStmtComment(const char* text);
 void zeltInitialModel();
+void zeltInitialModelEnd();
 void zeltBlockBegin();
 void zeltBlockEnd();
 void zeltIfHead(zeltsymrec* e);

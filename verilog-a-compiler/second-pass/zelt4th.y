@@ -125,7 +125,7 @@ statements
 
 statement
   : TK_COMMENT { zeltStmtComment($1->name); }
-  | TK_INITIAL_MODEL { zeltInitialModel(); } statement { }
+  | TK_INITIAL_MODEL { zeltInitialModel(); } statement { zeltInitialModelEnd(); }
   | TK_DOUBLE name_list TK_NEW_EXEC { zeltLocalDecl($2, 39); }
   | TK_DOUBLEREC name_list TK_NEW_EXEC { zeltLocalDecl($2, 40); }
   | TK_INT name_list TK_NEW_EXEC { zeltLocalDecl($2, 41); }
