@@ -134,9 +134,9 @@ statement
   | TK_RETURN2 expression ')' TK_NEW_EXEC { zeltReturn($2); }
   | TK_BEGIN { zeltBlockBegin(); } statements TK_END { zeltBlockEnd(); }
   | TK_IF expression ')' { zeltIfHead($2); } if_body { zeltIfEnd(); }
-  | TK_FOR { zeltForBegin(); } for_assign TK_NEW_EXEC { zeltForInit($3); }
-    expression TK_NEW_EXEC { zeltForCond($6); }
-    for_assign ')' { zeltForStep($9); }
+  | TK_FOR { zeltForBegin(); } for_assign TK_NEW_EXEC { zeltForInit($3); CHK; }
+    expression TK_NEW_EXEC { zeltForCond($6); CHK; }
+    for_assign ')' { zeltForStep($9); CHK; }
     statement { zeltForEnd(); }
   | TK_WHILE expression ')' { zeltWhileHead($2); } statement { zeltWhileEnd(); }
   | TK_SWITCH expression ')' TK_BEGIN { zeltSwitchHead($2); } case_items { } TK_END
@@ -146,7 +146,7 @@ statement
   ;
 
 for_assign
-  : TK_VAR '=' expression { $$ = zeltForAssign($1, $3); }
+  : TK_VAR '=' expression { $$ = zeltForAssign($1, $3); CHK; }
   ;
 
 case_items

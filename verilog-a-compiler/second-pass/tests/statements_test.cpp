@@ -127,3 +127,27 @@ TEST(Zelt4thStatements, TemporariesOfAConditionCloseAfterTheStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Zelt4thStatements, IntegerFunctionsAndForHeads) {
+  // An integer function returns a plain int: its call has no fields.
+  std::string s = translated("int\nf2 ( x) \n DoubleRec x;\n{ \n return 1 ;\n}\n" +
+                             evaluate(" bb = f2(a) + 1 ;\n x = f2(b)*a ;"));
+  EXPECT_HAS(s, "\n    bb=f2( D2Rec(a))+1 ; ");
+  EXPECT_HAS(s, "\n    x.D_a=f2( D2Rec(b)) ; \n    x.D_b= 0.0 ; \n    x.val=(f2( D2Rec(b)))*a ; ");
+
+  // Argument temporaries cannot stand inside the parentheses of a for head.
+  TempDir dir;
+  auto r = translate(dir, "t",
+                     "DoubleRec\nh ( x) \n DoubleRec x;\n{ \n return x ;\n}\n" +
+                         evaluate(" for (i = 0; i < h(a+b); i = i + 1) bb = 1 ;"),
+                     kDeriv);
+  EXPECT_EQ(r.result.exit_code, 1);
+  EXPECT_NE(r.result.err.find("!! Error: a call of a module function with an expression argument "
+                              "is not supported in a 'for' head"),
+            std::string::npos)
+      << r.result.err;
+}
+
+}  // namespace
