@@ -493,8 +493,12 @@ void zeltReturn(zeltsymrec* e) {
   int ftype = F != nullptr ? F->type : 1;
   const char* v = e->val != nullptr ? e->val : "0.0";
   zeltOut("\n");
-  bool wholeRecord = e->type == TK_VAR_CODE && ftype == 0 && e->val != nullptr &&
-                     std::strcmp(e->val, zeltFormat("%s.val", e->name).c_str()) == 0;
+  // A variable is returned as it stands when its kind matches the function's
+  // result: a DoubleRec from a real function, a plain name from an integer
+  // one. Otherwise its value (and derivatives) go through vret.
+  bool wholeRecord =
+      e->type == TK_VAR_CODE && e->val != nullptr &&
+      std::strcmp(e->val, ftype == 0 ? zeltFormat("%s.val", e->name).c_str() : e->name) == 0;
   if (wholeRecord) {
     zeltOut("%*creturn (%s); ", L(), ' ', e->name);
   } else if (ftype == 0) {

@@ -104,6 +104,7 @@ TEST(Zelt4thStatements, CallsOfModuleFunctions) {
       s,
       "\n    {\n    DoubleRec _zeltarg0;\n    _zeltarg0.val = a+b ; \n    _zeltarg0.D_a = 1.0 ; "
       "\n    _zeltarg0.D_b = 1.0 ; \n    f(  x, &(_zeltarg0), I2Rec(n), D2Rec(p)); \n    }");
+  EXPECT_HAS(s, "\n    return (n2); ");
   // The whole returned record is assigned.
   EXPECT_HAS(s, "\n    z=h( x) ; ");
   // Two temporaries of one statement share one block.
