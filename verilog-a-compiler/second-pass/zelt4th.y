@@ -7,6 +7,9 @@
   if (ZeltAbortParse) YYABORT
 %}
 
+/* The empty case body may stand before a statement or end the item: the
+   parser reads the statement (the 19 expected shift/reduce conflicts). */
+%expect 19
 %define api.prefix {zeltyy}
 %define api.value.type {struct szeltsymrec *}
 
