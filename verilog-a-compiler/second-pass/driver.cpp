@@ -1,0 +1,296 @@
+// The driver of zelt4th: command line, module name, derivative-file reader,
+// equation-source head, parse and device-source writers.
+#include <cstdlib>
+#include <cstring>
+
+#include "zelt4th.h"
+
+const char* ZeltIn4thFileName = nullptr;
+std::string ZeltOutDir;
+std::string ZeltModuleName;
+std::string ZeltModuleNameLc;
+int ZeltModuleNbArg = 0;
+std::vector<const char*> ZeltModuleArg;
+int ZeltElectrNbArg = 0;
+std::vector<const char*> ZeltElectrArg;
+std::vector<const char*> ZeltElectrArgHc;
+int ZeltNbParam = 0;
+std::vector<ZeltParamRec> ZeltParamList;
+int ZeltNbAliasParam = 0;
+std::vector<ZeltAliasParamRec> ZeltAliasParamList;
+int ZeltModIntNbArg = 0;
+std::vector<const char*> ZeltModIntArg;
+int ZeltModGenvNbArg = 0;
+std::vector<const char*> ZeltModGenvArg;
+int ZeltModIbranchNbArg = 0;
+std::vector<ZeltModIbranchRec> ZeltModIbranchArg;
+int ZeltModVbranchNbArg = 0;
+std::vector<ZeltModVbranchRec> ZeltModVbranchArg;
+int ZeltFoundGndBranch = 0;
+int ZeltNbInitFunc = 0;
+const char* ZeltInitFuncName = nullptr;
+int ZeltNbLimitFunc = 0;
+const char* ZeltLimitFuncName = nullptr;
+int ZeltQelemNbArg = 0;
+std::vector<const char*> ZeltQelemArg;
+
+void zeltResetModule() {
+  ZeltModuleNbArg = ZeltElectrNbArg = ZeltNbParam = ZeltNbAliasParam = 0;
+  ZeltModIntNbArg = ZeltModGenvNbArg = ZeltModIbranchNbArg = ZeltModVbranchNbArg = 0;
+  ZeltFoundGndBranch = ZeltNbInitFunc = ZeltNbLimitFunc = ZeltQelemNbArg = 0;
+  ZeltInitFuncName = ZeltLimitFuncName = nullptr;
+  ZeltModuleArg.clear();
+  ZeltElectrArg.clear();
+  ZeltElectrArgHc.clear();
+  ZeltParamList.clear();
+  ZeltAliasParamList.clear();
+  ZeltModIntArg.clear();
+  ZeltModGenvArg.clear();
+  ZeltModIbranchArg.clear();
+  ZeltModVbranchArg.clear();
+  ZeltQelemArg.clear();
+}
+
+static void usage(const char* program) {
+  std::printf("  usage : %s  [VaInFile]  [cOutFile]\n", program);
+  AfficherAide();
+}
+
+// The module name comes from the base name of the input file: a directory
+// part would otherwise end up in C identifiers and file names.
+void zeltModuleNameFromFile(const char* fileName, std::string& lower, std::string& upper) {
+  std::string_view full(fileName != nullptr ? fileName : "");
+  if (full.size() > 4096) full = full.substr(0, 4096);
+  size_t slash = full.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? full : full.substr(slash + 1);
+  size_t cut = base.find("eq.");
+  if (cut == std::string_view::npos) cut = base.size() >= 2 ? base.size() - 2 : 0;
+  base = base.substr(0, cut);
+  if (base.size() > 4094) base = base.substr(0, 4094);
+  lower.clear();
+  upper.clear();
+  for (char c : base) {
+    if (c >= 'a' && c <= 'z') {
+      lower += c;
+      upper += static_cast<char>(c - 32);
+    } else if (c >= 'A' && c <= 'Z') {
+      lower += static_cast<char>(c + 32);
+      upper += c;
+    } else {
+      lower += c;
+      upper += c;
+    }
+  }
+}
+
+namespace {
+// The token reader of the derivative file: skips blanks, tabs and newlines,
+// then collects up to 510 characters up to the next separator, which it
+// consumes. Returns false at the end of the file before any character.
+bool readToken(FILE* f, std::string& token) {
+  token.clear();
+  int c;
+  do {
+    c = std::fgetc(f);
+  } while (c == ' ' || c == '\t' || c == '\n');
+  if (c == EOF) return false;
+  while (c != EOF && c != ' ' && c != '\t' && c != '\n') {
+    token += static_cast<char>(c);
+    if (token.size() == 510) return true;
+    c = std::fgetc(f);
+  }
+  return true;
+}
+
+struct DerivReader {
+  FILE* file;
+  const char* fileName;
+  int line = 0;  // line of the last item read
+
+  [[noreturn]] void fail(const char* format) {
+    std::fprintf(stderr, format, line, fileName);
+    std::fflush(stderr);
+    std::exit(1);
+  }
+  // A count: its leading decimal value. A missing or negative count fails.
+  int count(const char* message) {
+    ++line;
+    std::string t;
+    if (!readToken(file, t)) fail(message);
+    long v = std::strtol(t.c_str(), nullptr, 10);
+    if (v < 0 || v > 100000000) fail(message);
+    return static_cast<int>(v);
+  }
+  const char* name(const char* message) {
+    ++line;
+    std::string t;
+    if (!readToken(file, t)) fail(message);
+    return zeltText(t);
+  }
+};
+}  // namespace
+
+int zeltReadDerivFile(FILE* file, const char* fileName) {
+  DerivReader r{file, fileName};
+  ZeltModuleNbArg =
+      r.count("!! Error :Invalid Number of Module Signal (line:%d) in  File:'%s' ??\n");
+  for (int i = 0; i < ZeltModuleNbArg; ++i)
+    ZeltModuleArg.push_back(
+        r.name("!! Error :Invalid   ModuleArg  (external nodes) (line:%d) in  File:'%s' ??\n"));
+  ZeltElectrNbArg =
+      r.count("!! Error :Invalid Number of Electrical Signal (line:%d) in  File:'%s' ??\n");
+  for (int i = 0; i < ZeltElectrNbArg; ++i)
+    ZeltElectrArg.push_back(
+        r.name("!! Error :Invalid Electrical Signal (line:%d) in  File:'%s' ??\n"));
+  ZeltNbParam = r.count(
+      "!! Error :Invalid Number of Model && DEvice  Parameters (line:%d) in  File:'%s' ??\n");
+  for (int i = 0; i < ZeltNbParam; ++i) {
+    ZeltParamRec p;
+    p.name =
+        r.name("!! Error :Invalid  Model or DEvice  Parameter name  (line:%d) in  File:'%s' ??\n");
+    p.val = r.name(
+        "!! Error :Invalid  Model or DEvice  Parameter Default value  (line:%d) in  File:'%s' "
+        "??\n");
+    p.isdevice = r.count(
+        "!! Error :Invalid  Model or DEvice  Parameter kind  (0=>Model,1=>DEvice) (line:%d) in  "
+        "File:'%s' ??\n");
+    p.type = r.count(
+        "!! Error :Invalid  Model or DEvice  Parameter type (0=>double,1=>int) (line:%d) in  "
+        "File:'%s' ??\n");
+    ZeltParamList.push_back(p);
+  }
+  ZeltNbAliasParam = r.count(
+      "!! Error :Invalid Number of Model && DEvice  AliasParameters (line:%d) in  File:'%s' ??\n");
+  for (int i = 0; i < ZeltNbAliasParam; ++i) {
+    ZeltAliasParamRec a;
+    a.name = r.name(
+        "!! Error :Invalid  Model or DEvice  AliasParameter name  (line:%d) in  File:'%s' ??\n");
+    a.val = r.name(
+        "!! Error :Invalid  Model or DEvice  AliasParameter Default value  (line:%d) in  "
+        "File:'%s' ??\n");
+    ZeltAliasParamList.push_back(a);
+  }
+  const char* intMsg =
+      "!! Error :Invalid Number of Module Integer Variable (line:%d) in  File:'%s' ??\n";
+  ZeltModIntNbArg = r.count(intMsg);
+  for (int i = 0; i < ZeltModIntNbArg; ++i) ZeltModIntArg.push_back(r.name(intMsg));
+  const char* genvMsg =
+      "!! Error :Invalid Number of Module Generic Variable (line:%d) in  File:'%s' ??\n";
+  ZeltModGenvNbArg = r.count(genvMsg);
+  for (int i = 0; i < ZeltModGenvNbArg; ++i) ZeltModGenvArg.push_back(r.name(genvMsg));
+  ZeltModIbranchNbArg =
+      r.count("!! Error :Invalid Number of Module Current Branch  (line:%d) in  File:'%s' ??\n");
+  for (int i = 0; i < ZeltModIbranchNbArg; ++i) {
+    ZeltModIbranchRec b;
+    b.name =
+        r.name("!! Error :Invalid Number of Module Current Branch (line:%d) in  File:'%s' ??\n");
+    ZeltModIbranchArg.push_back(b);
+  }
+  ZeltModVbranchNbArg =
+      r.count("!! Error :Invalid Number of Module Voltage Branch  (line:%d) in  File:'%s' ??\n");
+  for (int i = 0; i < ZeltModVbranchNbArg; ++i) {
+    ZeltModVbranchRec b;
+    b.name = r.name("!! Error :Invalid Name of Module Voltage Branch (line:%d) in  File:'%s' ??\n");
+    ZeltModVbranchArg.push_back(b);
+  }
+  ZeltNbInitFunc =
+      r.count("!! Error :Invalid Number of Init Function   (line:%d) in  File:'%s' ??\n");
+  if (ZeltNbInitFunc == 1)
+    ZeltInitFuncName =
+        r.name("!! Error :Invalid Name of Init Function (line:%d) in  File:'%s' ??\n");
+  ZeltNbLimitFunc =
+      r.count("!! Error :Invalid Number of Limit Function   (line:%d) in  File:'%s' ??\n");
+  if (ZeltNbLimitFunc == 1)
+    ZeltLimitFuncName =
+        r.name("!! Error :Invalid Name of Limit Function (line:%d) in  File:'%s' ??\n");
+  return 0;
+}
+
+void zeltCountGndBranches() {
+  ZeltFoundGndBranch = 0;
+  auto isGnd = [](const char* n) {
+    size_t len = std::strlen(n);
+    if (len < 4) return false;
+    const char* t = n + len - 4;
+    return t[0] == '_' && (t[1] == 'g' || t[1] == 'G') && (t[2] == 'n' || t[2] == 'N') &&
+           (t[3] == 'd' || t[3] == 'D');
+  };
+  for (const auto& b : ZeltModIbranchArg)
+    if (isGnd(b.name)) ++ZeltFoundGndBranch;
+  for (const auto& b : ZeltModVbranchArg)
+    if (isGnd(b.name)) ++ZeltFoundGndBranch;
+}
+
+int zelt4thMain(int argc, char** argv) {
+  const char* program = argc > 0 ? argv[0] : "zelt4th";
+  zeltOpenDebugFile();
+  if (DebugFile == nullptr) {
+    usage(program);
+    std::printf(" !! Error:  Can't open the Debugfile:'%s' \n", "debug_zelt");
+    return 1;
+  }
+  std::fprintf(DebugFile, " Debug : main : Start : DebugFileName:'%s'\n", "debug_zelt");
+  if (argc != 2 && argc != 3) {
+    usage(program);
+    return 1;
+  }
+  FILE* in = std::fopen(argv[1], "r");
+  if (in == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
+    return 1;
+  }
+  FILE* out = stdout;
+  if (argc == 3) {
+    out = std::fopen(argv[2], "w");
+    if (out == nullptr) {
+      std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", argv[2]);
+      return 1;
+    }
+  }
+  ZeltIn4thFileName = zeltText(argv[1]);
+  // Files of the module (the derivative file, the device sources) are
+  // beside the input file.
+  std::string_view inName(argv[1]);
+  size_t slash = inName.rfind('/');
+  ZeltOutDir = slash == std::string_view::npos ? "" : std::string(inName.substr(0, slash + 1));
+  zeltModuleNameFromFile(argv[1], ZeltModuleNameLc, ZeltModuleName);
+  std::string derivName = ZeltOutDir + ZeltModuleNameLc + ".deriv";
+  FILE* deriv = std::fopen(derivName.c_str(), "r");
+  if (deriv == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", derivName.c_str());
+    return 1;
+  }
+  zeltReadDerivFile(deriv, derivName.c_str());
+  zeltCountGndBranches();
+  if (ZeltElectrNbArg <= 0) {
+    ++ZeltCurErrNumber;
+    std::fprintf(stderr, "!! Error :  No Nodes defined into the module:'%s' ??\n",
+                 ZeltModuleNameLc.c_str());
+    return 1;
+  }
+  // Generated names split a branch a_b at its first underscore: a node name
+  // holding one would silently give names of other nodes.
+  for (const char* s : ZeltElectrArg) {
+    if (std::strchr(s, '_') != nullptr) {
+      ++ZeltCurErrNumber;
+      std::fprintf(stderr,
+                   "!! Error : Electrical node '%s' of module '%s' contains '_' : node names must "
+                   "not contain '_' (File:'%s') ??\n",
+                   s, ZeltModuleNameLc.c_str(), derivName.c_str());
+      return 1;
+    }
+  }
+  for (const char* s : ZeltElectrArg) ZeltElectrArgHc.push_back(zeltText(zeltUpper(s)));
+  zeltyyin = in;
+  zeltyyout = out;
+  zeltWriteHead(out);
+  std::fprintf(DebugFile, " Debug : main :Bef yyparse() \n");
+  zeltyyparse();
+  std::fprintf(out, "\n\n/* End of C file from '%s' */ \n", ZeltIn4thFileName);
+  std::fflush(out);
+  zeltWriteDeviceSources();
+  std::fprintf(DebugFile, " Debug : main : End : ErrNumber:%d\n", ZeltCurErrNumber);
+  std::fflush(DebugFile);
+  if (out != stdout) std::fclose(out);
+  return zeltExitStatus();
+}

@@ -1,0 +1,266 @@
+// Value records, the module variable and derivative-use tables, the built-in
+// function table, the text helpers and the parenthesis test.
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "zelt4th.h"
+
+const szeltinit zeltarith_fncts[] = {
+    {"ABS", 1, 0},  {"MIN", 2, 0},   {"MAX", 2, 0},   {"_ut", 1, 0},     {"ddt", 1, 0},
+    {"idt", 1, 0},  {"sin", 1, 0},   {"cos", 1, 0},   {"tan", 1, 0},     {"asin", 1, 0},
+    {"acos", 1, 0}, {"atan", 1, 0},  {"log10", 1, 0}, {"log", 1, 0},     {"exp", 1, 0},
+    {"sqrt", 1, 0}, {"cbrt", 1, 0},  {"floor", 1, 0}, {"sinh", 1, 0},    {"cosh", 1, 0},
+    {"tanh", 1, 0}, {"asinh", 1, 0}, {"acosh", 1, 0}, {"atanh", 1, 0},   {"ceil", 1, 0},
+    {"pow", 2, 0},  {"atan2", 2, 0}, {"hypot", 2, 0}, {"printf", 49, 0}, {nullptr, 0, 0}};
+
+const char* const ZeltVarNotrecList[] = {
+    "_zeltirepeat", "_temperature", "_time",  "_KABSTOL", "_KRTOL",    "_KCHGTOL", "_KVNTOL",
+    "_KABSTOL",     "_KGMIN",       "_KGMAX", "_KBOLTZ",  "_KQCHARGE", "_KKELVIN"};
+const int ZeltVarNotrecNbVar = 13;
+
+zeltvarrec* zeltvar_table = nullptr;
+zeltvarddrec* zeltvardd_table = nullptr;
+static zeltsymrec* zeltsym_table = nullptr;
+
+namespace {
+// Every text and record of the run lives here until the process ends.
+std::deque<std::string>& textArena() {
+  static std::deque<std::string> arena;
+  return arena;
+}
+std::deque<zeltsymrec>& symArena() {
+  static std::deque<zeltsymrec> arena;
+  return arena;
+}
+std::deque<zeltvarrec>& varArena() {
+  static std::deque<zeltvarrec> arena;
+  return arena;
+}
+std::deque<std::vector<const char*>>& slotArena() {
+  static std::deque<std::vector<const char*>> arena;
+  return arena;
+}
+const char** newSlots() {
+  slotArena().emplace_back(static_cast<size_t>(ZeltElectrNbArg > 0 ? ZeltElectrNbArg : 1), nullptr);
+  return slotArena().back().data();
+}
+}  // namespace
+
+const char* zeltText(std::string_view text) {
+  textArena().emplace_back(text);
+  return textArena().back().c_str();
+}
+
+static std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, args);
+  return s;
+}
+
+std::string zeltFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = vformat(format, args);
+  va_end(args);
+  return s;
+}
+
+void zeltOut(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(zeltyyout != nullptr ? zeltyyout : stdout, format, args);
+  va_end(args);
+}
+
+void zeltDebug(const char* format, ...) {
+  if (DebugFile == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(DebugFile, format, args);
+  va_end(args);
+  std::fflush(DebugFile);
+}
+
+void zeltError(const char* format, ...) {
+  ++ZeltCurErrNumber;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fflush(stderr);
+  if (DebugFile != nullptr) std::fflush(DebugFile);
+}
+
+void zeltInternalError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fflush(stderr);
+  if (zeltyyout != nullptr) std::fflush(zeltyyout);
+  if (DebugFile != nullptr) std::fflush(DebugFile);
+  std::exit(1);
+}
+
+bool zeltInList(const std::vector<const char*>& list, const char* name) {
+  if (name == nullptr) return false;
+  for (const char* n : list)
+    if (n != nullptr && std::strcmp(n, name) == 0) return true;
+  return false;
+}
+
+int zeltSignalIndex(const char* name) {
+  if (name == nullptr) return -1;
+  for (int i = 0; i < ZeltElectrNbArg; ++i)
+    if (std::strcmp(ZeltElectrArg[i], name) == 0) return i;
+  return -1;
+}
+
+const ZeltParamRec* zeltFindParam(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const auto& p : ZeltParamList)
+    if (std::strcmp(p.name, name) == 0) return &p;
+  return nullptr;
+}
+
+bool zeltIsParam(const char* name) {
+  return zeltFindParam(name) != nullptr;
+}
+
+bool zeltIsNotrec(const char* name) {
+  if (name == nullptr) return false;
+  for (int i = 0; i < ZeltVarNotrecNbVar; ++i)
+    if (std::strcmp(ZeltVarNotrecList[i], name) == 0) return true;
+  return false;
+}
+
+void zeltSplitBranch(const char* name, std::string& a, std::string& b) {
+  std::string_view n(name != nullptr ? name : "");
+  size_t p = n.find('_');
+  if (p == std::string_view::npos) {
+    a = std::string(n);
+    b.clear();
+  } else {
+    a = std::string(n.substr(0, p));
+    b = std::string(n.substr(p + 1));
+  }
+}
+
+std::string zeltUpper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+zeltsymrec* zeltputsym(const char* name, int type) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  symArena().emplace_back();
+  zeltsymrec* r = &symArena().back();
+  r->name = zeltText(name);
+  r->namexp = zeltText(name);
+  r->type = type;
+  r->deriv = newSlots();
+  r->Qderiv = newSlots();
+  r->next = zeltsym_table;
+  zeltsym_table = r;
+  return r;
+}
+
+zeltvarrec* zeltgetvar(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  for (zeltvarrec* v = zeltvar_table; v != nullptr; v = v->next)
+    if (std::strcmp(v->name, name) == 0) {
+      zeltDebug(" Debug : zeltgetvar : found '%s'\n", name);
+      return v;
+    }
+  zeltDebug(" Debug : zeltgetvar : '%s' not found\n", name);
+  return nullptr;
+}
+
+static const char* copyOrNull(const char* t) {
+  return t != nullptr ? zeltText(t) : nullptr;
+}
+
+zeltvarrec* zeltputvar(const zeltsymrec* value) {
+  if (value == nullptr || value->name == nullptr) return nullptr;
+  zeltvarrec* v = zeltgetvar(value->name);
+  if (v == nullptr) {
+    varArena().emplace_back();
+    v = &varArena().back();
+    v->next = zeltvar_table;
+    zeltvar_table = v;
+  }
+  if (v->name == nullptr) v->name = zeltText(value->name);
+  if (v->val == nullptr) v->val = copyOrNull(value->val);
+  if (v->Qval == nullptr) v->Qval = copyOrNull(value->Qval);
+  v->type = value->type;
+  if (v->deriv == nullptr) v->deriv = newSlots();
+  if (v->Qderiv == nullptr) v->Qderiv = newSlots();
+  for (int i = 0; i < ZeltElectrNbArg; ++i) {
+    if (v->deriv[i] == nullptr && value->deriv != nullptr)
+      v->deriv[i] = copyOrNull(value->deriv[i]);
+    if (v->Qderiv[i] == nullptr && value->Qderiv != nullptr)
+      v->Qderiv[i] = copyOrNull(value->Qderiv[i]);
+  }
+  return v;
+}
+
+zeltvarddrec* zeltgetvardd(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  for (zeltvarddrec* v = zeltvardd_table; v != nullptr; v = v->next)
+    if (std::strcmp(v->name, name) == 0) return v;
+  return nullptr;
+}
+
+zeltvarddrec* zeltputvardd(const zeltsymrec* value) {
+  if (value == nullptr || value->name == nullptr) return nullptr;
+  std::string key = value->name;
+  if (key.size() > 3 && key.compare(0, 2, "(*") == 0 && key.back() == ')')
+    key = key.substr(2, key.size() - 3);
+  zeltvarddrec* v = zeltgetvardd(key.c_str());
+  if (v == nullptr) {
+    v = new zeltvarddrec;
+    v->next = zeltvardd_table;
+    zeltvardd_table = v;
+    v->name = zeltText(key);
+  }
+  v->useddx = value->useddx;
+  v->useddt = value->useddt;
+  return v;
+}
+
+void zeltfreevardd() {
+  while (zeltvardd_table != nullptr) {
+    zeltvarddrec* next = zeltvardd_table->next;
+    delete zeltvardd_table;
+    zeltvardd_table = next;
+  }
+}
+
+int zeltNeedParenth(const char* text) {
+  if (text == nullptr) return 0;
+  if (zeltIsInteg(text) || zeltIsFloat(text)) return 0;
+  size_t n = std::strlen(text);
+  if (n < 2) return 0;
+  if (text[0] != '(') return 1;
+  int depth = 1;
+  for (size_t i = 1; i < n; ++i) {
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')') --depth;
+    if (depth == 0) return i == n - 1 ? 0 : 1;
+  }
+  return 1;
+}
+
+const szeltinit* zeltFindArithFnct(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const szeltinit* f = zeltarith_fncts; f->name != nullptr; ++f)
+    if (std::strcmp(f->name, name) == 0) return f;
+  return nullptr;
+}

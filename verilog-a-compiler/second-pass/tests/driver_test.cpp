@@ -1,0 +1,228 @@
+// The driver: command line, module name, derivative-file reader, exit status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "zelt4th.h"
+#include "zelt4th_test_util.h"
+
+using namespace zelt4th_test;
+using testsupport::read_file;
+using testsupport::RunOptions;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+TEST(Zelt4thDriver, ModuleNameFromInputFile) {
+  struct Case {
+    const char* file;
+    const char* lower;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {"lanvoeq.cpp", "lanvo", "LANVO"},
+      {"Foo_1eq.cpp", "foo_1", "FOO_1"},
+      {"model", "mod", "MOD"},
+      {"model.cpp", "model.c", "MODEL.C"},
+      {"LanvoEq.cpp", "lanvoeq.c", "LANVOEQ.C"},
+      {"x", "", ""},
+      {"eq.cpp", "", ""},
+      // A directory part stays out of the module name.
+      {"/tmp/work/lanvoeq.cpp", "lanvo", "LANVO"},
+      {"seq.d/diodeeq.cpp", "diode", "DIODE"},
+      {"../Models/BjtEq.cpp", "bjteq.c", "BJTEQ.C"},
+  };
+  for (const auto& c : cases) {
+    std::string lower, upper;
+    zeltModuleNameFromFile(c.file, lower, upper);
+    EXPECT_EQ(lower, c.lower) << c.file;
+    EXPECT_EQ(upper, c.upper) << c.file;
+  }
+}
+
+TEST(Zelt4thDriver, GroundBranchesAreCounted) {
+  zeltResetModule();
+  for (const char* n : {"a_gnd", "b_GND", "c_Gnd", "a_gn", "gnd_a"}) {
+    ZeltModIbranchRec r;
+    r.name = n;
+    ZeltModIbranchArg.push_back(r);
+  }
+  ZeltModVbranchRec v;
+  v.name = "x_gNd";
+  ZeltModVbranchArg.push_back(v);
+  zeltCountGndBranches();
+  EXPECT_EQ(ZeltFoundGndBranch, 4);
+  zeltResetModule();
+}
+
+// Every line of a derivative file that holds one item of each kind, cut
+// away with everything after it, names the missing item and its line.
+TEST(Zelt4thDriver, DerivativeFileCutAtEveryLine) {
+  const std::string full = read_file(fixture("full/full.deriv"));
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(full);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  const char* P = "!! Error :Invalid  Model or DEvice  Parameter ";
+  const std::string pname = std::string(P) + "name  (line:%d)";
+  const std::string pdef = std::string(P) + "Default value  (line:%d)";
+  const std::string pkind = std::string(P) + "kind  (0=>Model,1=>DEvice) (line:%d)";
+  const std::string ptype = std::string(P) + "type (0=>double,1=>int) (line:%d)";
+  const std::vector<std::string> expected = {
+      "!! Error :Invalid Number of Module Signal (line:1)",
+      "!! Error :Invalid   ModuleArg  (external nodes) (line:%d)",
+      "!! Error :Invalid   ModuleArg  (external nodes) (line:%d)",
+      "!! Error :Invalid Number of Electrical Signal (line:%d)",
+      "!! Error :Invalid Electrical Signal (line:%d)",
+      "!! Error :Invalid Electrical Signal (line:%d)",
+      "!! Error :Invalid Electrical Signal (line:%d)",
+      "!! Error :Invalid Number of Model && DEvice  Parameters (line:%d)",
+      pname,
+      pdef,
+      pkind,
+      ptype,
+      pname,
+      pdef,
+      pkind,
+      ptype,
+      "!! Error :Invalid Number of Model && DEvice  AliasParameters (line:%d)",
+      "!! Error :Invalid  Model or DEvice  AliasParameter name  (line:%d)",
+      "!! Error :Invalid  Model or DEvice  AliasParameter Default value  (line:%d)",
+      "!! Error :Invalid Number of Module Integer Variable (line:%d)",
+      "!! Error :Invalid Number of Module Integer Variable (line:%d)",
+      "!! Error :Invalid Number of Module Generic Variable (line:%d)",
+      "!! Error :Invalid Number of Module Generic Variable (line:%d)",
+      "!! Error :Invalid Number of Module Current Branch  (line:%d)",
+      "!! Error :Invalid Number of Module Current Branch (line:%d)",
+      "!! Error :Invalid Number of Module Voltage Branch  (line:%d)",
+      "!! Error :Invalid Name of Module Voltage Branch (line:%d)",
+      "!! Error :Invalid Number of Init Function   (line:%d)",
+      "!! Error :Invalid Name of Init Function (line:%d)",
+      "!! Error :Invalid Number of Limit Function   (line:%d)",
+      "!! Error :Invalid Name of Limit Function (line:%d)",
+  };
+  ASSERT_EQ(expected.size(), 31u);
+  TempDir dir;
+  write_file(dir.file("fulleq.cpp"), "");
+  RunOptions opts;
+  opts.cwd = dir.path();
+  for (size_t k = 0; k < expected.size(); ++k) {
+    std::string cut;
+    for (size_t i = 0; i < k; ++i) cut += lines[i] + "\n";
+    write_file(dir.file("full.deriv"), cut);
+    auto r = testsupport::run({ZELT4TH_PROGRAM, "fulleq.cpp", "fulleq.c"}, opts);
+    char want[512];
+    std::snprintf(want, sizeof want, expected[k].c_str(), static_cast<int>(k + 1));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string(want) + " in  File:'full.deriv' ??\n") << "cut after line " << k;
+    EXPECT_EQ(read_file(dir.file("fulleq.c")), "") << "cut after line " << k;
+  }
+  // The whole file is read without complaint.
+  write_file(dir.file("full.deriv"), full);
+  auto r = testsupport::run({ZELT4TH_PROGRAM, "fulleq.cpp", "fulleq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(
+      read_file(dir.file("fulleq.c")).find("# define  NUM_Nbr_m_n\t\there->FULLINbr_m_nNode\n"),
+      std::string::npos);
+}
+
+TEST(Zelt4thDriver, ModuleWithoutSignalsIsRefused) {
+  TempDir dir;
+  auto r = translate(dir, "empty", "", "0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+  EXPECT_EQ(r.result.exit_code, 1);
+  EXPECT_EQ(r.result.err, "!! Error :  No Nodes defined into the module:'empty' ??\n");
+}
+
+TEST(Zelt4thDriver, NodeNameWithUnderscoreIsRefused) {
+  // a_b with the node a_b would read as the branch between a and b.
+  TempDir dir;
+  auto r = translate(dir, "und", "", derivText({"a_1", "b"}, {}, {"a_1_b"}, {}));
+  EXPECT_EQ(r.result.exit_code, 1);
+  EXPECT_NE(r.result.err.find("!! Error : Electrical node 'a_1' of module 'und' contains '_'"),
+            std::string::npos)
+      << r.result.err;
+  EXPECT_EQ(r.source, "");
+}
+
+TEST(Zelt4thDriver, WrongArgumentCountPrintsUsage) {
+  TempDir dir;
+  RunOptions opts;
+  opts.cwd = dir.path();
+  for (auto argv : {std::vector<std::string>{ZELT4TH_PROGRAM},
+                    std::vector<std::string>{ZELT4TH_PROGRAM, "a", "b", "c"}}) {
+    auto r = testsupport::run(argv, opts);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(
+        r.out.rfind("  usage : " + std::string(ZELT4TH_PROGRAM) + "  [VaInFile]  [cOutFile]\n", 0),
+        0u);
+    EXPECT_NE(r.out.find(" * Ce logiciel permet de faire Convertir un model Verilog A en C.* \n"),
+              std::string::npos);
+    EXPECT_TRUE(testsupport::file_exists(dir.file("debug_zelt")));
+  }
+}
+
+TEST(Zelt4thDriver, MissingFilesEndWithStatusOne) {
+  TempDir dir;
+  RunOptions opts;
+  opts.cwd = dir.path();
+  auto r = testsupport::run({ZELT4TH_PROGRAM, "nosucheq.cpp", "nosucheq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'nosucheq.cpp' ??\n");
+  write_file(dir.file("lonelyeq.cpp"), "");
+  r = testsupport::run({ZELT4TH_PROGRAM, "lonelyeq.cpp", "lonelyeq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'lonely.deriv' ??\n");
+  r = testsupport::run({ZELT4TH_PROGRAM, "lonelyeq.cpp", "no/such/dir/lonelyeq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Output File:'no/such/dir/lonelyeq.c' ??\n");
+}
+
+// The module name of an input given with a directory is its base name; the
+// derivative file is read beside the input.
+TEST(Zelt4thDriver, InputInAnotherDirectory) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("models").c_str(), 0755), 0);
+  write_file(dir.file("models/lanvoeq.cpp"), read_file(fixture("lanvo/lanvoeq.cpp")));
+  write_file(dir.file("models/lanvo.deriv"), read_file(fixture("lanvo/lanvo.deriv")));
+  RunOptions opts;
+  opts.cwd = dir.path();
+  auto r = testsupport::run({ZELT4TH_PROGRAM, "models/lanvoeq.cpp", "models/lanvoeq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string src = read_file(dir.file("models/lanvoeq.c"));
+  EXPECT_NE(src.find("# include \"lanvodef.h\" \n"), std::string::npos);
+  EXPECT_NE(src.find("\nLANVOevaluate ( FirstModOfDev, a, b, nc, cktin, herein, hboff)\n"),
+            std::string::npos);
+  // The path shows only in the closing comment that names the input.
+  EXPECT_EQ(src.find("models"), src.find("models/lanvoeq.cpp' */"));
+  EXPECT_EQ(src.find("MODELS"), std::string::npos);
+  // With the input alone the equation source goes to the standard output.
+  r = testsupport::run({ZELT4TH_PROGRAM, "models/lanvoeq.cpp"}, opts);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, src);
+}
+
+std::string badStatements(int n) {
+  std::string s = "int\nXevaluate ( a) \n double    a;\n{ \n";
+  for (int i = 0; i < n; ++i) s += "  x = $ ;\n";
+  return s + "}\n";
+}
+
+TEST(Zelt4thDriver, ExitStatusIsTheErrorCountCapped) {
+  TempDir dir;
+  auto r = translate(dir, "x", badStatements(3), derivText({"a"}, {}, {}, {}));
+  EXPECT_EQ(r.result.exit_code, 3) << r.result.err;
+  EXPECT_NE(r.source.find("/* End of 'Xevaluate'*/"), std::string::npos);
+  EXPECT_NE(r.source.find("/* End of C file from 'xeq.cpp' */ \n"), std::string::npos);
+  // 256 errors must not read as success.
+  r = translate(dir, "x", badStatements(256), derivText({"a"}, {}, {}, {}));
+  EXPECT_EQ(r.result.exit_code, 255);
+  r = translate(dir, "x", badStatements(255), derivText({"a"}, {}, {}, {}));
+  EXPECT_EQ(r.result.exit_code, 255);
+}
+
+}  // namespace
