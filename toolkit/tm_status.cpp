@@ -239,6 +239,7 @@ void tm_debug_test() {
   tm_debug_size_scalar("short", static_cast<long>(sizeof(short)));
   tm_debug_size_scalar("tm_pointreal_t", static_cast<long>(sizeof(tm_pointreal_t)));
   tm_debug_size_scalar("tm_boundsreal_t", static_cast<long>(sizeof(tm_boundsreal_t)));
+  tm_debug_test_objects();
 }
 
 void tm_date_of_seconds(int64_t seconds, INTEGER16* day, INTEGER16* month, INTEGER16* year,
