@@ -13,6 +13,8 @@
 #include "tm_platform.h"
 #include "tm_objects.h"
 #include "tm_undo.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
 
 // One design-file slot. The stream comes second, right after the flag that
 // the fatal path reads with it; the other fields start out empty.
@@ -73,6 +75,20 @@ struct tm_defref_var_rec_t {
 
   // The save's table from old object id to new id.
   tm_link_object_array_t source_to_target;
+
+  // The pick aperture: centre, half-size and the box between them.
+  tm_pointreal_t pick_ap_center;
+  tm_pointreal_t pick_ap_size;
+  tm_boundsreal_t pick_ap_bounds;
+
+  // The page origin that the page-size setting gives the grid object.
+  INTEGER32 origin_page_x;
+  INTEGER32 origin_page_y;
+
+  // The bucket lists of slot 1, kept while vertex_list_to_do is set.
+  bool vertex_list_to_do;
+  tm_object_vertexlist_array_t vertex_list_ar;
+  tm_object_segmentlist_array_t segment_list_ar;
 
   // User interface: the display. The Motif and Xlib shells add their widgets,
   // graphics contexts, cursors, pages and viewports here.
