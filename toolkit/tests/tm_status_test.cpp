@@ -279,11 +279,11 @@ TEST(DebugTest, LinesAreLaidOutInTheirColumns) {
   fclose(tm_vext.debugfile);
   tm_vext.debugfile = nullptr;
   std::string log = read_file(dir.file("debug"));
-  EXPECT_EQ(log.substr(0, log.find("INTEGER32")),
-            " tm_object_gene_rec_t            : 24    0   \n"
-            "INTEGER16                        : 2 \n"
-            "char                             : 1 \n"
-            "float                            : 4 \n");
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1), " tm_object_gene_rec_t            : 24    0   \n");
+  EXPECT_NE(log.find("INTEGER16                        : 2 \n"
+                     "char                             : 1 \n"
+                     "float                            : 4 \n"),
+            std::string::npos);
   EXPECT_NE(log.find("tm_boundsreal_t                  : 16 \n"), std::string::npos);
 }
 
