@@ -71,10 +71,13 @@ INTEGER32 eq(const char* s, const char* t);
   extern const char* tm_Menu##NN##_tooltip;        \
   void menu##NN##_path_cb(Widget w, XtPointer client, XtPointer call);
 
-#define TM_MOTIF_FOR_EACH_MENU(X)                                                                 \
-  X(01)                                                                                           \
-  X(02) X(03) X(04) X(05) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(21) X(22) X(23) \
-      X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33)
+// clang-format off
+#define TM_MOTIF_FOR_EACH_MENU(X)                                       \
+  X(01) X(02) X(03) X(04) X(05)                                         \
+  X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19)                 \
+  X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)     \
+  X(32) X(33)
+// clang-format on
 
 TM_MOTIF_FOR_EACH_MENU(TM_MOTIF_MENU_HOOKS)
 

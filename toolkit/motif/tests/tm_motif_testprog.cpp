@@ -19,6 +19,11 @@
 //   clear                 fill the current page's pixmap with black
 //   refresh               copy the current page's pixmap to its window
 //   dump X Y W H          print that part of the pixmap, one character a pixel
+//   warp X Y              set the cursor position and print where the pointer is
+//   style N               set line style N
+//   grid N                draw a dot grid of N x 5 dots
+//   entry                 print the command entry's text
+//   type TEXT             type TEXT and Return into the command entry
 //   show PATH             show a text file in the history
 //   coproc                start a co-process (sleep) and print its pid
 //   fatal                 raise a fatal status
@@ -348,6 +353,13 @@ void draw(const std::string& what) {
   } else if (what == "glyph_down") {
     tm_copy_const("A", &s);
     tm_text(&s, 1, 100, 50, 10, 3, 7, 0, false, status);
+  } else if (what == "guards") {
+    // Each of these would leave the page: nothing is drawn.
+    tm_copy_const("AB", &s);
+    const INTEGER16 right = static_cast<INTEGER16>(tm_vext.bitmap_size.xmax - 1);
+    tm_text(&s, 2, right, 100, 10, 0, 7, 0, false, status);
+    tm_text(&s, 2, 200, 5, 10, 0, 7, 0, false, status);
+    tm_text(&s, 2, 200, 5000, 10, 0, 7, 0, false, status);
   } else if (what == "small") {  // 5 characters at height 2 and 1
     tm_copy_const("ABCDE", &s);
     tm_text(&s, 5, 10, 50, 2, 0, 7, 0, false, status);
@@ -485,6 +497,37 @@ void run_command(const std::string& line) {
     if (n == 2) tm_vext.file_id_context = 2;
   } else if (verb == "draw") {
     draw(rest);
+  } else if (verb == "warp") {
+    tm_point16_t p{0, 0};
+    int x = 0, y = 0;
+    if (sscanf(rest.c_str(), "%d %d", &x, &y) == 2)
+      p = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
+    tm_cursor_set_position(p, status);
+    Window r, c;
+    int rx, ry, wx = -1, wy = -1;
+    unsigned int mask;
+    XQueryPointer(tm_vext.dpy, XtWindow(tm_vext.drawarea[tm_vext.numpage]), &r, &c, &rx, &ry, &wx,
+                  &wy, &mask);
+    printf("pointer %d %d\n", wx, wy);
+  } else if (verb == "style") {
+    tm_set_line_dashed(static_cast<INTEGER16>(atoi(rest.c_str())), 7, status);
+    printf("style set\n");
+  } else if (verb == "grid") {
+    const INTEGER16 n = static_cast<INTEGER16>(atoi(rest.c_str()));
+    tm_curdarea_draw_grid({0, 0}, {90, 40}, n, 5, 5, status);
+    printf("grid drawn\n");
+  } else if (verb == "entry") {
+    char* text = XmTextFieldGetString(tm_vext.entrycmd);
+    printf("entry \"%s\"\n", text);
+    XtFree(text);
+  } else if (verb == "type") {
+    Widget w = tm_vext.entrycmd;
+    Position rx = 0, ry = 0;
+    XtTranslateCoords(w, 5, 5, &rx, &ry);
+    xdotool("mousemove " + std::to_string(rx) + " " + std::to_string(ry) + " click 1");
+    xdotool("key Home shift+End Delete");
+    xdotool("type --delay 20 '" + rest + "'");
+    xdotool("key Return");
   } else if (verb == "refresh") {
     drawing_area_callback_expose(nullptr, nullptr, nullptr);
     XSync(tm_vext.dpy, False);

@@ -452,6 +452,60 @@ TEST_F(MotifWindow, MarkersAndPrimitivesPixelExact) {
   expect_quit(s);
 }
 
+TEST_F(MotifWindow, CommandEntry) {
+  Session s = run_script(
+      "cmd # a prompt offered for editing\n"
+      "entry\n"
+      "type ZOOm IN\n"
+      "wait 300\n"
+      "quit\n");
+  EXPECT_TRUE(contains(s.result.out, "entry \"# a prompt offered for editing\"\n")) << s.result.out;
+  EXPECT_TRUE(contains(s.result.out, "command entry : \"ZOOm IN\"\n"));
+  expect_quit(s);
+}
+
+TEST_F(MotifWindow, CursorPositionIsKeptInsideThePage) {
+  Session s = run_script(
+      "warp 0 0\n"
+      "warp 5000 5000\n"
+      "warp 300 200\n"
+      "quit\n");
+  // The page is 1177 x 819: 18 pixels inside its edges.
+  EXPECT_TRUE(contains(s.result.out, "pointer 18 18\npointer 1159 801\npointer 300 200\n"))
+      << s.result.out;
+  expect_quit(s);
+}
+
+TEST_F(MotifWindow, TextThatLeavesThePageIsNotDrawn) {
+  Session s = run_script(
+      "draw guards\n"
+      "dump 0 0 1177 819\n"
+      "quit\n");
+  const std::string rows = dump_after(s.result.out, "dump 0 0 1177 819");
+  ASSERT_EQ(rows.size(), 819u * 1178u);
+  EXPECT_EQ(rows.find_first_not_of(".\n"), std::string::npos);
+  expect_quit(s);
+}
+
+// Invalid arguments of the drawing primitives end the program through the
+// fatal status path, which names the status.
+TEST_F(MotifWindow, InvalidStyleAndGridAreFatal) {
+  struct Case {
+    const char* command;
+    const char* code;
+  };
+  for (const Case& c :
+       {Case{"style 5", "code : 71"}, Case{"grid 1", "code : 24"}, Case{"grid 51", "code : 24"}}) {
+    Session s = run_script(std::string(c.command) + "\nsay # not reached\nquit\n");
+    EXPECT_EQ(s.result.signal, SIGABRT) << c.command;
+    EXPECT_TRUE(contains(s.result.out, c.code)) << s.result.out;
+    EXPECT_FALSE(contains(s.journal, "not reached"));
+  }
+  Session ok = run_script("style 4\ngrid 2\ngrid 50\nquit\n");
+  EXPECT_TRUE(contains(ok.result.out, "style set\ngrid drawn\ngrid drawn\n"));
+  expect_quit(ok);
+}
+
 bool process_gone(int pid) {
   for (int i = 0; i < 100; ++i) {
     std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
