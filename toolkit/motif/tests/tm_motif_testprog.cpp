@@ -23,6 +23,10 @@
 //   style N               set line style N
 //   grid N                draw a dot grid of N x 5 dots
 //   entry                 print the command entry's text
+//   history               print the HISTORY text
+//   pattern N             select cursor pattern N
+//   shown C A V           set the files shown on CONTEXT, the active and the viewed file
+//   pixmap                print which backing pixmap is current
 //   type TEXT             type TEXT and Return into the command entry
 //   show PATH             show a text file in the history
 //   coproc                start a co-process (sleep) and print its pid
@@ -43,6 +47,7 @@
 #include <Xm/PushBG.h>
 #include <Xm/SeparatoG.h>
 #include <Xm/TabStack.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 #include <Xm/Xm.h>
@@ -360,6 +365,9 @@ void draw(const std::string& what) {
     tm_text(&s, 2, right, 100, 10, 0, 7, 0, false, status);
     tm_text(&s, 2, 200, 5, 10, 0, 7, 0, false, status);
     tm_text(&s, 2, 200, 5000, 10, 0, 7, 0, false, status);
+  } else if (what == "dashes") {  // style 2 of a line and of a border
+    tm_curdarea_draw_segment({10, 5}, {60, 5}, 7, 2, status);
+    tm_display_rectangle({10, 10}, {60, 20}, 2, 7, 1, status);
   } else if (what == "small") {  // 5 characters at height 2 and 1
     tm_copy_const("ABCDE", &s);
     tm_text(&s, 5, 10, 50, 2, 0, 7, 0, false, status);
@@ -528,6 +536,18 @@ void run_command(const std::string& line) {
     xdotool("key Home shift+End Delete");
     xdotool("type --delay 20 '" + rest + "'");
     xdotool("key Return");
+  } else if (verb == "history") {
+    char* text = XmTextGetString(tm_vext.textsession);
+    printf("history begin\n%shistory end\n", text);
+    XtFree(text);
+  } else if (verb == "pattern") {
+    tm_cursor_set_pattern(atoi(rest.c_str()), status);
+    printf("pattern %d\n", tm_vext.cursor_ind_cur);
+  } else if (verb == "shown") {  // file_id_context, file_id_act, file_id_views
+    sscanf(rest.c_str(), "%d %d %d", &tm_vext.file_id_context, &tm_vext.file_id_act,
+           &tm_vext.file_id_views);
+  } else if (verb == "pixmap") {
+    printf("pixmap %d\n", static_cast<int>(tm_vext.curdrareapixmap - tm_vext.drareapixmap));
   } else if (verb == "refresh") {
     drawing_area_callback_expose(nullptr, nullptr, nullptr);
     XSync(tm_vext.dpy, False);

@@ -206,7 +206,7 @@ TEST_F(MotifWindow, FindEventTakesOnlyAnExactControlA) {
 TEST_F(MotifWindow, JournalLines) {
   const std::string long_line = "# " + std::string(118, 'x');  // 120 characters
   testsupport::write_file(dir_.file("notes"), "first line\n\t tab\n" + std::string(96, 'n') + "\n");
-  Session s = run_script(
+  const std::string script =
       "say # hello\n"
       "say " +
       long_line +
@@ -224,7 +224,9 @@ TEST_F(MotifWindow, JournalLines) {
       "show " +
       dir_.file("missing") +
       "\n"
-      "quit\n");
+      "history\n"
+      "quit\n";
+  Session s = run_script(script);
   const std::string& j = s.journal;
   EXPECT_TRUE(contains(j, "# \"say # hello\"\n# hello\n")) << j;
   EXPECT_TRUE(contains(j, "\n" + long_line.substr(0, 98) + "\n# \"cmd"));
@@ -243,6 +245,32 @@ TEST_F(MotifWindow, JournalLines) {
   EXPECT_TRUE(contains(j, "\n# \"first line\" \n# \"  tab\" \n# \"" + std::string(95, 'n') + "\n"));
   EXPECT_TRUE(contains(s.result.out, "show ok\nshow refused\nshow refused\n"));
   EXPECT_TRUE(contains(s.debug, "!!! display_file  file not found : \""));
+  // The HISTORY text: the banner, then the lines shown, the same as the
+  // journal's (the command lines there are the program's own).
+  const std::string out = s.result.out;
+  const size_t h0 = out.find("history begin\n");
+  const size_t h1 = out.find("history end\n");
+  ASSERT_NE(h0, std::string::npos);
+  ASSERT_NE(h1, std::string::npos);
+  const std::string history = out.substr(h0 + 14, h1 - h0 - 14);
+  EXPECT_EQ(history.rfind("# VELUMORA version Open Motif 3.06 \n# hello\n" +
+                              long_line.substr(0, 98) + "\n# \n# button 1 : \n",
+                          0),
+            0u)
+      << history;
+  // The journal without the program's command lines and without the text
+  // put into the command entry holds the same lines.
+  std::string shown;
+  size_t p = 0;
+  while (p < j.size()) {
+    const size_t e = j.find('\n', p);
+    const std::string line = j.substr(p, e - p);
+    const bool command_line = line.size() > 3 && line.rfind("# \"", 0) == 0 && line.back() == '"' &&
+                              contains(script, line.substr(3, line.size() - 4) + "\n");
+    if (!command_line && line != "INStantiate SYMbol") shown += line + "\n";
+    p = e + 1;
+  }
+  EXPECT_EQ("# VELUMORA version Open Motif 3.06 \n" + shown, history + "");
   expect_quit(s);
   // The journal is complete: the quit's own command line is its last line.
   EXPECT_TRUE(j.size() >= 9 && j.compare(j.size() - 9, 9, "# \"quit\"\n") == 0) << j;
@@ -501,9 +529,66 @@ TEST_F(MotifWindow, InvalidStyleAndGridAreFatal) {
     EXPECT_TRUE(contains(s.result.out, c.code)) << s.result.out;
     EXPECT_FALSE(contains(s.journal, "not reached"));
   }
-  Session ok = run_script("style 4\ngrid 2\ngrid 50\nquit\n");
-  EXPECT_TRUE(contains(ok.result.out, "style set\ngrid drawn\ngrid drawn\n"));
+  Session ok = run_script("style 4\ngrid 2\ngrid 50\npattern 12\npattern 2\nquit\n");
+  EXPECT_TRUE(
+      contains(ok.result.out, "style set\ngrid drawn\ngrid drawn\npattern 12\npattern 2\n"));
   expect_quit(ok);
+}
+
+TEST_F(MotifWindow, ContextPixmapFollowsTheFileShown) {
+  Session s = run_script(
+      "pixmap\n"
+      "file 1 /home/x/amp\n"
+      "shown 5 5 0\n"
+      "tab 1\n"
+      "pixmap\n"
+      "shown 1 5 0\n"
+      "tab 0\n"
+      "pixmap\n"
+      "tab 1\n"
+      "pixmap\n"
+      "shown 7 5 7\n"
+      "tab 0\n"
+      "tab 1\n"
+      "pixmap\n"
+      "tab 2\n"
+      "pixmap\n"
+      "quit\n");
+  // EDIT 0; CONTEXT on the active file 2, on the edited file 1 (which wins
+  // over the active one), on the viewed file 3; HISTORY changes nothing.
+  EXPECT_TRUE(contains(s.result.out,
+                       "pixmap 0\npage 1\npixmap 2\npage 0\npixmap 0\npage 1\npixmap 1\n"
+                       "page 0\npage 1\npixmap 3\npage 2\npixmap 3\n"))
+      << s.result.out;
+  expect_quit(s);
+}
+
+// Style 2: 3 on and 6 off for a line, 3 on and 10 off for a border.
+TEST_F(MotifWindow, DashStylesOfLinesAndBorders) {
+  Session s = run_script(
+      "draw dashes\n"
+      "dump 10 5 40 1\n"
+      "dump 10 10 40 1\n"
+      "quit\n");
+  EXPECT_EQ(dump_after(s.result.out, "dump 10 5 40 1"),
+            "###......###......###......###......###.\n")
+      << s.result.out;
+  EXPECT_EQ(dump_after(s.result.out, "dump 10 10 40 1"),
+            "###..........###..........###..........#\n");
+  expect_quit(s);
+}
+
+TEST(MotifWithoutDisplay, StartRefused) {
+  testsupport::TempDir dir("tm-motif-nodisplay");
+  testsupport::write_file(dir.file("script"), "quit\n");
+  testsupport::RunOptions opts;
+  opts.env["DISPLAY"] = ":31999";
+  RunResult r =
+      testsupport::run({testsupport::built_program("toolkit/motif/tests/tm_motif_testprog"),
+                        dir.path(), dir.file("script")},
+                       opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, " !! Xerror : Can't open X display :  From   Open Motif + X Tool Kit \n");
 }
 
 bool process_gone(int pid) {
