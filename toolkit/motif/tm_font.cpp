@@ -96,7 +96,8 @@ void tm_text(const tm_string_record_t* str, INTEGER32 len, INTEGER16 x_coord, IN
   XSetForeground(d, tm_vext.our_gc, tm_color_pixel(text_color));
   INTEGER16 px = x_coord, py = y_coord;
   for (INTEGER32 i = 0; i < len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(str->char_[i]);
+    // Positions past the end of the text are blanks.
+    const unsigned char c = i < str->len ? static_cast<unsigned char>(str->char_[i]) : ' ';
     if (c >= tm_font_first_char && c < tm_font_first_char + tm_font_glyphs) {
       const tm_font_glyph_t& g = tm_stroke_font[c - tm_font_first_char];
       for (int s = 0; s < g.nstroke; ++s) {

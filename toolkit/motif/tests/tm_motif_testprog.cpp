@@ -5,6 +5,7 @@
 //   widget PATH           print whether XtNameToWidget finds PATH
 //   title                 print the shell's title
 //   children PATH         print the names of the widget's children in order
+//                         (of a cascade: the children of its menu)
 //   findevent KEYS        press KEYS, then take a queued Ctrl+A out of the queue
 //   click PATH [BUTTON]   click the widget's centre with xdotool
 //   key KEYS              press keys with xdotool over the EDIT page
@@ -18,6 +19,7 @@
 //   draw WHAT             draw a test picture into the current page's pixmap
 //   clear                 fill the current page's pixmap with black
 //   refresh               copy the current page's pixmap to its window
+//   display 0|1           turn the drawing of designs off or on
 //   dump X Y W H          print that part of the pixmap, one character a pixel
 //   warp X Y              set the cursor position and print where the pointer is
 //   style N               set line style N
@@ -44,6 +46,7 @@
 #include <vector>
 
 #include <X11/keysym.h>
+#include <Xm/CascadeBG.h>
 #include <Xm/PushBG.h>
 #include <Xm/SeparatoG.h>
 #include <Xm/TabStack.h>
@@ -419,6 +422,11 @@ void run_command(const std::string& line) {
     printf("widget \"%s\" %s\n", rest.c_str(), w != nullptr ? "found" : "missing");
   } else if (verb == "children") {
     Widget w = XtNameToWidget(tm_vext.top_window, rest.c_str());
+    if (w != nullptr && XmIsCascadeButtonGadget(w)) {  // the items of its menu
+      Widget menu = nullptr;
+      XtVaGetValues(w, XmNsubMenuId, &menu, nullptr);
+      w = menu;
+    }
     WidgetList kids = nullptr;
     Cardinal n = 0;
     if (w != nullptr) XtVaGetValues(w, XmNchildren, &kids, XmNnumChildren, &n, nullptr);
@@ -548,6 +556,8 @@ void run_command(const std::string& line) {
            &tm_vext.file_id_views);
   } else if (verb == "pixmap") {
     printf("pixmap %d\n", static_cast<int>(tm_vext.curdrareapixmap - tm_vext.drareapixmap));
+  } else if (verb == "display") {
+    tm_vext.display_on = atoi(rest.c_str()) != 0;
   } else if (verb == "refresh") {
     drawing_area_callback_expose(nullptr, nullptr, nullptr);
     XSync(tm_vext.dpy, False);
@@ -621,6 +631,13 @@ int main(int argc, char** argv) {
     if (!l.empty() && l[0] != ';') script.push_back(l);
   }
   fclose(sf);
+
+  // With TMOT_ONLY_FILE set the program has no menu but 01.
+  if (getenv("TMOT_ONLY_FILE") != nullptr) {
+    tm_nmenu_items11 = 0;
+    tm_nmenu_items12 = 0;
+    tm_nmenu_items21 = 0;
+  }
 
   tm_point16_t size{0, 0};
   INTEGER32 nplanes = 0;

@@ -33,12 +33,13 @@ class MotifWindow : public ::testing::Test {
   // Runs the test program on a script. It is started in the test's own
   // process group: the program must make itself a group leader, or its quit
   // would end this test too.
-  Session run_script(const std::string& script) {
+  Session run_script(const std::string& script, bool only_file_menu = false) {
     testsupport::write_file(dir_.file("script"), script);
     testsupport::RunOptions opts;
     opts.env["DISPLAY"] = xvfb_.display();
     opts.new_session = false;
     opts.timeout_seconds = 60;
+    if (only_file_menu) opts.env["TMOT_ONLY_FILE"] = "1";
     Session s;
     s.result =
         testsupport::run({testsupport::built_program("toolkit/motif/tests/tm_motif_testprog"),
@@ -96,6 +97,10 @@ TEST_F(MotifWindow, TitleAndWidgetTree) {
       "widget *Deep*L29\n"
       "widget *Deep*L30\n"
       "widget *Deep*L31\n"
+      "children *Help*_popup\n"
+      "children *Help*_popup.Basic Help\n"
+      "children *Help*Doing\n"
+      "children *File*_popup\n"
       "quit\n");
   const std::string& out = s.result.out;
   EXPECT_TRUE(contains(out, "size 1176 818\n")) << out;
@@ -120,7 +125,30 @@ TEST_F(MotifWindow, TitleAndWidgetTree) {
   EXPECT_TRUE(contains(out, "     HISTORY         \" found"));
   // A path of 40 levels keeps 31: the 31st level (L30) is the item.
   EXPECT_TRUE(contains(out, "widget \"*Deep*L31\" missing"));
+  // "Basic Help" and "basic help" of consecutive items share one sub-menu;
+  // items sit in the menu of their last level but one.
+  EXPECT_TRUE(
+      contains(out, "children \"*Help*_popup\" : [About] [_sep1] [Basic Help] [Show Grid]\n"));
+  EXPECT_TRUE(contains(out, "children \"*Help*_popup.Basic Help\" : [Doing]\n"));
+  EXPECT_TRUE(contains(out,
+                       "children \"*Help*Doing\" : [Wire] "
+                       "[Local Substrat Connection]\n"));
+  EXPECT_TRUE(contains(out, "children \"*File*_popup\" : [Open Sheet] [_sep1] [Quit]\n"));
   EXPECT_TRUE(contains(s.debug, " tm_init :  end \n"));
+  expect_quit(s);
+}
+
+TEST_F(MotifWindow, OnlyTheFirstMenu) {
+  Session s = run_script(
+      "children rowcolumn.ToolBar01a\n"
+      "children rowcolumn.ToolBar01b\n"
+      "quit\n",
+      true);
+  EXPECT_TRUE(contains(s.result.out,
+                       "children \"rowcolumn.ToolBar01a\" : [File] [Command Entry:] "
+                       "[Command Entry]\n"))
+      << s.result.out;
+  EXPECT_TRUE(contains(s.result.out, "children \"rowcolumn.ToolBar01b\" : [Open] [SAVE] [Quit]\n"));
   expect_quit(s);
 }
 
@@ -385,6 +413,9 @@ TEST_F(MotifWindow, MarkersAndPrimitivesPixelExact) {
       "file 1 /home/x/amp\n"
       "file 2 /home/x/lib/inv\n"
       "draw markers\n"
+      "display 0\n"
+      "clear\n"
+      "display 1\n"
       "dump 10 10 50 20\n"
       "clear\n"
       "draw edge_markers\n"
@@ -405,7 +436,8 @@ TEST_F(MotifWindow, MarkersAndPrimitivesPixelExact) {
       "dump 8 8 46 28\n"
       "quit\n");
   const std::string& out = s.result.out;
-  // Half cross at (20, 20) and cross at (50, 20) on EDIT (c = 4).
+  // Half cross at (20, 20) and cross at (50, 20) on EDIT (c = 4), left as
+  // they were by a clear while the display is off.
   EXPECT_EQ(dump_after(out, "dump 10 10 50 20"),
             "..................................................\n"
             "..................................................\n"
