@@ -72,9 +72,9 @@ Widget make_button(Widget toolbar, const char* name, const char* tooltip, const 
   return b;
 }
 
-void fail_init(const char* line) {
+[[noreturn]] void fail_init(const char* line, STATUS_T* st) {
   tm_debug("%s", line);
-  tm_set_status(tm_ui_code_init_not_done, status);
+  tm_set_status(tm_ui_code_init_not_done, st);
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
   int gx = 0, gy = 0;
   unsigned int gw = 0, gh = 0, gbw = 0, gdepth = 0;
   if (!XGetGeometry(dpy, tm_vext.root, &groot, &gx, &gy, &gw, &gh, &gbw, &gdepth))
-    fail_init(" !! xerror :  cannot  get display geometry ? \n");
+    fail_init(" !! xerror :  cannot  get display geometry ? \n", st);
   tm_debug(" root geometry : %d %d %u %u %u %u\n", gx, gy, gw, gh, gbw, gdepth);
   if (gx != 0 || gy != 0) {
     tm_debug(" !! xerror : root window origin invalid ? : %2d  %2d\n", gx, gy);
