@@ -1,0 +1,160 @@
+// The page model of the drawing pages: conversions between design units and
+// pixels of the current page, and the turns of an offset by an instance's
+// rotation and flip.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tm_motif.h"
+#include "tm_motif_internal.h"
+
+namespace {
+
+constexpr INTEGER32 pixel_limit = 20000;
+
+void started(STATUS_T* st) {
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+}
+
+INTEGER16 axis_to_pixel(INTEGER32 v, INTEGER32 window_min, INTEGER32 scale, INTEGER32 origin) {
+  const int64_t q = v / scale;
+  const int64_t w = window_min / scale;
+  int64_t r;
+  if (q > w) {
+    r = q - w + origin;
+    if (r > pixel_limit) r = pixel_limit;
+  } else if (q < -pixel_limit) {
+    r = -pixel_limit;
+  } else {
+    r = q - w + origin;
+    if (r < -pixel_limit) r = -pixel_limit;
+  }
+  return static_cast<INTEGER16>(r);
+}
+
+INTEGER32 page_scale() {
+  INTEGER32 s = tm_vext.curdarea_object_scale[tm_vext.numpage];
+  return s >= 1 ? s : 1;
+}
+
+}  // namespace
+
+// The guards shared by the conversions and the segment drawing. Each returns
+// true when the operation may go on and prints its warning lines on standard
+// output. A file must be open at all...
+bool tm_darea_page_guard(const char* op) {
+  if (tm_vext.num_file_open <= 0) {
+    printf("Debug : WARNING : %s :  num_file_open=%d\n", op, tm_vext.num_file_open);
+    return false;
+  }
+  return true;
+}
+
+// ...and the current page must show one (`silent_edit`: page 0 without a
+// file returns without a line); `need_cur_file`: a file is being drawn.
+bool tm_darea_page_shows_file(const char* op, bool silent_edit, bool need_cur_file, STATUS_T* st) {
+  const INTEGER32 p = tm_vext.numpage;
+  if (p == 0) {
+    if (tm_vext.file_id_edit <= 0) {
+      if (!silent_edit)
+        printf("Debug : WARNING : %s :  file_id_edit =%d\n", op, tm_vext.file_id_edit);
+      return false;
+    }
+  } else if (p == 1) {
+    if (tm_vext.file_id_context <= 0) {
+      printf("Debug : WARNING : %s :   file_id_context=%d\n", op, tm_vext.file_id_context);
+      return false;
+    }
+  } else {
+    printf("Debug : ERROR : %s :  INVALID numpage=%d\n", op, p);
+    fflush(stdout);
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  }
+  if (need_cur_file && tm_vext.cur_file <= 0) return false;
+  return true;
+}
+
+void tm_darea_pt_real_to_pixel(const tm_pointreal_t* pobj_in, tm_point16_t* ppix, STATUS_T* st) {
+  static constexpr const char* op = "tm_darea_pt_real_to_pixel";
+  started(st);
+  *ppix = {0, 0};
+  if (!tm_darea_page_guard(op)) return;
+  if (!tm_darea_page_shows_file(op, false, true, st)) return;
+  const INTEGER32 p = tm_vext.numpage;
+  const INTEGER32 s = page_scale();
+  const tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[p];
+  ppix->x = axis_to_pixel(pobj_in->x, win.xmin, s, tm_vext.curdarea_pixel_bounds.xmin);
+  ppix->y = axis_to_pixel(pobj_in->y, win.ymin, s, tm_vext.curdarea_pixel_bounds.ymin);
+}
+
+void tm_darea_obj2d_to_pixel(INTEGER32 dim_r, INTEGER16* dim_i, STATUS_T* st) {
+  static constexpr const char* op = "tm_darea_obj2d_to_pixel";
+  started(st);
+  if (!tm_darea_page_guard(op)) return;
+  if (!tm_darea_page_shows_file(op, false, true, st)) return;
+  int64_t d = std::llabs(static_cast<int64_t>(dim_r / page_scale()));
+  if (d > pixel_limit) d = pixel_limit;
+  *dim_i = static_cast<INTEGER16>(d);
+}
+
+void tm_darea_dim_pixel_to_obj2d(INTEGER16 dim_i, INTEGER32* dim_r, STATUS_T* st) {
+  static constexpr const char* op = "tm_darea_dim_pixel_to_obj2d";
+  started(st);
+  if (!tm_darea_page_guard(op)) return;
+  if (!tm_darea_page_shows_file(op, true, false, st)) return;
+  const int64_t d = std::llabs(static_cast<int64_t>(dim_i) * page_scale());
+  *dim_r = d > 1000000000 ? 1000000000 : static_cast<INTEGER32>(d);
+}
+
+void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_pos, STATUS_T* st) {
+  static constexpr const char* op = "tm_darea_pixel_to_obj2d";
+  started(st);
+  if (!tm_darea_page_guard(op)) return;
+  *obj_pos = {0, 0};
+  if (!tm_darea_page_shows_file(op, true, false, st)) return;
+  const INTEGER32 p = tm_vext.numpage;
+  const INTEGER32 s = page_scale();
+  const tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[p];
+  obj_pos->x = win.xmin + (pixel_pos->x - tm_vext.curdarea_pixel_bounds.xmin) * s;
+  obj_pos->y = win.ymin + (pixel_pos->y - tm_vext.curdarea_pixel_bounds.ymin) * s;
+}
+
+void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* st) {
+  if (!tm_vext.init_done) tm_set_status(tm_ui_code_init_not_done, st);
+  pix_bounds->x = static_cast<INTEGER16>(tm_vext.bitmap_size.xmin);
+  pix_bounds->y = static_cast<INTEGER16>(tm_vext.bitmap_size.ymin);
+}
+
+tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d) {
+  tm_pointreal_t r = d;
+  switch (rotate) {
+    case 1:
+      r = {d.y, -d.x};
+      break;
+    case 2:
+      r = {-d.x, -d.y};
+      break;
+    case 3:
+      r = {-d.y, d.x};
+      break;
+    default:
+      break;
+  }
+  if (fliph) r.y = -r.y;
+  return r;
+}
+
+tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointreal_t t) {
+  if (fliph) t.y = -t.y;
+  switch (rotate) {
+    case 1:
+      return {-t.y, t.x};
+    case 2:
+      return {-t.x, -t.y};
+    case 3:
+      return {t.y, -t.x};
+    default:
+      return t;
+  }
+}

@@ -1,0 +1,20 @@
+// Helpers shared by the sources of the Motif flavour.
+#pragma once
+
+#include "tm_motif.h"
+
+// The page guards of the conversions (see tm_darea.cpp).
+bool tm_darea_page_guard(const char* op);
+bool tm_darea_page_shows_file(const char* op, bool silent_edit, bool need_cur_file,
+                              STATUS_T* status);
+
+// The pixel of a colour index (0 black ... 7 white).
+unsigned long tm_color_pixel(INTEGER32 color);
+
+// The drawable of the current page.
+inline Drawable tm_cur_pixmap() {
+  return tm_vext.curdrareapixmap != nullptr ? *tm_vext.curdrareapixmap : None;
+}
+
+// Width 0, solid, butt caps, mitre joins.
+void tm_set_thin_solid_line();

@@ -1,0 +1,158 @@
+// The tab stack's pages: page changes, clearing, taking one key event out of
+// the queue, the short wait, and the Motif quit.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <Xm/TabStack.h>
+#include <Xm/Xm.h>
+
+#include "tm_motif.h"
+
+namespace {
+
+// Sets the window title from top_window_title and the directory of a file
+// slot, when both are not empty.
+void set_title_for(INTEGER32 file_id) {
+  if (file_id <= 0) return;
+  const char* dir = tm_slot_dirname(file_id);
+  if (dir == nullptr || dir[0] == '\0' || top_window_title[0] == '\0') return;
+  char title[512];
+  snprintf(title, sizeof title, "%s%s", top_window_title, dir);
+  XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
+}
+
+}  // namespace
+
+// Until the file slots carry their directory, no slot names one; a program
+// (or the design database) that knows it supplies the strong definition.
+__attribute__((weak)) const char* tm_slot_dirname(INTEGER32 file_id) {
+  (void)file_id;
+  return nullptr;
+}
+
+INTEGER32 motif_tabStack_get_current_page(Widget tab_stack) {
+  Widget sel = XmTabStackGetSelectedTab(tab_stack);
+  if (sel != nullptr && sel == tm_vext.drawarea[0]) return 0;
+  if (sel != nullptr && sel == tm_vext.drawarea[1]) return 1;
+  return 2;
+}
+
+void cb_tabstack_page_change(Widget w, XtPointer, XtPointer) {
+  if (w == nullptr) return;
+  INTEGER32 page = motif_tabStack_get_current_page(w);
+  XSync(tm_vext.dpy, False);
+  xdelayms(50);
+  tm_vext.numpage = page;
+  for (int p = 0; p < 2; ++p) {
+    const TabStackLabel& lab = p == page ? tabstacklabsel[p] : tabstacklab[p];
+    XtVaSetValues(tm_vext.drawarea[p], XmNtabLabelString, lab.xstr, nullptr);
+    XtManageChild(tm_vext.drawarea[p]);
+  }
+  INTEGER32 file_id = 0;
+  if (page == 0) {
+    tm_vext.curdrawarea = tm_vext.drawarea[0];
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+    file_id = tm_vext.file_id_edit;
+  } else if (page == 1) {
+    tm_vext.curdrawarea = tm_vext.drawarea[1];
+    file_id = tm_vext.file_id_context;
+    if (file_id == tm_vext.file_id_edit)
+      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
+    else if (file_id == tm_vext.file_id_act)
+      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
+    else if (file_id == tm_vext.file_id_views)
+      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
+  } else {
+    return;
+  }
+  set_title_for(file_id);
+  XSync(tm_vext.dpy, False);
+  xdelayms(50);
+}
+
+void tm_clear_darea(STATUS_T* st) {
+  if (!tm_vext.init_done) tm_set_status(tm_code_init_or_open_file_not_done, st);
+  if (!tm_vext.display_on || (tm_vext.numpage != 0 && tm_vext.numpage != 1)) return;
+  if (tm_vext.dpy == nullptr) return;
+  Dimension w = 0, h = 0;
+  XtVaGetValues(tm_vext.drawarea[tm_vext.numpage], XmNwidth, &w, XmNheight, &h, nullptr);
+  XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
+  XFillRectangle(tm_vext.dpy, *tm_vext.curdrareapixmap, tm_vext.our_gc, 0, 0, w, h);
+  XSync(tm_vext.dpy, False);
+}
+
+void tm_clear_window() {
+  if (!tm_vext.init_done || tm_vext.dpy == nullptr || tm_vext.curdrareapixmap == nullptr) return;
+  const tm_boundsreal_t& b = tm_vext.bitmap_size;
+  int w = b.xmax - 1 - (b.xmin + 1);
+  int h = b.ymax - 1 - (b.ymin + 1);
+  if (w <= 0 || h <= 0) return;
+  XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_vext.colorrec[0].pixel);
+  XFillRectangle(tm_vext.dpy, *tm_vext.curdrareapixmap, tm_vext.our_gc, b.xmin + 1, b.ymin + 1,
+                 static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
+int tm_good_event(Display*, XEvent* event, XPointer argx) {
+  if (argx == nullptr) return 0;
+  const INTEGER32* block = reinterpret_cast<const INTEGER32*>(argx);
+  const INTEGER32 type = block[0];
+  if (type != KeyPress && type != KeyRelease) return 0;
+  if (event->type != type) return 0;
+  XKeyEvent key = event->xkey;  // the lookup simplifies the state of its copy
+  const unsigned int real_state = key.state;
+  char buf[20];
+  uint32_t sym = 0;
+  int len = xlookupstring(&key, buf, sizeof buf, &sym, nullptr);
+  if (len > 20) {
+    tm_debug(" !!! error tm_good_event  buflen : %2d \n", len);
+    tm_set_status(tm_ui_code_input_event_type_invalid, status);
+  }
+  return (static_cast<INTEGER32>(sym) == block[1] && static_cast<INTEGER32>(real_state) == block[2])
+             ? 1
+             : 0;
+}
+
+bool tm_find_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
+  if (tm_vext.dpy == nullptr) return false;
+  XSync(tm_vext.dpy, False);
+  if (XEventsQueued(tm_vext.dpy, QueuedAfterReading) == 0) return false;
+  INTEGER32 block[3] = {evtype, keysym, state};
+  XEvent ev;
+  return XCheckIfEvent(tm_vext.dpy, &ev, tm_good_event, reinterpret_cast<XPointer>(block)) == True;
+}
+
+void tm_wait_sync() {
+  xdelayms(100);
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+void put_string(Widget, XtPointer client, XtPointer) {
+  printf("%s\n", client != nullptr ? static_cast<const char*>(client) : "");
+}
+
+void motif_main_quit() {
+  finalize();
+
+  // Nothing the user saw may be lost: standard output, the journal and the
+  // debug log reach their files before the group is ended.
+  fflush(stdout);
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+
+  if (tm_vext.init_done && tm_vext.dpy != nullptr) {
+    xdelayms(100);
+    XSync(tm_vext.dpy, False);
+    XSetCloseDownMode(tm_vext.dpy, DestroyAll);
+    XSync(tm_vext.dpy, False);
+    XCloseDisplay(tm_vext.dpy);
+    tm_vext.dpy = nullptr;
+  }
+
+  // The whole group goes, co-processes included; only when the program leads
+  // its own group, so that the shell or script that started it stays.
+  if (getpgrp() == getpid()) kill(0, SIGKILL);
+  exit(0);
+}
