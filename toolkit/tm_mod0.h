@@ -164,7 +164,6 @@ struct tm_defref_var_rec_t {
   INTEGER32 color_obj_selected;
   INTEGER32 color_max_cur;
   INTEGER32 lpplot_scale;
-  INTEGER32 dim_pin;
 
   // Cursors.
   INTEGER16 cursor_ind_cur;  // current pattern, 1 to 12
@@ -185,8 +184,6 @@ struct tm_defref_var_rec_t {
   tm_boundsreal_t bitmap_size;
   INTEGER32 curdarea_object_scale[2];
   tm_boundsreal_t curdarea_bounds_part[2];
-  INTEGER32 origin_page_x;
-  INTEGER32 origin_page_y;
   bool display_on;  // designs are drawn only while set
 
   // Pointer state.
@@ -195,8 +192,7 @@ struct tm_defref_var_rec_t {
   tm_point16_t pixel_ptr1;  // rubber band: fixed corner
   tm_point16_t pixel_ptr2;  // rubber band: moving corner as drawn
   bool display_rectangle_todo;
-  tm_pointreal_t base_point;  // reference point of the current command
-  bool cmd_executing;         // the dispatcher is running a command
+  bool cmd_executing;  // the dispatcher is running a command
   bool transcript_state;
   struct timeval lasttime;
 
