@@ -1,7 +1,8 @@
 // The design database in memory: a sheet-like tree of N objects (frames,
 // instances with their property and pin families, nets of segments and
-// properties, vertices) is built, then every object is selected, every
-// second one deleted, and the deletion undone and redone.
+// properties, vertices), with the bucket lists kept, is built; then every
+// object is selected, every second one deleted, and the deletion undone and
+// redone.
 #include <benchmark/benchmark.h>
 
 #include "tm_mod0.h"
@@ -20,6 +21,8 @@ void fresh() {
   tm_copy_const("/tmp/bench/sheet.tm_1", &path);
   tm_file_create_new(&path, 1, &st);
   tm_vext.cur_file = 1;
+  tm_vext.vertex_list_to_do = true;  // the sheet editor keeps the bucket lists
+  tm_empty_vertex_segment_list();
 }
 
 INTEGER16 make(INTEGER16 type, tm_pointreal_t origin, void (*ctor)(INTEGER16*, STATUS_T*)) {
@@ -29,13 +32,38 @@ INTEGER16 make(INTEGER16 type, tm_pointreal_t origin, void (*ctor)(INTEGER16*, S
   return id;
 }
 
-void leaf(INTEGER16 type, tm_pointreal_t origin) {
-  INTEGER16 id = make(type, origin, nullptr);
+void done(INTEGER16 id) {
   tm_object_close(1, id, &st);
 }
 
-void done(INTEGER16 id) {
-  tm_object_close(1, id, &st);
+tm_boundsreal_t box;
+
+INTEGER16 vertex(tm_pointreal_t at) {
+  INTEGER16 id = make(tm_type_vertex_2d, {0, 0}, nullptr), cid;
+  tm_vertex_2dreal(at, &cid, &box, &st);
+  done(id);
+  return id;
+}
+
+void segment(INTEGER16 v1, INTEGER16 v2) {
+  INTEGER16 id = make(tm_type_segment, {0, 0}, nullptr), cid;
+  tm_segment(0, 3, 1, v1, v2, &cid, &box, &st);
+  done(id);
+}
+
+void property(const char* name, const char* value, tm_pointreal_t at) {
+  tm_string_record_t n{}, v{};
+  tm_copy_const(name, &n);
+  tm_copy_const(value, &v);
+  INTEGER16 id = make(tm_type_property_2d, {0, 0}, nullptr), cid;
+  tm_property_2dreal(&n, &v, false, true, 0, 1250, 5, at, &cid, &box, &st);
+  done(id);
+}
+
+void rectangle(tm_pointreal_t a, tm_pointreal_t b) {
+  INTEGER16 id = make(tm_type_rectangle_2d, {0, 0}, nullptr), cid;
+  tm_rectangle_2dreal(0, 7, &a, &b, false, 0, &cid, &box, &st);
+  done(id);
 }
 
 INTEGER16 highest() {
@@ -46,7 +74,10 @@ INTEGER16 highest() {
 void build_sheet(int n) {
   INTEGER16 main = make(tm_type_main, {0, 0}, tm_main);
   INTEGER16 page = make(tm_type_page, {0, 0}, tm_page);
-  leaf(tm_type_grid_2d, {0, 0});
+  INTEGER16 grid = make(tm_type_grid_2d, {0, 0}, nullptr), gid;
+  const tm_pointreal_t corner{0, 0}, far{2000000, 1500000};
+  tm_grid_real(&corner, &far, 10000, 5000, true, true, &gid, &box, &st);
+  done(grid);
   done(page);
   INTEGER16 symfam = make(tm_type_symbol_family, {0, 0}, tm_symbol_family);
   tm_string_record_t path{};
@@ -67,16 +98,17 @@ void build_sheet(int n) {
   done(main);
 
   INTEGER16 type;
+  INTEGER16 v[3] = {0, 0, 0};
   for (int k = 0; highest() < n - 24; ++k) {
     const INTEGER32 x = (k % 100) * 5000, y = (k / 100) * 5000;
     if (k % 50 == 0) {
       tm_object_open(1, frames, &type, &st);
       INTEGER16 frame = make(tm_type_frame, {x, y}, tm_frame);
       INTEGER16 g = make(tm_type_graphics, {0, 0}, tm_graphics);
-      leaf(tm_type_rectangle_2d, {0, 0});
+      rectangle({0, 0}, {40000, 30000});
       done(g);
       INTEGER16 pf = make(tm_type_property_family, {0, 0}, tm_property_family);
-      leaf(tm_type_property_2d, {0, 0});
+      property("TITLE", "adder", {1000, 1000});
       done(pf);
       done(frame);
       done(frames);
@@ -86,8 +118,8 @@ void build_sheet(int n) {
     tm_object_create(1, tm_type_instance, {x, y}, &inst, &st);
     tm_instance(sym, static_cast<INTEGER16>(k & 3), (k & 4) != 0, &cid, &st);
     INTEGER16 bpf = make(tm_type_bodpropfam, {0, 0}, tm_bodpropfam);
-    leaf(tm_type_property_2d, {0, 0});
-    leaf(tm_type_property_2d, {0, 2000});
+    property("INST", "U1", {0, 0});
+    property("MODEL", "nand2", {0, 2000});
     done(bpf);
     INTEGER16 pins = make(tm_type_pin_family, {0, 0}, tm_pin_family);
     for (int p = 0; p < 3; ++p) {
@@ -98,20 +130,22 @@ void build_sheet(int n) {
     done(inst);
     done(insts);
 
+    tm_object_open(1, verts, &type, &st);
+    for (int i = 0; i < 3; ++i) v[i] = vertex({x + i * 5000, y});
+    done(verts);
+
     tm_object_open(1, nets, &type, &st);
     INTEGER16 net = make(tm_type_net, {0, 0}, tm_net);
     INTEGER16 g = make(tm_type_graphics, {0, 0}, tm_graphics);
-    for (int s = 0; s < 3; ++s) leaf(tm_type_segment, {0, 0});
+    segment(v[0], v[1]);
+    segment(v[1], v[2]);
+    segment(v[2], v[0]);
     done(g);
     INTEGER16 pf = make(tm_type_property_family, {0, 0}, tm_property_family);
-    leaf(tm_type_property_2d, {0, 0});
+    property("NAME", "n1", {x, y});
     done(pf);
     done(net);
     done(nets);
-
-    tm_object_open(1, verts, &type, &st);
-    for (int v = 0; v < 3; ++v) leaf(tm_type_vertex_2d, {x + v * 5000, y});
-    done(verts);
   }
 }
 

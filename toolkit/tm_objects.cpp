@@ -399,8 +399,12 @@ void tm_object_create(tm_file_index_t file_index, INTEGER16 object_type, tm_poin
   const INTEGER16 highest = hd.object_id_max;
 
   const INTEGER16 level = ++tm_vext.cur_obj_level;
-  const INTEGER16 father =
-      (level > 1 && level - 1 <= tm_max_obj_level) ? tm_curfamily[level - 1] : 0;
+  // The stack holds levels 0 to 32; a deeper tree is refused.
+  if (level < 1 || level > tm_max_obj_level) {
+    tm_debug(" ## error in tm_create_obj ( level : %d )\n", level);
+    tm_set_status(tm_code_invalid_level, st);
+  }
+  const INTEGER16 father = level > 1 ? tm_curfamily[level - 1] : 0;
   if (father < 0 || father > highest) {
     tm_debug(" ## error in tm_create_obj ( invalid father id )\n");
     tm_set_status(tm_code_object_id_invalid, st);
@@ -468,7 +472,7 @@ void tm_object_create(tm_file_index_t file_index, INTEGER16 object_type, tm_poin
   if (prev != 0) record_of(file_index, prev)->following = id;
 
   tm_vext.open_obj_id = id;
-  if (level >= 0 && level <= tm_max_obj_level) tm_curfamily[level] = id;
+  tm_curfamily[level] = id;
   tm_undo_put_object(file_index, id, tm_undo_created);
   *obj_id = id;
   st->all = tm_operation_ok;
@@ -515,8 +519,12 @@ void tm_object_open(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16* obj
   for (INTEGER16 f = g->father; f >= 1 && f <= highest && level <= highest;
        f = record_of(file_index, f)->father)
     ++level;
+  if (level > tm_max_obj_level) {
+    tm_debug(" tm_open_object : level : %d\n", level);
+    tm_set_status(tm_code_invalid_level, st);
+  }
   tm_vext.cur_obj_level = level;
-  if (level <= tm_max_obj_level) tm_curfamily[level] = obj_id;
+  tm_curfamily[level] = obj_id;
   tm_vext.open_obj_id = obj_id;
   tm_vext.cur_file = file_index;
   st->all = tm_operation_ok;

@@ -83,6 +83,7 @@ enum : INTEGER16 {
   tm_code_viewport_bounds_invalid = 25,
   tm_code_coordonate_conversion_overflow = 37,
   tm_code_too_many_objects = 41,
+  tm_code_invalid_level = 42,
   tm_code_object_already_open = 50,
   tm_code_object_create_invalid = 51,
   tm_code_object_open_invalid = 52,

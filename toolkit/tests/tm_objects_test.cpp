@@ -449,6 +449,12 @@ TEST_F(Objects, CreationFailuresAreFatal) {
          tm_instance(4, 0, false, &id, &s);
        },
        43, " tm_instance : symbol_id_invalid \n"},
+      {"a 33rd level",
+       [] {
+         for (int i = 0; i < 32; ++i) make_open(tm_type_frame, {0, 0}, tm_frame);
+         leaf(tm_type_frame);
+       },
+       42, " ## error in tm_create_obj ( level : 33 )\n"},
       {"symbol path with a control character",
        [] {
          INTEGER16 id;

@@ -433,6 +433,51 @@ TEST_F(Primitives, PickAperture) {
             "50000\n");
 }
 
+TEST_F(Primitives, PointInsideAnObjectsAbsoluteBox) {
+  Sheet s = build_sheet();
+  obj(s.vertex)->bounds = {-100, -100, 100, 100};  // at (50000, 50000)
+  struct Case {
+    tm_pointreal_t pt;
+    bool inside;
+  } cases[] = {{{50000, 50000}, true}, {{50099, 49901}, true}, {{50100, 50000}, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(tm_point_inside_obj_absbounds(1, s.vertex, 0, &c.pt, &st), c.inside) << c.pt.x;
+  // A holder without children contains nothing, whatever its box.
+  obj(s.net_propfam)->bounds = {-10, -10, 10, 10};
+  const tm_pointreal_t origin{0, 0};
+  EXPECT_FALSE(tm_point_inside_obj_absbounds(1, s.net_propfam, 0, &origin, &st));
+  // Seen through the instance: the instance pin at (100000 - 5000, 50000).
+  obj(s.inst_ppf)->bounds = {-50, -50, 50, 50};
+  reopen(s.inst_ppf);
+  leaf(tm_type_vertex_2d);
+  close_obj(s.inst_ppf);
+  const tm_pointreal_t pin{95010, 50010};
+  EXPECT_TRUE(tm_point_inside_obj_absbounds(1, s.inst_ppf, s.inst, &pin, &st));
+
+  Death d = die([&] {
+    STATUS_T x{};
+    obj(s.vertex)->bounds = {0, 5, 0, 4};
+    tm_point_inside_obj_absbounds(1, s.vertex, 0, &origin, &x);
+  });
+  EXPECT_EQ(d.out, fatal(19));
+  EXPECT_EQ(d.log,
+            "  tm_point_inside_obj_absbounds : error in bounds : obj_id : 20    : type :       "
+            "vertex_2d\n"
+            " tm_point_inside_obj_absbounds  :  abs_bounds :    50000     50000     50005     "
+            "50004\n");
+  d = die([&] {
+    STATUS_T x{};
+    tm_point_inside_obj_absbounds(1, 99, 0, &origin, &x);
+  });
+  EXPECT_EQ(d.out, fatal(43));
+  EXPECT_EQ(d.log, "");
+  d = die([&] {
+    STATUS_T x{};
+    tm_compute_new_object_bounds(1, s.vertex, 0, &x);
+  });
+  EXPECT_EQ(d.out, fatal(43));
+}
+
 TEST_F(Primitives, PageTests) {
   INTEGER16 main = sheet_with_grid({100000, 70000});
   struct Case {
