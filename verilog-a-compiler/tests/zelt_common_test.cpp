@@ -47,7 +47,9 @@ TEST(ZeltNumbers, Str2Float) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     EXPECT_EQ(ZeltCurErrNumber, c.errors) << c.text;
-    if (c.errors == 0) EXPECT_EQ(err, "") << c.text;
+    if (c.errors == 0) {
+      EXPECT_EQ(err, "") << c.text;
+    }
   }
 }
 
