@@ -4,6 +4,7 @@
 // solutions and with ngspice running the same circuit of native elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -367,6 +368,82 @@ TEST(Spice3Host, AcResponse) {
   IFvalue v{};
   ASSERT_EQ(rc.ckt.ask_instance(rc.x, "Qa", &v), OK);
   EXPECT_EQ(v.rValue, 0.0);
+}
+
+TEST(Spice3Host, TruncationErrorLimitsTheStep) {
+  // tstep and the default largest step (tstop/50 = 2 us) are both longer
+  // than the time constant: only the devices' truncation error keeps the
+  // edge accurate.
+  auto p = load("rcta");
+  ASSERT_TRUE(p);
+  for (auto method : {spice3host::Method::kTrapezoid, spice3host::Method::kBackwardEuler}) {
+    spice3host::Options o;
+    o.method = method;
+    Circuit ckt(o);
+    const int in = ckt.node("in");
+    Source s;
+    s.kind = Source::Kind::kPulse;
+    s.args = {0, 1, 10e-6, 1e-9, 1e-9, 1, 2};
+    ckt.add_vsource("V1", in, 0, s);
+    GENinstance* x = ckt.add_instance(ckt.add_model(*p, "m"), "x", {in, 0});
+    ckt.set_instance_param(x, "r", kR);
+    ckt.set_instance_param(x, "c", kC);
+    spice3host::TranResult res;
+    ASSERT_TRUE(ckt.tran(10e-6, 100e-6, 0, false, &res));
+    IFvalue v{};
+    ckt.ask_instance(x, "ncnode", &v);
+    // At every computed point (ngspice, same circuit, is off by 1.1e-2 at
+    // worst with the trapezoid).
+    const double tol = method == spice3host::Method::kTrapezoid ? 5e-3 : 2e-2;
+    for (std::size_t i = 0; i < res.time.size(); ++i) {
+      const double t = res.time[i];
+      const double exact =
+          t <= 10e-6 + 1e-9 ? res.x[i][v.iValue] : 1 - std::exp(-(t - 10.0005e-6) / kTau);
+      EXPECT_NEAR(res.x[i][v.iValue], exact, tol) << t;
+    }
+    // The largest step allowed is 2 us; near the edge the steps are far shorter.
+    const auto near_edge = std::count_if(res.time.begin(), res.time.end(),
+                                         [](double t) { return t > 10e-6 && t < 12e-6; });
+    EXPECT_GT(near_edge, 10);
+  }
+}
+
+TEST(Spice3Host, CommandLineRunner) {
+  testsupport::TempDir tmp;
+  const std::string lib = plugin_path("rctb");
+  testsupport::write_file(tmp.file("rc.cir"),
+                          "divider through a test plug-in\n"
+                          ".load " +
+                              lib +
+                              "\n"
+                              ".model m rctb g=1m\n"
+                              "V1 in 0 DC 2 AC 1\n"
+                              "R1 in a 1k\n"
+                              "N1 a 0 m r=1k c=1n\n"
+                              ".print V(a) V(N1#ncNode) @N1[Ia]\n"
+                              ".op\n"
+                              ".ac lin 1 1meg 1meg\n"
+                              ".end\n");
+  auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("rc.cir")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("V(a)                 = 1.33333333\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("V(N1#ncNode)         = 0.666666667\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("N1[Ia]               = 0.000666666667\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("AC\nfrequency"), std::string::npos) << r.out;
+  // Errors name the line and end with status 1.
+  testsupport::write_file(tmp.file("bad.cir"),
+                          "bad\n"
+                          ".load " +
+                              lib +
+                              "\n"
+                              "N1 a 0 nosuchmodel\n");
+  r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("bad.cir")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "spicehost: line 3: no known model on the instance line\n");
+  testsupport::write_file(tmp.file("nolib.cir"), "t\n.load " + tmp.file("none.so") + "\n");
+  r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("nolib.cir")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("spicehost: line 2: cannot load"), std::string::npos) << r.err;
 }
 
 // ---- against ngspice ----

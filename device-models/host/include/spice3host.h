@@ -111,6 +111,8 @@ struct Source {
   double ac_phase = 0.0;  // degrees
   enum class Kind { kDc, kPulse, kSin } kind = Kind::kDc;
   std::vector<double> args;  // PULSE v1 v2 td tr tf pw per; SIN vo va freq td theta
+  // The DC value outside transient analysis; in it (and in its operating
+  // point, at t = 0) the waveform.
   double value(double t, bool transient) const;
   void breakpoints(double tstop, std::vector<double>* out) const;
 };
@@ -142,6 +144,8 @@ class Circuit {
 
   // Node by name ("0" and "gnd" are the ground, number 0).
   int node(const std::string& name);
+  // Existing node by name, -1 when there is none.
+  int find_node(const std::string& name) const;
   std::string node_name(int number) const;
   int node_count() const { return static_cast<int>(nodes_.size()); }  // ground included
 

@@ -47,7 +47,7 @@ int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
 }  // namespace
 
 double Source::value(double t, bool transient) const {
-  if (!transient) t = 0.0;
+  if (!transient) return dc;
   auto arg = [&](std::size_t i, double def) { return i < args.size() ? args[i] : def; };
   switch (kind) {
     case Kind::kDc:
@@ -154,6 +154,11 @@ int Circuit::node(const std::string& name) {
   if (it != node_by_name_.end()) return it->second;
   set_up_ = false;
   return new_node(name, SP_VOLTAGE);
+}
+
+int Circuit::find_node(const std::string& name) const {
+  auto it = node_by_name_.find(name);
+  return it == node_by_name_.end() ? -1 : it->second;
 }
 
 std::string Circuit::node_name(int number) const {
@@ -495,11 +500,11 @@ void Circuit::load_native(long mode) {
         *e.pv[1] -= 1.0;
         *e.pv[2] += 1.0;
         *e.pv[3] -= 1.0;
-        rhs_[e.branch] += e.src.value(ckt_.CKTtime, (mode & MODETRAN) != 0);
+        rhs_[e.branch] += e.src.value(ckt_.CKTtime, (mode & (MODETRAN | MODETRANOP)) != 0);
         break;
       }
       case 'I': {
-        const double i = e.src.value(ckt_.CKTtime, (mode & MODETRAN) != 0);
+        const double i = e.src.value(ckt_.CKTtime, (mode & (MODETRAN | MODETRANOP)) != 0);
         rhs_[e.a] -= i;
         rhs_[e.b] += i;
         break;
