@@ -119,6 +119,41 @@ INSTANTIATE_TEST_SUITE_P(Bindings, EveryStyle,
                                            Style{"rctc", Binding::kMixed, false}),
                          [](const auto& info) { return std::string(info.param.lc); });
 
+TEST(Spice3Host, VoltageBranchesAndANodeNoBranchTouches) {
+  // V(a) = A (2 V(b) + 3) and V(b) - V(a) = A (V(a) + V(b) - 2); node c is
+  // in the matrix but never stamped, and is held at 0.
+  auto p = load("vbt");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->binding(), Binding::kMixed);
+  EXPECT_FALSE(p->exports_device_table());
+  EXPECT_EQ(p->dev().DEVacLoad, nullptr);
+  struct Case {
+    double area, va, vb;
+  };
+  for (const Case c : {Case{1.0, 1.0, -1.0}, Case{2.0, 22.0 / 13.0, -14.0 / 13.0}}) {
+    Circuit ckt;
+    const int a = ckt.node("a"), b = ckt.node("b");
+    GENinstance* x = ckt.add_instance(ckt.add_model(*p, "m"), "q", {a, b});
+    ASSERT_EQ(ckt.set_instance_param(x, "area", c.area), OK);
+    const int before = p->nb_volt_src();
+    ASSERT_TRUE(ckt.op());
+    const int loads = (p->nb_volt_src() - before) / 2;
+    EXPECT_GE(loads, 3);  // two branches stamped at every load
+    EXPECT_EQ(p->nb_volt_src() - before, 2 * loads);
+    EXPECT_NEAR(ckt.voltage(a), c.va, 1e-9);
+    EXPECT_NEAR(ckt.voltage(b), c.vb, 1e-9);
+    EXPECT_EQ(ckt.voltage(ckt.find_node("q#cNode")), 0.0);
+    IFvalue v{};
+    ASSERT_EQ(ckt.ask_instance(x, "Vc", &v), OK);
+    EXPECT_EQ(v.rValue, 0.0);
+    // Transient: the branches hold at every time point.
+    spice3host::TranResult res;
+    ASSERT_TRUE(ckt.tran(1e-6, 1e-5, 0, false, &res));
+    EXPECT_NEAR(res.at(a, 5e-6), c.va, 1e-9);
+    EXPECT_NEAR(res.at(b, 1e-5), c.vb, 1e-9);
+  }
+}
+
 TEST(Spice3Host, LanvoLikeDcCurrentThroughLeakage) {
   // With the default leakage of 1e-12 S the DC current is V/(r + 1e12) x area.
   auto p = load("rcta");
@@ -134,6 +169,33 @@ TEST(Spice3Host, LanvoLikeDcCurrentThroughLeakage) {
   EXPECT_NEAR(v.rValue, 3.0 * 5.0 / (1000.0 + 1e12), 1e-17);  // rounding of V(a) - V(nc)
   ASSERT_EQ(ckt.ask_instance(x, "Iq_nc_b", &v), OK);
   EXPECT_EQ(v.rValue, 0.0);  // no charge current outside transient
+}
+
+TEST(Spice3Host, SeveralPluginsInOneCircuit) {
+  // Every binding style at once; rctb and rctd both define the host items
+  // under the same names, each its own.  Four devices in parallel from a to
+  // ground, each r to its node and 1 mS leakage: 2 kohm each, 500 ohm in all,
+  // behind 500 ohm from 2 V.
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  for (const char* lc : {"rcta", "rctb", "rctc", "rctd"}) plugins.push_back(load(lc));
+  for (const auto& p : plugins) ASSERT_TRUE(p);
+  Circuit ckt;
+  const int in = ckt.node("in"), a = ckt.node("a");
+  ckt.add_vsource("V1", in, 0, dc(2.0));
+  ckt.add_resistor("R1", in, a, 500.0);
+  std::vector<GENinstance*> xs;
+  for (const auto& p : plugins) {
+    GENmodel* m = ckt.add_model(*p, "m" + p->name());
+    ASSERT_EQ(ckt.set_model_param(m, "g", 1e-3), OK);
+    xs.push_back(ckt.add_instance(m, "x" + p->name(), {a, 0}));
+  }
+  ASSERT_TRUE(ckt.op());
+  EXPECT_NEAR(ckt.voltage(a), 1.0, 1e-9);
+  for (GENinstance* x : xs) {
+    IFvalue v{};
+    ASSERT_EQ(ckt.ask_instance(x, "Ia", &v), OK);
+    EXPECT_NEAR(v.rValue, 0.5e-3, 1e-12);
+  }
 }
 
 TEST(Spice3Host, ParameterEdgeCases) {
