@@ -147,6 +147,8 @@ class Circuit {
   // Existing node by name, -1 when there is none.
   int find_node(const std::string& name) const;
   std::string node_name(int number) const;
+  // SP_VOLTAGE, or SP_CURRENT for the branch current of a voltage source.
+  int node_type(int number) const;
   int node_count() const { return static_cast<int>(nodes_.size()); }  // ground included
 
   void add_resistor(const std::string& name, int a, int b, double ohms);

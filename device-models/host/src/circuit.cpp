@@ -161,6 +161,10 @@ int Circuit::find_node(const std::string& name) const {
   return it == node_by_name_.end() ? -1 : it->second;
 }
 
+int Circuit::node_type(int number) const {
+  return number >= 0 && number < node_count() ? nodes_[number].type : SP_VOLTAGE;
+}
+
 std::string Circuit::node_name(int number) const {
   return number >= 0 && number < node_count() ? nodes_[number].name : std::string();
 }
@@ -435,6 +439,12 @@ Status Circuit::setup() {
     }
   }
   const std::size_t n = nodes_.size();
+  for (const auto& [key, idx] : matrix_.index) {
+    if (static_cast<std::size_t>(key.first) >= n || static_cast<std::size_t>(key.second) >= n)
+      return Status::fail("matrix element (" + std::to_string(key.first) + ", " +
+                          std::to_string(key.second) + ") outside the circuit's " +
+                          std::to_string(n) + " nodes");
+  }
   for (auto& s : states_) s.assign(std::max(num_states_, 1), 0.0);
   for (int i = 0; i < CKT_MAX_STATES; ++i) ckt_.CKTstates[i] = states_[i].data();
   rhs_.assign(n, 0.0);
@@ -659,6 +669,7 @@ bool Circuit::converged(const std::vector<double>& x) const {
 Status Circuit::newton(long mode_base, long init, int maxiter) {
   std::vector<double> x;
   long mode = mode_base | init;
+  ckt_.CKTtroubleElt = nullptr;
   for (int iter = 1; iter <= maxiter; ++iter) {
     ckt_.CKTnoncon = 0;
     if (Status s = load(mode); !s) return s;
@@ -674,7 +685,11 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
     if (done) return {};
     mode = mode_base | MODEINITFLOAT;
   }
-  return Status::fail("no convergence in " + std::to_string(maxiter) + " iterations");
+  std::string m = "no convergence in " + std::to_string(maxiter) + " iterations";
+  if (ckt_.CKTtroubleElt != nullptr && ckt_.CKTtroubleElt->GENname != nullptr)
+    m += " (last reported by " +
+         std::string(static_cast<const char*>(ckt_.CKTtroubleElt->GENname)) + ")";
+  return Status::fail(m);
 }
 
 Status Circuit::dc_point(long mode_base) {

@@ -125,6 +125,16 @@ class Runner {
     // Internal nodes of the plug-ins exist once the devices are set up.
     if (Status s = circuit_->setup(); !s) throw Error{s.message};
     for (const auto& p : prints_raw_) resolve_print(p.first, p.second);
+    if (prints_raw_.empty()) {
+      // Without .print: every node voltage.
+      for (int n = 1; n < circuit_->node_count(); ++n) {
+        if (circuit_->node_type(n) != SP_VOLTAGE) continue;
+        PrintItem item;
+        item.label = "V(" + circuit_->node_name(n) + ")";
+        item.node = n;
+        prints_.push_back(item);
+      }
+    }
     for (const auto& a : analyses_) analyse(a);
     return 0;
   }
