@@ -198,6 +198,45 @@ TEST(Spice3Host, SeveralPluginsInOneCircuit) {
   }
 }
 
+TEST(Spice3Host, SourceSteppingFindsANonlinearOperatingPoint) {
+  // 10 V through 1 kohm into a junction without voltage limiting: plain
+  // Newton iterations from zero crawl down the exponential one thermal
+  // voltage per step and run out of iterations.
+  auto p = load("dit");
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->exports_device_table());
+  const double vt = 300.15 * CONSTboltz / CHARGE, is = 1e-14;
+  double lo = 0, hi = 1;  // (10 - v)/1000 = is (exp(v/vt) - 1)
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    ((10 - mid) / 1000 > is * (std::exp(mid / vt) - 1) ? lo : hi) = mid;
+  }
+  for (bool stepping : {false, true}) {
+    spice3host::Options o;
+    o.source_stepping = stepping;
+    Circuit ckt(o);
+    const int in = ckt.node("in"), a = ckt.node("a");
+    ckt.add_vsource("V1", in, 0, dc(10.0));
+    ckt.add_resistor("R1", in, a, 1000.0);
+    GENinstance* d = ckt.add_instance(ckt.add_model(*p, "m"), "d1", {a, 0});
+    const spice3host::Status st = ckt.op();
+    if (!stepping) {
+      EXPECT_FALSE(st);
+      EXPECT_EQ(st.message, "no convergence in 100 iterations (last reported by d1)");
+      continue;
+    }
+    ASSERT_TRUE(st) << st.message;
+    EXPECT_NEAR(ckt.voltage(a), lo, 1e-6);
+    IFvalue v{};
+    ASSERT_EQ(ckt.ask_instance(d, "Ia", &v), OK);
+    EXPECT_NEAR(v.rValue, (10 - lo) / 1000, 1e-8);
+    // The sources are back at full value for what follows.
+    spice3host::TranResult res;
+    ASSERT_TRUE(ckt.tran(1e-6, 1e-5, 0, false, &res));
+    EXPECT_NEAR(res.x.back()[a], lo, 1e-6);
+  }
+}
+
 TEST(Spice3Host, ParameterEdgeCases) {
   auto p = load("rctb");
   ASSERT_TRUE(p);

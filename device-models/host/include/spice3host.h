@@ -101,6 +101,10 @@ struct Options {
   double temp = 300.15;  // kelvin
   int itl1 = 100;        // DC iteration limit
   int itl4 = 30;         // iteration limit of a time point
+  // When the plain iteration of an operating point fails, ramp the
+  // independent sources up from zero, each step starting from the last
+  // solution.
+  bool source_stepping = true;
   Method method = Method::kTrapezoid;
 };
 
@@ -224,6 +228,7 @@ class Circuit {
   DeviceSlot* slot_of_model(GENmodel* model);
   void clear_matrix();
   Status load(long mode);
+  double source_value(const Source& src, long mode) const;
   void load_native(long mode);
   void load_native_ac();
   Status solve_real(std::vector<double>* x);
@@ -247,6 +252,7 @@ class Circuit {
   std::array<std::vector<double>, CKT_MAX_STATES> states_;
   std::vector<double> rhs_, rhs_old_, irhs_, irhs_old_;
   std::map<int, double> ics_;
+  double src_factor_ = 1.0;  // scale of the independent sources in DC
   int order_ = 1;
   std::array<double, 4> delta_old_{};
   int history_ = 0;  // accepted time points

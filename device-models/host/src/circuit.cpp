@@ -471,6 +471,11 @@ void Circuit::clear_matrix() {
   std::fill(irhs_.begin(), irhs_.end(), 0.0);
 }
 
+double Circuit::source_value(const Source& src, long mode) const {
+  const double v = src.value(ckt_.CKTtime, (mode & (MODETRAN | MODETRANOP)) != 0);
+  return (mode & MODETRAN) ? v : v * src_factor_;
+}
+
 void Circuit::load_native(long mode) {
   for (auto& e : natives_) {
     switch (e.kind) {
@@ -510,11 +515,11 @@ void Circuit::load_native(long mode) {
         *e.pv[1] -= 1.0;
         *e.pv[2] += 1.0;
         *e.pv[3] -= 1.0;
-        rhs_[e.branch] += e.src.value(ckt_.CKTtime, (mode & (MODETRAN | MODETRANOP)) != 0);
+        rhs_[e.branch] += source_value(e.src, mode);
         break;
       }
       case 'I': {
-        const double i = e.src.value(ckt_.CKTtime, (mode & (MODETRAN | MODETRANOP)) != 0);
+        const double i = source_value(e.src, mode);
         rhs_[e.a] -= i;
         rhs_[e.b] += i;
         break;
@@ -696,7 +701,34 @@ Status Circuit::dc_point(long mode_base) {
   std::fill(rhs_old_.begin(), rhs_old_.end(), 0.0);
   for (auto& s : states_) std::fill(s.begin(), s.end(), 0.0);
   ckt_.CKTtime = 0.0;
-  return newton(mode_base, MODEINITJCT, opts_.itl1);
+  src_factor_ = 1.0;
+  Status plain = newton(mode_base, MODEINITJCT, opts_.itl1);
+  if (plain || !opts_.source_stepping) return plain;
+  // Source stepping: from all sources off up to their full values.
+  std::fill(rhs_old_.begin(), rhs_old_.end(), 0.0);
+  for (auto& s : states_) std::fill(s.begin(), s.end(), 0.0);
+  src_factor_ = 0.0;
+  Status s = newton(mode_base, MODEINITJCT, opts_.itl1);
+  double step = 0.1;
+  std::vector<double> last = rhs_old_;
+  while (s && src_factor_ < 1.0) {
+    const double from = src_factor_;
+    src_factor_ = std::min(1.0, from + step);
+    s = newton(mode_base, MODEINITFLOAT, opts_.itl1);
+    if (s) {
+      last = rhs_old_;
+      step = std::min(2 * step, 0.5);
+    } else {
+      std::copy(last.begin(), last.end(), rhs_old_.begin());
+      src_factor_ = from;
+      step /= 4;
+      if (step < 1e-6) break;
+      s = Status{};
+    }
+  }
+  src_factor_ = 1.0;
+  if (s && step >= 1e-6) return s;
+  return Status::fail(plain.message + "; source stepping failed too");
 }
 
 Status Circuit::op(std::vector<double>* x) {
