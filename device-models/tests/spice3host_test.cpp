@@ -237,6 +237,47 @@ TEST(Spice3Host, SourceSteppingFindsANonlinearOperatingPoint) {
   }
 }
 
+TEST(Spice3Host, StampsOfOneLoadAtChosenVoltages) {
+  // The device's two branches at V(a) = 3, V(nc) = 1, b grounded: rows a
+  // and nc of I(a,nc), rows nc and b of I(nc,b); the ground row is never
+  // solved.  Then the AC load: omega times c on the imaginary parts.
+  auto p = load("rcta");
+  ASSERT_TRUE(p);
+  Circuit ckt;
+  const int a = ckt.node("a");
+  GENmodel* m = ckt.add_model(*p, "m");
+  ckt.set_model_param(m, "g", 1e-3);
+  GENinstance* x = ckt.add_instance(m, "x", {a, 0});
+  ckt.set_instance_param(x, "r", 500.0);
+  ckt.set_instance_param(x, "c", 2e-9);
+  ASSERT_TRUE(ckt.setup());
+  const int nc = ckt.find_node("x#ncNode");
+  ASSERT_GT(nc, 0);
+  for (int r : {0, a, nc})
+    for (int c : {0, a, nc}) EXPECT_TRUE(ckt.has_element(r, c)) << r << "," << c;
+  ckt.set_solution(a, 3.0);
+  ckt.set_solution(nc, 1.0);
+  ASSERT_TRUE(ckt.load_at(MODEDCOP | MODEINITFLOAT));
+  EXPECT_DOUBLE_EQ(ckt.element(a, a), 1 / 500.0);
+  EXPECT_DOUBLE_EQ(ckt.element(a, nc), -1 / 500.0);
+  EXPECT_DOUBLE_EQ(ckt.element(nc, a), -1 / 500.0);
+  EXPECT_DOUBLE_EQ(ckt.element(nc, nc), 1 / 500.0 + 1e-3);
+  EXPECT_DOUBLE_EQ(ckt.element(0, nc), -1e-3);
+  // Linear branches: the Norton currents are 0.
+  EXPECT_NEAR(ckt.rhs(a), 0.0, 1e-18);
+  EXPECT_NEAR(ckt.rhs(nc), 0.0, 1e-18);
+  IFvalue v{};
+  ASSERT_EQ(ckt.ask_instance(x, "Ia", &v), OK);
+  EXPECT_DOUBLE_EQ(v.rValue, 2.0 / 500.0);
+  ASSERT_EQ(ckt.ask_instance(x, "Vnc", &v), OK);
+  EXPECT_EQ(v.rValue, 1.0);
+  ASSERT_TRUE(ckt.ac_load_at(1e6));
+  EXPECT_DOUBLE_EQ(ckt.element(nc, nc, 1), 1e6 * 2e-9);
+  EXPECT_DOUBLE_EQ(ckt.element(0, nc, 1), -1e6 * 2e-9);
+  EXPECT_DOUBLE_EQ(ckt.element(a, a, 1), 0.0);
+  EXPECT_DOUBLE_EQ(ckt.element(nc, nc), 1 / 500.0 + 1e-3);
+}
+
 TEST(Spice3Host, ParameterEdgeCases) {
   auto p = load("rctb");
   ASSERT_TRUE(p);

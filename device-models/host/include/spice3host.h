@@ -187,6 +187,18 @@ class Circuit {
   Status ac(Sweep sweep, int points, double fstart, double fstop, AcResult* out,
             const std::function<void(double)>& on_point = {});
 
+  // Driving the devices by hand (tests of plug-ins): set the solution the
+  // devices read (CKTrhsOld), run one load in a chosen mode or one AC load,
+  // and read back what was stamped.
+  void set_solution(int node, double value);
+  Status load_at(long mode);
+  Status ac_load_at(double omega);
+  bool has_element(int row, int col) const;
+  // Real (part 0) or imaginary (part 1) value of a matrix element; 0 when
+  // no device made it.
+  double element(int row, int col, int part = 0) const;
+  double rhs(int node) const;
+
   CKTcircuit* ckt() { return &ckt_; }
   const Options& options() const { return opts_; }
   // Current solution (CKTrhsOld) by node number.

@@ -868,15 +868,7 @@ Status Circuit::ac(Sweep sweep, int points, double fstart, double fstop, AcResul
   ckt_.CKTcurrentAnalysis = DOING_AC;
   std::vector<std::complex<double>> x;
   for (double f : freqs) {
-    ckt_.CKTmode = MODEAC;
-    ckt_.CKTomega = 2 * std::numbers::pi * f;
-    clear_matrix();
-    load_native_ac();
-    for (auto& d : devices_)
-      if (d.plugin->dev().DEVacLoad != nullptr) {
-        const int rc = d.plugin->dev().DEVacLoad(d.head, &ckt_);
-        if (rc != OK) return Status::fail(d.plugin->name() + " AC load failed");
-      }
+    if (Status s = ac_load_at(2 * std::numbers::pi * f); !s) return s;
     if (Status s = solve_complex(&x); !s) return s;
     for (std::size_t i = 0; i < x.size(); ++i) {
       rhs_old_[i] = x[i].real();
@@ -893,6 +885,44 @@ Status Circuit::ac(Sweep sweep, int points, double fstart, double fstop, AcResul
   ckt_.CKTcurrentAnalysis = DOING_DCOP;
   ckt_.CKTmode = MODEDCOP;
   return {};
+}
+
+void Circuit::set_solution(int node, double value) {
+  if (setup() && node > 0 && node < static_cast<int>(rhs_old_.size())) rhs_old_[node] = value;
+}
+
+Status Circuit::load_at(long mode) {
+  if (Status s = setup(); !s) return s;
+  ckt_.CKTnoncon = 0;
+  return load(mode);
+}
+
+Status Circuit::ac_load_at(double omega) {
+  if (Status s = setup(); !s) return s;
+  ckt_.CKTmode = MODEAC;
+  ckt_.CKTomega = omega;
+  clear_matrix();
+  load_native_ac();
+  for (auto& d : devices_)
+    if (d.plugin->dev().DEVacLoad != nullptr) {
+      const int rc = d.plugin->dev().DEVacLoad(d.head, &ckt_);
+      if (rc != OK) return Status::fail(d.plugin->name() + " AC load failed");
+    }
+  return {};
+}
+
+bool Circuit::has_element(int row, int col) const {
+  return matrix_.index.count({row, col}) != 0;
+}
+
+double Circuit::element(int row, int col, int part) const {
+  auto it = matrix_.index.find({row, col});
+  if (it == matrix_.index.end() || part < 0 || part > 1) return 0.0;
+  return matrix_.elements[it->second][part];
+}
+
+double Circuit::rhs(int node) const {
+  return node >= 0 && node < static_cast<int>(rhs_.size()) ? rhs_[node] : 0.0;
 }
 
 double Circuit::voltage(int node) const {
