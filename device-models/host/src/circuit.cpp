@@ -1,0 +1,937 @@
+// The circuit: nodes, native elements, plug-in devices, the matrix and the
+// three analyses.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "spice3_host_hooks.h"
+#include "spice3host.h"
+
+namespace spice3host {
+
+namespace {
+
+constexpr long kInitMask =
+    MODEINITFLOAT | MODEINITJCT | MODEINITFIX | MODEINITSMSIG | MODEINITTRAN | MODEINITPRED;
+
+Circuit* host_of(CKTcircuit* ckt) {
+  return static_cast<Circuit*>(ckt->CKThost);
+}
+
+int hook_mk_volt(CKTcircuit* ckt, CKTnode** node, IFuid inst, char* suffix) {
+  return host_of(ckt)->mk_volt(node, inst, suffix);
+}
+int hook_dlt_nnum(CKTcircuit* ckt, int num) {
+  return host_of(ckt)->dlt_nnum(num);
+}
+double* hook_make_elt(SMPmatrix* m, int row, int col) {
+  if (m == nullptr || row < 0 || col < 0) return nullptr;
+  const auto key = std::make_pair(row, col);
+  auto it = m->index.find(key);
+  if (it == m->index.end()) {
+    m->elements.push_back({0.0, 0.0});
+    it = m->index.emplace(key, m->elements.size() - 1).first;
+  }
+  return m->elements[it->second].data();
+}
+int hook_integrate(CKTcircuit* ckt, double* geq, double* ceq, double cap, int qcap) {
+  return host_of(ckt)->integrate(geq, ceq, cap, qcap);
+}
+int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
+  return host_of(ckt)->terr(qcap, step);
+}
+
+}  // namespace
+
+double Source::value(double t, bool transient) const {
+  if (!transient) return dc;
+  auto arg = [&](std::size_t i, double def) { return i < args.size() ? args[i] : def; };
+  switch (kind) {
+    case Kind::kDc:
+      return dc;
+    case Kind::kPulse: {
+      const double v1 = arg(0, 0), v2 = arg(1, 0), td = arg(2, 0);
+      const double tr = arg(3, 0), tf = arg(4, 0), pw = arg(5, 0), per = arg(6, 0);
+      if (t < td) return v1;
+      double tt = t - td;
+      if (per > 0) tt = std::fmod(tt, per);
+      if (tt < tr) return v1 + (v2 - v1) * (tr > 0 ? tt / tr : 1.0);
+      if (tt < tr + pw) return v2;
+      if (tt < tr + pw + tf) return v2 + (v1 - v2) * (tt - tr - pw) / tf;
+      return v1;
+    }
+    case Kind::kSin: {
+      const double vo = arg(0, 0), va = arg(1, 0), f = arg(2, 0), td = arg(3, 0), theta = arg(4, 0);
+      if (t < td) return vo;
+      const double tt = t - td;
+      return vo + va * std::exp(-tt * theta) * std::sin(2 * std::numbers::pi * f * tt);
+    }
+  }
+  return dc;
+}
+
+void Source::breakpoints(double tstop, std::vector<double>* out) const {
+  if (kind != Kind::kPulse) return;
+  auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : 0.0; };
+  const double td = arg(2), tr = arg(3), tf = arg(4), pw = arg(5), per = arg(6);
+  for (double base = td; base <= tstop;) {
+    for (double t : {base, base + tr, base + tr + pw, base + tr + pw + tf})
+      if (t > 0 && t < tstop) out->push_back(t);
+    if (per <= 0 || out->size() > 100000) break;
+    base += per;
+  }
+}
+
+double TranResult::at(int node, double t) const {
+  if (time.empty()) return 0.0;
+  auto it = std::lower_bound(time.begin(), time.end(), t);
+  if (it == time.begin()) return x.front()[node];
+  if (it == time.end()) return x.back()[node];
+  const std::size_t i = it - time.begin();
+  const double t0 = time[i - 1], t1 = time[i];
+  const double w = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+  return x[i - 1][node] * (1 - w) + x[i][node] * w;
+}
+
+Circuit::Circuit(const Options& opts) : opts_(opts) {
+  ckt_.CKThost = this;
+  ckt_.CKTtemp = opts_.temp;
+  ckt_.CKTabstol = opts_.abstol;
+  ckt_.CKTreltol = opts_.reltol;
+  ckt_.CKTchgtol = opts_.chgtol;
+  ckt_.CKTvoltTol = opts_.vntol;
+  ckt_.CKTtrtol = opts_.trtol;
+  ckt_.CKTgmin = opts_.gmin;
+  ckt_.CKTgmax = 1e9;
+  new_node("0", SP_VOLTAGE);
+  node_by_name_["gnd"] = 0;
+}
+
+Circuit::~Circuit() {
+  for (auto& d : devices_) {
+    if (d.plugin->dev().DEVdestroy != nullptr) {
+      d.plugin->dev().DEVdestroy(&d.head);
+    } else {
+      for (GENmodel* m = d.head; m != nullptr;) {
+        for (GENinstance* i = m->GENinstances; i != nullptr;) {
+          GENinstance* next = i->GENnextInstance;
+          std::free(i);
+          i = next;
+        }
+        GENmodel* next = m->GENnextModel;
+        std::free(m);
+        m = next;
+      }
+    }
+  }
+}
+
+void Circuit::fill_hooks(spice3_host_hooks_rec* hooks) {
+  hooks->mkVolt = hook_mk_volt;
+  hooks->dltNNum = hook_dlt_nnum;
+  hooks->makeElt = hook_make_elt;
+  hooks->integrate = hook_integrate;
+  hooks->terr = hook_terr;
+}
+
+int Circuit::new_node(const std::string& name, int type) {
+  const int number = static_cast<int>(nodes_.size());
+  NodeRec& n = nodes_.emplace_back();
+  n.name = name;
+  n.type = type;
+  n.rec.name = const_cast<char*>(n.name.c_str());
+  n.rec.type = type;
+  n.rec.number = number;
+  node_by_name_.emplace(name, number);
+  return number;
+}
+
+int Circuit::node(const std::string& name) {
+  auto it = node_by_name_.find(name);
+  if (it != node_by_name_.end()) return it->second;
+  set_up_ = false;
+  return new_node(name, SP_VOLTAGE);
+}
+
+int Circuit::find_node(const std::string& name) const {
+  auto it = node_by_name_.find(name);
+  return it == node_by_name_.end() ? -1 : it->second;
+}
+
+int Circuit::node_type(int number) const {
+  return number >= 0 && number < node_count() ? nodes_[number].type : SP_VOLTAGE;
+}
+
+std::string Circuit::node_name(int number) const {
+  return number >= 0 && number < node_count() ? nodes_[number].name : std::string();
+}
+
+void Circuit::add_resistor(const std::string& name, int a, int b, double ohms) {
+  NativeElement e;
+  e.kind = 'R';
+  e.name = name;
+  e.a = a;
+  e.b = b;
+  e.value = ohms;
+  natives_.push_back(e);
+  set_up_ = false;
+}
+
+void Circuit::add_capacitor(const std::string& name, int a, int b, double farads) {
+  NativeElement e;
+  e.kind = 'C';
+  e.name = name;
+  e.a = a;
+  e.b = b;
+  e.value = farads;
+  natives_.push_back(e);
+  set_up_ = false;
+}
+
+int Circuit::add_vsource(const std::string& name, int pos, int neg, const Source& src) {
+  NativeElement e;
+  e.kind = 'V';
+  e.name = name;
+  e.a = pos;
+  e.b = neg;
+  e.src = src;
+  e.branch = new_node(name + "#branch", SP_CURRENT);
+  natives_.push_back(e);
+  set_up_ = false;
+  return e.branch;
+}
+
+void Circuit::add_isource(const std::string& name, int pos, int neg, const Source& src) {
+  NativeElement e;
+  e.kind = 'I';
+  e.name = name;
+  e.a = pos;
+  e.b = neg;
+  e.src = src;
+  natives_.push_back(e);
+  set_up_ = false;
+}
+
+void Circuit::set_initial_condition(int node, double volts) {
+  ics_[node] = volts;
+}
+
+Circuit::DeviceSlot* Circuit::slot_of(const Plugin& plugin) {
+  for (auto& d : devices_)
+    if (d.plugin == &plugin) return &d;
+  return nullptr;
+}
+
+Circuit::DeviceSlot* Circuit::slot_of_model(GENmodel* model) {
+  for (auto& d : devices_)
+    for (GENmodel* m = d.head; m != nullptr; m = m->GENnextModel)
+      if (m == model) return &d;
+  return nullptr;
+}
+
+GENmodel** Circuit::model_list(const Plugin& plugin) {
+  DeviceSlot* d = slot_of(plugin);
+  return d ? &d->head : nullptr;
+}
+
+GENmodel* Circuit::add_model(Plugin& plugin, const std::string& name) {
+  DeviceSlot* d = slot_of(plugin);
+  if (d == nullptr) {
+    devices_.push_back(DeviceSlot{&plugin});
+    d = &devices_.back();
+  }
+  auto* m = static_cast<GENmodel*>(std::calloc(1, plugin.model_size()));
+  if (m == nullptr) return nullptr;
+  m->GENmodType = static_cast<int>(d - devices_.data());
+  m->GENmodName = const_cast<char*>(names_.emplace_back(name).c_str());
+  GENmodel** link = &d->head;
+  while (*link != nullptr) link = &(*link)->GENnextModel;
+  *link = m;
+  set_up_ = false;
+  return m;
+}
+
+GENinstance* Circuit::add_instance(GENmodel* model, const std::string& name,
+                                   const std::vector<int>& terminals) {
+  DeviceSlot* d = slot_of_model(model);
+  if (d == nullptr || static_cast<int>(terminals.size()) != d->plugin->terminals()) return nullptr;
+  auto* inst = static_cast<GENinstance*>(std::calloc(1, d->plugin->instance_size()));
+  if (inst == nullptr) return nullptr;
+  inst->GENmodPtr = model;
+  inst->GENname = const_cast<char*>(names_.emplace_back(name).c_str());
+  // Terminal node numbers follow the state index, one int each.
+  auto* bytes = reinterpret_cast<unsigned char*>(inst);
+  for (std::size_t i = 0; i < terminals.size(); ++i) {
+    const int n = terminals[i];
+    std::memcpy(bytes + offsetof(GENinstance, GENnode1) + i * sizeof(int), &n, sizeof n);
+  }
+  GENinstance** link = &model->GENinstances;
+  while (*link != nullptr) link = &(*link)->GENnextInstance;
+  *link = inst;
+  set_up_ = false;
+  return inst;
+}
+
+int Circuit::set_model_param(GENmodel* model, const std::string& keyword, const IFvalue& v) {
+  DeviceSlot* d = slot_of_model(model);
+  if (d == nullptr) return E_NOMOD;
+  const IFparm* p = d->plugin->find_model_parm(keyword);
+  if (p == nullptr || !(p->dataType & IF_SET)) return E_BADPARM;
+  IFvalue copy = v;
+  return d->plugin->dev().DEVmodParam(p->id, &copy, model);
+}
+
+int Circuit::set_model_param(GENmodel* model, const std::string& keyword, double v) {
+  DeviceSlot* d = slot_of_model(model);
+  if (d == nullptr) return E_NOMOD;
+  const IFparm* p = d->plugin->find_model_parm(keyword);
+  IFvalue value{};
+  if (p != nullptr && (p->dataType & (IF_INTEGER | IF_FLAG)))
+    value.iValue = static_cast<int>(v);
+  else
+    value.rValue = v;
+  return set_model_param(model, keyword, value);
+}
+
+int Circuit::set_instance_param(GENinstance* inst, const std::string& keyword, const IFvalue& v) {
+  DeviceSlot* d = inst ? slot_of_model(inst->GENmodPtr) : nullptr;
+  if (d == nullptr) return E_NODEV;
+  const IFparm* p = d->plugin->find_instance_parm(keyword);
+  if (p == nullptr || !(p->dataType & IF_SET)) return E_BADPARM;
+  IFvalue copy = v;
+  return d->plugin->dev().DEVparam(p->id, &copy, inst, nullptr);
+}
+
+int Circuit::set_instance_param(GENinstance* inst, const std::string& keyword, double v) {
+  DeviceSlot* d = inst ? slot_of_model(inst->GENmodPtr) : nullptr;
+  if (d == nullptr) return E_NODEV;
+  const IFparm* p = d->plugin->find_instance_parm(keyword);
+  IFvalue value{};
+  if (p != nullptr && (p->dataType & (IF_INTEGER | IF_FLAG)))
+    value.iValue = static_cast<int>(v);
+  else
+    value.rValue = v;
+  return set_instance_param(inst, keyword, value);
+}
+
+int Circuit::ask_instance(GENinstance* inst, const std::string& keyword, IFvalue* v) {
+  DeviceSlot* d = inst ? slot_of_model(inst->GENmodPtr) : nullptr;
+  if (d == nullptr) return E_NODEV;
+  const IFparm* p = d->plugin->find_instance_parm(keyword);
+  if (p == nullptr || !(p->dataType & IF_ASK) || d->plugin->dev().DEVask == nullptr)
+    return E_BADPARM;
+  return d->plugin->dev().DEVask(&ckt_, inst, p->id, v, nullptr);
+}
+
+int Circuit::ask_model(GENmodel* model, const std::string& keyword, IFvalue* v) {
+  DeviceSlot* d = slot_of_model(model);
+  if (d == nullptr) return E_NOMOD;
+  const IFparm* p = d->plugin->find_model_parm(keyword);
+  if (p == nullptr || d->plugin->dev().DEVmodAsk == nullptr) return E_BADPARM;
+  return d->plugin->dev().DEVmodAsk(&ckt_, model, p->id, v);
+}
+
+// ---- host services ----
+
+int Circuit::mk_volt(CKTnode** node, IFuid inst, const char* suffix) {
+  if (node == nullptr) return E_BADPARM;
+  std::string name = inst ? static_cast<const char*>(inst) : "";
+  name += "#";
+  name += suffix ? suffix : "";
+  // Node names are unique: a repeated set-up after unsetup gets a new one.
+  while (node_by_name_.count(name)) name += "'";
+  const int n = new_node(name, SP_VOLTAGE);
+  *node = &nodes_[n].rec;
+  return OK;
+}
+
+int Circuit::dlt_nnum(int number) {
+  if (number <= 0 || number >= node_count()) return E_BADPARM;
+  nodes_[number].deleted = true;
+  return OK;
+}
+
+void Circuit::set_integration(int order) {
+  order_ = order;
+  std::fill(std::begin(ckt_.CKTag), std::end(ckt_.CKTag), 0.0);
+  const double h = ckt_.CKTdelta;
+  if (order_ == 1) {
+    ckt_.CKTag[0] = 1.0 / h;
+    ckt_.CKTag[1] = -1.0 / h;
+  } else {
+    ckt_.CKTag[0] = 2.0 / h;
+    ckt_.CKTag[1] = -2.0 / h;
+  }
+}
+
+int Circuit::integrate(double* geq, double* ceq, double cap, int qcap) {
+  if (qcap < 0 || qcap + 1 >= num_states_) return E_BADPARM;
+  double* s0 = ckt_.CKTstate0;
+  double* s1 = ckt_.CKTstate1;
+  // Backward Euler: i = (q0 - q1)/h.  Trapezoid: i = 2/h (q0 - q1) - i1.
+  double i = ckt_.CKTag[0] * (s0[qcap] - s1[qcap]);
+  if (order_ == 2) i -= s1[qcap + 1];
+  s0[qcap + 1] = i;
+  if (geq) *geq = ckt_.CKTag[0] * cap;
+  if (ceq) *ceq = i - ckt_.CKTag[0] * s0[qcap];
+  return OK;
+}
+
+int Circuit::terr(int qcap, double* timeStep) {
+  if (timeStep == nullptr || qcap < 0 || qcap + 1 >= num_states_) return E_BADPARM;
+  // The divided difference of order k+1 over the present and the k+1 last
+  // accepted charges estimates the local error of an order-k step.
+  const int k = order_;
+  if (history_ < k + 1) return OK;
+  double dd[4];
+  double t[4];
+  t[0] = 0.0;
+  t[1] = -ckt_.CKTdelta;
+  for (int i = 2; i <= k + 1; ++i) t[i] = t[i - 1] - delta_old_[i - 2];
+  for (int i = 0; i <= k + 1; ++i) dd[i] = ckt_.CKTstates[i][qcap];
+  for (int j = 1; j <= k + 1; ++j)
+    for (int i = 0; i + j <= k + 1; ++i) dd[i] = (dd[i] - dd[i + 1]) / (t[i] - t[i + j]);
+  const double diff = std::fabs(dd[0]);
+  if (!(diff > 0.0)) return OK;
+  const double h = ckt_.CKTdelta;
+  const double* s0 = ckt_.CKTstate0;
+  const double* s1 = ckt_.CKTstate1;
+  const double itol =
+      opts_.reltol * std::max(std::fabs(s0[qcap + 1]), std::fabs(s1[qcap + 1])) + opts_.abstol;
+  const double qtol =
+      opts_.reltol * std::max(std::fabs(s0[qcap]), std::fabs(s1[qcap])) + opts_.chgtol;
+  const double allowed = opts_.trtol * std::max(itol * h, qtol);
+  // Error of a step h: h^2 |dd2| (backward Euler), h^3 |dd3| / 2 (trapezoid).
+  const double coef = k == 1 ? 1.0 : 0.5;
+  const double hnew = std::pow(allowed / (coef * diff), 1.0 / (k + 1));
+  if (hnew < *timeStep) *timeStep = hnew;
+  return OK;
+}
+
+// ---- set-up and loading ----
+
+Status Circuit::setup() {
+  if (set_up_) return {};
+  matrix_ = SMPmatrix{};
+  num_states_ = 0;
+  for (auto& e : natives_) {
+    auto mk = [&](int r, int c) { return hook_make_elt(&matrix_, r, c); };
+    if (e.kind == 'R' || e.kind == 'C') {
+      e.pa = {mk(e.a, e.a), mk(e.b, e.b), mk(e.a, e.b), mk(e.b, e.a)};
+      if (e.kind == 'C') {
+        e.state = num_states_;
+        num_states_ += 2;
+      }
+    } else if (e.kind == 'V') {
+      e.pv = {mk(e.a, e.branch), mk(e.b, e.branch), mk(e.branch, e.a), mk(e.branch, e.b)};
+    }
+  }
+  for (auto& d : devices_) {
+    const int rc = d.plugin->dev().DEVsetup(&matrix_, d.head, &ckt_, &num_states_);
+    if (rc != OK)
+      return Status::fail(d.plugin->name() + " set-up failed with code " + std::to_string(rc));
+    if (d.plugin->dev().DEVtemperature != nullptr) {
+      const int trc = d.plugin->dev().DEVtemperature(d.head, &ckt_);
+      if (trc != OK) return Status::fail(d.plugin->name() + " temperature update failed");
+    }
+  }
+  const std::size_t n = nodes_.size();
+  for (const auto& [key, idx] : matrix_.index) {
+    if (static_cast<std::size_t>(key.first) >= n || static_cast<std::size_t>(key.second) >= n)
+      return Status::fail("matrix element (" + std::to_string(key.first) + ", " +
+                          std::to_string(key.second) + ") outside the circuit's " +
+                          std::to_string(n) + " nodes");
+  }
+  for (auto& s : states_) s.assign(std::max(num_states_, 1), 0.0);
+  for (int i = 0; i < CKT_MAX_STATES; ++i) ckt_.CKTstates[i] = states_[i].data();
+  rhs_.assign(n, 0.0);
+  rhs_old_.assign(n, 0.0);
+  irhs_.assign(n, 0.0);
+  irhs_old_.assign(n, 0.0);
+  ckt_.CKTrhs = rhs_.data();
+  ckt_.CKTrhsOld = rhs_old_.data();
+  ckt_.CKTirhs = irhs_.data();
+  ckt_.CKTirhsOld = irhs_old_.data();
+  set_up_ = true;
+  return {};
+}
+
+void Circuit::unsetup() {
+  for (auto& d : devices_)
+    if (d.plugin->dev().DEVunsetup != nullptr) d.plugin->dev().DEVunsetup(d.head, &ckt_);
+  set_up_ = false;
+}
+
+void Circuit::clear_matrix() {
+  for (auto& e : matrix_.elements) e = {0.0, 0.0};
+  std::fill(rhs_.begin(), rhs_.end(), 0.0);
+  std::fill(irhs_.begin(), irhs_.end(), 0.0);
+}
+
+double Circuit::source_value(const Source& src, long mode) const {
+  const double v = src.value(ckt_.CKTtime, (mode & (MODETRAN | MODETRANOP)) != 0);
+  return (mode & MODETRAN) ? v : v * src_factor_;
+}
+
+void Circuit::load_native(long mode) {
+  for (auto& e : natives_) {
+    switch (e.kind) {
+      case 'R': {
+        const double g = 1.0 / e.value;
+        *e.pa[0] += g;
+        *e.pa[1] += g;
+        *e.pa[2] -= g;
+        *e.pa[3] -= g;
+        break;
+      }
+      case 'C': {
+        const double v = rhs_old_[e.a] - rhs_old_[e.b];
+        const double q = e.value * v;
+        double* s0 = ckt_.CKTstate0;
+        s0[e.state] = q;
+        if (mode & MODEINITTRAN) {
+          ckt_.CKTstate1[e.state] = q;
+          ckt_.CKTstate2[e.state] = q;
+        }
+        if (!(mode & MODETRAN)) {
+          s0[e.state + 1] = 0.0;
+          break;
+        }
+        double geq = 0.0, ceq = 0.0;
+        integrate(&geq, &ceq, e.value, e.state);
+        *e.pa[0] += geq;
+        *e.pa[1] += geq;
+        *e.pa[2] -= geq;
+        *e.pa[3] -= geq;
+        rhs_[e.a] -= ceq;
+        rhs_[e.b] += ceq;
+        break;
+      }
+      case 'V': {
+        *e.pv[0] += 1.0;
+        *e.pv[1] -= 1.0;
+        *e.pv[2] += 1.0;
+        *e.pv[3] -= 1.0;
+        rhs_[e.branch] += source_value(e.src, mode);
+        break;
+      }
+      case 'I': {
+        const double i = source_value(e.src, mode);
+        rhs_[e.a] -= i;
+        rhs_[e.b] += i;
+        break;
+      }
+    }
+  }
+}
+
+void Circuit::load_native_ac() {
+  const double w = ckt_.CKTomega;
+  for (auto& e : natives_) {
+    switch (e.kind) {
+      case 'R': {
+        const double g = 1.0 / e.value;
+        e.pa[0][0] += g;
+        e.pa[1][0] += g;
+        e.pa[2][0] -= g;
+        e.pa[3][0] -= g;
+        break;
+      }
+      case 'C': {
+        const double b = w * e.value;
+        e.pa[0][1] += b;
+        e.pa[1][1] += b;
+        e.pa[2][1] -= b;
+        e.pa[3][1] -= b;
+        break;
+      }
+      case 'V': {
+        *e.pv[0] += 1.0;
+        *e.pv[1] -= 1.0;
+        *e.pv[2] += 1.0;
+        *e.pv[3] -= 1.0;
+        const double ph = e.src.ac_phase * std::numbers::pi / 180.0;
+        rhs_[e.branch] += e.src.ac_mag * std::cos(ph);
+        irhs_[e.branch] += e.src.ac_mag * std::sin(ph);
+        break;
+      }
+      case 'I': {
+        const double ph = e.src.ac_phase * std::numbers::pi / 180.0;
+        rhs_[e.a] -= e.src.ac_mag * std::cos(ph);
+        rhs_[e.b] += e.src.ac_mag * std::cos(ph);
+        irhs_[e.a] -= e.src.ac_mag * std::sin(ph);
+        irhs_[e.b] += e.src.ac_mag * std::sin(ph);
+        break;
+      }
+    }
+  }
+}
+
+Status Circuit::load(long mode) {
+  ckt_.CKTmode = mode;
+  clear_matrix();
+  load_native(mode);
+  for (auto& d : devices_) {
+    const int rc = d.plugin->dev().DEVload(d.head, &ckt_);
+    if (rc != OK)
+      return Status::fail(d.plugin->name() + " load failed with code " + std::to_string(rc));
+  }
+  return {};
+}
+
+// ---- linear solvers ----
+
+namespace {
+
+// Dense LU with partial pivoting over the unknowns 1..n-1.  A row and a
+// column that are both empty belong to an unknown that no equation names
+// (a deleted node, an internal node no branch touches): it is held at 0.
+template <typename T>
+bool solve_dense(std::vector<T>& a, std::vector<T>& b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    bool row_empty = true, col_empty = true;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (a[i * n + j] != T(0)) row_empty = false;
+      if (a[j * n + i] != T(0)) col_empty = false;
+    }
+    if (row_empty && col_empty && b[i] == T(0)) a[i * n + i] = T(1);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t piv = k;
+    double best = std::abs(a[k * n + k]);
+    for (std::size_t i = k + 1; i < n; ++i) {
+      if (std::abs(a[i * n + k]) > best) {
+        best = std::abs(a[i * n + k]);
+        piv = i;
+      }
+    }
+    if (!(best > 1e-300)) return false;
+    if (piv != k) {
+      for (std::size_t j = 0; j < n; ++j) std::swap(a[k * n + j], a[piv * n + j]);
+      std::swap(b[k], b[piv]);
+    }
+    for (std::size_t i = k + 1; i < n; ++i) {
+      const T f = a[i * n + k] / a[k * n + k];
+      if (f == T(0)) continue;
+      for (std::size_t j = k; j < n; ++j) a[i * n + j] -= f * a[k * n + j];
+      b[i] -= f * b[k];
+    }
+  }
+  for (std::size_t k = n; k-- > 0;) {
+    T s = b[k];
+    for (std::size_t j = k + 1; j < n; ++j) s -= a[k * n + j] * b[j];
+    b[k] = s / a[k * n + k];
+  }
+  return true;
+}
+
+}  // namespace
+
+Status Circuit::solve_real(std::vector<double>* x) {
+  const std::size_t n = nodes_.size() - 1;
+  std::vector<double> a(n * n, 0.0), b(n);
+  for (const auto& [key, idx] : matrix_.index) {
+    if (key.first == 0 || key.second == 0) continue;
+    a[(key.first - 1) * n + (key.second - 1)] += matrix_.elements[idx][0];
+  }
+  for (std::size_t i = 0; i < n; ++i) b[i] = rhs_[i + 1];
+  if (!solve_dense(a, b, n)) return Status::fail("singular matrix");
+  x->assign(n + 1, 0.0);
+  for (std::size_t i = 0; i < n; ++i) (*x)[i + 1] = b[i];
+  return {};
+}
+
+Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
+  using C = std::complex<double>;
+  const std::size_t n = nodes_.size() - 1;
+  std::vector<C> a(n * n, C(0)), b(n);
+  for (const auto& [key, idx] : matrix_.index) {
+    if (key.first == 0 || key.second == 0) continue;
+    a[(key.first - 1) * n + (key.second - 1)] +=
+        C(matrix_.elements[idx][0], matrix_.elements[idx][1]);
+  }
+  for (std::size_t i = 0; i < n; ++i) b[i] = C(rhs_[i + 1], irhs_[i + 1]);
+  if (!solve_dense(a, b, n)) return Status::fail("singular matrix");
+  x->assign(n + 1, C(0));
+  for (std::size_t i = 0; i < n; ++i) (*x)[i + 1] = b[i];
+  return {};
+}
+
+bool Circuit::converged(const std::vector<double>& x) const {
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
+                       (nodes_[i].type == SP_CURRENT ? opts_.abstol : opts_.vntol);
+    if (!(std::fabs(x[i] - rhs_old_[i]) <= tol)) return false;
+  }
+  return true;
+}
+
+// ---- analyses ----
+
+Status Circuit::newton(long mode_base, long init, int maxiter) {
+  std::vector<double> x;
+  long mode = mode_base | init;
+  ckt_.CKTtroubleElt = nullptr;
+  for (int iter = 1; iter <= maxiter; ++iter) {
+    ckt_.CKTnoncon = 0;
+    if (Status s = load(mode); !s) return s;
+    if (mode & MODEINITFLOAT) {
+      for (auto& d : devices_)
+        if (d.plugin->dev().DEVconvTest != nullptr) d.plugin->dev().DEVconvTest(d.head, &ckt_);
+    }
+    if (Status s = solve_real(&x); !s) return s;
+    for (double v : x)
+      if (!std::isfinite(v)) return Status::fail("solution is not a number");
+    const bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && converged(x);
+    std::copy(x.begin(), x.end(), rhs_old_.begin());
+    if (done) return {};
+    mode = mode_base | MODEINITFLOAT;
+  }
+  std::string m = "no convergence in " + std::to_string(maxiter) + " iterations";
+  if (ckt_.CKTtroubleElt != nullptr && ckt_.CKTtroubleElt->GENname != nullptr)
+    m += " (last reported by " +
+         std::string(static_cast<const char*>(ckt_.CKTtroubleElt->GENname)) + ")";
+  return Status::fail(m);
+}
+
+Status Circuit::dc_point(long mode_base) {
+  std::fill(rhs_old_.begin(), rhs_old_.end(), 0.0);
+  for (auto& s : states_) std::fill(s.begin(), s.end(), 0.0);
+  ckt_.CKTtime = 0.0;
+  src_factor_ = 1.0;
+  Status plain = newton(mode_base, MODEINITJCT, opts_.itl1);
+  if (plain || !opts_.source_stepping) return plain;
+  // Source stepping: from all sources off up to their full values.
+  std::fill(rhs_old_.begin(), rhs_old_.end(), 0.0);
+  for (auto& s : states_) std::fill(s.begin(), s.end(), 0.0);
+  src_factor_ = 0.0;
+  Status s = newton(mode_base, MODEINITJCT, opts_.itl1);
+  double step = 0.1;
+  std::vector<double> last = rhs_old_;
+  while (s && src_factor_ < 1.0) {
+    const double from = src_factor_;
+    src_factor_ = std::min(1.0, from + step);
+    s = newton(mode_base, MODEINITFLOAT, opts_.itl1);
+    if (s) {
+      last = rhs_old_;
+      step = std::min(2 * step, 0.5);
+    } else {
+      std::copy(last.begin(), last.end(), rhs_old_.begin());
+      src_factor_ = from;
+      step /= 4;
+      if (step < 1e-6) break;
+      s = Status{};
+    }
+  }
+  src_factor_ = 1.0;
+  if (s && step >= 1e-6) return s;
+  return Status::fail(plain.message + "; source stepping failed too");
+}
+
+Status Circuit::op(std::vector<double>* x) {
+  if (Status s = setup(); !s) return s;
+  ckt_.CKTcurrentAnalysis = DOING_DCOP;
+  if (Status s = dc_point(MODEDCOP); !s) return s;
+  // One more evaluation at the solution, so that what the devices report
+  // belongs to the voltages printed.
+  if (Status s = load(MODEDCOP | MODEINITSMSIG); !s) return s;
+  if (x != nullptr) *x = rhs_old_;
+  return {};
+}
+
+void Circuit::rotate_states() {
+  std::rotate(ckt_.CKTstates, ckt_.CKTstates + CKT_MAX_STATES - 1, ckt_.CKTstates + CKT_MAX_STATES);
+  std::copy(ckt_.CKTstate1, ckt_.CKTstate1 + num_states_, ckt_.CKTstate0);
+}
+
+Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResult* out,
+                     const std::function<void(double)>& on_point) {
+  if (!(tstep > 0) || !(tstop > 0)) return Status::fail("transient needs tstep > 0 and tstop > 0");
+  if (Status s = setup(); !s) return s;
+  ckt_.CKTcurrentAnalysis = DOING_TRAN;
+  for (int i = 0; i < CKT_MAX_STATES; ++i) ckt_.CKTstates[i] = states_[i].data();
+  long uic_flag = 0;
+  if (uic) {
+    uic_flag = MODEUIC;
+    for (auto& s : states_) std::fill(s.begin(), s.end(), 0.0);
+    std::fill(rhs_old_.begin(), rhs_old_.end(), 0.0);
+    for (const auto& [n, v] : ics_)
+      if (n > 0 && n < node_count()) rhs_old_[n] = v;
+    std::copy(rhs_old_.begin(), rhs_old_.end(), rhs_.begin());
+    for (auto& d : devices_)
+      if (d.plugin->dev().DEVsetic != nullptr) d.plugin->dev().DEVsetic(d.head, &ckt_);
+  } else {
+    if (Status s = dc_point(MODETRANOP); !s) return s;
+  }
+  ckt_.CKTtime = 0.0;
+  std::vector<double> bps;
+  for (auto& e : natives_)
+    if (e.kind == 'V' || e.kind == 'I') e.src.breakpoints(tstop, &bps);
+  bps.push_back(tstop);
+  std::sort(bps.begin(), bps.end());
+  const double maxstep = tmax > 0 ? std::min(tmax, tstop / 50) : std::min(tstep, tstop / 50);
+  const double first_delta = std::min(tstop / 100, tstep) / 10;
+  const double min_delta = tstop * 1e-12;
+  if (out) {
+    out->time.assign(1, 0.0);
+    out->x.assign(1, rhs_old_);
+  }
+  if (on_point) on_point(0.0);
+  // The present values become the history of the first step.
+  for (int i = 1; i < CKT_MAX_STATES; ++i)
+    std::copy(ckt_.CKTstate0, ckt_.CKTstate0 + num_states_, ckt_.CKTstates[i]);
+  history_ = 1;
+  double time = 0.0;
+  double delta = first_delta;
+  int order = 1;
+  bool first = true;
+  std::size_t next_bp = 0;
+  std::vector<double> accepted = rhs_old_;
+  while (time < tstop * (1 - 1e-12)) {
+    while (next_bp < bps.size() && bps[next_bp] <= time * (1 + 1e-12)) ++next_bp;
+    bool at_bp = false;
+    if (next_bp < bps.size() && time + delta >= bps[next_bp] - min_delta) {
+      delta = bps[next_bp] - time;
+      at_bp = true;
+    }
+    ckt_.CKTdelta = delta;
+    ckt_.CKTtime = time + delta;
+    set_integration(order);
+    const long init = first ? MODEINITTRAN : MODEINITPRED;
+    Status s = newton(MODETRAN | uic_flag, init, opts_.itl4);
+    if (!s) {
+      std::copy(accepted.begin(), accepted.end(), rhs_old_.begin());
+      delta /= 8;
+      order = 1;
+      if (delta < min_delta)
+        return Status::fail("time step too small at " + std::to_string(time) + ": " + s.message);
+      continue;
+    }
+    double newdelta = std::numeric_limits<double>::infinity();
+    for (auto& d : devices_)
+      if (d.plugin->dev().DEVtrunc != nullptr) d.plugin->dev().DEVtrunc(d.head, &ckt_, &newdelta);
+    for (auto& e : natives_)
+      if (e.kind == 'C') terr(e.state, &newdelta);
+    if (!first && newdelta < 0.9 * delta && delta > min_delta * 2) {
+      std::copy(accepted.begin(), accepted.end(), rhs_old_.begin());
+      delta = std::max(newdelta, min_delta * 2);
+      continue;
+    }
+    // Accept the point.
+    time += delta;
+    first = false;
+    accepted = rhs_old_;
+    if (out) {
+      out->time.push_back(time);
+      out->x.push_back(rhs_old_);
+    }
+    if (on_point) on_point(time);
+    for (int i = CKT_MAX_STATES - 1; i > 0; --i) delta_old_[i] = delta_old_[i - 1];
+    delta_old_[0] = delta;
+    rotate_states();
+    ++history_;
+    if (at_bp) {
+      order = 1;
+      delta = std::min({first_delta, newdelta, maxstep});
+      if (next_bp + 1 < bps.size())
+        delta = std::min(delta, 0.1 * (bps[next_bp + 1] - bps[next_bp]));
+    } else {
+      if (opts_.method == Method::kTrapezoid) order = 2;
+      delta = std::min({2 * delta, newdelta, maxstep});
+    }
+  }
+  return {};
+}
+
+Status Circuit::ac(Sweep sweep, int points, double fstart, double fstop, AcResult* out,
+                   const std::function<void(double)>& on_point) {
+  if (points < 1 || !(fstart > 0) || !(fstop >= fstart))
+    return Status::fail("AC sweep needs points >= 1 and 0 < fstart <= fstop");
+  if (Status s = op(); !s) return s;
+  std::vector<double> freqs;
+  if (sweep == Sweep::kLin) {
+    for (int i = 0; i < points; ++i)
+      freqs.push_back(points == 1 ? fstart : fstart + (fstop - fstart) * i / (points - 1));
+  } else {
+    const double per = sweep == Sweep::kDec ? 10.0 : 2.0;
+    const double ratio = std::pow(per, 1.0 / points);
+    for (double f = fstart; f <= fstop * (1 + 1e-9); f *= ratio) freqs.push_back(f);
+  }
+  if (out) {
+    out->freq.clear();
+    out->x.clear();
+  }
+  const std::vector<double> op_point = rhs_old_;
+  ckt_.CKTcurrentAnalysis = DOING_AC;
+  std::vector<std::complex<double>> x;
+  for (double f : freqs) {
+    if (Status s = ac_load_at(2 * std::numbers::pi * f); !s) return s;
+    if (Status s = solve_complex(&x); !s) return s;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      rhs_old_[i] = x[i].real();
+      irhs_old_[i] = x[i].imag();
+    }
+    if (out) {
+      out->freq.push_back(f);
+      out->x.push_back(x);
+    }
+    if (on_point) on_point(f);
+  }
+  std::copy(op_point.begin(), op_point.end(), rhs_old_.begin());
+  std::fill(irhs_old_.begin(), irhs_old_.end(), 0.0);
+  ckt_.CKTcurrentAnalysis = DOING_DCOP;
+  ckt_.CKTmode = MODEDCOP;
+  return {};
+}
+
+void Circuit::set_solution(int node, double value) {
+  if (setup() && node > 0 && node < static_cast<int>(rhs_old_.size())) rhs_old_[node] = value;
+}
+
+Status Circuit::load_at(long mode) {
+  if (Status s = setup(); !s) return s;
+  ckt_.CKTnoncon = 0;
+  return load(mode);
+}
+
+Status Circuit::ac_load_at(double omega) {
+  if (Status s = setup(); !s) return s;
+  ckt_.CKTmode = MODEAC;
+  ckt_.CKTomega = omega;
+  clear_matrix();
+  load_native_ac();
+  for (auto& d : devices_)
+    if (d.plugin->dev().DEVacLoad != nullptr) {
+      const int rc = d.plugin->dev().DEVacLoad(d.head, &ckt_);
+      if (rc != OK) return Status::fail(d.plugin->name() + " AC load failed");
+    }
+  return {};
+}
+
+bool Circuit::has_element(int row, int col) const {
+  return matrix_.index.count({row, col}) != 0;
+}
+
+double Circuit::element(int row, int col, int part) const {
+  auto it = matrix_.index.find({row, col});
+  if (it == matrix_.index.end() || part < 0 || part > 1) return 0.0;
+  return matrix_.elements[it->second][part];
+}
+
+double Circuit::rhs(int node) const {
+  return node >= 0 && node < static_cast<int>(rhs_.size()) ? rhs_[node] : 0.0;
+}
+
+double Circuit::voltage(int node) const {
+  return node >= 0 && node < static_cast<int>(rhs_old_.size()) ? rhs_old_[node] : 0.0;
+}
+
+std::complex<double> Circuit::ac_voltage(int node) const {
+  if (node < 0 || node >= static_cast<int>(rhs_old_.size())) return {};
+  return {rhs_old_[node], irhs_old_[node]};
+}
+
+}  // namespace spice3host
