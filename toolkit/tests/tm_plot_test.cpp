@@ -374,7 +374,7 @@ Placed placed_sheet(INTEGER16 rotate, bool fliph) {
 }
 
 TEST_F(Plot, InstanceSeenThroughItsTransform) {
-  Placed p = placed_sheet(1, true);
+  placed_sheet(1, true);
   tm_vext.dim_pin = 1000;
   const std::string out = plot_sheet();
   // The body line (0,0)-(10000,0) turned by rotate 1 and mirrored runs from
