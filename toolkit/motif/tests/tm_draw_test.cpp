@@ -18,18 +18,24 @@ class DrawGolden : public ::testing::Test {
     if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
   }
 
-  // Runs a scenario and compares its page with the golden PNG of that name.
-  std::string draw_and_compare(const std::string& scenario) {
-    const std::string out = dir_.file(scenario + ".png");
+  // Runs a scenario; its page goes to <scenario>.png of the scratch folder.
+  testsupport::RunResult run_scenario(const std::string& scenario) {
     testsupport::RunOptions opts;
     opts.env["DISPLAY"] = xvfb_.display();
     opts.timeout_seconds = 60;
     testsupport::RunResult r =
         testsupport::run({testsupport::built_program("toolkit/motif/tests/tm_draw_testprog"),
-                          dir_.path(), scenario, out},
+                          dir_.path(), scenario, dir_.file(scenario + ".png")},
                          opts);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err << testsupport::read_file(dir_.file("debug_draw"));
     EXPECT_NE(r.out.find("unknown pixels 0\n"), std::string::npos) << r.out;
+    return r;
+  }
+
+  // Runs a scenario and compares its page with the golden PNG of that name.
+  std::string draw_and_compare(const std::string& scenario) {
+    const std::string out = dir_.file(scenario + ".png");
+    testsupport::RunResult r = run_scenario(scenario);
     tmpng::Image got, want;
     EXPECT_TRUE(tmpng::read_png(out, &got)) << out;
     EXPECT_TRUE(tmpng::read_png(std::string(TM_GOLDEN_DIR) + "/" + scenario + ".png", &want));
@@ -82,6 +88,30 @@ TEST_F(DrawGolden, PictureOfAnArea) {
   const std::string out = draw_and_compare("area");
   EXPECT_NE(out.find("scale 105 window 23000 28500 107000 91500 grid shown\n"), std::string::npos)
       << out;
+}
+
+// Wide lines are drawn as parallel thin lines: a line primitive of width 3
+// covers the three rows below its own, a net segment of width 3 the rows
+// around it; a line whose ends fall on one pixel draws nothing, a segment
+// draws its band of points; a filled rectangle takes its line colour.
+TEST_F(DrawGolden, BandsOfWideLines) {
+  const std::string out = run_scenario("bands").out;
+  const std::string blank(90, '.');
+  auto row = [](int from, int to, char c, std::string r) {
+    for (int x = from; x <= to; ++x) r[static_cast<size_t>(x)] = c;
+    return r;
+  };
+  std::string want = "dump\n";
+  for (int y = 0; y < 40; ++y) {
+    std::string r = blank;
+    if (y >= 5 && y <= 14) r = row(70, 79, 'y', r);
+    if (y >= 11 && y <= 13) r = row(10, 40, 'r', r);
+    if (y == 20) r = row(10, 40, 'm', r);
+    if (y >= 29 && y <= 31) r = row(10, 40, 'b', r);
+    if (y == 30) r = row(59, 61, 'c', r);
+    want += "| " + r + "\n";
+  }
+  EXPECT_NE(out.find(want), std::string::npos) << out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 //   picture  the whole-file picture of the sheet (its vertices included)
 //   erase    the redraw, then every part drawn again with disp_on false
 //   area     the whole-file picture of a rectangle of the sheet
+//   bands    small objects at scale 1, printed as text
 //
 // The page is 800 by 600 pixels whatever the window's size. Pixels are
 // written in the colours of the eight colour indices; a pixel of no index
@@ -361,6 +362,55 @@ bool write_page(const std::string& out) {
   return tmpng::write_png(out, pi);
 }
 
+// Small objects at scale 1 from the origin: the bands of wide lines and
+// segments, a line and a segment of zero length, a filled rectangle. Prints
+// the region (0, 0)-(90, 40), one character a pixel.
+void draw_bands() {
+  reopen(fx.frames);
+  INTEGER16 fr = open_new(tm_type_frame, {0, 0}, tm_frame);
+  INTEGER16 g = open_new(tm_type_graphics, {0, 0}, tm_graphics);
+  line({10, 10}, {40, 10}, 1, 3);  // rows 11 to 13
+  line({60, 10}, {60, 10}, 1, 3);  // nothing
+  line({10, 20}, {40, 20}, 6, 1);  // row 20
+  {
+    INTEGER16 id = create(tm_type_rectangle_2d), cid;
+    const tm_pointreal_t a{70, 5}, b{80, 15};
+    tm_rectangle_2dreal(0, 5, &a, &b, true, 3, &cid, &box, &st);  // filled in yellow
+    done(id);
+  }
+  done(g);
+  INTEGER16 pf = open_new(tm_type_property_family, {0, 0}, tm_property_family);
+  done(pf);
+  done(fr);
+  done(fx.frames);
+  const INTEGER16 v1 = vertex({10, 30}, false), v2 = vertex({40, 30}, false);
+  const INTEGER16 v3 = vertex({60, 30}, false);
+  const INTEGER16 n1 = net({{v1, v2}, {v2, v1}}, 3, 3, 0, nullptr, {});  // rows 29 to 31
+  const INTEGER16 n2 = net({{v3, v3}, {v3, v3}}, 4, 3, 0, nullptr, {});  // x 59 to 61
+
+  tm_vext.curdarea_object_scale[0] = 1;
+  tm_vext.curdarea_bounds_part[0] = {0, 0, page_w, page_h};
+  tm_display_object(1, fr, 0, true, true, false, &st);
+  tm_display_net(1, n1, true, &st);
+  tm_display_net(1, n2, true, &st);
+  XSync(tm_vext.dpy, False);
+  XImage* img = XGetImage(tm_vext.dpy, *tm_vext.curdrareapixmap, 0, 0, 90, 40, AllPlanes, ZPixmap);
+  static const char letters[8] = {'.', 'r', 'g', 'b', 'c', 'y', 'm', '#'};
+  printf("dump\n");
+  for (int y = 0; y < 40; ++y) {
+    std::string row;
+    for (int x = 0; x < 90; ++x) {
+      const unsigned long px = XGetPixel(img, x, y);
+      char c = '?';
+      for (int k = 0; k < 8; ++k)
+        if (tm_vext.colorrec[k].pixel == px) c = letters[k];
+      row += c;
+    }
+    printf("| %s\n", row.c_str());
+  }
+  XDestroyImage(img);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +451,8 @@ int main(int argc, char** argv) {
   } else if (scenario == "area") {
     tm_display_picture_area(1, {30000, 40000}, {110000, 100000});
     print_page();
+  } else if (scenario == "bands") {
+    draw_bands();
   } else {
     fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
     return 2;
