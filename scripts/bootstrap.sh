@@ -10,7 +10,7 @@ packages=(
   # libraries the programs link
   libmotif-dev libxt-dev libx11-dev libxpm-dev
   # test-only tools
-  xvfb xauth xdotool x11-utils imagemagick hp2xx ngspice iverilog python3
+  xvfb xauth xdotool x11-utils imagemagick hp2xx ngspice iverilog python3 libpng-dev
 )
 
 missing=()

@@ -1,0 +1,274 @@
+// The walk that draws an object subtree on the current page, the fitting of
+// the page's scale and window to an object or a rectangle, the rule that hides
+// a dense grid, refresh and pan of a page, and the whole-file pictures.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tm_motif_internal.h"
+#include "tm_picture.h"
+
+namespace {
+
+constexpr INTEGER16 code_draw_viewport_invalid = 27;
+
+INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
+  tm_file_gene_rec_t* h;
+  tm_ptrto_gene_file_buf(file_index, &h, st);
+  return h->U1.object_id_max;
+}
+
+tm_file_gene_recf_t& header_of(tm_file_index_t file_index, STATUS_T* st) {
+  tm_file_gene_rec_t* h;
+  tm_ptrto_gene_file_buf(file_index, &h, st);
+  return h->U1;
+}
+
+tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
+  tm_object_gene_rec_t* g;
+  tm_object_id_ptr(file_index, id, &g, st);
+  return g;
+}
+
+// Records the file shown on the current page; any page but EDIT and CONTEXT
+// is refused with the line of the calling operation.
+void record_page_file(tm_file_index_t file_index, const char* op, STATUS_T* st) {
+  if (tm_vext.numpage == 0) {
+    tm_vext.file_id_edit = file_index;
+  } else if (tm_vext.numpage == 1) {
+    tm_vext.file_id_context = file_index;
+  } else {
+    tm_debug("DEbug  : %s  :  Invalid numpage=%d(allowed:0,1) \n", op, tm_vext.numpage);
+    tm_set_status(code_draw_viewport_invalid, st);
+  }
+}
+
+// Fits the current page's scale and window to a box in design units.
+void fit_page(const tm_boundsreal_t& b) {
+  const tm_boundsreal_t& area = tm_vext.curdarea_pixel_bounds;
+  int64_t wx = int64_t{area.xmax} - area.xmin;
+  int64_t wy = int64_t{area.ymax} - area.ymin;
+  if (wx <= 9) wx = 10;
+  if (wy <= 9) wy = 10;
+  const int64_t sx = (int64_t{b.xmax} - b.xmin) / wx;
+  const int64_t sy = (int64_t{b.ymax} - b.ymin) / wy;
+  int64_t s = sx > sy ? sx : sy;
+  s = s + s / 20;
+  if (s <= 0) s = 1;
+  const int p = tm_vext.numpage;
+  tm_vext.curdarea_object_scale[p] = static_cast<INTEGER32>(s);
+  const int64_t cx = (int64_t{b.xmin} + b.xmax) / 2;
+  const int64_t cy = (int64_t{b.ymin} + b.ymax) / 2;
+  tm_vext.curdarea_bounds_part[p] = {
+      static_cast<INTEGER32>(cx - (wx * s) / 2), static_cast<INTEGER32>(cy - (wy * s) / 2),
+      static_cast<INTEGER32>(cx + (wx * s) / 2), static_cast<INTEGER32>(cy + (wy * s) / 2)};
+}
+
+// The walk of a subtree with the drawers. Nets draw their own children;
+// holders (types 1 to 22) are descended into after a pin has been drawn;
+// vertices are drawn by their nets (as dots) and are passed over here;
+// everything else is a primitive. The walk never leaves the root's subtree.
+void walk(tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_id, bool disp_on,
+          bool force_sel, STATUS_T* st) {
+  const INTEGER16 highest = highest_id(file_index, st);
+  tm_object_gene_rec_t* r = lookup(file_index, root, st);
+  const INTEGER16 rt = r->object_type;
+  if (rt >= tm_type_arc3p_2d && rt <= tm_type_property_2d) {
+    tm_display_prim(file_index, root, inst_id, disp_on, force_sel, st);
+    return;
+  }
+  if (rt == tm_type_pin) tm_display_pin(file_index, root, inst_id, disp_on, force_sel, st);
+  if (rt == tm_type_net) tm_set_status(tm_code_invalid_level, st);
+
+  auto next_after = [&](INTEGER16 id) -> INTEGER16 {
+    for (int guard = 0; guard <= highest; ++guard) {
+      tm_object_gene_rec_t* g = lookup(file_index, id, st);
+      if (g->following != 0) return g->following;
+      id = g->father;
+      if (id == root || id < 1 || id > highest) return 0;
+    }
+    return 0;
+  };
+
+  INTEGER16 cur = r->child1;
+  while (cur >= 1 && cur <= highest) {
+    tm_object_gene_rec_t* g = lookup(file_index, cur, st);
+    const INTEGER16 t = g->object_type;
+    if (t == tm_type_net) {
+      tm_display_net(file_index, cur, disp_on, st);
+      cur = next_after(cur);
+    } else if (t >= 1 && t <= tm_type_property_family) {
+      if (t == tm_type_pin) tm_display_pin(file_index, cur, inst_id, disp_on, force_sel, st);
+      cur = g->child1 != 0 ? g->child1 : next_after(cur);
+    } else if (t == tm_type_vertex_2d) {
+      cur = next_after(cur);
+    } else {
+      tm_display_prim(file_index, cur, inst_id, disp_on, force_sel, st);
+      cur = next_after(cur);
+    }
+  }
+}
+
+void check_object(tm_file_index_t file_index, INTEGER16 obj_in_id, STATUS_T* st) {
+  const INTEGER16 highest = highest_id(file_index, st);
+  if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
+}
+
+// The file shown on the current page, for the refreshes.
+tm_file_index_t page_file(STATUS_T* st) {
+  if (tm_vext.numpage == 0) return static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  if (tm_vext.numpage == 1) return static_cast<tm_file_index_t>(tm_vext.file_id_context);
+  tm_debug("DEbug  : tm_display_object  :  Invalid numpage=%d(allowed:0,1) \n", tm_vext.numpage);
+  tm_set_status(code_draw_viewport_invalid, st);
+}
+
+INTEGER32 page_file_raw() {
+  return tm_vext.numpage == 0 ? tm_vext.file_id_edit : tm_vext.file_id_context;
+}
+
+void refresh(bool clear, bool force_sel, STATUS_T* st) {
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  const tm_file_index_t f = page_file(st);
+  if (clear && page_file_raw() <= 0) tm_set_status(tm_code_init_or_open_file_not_done, st);
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(f, &primary, st);
+  check_object(f, primary, st);
+  if (clear) tm_clear_darea(st);
+  tm_display_object(f, primary, 0, true, true, force_sel, st);
+}
+
+}  // namespace
+
+void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* st) {
+  static constexpr const char* op = "tm_set_grid_visibility";
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  if (tm_vext.num_file_open <= 0) {
+    tm_debug("DEbug  : WARNING : %s :  num_file_open=%d\n", op, tm_vext.num_file_open);
+    return;
+  }
+  if (tm_vext.numpage == 0) {
+    if (tm_vext.file_id_edit <= 0) {
+      tm_debug("DEbug  : WARNING : %s :  file_id_edit =%d\n", op, tm_vext.file_id_edit);
+      return;
+    }
+  } else if (tm_vext.numpage == 1) {
+    if (tm_vext.file_id_context <= 0) {
+      tm_debug("DEbug  : WARNING : %s :   file_id_context=%d\n", op, tm_vext.file_id_context);
+      return;
+    }
+  } else {
+    tm_debug("DEbug  : ERROR : %s :  INVALID numpage=%d\n", op, tm_vext.numpage);
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  }
+  tm_vext.cur_file = file_index;
+  st->all = tm_operation_ok;
+  if (file_index <= 0) return;
+
+  INTEGER16 grid = 0;
+  tm_object_inq_grid_id(file_index, &grid, st);
+  if (grid <= 0) return;
+  tm_object_gene_rec_t* g = lookup(file_index, grid, st);
+  if (g->object_type != tm_type_grid_2d) {
+    tm_debug("tm_set_grid_visibility : object_type <> tm_tgrid_2d \n");
+    tm_set_status(tm_code_page_obj_id_invalid, st);
+  }
+  auto* gr = reinterpret_cast<tm_object_grid_rec_t*>(g);
+  const int64_t step = std::llabs(static_cast<int64_t>(gr->step_point));
+  if (step < 1) {
+    tm_debug("tm_set_grid_visibility : grid_step < 1 \n");
+    tm_set_status(tm_code_page_obj_id_invalid, st);
+  }
+  const tm_boundsreal_t& W = tm_vext.curdarea_bounds_part[tm_vext.numpage];
+  const int64_t nx = (int64_t{W.xmax} - W.xmin) / step;
+  const int64_t ny = (int64_t{W.ymax} - W.ymin) / step;
+  const int64_t n = nx < ny ? nx : ny;
+  const bool invisible = n > 40 || !gr->grid_on;
+  tm_set_object_unvisible(file_index, grid, invisible, st);
+  st->all = tm_operation_ok;
+}
+
+void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
+                       bool refresh_only, bool disp_on, bool force_sel, STATUS_T* st) {
+  if (!tm_vext.init_done) tm_set_status(tm_code_init_or_open_file_not_done, st);
+  st->all = tm_operation_ok;
+  tm_vext.cur_file = file_index;
+  check_object(file_index, obj_in_id, st);
+  record_page_file(file_index, "tm_display_object", st);
+  header_of(file_index, st).displayed = static_cast<int8_t>(tm_vext.numpage);
+  if (!refresh_only) fit_page(lookup(file_index, obj_in_id, st)->bounds);
+  tm_set_grid_visibility(file_index, st);
+  if (!tm_vext.display_on) return;
+  walk(file_index, obj_in_id, inst_id, disp_on, force_sel, st);
+}
+
+void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
+                            INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* st) {
+  if (!tm_vext.init_done) tm_set_status(tm_code_init_or_open_file_not_done, st);
+  tm_vext.cur_file = file_index;
+  check_object(file_index, obj_in_id, st);
+  record_page_file(file_index, "tm_display_object_part", st);
+  header_of(file_index, st).displayed = static_cast<int8_t>(tm_vext.numpage);
+  fit_page(bounds);
+  tm_boundsreal_t& w = tm_vext.curdarea_bounds_part[tm_vext.numpage];
+  w = {w.xmin - 5000, w.ymin - 10000, w.xmax - 5000, w.ymax - 10000};
+  if (!tm_vext.display_on) return;
+  walk(file_index, obj_in_id, inst_id, disp_on, force_sel, st);
+}
+
+void tm_draw_drawing_refresh(bool force_sel, STATUS_T* st) {
+  refresh(true, force_sel, st);
+}
+
+void tm_draw_drawing_refresh_partial(bool force_sel, STATUS_T* st) {
+  refresh(false, force_sel, st);
+}
+
+void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
+                               STATUS_T* st) {
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  tm_boundsreal_t& w = tm_vext.curdarea_bounds_part[tm_vext.numpage];
+  const INTEGER32 dx = right_left * step, dy = high_low * step;
+  w = {w.xmin + dx, w.ymin + dy, w.xmax + dx, w.ymax + dy};
+  st->all = tm_operation_ok;
+}
+
+void tm_display_picture_all(uint8_t fileid) {
+  record_page_file(fileid, "tm_display_object", status);
+  tm_debug("DEbug  :  tm_display_picture_all : start :  numpage=%d    fileid=%d\n", tm_vext.numpage,
+           fileid);
+  if (fileid <= 0) {
+    printf("!! Internal Error : tm_display_picture_all :  numpage=%d   fileid=%d\n",
+           tm_vext.numpage, fileid);
+    fflush(stdout);
+    tm_set_status(code_draw_viewport_invalid, status);
+  }
+  tm_vext.cur_file = fileid;
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(fileid, &primary, status);
+  check_object(fileid, primary, status);
+  tm_clear_darea(status);
+  header_of(fileid, status).displayed = static_cast<int8_t>(tm_vext.numpage);
+  tm_display_object(fileid, primary, 0, false, true, false, status);
+  tm_display_half_cross(&tm_vext.base_point, status);
+  tm_debug("DEbug  :  tm_display_picture_all :  END :  fileid=%d\n", fileid);
+}
+
+void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t ptx2) {
+  record_page_file(fileid, "tm_display_object", status);
+  if (ptx1.x == ptx2.x) ptx2.x = ptx1.x + 5000;
+  if (ptx1.y == ptx2.y) ptx2.y = ptx1.y + 5000;
+  const tm_boundsreal_t area{ptx1.x < ptx2.x ? ptx1.x : ptx2.x, ptx1.y < ptx2.y ? ptx1.y : ptx2.y,
+                             ptx1.x > ptx2.x ? ptx1.x : ptx2.x, ptx1.y > ptx2.y ? ptx1.y : ptx2.y};
+  tm_vext.cur_file = fileid;
+  header_of(fileid, status).displayed = static_cast<int8_t>(tm_vext.numpage);
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(fileid, &primary, status);
+  check_object(fileid, primary, status);
+  tm_clear_darea(status);
+  tm_display_object_part(fileid, primary, area, 0, true, false, status);
+  tm_display_half_cross(&tm_vext.base_point, status);
+}

@@ -1,0 +1,43 @@
+// Drawing of design objects on the drawing pages: the instance offsets, the
+// link line, the drawers of primitives, pins, nets, probe labels, junction
+// dots and net marks, the walk of a subtree, page fitting, grid visibility,
+// refresh and pan, and the whole-file pictures.
+#pragma once
+
+#include "tm_motif.h"
+
+// pt1 plus the offset dpobj_in turned by instance inst_id's rotation and flip
+// (unchanged when inst_id names no instance).
+void tm_darea_dpt_obj2d_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_pointreal_t pt1,
+                             tm_pointreal_t dpobj_in, tm_pointreal_t* pt2, STATUS_T* status);
+// A sheet offset turned back into the symbol orientation of instance inst_id.
+void tm_find_init_segm_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_pointreal_t segment_t,
+                            tm_pointreal_t* segment_s, STATUS_T* status);
+// A white line between the absolute origins of two objects.
+void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 obj_id2,
+                     INTEGER16 inst_id, STATUS_T* status);
+
+// ---- Drawers of single objects ----
+void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
+                     bool disp_on, bool force_sel, STATUS_T* status);
+void tm_display_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
+                    bool disp_on, bool force_sel, STATUS_T* status);
+void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* status);
+void tm_display_probe(tm_file_index_t file_index, const tm_display_probe_rec_t* ptrto_probe,
+                      STATUS_T* status);
+void tm_display_dot(tm_point16_t pix_pt1, INTEGER16 dot_w, INTEGER32 prim_value);
+void tm_display_selvertex(tm_pointreal_t pt, STATUS_T* status);
+void tm_display_pin_nocon(tm_pointreal_t pt, STATUS_T* status);
+
+// ---- Walks, fitting and pictures ----
+void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
+                       bool refresh_only, bool disp_on, bool force_sel, STATUS_T* status);
+void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
+                            INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* status);
+void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* status);
+void tm_draw_drawing_refresh(bool force_sel, STATUS_T* status);
+void tm_draw_drawing_refresh_partial(bool force_sel, STATUS_T* status);
+void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
+                               STATUS_T* status);
+void tm_display_picture_all(uint8_t fileid);
+void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t ptx2);
