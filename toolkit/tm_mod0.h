@@ -19,6 +19,7 @@
 #include "tm_primitives.h"
 #include "tm_buckets.h"
 #include "tm_files.h"
+#include "tm_navigation.h"
 
 // One design-file slot. The stream comes second, right after the flag that
 // the fatal path reads with it; the other fields start out empty.

@@ -1,6 +1,7 @@
 // Fuzz target of the data file reader: the input is a data file. It is loaded
 // into a slot, listed with the object dump and copied the way a save copies
-// (live objects renumbered, then their links). A bad file must take the fatal
+// (live objects renumbered, then their links), and the sheet's nets and
+// structure are checked. A bad file must take the fatal
 // status path (which returns here by a jump); anything else the sanitizers or
 // libFuzzer see is a finding.
 #include <csetjmp>
@@ -57,6 +58,17 @@ void run_one(const uint8_t* data, size_t size) {
     tm_inq_object_deleted(1, k, &deleted, &st);
     if (!deleted) tm_object_copy_bye_link(1, k, 2, &st);
   }
+
+  // The sheet walks: the bus check of every net, then the structural check
+  // (its first finding takes the fatal path).
+  INTEGER16 fam = 0, net = 0;
+  kv_inq_first_net_id(1, &fam, &net, &st);
+  for (; net >= 1 && net <= n; kv_inq_next_net_id(1, &net, &st)) {
+    INTEGER16 errors = 0;
+    bool ok = false;
+    kv_check_bus_net(1, net, &errors, &ok);
+  }
+  kv_check_all_object(1, &st);
 }
 
 }  // namespace
@@ -65,7 +77,10 @@ extern "C" void tm_fuzz_abort() noexcept {
   longjmp(fatal_return, 1);
 }
 
+void quiet_history(const tm_string_record_t*) {}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tm_history_hook = quiet_history;
   char tmpl[] = "/tmp/tm-fuzz-XXXXXX";
   work_dir = mkdtemp(tmpl);
   // The reader's messages go to the standard output; keep the fuzzer's own.

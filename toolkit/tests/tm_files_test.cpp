@@ -340,6 +340,20 @@ TEST_F(Files, ReopenKeepsTheSlotWhenNothingNewIsFound) {
   EXPECT_EQ(header(1).object_id_max, before - 2);
 }
 
+TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
+  for (int k = 0; k < 32; ++k) open_dir(dir.path());
+  EXPECT_EQ(tm_vext.num_file_open, 32);
+  Death d = die([&] { save(1); });
+  EXPECT_NE(d.out.find(fatal(14)), std::string::npos);
+  EXPECT_NE(d.out.find(" !! error in create file (too_many_files)= '" + data(1) + "'\n"),
+            std::string::npos)
+      << d.out;
+  EXPECT_FALSE(testsupport::file_exists(dir.file("sheet.tm")));
+  d = die([&] { open_dir(dir.path()); });
+  EXPECT_NE(d.out.find(" !! error in open file (too_many_files) = '" + dir.path() + "'\n"),
+            std::string::npos);
+}
+
 TEST_F(Files, CloseWithoutSaveOnlyFlushes) {
   saved_small();
   tm_file_index_t fi = open_dir(dir.path());
