@@ -22,6 +22,12 @@ const REC* as(const tm_object_gene_rec_t* g) {
   return reinterpret_cast<const REC*>(g);
 }
 
+// Origin plus a relative point, in 32-bit arithmetic that wraps around as the
+// listing always has (a corrupt file may hold any values).
+INTEGER32 plus(INTEGER32 a, INTEGER32 b) {
+  return static_cast<INTEGER32>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 void pt_line(FILE* f, const char* label, INTEGER32 x, INTEGER32 y) {
   fprintf(f, "%s%10d%10d\n", label, x, y);
 }
@@ -95,8 +101,8 @@ void list_typed(FILE* f, const tm_object_gene_rec_t* g) {
       fprintf(f, " border_style   = %d\n", r->border_style);
       fprintf(f, " border_color   = %d\n", r->border_color);
       pt_line(f, " pt1 (x,y )     = ", o.x, o.y);
-      pt_line(f, " pt2 (x,y )     = ", o.x + r->pt2.x, o.y + r->pt2.y);
-      pt_line(f, " pt3 (x,y )     = ", o.x + r->pt3.x, o.y + r->pt3.y);
+      pt_line(f, " pt2 (x,y )     = ", plus(o.x, r->pt2.x), plus(o.y, r->pt2.y));
+      pt_line(f, " pt3 (x,y )     = ", plus(o.x, r->pt3.x), plus(o.y, r->pt3.y));
       fprintf(f, " center     = %2d   %2d\n", r->center.x, r->center.y);
       fprintf(f, " radius     = %2d\n", r->rad);
       fprintf(f, " angle1     = %2d\n", r->angle1);
@@ -128,7 +134,7 @@ void list_typed(FILE* f, const tm_object_gene_rec_t* g) {
       fprintf(f, " line_color     = %d\n", r->line_color);
       fprintf(f, " line_width     = %d\n", r->line_width);
       pt_line(f, " pt1 (x,y )     = ", o.x, o.y);
-      pt_line(f, " pt2 (x,y )     = ", o.x + r->pt2.x, o.y + r->pt2.y);
+      pt_line(f, " pt2 (x,y )     = ", plus(o.x, r->pt2.x), plus(o.y, r->pt2.y));
       break;
     }
     case tm_type_polyline5_2d:
@@ -145,7 +151,8 @@ void list_typed(FILE* f, const tm_object_gene_rec_t* g) {
       pt_line(f, " pt1 (x,y )     = ", o.x, o.y);
       // Never past the array, whatever the count says.
       for (int k = 2; k <= n && k <= cap; ++k)
-        fprintf(f, " points[%d](x,y )  = %10d%10d\n", k, o.x + pts[k - 1].x, o.y + pts[k - 1].y);
+        fprintf(f, " points[%d](x,y )  = %10d%10d\n", k, plus(o.x, pts[k - 1].x),
+                plus(o.y, pts[k - 1].y));
       break;
     }
     case tm_type_rectangle_2d: {
@@ -153,7 +160,7 @@ void list_typed(FILE* f, const tm_object_gene_rec_t* g) {
       fprintf(f, " line_style     = %d\n", r->line_style);
       fprintf(f, " line_color     = %d\n", r->line_color);
       pt_line(f, " pt1 (x,y )     = ", o.x, o.y);
-      pt_line(f, " pt2 (x,y )     = ", o.x + r->pt2.x, o.y + r->pt2.y);
+      pt_line(f, " pt2 (x,y )     = ", plus(o.x, r->pt2.x), plus(o.y, r->pt2.y));
       fprintf(f, " filled         = %c\n", tf(r->filled));
       fprintf(f, " fill_color     = %d\n", r->fill_color);
       break;

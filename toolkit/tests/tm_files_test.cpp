@@ -526,6 +526,49 @@ TEST_F(Files, OrdinaryCopyDropsNetsFillAndArcStyle) {
   EXPECT_NE(d.out.find(fatal(16)), std::string::npos);
 }
 
+TEST_F(Files, TheSaveCopyStopsAtThirtyThousandObjects) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_file_index_t target = open_dir(dir.file(""));
+  // A target holding 29999 objects takes one more, and no further.
+  tm_object_index_reserve(target, tm_max_object_id + tm_objindex_first);
+  header(target).object_id_max = tm_max_object_id - 1;
+  INTEGER16 t = 0;
+  tm_object_copy_bye(1, s.rect, target, &t, &st);
+  EXPECT_EQ(t, tm_max_object_id);
+  EXPECT_EQ(obj(t, target)->object_type, tm_type_rectangle_2d);
+  EXPECT_EQ(reinterpret_cast<tm_object_rectangle_rec_t*>(obj(t, target))->fin, tm_object_fin);
+  Death d = die([&] {
+    INTEGER16 u = 0;
+    STATUS_T x{};
+    tm_object_copy_bye(1, s.rect, target, &u, &x);
+  });
+  EXPECT_NE(d.out.find(fatal(41)), std::string::npos);
+}
+
+TEST_F(Files, CodecRefusesUnknownKinds) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  INTEGER16 v = 0x0105;
+  printvar(f, &v, tm_field_int, 2);
+  printvar(f, &v, tm_field_raw, 2);
+  fclose(f);
+  EXPECT_EQ(std::string(buf, len), std::string("\x01\x05\x05\x01", 4));
+  free(buf);
+  EXPECT_EXIT(
+      {
+        FILE* g = fopen("/dev/null", "w");
+        printvar(g, &v, 3, 2);
+      },
+      ::testing::ExitedWithCode(1), "!! Error: printvar: got unexpected  type='.' 3 ");
+  Death d = die([&] {
+    FILE* g = fopen("/dev/null", "w");
+    writerectype(g, &v, 59);
+  });
+  EXPECT_NE(d.out.find(fatal(46)), std::string::npos);
+}
+
 TEST_F(Files, MovingAnOrigin) {
   open_dir(dir.path());
   Small s = build_small();
@@ -577,6 +620,17 @@ TEST_F(Files, ObjectListShowsEveryObjectInItsFormat) {
   // A second listing rewrites the file from the start.
   tm_object_list(1, &st);
   EXPECT_EQ(read_file(dir.file("list_obj_file")), list);
+}
+
+TEST_F(Files, ObjectListWrapsExtremeCoordinates) {
+  // Points of a corrupt file may sum past 32 bits: the listing wraps them.
+  open_dir(dir.path());
+  Small s = build_small();
+  obj(s.line)->origin = {INT32_MIN, INT32_MAX};
+  reinterpret_cast<tm_object_line_rec_t*>(obj(s.line))->pt2 = {-5000, 1};
+  tm_object_list(1, &st);
+  EXPECT_NE(read_file(dir.file("list_obj_file")).find(" pt2 (x,y )     = 2147478648-2147483648\n"),
+            std::string::npos);
 }
 
 TEST_F(Files, ObjectListOfAnEmptySlot) {
