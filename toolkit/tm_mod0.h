@@ -18,6 +18,8 @@
 #include "tm_undo.h"
 #include "tm_primitives.h"
 #include "tm_buckets.h"
+#include "tm_files.h"
+#include "tm_navigation.h"
 
 // One design-file slot. The stream comes second, right after the flag that
 // the fatal path reads with it; the other fields start out empty.
@@ -33,6 +35,9 @@ struct tm_file_io_rec_t {
   tm_string_record_t file_pathname = {};
   tm_string_record_t link_pathname = {};
   tm_file_gene_rec_t* start_buf_ptr = nullptr;  // the slot's header; none until set up
+  // A save's target slot: the temporary name its data file is written under
+  // until it is complete and renamed to file_pathname; empty otherwise.
+  char save_temp_path[512] = {};
 };
 
 constexpr int tm_max_file_slots = 32;

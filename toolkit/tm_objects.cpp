@@ -802,3 +802,26 @@ void tm_debug_test_objects() {
   TM_SIZE(tm_object_frame_rec_t);
 #undef TM_SIZE
 }
+
+// ---- The object index for the file reader and the save's copies ----
+
+void tm_object_index_reserve(tm_file_index_t file_index, INTEGER32 room) {
+  tm_object_index_t*& index = header_of(file_index).ptr_to_ar_objindex;
+  if (index == nullptr) index = new tm_object_index_t;
+  const size_t n = static_cast<size_t>(room < 0 ? 0 : room);
+  if (n > index->entry.size()) {
+    index->entry.resize(n, nullptr);
+    index->last_child.resize(n, 0);
+  }
+}
+
+tm_object_gene_rec_t* tm_object_new_record(INTEGER16 object_type) {
+  if (object_type < 1 || object_type > tm_max_object_type) return nullptr;
+  return static_cast<tm_object_gene_rec_t*>(tm_alloc_forever(record_size[object_type]));
+}
+
+void tm_object_index_put(tm_file_index_t file_index, INTEGER16 id, tm_object_gene_rec_t* rec) {
+  tm_file_gene_recf_t& hd = header_of(file_index);
+  hd.ptr_to_ar_objindex->entry[static_cast<size_t>(id - 1)] = rec;
+  if (id > hd.object_id_max) hd.object_id_max = id;
+}

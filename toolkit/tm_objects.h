@@ -475,3 +475,13 @@ void tm_debug_test_objects();
 
 // Allocates zeroed memory that lives until the process ends.
 void* tm_alloc_forever(size_t size);
+
+// ---- The object index for the file reader and the save's copies ----
+// Gives the slot's header an index of `room` empty entries when it has none,
+// or grows its index to `room` entries (contents kept).
+void tm_object_index_reserve(tm_file_index_t file_index, INTEGER32 room);
+// Allocates a zeroed record of a type (1 to 32), 0 bytes for other types.
+tm_object_gene_rec_t* tm_object_new_record(INTEGER16 object_type);
+// Enters a record as id `id` of the slot's index (room must have been made)
+// and makes `id` the highest id when it is above it.
+void tm_object_index_put(tm_file_index_t file_index, INTEGER16 id, tm_object_gene_rec_t* rec);

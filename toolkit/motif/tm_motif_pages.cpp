@@ -26,13 +26,6 @@ void set_title_for(INTEGER32 file_id) {
 
 }  // namespace
 
-// Until the file slots carry their directory, no slot names one; a program
-// (or the design database) that knows it supplies the strong definition.
-__attribute__((weak)) const char* tm_slot_dirname(INTEGER32 file_id) {
-  (void)file_id;
-  return nullptr;
-}
-
 INTEGER32 motif_tabStack_get_current_page(Widget tab_stack) {
   Widget sel = XmTabStackGetSelectedTab(tab_stack);
   if (sel != nullptr && sel == tm_vext.drawarea[0]) return 0;

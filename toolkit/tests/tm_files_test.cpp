@@ -1,0 +1,647 @@
+// Design database files: the data file's bytes, versions and link files, the
+// file slots with their saves, the copies, the object list dump, and the
+// reader's error path on truncated and corrupted files.
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tm_files_test_util.h"
+
+using namespace tmfiles;
+using testsupport::read_file;
+using testsupport::write_file;
+
+namespace {
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override { empty_toolkit(); }
+
+  // A new design in dir(): built in slot 1 and saved as version 1 (slot 2).
+  Small saved_small() {
+    open_dir(dir.path());
+    Small s = build_small();
+    save(1);
+    return s;
+  }
+
+  std::string data(int version) const { return dir.file("sheet.tm_" + std::to_string(version)); }
+
+  testsupport::TempDir dir{"tm-files"};
+  STATUS_T st{};
+};
+
+std::string masked_date(std::string bytes) {
+  for (size_t i = 4; i < 14 && i < bytes.size(); ++i) bytes[i] = 0;
+  return bytes;
+}
+
+uint16_t be16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>((static_cast<uint8_t>(b[at]) << 8) |
+                               static_cast<uint8_t>(b[at + 1]));
+}
+
+// ---- Versions and link files ----
+
+TEST_F(Files, PathSplittingFindsDirectoryTypeAndVersion) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* type;
+    INTEGER16 version;
+  } cases[] = {
+      {"/home/u/sheets/adder/sheet.tm_7", "/home/u/sheets/adder", "sheet", 7},
+      {"/x/Symbols/symbol.TM_3", "/x/Symbols", "symbol", 3},
+      {"/lib/and2/symbol.tm_12", "/lib/and2", "symbol", 12},
+      {"/a/sheet.tm_", "/a", "sheet", 0},
+  };
+  for (const Case& c : cases) {
+    tm_string_record_t p = tmtest::rec(c.path), d, t;
+    INTEGER16 v = -1;
+    bool err = true;
+    tm_get_path_n0version(&p, &d, &t, &v, &err);
+    EXPECT_EQ(tmtest::text(d), c.dir) << c.path;
+    EXPECT_EQ(tmtest::text(t), c.type) << c.path;
+    EXPECT_EQ(v, c.version) << c.path;
+    EXPECT_FALSE(err);
+  }
+}
+
+TEST_F(Files, CurrentVersionFromTheLinkFile) {
+  struct Case {
+    const char* link;  // nullptr: no link file
+    bool found;
+    INTEGER16 version;
+    const char* suffix;
+    INTEGER16 errors;  // added to the error count
+  } cases[] = {
+      {nullptr, false, 1, "sheet.tm_1", 0},     {"_12        \n", true, 12, "sheet.tm_12", 0},
+      {"\nfoo", false, 1, "sheet.tm_1", 0},     {"", false, 1, "sheet.tm_1", 1},
+      {"_        \n", true, 0, "sheet.tm_", 0}, {"  _4,junk\n", true, 4, "sheet.tm_4", 0},
+  };
+  for (const Case& c : cases) {
+    unlink(dir.file("sheet.tm").c_str());
+    if (c.link != nullptr) write_file(dir.file("sheet.tm"), c.link);
+    tm_vext.num_errors = 0;
+    tm_string_record_t d = tmtest::rec(dir.path()), t = tmtest::rec("sheet"), path, link, value;
+    INTEGER16 v = -1;
+    bool found = !c.found;
+    tm_file_get_file_version(&d, &t, &v, &path, &link, &value, &found);
+    EXPECT_EQ(found, c.found) << (c.link ? c.link : "none");
+    EXPECT_EQ(v, c.version);
+    EXPECT_EQ(tmtest::text(path), dir.file(c.suffix));
+    EXPECT_EQ(tmtest::text(link), dir.file("sheet.tm"));
+    EXPECT_EQ(tm_vext.num_errors, c.errors);
+  }
+  // The next version of 12.
+  tm_string_record_t d = tmtest::rec(dir.path()), t = tmtest::rec("sheet"), value, path;
+  INTEGER16 next = 0;
+  tm_file_new_file_version(&d, &t, 12, &next, &value, &path);
+  EXPECT_EQ(next, 13);
+  EXPECT_EQ(tmtest::text(value), "_13");
+  EXPECT_EQ(tmtest::text(path), dir.file("sheet.tm_13"));
+}
+
+TEST_F(Files, LinkCheckComparesTheLinkedVersion) {
+  tm_string_record_t p = tmtest::rec(dir.file("symbol.tm_4")), d;
+  bool found = true, ok = true;
+  tm_check_tm_link(&p, &d, &found, &ok);
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(tmtest::text(d), dir.path());
+  write_file(dir.file("symbol.tm"), "_5        \n");
+  tm_check_tm_link(&p, &d, &found, &ok);
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(ok);
+  write_file(dir.file("symbol.tm"), "_4        \n");
+  tm_check_tm_link(&p, &d, &found, &ok);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(ok);
+}
+
+// ---- Saving and re-opening ----
+
+TEST_F(Files, OpeningAnEmptyDirectoryWritesNothing) {
+  tm_file_index_t fi = open_dir(dir.path());
+  EXPECT_EQ(fi, 1);
+  const tm_file_io_rec_t& slot = tm_vext.filear[0];
+  EXPECT_FALSE(slot.version_found);
+  EXPECT_EQ(slot.version, 1);
+  EXPECT_EQ(tmtest::text(slot.file_pathname), data(1));
+  EXPECT_EQ(header(1).object_id_max, 0);
+  EXPECT_EQ(header(1).primary_object, 0);
+  EXPECT_FALSE(testsupport::file_exists(dir.file("sheet.tm")));
+  EXPECT_FALSE(testsupport::file_exists(data(1)));
+  EXPECT_STREQ(tm_slot_dirname(1), dir.path().c_str());
+}
+
+TEST_F(Files, SavedDesignReopensAsTheSameTree) {
+  testing::internal::CaptureStdout();
+  Small s = saved_small();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, " -- saving file :\"" + data(1) + "\" --\n");
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_1        \n");
+  EXPECT_EQ(tm_vext.num_file_open, 2);
+
+  tm_file_index_t back = open_dir(dir.path());
+  ASSERT_EQ(back, 3);
+  const tm_file_gene_recf_t& h = header(3);
+  EXPECT_EQ(h.object_id_max, s.poly16);
+  EXPECT_EQ(h.primary_object, s.main);
+  EXPECT_EQ(h.page_obj_id, s.page);
+  EXPECT_EQ(h.grid_obj_id, s.grid);
+  EXPECT_EQ(h.dot_width, 1200);
+  EXPECT_EQ(h.displayed, 0);
+  EXPECT_TRUE(tm_vext.filear[2].version_found);
+  for (INTEGER16 id = 1; id <= s.poly16; ++id) {
+    EXPECT_EQ(object_bytes(1, id), object_bytes(3, id)) << "object " << id;
+    EXPECT_EQ(obj(id, 3)->status, 0);
+  }
+  // Nothing in the saved file is an address: the net's probe stays memory only.
+  EXPECT_EQ(reinterpret_cast<tm_object_net_rec_t*>(obj(s.net, 3))->ptrto_probe, nullptr);
+  EXPECT_EQ(reinterpret_cast<tm_object_net_rec_t*>(obj(s.net, 3))->fin, tm_object_fin);
+}
+
+TEST_F(Files, SavedBytesMatchTheGoldenFile) {
+  saved_small();
+  const std::string bytes = read_file(data(1));
+  const std::string golden_path = std::string(TM_GOLDEN_DIR) + "/small_sheet.tm_1";
+  if (getenv("VELUMORA_UPDATE_GOLDEN") != nullptr) write_file(golden_path, masked_date(bytes));
+  EXPECT_EQ(masked_date(bytes), read_file(golden_path));
+  // Spot checks from the byte table.
+  ASSERT_GT(bytes.size(), 40u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x40\x00\x00\x00", 4));
+  EXPECT_EQ(be16(bytes, 36), 0xffec);
+  EXPECT_EQ(bytes.substr(31, 4), std::string(4, '\0'));  // no index address
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string(2, '\0'));
+}
+
+TEST_F(Files, AnEmptyDesignIsFortyBytes) {
+  open_dir(dir.path());
+  save(1);
+  const std::string bytes = read_file(data(1));
+  ASSERT_EQ(bytes.size(), 40u);
+  EXPECT_EQ(be16(bytes, 14), 0);
+  EXPECT_EQ(be16(bytes, 36), 0xffec);
+}
+
+TEST_F(Files, SaveLeavesDeletedObjectsOutAndRenumbers) {
+  open_dir(dir.path());
+  Small s = build_small();
+  // A deleted first child, a deleted middle sibling, a deleted segment end.
+  tm_set_object_deleted(1, s.page, true, &st);
+  tm_set_child_deleted(1, s.page, &st);
+  tm_set_object_deleted(1, s.inst_fam, true, &st);
+  tm_set_object_deleted(1, s.v2, true, &st);
+  tm_set_object_deleted(1, s.circle, true, &st);
+  save(1);
+
+  const INTEGER16 removed = 5;  // page, grid, instance family, v2, circle (not the subtree
+                                // of the instance family: only deleted objects go)
+  EXPECT_EQ(tm_vext.source_to_target[s.main], 1);
+  EXPECT_EQ(tm_vext.source_to_target[s.page], 0);
+  EXPECT_EQ(tm_vext.source_to_target[s.grid], 0);
+  EXPECT_EQ(tm_vext.source_to_target[s.symfam], 2);
+  EXPECT_EQ(tm_vext.source_to_target[s.symbol], 3);
+  const INTEGER16 n = static_cast<INTEGER16>(s.poly16 - removed);
+  EXPECT_EQ(header(2).object_id_max, n);
+  EXPECT_EQ(header(2).page_obj_id, 0);
+  EXPECT_EQ(header(2).grid_obj_id, 0);
+  EXPECT_EQ(header(2).primary_object, 1);
+
+  tm_file_index_t back = open_dir(dir.path());
+  auto map = [](INTEGER16 v) { return tm_vext.source_to_target[v]; };
+  // Main's first child was the deleted page: now the symbol family.
+  EXPECT_EQ(obj(1, back)->child1, map(s.symfam));
+  EXPECT_EQ(obj(map(s.symfam), back)->previous, 0);
+  // The symbol family is followed by the vertex family, over the deleted
+  // instance family.
+  EXPECT_EQ(obj(map(s.symfam), back)->following, map(s.vert_fam));
+  EXPECT_EQ(obj(map(s.vert_fam), back)->previous, map(s.symfam));
+  // The segment's second end was deleted.
+  auto* seg = reinterpret_cast<tm_object_segment_rec_t*>(obj(map(s.seg), back));
+  EXPECT_EQ(seg->vertex1, map(s.v1));
+  EXPECT_EQ(seg->vertex2, 0);
+  // The last live sibling of the frame ends its chain; the rectangle's
+  // predecessor is the polyline over the deleted circle.
+  EXPECT_EQ(obj(map(s.poly16), back)->following, 0);
+  EXPECT_EQ(obj(map(s.rect), back)->previous, map(s.poly5));
+  // Children of a deleted father keep a father link of 0.
+  EXPECT_EQ(obj(map(s.inst), back)->father, 0);
+  for (INTEGER16 k = 1; k <= n; ++k) EXPECT_EQ(obj(k, back)->object_id, k);
+}
+
+TEST_F(Files, SavingTwiceInOneProcessRewritesTheSameVersion) {
+  open_dir(dir.path());
+  build_small();
+  save(1);
+  const std::string first = read_file(data(1));
+  testing::internal::CaptureStdout();
+  save(1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " -- saving file :\"" + data(1) + "\" --\n");
+  EXPECT_EQ(tm_vext.num_file_open, 3);
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_1        \n");
+  EXPECT_EQ(masked_date(read_file(data(1))), masked_date(first));
+  EXPECT_FALSE(testsupport::file_exists(data(2)));
+}
+
+TEST_F(Files, AVersionOpenedAtTwelveSavesThirteenTwiceAndKeepsTwelve) {
+  saved_small();
+  const std::string twelve = read_file(data(1));
+  write_file(data(12), twelve);
+  write_file(dir.file("sheet.tm"), "_12        \n");
+  empty_toolkit();
+  tm_file_index_t fi = open_dir(dir.path());
+  EXPECT_EQ(tm_vext.filear[fi - 1].version, 12);
+  save(fi);
+  save(fi);
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_13        \n");
+  EXPECT_EQ(read_file(data(12)), twelve);
+  EXPECT_TRUE(testsupport::file_exists(data(13)));
+  EXPECT_FALSE(testsupport::file_exists(data(14)));
+  // No temporary file is left beside them.
+  std::string listing;
+  for (const char* name : {"sheet.tm", "sheet.tm_1", "sheet.tm_12", "sheet.tm_13"})
+    listing += testsupport::file_exists(dir.file(name)) ? "y" : "n";
+  EXPECT_EQ(listing, "yyyy");
+}
+
+TEST_F(Files, ADataFileOfAnEarlierSessionIsNeverOverwritten) {
+  // An empty link beside a version 1 that this process did not write: the
+  // save takes version 2.
+  saved_small();
+  testsupport::TempDir earlier_dir("tm-files-earlier");
+  const std::string earlier = read_file(data(1));
+  write_file(earlier_dir.file("sheet.tm_1"), earlier);
+  write_file(earlier_dir.file("sheet.tm"), "");
+  empty_toolkit();
+  open_dir(earlier_dir.path());
+  EXPECT_FALSE(tm_vext.filear[0].version_found);
+  build_small();
+  tm_set_object_deleted(1, 3, true, &st);
+  testing::internal::CaptureStdout();
+  save(1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " -- saving file :\"" + earlier_dir.file("sheet.tm_2") + "\" --\n");
+  EXPECT_EQ(read_file(earlier_dir.file("sheet.tm_1")), earlier);
+  EXPECT_EQ(read_file(earlier_dir.file("sheet.tm")), "_2        \n");
+}
+
+TEST_F(Files, AFailedSaveSaysSoAndKeepsTheLink) {
+  open_dir(dir.path());
+  build_small();
+  save(1);
+  const std::string gone = dir.file("sub");
+  // A design whose directory disappears before its save.
+  Death d = die([&] {
+    empty_toolkit();
+    mkdir(gone.c_str(), 0700);
+    open_dir(gone);
+    build_small();
+    rmdir(gone.c_str());
+    save(1);
+  });
+  EXPECT_EQ(d.out.find("-- saving file"), std::string::npos);
+  EXPECT_NE(d.out.find(fatal(11)), std::string::npos) << d.out;
+  EXPECT_NE(
+      d.log.find("!!! file_create_bye  file impossible to open : \"" + gone + "/sheet.tm_1\""),
+      std::string::npos)
+      << d.out << d.log;
+}
+
+TEST_F(Files, ReopenKeepsTheSlotWhenNothingNewIsFound) {
+  saved_small();
+  tm_file_index_t fi = open_dir(dir.path());
+  const INTEGER16 before = header(fi).object_id_max;
+  tm_string_record_t d = tmtest::rec(dir.path()), t = tmtest::rec("sheet");
+  bool found = false;
+  tm_file_reopen(fi, &d, &t, &found, &st);  // the same data path
+  EXPECT_TRUE(found);
+  EXPECT_EQ(header(fi).object_id_max, before);
+  testsupport::TempDir other("tm-files-other");
+  tm_string_record_t od = tmtest::rec(other.path());
+  tm_file_reopen(fi, &od, &t, &found, &st);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(header(fi).object_id_max, before);
+  EXPECT_EQ(tmtest::text(tm_vext.filear[fi - 1].dirname), other.path());
+  // A new version in the first directory is loaded into the slot.
+  empty_toolkit();
+  open_dir(dir.path());
+  tm_set_object_deleted(1, 2, true, &st);
+  tm_set_child_deleted(1, 2, &st);
+  save(1);  // version 2, without the page and grid
+  empty_toolkit();
+  open_dir(other.path());
+  tm_file_reopen(1, &d, &t, &found, &st);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(tm_vext.filear[0].version, 2);
+  EXPECT_EQ(header(1).object_id_max, before - 2);
+}
+
+TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
+  for (int k = 0; k < 32; ++k) open_dir(dir.path());
+  EXPECT_EQ(tm_vext.num_file_open, 32);
+  Death d = die([&] { save(1); });
+  EXPECT_NE(d.out.find(fatal(14)), std::string::npos);
+  EXPECT_NE(d.out.find(" !! error in create file (too_many_files)= '" + data(1) + "'\n"),
+            std::string::npos)
+      << d.out;
+  EXPECT_FALSE(testsupport::file_exists(dir.file("sheet.tm")));
+  d = die([&] { open_dir(dir.path()); });
+  EXPECT_NE(d.out.find(" !! error in open file (too_many_files) = '" + dir.path() + "'\n"),
+            std::string::npos);
+}
+
+TEST_F(Files, CloseWithoutSaveOnlyFlushes) {
+  saved_small();
+  tm_file_index_t fi = open_dir(dir.path());
+  tm_file_close(fi, false, &st);
+  tm_file_close(fi, false, &st);
+  EXPECT_EQ(st.all, 0);
+  EXPECT_EQ(tm_vext.num_file_open, fi);
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_1        \n");
+}
+
+TEST_F(Files, BoundsOfThePrimaryObject) {
+  Small s = saved_small();
+  tm_boundsreal_t b;
+  tm_file_inq_bounds(1, &b, &st);
+  EXPECT_EQ(b.xmin, obj(s.main)->bounds.xmin);
+  EXPECT_EQ(b.ymax, obj(s.main)->bounds.ymax);
+  tm_terminate(&st);
+  EXPECT_EQ(st.all, 0);
+}
+
+// ---- The reader's error path ----
+
+class BadFiles : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    saved_small();
+    good = read_file(data(1));
+  }
+  // Writes bytes as version 1 and opens the directory in a fresh toolkit.
+  void open_bytes(const std::string& bytes) {
+    write_file(data(1), bytes);
+    empty_toolkit();
+    open_dir(dir.path());
+  }
+  std::string good;
+};
+
+TEST_F(BadFiles, ARevisionOtherThanTwoIsRefused) {
+  std::string bytes = good;
+  bytes.replace(0, 4, std::string("\x40\x20\x00\x00", 4));  // 2.5
+  Death d = die([&] { open_bytes(bytes); });
+  EXPECT_NE(d.out.find("!! Software Revision Error:2.500000(instead of:2.000000) in open file = '" +
+                       data(1) + "'\n"),
+            std::string::npos)
+      << d.out;
+  EXPECT_NE(d.out.find(fatal(11)), std::string::npos);
+  EXPECT_NE(d.log.find(" !! soft_rev error in open file in = '" + data(1) + "'\n"),
+            std::string::npos);
+}
+
+TEST_F(BadFiles, EveryTruncationTakesTheErrorPath) {
+  for (size_t cut = 0; cut + 2 < good.size(); cut += 61) {
+    Death d = die([&] { open_bytes(good.substr(0, cut)); });
+    EXPECT_NE(d.out.find(fatal(11)), std::string::npos) << "cut at " << cut << "\n" << d.out;
+  }
+  // The two closing zero bytes are not read.
+  open_bytes(good.substr(0, good.size() - 2));
+  EXPECT_EQ(header(1).object_id_max, be16(good, 14));
+}
+
+TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
+  const size_t first = 38;  // the first object's common header
+  auto with16 = [&](size_t at, uint16_t v) {
+    std::string b = good;
+    b[at] = static_cast<char>(v >> 8);
+    b[at + 1] = static_cast<char>(v & 0xff);
+    return b;
+  };
+  // The symbol's path length is the first text of the file.
+  const size_t sym = good.find("/lib/and2/symbol.tm_12") - 4;
+  std::string long_path = good;
+  long_path[sym] = 0;
+  long_path[sym + 1] = 0;
+  long_path[sym + 2] = 0;
+  long_path[sym + 3] = static_cast<char>(200);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int code;
+    const char* line;  // in the standard output or the debug log
+  } cases[] = {
+      {"type 33", with16(first + 12, 33), 48,
+       " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:33 \n"},
+      {"type 0", with16(first + 12, 0), 48,
+       " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:0 \n"},
+      {"deleted bit", with16(first + 14, 32), 12,
+       " tm_file_open : object invalid: O_11:  obj_id:1\tstatus:0  deleted:1 \n"},
+      {"header end mark", with16(36, 0xffed), 11, " ## error in open file in = '"},
+      {"too many objects", with16(14, 30001), 43, " ## open : object_id_max out of range : 30001"},
+      {"negative count", with16(14, 0xffff), 43, " ## open : object_id_max out of range : -1"},
+      {"father out of range", with16(first + 2, 999), 11,
+       " ## open : object 1 : father out of range : 999"},
+      {"sibling loop", with16(first + 6, 1), 11,
+       " ## open : object 1 : following order out of range : 1"},
+      {"primary out of range", with16(16, 400), 11,
+       " ## open : object 0 : primary_object out of range : 400"},
+      {"path too long", long_path, 11, " ## error in open file : text length 200 outside 0..199"},
+  };
+  for (const Case& c : cases) {
+    Death d = die([&] { open_bytes(c.bytes); });
+    EXPECT_NE(d.out.find(fatal(c.code)), std::string::npos) << c.what << "\n" << d.out;
+    EXPECT_NE((d.out + d.log).find(c.line), std::string::npos) << c.what << "\n" << d.log;
+  }
+}
+
+TEST_F(BadFiles, RandomlyCorruptedFilesOpenOrDieCleanly) {
+  // Whatever the bytes, the open either succeeds or takes the fatal path:
+  // never a sanitizer report or another signal.
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 24; ++round) {
+    std::string b = good;
+    for (int k = 0; k < 4; ++k) b[next() % b.size()] = static_cast<char>(next());
+    EXPECT_EXIT(
+        {
+          if (freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
+          open_bytes(b);
+          STATUS_T s{};
+          tm_object_list(1, &s);
+          _exit(0);
+        },
+        [](int w) {
+          return (WIFEXITED(w) && WEXITSTATUS(w) == 0) ||
+                 (WIFSIGNALED(w) && WTERMSIG(w) == SIGABRT);
+        },
+        "")
+        << "round " << round;
+  }
+}
+
+// ---- Copies ----
+
+TEST_F(Files, OrdinaryCopyDropsNetsFillAndArcStyle) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_file_index_t two = open_dir(dir.file(""));  // a second, empty design
+  tm_file_select(two, &st);
+  INTEGER16 main2 = make_open(tm_type_main, {0, 0}, tm_main);
+  INTEGER16 c = 0;
+  tm_object_copy(1, s.circle, {100, 200}, two, &c, &st);
+  INTEGER16 a = 0;
+  tm_object_copy(1, s.arc, {0, 0}, two, &a, &st);
+  INTEGER16 v = 0;
+  tm_object_copy(1, s.v2, {0, 0}, two, &v, &st);
+  INTEGER16 p = 0;
+  tm_object_copy(1, s.ppf, {0, 0}, two, &p, &st);
+  close_obj(main2);
+  auto* circle = reinterpret_cast<tm_object_circle_rec_t*>(obj(c, two));
+  EXPECT_FALSE(circle->filled);
+  EXPECT_EQ(circle->rad, 1500);
+  EXPECT_EQ(circle->gene.origin.x, 100);
+  EXPECT_EQ(circle->gene.father, main2);
+  EXPECT_EQ(reinterpret_cast<tm_object_arc_rec_t*>(obj(a, two))->border_style, 0);
+  EXPECT_EQ(reinterpret_cast<tm_object_arc_rec_t*>(obj(a, two))->border_color, 3);
+  EXPECT_EQ(reinterpret_cast<tm_object_vertex_rec_t*>(obj(v, two))->net, 0);
+  EXPECT_TRUE(reinterpret_cast<tm_object_vertex_rec_t*>(obj(v, two))->dotted);
+  EXPECT_EQ(reinterpret_cast<tm_object_pinpropfam_rec_t*>(obj(p, two))->net, 0);
+  EXPECT_EQ(reinterpret_cast<tm_object_pinpropfam_rec_t*>(obj(p, two))->pin_start, 5);
+  for (INTEGER16 id : {c, a, v, p}) EXPECT_EQ(obj(id, two)->status, 0);
+
+  Death d = die([&] {
+    INTEGER16 x;
+    STATUS_T s2{};
+    tm_object_copy(1, s.circle, {0, 0}, 1, &x, &s2);  // slot 1 is not current
+  });
+  EXPECT_NE(d.out.find(fatal(16)), std::string::npos);
+}
+
+TEST_F(Files, TheSaveCopyStopsAtThirtyThousandObjects) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_file_index_t target = open_dir(dir.file(""));
+  // A target holding 29999 objects takes one more, and no further.
+  tm_object_index_reserve(target, tm_max_object_id + tm_objindex_first);
+  header(target).object_id_max = tm_max_object_id - 1;
+  INTEGER16 t = 0;
+  tm_object_copy_bye(1, s.rect, target, &t, &st);
+  EXPECT_EQ(t, tm_max_object_id);
+  EXPECT_EQ(obj(t, target)->object_type, tm_type_rectangle_2d);
+  EXPECT_EQ(reinterpret_cast<tm_object_rectangle_rec_t*>(obj(t, target))->fin, tm_object_fin);
+  Death d = die([&] {
+    INTEGER16 u = 0;
+    STATUS_T x{};
+    tm_object_copy_bye(1, s.rect, target, &u, &x);
+  });
+  EXPECT_NE(d.out.find(fatal(41)), std::string::npos);
+}
+
+TEST_F(Files, CodecRefusesUnknownKinds) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  INTEGER16 v = 0x0105;
+  printvar(f, &v, tm_field_int, 2);
+  printvar(f, &v, tm_field_raw, 2);
+  fclose(f);
+  EXPECT_EQ(std::string(buf, len), std::string("\x01\x05\x05\x01", 4));
+  free(buf);
+  EXPECT_EXIT(
+      {
+        FILE* g = fopen("/dev/null", "w");
+        printvar(g, &v, 3, 2);
+      },
+      ::testing::ExitedWithCode(1), "!! Error: printvar: got unexpected  type='.' 3 ");
+  Death d = die([&] {
+    FILE* g = fopen("/dev/null", "w");
+    writerectype(g, &v, 59);
+  });
+  EXPECT_NE(d.out.find(fatal(46)), std::string::npos);
+}
+
+TEST_F(Files, MovingAnOrigin) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_set_object_origin(1, s.rect, {7, 8}, &st);
+  EXPECT_EQ(obj(s.rect)->origin.x, 7);
+  Death d = die([&] {
+    STATUS_T s2{};
+    tm_set_object_origin(1, s.main, {1, 1}, &s2);
+  });
+  EXPECT_NE(d.out.find(fatal(57)), std::string::npos);
+}
+
+// ---- The object list dump ----
+
+TEST_F(Files, ObjectListShowsEveryObjectInItsFormat) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_set_object_deleted(1, s.tag, true, &st);
+  tm_object_list(1, &st);
+  const std::string list = read_file(dir.file("list_obj_file"));
+  const std::string head =
+      "!!!! @@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n"
+      "     ###########  list obj    #### \n"
+      " list the structure of file and objects \n"
+      "        file     obj_id     father   previous  following     child1\n";
+  EXPECT_EQ(list.substr(0, head.size()), head);
+  const std::string tail =
+      " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n !!!!   tm_object_list  : ok \n";
+  EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
+  char line[128];
+  snprintf(line, sizeof line, "%11d%11d%11d%11d%11d%11d\n", 1, s.tag, s.propfam, 0, 0, 0);
+  const std::string tag_block = std::string("\n*********************\n") + line +
+                                "   : object_type :             tag   : !!! deleted  \n"
+                                "    bounds    = 0  0  0  0  \n"
+                                " origin.x : 0\n origin.y : 0\n"
+                                " name  : \"\"\n value : \"clk\"\n";
+  EXPECT_NE(list.find(tag_block), std::string::npos) << list;
+  EXPECT_NE(list.find(" net_index   = 7\n ptrto_probe = 0\n is_bus      =   TRUE\n"
+                      " bus_start   = 0\n bus_end     = 3\n"),
+            std::string::npos);
+  EXPECT_NE(list.find(" n_points       = 3\n"
+                      " pt1 (x,y )     =          0         0\n"
+                      " points[2](x,y )  =       5000     -5000\n"
+                      " points[3](x,y )  =      -3000       500\n"),
+            std::string::npos);
+  EXPECT_NE(list.find(" pin_start     = 5\n pin_end       = 5\n pin_net_start = 1\n"
+                      " dotted        = FALSE\n"),
+            std::string::npos);
+  // A second listing rewrites the file from the start.
+  tm_object_list(1, &st);
+  EXPECT_EQ(read_file(dir.file("list_obj_file")), list);
+}
+
+TEST_F(Files, ObjectListWrapsExtremeCoordinates) {
+  // Points of a corrupt file may sum past 32 bits: the listing wraps them.
+  open_dir(dir.path());
+  Small s = build_small();
+  obj(s.line)->origin = {INT32_MIN, INT32_MAX};
+  reinterpret_cast<tm_object_line_rec_t*>(obj(s.line))->pt2 = {-5000, 1};
+  tm_object_list(1, &st);
+  EXPECT_NE(read_file(dir.file("list_obj_file")).find(" pt2 (x,y )     = 2147478648-2147483648\n"),
+            std::string::npos);
+}
+
+TEST_F(Files, ObjectListOfAnEmptySlot) {
+  open_dir(dir.path());
+  tm_object_list(1, &st);
+  EXPECT_EQ(read_file(dir.file("list_obj_file")),
+            "!!!! @@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n"
+            "     ###########  list obj    #### \n"
+            " list the structure of file and objects \n"
+            "        file     obj_id     father   previous  following     child1\n"
+            " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n !!!!   tm_object_list  : ok \n");
+}
+
+}  // namespace
