@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -208,6 +209,65 @@ bool Plugin::build_device_table(std::string* error) {
   d.DEVmodSize = static_cast<int*>(sym("mSize"));
   dev_ = built_dev_.get();
   return true;
+}
+
+std::string Plugin::describe_tables() const {
+  const SPICEdev& d = *dev_;
+  const IFdevice& pub = d.DEVpublic;
+  auto text = [](const char* t) { return t != nullptr ? std::string(t) : std::string("(null)"); };
+  std::string out = "device " + text(pub.name) + "\n";
+  out += "description \"" + text(pub.description) + "\"\n";
+  out += "terminals " + std::to_string(*pub.terms) + ":";
+  const int names = pub.numNames != nullptr ? *pub.numNames : 0;
+  for (int i = 0; i < names && pub.termNames != nullptr; ++i) out += " " + text(pub.termNames[i]);
+  out += "\nflags " + std::to_string(pub.flags) + "\n";
+  const std::pair<const char*, bool> entries[] = {
+      {"param", d.DEVparam != nullptr},
+      {"modParam", d.DEVmodParam != nullptr},
+      {"load", d.DEVload != nullptr},
+      {"setup", d.DEVsetup != nullptr},
+      {"unsetup", d.DEVunsetup != nullptr},
+      {"pzSetup", d.DEVpzSetup != nullptr},
+      {"temperature", d.DEVtemperature != nullptr},
+      {"trunc", d.DEVtrunc != nullptr},
+      {"findBranch", d.DEVfindBranch != nullptr},
+      {"acLoad", d.DEVacLoad != nullptr},
+      {"accept", d.DEVaccept != nullptr},
+      {"destroy", d.DEVdestroy != nullptr},
+      {"modDelete", d.DEVmodDelete != nullptr},
+      {"delete", d.DEVdelete != nullptr},
+      {"setic", d.DEVsetic != nullptr},
+      {"ask", d.DEVask != nullptr},
+      {"modAsk", d.DEVmodAsk != nullptr},
+      {"pzLoad", d.DEVpzLoad != nullptr},
+      {"convTest", d.DEVconvTest != nullptr},
+      {"senSetup", d.DEVsenSetup != nullptr},
+      {"senLoad", d.DEVsenLoad != nullptr},
+      {"senUpdate", d.DEVsenUpdate != nullptr},
+      {"senAcLoad", d.DEVsenAcLoad != nullptr},
+      {"senPrint", d.DEVsenPrint != nullptr},
+      {"senTrunc", d.DEVsenTrunc != nullptr},
+      {"disto", d.DEVdisto != nullptr},
+      {"noise", d.DEVnoise != nullptr},
+  };
+  out += "entries";
+  for (const auto& [name, set] : entries)
+    if (set) out += std::string(" ") + name;
+  out += "\nsizes instance " + std::to_string(*d.DEVinstSize) + " model " +
+         std::to_string(*d.DEVmodSize) + "\n";
+  auto rows = [&](const char* what, const int* count, const IFparm* table) {
+    const int n = count != nullptr ? *count : 0;
+    out += std::string(what) + " " + std::to_string(n) + "\n";
+    for (int i = 0; i < n && table != nullptr; ++i) {
+      char type[32];
+      std::snprintf(type, sizeof type, "0x%x", static_cast<unsigned>(table[i].dataType));
+      out += "  " + std::to_string(table[i].id) + " " + text(table[i].keyword) + " " + type +
+             " \"" + text(table[i].description) + "\"\n";
+    }
+  };
+  rows("instance parameters", pub.numInstanceParms, pub.instanceParms);
+  rows("model parameters", pub.numModelParms, pub.modelParms);
+  return out;
 }
 
 const IFparm* Plugin::find_instance_parm(const std::string& keyword) const {
