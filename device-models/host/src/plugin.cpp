@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "spice3_host_hooks.h"
 #include "spice3host.h"
@@ -214,13 +216,18 @@ bool Plugin::build_device_table(std::string* error) {
 std::string Plugin::describe_tables() const {
   const SPICEdev& d = *dev_;
   const IFdevice& pub = d.DEVpublic;
-  auto text = [](const char* t) { return t != nullptr ? std::string(t) : std::string("(null)"); };
-  std::string out = "device " + text(pub.name) + "\n";
-  out += "description \"" + text(pub.description) + "\"\n";
-  out += "terminals " + std::to_string(*pub.terms) + ":";
+  // Appended piece by piece (no temporaries joined with +).
+  std::string out;
+  auto put = [&out](std::initializer_list<std::string_view> parts) {
+    for (std::string_view p : parts) out.append(p);
+  };
+  auto text = [](const char* t) { return std::string_view(t != nullptr ? t : "(null)"); };
+  put({"device ", text(pub.name), "\n"});
+  put({"description \"", text(pub.description), "\"\n"});
+  put({"terminals ", std::to_string(*pub.terms), ":"});
   const int names = pub.numNames != nullptr ? *pub.numNames : 0;
-  for (int i = 0; i < names && pub.termNames != nullptr; ++i) out += " " + text(pub.termNames[i]);
-  out += "\nflags " + std::to_string(pub.flags) + "\n";
+  for (int i = 0; i < names && pub.termNames != nullptr; ++i) put({" ", text(pub.termNames[i])});
+  put({"\nflags ", std::to_string(pub.flags), "\n"});
   const std::pair<const char*, bool> entries[] = {
       {"param", d.DEVparam != nullptr},
       {"modParam", d.DEVmodParam != nullptr},
@@ -252,17 +259,17 @@ std::string Plugin::describe_tables() const {
   };
   out += "entries";
   for (const auto& [name, set] : entries)
-    if (set) out += std::string(" ") + name;
-  out += "\nsizes instance " + std::to_string(*d.DEVinstSize) + " model " +
-         std::to_string(*d.DEVmodSize) + "\n";
+    if (set) put({" ", name});
+  put({"\nsizes instance ", std::to_string(*d.DEVinstSize), " model ",
+       std::to_string(*d.DEVmodSize), "\n"});
   auto rows = [&](const char* what, const int* count, const IFparm* table) {
     const int n = count != nullptr ? *count : 0;
-    out += std::string(what) + " " + std::to_string(n) + "\n";
+    put({what, " ", std::to_string(n), "\n"});
     for (int i = 0; i < n && table != nullptr; ++i) {
       char type[32];
       std::snprintf(type, sizeof type, "0x%x", static_cast<unsigned>(table[i].dataType));
-      out += "  " + std::to_string(table[i].id) + " " + text(table[i].keyword) + " " + type +
-             " \"" + text(table[i].description) + "\"\n";
+      put({"  ", std::to_string(table[i].id), " ", text(table[i].keyword), " ", type, " \"",
+           text(table[i].description), "\"\n"});
     }
   };
   rows("instance parameters", pub.numInstanceParms, pub.instanceParms);
