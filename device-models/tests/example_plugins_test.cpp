@@ -289,6 +289,27 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
     EXPECT_NEAR(tres.at(a, 0.5e-6), 1e-3, 1e-5);
     EXPECT_NEAR(tres.at(a, 1.5e-6), 0.0, 1e-5);  // flat top
   }
+  {
+    // Small signal: V(a) = j w 1e-9 V(c); the port current is the branch's
+    // own unknown, -V(a)/R into a.
+    Circuit ckt;
+    const int a = ckt.node("a"), c = ckt.node("c");
+    ckt.add_resistor("R1", a, 0, 1e3);
+    Source s;
+    s.ac_mag = 1.0;
+    ckt.add_vsource("V2", c, 0, s);
+    GENinstance* x = ckt.add_instance(ckt.add_model(*p, "m"), "x", {a, 0, c});
+    std::complex<double> ia;
+    spice3host::AcResult ares;
+    ASSERT_TRUE(ckt.ac(Circuit::Sweep::kLin, 1, 1e6, 1e6, &ares, [&](double) {
+      IFvalue v{};
+      EXPECT_EQ(ckt.ask_instance(x, "Ia", &v), OK);
+      ia = {v.cValue.real, v.cValue.imag};
+    }));
+    const std::complex<double> va(0.0, 2 * M_PI * 1e6 * 1e-9);
+    EXPECT_LT(std::abs(ares.x[0][a] - va), 1e-9);
+    EXPECT_LT(std::abs(ia + va / 1e3), 1e-12);
+  }
 }
 
 // ---- QUELMOR ----

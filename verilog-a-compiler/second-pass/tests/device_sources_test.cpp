@@ -219,6 +219,20 @@ TEST(DeviceSources, StatesOfBranchesAndCharges) {
       std::string::npos);
 }
 
+// A voltage branch held by a charge alone is assigned like any other: its
+// flag is set, so that the load stamps the branch and its charge.
+TEST(DeviceSources, ChargeOnlyVoltageBranchIsAssigned) {
+  TempDir dir;
+  auto r = translate(dir, "pm",
+                     "int\nPMevaluate ( a, b, c) \n double    a, b, c;\n{ \n"
+                     "_V(a,b) <== ddt(1e-9*(1+c-b)) ;\n}\n",
+                     derivText({"a", "b", "c"}, {}, {}, {"a_b"}));
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+  EXPECT_NE(r.source.find("_Doing_V_a_b  = 1;\n    V_a_b.Qval = "), std::string::npos)
+      << body(r.source);
+  EXPECT_NE(read_file(dir.file("pmdef.h")).find("#define PMnumStates   6 \n"), std::string::npos);
+}
+
 // Every generated source, the equation source and the device table with all
 // its build options compile with -Wall and no warning but unused names.
 TEST(DeviceSources, CompileAgainstTheHostHeader) {
