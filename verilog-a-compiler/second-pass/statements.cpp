@@ -133,6 +133,9 @@ void writeVoltage(zeltsymrec* r) {
     zeltOut("\n");
   }
   if (ZeltDdtFound == 1 && hasChargePart(r)) {
+    // A branch held by a charge alone is assigned as well: without the flag
+    // neither its equation nor its charge would ever be stamped.
+    if (r->val == nullptr) zeltOut("\n%*c_Doing_%s  = 1;", L(), ' ', r->name);
     if (r->Qval != nullptr) zeltOut("\n%*c%s.Qval = %s ; ", L(), ' ', r->name, r->Qval);
     for (int i = 0; i < N(); ++i)
       if (r->Qderiv[i] != nullptr)

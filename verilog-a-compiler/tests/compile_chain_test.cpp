@@ -20,7 +20,7 @@ struct ChainCase {
 
 class CompileChain : public ::testing::TestWithParam<ChainCase> {};
 
-TEST_P(CompileChain, EndsWithTheEquationSource) {
+TEST_P(CompileChain, EndsWithTheDeviceSources) {
   const ChainCase& c = GetParam();
   testsupport::TempDir dir("zelt-chain");
   const std::string m = c.name;
@@ -36,6 +36,14 @@ TEST_P(CompileChain, EndsWithTheEquationSource) {
   const std::string eq = testsupport::read_file(dir.file(m + "eq.c"));
   EXPECT_NE(eq.find(m + "eq.c"), std::string::npos) << "no closing comment naming the file";
   EXPECT_NE(eq.find("evaluate"), std::string::npos);
+  // The chain ends with the 23 device sources, each closed by its trailer.
+  for (const char* suffix :
+       {".c",       "def.h",   "ext.h",  "itf.h",  "mask.c", "mpar.c", "ask.c",  "par.c",
+        "cvtest.c", "trunc.c", "set.c",  "ld.c",   "acld.c", "del.c",  "dest.c", "dist.c",
+        "dset.c",   "mdel.c",  "pzld.c", "sset.c", "temp.c", "noi.c",  "getic.c"}) {
+    const std::string text = testsupport::read_file(dir.file(m + suffix));
+    EXPECT_NE(text.find("/* End of " + m + suffix + " */\n"), std::string::npos) << m + suffix;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,9 +42,10 @@ extern "C" {
 #define CONSTboltz 1.3806226e-23
 #define CHARGE 1.6021918e-19
 
-/* Helpers named by the device sources.  MAX, MIN and ABS have exactly the
+/* Helpers named by the device sources.  MAX and MIN have exactly the
    replacement lists that the equation sources define again, so that the
-   repeated definition is a valid one. */
+   repeated definition is a valid one; ABS is left to the equation and
+   function sources, which define it themselves. */
 #define NUMELEMS(ARRAY) (sizeof(ARRAY) / sizeof(*(ARRAY)))
 #define FABS(a) fabs(a)
 /* clang-format off */
@@ -53,9 +54,6 @@ extern "C" {
 #endif
 #ifndef MIN
 #define MIN(u,v)               (((u)>=(v))?(v) :(u))
-#endif
-#ifndef ABS
-#define ABS(u)                 (((u)>=0)?(u) :(-(u)))
 #endif
 /* clang-format on */
 

@@ -68,6 +68,10 @@ class Plugin {
   const IFparm* find_model_parm(const std::string& keyword) const;
   // Looks up an exported symbol of the plug-in (tests).
   void* symbol(const std::string& name) const;
+  // The device table and both parameter tables as text: the public part,
+  // the entry points that are set, the record sizes, then one line per
+  // parameter row (id, keyword, type code, description).
+  std::string describe_tables() const;
 
  private:
   Plugin() = default;

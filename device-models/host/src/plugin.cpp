@@ -2,8 +2,11 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "spice3_host_hooks.h"
 #include "spice3host.h"
@@ -208,6 +211,70 @@ bool Plugin::build_device_table(std::string* error) {
   d.DEVmodSize = static_cast<int*>(sym("mSize"));
   dev_ = built_dev_.get();
   return true;
+}
+
+std::string Plugin::describe_tables() const {
+  const SPICEdev& d = *dev_;
+  const IFdevice& pub = d.DEVpublic;
+  // Appended piece by piece (no temporaries joined with +).
+  std::string out;
+  auto put = [&out](std::initializer_list<std::string_view> parts) {
+    for (std::string_view p : parts) out.append(p);
+  };
+  auto text = [](const char* t) { return std::string_view(t != nullptr ? t : "(null)"); };
+  put({"device ", text(pub.name), "\n"});
+  put({"description \"", text(pub.description), "\"\n"});
+  put({"terminals ", std::to_string(*pub.terms), ":"});
+  const int names = pub.numNames != nullptr ? *pub.numNames : 0;
+  for (int i = 0; i < names && pub.termNames != nullptr; ++i) put({" ", text(pub.termNames[i])});
+  put({"\nflags ", std::to_string(pub.flags), "\n"});
+  const std::pair<const char*, bool> entries[] = {
+      {"param", d.DEVparam != nullptr},
+      {"modParam", d.DEVmodParam != nullptr},
+      {"load", d.DEVload != nullptr},
+      {"setup", d.DEVsetup != nullptr},
+      {"unsetup", d.DEVunsetup != nullptr},
+      {"pzSetup", d.DEVpzSetup != nullptr},
+      {"temperature", d.DEVtemperature != nullptr},
+      {"trunc", d.DEVtrunc != nullptr},
+      {"findBranch", d.DEVfindBranch != nullptr},
+      {"acLoad", d.DEVacLoad != nullptr},
+      {"accept", d.DEVaccept != nullptr},
+      {"destroy", d.DEVdestroy != nullptr},
+      {"modDelete", d.DEVmodDelete != nullptr},
+      {"delete", d.DEVdelete != nullptr},
+      {"setic", d.DEVsetic != nullptr},
+      {"ask", d.DEVask != nullptr},
+      {"modAsk", d.DEVmodAsk != nullptr},
+      {"pzLoad", d.DEVpzLoad != nullptr},
+      {"convTest", d.DEVconvTest != nullptr},
+      {"senSetup", d.DEVsenSetup != nullptr},
+      {"senLoad", d.DEVsenLoad != nullptr},
+      {"senUpdate", d.DEVsenUpdate != nullptr},
+      {"senAcLoad", d.DEVsenAcLoad != nullptr},
+      {"senPrint", d.DEVsenPrint != nullptr},
+      {"senTrunc", d.DEVsenTrunc != nullptr},
+      {"disto", d.DEVdisto != nullptr},
+      {"noise", d.DEVnoise != nullptr},
+  };
+  out += "entries";
+  for (const auto& [name, set] : entries)
+    if (set) put({" ", name});
+  put({"\nsizes instance ", std::to_string(*d.DEVinstSize), " model ",
+       std::to_string(*d.DEVmodSize), "\n"});
+  auto rows = [&](const char* what, const int* count, const IFparm* table) {
+    const int n = count != nullptr ? *count : 0;
+    put({what, " ", std::to_string(n), "\n"});
+    for (int i = 0; i < n && table != nullptr; ++i) {
+      char type[32];
+      std::snprintf(type, sizeof type, "0x%x", static_cast<unsigned>(table[i].dataType));
+      put({"  ", std::to_string(table[i].id), " ", text(table[i].keyword), " ", type, " \"",
+           text(table[i].description), "\"\n"});
+    }
+  };
+  rows("instance parameters", pub.numInstanceParms, pub.instanceParms);
+  rows("model parameters", pub.numModelParms, pub.modelParms);
+  return out;
 }
 
 const IFparm* Plugin::find_instance_parm(const std::string& keyword) const {

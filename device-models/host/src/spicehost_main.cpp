@@ -15,6 +15,8 @@
 //   .end
 //
 // Results go to standard output; errors to standard error with exit status 1.
+// "spicehost --tables <plug-in> [MODEL]" prints the plug-in's device table
+// and parameter tables instead.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -389,8 +391,18 @@ class Runner {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--tables") {
+    std::string err;
+    auto p = Plugin::load(argv[2], argc == 4 ? argv[3] : "", &err);
+    if (!p) {
+      std::fprintf(stderr, "spicehost: %s\n", err.c_str());
+      return 1;
+    }
+    std::fputs(p->describe_tables().c_str(), stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: spicehost <netlist>\n");
+    std::fprintf(stderr, "usage: spicehost <netlist> | spicehost --tables <plug-in> [MODEL]\n");
     return 2;
   }
   std::ifstream in(argv[1]);

@@ -1,7 +1,8 @@
 // Independent check of the symbolic derivatives: the equation sources of a
-// few test modules are compiled with the system C compiler against a minimal
-// SPICE3-style header into a harness that evaluates them at random bias
-// points and compares every derivative with a central finite difference.
+// few test modules are compiled with the system C compiler, with their
+// generated device header and the SPICE3 host header, into a harness that
+// evaluates them at random bias points and compares every derivative with a
+// central finite difference.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -35,12 +36,6 @@ std::string upper(const std::string& s) {
   return zeltUpper(s);
 }
 
-void split(const std::string& br, std::string& a, std::string& b) {
-  size_t p = br.find('_');
-  a = br.substr(0, p);
-  b = br.substr(p + 1);
-}
-
 // The charge elements the equation source saves, in order.
 std::vector<std::string> chargeElements(const std::string& src) {
   std::vector<std::string> out;
@@ -48,48 +43,6 @@ std::vector<std::string> chargeElements(const std::string& src) {
   for (std::sregex_iterator it(src.begin(), src.end(), re), end; it != end; ++it)
     out.push_back((*it)[1]);
   return out;
-}
-
-// The device header the equation source includes: instance and model
-// records with every field the equation source names.
-std::string defHeader(const Module& m, const std::vector<std::string>& qelems) {
-  const std::string M = upper(m.name);
-  std::ostringstream h;
-  h << "typedef struct s" << M << "model {\n  int " << M << "dummy;\n";
-  for (const auto& p : m.params)
-    if (!p.device) h << "  double " << M << p.name << ";\n";
-  h << "} " << M << "model;\n\ntypedef struct s" << M << "instance {\n";
-  h << "  " << M << "model *" << M << "modPtr;\n  double " << M << "INtemp, " << M << "INarea;\n";
-  for (const auto& p : m.params)
-    if (p.device) h << "  double " << M << "IN" << p.name << ";\n";
-  for (const auto& s : m.signals) h << "  int " << M << "IN" << s << "Node;\n";
-  for (const auto& p : m.ports)
-    h << "  double " << M << "INi" << p << ", " << M << "INq" << p << ";\n";
-  std::vector<std::string> rows = m.signals, cols;
-  rows.push_back("gnd");
-  for (const auto& s : m.signals) cols.push_back(upper(s));
-  for (const auto& br : m.ibranches) {
-    h << "  double " << M << "INi_" << br << ";\n";
-    for (const auto& s : m.signals) h << "  double " << M << "INi_" << br << "_D_" << s << ";\n";
-  }
-  for (const auto& br : m.vbranches) {
-    std::string a, b;
-    split(br, a, b);
-    h << "  int " << M << "INbr_" << br << "Node, " << M << "INdoing_v_" << br << ";\n";
-    h << "  double " << M << "INv_" << br << ";\n";
-    for (const auto& s : m.signals) h << "  double " << M << "INv_" << br << "_D_" << s << ";\n";
-    rows.push_back("br" + a + b);
-    cols.push_back("BR" + upper(a) + upper(b));
-  }
-  for (const auto& q : qelems) {
-    h << "  double " << M << "IN" << q << ", " << M << "INi" << q << ";\n";
-    for (const auto& s : m.signals) h << "  double " << M << "IN" << q << "_D_" << s << ";\n";
-    h << "  int " << M << "INS" << q << ", " << M << "INSc" << q << ";\n";
-  }
-  for (const auto& r : rows)
-    for (const auto& c : cols) h << "  double *" << M << "IN" << r << c << "ptr;\n";
-  h << "} " << M << "instance;\n";
-  return h.str();
 }
 
 // Outputs compared: every saved branch current, branch voltage and charge,
@@ -186,12 +139,14 @@ Checked check(const Module& m) {
   EXPECT_EQ(r.result.exit_code, 0) << r.result.err;
   out.source = r.source;
   auto q = chargeElements(r.source);
-  write_file(dir.file(m.name + "def.h"), defHeader(m, q));
   write_file(dir.file("harness.c"), harnessSource(m, q));
   testsupport::RunOptions opts;
   opts.cwd = dir.path();
-  auto cc = testsupport::run({"cc", "-std=gnu17", "-w", "-I" + fixture("spice3"), "-I.",
-                              "harness.c", "-lm", "-o", "harness"},
+  // The device header zelt4th wrote beside the equation source, and the
+  // SPICE3 host header the plug-ins compile against.
+  const std::string host = SPICE3_HOST_INCLUDE;
+  auto cc = testsupport::run({"cc", "-std=gnu17", "-w", "-I.", "-I" + host,
+                              "-I" + host + "/spice3f5", "harness.c", "-lm", "-o", "harness"},
                              opts);
   EXPECT_EQ(cc.exit_code, 0) << cc.err.substr(0, 4000);
   if (cc.exit_code != 0) return out;
