@@ -23,8 +23,20 @@
 
 #include "tm_motif.h"
 #include "tm_motif_icons.h"
+#include "tm_picture.h"
 
 namespace {
+
+// The sheet walks of the core (display, selection and deletion of parts)
+// draw through these: on a Motif page, with the status word the walks use.
+void draw_object_on_page(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
+                         bool refresh_only, bool disp_on, bool force_sel) {
+  tm_display_object(file_index, obj_id, inst_id, refresh_only, disp_on, force_sel, status);
+}
+
+void draw_net_on_page(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on) {
+  tm_display_net(file_index, net_id, disp_on, status);
+}
 
 constexpr const char* app_class = " Velumora Editor ";
 
@@ -103,6 +115,9 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
   // A process-group leader of its own, so that the quit can end the
   // program's co-processes without touching whatever started it.
   setpgid(0, 0);
+
+  tm_display_object_hook = draw_object_on_page;
+  tm_display_net_hook = draw_net_on_page;
 
   tm_vext.lpplot_scale = 1;
   tm_vext.num_file_open = 0;

@@ -32,13 +32,15 @@ class DrawGolden : public ::testing::Test {
     return r;
   }
 
-  // Runs a scenario and compares its page with the golden PNG of that name.
-  std::string draw_and_compare(const std::string& scenario) {
+  // Runs a scenario and compares its page with the golden PNG of that name
+  // (or of the name given).
+  std::string draw_and_compare(const std::string& scenario, std::string golden = "") {
+    if (golden.empty()) golden = scenario;
     const std::string out = dir_.file(scenario + ".png");
     testsupport::RunResult r = run_scenario(scenario);
     tmpng::Image got, want;
     EXPECT_TRUE(tmpng::read_png(out, &got)) << out;
-    EXPECT_TRUE(tmpng::read_png(std::string(TM_GOLDEN_DIR) + "/" + scenario + ".png", &want));
+    EXPECT_TRUE(tmpng::read_png(std::string(TM_GOLDEN_DIR) + "/" + golden + ".png", &want));
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
     size_t differing = 0;
@@ -69,6 +71,12 @@ TEST_F(DrawGolden, SheetRedraw) {
   EXPECT_NE(out.find("scale 285 window -5000 -10500 223000 160500 grid shown\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("displayed 0 file_id_edit 1\n"), std::string::npos);
+}
+
+// The sheet walks of the core draw on the page through the hooks that the main
+// window installs: the same page as the redraw above.
+TEST_F(DrawGolden, SheetWalksDrawThroughThePage) {
+  draw_and_compare("sheetwalk", "sheet");
 }
 
 // The whole-file picture walks into the vertex family: vertices are drawn by

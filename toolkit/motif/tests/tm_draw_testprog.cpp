@@ -451,6 +451,15 @@ int main(int argc, char** argv) {
   } else if (scenario == "area") {
     tm_display_picture_area(1, {30000, 40000}, {110000, 100000});
     print_page();
+  } else if (scenario == "sheetwalk") {
+    // The same redraw through the core's sheet walks, which draw on the page
+    // through the hooks the main window installs.
+    fit_to_sheet();
+    tm_display_prim(1, fx.grid, 0, true, false, &st);
+    kv_display_all_frame(1, true, true, &st);
+    kv_display_all_inst(1, true, true, &st);
+    kv_display_all_net(1, true, true, &st);
+    tm_display_half_cross(&tm_vext.base_point, &st);
   } else if (scenario == "bands") {
     draw_bands();
   } else {
