@@ -122,6 +122,7 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
   tm_vext.lpplot_scale = 1;
   tm_vext.num_file_open = 0;
   tm_vext.cur_file = 0;
+  tm_reset_object_state();
   tm_vext.color_obj_selected = 2;
   tm_vext.color_max_cur = 1;
   tm_vext.base_point = {0, 0};
@@ -324,6 +325,9 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
   size->y = static_cast<INTEGER16>(page_h - 1);
   tm_vext.pixel_pos = {static_cast<INTEGER16>(page_w / 2), static_cast<INTEGER16>(page_h / 2)};
   tm_vext.background_color = 0;
+  tm_vext.pick_ap_bounds = {0, 0, 0, 0};
+  tm_empty_vertex_segment_list();
+  tm_vext.vertex_list_to_do = false;
   tm_vext.init_done = true;
   gettimeofday(&tm_vext.lasttime, nullptr);
   tm_vext.file_id_edit = 0;

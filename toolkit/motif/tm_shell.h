@@ -20,6 +20,10 @@ enum : INTEGER16 {
 // Resets the toolkit's interaction state for a program without a display.
 void tm_init_nograph(STATUS_T* status);
 
+// The start values of the object-creation stack and the pick aperture, given
+// by both start-ups.
+void tm_reset_object_state();
+
 // Empties every key and button binding.
 void tm_empty_key_bindings();
 

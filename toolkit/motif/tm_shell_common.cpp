@@ -107,11 +107,20 @@ void tm_empty_key_bindings() {
   empty(tm_vext.action_ck, 13);
 }
 
+void tm_reset_object_state() {
+  tm_vext.open_obj_id = 0;
+  tm_vext.cur_obj_level = 0;
+  for (INTEGER16& last : tm_vext.previous_obj_atlevel0) last = 0;
+  tm_vext.pick_ap_center = {0, 0};
+  tm_vext.pick_ap_size = {0, 0};
+}
+
 void tm_init_nograph(STATUS_T* st) {
   tm_debug(" tm_init_nograph :  start \n");
   if (tm_vext.init_done) tm_set_status(tm_ui_code_already_initialized, st);
   tm_vext.num_file_open = 0;
   tm_vext.cur_file = 0;
+  tm_reset_object_state();
   tm_vext.color_obj_selected = 2;
   tm_vext.color_max_cur = 0;
   tm_vext.base_point = {0, 0};
@@ -124,6 +133,7 @@ void tm_init_nograph(STATUS_T* st) {
   tm_vext.display_rectangle_todo = false;
   tm_empty_key_bindings();
   tm_vext.bitmap_size = {0, 0, 0, 0};
+  tm_vext.pick_ap_bounds = {0, 0, 0, 0};
   tm_vext.pixel_pos = {0, 0};
   tm_vext.init_done = true;
   tm_debug(" tm_init_nograph :  end \n");
