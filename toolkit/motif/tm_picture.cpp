@@ -52,49 +52,15 @@ void fit_page(const tm_boundsreal_t& b) {
       static_cast<INTEGER32>(cx + (wx * s) / 2), static_cast<INTEGER32>(cy + (wy * s) / 2)};
 }
 
-// The walk of a subtree with the drawers. Nets draw their own children;
-// holders (types 1 to 22) are descended into after a pin has been drawn;
-// vertices are drawn by their nets (as dots) and are passed over here;
-// everything else is a primitive. The walk never leaves the root's subtree.
+// The walk of a subtree with the drawers; vertices are drawn by their nets
+// (as dots).
 void walk(tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_id, bool disp_on,
           bool force_sel, STATUS_T* st) {
-  const INTEGER16 highest = tm_header_id_max(file_index, st);
-  tm_object_gene_rec_t* r = tm_object_at(file_index, root, st);
-  const INTEGER16 rt = r->object_type;
-  if (rt >= tm_type_arc3p_2d && rt <= tm_type_property_2d) {
-    tm_display_prim(file_index, root, inst_id, disp_on, force_sel, st);
-    return;
-  }
-  if (rt == tm_type_pin) tm_display_pin(file_index, root, inst_id, disp_on, force_sel, st);
-  if (rt == tm_type_net) tm_set_status(tm_code_invalid_level, st);
-
-  auto next_after = [&](INTEGER16 id) -> INTEGER16 {
-    for (int guard = 0; guard <= highest; ++guard) {
-      tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
-      if (g->following != 0) return g->following;
-      id = g->father;
-      if (id == root || id < 1 || id > highest) return 0;
-    }
-    return 0;
-  };
-
-  INTEGER16 cur = r->child1;
-  while (cur >= 1 && cur <= highest) {
-    tm_object_gene_rec_t* g = tm_object_at(file_index, cur, st);
-    const INTEGER16 t = g->object_type;
-    if (t == tm_type_net) {
-      tm_display_net(file_index, cur, disp_on, st);
-      cur = next_after(cur);
-    } else if (t >= 1 && t <= tm_type_property_family) {
-      if (t == tm_type_pin) tm_display_pin(file_index, cur, inst_id, disp_on, force_sel, st);
-      cur = g->child1 != 0 ? g->child1 : next_after(cur);
-    } else if (t == tm_type_vertex_2d) {
-      cur = next_after(cur);
-    } else {
-      tm_display_prim(file_index, cur, inst_id, disp_on, force_sel, st);
-      cur = next_after(cur);
-    }
-  }
+  tm_walk_subtree(
+      file_index, root,
+      [&](INTEGER16 id) { tm_display_prim(file_index, id, inst_id, disp_on, force_sel, st); },
+      [&](INTEGER16 id) { tm_display_pin(file_index, id, inst_id, disp_on, force_sel, st); },
+      [&](INTEGER16 id) { tm_display_net(file_index, id, disp_on, st); }, st);
 }
 
 void check_object(tm_file_index_t file_index, INTEGER16 obj_in_id, STATUS_T* st) {
