@@ -38,6 +38,11 @@ inline bool tm_gene_deleted(const tm_object_gene_rec_t* g) {
   return (g->status & tm_status_deleted) != 0;
 }
 
+// Whether object `id` of the slot carries the deleted mark.
+inline bool tm_object_deleted(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
+  return tm_gene_deleted(tm_object_at(file_index, id, st));
+}
+
 // The walk of the subtree under `root` that the drawers and the plot share.
 // A primitive root is handed to `prim` alone. Otherwise a pin root goes to
 // `pin`, a net root is refused, and the descendants follow in depth-first

@@ -177,10 +177,6 @@ INTEGER16 next_member(tm_file_index_t file_index, INTEGER16 id, INTEGER16 member
   return next;
 }
 
-bool is_deleted(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  return tm_gene_deleted(tm_object_at(file_index, id, st));
-}
-
 // The child of `holder` of type `type`, 0 when it has none (the last wins).
 INTEGER16 child_of_type(tm_file_index_t file_index, INTEGER16 holder, INTEGER16 type,
                         STATUS_T* st) {
@@ -444,7 +440,7 @@ void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st)
   INTEGER16 prop = 0;
   tm_inq_first_net_property_id(file_index, net_id, &prop, st);
   while (prop >= 1 && prop <= highest) {
-    if (!is_deleted(file_index, prop, st)) tm_plotfile_prim(file_index, prop, 0, st);
+    if (!tm_object_deleted(file_index, prop, st)) tm_plotfile_prim(file_index, prop, 0, st);
     tm_inq_next_net_property_id(file_index, &prop, st);
   }
 
@@ -513,7 +509,7 @@ void kv_plotfile_all_frame(tm_file_index_t file_index, tm_string_record_t plot_p
   INTEGER16 frame = first_member(file_index, tm_type_frame_family, tm_type_frame,
                                  "KV_PLOTFILE_ALL_FRAME", status);
   while (frame >= 1 && frame <= highest && *plot_ok) {
-    if (!is_deleted(file_index, frame, status)) {
+    if (!tm_object_deleted(file_index, frame, status)) {
       tm_plotfile_object(plot_pathname, file_index, frame, 0, plot_rotate, scaling_done, plot_ok);
       if (*plot_ok) *scaling_done = true;
     }
@@ -563,7 +559,7 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
   INTEGER16 pin = sym_pins >= 1 ? tm_object_at(file_index, sym_pins, status)->child1 : 0;
   INTEGER16 ppf = inst_pins >= 1 ? tm_object_at(file_index, inst_pins, status)->child1 : 0;
   while (pin >= 1 && pin <= highest && ppf >= 1 && ppf <= highest) {
-    if (!is_deleted(file_index, ppf, status)) {
+    if (!tm_object_deleted(file_index, ppf, status)) {
       tm_plotfile_object(plot_pathname, file_index, pin, obj_inst_id, plot_rotate, scaling_done,
                          plot_ok);
       if (!*plot_ok) return;
@@ -587,7 +583,7 @@ void kv_plotfile_all_inst(tm_file_index_t file_index, tm_string_record_t plot_pa
   INTEGER16 inst = first_member(file_index, tm_type_instance_family, tm_type_instance,
                                 "KV_PLOTFILE_ALL_INST", status);
   while (inst >= 1 && inst <= highest && *plot_ok) {
-    if (!is_deleted(file_index, inst, status))
+    if (!tm_object_deleted(file_index, inst, status))
       kv_plotfile_one_inst(file_index, inst, plot_pathname, plot_rotate, scaling_done, plot_ok);
     inst = next_member(file_index, inst, tm_type_instance, status);
   }
@@ -599,7 +595,7 @@ void kv_plotfile_all_net(tm_file_index_t file_index, tm_string_record_t plot_pat
   INTEGER16 net =
       first_member(file_index, tm_type_net_family, tm_type_net, "KV_PLOTFILE_ALL_NET", status);
   while (net >= 1 && net <= highest && *plot_ok) {
-    if (!is_deleted(file_index, net, status)) {
+    if (!tm_object_deleted(file_index, net, status)) {
       // A sheet with neither frame nor instance: its first net opens the plot.
       if (!*scaling_done) {
         tm_check_string(&plot_pathname);

@@ -12,10 +12,6 @@ tm_display_net_hook_t tm_display_net_hook = nullptr;
 
 namespace {
 
-bool is_deleted(tm_file_index_t fi, INTEGER16 id) {
-  return tm_gene_deleted(tm_object_at(fi, id, status));
-}
-
 bool is_selected(tm_file_index_t fi, INTEGER16 id) {
   return (tm_object_at(fi, id, status)->status & tm_status_selected) != 0;
 }
@@ -35,7 +31,7 @@ void kv_display_all_frame(tm_file_index_t fi, bool refresh_only, bool disp_on, S
   INTEGER16 fam, id;
   kv_inq_first_frame_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(fi, id)) draw_object(fi, id, 0, refresh_only, disp_on, false);
+    if (!tm_object_deleted(fi, id, status)) draw_object(fi, id, 0, refresh_only, disp_on, false);
     kv_inq_next_frame_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -74,7 +70,7 @@ void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh
   INTEGER16 pin, ppf;
   kv_inq_inst_first_pin_id(fi, obj_inst_id, &pin, &ppf, st);
   while (pin >= 1 && pin <= n) {
-    if (!is_deleted(fi, ppf)) {
+    if (!tm_object_deleted(fi, ppf, status)) {
       const bool sel = is_selected(fi, ppf);
       draw_object(fi, pin, obj_inst_id, refresh_only, disp_on, sel);
       draw_object(fi, ppf, obj_inst_id, refresh_only, disp_on, sel);
@@ -92,7 +88,7 @@ void kv_display_all_inst(tm_file_index_t fi, bool refresh_only, bool disp_on, ST
   INTEGER16 fam, id;
   kv_inq_first_inst_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(fi, id)) kv_display_one_inst(fi, id, refresh_only, disp_on, st);
+    if (!tm_object_deleted(fi, id, status)) kv_display_one_inst(fi, id, refresh_only, disp_on, st);
     kv_inq_next_inst_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -104,7 +100,8 @@ void kv_display_all_net(tm_file_index_t fi, bool refresh_only, bool disp_on, STA
   INTEGER16 fam, id;
   kv_inq_first_net_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(fi, id) && tm_display_net_hook != nullptr) tm_display_net_hook(fi, id, disp_on);
+    if (!tm_object_deleted(fi, id, status) && tm_display_net_hook != nullptr)
+      tm_display_net_hook(fi, id, disp_on);
     kv_inq_next_net_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -130,7 +127,7 @@ void select_inst(tm_file_index_t fi, INTEGER16 inst_id, bool flag, const char* n
   INTEGER16 pin, ppf;
   kv_inq_inst_first_pin_id(fi, inst_id, &pin, &ppf, status);
   while (ppf >= 1 && ppf <= n) {
-    if (!is_deleted(fi, ppf)) children(fi, ppf, status);
+    if (!tm_object_deleted(fi, ppf, status)) children(fi, ppf, status);
     kv_inq_inst_next_pin_id(fi, &pin, &ppf, status);
   }
   status->all = tm_operation_ok;
@@ -151,10 +148,10 @@ void select_net(tm_file_index_t fi, INTEGER16 net_id, bool flag, const char* nam
   INTEGER16 seg = 0;
   tm_inq_first_net_segment_id(fi, net_id, &seg, status);
   while (seg >= 1 && seg <= n) {
-    if (!is_deleted(fi, seg)) {
+    if (!tm_object_deleted(fi, seg, status)) {
       auto* s = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(fi, seg, status));
       for (INTEGER16 end : {s->vertex1, s->vertex2})
-        if (end >= 1 && end <= n && !is_deleted(fi, end))
+        if (end >= 1 && end <= n && !tm_object_deleted(fi, end, status))
           tm_set_object_selected(fi, end, flag, status);
     }
     tm_inq_next_net_segment_id(fi, &seg, status);
@@ -210,7 +207,7 @@ void kv_delete_symbol_prim(tm_file_index_t fi, INTEGER16 symbol_id) {
   INTEGER16 pin, ppf;
   kv_inq_symbol_first_pin_id(fi, symbol_id, &pin, &ppf, status);
   while (pin >= 1 && pin <= n) {
-    if (!is_deleted(fi, pin)) {
+    if (!tm_object_deleted(fi, pin, status)) {
       tm_set_child_deleted(fi, pin, status);
       tm_set_object_deleted(fi, pin, true, status);
       tm_set_child_deleted(fi, ppf, status);
