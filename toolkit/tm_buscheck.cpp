@@ -183,7 +183,7 @@ bool pin_objects(tm_file_index_t fi, INTEGER16 ppf, const char* op, bool last_pa
   INTEGER16 pin, q;
   kv_inq_inst_first_pin_id(fi, inst, &pin, &q, status);
   while (pin >= 1 && pin <= n) {
-    if (q == ppf && !tm_gene_deleted(tm_object_at(fi, pin, status))) {
+    if (q == ppf && !tm_object_deleted(fi, pin, status)) {
       *sym_pin = pin;
       if (!last_pair) break;
     }
@@ -454,7 +454,7 @@ void kv_check_bus_net(tm_file_index_t fi, INTEGER16 net_id, INTEGER16* nb_error,
     INTEGER16 fam, k;
     kv_inq_first_net_id(fi, &fam, &k, status);
     while (k >= 1 && k <= n) {
-      if (!tm_gene_deleted(tm_object_at(fi, k, status))) visit(k);
+      if (!tm_object_deleted(fi, k, status)) visit(k);
       kv_inq_next_net_id(fi, &k, status);
     }
   };

@@ -87,7 +87,7 @@ void kv_check_all_frame(tm_file_index_t fi, STATUS_T* st) {
   INTEGER16 fam, id;
   kv_inq_first_frame_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!tm_gene_deleted(tm_object_at(fi, id, st))) kv_check_one_frame(fi, id, st);
+    if (!tm_object_deleted(fi, id, st)) kv_check_one_frame(fi, id, st);
     kv_inq_next_frame_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -124,7 +124,7 @@ void kv_check_all_net(tm_file_index_t fi, STATUS_T* st) {
   INTEGER16 fam, id;
   kv_inq_first_net_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!tm_gene_deleted(tm_object_at(fi, id, st))) kv_check_one_net(fi, id, st);
+    if (!tm_object_deleted(fi, id, st)) kv_check_one_net(fi, id, st);
     kv_inq_next_net_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -228,13 +228,13 @@ void kv_check_all_inst(tm_file_index_t fi, STATUS_T* st) {
   INTEGER16 fam, id;
   kv_inq_first_inst_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!tm_gene_deleted(tm_object_at(fi, id, st))) kv_check_one_inst(fi, id, st);
+    if (!tm_object_deleted(fi, id, st)) kv_check_one_inst(fi, id, st);
     kv_inq_next_inst_id(fi, &id, st);
   }
   INTEGER16 sym;
   kv_inq_first_symbol_id(fi, &fam, &sym, st);
   while (sym >= 1 && sym <= n) {
-    if (!tm_gene_deleted(tm_object_at(fi, sym, st))) {
+    if (!tm_object_deleted(fi, sym, st)) {
       INTEGER16 first_s = 0, last_s = 0;
       kv_inq_first_inst_ofsymb_id(fi, sym, &first_s, st);
       INTEGER16 k = first_s;

@@ -71,7 +71,7 @@ bool kv_point_belong_to_segment(tm_file_index_t fi, INTEGER16 segment_id, tm_poi
   const INTEGER16 n = tm_id_max_of(fi, st);
   const INTEGER16 v1 = seg->vertex1, v2 = seg->vertex2;
 
-  const bool first_ok = v1 >= 1 && v1 <= n && !tm_gene_deleted(tm_object_at(fi, v1, st));
+  const bool first_ok = v1 >= 1 && v1 <= n && !tm_object_deleted(fi, v1, st);
   tm_pointreal_t p1{};
   if (first_ok) {
     bool vertex = false;
@@ -81,7 +81,7 @@ bool kv_point_belong_to_segment(tm_file_index_t fi, INTEGER16 segment_id, tm_poi
       return true;
     }
   }
-  if (v2 < 1 || v2 > n || tm_gene_deleted(tm_object_at(fi, v2, st))) return false;
+  if (v2 < 1 || v2 > n || tm_object_deleted(fi, v2, st)) return false;
   bool vertex = false;
   const tm_pointreal_t p2 = end_position(fi, v2, "vertex_id2", &vertex, st);
   if (vertex && same(pt1, p2)) {
@@ -124,8 +124,7 @@ bool kv_point_belong_to_net(tm_file_index_t fi, INTEGER16 net_id, tm_pointreal_t
   tm_inq_first_net_segment_id(fi, net_id, &seg, st);
   while (seg >= 1 && seg <= n) {
     INTEGER16 v = 0;
-    if (!tm_gene_deleted(tm_object_at(fi, seg, st)) &&
-        kv_point_belong_to_segment(fi, seg, pt1, &v, st)) {
+    if (!tm_object_deleted(fi, seg, st) && kv_point_belong_to_segment(fi, seg, pt1, &v, st)) {
       *segment_id = seg;
       *vertex_id = v;
       st->all = tm_operation_ok;

@@ -306,11 +306,11 @@ void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 ob
     tm_debug(" tm_display_link : inst_id :%d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  if (tm_object_at(file_index, obj_id1, st)->status & tm_status_deleted) {
+  if (tm_object_deleted(file_index, obj_id1, st)) {
     tm_debug(" tm_display_link : deleted : obj_id1 : %d\n", obj_id1);
     return;
   }
-  if (tm_object_at(file_index, obj_id2, st)->status & tm_status_deleted) {
+  if (tm_object_deleted(file_index, obj_id2, st)) {
     tm_debug(" tm_display_link : deleted : obj_id2 : %d\n", obj_id2);
     return;
   }
@@ -573,7 +573,7 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
     int live = 0;
     tm_inq_first_net_segment_id(file_index, net_id, &seg, st);
     while (seg >= 1 && seg <= highest && live < 2) {
-      if ((tm_object_at(file_index, seg, st)->status & tm_status_deleted) == 0) ++live;
+      if (!tm_object_deleted(file_index, seg, st)) ++live;
       tm_inq_next_net_segment_id(file_index, &seg, st);
     }
     connected = live >= 2;
