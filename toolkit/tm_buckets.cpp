@@ -7,22 +7,6 @@
 
 namespace {
 
-tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(file_index, id, &g, st);
-  return g;
-}
-
-INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  return h->U1.object_id_max;
-}
-
-const char* type_name(INTEGER16 type) {
-  return (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
-}
-
 // Every list element ever made, in order; `used` of them are in the lists
 // since the heads were last emptied. Emptied lists give their elements back
 // to the pool, so a rebuild takes the same elements again.
@@ -91,7 +75,7 @@ void tm_save_vertex_list(tm_file_index_t file_index, tm_object_vertex_rec_t* ver
     tm_debug("tm_save_vertex_list  : ptrto_vertex_rec: %d\n", 0);
     tm_set_status(tm_code_file_id_invalid, st);
   }
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   const INTEGER16 id = vertex->gene.object_id;
   if (id < 1 || id > highest) {
     tm_debug("tm_save_vertex_list : file_index:%d : vertex_id:%d  net_id: %d  object_id_max:%d\n",
@@ -102,7 +86,7 @@ void tm_save_vertex_list(tm_file_index_t file_index, tm_object_vertex_rec_t* ver
     tm_debug(
         "tm_save_vertex_list : file_index:%d  : vertex_id:%d  net_id: %d  object_id_max:%d  : "
         "object_type:%10s\n",
-        file_index, id, vertex->net, highest, type_name(vertex->gene.object_type));
+        file_index, id, vertex->net, highest, tm_type_name(vertex->gene.object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (vertex->gene.status & tm_status_deleted) {
@@ -133,14 +117,14 @@ void tm_save_segment_list(tm_file_index_t file_index, tm_object_segment_rec_t* s
     tm_debug("tm_save_segment_list  : ptrto_segment_rec: %d\n", 0);
     tm_set_status(tm_code_file_id_invalid, st);
   }
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   const INTEGER16 id = segment->gene.object_id;
   const bool bad_type = segment->gene.object_type != tm_type_segment;
   if (bad_type || id < 1 || id > highest) {
     tm_debug(
         "tm_save_segment_list : file_index:%d  :  segment_id:%d  object_id_max:%d  : object_type "
         ": %10s\n",
-        file_index, id, highest, type_name(segment->gene.object_type));
+        file_index, id, highest, tm_type_name(segment->gene.object_type));
     tm_set_status(bad_type ? tm_code_object_type_invalid : tm_code_file_id_invalid, st);
   }
   if (segment->gene.status & tm_status_deleted) {
@@ -171,7 +155,7 @@ void tm_save_segment_list(tm_file_index_t file_index, tm_object_segment_rec_t* s
   if (v1 > highest) v1 = v2;
   if (v2 > highest) v2 = v1;
   auto position = [&](INTEGER16 v) {
-    tm_object_gene_rec_t* g = lookup(file_index, v, st);
+    tm_object_gene_rec_t* g = tm_object_at(file_index, v, st);
     if (g->object_type == tm_type_vertex_2d) return g->origin;
     tm_pointreal_t p;
     tm_pin_abs_origin(file_index, v, &p, st);
@@ -203,9 +187,9 @@ void tm_init_vertex_segment_list(tm_file_index_t file_index, STATUS_T* st) {
     return;
   }
   reclaim_emptied_lists();
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   for (INTEGER16 id = 1; id >= 1 && id <= highest; ++id) {
-    tm_object_gene_rec_t* g = lookup(file_index, id, st);
+    tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
     if (g->status & tm_status_deleted) continue;
     if (g->object_type == tm_type_vertex_2d)
       tm_save_vertex_list(file_index, reinterpret_cast<tm_object_vertex_rec_t*>(g), st);
@@ -233,21 +217,21 @@ void tm_inq_first_net_segment_id(tm_file_index_t file_index, INTEGER16 net_id,
                                  INTEGER16* segment_id, STATUS_T* st) {
   if (file_index < 1 || file_index > tm_max_file_slots)
     tm_set_status(tm_code_file_index_invalid, st);
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (net_id < 1 || net_id > highest) {
     *segment_id = 0;
     tm_debug(" tm_inq_first_net_segment_id : net_id : %d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* net = lookup(file_index, net_id, st);
+  tm_object_gene_rec_t* net = tm_object_at(file_index, net_id, st);
   if (net->object_type != tm_type_net) {
     tm_debug(" tm_inq_first_net_segment_id : net_id : %d", net_id);
-    tm_debug("    : type \"net\" : %15s\n", type_name(net->object_type));
+    tm_debug("    : type \"net\" : %15s\n", tm_type_name(net->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   INTEGER16 graphics = 0, prop_fam = 0;
   for (INTEGER16 k = net->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = lookup(file_index, k, st);
+    tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
     if (c->object_type == tm_type_graphics) {
       graphics = k;
       break;
@@ -260,16 +244,16 @@ void tm_inq_first_net_segment_id(tm_file_index_t file_index, INTEGER16 net_id,
     tm_debug(" tm_inq_first_net_segment_id : graphics_id : %d\n", graphics);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 first = lookup(file_index, graphics, st)->child1;
+  const INTEGER16 first = tm_object_at(file_index, graphics, st)->child1;
   if (first < 1 || first > highest) {
     *segment_id = 0;
   } else {
-    const INTEGER16 type = lookup(file_index, first, st)->object_type;
+    const INTEGER16 type = tm_object_at(file_index, first, st)->object_type;
     if (type != tm_type_segment) {
       tm_debug(" tm_inq_first_net_segment_id : type child invalid  \n");
       tm_debug(" tm_inq_first_net_seg_id  : file_index  : %d\n", file_index);
       tm_debug(" tm_inq_first_net_seg_id  : segment_id  : %d\n", first);
-      tm_debug(" tm_inq_first_net_seg_id  : segment_id_type : %15s\n", type_name(type));
+      tm_debug(" tm_inq_first_net_seg_id  : segment_id_type : %15s\n", tm_type_name(type));
       tm_debug(" tm_inq_first_net_seg_id  :  prop_fam_id : %d\n", prop_fam);
       tm_set_status(tm_code_object_type_invalid, st);
     }
@@ -281,20 +265,20 @@ void tm_inq_first_net_segment_id(tm_file_index_t file_index, INTEGER16 net_id,
 void tm_inq_next_net_segment_id(tm_file_index_t file_index, INTEGER16* segment_id, STATUS_T* st) {
   if (file_index < 1 || file_index > tm_max_file_slots)
     tm_set_status(tm_code_file_index_invalid, st);
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (*segment_id < 1 || *segment_id > highest) {
     tm_debug(" tm_inq_next_net_seg_id : segment_id  : %d\n", *segment_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 next = lookup(file_index, *segment_id, st)->following;
+  const INTEGER16 next = tm_object_at(file_index, *segment_id, st)->following;
   if (next < 1 || next > highest) {
     *segment_id = 0;
   } else {
-    const INTEGER16 type = lookup(file_index, next, st)->object_type;
+    const INTEGER16 type = tm_object_at(file_index, next, st)->object_type;
     if (type != tm_type_segment) {
       tm_debug(" tm_inq_next_net_seg_id  : file_index  : %d\n", file_index);
       tm_debug(" tm_inq_next_net_seg_id  : segment_id  : %d\n", next);
-      tm_debug(" tm_inq_next_net_seg_id  : segment_id_type : %15s\n", type_name(type));
+      tm_debug(" tm_inq_next_net_seg_id  : segment_id_type : %15s\n", tm_type_name(type));
       tm_set_status(tm_code_object_type_invalid, st);
     }
     *segment_id = next;
@@ -307,14 +291,14 @@ void tm_inq_first_net_property_id(tm_file_index_t file_index, INTEGER16 net_id,
   *property_id = 0;
   if (file_index < 1 || file_index > tm_max_file_slots)
     tm_set_status(tm_code_file_index_invalid, st);
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (net_id < 1 || net_id > highest) {
     tm_debug(" tm_inq_first_net_prop_id : net_id : %d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
   INTEGER16 prop_fam = 0, graphics = 0;
-  for (INTEGER16 k = lookup(file_index, net_id, st)->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = lookup(file_index, k, st);
+  for (INTEGER16 k = tm_object_at(file_index, net_id, st)->child1; k >= 1 && k <= highest;) {
+    tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
     if (c->object_type == tm_type_property_family) {
       prop_fam = k;
       break;
@@ -326,14 +310,14 @@ void tm_inq_first_net_property_id(tm_file_index_t file_index, INTEGER16 net_id,
     tm_debug(" tm_inq_first_net_prop_id : property_family_id : %d\n", prop_fam);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 first = lookup(file_index, prop_fam, st)->child1;
+  const INTEGER16 first = tm_object_at(file_index, prop_fam, st)->child1;
   if (first >= 1 && first <= highest) {
-    const INTEGER16 type = lookup(file_index, first, st)->object_type;
+    const INTEGER16 type = tm_object_at(file_index, first, st)->object_type;
     if (type != tm_type_property_2d) {
       tm_debug(" tm_inq_first_net_prop_id : type child invalid  \n");
       tm_debug(" tm_inq_first_net_prop_id   : file_index  : %d\n", file_index);
       tm_debug(" tm_inq_first_net_prop_id   : prop_id  : %d\n", first);
-      tm_debug(" tm_inq_first_net_prop_id   : prop_id_type : %15s\n", type_name(type));
+      tm_debug(" tm_inq_first_net_prop_id   : prop_id_type : %15s\n", tm_type_name(type));
       tm_debug(" tm_inq_first_net_seg_id  :  graphics_id: %d\n", graphics);
       tm_set_status(tm_code_object_type_invalid, st);
     }
@@ -345,21 +329,21 @@ void tm_inq_first_net_property_id(tm_file_index_t file_index, INTEGER16 net_id,
 void tm_inq_next_net_property_id(tm_file_index_t file_index, INTEGER16* property_id, STATUS_T* st) {
   if (file_index < 1 || file_index > tm_max_file_slots)
     tm_set_status(tm_code_file_index_invalid, st);
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (*property_id < 1 || *property_id > highest) {
     tm_debug(" tm_inq_next_net_prop_id : property_id  : %d\n", *property_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 next = lookup(file_index, *property_id, st)->following;
+  const INTEGER16 next = tm_object_at(file_index, *property_id, st)->following;
   if (next < 1 || next > highest) {
     *property_id = 0;
   } else {
-    const INTEGER16 type = lookup(file_index, next, st)->object_type;
+    const INTEGER16 type = tm_object_at(file_index, next, st)->object_type;
     if (type != tm_type_property_2d) {
       tm_debug(" tm_inq_next_net_prop_id : child  : %d\n", next);
       tm_debug(" tm_inq_next_net_prop_id   : file_index  : %d\n", file_index);
       tm_debug(" tm_inq_next_net_prop_id   : prop_id  : %d\n", *property_id);
-      tm_debug(" tm_inq_next_net_prop_id   : prop_id_type : %15s\n", type_name(type));
+      tm_debug(" tm_inq_next_net_prop_id   : prop_id_type : %15s\n", tm_type_name(type));
       tm_set_status(tm_code_object_type_invalid, st);
     }
     *property_id = next;
@@ -376,22 +360,22 @@ void tm_find_property_name(tm_file_index_t file_index, INTEGER16 prop_fam_id,
     tm_debug(" tm_find_property_name  : prop_fam_id  : %12d\n", prop_fam_id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  tm_object_gene_rec_t* holder = lookup(file_index, prop_fam_id, status);
+  tm_object_gene_rec_t* holder = tm_object_at(file_index, prop_fam_id, status);
   const INTEGER16 t = holder->object_type;
   if (t != tm_type_bodpropfam && t != tm_type_pinpropfam && t != tm_type_pin &&
       t != tm_type_property_family) {
     tm_debug("tm_find_property_name # father type invalid  ");
-    tm_debug(" : object_type : %15s\n", type_name(t));
+    tm_debug(" : object_type : %15s\n", tm_type_name(t));
     tm_set_status(tm_code_object_type_invalid, status);
   }
   tm_check_string(prop_name);
   *prop_found = false;
   *prop_id = 0;
   for (INTEGER16 k = holder->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = lookup(file_index, k, status);
+    tm_object_gene_rec_t* c = tm_object_at(file_index, k, status);
     if (c->object_type != tm_type_property_2d) {
       tm_debug("tm_find_property_name # property type invalid :  ");
-      tm_debug(" : object_type : %15s\n", type_name(c->object_type));
+      tm_debug(" : object_type : %15s\n", tm_type_name(c->object_type));
       tm_set_status(tm_code_object_type_invalid, status);
     }
     if ((c->status & tm_status_deleted) == 0) {

@@ -19,26 +19,6 @@ namespace {
 
 constexpr INTEGER16 max_bit = 512;
 
-INTEGER16 highest_of(tm_file_index_t fi) {
-  INTEGER16 n = 0;
-  tm_object_inq_object_id_max(fi, &n, status);
-  return n;
-}
-
-tm_object_gene_rec_t* get(tm_file_index_t fi, INTEGER16 id) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(fi, id, &g, status);
-  return g;
-}
-
-const char* tname(INTEGER16 t) {
-  return (t >= 0 && t <= tm_max_object_type) ? type_array[t] : "";
-}
-
-bool is_deleted(const tm_object_gene_rec_t* g) {
-  return (g->status & tm_status_deleted) != 0;
-}
-
 std::string text(const tm_string_record_t& r) {
   return std::string(r.char_, static_cast<size_t>(r.len < 0 ? 0 : r.len));
 }
@@ -74,7 +54,8 @@ INTEGER16 property_of(tm_file_index_t fi, INTEGER16 holder, const char* name) {
 
 std::string value_of(tm_file_index_t fi, INTEGER16 prop) {
   tm_string_record_t v{};
-  kv_value_text(&reinterpret_cast<tm_object_property_rec_t*>(get(fi, prop))->nvalue, &v);
+  kv_value_text(
+      &reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(fi, prop, status))->nvalue, &v);
   return text(v);
 }
 
@@ -123,13 +104,13 @@ std::string root_of(const std::string& value) {
 // second pass the others.
 template <typename PIN>
 void each_pin_end(tm_file_index_t fi, INTEGER16 net_id, bool third_kind, PIN pin) {
-  const INTEGER16 n = highest_of(fi);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   INTEGER16 graphics, propfam;
   kv_inq_graphics_property_id(fi, net_id, &graphics, &propfam, status);
-  INTEGER16 seg = get(fi, graphics)->child1;
+  INTEGER16 seg = tm_object_at(fi, graphics, status)->child1;
   for (INTEGER32 steps = 0; seg >= 1 && seg <= n && steps < n; ++steps) {
-    tm_object_gene_rec_t* s = get(fi, seg);
-    if (!is_deleted(s)) {
+    tm_object_gene_rec_t* s = tm_object_at(fi, seg, status);
+    if (!tm_gene_deleted(s)) {
       auto* r = reinterpret_cast<tm_object_segment_rec_t*>(s);
       const INTEGER16 ends[2] = {r->vertex1, r->vertex2};
       for (int e = 0; e < 2; ++e) {
@@ -145,8 +126,8 @@ void each_pin_end(tm_file_index_t fi, INTEGER16 net_id, bool third_kind, PIN pin
                      v);
           tm_set_status(tm_code_object_id_invalid, status);
         }
-        tm_object_gene_rec_t* g = get(fi, v);
-        if (is_deleted(g)) {
+        tm_object_gene_rec_t* g = tm_object_at(fi, v, status);
+        if (tm_gene_deleted(g)) {
           if (third_kind)
             tm_debug(e == 0 ? " KV_CHECK_NET_BUS:3: vertex1 DELETED : %d\n"
                             : " KV_CHECK_NET_BUS:3: vertex2 DELETED : %d\n",
@@ -169,19 +150,19 @@ void each_pin_end(tm_file_index_t fi, INTEGER16 net_id, bool third_kind, PIN pin
 // live pair in the first pass, the first in the second.
 bool pin_objects(tm_file_index_t fi, INTEGER16 ppf, const char* op, bool last_pair,
                  INTEGER16* sym_pin) {
-  const INTEGER16 n = highest_of(fi);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (ppf < 1 || ppf > n) {
     tm_debug(" %s : pinpropfam_id : %d\n", op, ppf);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  tm_object_gene_rec_t* g = get(fi, ppf);
-  if (is_deleted(g)) {
+  tm_object_gene_rec_t* g = tm_object_at(fi, ppf, status);
+  if (tm_gene_deleted(g)) {
     tm_debug(" %s  : deleted: pinpropfam_id  %d\n", op, ppf);
     return false;
   }
   if (g->object_type != tm_type_pinpropfam) {
-    tm_debug(" %s : PINPROPFAM : type : %15s  pinpropfam_id   : %d\n", op, tname(g->object_type),
-             ppf);
+    tm_debug(" %s : PINPROPFAM : type : %15s  pinpropfam_id   : %d\n", op,
+             tm_type_name(g->object_type), ppf);
     tm_set_status(tm_code_object_type_invalid, status);
   }
   const INTEGER16 fam = g->father;
@@ -189,12 +170,12 @@ bool pin_objects(tm_file_index_t fi, INTEGER16 ppf, const char* op, bool last_pa
     tm_debug(" %s : pin_family_id : %d\n", op, fam);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  const INTEGER16 inst = get(fi, fam)->father;
+  const INTEGER16 inst = tm_object_at(fi, fam, status)->father;
   if (inst < 1 || inst > n) {
     tm_debug(" %s : obj_inst_id : %d\n", op, inst);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  if (get(fi, inst)->object_type != tm_type_instance) {
+  if (tm_object_at(fi, inst, status)->object_type != tm_type_instance) {
     tm_debug(" %s  : obj_inst_id : %d\n", op, inst);
     tm_set_status(tm_code_object_type_invalid, status);
   }
@@ -202,7 +183,7 @@ bool pin_objects(tm_file_index_t fi, INTEGER16 ppf, const char* op, bool last_pa
   INTEGER16 pin, q;
   kv_inq_inst_first_pin_id(fi, inst, &pin, &q, status);
   while (pin >= 1 && pin <= n) {
-    if (q == ppf && !is_deleted(get(fi, pin))) {
+    if (q == ppf && !tm_object_deleted(fi, pin, status)) {
       *sym_pin = pin;
       if (!last_pair) break;
     }
@@ -325,7 +306,8 @@ void kv_check_buson_pin(tm_file_index_t fi, INTEGER16 pinpropfam_id, tm_string_r
   };
   const std::string bus_limits = "# !! limits for BUS_START and  BUS_END : " + num(net_bus_start) +
                                  " <--> " + num(net_bus_end) + " ";
-  auto* ppf = reinterpret_cast<tm_object_pinpropfam_rec_t*>(get(fi, pinpropfam_id));
+  auto* ppf =
+      reinterpret_cast<tm_object_pinpropfam_rec_t*>(tm_object_at(fi, pinpropfam_id, status));
 
   // 1. The net's range.
   const Bus net_range{true, net_bus_start, net_bus_end};
@@ -441,19 +423,19 @@ void kv_check_buson_pin(tm_file_index_t fi, INTEGER16 pinpropfam_id, tm_string_r
 void kv_check_bus_net(tm_file_index_t fi, INTEGER16 net_id, INTEGER16* nb_error, bool* net_ok) {
   *net_ok = false;
   *nb_error = 0;
-  const INTEGER16 n = highest_of(fi);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (net_id < 1 || net_id > n) {
     tm_debug(" KV_CHECK_BUS_NET : net_id : %d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  auto* net = reinterpret_cast<tm_object_net_rec_t*>(get(fi, net_id));
-  if (is_deleted(&net->gene)) {
+  auto* net = reinterpret_cast<tm_object_net_rec_t*>(tm_object_at(fi, net_id, status));
+  if (tm_gene_deleted(&net->gene)) {
     tm_debug(" KV_CHECK_BUS_NET : deleted: net_id  %d\n", net_id);
     return;
   }
   if (net->gene.object_type != tm_type_net) {
     tm_debug(" KV_CHECK_BUS_NET :  NET : type : %15s  net_id   : %d\n",
-             tname(net->gene.object_type), net_id);
+             tm_type_name(net->gene.object_type), net_id);
     tm_set_status(tm_code_object_type_invalid, status);
   }
   INTEGER16 ext_min = 10000, ext_max = 0;
@@ -472,13 +454,14 @@ void kv_check_bus_net(tm_file_index_t fi, INTEGER16 net_id, INTEGER16* nb_error,
     INTEGER16 fam, k;
     kv_inq_first_net_id(fi, &fam, &k, status);
     while (k >= 1 && k <= n) {
-      if (!is_deleted(get(fi, k))) visit(k);
+      if (!tm_object_deleted(fi, k, status)) visit(k);
       kv_inq_next_net_id(fi, &k, status);
     }
   };
 
   if (name_prop != 0) {
-    tm_check_value(&reinterpret_cast<tm_object_property_rec_t*>(get(fi, name_prop))->nvalue);
+    tm_check_value(
+        &reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(fi, name_prop, status))->nvalue);
     value = value_of(fi, name_prop);
     const Bus own = parse(value);
     if (!own.ok) {

@@ -7,26 +7,6 @@
 
 namespace {
 
-INTEGER16 highest_of(tm_file_index_t fi, STATUS_T* st) {
-  INTEGER16 n = 0;
-  tm_object_inq_object_id_max(fi, &n, st);
-  return n;
-}
-
-tm_object_gene_rec_t* get(tm_file_index_t fi, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(fi, id, &g, st);
-  return g;
-}
-
-const char* tname(INTEGER16 t) {
-  return (t >= 0 && t <= tm_max_object_type) ? type_array[t] : "";
-}
-
-bool is_deleted(const tm_object_gene_rec_t* g) {
-  return (g->status & tm_status_deleted) != 0;
-}
-
 [[noreturn]] void fail(INTEGER16 code, STATUS_T* st) {
   tm_set_status(code, st);
 }
@@ -40,12 +20,12 @@ void check_part(tm_file_index_t fi, INTEGER16 id, INTEGER16 n, INTEGER16 type,
     tm_debug(range_line, id);
     fail(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* g = get(fi, id, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, id, st);
   if (g->object_type != type) {
-    tm_debug(type_line, tname(g->object_type), id);
+    tm_debug(type_line, tm_type_name(g->object_type), id);
     fail(tm_code_object_type_invalid, st);
   }
-  if (is_deleted(g)) {
+  if (tm_gene_deleted(g)) {
     tm_debug(deleted_line, id);
     fail(tm_code_object_id_invalid, st);
   }
@@ -56,11 +36,11 @@ void check_part(tm_file_index_t fi, INTEGER16 id, INTEGER16 n, INTEGER16 type,
 template <typename OK>
 void check_children(tm_file_index_t fi, INTEGER16 holder, INTEGER16 n, OK ok, const char* line,
                     STATUS_T* st) {
-  INTEGER16 k = get(fi, holder, st)->child1;
+  INTEGER16 k = tm_object_at(fi, holder, st)->child1;
   for (INTEGER32 steps = 0; k >= 1 && k <= n && steps < n; ++steps) {
-    tm_object_gene_rec_t* c = get(fi, k, st);
-    if (!is_deleted(c) && !ok(c->object_type)) {
-      tm_debug(line, tname(c->object_type), k);
+    tm_object_gene_rec_t* c = tm_object_at(fi, k, st);
+    if (!tm_gene_deleted(c) && !ok(c->object_type)) {
+      tm_debug(line, tm_type_name(c->object_type), k);
       fail(tm_code_object_type_invalid, st);
     }
     k = c->following;
@@ -103,31 +83,31 @@ void kv_check_all_object(tm_file_index_t fi, STATUS_T* st) {
 }
 
 void kv_check_all_frame(tm_file_index_t fi, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   INTEGER16 fam, id;
   kv_inq_first_frame_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(get(fi, id, st))) kv_check_one_frame(fi, id, st);
+    if (!tm_object_deleted(fi, id, st)) kv_check_one_frame(fi, id, st);
     kv_inq_next_frame_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
 }
 
 void kv_check_one_frame(tm_file_index_t fi, INTEGER16 frame_id, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (frame_id < 1 || frame_id > n) {
     tm_debug(" KV_CHECK_ONE_FRAME : frame_id : %d\n", frame_id);
     fail(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* f = get(fi, frame_id, st);
-  if (is_deleted(f)) {
+  tm_object_gene_rec_t* f = tm_object_at(fi, frame_id, st);
+  if (tm_gene_deleted(f)) {
     tm_debug(" KV_CHECK_ONE_FRAME : deleted: frame_id  %d\n", frame_id);
     st->all = tm_operation_ok;
     return;
   }
   if (f->object_type != tm_type_frame) {
-    tm_debug(" KV_CHECK_ONE_FRAME : frame : type : %15s  frame_id   : %d\n", tname(f->object_type),
-             frame_id);
+    tm_debug(" KV_CHECK_ONE_FRAME : frame : type : %15s  frame_id   : %d\n",
+             tm_type_name(f->object_type), frame_id);
     fail(tm_code_object_type_invalid, st);
   }
   INTEGER16 graphics, propfam;
@@ -140,42 +120,42 @@ void kv_check_one_frame(tm_file_index_t fi, INTEGER16 frame_id, STATUS_T* st) {
 }
 
 void kv_check_all_net(tm_file_index_t fi, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   INTEGER16 fam, id;
   kv_inq_first_net_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(get(fi, id, st))) kv_check_one_net(fi, id, st);
+    if (!tm_object_deleted(fi, id, st)) kv_check_one_net(fi, id, st);
     kv_inq_next_net_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
 }
 
 void kv_check_one_net(tm_file_index_t fi, INTEGER16 net_id, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (net_id < 1 || net_id > n) {
     tm_debug(" KV_CHECK_ONE_NET : net_id : %d\n", net_id);
     fail(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* net = get(fi, net_id, st);
-  if (is_deleted(net)) {
+  tm_object_gene_rec_t* net = tm_object_at(fi, net_id, st);
+  if (tm_gene_deleted(net)) {
     tm_debug(" KV_CHECK_ONE_NET : deleted: net_id  %d\n", net_id);
     st->all = tm_operation_ok;
     return;
   }
   if (net->object_type != tm_type_net) {
-    tm_debug(" KV_CHECK_ONE_NET :  NET : type : %15s  net_id   : %d\n", tname(net->object_type),
-             net_id);
+    tm_debug(" KV_CHECK_ONE_NET :  NET : type : %15s  net_id   : %d\n",
+             tm_type_name(net->object_type), net_id);
     fail(tm_code_object_type_invalid, st);
   }
   INTEGER16 graphics, propfam;
   check_graphics_and_properties(fi, net_id, n, "KV_CHECK_ONE_NET", &graphics, &propfam, st);
-  INTEGER16 k = get(fi, graphics, st)->child1;
+  INTEGER16 k = tm_object_at(fi, graphics, st)->child1;
   for (INTEGER32 steps = 0; k >= 1 && k <= n && steps < n; ++steps) {
-    tm_object_gene_rec_t* c = get(fi, k, st);
-    if (!is_deleted(c)) {
+    tm_object_gene_rec_t* c = tm_object_at(fi, k, st);
+    if (!tm_gene_deleted(c)) {
       if (c->object_type != tm_type_segment) {
         tm_debug(" KV_CHECK_ONE_NET :  GRAPHIC_segment : type : %15s  segment_id  :%d\n",
-                 tname(c->object_type), k);
+                 tm_type_name(c->object_type), k);
         fail(tm_code_object_type_invalid, st);
       }
       auto* seg = reinterpret_cast<tm_object_segment_rec_t*>(c);
@@ -197,13 +177,13 @@ void kv_check_one_net(tm_file_index_t fi, INTEGER16 net_id, STATUS_T* st) {
           tm_debug(e.range, e.id);
           fail(tm_code_object_id_invalid, st);
         }
-        tm_object_gene_rec_t* v = get(fi, e.id, st);
-        if (is_deleted(v)) {
+        tm_object_gene_rec_t* v = tm_object_at(fi, e.id, st);
+        if (tm_gene_deleted(v)) {
           tm_debug(e.deleted, e.id);
           fail(tm_code_object_id_invalid, st);
         }
         if (v->object_type != tm_type_vertex_2d && v->object_type != tm_type_pinpropfam) {
-          tm_debug(e.type, tname(v->object_type), e.id);
+          tm_debug(e.type, tm_type_name(v->object_type), e.id);
           fail(tm_code_object_type_invalid, st);
         }
       }
@@ -222,7 +202,7 @@ INTEGER16 chain_end(tm_file_index_t fi, INTEGER16 start, INTEGER16 n, bool forwa
   INTEGER16 k = start;
   for (INTEGER32 steps = 0; k >= 1 && k <= n && steps <= n; ++steps) {
     last = k;
-    auto* in = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, k, st));
+    auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, k, st));
     k = forward ? in->following_inst : in->previous_inst;
   }
   return last;
@@ -231,7 +211,7 @@ INTEGER16 chain_end(tm_file_index_t fi, INTEGER16 start, INTEGER16 n, bool forwa
 void chain_report(tm_file_index_t fi, INTEGER16 symbol, INTEGER16 first_s, INTEGER16 last_s,
                   const char* last_s_line, INTEGER16 extra, INTEGER16 first_l, INTEGER16 last_l,
                   STATUS_T* st) {
-  auto* sym = reinterpret_cast<tm_object_symbol_rec_t*>(get(fi, symbol, st));
+  auto* sym = reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(fi, symbol, st));
   tm_debug(" KV_CHECK_ALL_INST : symbol_id : %d", symbol);
   tm_debug("   \"%.*s\" \n", sym->path.len, sym->path.char_);
   tm_debug(" KV_CHECK_ALL_INST : first_inst_from_symbol  : %d", first_s);
@@ -244,17 +224,17 @@ void chain_report(tm_file_index_t fi, INTEGER16 symbol, INTEGER16 first_s, INTEG
 }  // namespace
 
 void kv_check_all_inst(tm_file_index_t fi, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   INTEGER16 fam, id;
   kv_inq_first_inst_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(get(fi, id, st))) kv_check_one_inst(fi, id, st);
+    if (!tm_object_deleted(fi, id, st)) kv_check_one_inst(fi, id, st);
     kv_inq_next_inst_id(fi, &id, st);
   }
   INTEGER16 sym;
   kv_inq_first_symbol_id(fi, &fam, &sym, st);
   while (sym >= 1 && sym <= n) {
-    if (!is_deleted(get(fi, sym, st))) {
+    if (!tm_object_deleted(fi, sym, st)) {
       INTEGER16 first_s = 0, last_s = 0;
       kv_inq_first_inst_ofsymb_id(fi, sym, &first_s, st);
       INTEGER16 k = first_s;
@@ -264,7 +244,7 @@ void kv_check_all_inst(tm_file_index_t fi, STATUS_T* st) {
       }
       INTEGER16 body, pinfam, init;
       kv_inq_symbol_child_id(fi, sym, &body, &pinfam, &init, st);
-      auto* in = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, init, st));
+      auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, init, st));
       if (in->following_inst != 0)
         chain_report(fi, sym, first_s, last_s,
                      "   : last_inst_from_symbol  : %d   following_inst <> 0 :%d\n",
@@ -296,17 +276,17 @@ void check_pins(tm_file_index_t fi, INTEGER16 inst_id, INTEGER16 n, const char* 
   INTEGER16 pin, ppf;
   kv_inq_inst_first_pin_id(fi, inst_id, &pin, &ppf, st);
   while (pin >= 1 && pin <= n) {
-    tm_object_gene_rec_t* p = get(fi, pin, st);
+    tm_object_gene_rec_t* p = tm_object_at(fi, pin, st);
     if (p->object_type != tm_type_pin) {
-      tm_debug(pin_line, tname(p->object_type), pin);
+      tm_debug(pin_line, tm_type_name(p->object_type), pin);
       fail(tm_code_object_type_invalid, st);
     }
-    tm_object_gene_rec_t* q = get(fi, ppf, st);
+    tm_object_gene_rec_t* q = tm_object_at(fi, ppf, st);
     if (q->object_type != tm_type_pinpropfam) {
-      tm_debug(ppf_line, tname(q->object_type), ppf);
+      tm_debug(ppf_line, tm_type_name(q->object_type), ppf);
       fail(tm_code_object_type_invalid, st);
     }
-    if (!is_deleted(q)) {
+    if (!tm_gene_deleted(q)) {
       if (nets) {
         const INTEGER16 net = reinterpret_cast<tm_object_pinpropfam_rec_t*>(q)->net;
         auto context = [&] {
@@ -320,14 +300,14 @@ void check_pins(tm_file_index_t fi, INTEGER16 inst_id, INTEGER16 n, const char* 
           tm_debug(" KV_CHECK_ONE_INST : net_id  %d\n", net);
           fail(tm_code_object_id_invalid, st);
         }
-        tm_object_gene_rec_t* nt = get(fi, net, st);
+        tm_object_gene_rec_t* nt = tm_object_at(fi, net, st);
         if (nt->object_type != tm_type_net) {
           context();
           tm_debug(" KV_CHECK_ONE_INST : net_id   : type : %15s  net_id : %d\n",
-                   tname(nt->object_type), net);
+                   tm_type_name(nt->object_type), net);
           fail(tm_code_object_type_invalid, st);
         }
-        if (is_deleted(nt)) {
+        if (tm_gene_deleted(nt)) {
           context();
           tm_debug(" KV_CHECK_ONE_INST : deleted : net_id : %d\n", net);
           fail(tm_code_object_id_invalid, st);
@@ -348,10 +328,10 @@ void check_bodpropfam(tm_file_index_t fi, INTEGER16 inst_id, INTEGER16 n, const 
     tm_debug(" %s : bodpropfam_id  %d\n", op, bpf);
     fail(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* b = get(fi, bpf, st);
+  tm_object_gene_rec_t* b = tm_object_at(fi, bpf, st);
   if (b->object_type != tm_type_bodpropfam) {
-    tm_debug(" %s :   bodpropfam : type : %15s  bodpropfam_id :%d\n", op, tname(b->object_type),
-             bpf);
+    tm_debug(" %s :   bodpropfam : type : %15s  bodpropfam_id :%d\n", op,
+             tm_type_name(b->object_type), bpf);
     fail(tm_code_object_type_invalid, st);
   }
   char line[96];
@@ -362,20 +342,20 @@ void check_bodpropfam(tm_file_index_t fi, INTEGER16 inst_id, INTEGER16 n, const 
 }  // namespace
 
 void kv_check_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (obj_inst_id < 1 || obj_inst_id > n) {
     tm_debug(" KV_CHECK_ONE_INST : obj_inst_id : %d\n", obj_inst_id);
     fail(tm_code_object_id_invalid, st);
   }
-  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, obj_inst_id, st));
-  if (is_deleted(&inst->gene)) {
+  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, obj_inst_id, st));
+  if (tm_gene_deleted(&inst->gene)) {
     tm_debug(" KV_CHECK_ONE_INST : deleted: obj_inst_id  %d\n", obj_inst_id);
     st->all = tm_operation_ok;
     return;
   }
   if (inst->gene.object_type != tm_type_instance) {
     tm_debug(" KV_CHECK_ONE_INST : instance : type : %15s  obj_inst_id   : %d\n",
-             tname(inst->gene.object_type), obj_inst_id);
+             tm_type_name(inst->gene.object_type), obj_inst_id);
     fail(tm_code_object_type_invalid, st);
   }
   const INTEGER16 symbol = inst->symbol;
@@ -383,13 +363,13 @@ void kv_check_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T* st) 
     tm_debug(" KV_CHECK_ONE_INST : symbol_id %d obj_inst_id : %d\n", symbol, obj_inst_id);
     fail(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* s = get(fi, symbol, st);
+  tm_object_gene_rec_t* s = tm_object_at(fi, symbol, st);
   if (s->object_type != tm_type_symbol) {
     tm_debug(" KV_CHECK_ONE_INST : symbol : type : %15s   symbol_id   : %d obj_inst_id : %d\n",
-             tname(s->object_type), symbol, obj_inst_id);
+             tm_type_name(s->object_type), symbol, obj_inst_id);
     fail(tm_code_object_type_invalid, st);
   }
-  if (is_deleted(s)) {
+  if (tm_gene_deleted(s)) {
     tm_debug(" KV_CHECK_ONE_INST : deleted: symbol_id %d\n", symbol);
     fail(tm_code_object_id_invalid, st);
   }
@@ -402,7 +382,7 @@ void kv_check_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T* st) 
       met = true;
       break;
     }
-    k = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, k, st))->following_inst;
+    k = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, k, st))->following_inst;
   }
   if (!met) {
     tm_debug(
@@ -451,13 +431,13 @@ void kv_check_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T* st) 
       tm_debug(p.range, p.id);
       fail(tm_code_object_id_invalid, st);
     }
-    tm_object_gene_rec_t* g = get(fi, p.id, st);
+    tm_object_gene_rec_t* g = tm_object_at(fi, p.id, st);
     if (g->object_type != p.type) {
       tm_debug(p.ctx_type, obj_inst_id, symbol, path.len, path.char_);
-      tm_debug(p.type_line, tname(g->object_type), p.id);
+      tm_debug(p.type_line, tm_type_name(g->object_type), p.id);
       fail(tm_code_object_type_invalid, st);
     }
-    if (is_deleted(g)) {
+    if (tm_gene_deleted(g)) {
       tm_debug(p.ctx_deleted, obj_inst_id, symbol, path.len, path.char_);
       tm_debug(p.deleted, p.id);
       fail(tm_code_object_id_invalid, st);
@@ -476,20 +456,20 @@ void kv_check_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T* st) 
 }
 
 void kv_check_one_inst_init(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (obj_inst_id < 1 || obj_inst_id > n) {
     tm_debug(" KV_CHECK_ONE_INST_INIT : obj_inst_id : %d\n", obj_inst_id);
     fail(tm_code_object_id_invalid, st);
   }
-  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, obj_inst_id, st));
-  if (is_deleted(&inst->gene)) {
+  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, obj_inst_id, st));
+  if (tm_gene_deleted(&inst->gene)) {
     tm_debug(" KV_CHECK_ONE_INST_INIT : deleted: obj_inst_id  %d\n", obj_inst_id);
     st->all = tm_operation_ok;
     return;
   }
   if (inst->gene.object_type != tm_type_instance) {
     tm_debug(" KV_CHECK_ONE_INST_INIT : instance : type : %15s  obj_inst_id   : %d\n",
-             tname(inst->gene.object_type), obj_inst_id);
+             tm_type_name(inst->gene.object_type), obj_inst_id);
     fail(tm_code_object_type_invalid, st);
   }
   const INTEGER16 symbol = inst->symbol;
@@ -497,13 +477,13 @@ void kv_check_one_inst_init(tm_file_index_t fi, INTEGER16 obj_inst_id, STATUS_T*
     tm_debug(" KV_CHECK_ONE_INST_INIT : symbol_id %d\n", symbol);
     fail(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* s = get(fi, symbol, st);
+  tm_object_gene_rec_t* s = tm_object_at(fi, symbol, st);
   if (s->object_type != tm_type_symbol) {
     tm_debug(" KV_CHECK_ONE_INST_INIT : symbol : type : %15s   symbol_id   : %d\n",
-             tname(s->object_type), symbol);
+             tm_type_name(s->object_type), symbol);
     fail(tm_code_object_type_invalid, st);
   }
-  if (is_deleted(s)) {
+  if (tm_gene_deleted(s)) {
     tm_debug(" KV_CHECK_ONE_INST_INIT : deleted: symbol_id %d\n", symbol);
     fail(tm_code_object_id_invalid, st);
   }

@@ -12,12 +12,6 @@ bool slots_usable(tm_file_index_t a, tm_file_index_t b) {
   return tm_vext.init_done && a <= tm_vext.num_file_open && b <= tm_vext.num_file_open;
 }
 
-tm_object_gene_rec_t* lookup(tm_file_index_t fi, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(fi, id, &g, st);
-  return g;
-}
-
 template <typename REC>
 REC* as(tm_object_gene_rec_t* g) {
   return reinterpret_cast<REC*>(g);
@@ -159,7 +153,7 @@ template <typename NEXT>
 INTEGER16 live_successor(tm_file_index_t sfi, INTEGER16 v, INTEGER16 s, NEXT next) {
   for (INTEGER32 steps = 0; steps <= s; ++steps) {
     if (v < 1 || v > s) return 0;
-    tm_object_gene_rec_t* g = lookup(sfi, v, status);
+    tm_object_gene_rec_t* g = tm_object_at(sfi, v, status);
     if ((g->status & tm_status_deleted) == 0) return v;
     v = next(g);
   }
@@ -177,7 +171,7 @@ void tm_object_copy_bye(tm_file_index_t sfile_index, INTEGER16 sobj_id, tm_file_
   st->all = tm_operation_ok;
   if (!slots_usable(sfile_index, tfile_index))
     tm_set_status(tm_code_init_or_open_file_not_done, st);
-  tm_object_gene_rec_t* s = lookup(sfile_index, sobj_id, st);
+  tm_object_gene_rec_t* s = tm_object_at(sfile_index, sobj_id, st);
   if (s->status & tm_status_deleted) return;
   const INTEGER16 type = s->object_type;
   tm_file_gene_rec_t* th;
@@ -221,7 +215,7 @@ void tm_object_copy_bye_link(tm_file_index_t sfile_index, INTEGER16 sobj_id,
     tm_debug(" tm_object_copy_bye_link : sobj_id  : %d\n", sobj_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* src = lookup(sfile_index, sobj_id, st);
+  tm_object_gene_rec_t* src = tm_object_at(sfile_index, sobj_id, st);
   if (src->status & tm_status_deleted) {
     tm_debug(" tm_object_copy_bye_link : sobj_id  : %d\n", sobj_id);
     tm_set_status(tm_code_object_structure_invalid, st);
@@ -231,7 +225,7 @@ void tm_object_copy_bye_link(tm_file_index_t sfile_index, INTEGER16 sobj_id,
     tm_debug(" tm_object_copy_bye_link : tobj_id  : %d\n", tid);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* dst = lookup(tfile_index, tid, st);
+  tm_object_gene_rec_t* dst = tm_object_at(tfile_index, tid, st);
   if (src->object_type != dst->object_type) {
     tm_debug(" tm_object_copy_bye_link : error in object type \n");
     tm_debug("   : object_type ( s , t ) : %10d%10d\n", src->object_type, dst->object_type);
@@ -289,7 +283,7 @@ void tm_object_copy_bye_link(tm_file_index_t sfile_index, INTEGER16 sobj_id,
       return as<tm_object_instance_rec_t>(g)->following_inst;
     };
     b->previous_inst = mapped(live_successor(sfile_index, a->previous_inst, s, prev_inst));
-    if (lookup(sfile_index, src->father, st)->object_type == tm_type_symbol) {
+    if (tm_object_at(sfile_index, src->father, st)->object_type == tm_type_symbol) {
       if (a->following_inst != 0) {
         tm_debug(" tm_object_copy_bye_link : father   : %d  following : %d", src->father,
                  a->following_inst);
@@ -325,14 +319,14 @@ void tm_object_copy(tm_file_index_t file_index_s, INTEGER16 sobj_id, tm_pointrea
   if (file_index != tm_vext.cur_file) tm_set_status(tm_code_file_id_invalid, st);
   tm_file_gene_rec_t* th;
   tm_ptrto_gene_file_buf(file_index, &th, st);
-  tm_object_gene_rec_t* s = lookup(file_index_s, sobj_id, st);
+  tm_object_gene_rec_t* s = tm_object_at(file_index_s, sobj_id, st);
   const bool deleted = (s->status & tm_status_deleted) != 0;
   if (deleted) tm_debug(" tm_object_copy:  sobj_id :%d  warning ?? deleted ???? \n", sobj_id);
   const INTEGER16 type = s->object_type;
   if (type < 1 || type > tm_max_object_type) tm_set_status(tm_code_object_type_invalid, st);
   INTEGER16 id = 0;
   tm_object_create(file_index, type, new_origin, &id, st);
-  tm_object_gene_rec_t* c = lookup(file_index, id, st);
+  tm_object_gene_rec_t* c = tm_object_at(file_index, id, st);
   c->bounds = s->bounds;
   c->origin = new_origin;
   if (deleted) c->status = static_cast<INTEGER16>(s->status & ~tm_status_deleted);
@@ -370,7 +364,7 @@ void tm_set_object_origin(tm_file_index_t file_index, INTEGER16 obj_id, tm_point
   tm_file_gene_rec_t* h;
   tm_ptrto_gene_file_buf(file_index, &h, st);
   if (obj_id < 1 || obj_id > h->U1.object_id_max) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
   if (g->object_type == tm_type_main) tm_set_status(tm_code_cant_move_main_object, st);
   if (obj_id == h->U1.primary_object) tm_set_status(tm_code_cant_move_primary_object, st);
   g->origin = origin;

@@ -215,7 +215,7 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
     fprintf(f, "%11d%11d%11d%11d%11d%11d\n", file_index, k, g->father, g->previous, g->following,
             g->child1);
     const INTEGER16 type = g->object_type;
-    const char* name = (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
+    const char* name = tm_type_name(type);
     if (g->status & tm_status_deleted)
       fprintf(f, "   : object_type : %15s   : !!! deleted  \n", name);
     else

@@ -8,22 +8,6 @@
 
 namespace {
 
-tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(file_index, id, &g, st);
-  return g;
-}
-
-INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  return h->U1.object_id_max;
-}
-
-const char* type_name(INTEGER16 type) {
-  return (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
-}
-
 // The anchor of a property under an instance: mirrored inside its box.
 void mirror_property_anchor(int c, bool fliph, const tm_boundsreal_t& b, tm_pointreal_t* o) {
   if (fliph) {
@@ -69,7 +53,7 @@ tm_boundsreal_t tm_transform_bounds(const tm_boundsreal_t& b, tm_pointreal_t ori
 void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                                  tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds,
                                  STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_id < 1 || obj_id > highest) {
     tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id  : %d\n", obj_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -78,7 +62,7 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
     tm_debug(" !! error : tm_object_abs_origin_bounds : inst_id : %d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* obj = lookup(file_index, obj_id, st);
+  tm_object_gene_rec_t* obj = tm_object_at(file_index, obj_id, st);
   if (inst_id > 0 && obj->object_type == tm_type_instance) {
     tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id & inst_id : %d%10d\n", obj_id,
              inst_id);
@@ -88,7 +72,7 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
   tm_pointreal_t sum{0, 0};
   INTEGER16 stop_id = 0;
   for (INTEGER16 id = obj_id; id >= 1 && id <= highest;) {
-    tm_object_gene_rec_t* g = lookup(file_index, id, st);
+    tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
     sum.x += g->origin.x;
     sum.y += g->origin.y;
     if (inst_id > 0) {
@@ -119,7 +103,7 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
     return;
   }
 
-  tm_object_gene_rec_t* via = lookup(file_index, inst_id, st);
+  tm_object_gene_rec_t* via = tm_object_at(file_index, inst_id, st);
   if (via->object_type != tm_type_instance) {
     tm_pointreal_t o{sum.x + via->origin.x, sum.y + via->origin.y};
     *abs_origin = o;
@@ -164,7 +148,7 @@ void tm_object_abs_origin(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER1
 void tm_object_abs_bounds(tm_file_index_t file_index, INTEGER16 obj_id, tm_pointreal_t inst_origin,
                           tm_pointreal_t obj_origin, INTEGER16 rotate, bool fliph,
                           tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_id < 1 || obj_id > highest) {
     tm_debug(" !! error : tm_object_abs_bounds : obj_id  : %d\n", obj_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -173,7 +157,7 @@ void tm_object_abs_bounds(tm_file_index_t file_index, INTEGER16 obj_id, tm_point
     tm_debug(" tm_object_abs_bounds  : rotate invalid ?\n");
     tm_set_status(tm_code_coordonate_conversion_overflow, st);
   }
-  tm_object_gene_rec_t* obj = lookup(file_index, obj_id, st);
+  tm_object_gene_rec_t* obj = tm_object_at(file_index, obj_id, st);
   tm_pointreal_t t = tm_transform_point(
       {obj_origin.x - inst_origin.x, obj_origin.y - inst_origin.y}, rotate, fliph);
   tm_pointreal_t o{inst_origin.x + t.x, inst_origin.y + t.y};
@@ -189,13 +173,13 @@ void tm_object_abs_bounds(tm_file_index_t file_index, INTEGER16 obj_id, tm_point
 
 void tm_arc_abs_difang(tm_file_index_t file_index, INTEGER16 inst_id, INTEGER32* angl1,
                        INTEGER32* angl2, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
     tm_debug(" !! error : tm_arc_abs_difang  : inst_id : %d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
   if (inst_id > 0) {
-    tm_object_gene_rec_t* g = lookup(file_index, inst_id, st);
+    tm_object_gene_rec_t* g = tm_object_at(file_index, inst_id, st);
     if (g->object_type == tm_type_instance) {
       auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(g);
       static constexpr INTEGER32 turn[4] = {0, tm_quarter_turn, tm_half_turn, -tm_quarter_turn};
@@ -216,19 +200,19 @@ void tm_arc_abs_difang(tm_file_index_t file_index, INTEGER16 inst_id, INTEGER32*
 
 void tm_pin_abs_origin(tm_file_index_t file_index, INTEGER16 pinpropfam_id,
                        tm_pointreal_t* pin_origin, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (pinpropfam_id < 1 || pinpropfam_id > highest) {
     tm_debug(" tm_pin_abs_origin : pinpropfam_id : %d\n", pinpropfam_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* ppf = lookup(file_index, pinpropfam_id, st);
+  tm_object_gene_rec_t* ppf = tm_object_at(file_index, pinpropfam_id, st);
   if (ppf->status & tm_status_deleted) {
     tm_debug(" tm_pin_abs_origin : pinpropfam_id : %d\n", pinpropfam_id);
     tm_set_status(tm_code_file_data_invalid, st);
   }
   if (ppf->object_type != tm_type_pinpropfam) {
     tm_debug(" tm_pin_abs_origin : pinpropfam_id:%d   type:%15s\n", pinpropfam_id,
-             type_name(ppf->object_type));
+             tm_type_name(ppf->object_type));
     if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
     tm_set_status(tm_code_object_type_invalid, st);
   }
@@ -237,17 +221,17 @@ void tm_pin_abs_origin(tm_file_index_t file_index, INTEGER16 pinpropfam_id,
     tm_debug(" tm_pin_abs_origin : pin_family_id : %d\n", pin_family);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 inst_id = lookup(file_index, pin_family, st)->father;
+  const INTEGER16 inst_id = tm_object_at(file_index, pin_family, st)->father;
   if (inst_id < 1 || inst_id > highest) {
     tm_debug(" tm_pin_abs_origin : obj_inst_id : %d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* inst = lookup(file_index, inst_id, st);
+  tm_object_gene_rec_t* inst = tm_object_at(file_index, inst_id, st);
   if (inst->object_type != tm_type_instance) {
     printf(" tm_pin_abs_origin : pinpropfam_id:%d    obj_inst_id:%d type:%15s\n", pinpropfam_id,
-           inst_id, type_name(inst->object_type));
+           inst_id, tm_type_name(inst->object_type));
     tm_debug(" tm_pin_abs_origin : pinpropfam_id:%d    obj_inst_id:%d type:%15s\n", pinpropfam_id,
-             inst_id, type_name(inst->object_type));
+             inst_id, tm_type_name(inst->object_type));
     if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
     tm_set_status(tm_code_object_type_invalid, st);
   }

@@ -20,6 +20,7 @@
 #include "tm_buckets.h"
 #include "tm_files.h"
 #include "tm_navigation.h"
+#include "tm_lookup.h"
 
 // One design-file slot. The stream comes second, right after the flag that
 // the fatal path reads with it; the other fields start out empty.

@@ -9,33 +9,13 @@
 
 namespace {
 
-INTEGER16 highest_of(tm_file_index_t fi, STATUS_T* st) {
-  INTEGER16 n = 0;
-  tm_object_inq_object_id_max(fi, &n, st);
-  return n;
-}
-
-tm_object_gene_rec_t* get(tm_file_index_t fi, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(fi, id, &g, st);
-  return g;
-}
-
-const char* tname(INTEGER16 t) {
-  return (t >= 0 && t <= tm_max_object_type) ? type_array[t] : "";
-}
-
-bool deleted(const tm_object_gene_rec_t* g) {
-  return (g->status & tm_status_deleted) != 0;
-}
-
 // Visits the children of `holder` in sibling order while their ids are in
 // 1..n (never more than n of them).
 template <typename F>
 void each_child(tm_file_index_t fi, INTEGER16 holder, INTEGER16 n, F visit, STATUS_T* st) {
-  INTEGER16 k = get(fi, holder, st)->child1;
+  INTEGER16 k = tm_object_at(fi, holder, st)->child1;
   for (INTEGER32 steps = 0; k >= 1 && k <= n && steps < n; ++steps) {
-    tm_object_gene_rec_t* c = get(fi, k, st);
+    tm_object_gene_rec_t* c = tm_object_at(fi, k, st);
     visit(k, c);
     k = c->following;
   }
@@ -49,7 +29,7 @@ void bm_children(tm_file_index_t fi, INTEGER16 holder, INTEGER16* body, INTEGER1
   *pinfam = 0;
   if (symfam != nullptr) *symfam = 0;
   if (frame != nullptr) *frame = 0;
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   each_child(
       fi, holder, n,
       [&](INTEGER16 k, tm_object_gene_rec_t* c) {
@@ -78,10 +58,10 @@ void bm_children(tm_file_index_t fi, INTEGER16 holder, INTEGER16* body, INTEGER1
 // member type (48).
 INTEGER16 bm_first_member(tm_file_index_t fi, INTEGER16 family, INTEGER16 family_type,
                           INTEGER16 member_type, STATUS_T* st) {
-  tm_object_gene_rec_t* fam = get(fi, family, st);
+  tm_object_gene_rec_t* fam = tm_object_at(fi, family, st);
   if (fam->object_type != family_type) tm_set_status(tm_code_object_id_invalid, st);
   if (fam->child1 == 0) return 0;
-  tm_object_gene_rec_t* m = get(fi, fam->child1, st);
+  tm_object_gene_rec_t* m = tm_object_at(fi, fam->child1, st);
   if (m->object_type != member_type) tm_set_status(tm_code_object_type_invalid, st);
   return fam->child1;
 }
@@ -89,13 +69,13 @@ INTEGER16 bm_first_member(tm_file_index_t fi, INTEGER16 family, INTEGER16 family
 void bm_next_member(tm_file_index_t fi, INTEGER16* id, INTEGER16 member_type, INTEGER16 bad_code,
                     bool refuse_zero, STATUS_T* st) {
   if (refuse_zero && *id <= 0) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = get(fi, *id, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, *id, st);
   if (g->following <= 0) {
     *id = 0;
     st->all = tm_operation_ok;
     return;
   }
-  tm_object_gene_rec_t* s = get(fi, g->following, st);
+  tm_object_gene_rec_t* s = tm_object_at(fi, g->following, st);
   if (s->object_type != member_type) tm_set_status(bad_code, st);
   *id = g->following;
   st->all = tm_operation_ok;
@@ -108,23 +88,23 @@ void bm_inq_first_comp_id(tm_file_index_t fi, INTEGER16* fam_comp_id, INTEGER16*
   INTEGER16 main = 0;
   tm_file_inq_primary_object(fi, &main, st);
   if (main <= 0) tm_set_status(tm_code_object_id_invalid, st);
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   *fam_comp_id = 0;
   *obj_comp_id = 0;
-  INTEGER16 k = get(fi, main, st)->child1;
+  INTEGER16 k = tm_object_at(fi, main, st)->child1;
   INTEGER16 fam = 0;
   for (INTEGER32 steps = 0; k >= 1 && k <= n && steps < n; ++steps) {
-    tm_object_gene_rec_t* c = get(fi, k, st);
+    tm_object_gene_rec_t* c = tm_object_at(fi, k, st);
     if (c->object_type == tm_type_component_family) {
       fam = k;
       break;
     }
     k = c->following;
   }
-  tm_object_gene_rec_t* f = get(fi, fam, st);  // a missing family is a lookup of 0
+  tm_object_gene_rec_t* f = tm_object_at(fi, fam, st);  // a missing family is a lookup of 0
   *fam_comp_id = fam;
   if (f->child1 > 0) {
-    if (get(fi, f->child1, st)->object_type != tm_type_component)
+    if (tm_object_at(fi, f->child1, st)->object_type != tm_type_component)
       tm_set_status(tm_code_object_type_invalid, st);
     *obj_comp_id = f->child1;
   }
@@ -152,11 +132,11 @@ void bm_inq_graphics_property_id(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16
                                  INTEGER16* property_family_id, STATUS_T* st) {
   *graphics_id = 0;
   *property_family_id = 0;
-  const INTEGER16 n = highest_of(fi, st);
-  tm_object_gene_rec_t* g = get(fi, obj_id, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, obj_id, st);
   if (g->object_type != tm_type_body && g->object_type != tm_type_frame) {
     tm_debug(" bm_inq_graphics_property_id  : obj_id : %12d", obj_id);
-    tm_debug("  : object_type : %s\n", tname(g->object_type));
+    tm_debug("  : object_type : %s\n", tm_type_name(g->object_type));
     tm_set_status(tm_code_object_id_invalid, st);
   }
   each_child(
@@ -225,14 +205,14 @@ void kv_first(tm_file_index_t fi, const char* name, const char* fam_line, INTEGE
   check_slot(fi, st);
   INTEGER16 main = 0;
   tm_file_inq_primary_object(fi, &main, st);
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (main < 1 || main > n) {
     tm_debug("  %s  : primary_obj_id  %12d\n", name, main);
     tm_set_status(tm_code_object_id_invalid, st);
   }
   *fam_id = 0;
   *member_id = 0;
-  if (lookup_first_child) (void)get(fi, get(fi, main, st)->child1, st);
+  if (lookup_first_child) (void)tm_object_at(fi, tm_object_at(fi, main, st)->child1, st);
   INTEGER16 fam = 0;
   each_child(
       fi, main, n,
@@ -245,9 +225,9 @@ void kv_first(tm_file_index_t fi, const char* name, const char* fam_line, INTEGE
     tm_set_status(tm_code_object_id_invalid, st);
   }
   *fam_id = fam;
-  const INTEGER16 first = get(fi, fam, st)->child1;
+  const INTEGER16 first = tm_object_at(fi, fam, st)->child1;
   if (first >= 1 && first <= n) {
-    if (get(fi, first, st)->object_type != member_type)
+    if (tm_object_at(fi, first, st)->object_type != member_type)
       tm_set_status(tm_code_object_type_invalid, st);
     *member_id = first;
   }
@@ -256,13 +236,13 @@ void kv_first(tm_file_index_t fi, const char* name, const char* fam_line, INTEGE
 
 void kv_next(tm_file_index_t fi, INTEGER16* id, INTEGER16 member_type, STATUS_T* st) {
   if (*id <= 0) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = get(fi, *id, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, *id, st);
   if (g->following <= 0) {
     *id = 0;
     st->all = tm_operation_ok;
     return;
   }
-  if (get(fi, g->following, st)->object_type != member_type)
+  if (tm_object_at(fi, g->following, st)->object_type != member_type)
     tm_set_status(tm_code_object_id_invalid, st);
   *id = g->following;
   st->all = tm_operation_ok;
@@ -322,10 +302,10 @@ void check_symbol_arg(tm_file_index_t fi, const char* name, INTEGER16 symbol_id,
     tm_debug("  %s  : symbol_id (invalid) : %d\n", name, symbol_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* s = get(fi, symbol_id, st);
+  tm_object_gene_rec_t* s = tm_object_at(fi, symbol_id, st);
   if (s->object_type != tm_type_symbol) {
     tm_debug("  %s  : symbol_id : %d", name, symbol_id);
-    tm_debug("  : type(invalid) : %15s\n", tname(s->object_type));
+    tm_debug("  : type(invalid) : %15s\n", tm_type_name(s->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
 }
@@ -335,20 +315,20 @@ void check_symbol_arg(tm_file_index_t fi, const char* name, INTEGER16 symbol_id,
 void kv_inq_first_inst_ofsymb_id(tm_file_index_t fi, INTEGER16 symbol_id, INTEGER16* obj_inst_id,
                                  STATUS_T* st) {
   check_slot(fi, st);
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   check_symbol_arg(fi, "KV_INQ_FIRST_INST_OFSYMB_ID", symbol_id, n, st);
   const INTEGER16 first =
-      reinterpret_cast<tm_object_symbol_rec_t*>(get(fi, symbol_id, st))->instance;
+      reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(fi, symbol_id, st))->instance;
   *obj_inst_id = 0;
   if (above(first, n)) {
     tm_debug("  KV_INQ_FIRST_INST_OFSYMB_ID  : obj_inst_id (invalid) : %d\n", first);
     tm_set_status(tm_code_object_id_invalid, st);
   }
   if (first != 0) {
-    tm_object_gene_rec_t* g = get(fi, first, st);
+    tm_object_gene_rec_t* g = tm_object_at(fi, first, st);
     if (g->object_type != tm_type_instance) {
       tm_debug("  KV_INQ_FIRST_INST_OFSYMB_ID  : obj_inst_id  : %d", first);
-      tm_debug("  : type(invalid) : %15s\n", tname(g->object_type));
+      tm_debug("  : type(invalid) : %15s\n", tm_type_name(g->object_type));
       tm_set_status(tm_code_object_type_invalid, st);
     }
   }
@@ -359,16 +339,16 @@ void kv_inq_first_inst_ofsymb_id(tm_file_index_t fi, INTEGER16 symbol_id, INTEGE
 void kv_inq_next_inst_ofsymb_id(tm_file_index_t fi, INTEGER16 symbol_id, INTEGER16* inst_id,
                                 STATUS_T* st) {
   check_slot(fi, st);
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   check_symbol_arg(fi, "KV_INQ_NEXT_INST_OFSYMB_ID", symbol_id, n, st);
   if (*inst_id < 1 || *inst_id > n) {
     tm_debug("  KV_INQ_NEXT_INST_OFSYMB_ID  : inst_id (invalid) : %d\n", *inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  auto* in = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, *inst_id, st));
+  auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, *inst_id, st));
   if (in->gene.object_type != tm_type_instance) {
     tm_debug("  KV_INQ_NEXT_INST_OFSYMB_ID  :IN: inst_id  : %d", *inst_id);
-    tm_debug("  : type(invalid) : %15s\n", tname(in->gene.object_type));
+    tm_debug("  : type(invalid) : %15s\n", tm_type_name(in->gene.object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (in->symbol != symbol_id) {
@@ -386,10 +366,10 @@ void kv_inq_next_inst_ofsymb_id(tm_file_index_t fi, INTEGER16 symbol_id, INTEGER
     st->all = tm_operation_ok;
     return;
   }
-  auto* out = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, next, st));
+  auto* out = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, next, st));
   if (out->gene.object_type != tm_type_instance) {
     tm_debug("  KV_INQ_NEXT_INST_OFSYMB_ID  :OUT: inst_id  : %d", next);
-    tm_debug("  : type(invalid) : %15s\n", tname(out->gene.object_type));
+    tm_debug("  : type(invalid) : %15s\n", tm_type_name(out->gene.object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (out->symbol != symbol_id) {
@@ -405,7 +385,7 @@ void kv_inq_next_inst_ofsymb_id(tm_file_index_t fi, INTEGER16 symbol_id, INTEGER
 void kv_inq_symbol_child_id(tm_file_index_t fi, INTEGER16 obj_symb_id, INTEGER16* body_id,
                             INTEGER16* pin_family_id, INTEGER16* inst_id, STATUS_T* st) {
   *body_id = *pin_family_id = *inst_id = 0;
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   each_child(
       fi, obj_symb_id, n,
       [&](INTEGER16 k, tm_object_gene_rec_t* c) {
@@ -424,10 +404,10 @@ namespace {
 void two_slots(tm_file_index_t fi, INTEGER16 holder, INTEGER16 type_a, INTEGER16* a,
                INTEGER16 type_b, INTEGER16* b, STATUS_T* st) {
   *a = *b = 0;
-  const INTEGER16 n = highest_of(fi, st);
-  const INTEGER16 first = get(fi, holder, st)->child1;
+  const INTEGER16 n = tm_id_max_of(fi, st);
+  const INTEGER16 first = tm_object_at(fi, holder, st)->child1;
   if (first < 1 || first > n) return;
-  tm_object_gene_rec_t* c = get(fi, first, st);
+  tm_object_gene_rec_t* c = tm_object_at(fi, first, st);
   if (c->object_type == type_a) {
     *a = first;
     *b = c->following;
@@ -449,11 +429,11 @@ void kv_inq_inst_child_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER16* 
 void kv_inq_graphics_property_id(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16* graphics_id,
                                  INTEGER16* property_family_id, STATUS_T* st) {
   *graphics_id = *property_family_id = 0;
-  tm_object_gene_rec_t* g = get(fi, obj_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, obj_id, st);
   const INTEGER16 t = g->object_type;
   if (t != tm_type_net && t != tm_type_body && t != tm_type_frame) {
     tm_debug(" KV_INQ_GRAPHICS_PROPERTY_ID  : obj_id : %12d", obj_id);
-    tm_debug("  : object_type : %s\n", tname(t));
+    tm_debug("  : object_type : %s\n", tm_type_name(t));
     tm_set_status(tm_code_object_id_invalid, st);
   }
   two_slots(fi, obj_id, tm_type_graphics, graphics_id, tm_type_property_family, property_family_id,
@@ -464,14 +444,15 @@ void kv_inq_graphics_property_id(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16
 void kv_instance_of_pin_id(tm_file_index_t fi, INTEGER16 pinpropfam_id, INTEGER16* obj_inst_id,
                            STATUS_T* st) {
   *obj_inst_id = 0;
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (pinpropfam_id < 1 || pinpropfam_id > n) {
     tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_id :  %12d\n", pinpropfam_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* ppf = get(fi, pinpropfam_id, st);
+  tm_object_gene_rec_t* ppf = tm_object_at(fi, pinpropfam_id, st);
   if (ppf->object_type != tm_type_pinpropfam) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_object_type : %10s\n", tname(ppf->object_type));
+    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_object_type : %10s\n",
+             tm_type_name(ppf->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   const INTEGER16 fam = ppf->father;
@@ -479,9 +460,10 @@ void kv_instance_of_pin_id(tm_file_index_t fi, INTEGER16 pinpropfam_id, INTEGER1
     tm_debug(" KV_INSTANCE_OF_PIN_ID : pin_family_id :  %12d\n", fam);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* pf = get(fi, fam, st);
+  tm_object_gene_rec_t* pf = tm_object_at(fi, fam, st);
   if (pf->object_type != tm_type_pin_family) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinfamily_object_type : %10s\n", tname(pf->object_type));
+    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinfamily_object_type : %10s\n",
+             tm_type_name(pf->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   const INTEGER16 inst = pf->father;
@@ -489,9 +471,10 @@ void kv_instance_of_pin_id(tm_file_index_t fi, INTEGER16 pinpropfam_id, INTEGER1
     tm_debug(" KV_INSTANCE_OF_PIN_ID : inst_id :  %12d\n", inst);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* in = get(fi, inst, st);
+  tm_object_gene_rec_t* in = tm_object_at(fi, inst, st);
   if (in->object_type != tm_type_instance) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : instance_object_type : %10s\n", tname(in->object_type));
+    tm_debug(" KV_INSTANCE_OF_PIN_ID : instance_object_type : %10s\n",
+             tm_type_name(in->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   *obj_inst_id = inst;
@@ -500,13 +483,13 @@ void kv_instance_of_pin_id(tm_file_index_t fi, INTEGER16 pinpropfam_id, INTEGER1
 
 void kv_inq_inst_origin(tm_file_index_t fi, INTEGER16 obj_inst_id, tm_pointreal_t* inst_origin,
                         STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (obj_inst_id < 1 || obj_inst_id > n) {
     tm_debug(" KV_INQ_INST_ORIGIN : obj_inst_id : %d\n", obj_inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* g = get(fi, obj_inst_id, st);
-  if (deleted(g)) {
+  tm_object_gene_rec_t* g = tm_object_at(fi, obj_inst_id, st);
+  if (tm_gene_deleted(g)) {
     tm_debug(" KV_INQ_INST_ORIGIN : obj_inst_id : %d\n", obj_inst_id);
     tm_set_status(tm_code_file_data_invalid, st);
   }
@@ -523,21 +506,21 @@ void kv_inq_symbol_first_pin_id(tm_file_index_t fi, INTEGER16 obj_symb_id, INTEG
   kv_inq_symbol_child_id(fi, obj_symb_id, &body, &pinfam, &init, st);
   INTEGER16 bpf, ipinfam;
   kv_inq_inst_child_id(fi, init, &bpf, &ipinfam, st);  // no initial instance: lookup of 0
-  tm_object_gene_rec_t* spf = get(fi, pinfam, st);
+  tm_object_gene_rec_t* spf = tm_object_at(fi, pinfam, st);
   if (spf->object_type != tm_type_pin_family) tm_set_status(tm_code_object_id_invalid, st);
   if (spf->child1 == 0) {
     st->all = tm_operation_ok;
     return;
   }
-  if (get(fi, spf->child1, st)->object_type != tm_type_pin)
+  if (tm_object_at(fi, spf->child1, st)->object_type != tm_type_pin)
     tm_set_status(tm_code_object_type_invalid, st);
-  tm_object_gene_rec_t* ipf = get(fi, ipinfam, st);
+  tm_object_gene_rec_t* ipf = tm_object_at(fi, ipinfam, st);
   if (ipf->object_type != tm_type_pin_family) tm_set_status(tm_code_object_id_invalid, st);
   if (ipf->child1 == 0) {
     st->all = tm_operation_ok;
     return;
   }
-  if (get(fi, ipf->child1, st)->object_type != tm_type_pinpropfam)
+  if (tm_object_at(fi, ipf->child1, st)->object_type != tm_type_pinpropfam)
     tm_set_status(tm_code_object_type_invalid, st);
   *pin_id = spf->child1;
   *pinprop_init = ipf->child1;
@@ -546,7 +529,7 @@ void kv_inq_symbol_first_pin_id(tm_file_index_t fi, INTEGER16 obj_symb_id, INTEG
 
 void kv_inq_symbol_next_pin_id(tm_file_index_t fi, INTEGER16* pinid, INTEGER16* pinprop_init,
                                STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (*pinid < 1 || *pinid > n) {
     tm_debug(" KV_INQ_SYMBOL_NEXT_PIN_ID : pinid : %d\n", *pinid);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -555,23 +538,23 @@ void kv_inq_symbol_next_pin_id(tm_file_index_t fi, INTEGER16* pinid, INTEGER16* 
     tm_debug(" KV_INQ_SYMBOL_NEXT_PIN_ID : pinprop_init : %d\n", *pinprop_init);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 np = get(fi, *pinid, st)->following;
+  const INTEGER16 np = tm_object_at(fi, *pinid, st)->following;
   if (np <= 0) {
     *pinid = *pinprop_init = 0;
     st->all = tm_operation_ok;
     return;
   }
-  if (get(fi, np, st)->object_type != tm_type_pin) {
+  if (tm_object_at(fi, np, st)->object_type != tm_type_pin) {
     *pinid = *pinprop_init = 0;
     tm_set_status(tm_code_object_type_invalid, st);
   }
-  const INTEGER16 nq = get(fi, *pinprop_init, st)->following;
+  const INTEGER16 nq = tm_object_at(fi, *pinprop_init, st)->following;
   if (nq <= 0) {
     *pinid = *pinprop_init = 0;
     st->all = tm_operation_ok;
     return;
   }
-  if (get(fi, nq, st)->object_type != tm_type_pinpropfam) {
+  if (tm_object_at(fi, nq, st)->object_type != tm_type_pinpropfam) {
     *pinid = *pinprop_init = 0;
     tm_set_status(tm_code_object_type_invalid, st);
   }
@@ -583,7 +566,7 @@ void kv_inq_symbol_next_pin_id(tm_file_index_t fi, INTEGER16* pinid, INTEGER16* 
 void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER16* pin_id,
                               INTEGER16* pinpropfam_id, STATUS_T* st) {
   *pin_id = 0;
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (obj_inst_id < 1 || obj_inst_id > n) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID : obj_inst_id : %d\n", obj_inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -591,15 +574,15 @@ void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER
   INTEGER16 bpf, ipinfam;
   kv_inq_inst_child_id(fi, obj_inst_id, &bpf, &ipinfam, st);
   const INTEGER16 symbol =
-      reinterpret_cast<tm_object_instance_rec_t*>(get(fi, obj_inst_id, st))->symbol;
+      reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, obj_inst_id, st))->symbol;
   if (symbol < 1 || symbol > n) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID : symbol_id %d\n", symbol);
     tm_set_status(tm_code_object_id_invalid, st);
   }
   INTEGER16 body, spinfam, init;
   kv_inq_symbol_child_id(fi, symbol, &body, &spinfam, &init, st);
-  tm_object_gene_rec_t* spf = get(fi, spinfam, st);
-  tm_object_gene_rec_t* ipf = get(fi, ipinfam, st);
+  tm_object_gene_rec_t* spf = tm_object_at(fi, spinfam, st);
+  tm_object_gene_rec_t* ipf = tm_object_at(fi, ipinfam, st);
   if (spf->object_type != tm_type_pin_family || ipf->object_type != tm_type_pin_family) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID : type family \n");
     tm_set_status(tm_code_object_id_invalid, st);
@@ -614,8 +597,8 @@ void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_s %d\n", cs);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* pin = get(fi, cs, st);
-  if (deleted(pin)) {
+  tm_object_gene_rec_t* pin = tm_object_at(fi, cs, st);
+  if (tm_gene_deleted(pin)) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_s : deleted \n");
     tm_set_status(tm_code_file_data_invalid, st);
   }
@@ -624,8 +607,8 @@ void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_i %d\n", ci);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* ppf = get(fi, ci, st);
-  if (deleted(ppf)) {
+  tm_object_gene_rec_t* ppf = tm_object_at(fi, ci, st);
+  if (tm_gene_deleted(ppf)) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_i : deleted \n");
     tm_set_status(tm_code_file_data_invalid, st);
   }
@@ -640,7 +623,7 @@ void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER
 
 void kv_inq_inst_next_pin_id(tm_file_index_t fi, INTEGER16* pin_id, INTEGER16* pinpropfam_id,
                              STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (*pin_id < 1 || *pin_id > n) {
     tm_debug(" KV_INQ_INST_NEXT_PIN_ID : pin_id : %12d\n", *pin_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -649,25 +632,25 @@ void kv_inq_inst_next_pin_id(tm_file_index_t fi, INTEGER16* pin_id, INTEGER16* p
     tm_debug(" KV_INQ_INST_NEXT_PIN_ID : pinpropfam_id : %12d\n", *pinpropfam_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 np = get(fi, *pin_id, st)->following;
+  const INTEGER16 np = tm_object_at(fi, *pin_id, st)->following;
   if (np < 1 || np > n) {
     *pin_id = *pinpropfam_id = 0;
     st->all = tm_operation_ok;
     return;
   }
-  tm_object_gene_rec_t* pin = get(fi, np, st);
-  if (deleted(pin)) {
+  tm_object_gene_rec_t* pin = tm_object_at(fi, np, st);
+  if (tm_gene_deleted(pin)) {
     tm_debug(" KV_INQ_INST_NEXT_PIN_ID :  child_s : deleted \n");
     tm_set_status(tm_code_file_data_invalid, st);
   }
-  const INTEGER16 nq = get(fi, *pinpropfam_id, st)->following;
+  const INTEGER16 nq = tm_object_at(fi, *pinpropfam_id, st)->following;
   if (nq < 1 || nq > n) {
     *pin_id = *pinpropfam_id = 0;
     st->all = tm_operation_ok;
     return;
   }
-  tm_object_gene_rec_t* ppf = get(fi, nq, st);
-  if (deleted(ppf)) {
+  tm_object_gene_rec_t* ppf = tm_object_at(fi, nq, st);
+  if (tm_gene_deleted(ppf)) {
     tm_debug(" KV_INQ_INST_NEXT_PIN_ID :  child_i : deleted \n");
     tm_set_status(tm_code_file_data_invalid, st);
   }
@@ -703,19 +686,19 @@ tm_object_gene_rec_t* value_target(tm_file_index_t fi, const char* name, INTEGER
     tm_debug(" %s  : file_index : %d\n", name, fi);
     tm_set_status(tm_code_file_index_invalid, status);
   }
-  const INTEGER16 n = highest_of(fi, status);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (id < 1 || id > n) {
     tm_debug(" %s  : file_index : %d   : id : %d\n", name, fi, id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  tm_object_gene_rec_t* g = get(fi, id, status);
-  if (deleted(g)) {
+  tm_object_gene_rec_t* g = tm_object_at(fi, id, status);
+  if (tm_gene_deleted(g)) {
     tm_debug(" %s  : file_index : %d   : deleted : %d\n", name, fi, id);
     tm_set_status(tm_code_file_data_invalid, status);
   }
   if (g->object_type != type) {
     tm_debug(" %s  : file_index : %d   : id : %d", name, fi, id);
-    tm_debug("   :  type : %14s\n", tname(g->object_type));
+    tm_debug("   :  type : %14s\n", tm_type_name(g->object_type));
     tm_set_status(tm_code_object_type_invalid, status);
   }
   return g;
@@ -728,7 +711,8 @@ bool value_in(tm_file_index_t fi, INTEGER16 holder, const tm_string_record_t& na
   bool found = false;
   tm_find_property_name(fi, holder, &name, &prop, &found);
   if (!found) return false;
-  kv_value_text(&reinterpret_cast<tm_object_property_rec_t*>(get(fi, prop, status))->nvalue, value);
+  kv_value_text(
+      &reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(fi, prop, status))->nvalue, value);
   return true;
 }
 
@@ -745,7 +729,7 @@ void kv_get_valueof_prop_inst(tm_file_index_t fi, INTEGER16 obj_inst_id,
     *value_found = true;
     return;
   }
-  const INTEGER16 n = highest_of(fi, status);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (inst->symbol < 1 || inst->symbol > n) {
     tm_debug(" KV_GET_VALUEOF_PROP_INST  : file_index : %d   : symbol_id : %d\n", fi, inst->symbol);
     tm_set_status(tm_code_object_id_invalid, status);

@@ -497,9 +497,7 @@ void tm_object_open(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16* obj
   }
   tm_object_gene_rec_t* g;
   tm_object_id_ptr(file_index, obj_id, &g, st);
-  const char* tname = (g->object_type >= 0 && g->object_type <= tm_max_object_type)
-                          ? type_array[g->object_type]
-                          : "";
+  const char* tname = tm_type_name(g->object_type);
   if (g->status & tm_status_deleted) {
     tm_debug(" tm_open_object : object deleted : %d     object_type : %15s\n", obj_id, tname);
     tm_set_status(tm_code_object_open_invalid, st);

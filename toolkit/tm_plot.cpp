@@ -23,22 +23,6 @@ namespace {
 constexpr INTEGER32 max_page = 100000000;
 constexpr double deg_to_rad = 0.01745328888888889;  // pi as 3.141592, over 180
 
-const char* type_name(INTEGER16 type) {
-  return (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
-}
-
-INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  return h->U1.object_id_max;
-}
-
-tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(file_index, id, &g, st);
-  return g;
-}
-
 // The instance record named by inst_id, or none when inst_id names no
 // instance (the offsets then pass unturned).
 tm_object_instance_rec_t* instance_of(tm_file_index_t file_index, INTEGER16 inst_id,
@@ -48,7 +32,7 @@ tm_object_instance_rec_t* instance_of(tm_file_index_t file_index, INTEGER16 inst
     tm_set_status(tm_code_object_id_invalid, st);
   }
   if (inst_id <= 0) return nullptr;
-  tm_object_gene_rec_t* g = lookup(file_index, inst_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, inst_id, st);
   if (g->object_type != tm_type_instance) return nullptr;
   auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(g);
   if (inst->rotate < 0 || inst->rotate > 3) {
@@ -133,7 +117,7 @@ struct SegmentEnd {
 };
 
 SegmentEnd segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* st) {
-  tm_object_gene_rec_t* g = lookup(file_index, end_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, end_id, st);
   if (g->object_type == tm_type_vertex_2d) {
     return {g->origin, reinterpret_cast<tm_object_vertex_rec_t*>(g)->dotted};
   }
@@ -142,47 +126,12 @@ SegmentEnd segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* s
   return e;
 }
 
-// The walk of a subtree with the plot writers: nets are written whole,
-// holders (types 1 to 22) are descended into after a pin has been written,
-// vertices are left to their nets, everything else is a primitive.
+// The walk of a subtree with the plot writers: nets are written whole.
 void plot_walk(tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_id, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
-  tm_object_gene_rec_t* r = lookup(file_index, root, st);
-  const INTEGER16 rt = r->object_type;
-  if (rt >= tm_type_arc3p_2d && rt <= tm_type_property_2d) {
-    tm_plotfile_prim(file_index, root, inst_id, st);
-    return;
-  }
-  if (rt == tm_type_pin) tm_plotfile_pin(file_index, root, inst_id, st);
-  if (rt == tm_type_net) tm_set_status(tm_code_invalid_level, st);
-
-  auto next_after = [&](INTEGER16 id) -> INTEGER16 {
-    for (int guard = 0; guard <= highest; ++guard) {
-      tm_object_gene_rec_t* g = lookup(file_index, id, st);
-      if (g->following != 0) return g->following;
-      id = g->father;
-      if (id == root || id < 1 || id > highest) return 0;
-    }
-    return 0;
-  };
-
-  INTEGER16 cur = r->child1;
-  while (cur >= 1 && cur <= highest) {
-    tm_object_gene_rec_t* g = lookup(file_index, cur, st);
-    const INTEGER16 t = g->object_type;
-    if (t == tm_type_net) {
-      tm_plotfile_net(file_index, cur, st);
-      cur = next_after(cur);
-    } else if (t >= 1 && t <= tm_type_property_family) {
-      if (t == tm_type_pin) tm_plotfile_pin(file_index, cur, inst_id, st);
-      cur = g->child1 != 0 ? g->child1 : next_after(cur);
-    } else if (t == tm_type_vertex_2d) {
-      cur = next_after(cur);  // drawn by its net
-    } else {
-      tm_plotfile_prim(file_index, cur, inst_id, st);
-      cur = next_after(cur);
-    }
-  }
+  tm_walk_subtree(
+      file_index, root, [&](INTEGER16 id) { tm_plotfile_prim(file_index, id, inst_id, st); },
+      [&](INTEGER16 id) { tm_plotfile_pin(file_index, id, inst_id, st); },
+      [&](INTEGER16 id) { tm_plotfile_net(file_index, id, st); }, st);
 }
 
 // ---- The families of a sheet ----
@@ -191,7 +140,7 @@ void plot_walk(tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_id, ST
 // object, 0 when the family is empty.
 INTEGER16 first_member(tm_file_index_t file_index, INTEGER16 family, INTEGER16 member,
                        const char* who, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   tm_file_gene_rec_t* h;
   tm_ptrto_gene_file_buf(file_index, &h, st);
   const INTEGER16 main = h->U1.primary_object;
@@ -200,8 +149,8 @@ INTEGER16 first_member(tm_file_index_t file_index, INTEGER16 family, INTEGER16 m
     tm_set_status(tm_code_object_id_invalid, st);
   }
   INTEGER16 fam = 0;
-  for (INTEGER16 k = lookup(file_index, main, st)->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = lookup(file_index, k, st);
+  for (INTEGER16 k = tm_object_at(file_index, main, st)->child1; k >= 1 && k <= highest;) {
+    tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
     if (c->object_type == family) {
       fam = k;
       break;
@@ -212,33 +161,29 @@ INTEGER16 first_member(tm_file_index_t file_index, INTEGER16 family, INTEGER16 m
     tm_debug("  %s  : family  %12d\n", who, fam);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  const INTEGER16 first = lookup(file_index, fam, st)->child1;
+  const INTEGER16 first = tm_object_at(file_index, fam, st)->child1;
   if (first < 1 || first > highest) return 0;
-  if (lookup(file_index, first, st)->object_type != member)
+  if (tm_object_at(file_index, first, st)->object_type != member)
     tm_set_status(tm_code_object_type_invalid, st);
   return first;
 }
 
 INTEGER16 next_member(tm_file_index_t file_index, INTEGER16 id, INTEGER16 member, STATUS_T* st) {
   if (id <= 0) tm_set_status(tm_code_object_id_invalid, st);
-  const INTEGER16 next = lookup(file_index, id, st)->following;
+  const INTEGER16 next = tm_object_at(file_index, id, st)->following;
   if (next <= 0) return 0;
-  if (lookup(file_index, next, st)->object_type != member)
+  if (tm_object_at(file_index, next, st)->object_type != member)
     tm_set_status(tm_code_object_id_invalid, st);
   return next;
-}
-
-bool is_deleted(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  return (lookup(file_index, id, st)->status & tm_status_deleted) != 0;
 }
 
 // The child of `holder` of type `type`, 0 when it has none (the last wins).
 INTEGER16 child_of_type(tm_file_index_t file_index, INTEGER16 holder, INTEGER16 type,
                         STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   INTEGER16 found = 0;
-  for (INTEGER16 k = lookup(file_index, holder, st)->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = lookup(file_index, k, st);
+  for (INTEGER16 k = tm_object_at(file_index, holder, st)->child1; k >= 1 && k <= highest;) {
+    tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
     if (c->object_type == type) found = k;
     k = c->following;
   }
@@ -302,7 +247,7 @@ void tm_plotfile_object(tm_string_record_t plot_pathname, tm_file_index_t file_i
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_check_string(&plot_pathname);
-  const INTEGER16 highest = highest_id(file_index, status);
+  const INTEGER16 highest = tm_header_id_max(file_index, status);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, status);
   if (!*scaling_done) {
     tm_plotfile_open(plot_pathname, file_index, plot_rotate, scaling_done, plot_ok);
@@ -317,9 +262,9 @@ void tm_plotfile_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16
     tm_debug(" tm_plotfile_prim : file_index : %d\n", file_index);
     tm_set_status(tm_code_file_data_invalid, st);
   }
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_in_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_in_id, st);
   const INTEGER16 type = g->object_type;
   if (type == tm_type_tag) return;
   if (g->status & (tm_status_deleted | tm_status_unvisible)) return;
@@ -443,12 +388,12 @@ void tm_plotfile_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16
 
 void tm_plotfile_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
                      STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_in_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_in_id, st);
   if (g->object_type != tm_type_pin) {
     tm_debug(" tm_plotfile_pin  :  file_index : %d    obj_id : %d", file_index, obj_in_id);
-    tm_debug("  type : %15s\n", type_name(g->object_type));
+    tm_debug("  type : %15s\n", tm_type_name(g->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (g->status & (tm_status_deleted | tm_status_unvisible)) return;
@@ -479,14 +424,14 @@ void tm_plotfile_dot(tm_pointreal_t page_dim, tm_pointreal_t pt1, INTEGER32 dot_
 }
 
 void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (net_id < 1 || net_id > highest) {
     tm_debug(" tm_plotfile_net : net_id invalid !! :%d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* net = lookup(file_index, net_id, st);
+  tm_object_gene_rec_t* net = tm_object_at(file_index, net_id, st);
   if (net->object_type != tm_type_net) {
-    tm_debug(" tm_plotfile_net : object_type invalid !! : %15s\n", type_name(net->object_type));
+    tm_debug(" tm_plotfile_net : object_type invalid !! : %15s\n", tm_type_name(net->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (net->status & (tm_status_deleted | tm_status_unvisible)) return;
@@ -495,7 +440,7 @@ void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st)
   INTEGER16 prop = 0;
   tm_inq_first_net_property_id(file_index, net_id, &prop, st);
   while (prop >= 1 && prop <= highest) {
-    if (!is_deleted(file_index, prop, st)) tm_plotfile_prim(file_index, prop, 0, st);
+    if (!tm_object_deleted(file_index, prop, st)) tm_plotfile_prim(file_index, prop, 0, st);
     tm_inq_next_net_property_id(file_index, &prop, st);
   }
 
@@ -508,11 +453,11 @@ void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st)
   INTEGER16 seg = 0;
   tm_inq_first_net_segment_id(file_index, net_id, &seg, st);
   while (seg >= 1 && seg <= highest) {
-    auto* s = reinterpret_cast<tm_object_segment_rec_t*>(lookup(file_index, seg, st));
+    auto* s = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(file_index, seg, st));
     if ((s->gene.status & tm_status_deleted) == 0) {
       const INTEGER16 ends[2] = {s->vertex1, s->vertex2};
       const char* which[2] = {"vertex1", "vertex2"};
-      const char* last_type = type_name(s->gene.object_type);
+      const char* last_type = tm_type_name(s->gene.object_type);
       for (int k = 0; k < 2; ++k) {
         if (ends[k] < 1 || ends[k] > highest) {
           tm_debug(
@@ -520,8 +465,8 @@ void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st)
               which[k], ends[k], last_type, net_id, seg);
           tm_set_status(tm_code_object_id_invalid, st);
         }
-        tm_object_gene_rec_t* e = lookup(file_index, ends[k], st);
-        last_type = type_name(e->object_type);
+        tm_object_gene_rec_t* e = tm_object_at(file_index, ends[k], st);
+        last_type = tm_type_name(e->object_type);
         if (e->status & tm_status_deleted) {
           tm_debug(
               " tm_plotfile_net : %s_id deleted !! : %d  %15s   net_id : %d   segment_id :%d\n",
@@ -560,11 +505,11 @@ void tm_plotfile_end() {
 
 void kv_plotfile_all_frame(tm_file_index_t file_index, tm_string_record_t plot_pathname,
                            bool plot_rotate, bool* scaling_done, bool* plot_ok) {
-  const INTEGER16 highest = highest_id(file_index, status);
+  const INTEGER16 highest = tm_header_id_max(file_index, status);
   INTEGER16 frame = first_member(file_index, tm_type_frame_family, tm_type_frame,
                                  "KV_PLOTFILE_ALL_FRAME", status);
   while (frame >= 1 && frame <= highest && *plot_ok) {
-    if (!is_deleted(file_index, frame, status)) {
+    if (!tm_object_deleted(file_index, frame, status)) {
       tm_plotfile_object(plot_pathname, file_index, frame, 0, plot_rotate, scaling_done, plot_ok);
       if (*plot_ok) *scaling_done = true;
     }
@@ -575,14 +520,14 @@ void kv_plotfile_all_frame(tm_file_index_t file_index, tm_string_record_t plot_p
 void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
                           tm_string_record_t plot_pathname, bool plot_rotate, bool* scaling_done,
                           bool* plot_ok) {
-  const INTEGER16 highest = highest_id(file_index, status);
+  const INTEGER16 highest = tm_header_id_max(file_index, status);
   if (obj_inst_id < 1 || obj_inst_id > highest) {
     tm_debug(" KV_PLOTFILE_ONE_INST : obj_inst_id : %d\n", obj_inst_id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  tm_object_gene_rec_t* g = lookup(file_index, obj_inst_id, status);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_inst_id, status);
   if (g->object_type != tm_type_instance) {
-    tm_debug(" KV_PLOTFILE_ONE_INST : instance : type : %15s\n", type_name(g->object_type));
+    tm_debug(" KV_PLOTFILE_ONE_INST : instance : type : %15s\n", tm_type_name(g->object_type));
     tm_set_status(tm_code_object_type_invalid, status);
   }
   const INTEGER16 symbol = reinterpret_cast<tm_object_instance_rec_t*>(g)->symbol;
@@ -590,9 +535,9 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
     tm_debug(" KV_PLOTFILE_ONE_INST : symbol_id %d\n", symbol);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  tm_object_gene_rec_t* sg = lookup(file_index, symbol, status);
+  tm_object_gene_rec_t* sg = tm_object_at(file_index, symbol, status);
   if (sg->object_type != tm_type_symbol) {
-    tm_debug(" KV_PLOTFILE_ONE_INST : symbol : type : %15s\n", type_name(sg->object_type));
+    tm_debug(" KV_PLOTFILE_ONE_INST : symbol : type : %15s\n", tm_type_name(sg->object_type));
     tm_set_status(tm_code_object_type_invalid, status);
   }
   if (sg->status & tm_status_deleted) {
@@ -611,18 +556,18 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
   // The symbol's pins paired with the instance's pin-property families.
   const INTEGER16 sym_pins = child_of_type(file_index, symbol, tm_type_pin_family, status);
   const INTEGER16 inst_pins = child_of_type(file_index, obj_inst_id, tm_type_pin_family, status);
-  INTEGER16 pin = sym_pins >= 1 ? lookup(file_index, sym_pins, status)->child1 : 0;
-  INTEGER16 ppf = inst_pins >= 1 ? lookup(file_index, inst_pins, status)->child1 : 0;
+  INTEGER16 pin = sym_pins >= 1 ? tm_object_at(file_index, sym_pins, status)->child1 : 0;
+  INTEGER16 ppf = inst_pins >= 1 ? tm_object_at(file_index, inst_pins, status)->child1 : 0;
   while (pin >= 1 && pin <= highest && ppf >= 1 && ppf <= highest) {
-    if (!is_deleted(file_index, ppf, status)) {
+    if (!tm_object_deleted(file_index, ppf, status)) {
       tm_plotfile_object(plot_pathname, file_index, pin, obj_inst_id, plot_rotate, scaling_done,
                          plot_ok);
       if (!*plot_ok) return;
       tm_plotfile_object(plot_pathname, file_index, ppf, obj_inst_id, plot_rotate, scaling_done,
                          plot_ok);
     }
-    pin = lookup(file_index, pin, status)->following;
-    ppf = lookup(file_index, ppf, status)->following;
+    pin = tm_object_at(file_index, pin, status)->following;
+    ppf = tm_object_at(file_index, ppf, status)->following;
   }
 
   // The instance's body properties.
@@ -634,11 +579,11 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
 
 void kv_plotfile_all_inst(tm_file_index_t file_index, tm_string_record_t plot_pathname,
                           bool plot_rotate, bool* scaling_done, bool* plot_ok) {
-  const INTEGER16 highest = highest_id(file_index, status);
+  const INTEGER16 highest = tm_header_id_max(file_index, status);
   INTEGER16 inst = first_member(file_index, tm_type_instance_family, tm_type_instance,
                                 "KV_PLOTFILE_ALL_INST", status);
   while (inst >= 1 && inst <= highest && *plot_ok) {
-    if (!is_deleted(file_index, inst, status))
+    if (!tm_object_deleted(file_index, inst, status))
       kv_plotfile_one_inst(file_index, inst, plot_pathname, plot_rotate, scaling_done, plot_ok);
     inst = next_member(file_index, inst, tm_type_instance, status);
   }
@@ -646,11 +591,11 @@ void kv_plotfile_all_inst(tm_file_index_t file_index, tm_string_record_t plot_pa
 
 void kv_plotfile_all_net(tm_file_index_t file_index, tm_string_record_t plot_pathname,
                          bool plot_rotate, bool* scaling_done, bool* plot_ok) {
-  const INTEGER16 highest = highest_id(file_index, status);
+  const INTEGER16 highest = tm_header_id_max(file_index, status);
   INTEGER16 net =
       first_member(file_index, tm_type_net_family, tm_type_net, "KV_PLOTFILE_ALL_NET", status);
   while (net >= 1 && net <= highest && *plot_ok) {
-    if (!is_deleted(file_index, net, status)) {
+    if (!tm_object_deleted(file_index, net, status)) {
       // A sheet with neither frame nor instance: its first net opens the plot.
       if (!*scaling_done) {
         tm_check_string(&plot_pathname);

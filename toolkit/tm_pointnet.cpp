@@ -7,26 +7,6 @@
 
 namespace {
 
-INTEGER16 highest_of(tm_file_index_t fi, STATUS_T* st) {
-  INTEGER16 n = 0;
-  tm_object_inq_object_id_max(fi, &n, st);
-  return n;
-}
-
-tm_object_gene_rec_t* get(tm_file_index_t fi, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(fi, id, &g, st);
-  return g;
-}
-
-const char* tname(INTEGER16 t) {
-  return (t >= 0 && t <= tm_max_object_type) ? type_array[t] : "";
-}
-
-bool is_deleted(const tm_object_gene_rec_t* g) {
-  return (g->status & tm_status_deleted) != 0;
-}
-
 bool same(tm_pointreal_t a, tm_pointreal_t b) {
   return a.x == b.x && a.y == b.y;
 }
@@ -35,7 +15,7 @@ bool same(tm_pointreal_t a, tm_pointreal_t b) {
 // of the instance pin a pin-property family stands for.
 tm_pointreal_t end_position(tm_file_index_t fi, INTEGER16 id, const char* label, bool* is_vertex,
                             STATUS_T* st) {
-  tm_object_gene_rec_t* g = get(fi, id, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, id, st);
   if (g->object_type == tm_type_vertex_2d) {
     *is_vertex = true;
     return g->origin;
@@ -46,7 +26,8 @@ tm_pointreal_t end_position(tm_file_index_t fi, INTEGER16 id, const char* label,
     tm_pin_abs_origin(fi, id, &p, st);
     return p;
   }
-  tm_debug(" kv_point_belong_to_segment :  %s:%d   type:%15s\n", label, id, tname(g->object_type));
+  tm_debug(" kv_point_belong_to_segment :  %s:%d   type:%15s\n", label, id,
+           tm_type_name(g->object_type));
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   tm_set_status(tm_code_object_type_invalid, st);
 }
@@ -62,7 +43,7 @@ tm_object_vertex_rec_t* vertex_in_bucket(tm_file_index_t fi, tm_pointreal_t p, I
   for (tm_object_vertexlist_rec_t* e = tm_vext.vertex_list_ar[col][row]; e != nullptr;
        e = e->pprevvert) {
     tm_object_vertex_rec_t* v = e->pvertex;
-    if (v == nullptr || v->gene.object_id == skip || is_deleted(&v->gene)) continue;
+    if (v == nullptr || v->gene.object_id == skip || tm_gene_deleted(&v->gene)) continue;
     if (same(v->gene.origin, p)) return v;
   }
   return nullptr;
@@ -85,12 +66,12 @@ bool kv_point_belong_to_segment(tm_file_index_t fi, INTEGER16 segment_id, tm_poi
                                 INTEGER16* vertex_id, STATUS_T* st) {
   *vertex_id = 0;
   st->all = tm_operation_ok;
-  auto* seg = reinterpret_cast<tm_object_segment_rec_t*>(get(fi, segment_id, st));
-  if (is_deleted(&seg->gene)) return false;
-  const INTEGER16 n = highest_of(fi, st);
+  auto* seg = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(fi, segment_id, st));
+  if (tm_gene_deleted(&seg->gene)) return false;
+  const INTEGER16 n = tm_id_max_of(fi, st);
   const INTEGER16 v1 = seg->vertex1, v2 = seg->vertex2;
 
-  const bool first_ok = v1 >= 1 && v1 <= n && !is_deleted(get(fi, v1, st));
+  const bool first_ok = v1 >= 1 && v1 <= n && !tm_object_deleted(fi, v1, st);
   tm_pointreal_t p1{};
   if (first_ok) {
     bool vertex = false;
@@ -100,7 +81,7 @@ bool kv_point_belong_to_segment(tm_file_index_t fi, INTEGER16 segment_id, tm_poi
       return true;
     }
   }
-  if (v2 < 1 || v2 > n || is_deleted(get(fi, v2, st))) return false;
+  if (v2 < 1 || v2 > n || tm_object_deleted(fi, v2, st)) return false;
   bool vertex = false;
   const tm_pointreal_t p2 = end_position(fi, v2, "vertex_id2", &vertex, st);
   if (vertex && same(pt1, p2)) {
@@ -124,18 +105,18 @@ bool kv_point_belong_to_net(tm_file_index_t fi, INTEGER16 net_id, tm_pointreal_t
                             INTEGER16* segment_id, INTEGER16* vertex_id, STATUS_T* st) {
   *segment_id = 0;
   *vertex_id = 0;
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (net_id < 1 || net_id > n) {
     tm_debug(" KV_POINT_BELONG_TO_NET : net_id :%d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* net = get(fi, net_id, st);
+  tm_object_gene_rec_t* net = tm_object_at(fi, net_id, st);
   if (net->object_type != tm_type_net) {
-    tm_debug(" KV_POINT_BELONG_TO_NET : object_type : %12s\n", tname(net->object_type));
+    tm_debug(" KV_POINT_BELONG_TO_NET : object_type : %12s\n", tm_type_name(net->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   st->all = tm_operation_ok;
-  if (is_deleted(net)) {
+  if (tm_gene_deleted(net)) {
     tm_debug(" KV_POINT_BELONG_TO_NET : deleted : %d\n", net_id);
     return false;
   }
@@ -143,7 +124,7 @@ bool kv_point_belong_to_net(tm_file_index_t fi, INTEGER16 net_id, tm_pointreal_t
   tm_inq_first_net_segment_id(fi, net_id, &seg, st);
   while (seg >= 1 && seg <= n) {
     INTEGER16 v = 0;
-    if (!is_deleted(get(fi, seg, st)) && kv_point_belong_to_segment(fi, seg, pt1, &v, st)) {
+    if (!tm_object_deleted(fi, seg, st) && kv_point_belong_to_segment(fi, seg, pt1, &v, st)) {
       *segment_id = seg;
       *vertex_id = v;
       st->all = tm_operation_ok;
@@ -175,17 +156,17 @@ void kv_find_othervertex_at_pt1(tm_file_index_t fi, INTEGER16 vertex_id_in, INTE
   *vertex_id = 0;
   *vertex_found = false;
   check_slot(fi, "KV_FIND_OTHERVERTEX_AT_PT1", st);
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (vertex_id_in < 1 || vertex_id_in > n) {
     tm_debug("!!! ERROR : KV_FIND_OTHERVERTEX_AT_PT1   : obj_id INVALID \n");
     tm_debug(" KV_FIND_OTHERVERTEX_AT_PT1  :vertex_id_in   : %d\n", vertex_id_in);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* g = get(fi, vertex_id_in, st);
+  tm_object_gene_rec_t* g = tm_object_at(fi, vertex_id_in, st);
   if (g->object_type != tm_type_vertex_2d) {
     tm_debug("!!! ERROR : KV_FIND_OTHERVERTEX_AT_PT1   : obj_id INVALID \n");
     tm_debug(" KV_FIND_OTHERVERTEX_AT_PT1  :vertex_id_in   : %d    :: object_type : %18s\n",
-             vertex_id_in, tname(g->object_type));
+             vertex_id_in, tm_type_name(g->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (tm_object_vertex_rec_t* v = vertex_in_bucket(fi, g->origin, vertex_id_in, st)) {
@@ -201,17 +182,17 @@ void kv_find_vertex_under_pin(tm_file_index_t fi, INTEGER16 net_id, INTEGER16 pi
   *vertex_id = 0;
   *vertex_found = false;
   check_slot(fi, "KV_FIND_VERTEX_UNDER_PIN", st);
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (net_id < 1 || net_id > n) {
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : net_id :%d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* net = get(fi, net_id, st);
+  tm_object_gene_rec_t* net = tm_object_at(fi, net_id, st);
   if (net->object_type != tm_type_net) {
-    tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : object_type : %12s\n", tname(net->object_type));
+    tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : object_type : %12s\n", tm_type_name(net->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
-  if (is_deleted(net)) {
+  if (tm_gene_deleted(net)) {
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : deleted : %d\n", net_id);
     tm_set_status(tm_code_object_type_invalid, st);
   }
@@ -219,13 +200,13 @@ void kv_find_vertex_under_pin(tm_file_index_t fi, INTEGER16 net_id, INTEGER16 pi
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d\n", pinpropfam_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* ppf = get(fi, pinpropfam_id, st);
+  tm_object_gene_rec_t* ppf = tm_object_at(fi, pinpropfam_id, st);
   if (ppf->object_type != tm_type_pinpropfam) {
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d", pinpropfam_id);
-    tm_debug("  : object_type : %12s\n", tname(ppf->object_type));
+    tm_debug("  : object_type : %12s\n", tm_type_name(ppf->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
-  if (is_deleted(ppf)) {
+  if (tm_gene_deleted(ppf)) {
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d", pinpropfam_id);
     tm_debug("   : deleted : \n");
     tm_set_status(tm_code_object_type_invalid, st);

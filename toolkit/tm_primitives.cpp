@@ -10,22 +10,6 @@
 
 namespace {
 
-tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(file_index, id, &g, st);
-  return g;
-}
-
-INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  return h->U1.object_id_max;
-}
-
-const char* type_name(INTEGER16 type) {
-  return (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
-}
-
 bool box_valid(const tm_boundsreal_t& b) {
   return b.xmin <= b.xmax && b.ymin <= b.ymax;
 }
@@ -117,8 +101,8 @@ bool tm_part_object_outside_father_bounds(tm_file_index_t file_index, INTEGER16 
                                           STATUS_T* st) {
   st->all = tm_operation_ok;
   if (father == 0) return false;
-  tm_object_gene_rec_t* g = lookup(file_index, obj_id, st);
-  tm_object_gene_rec_t* f = lookup(file_index, father, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
+  tm_object_gene_rec_t* f = tm_object_at(file_index, father, st);
   *obj_bounds = {g->origin.x + g->bounds.xmin, g->origin.y + g->bounds.ymin,
                  g->origin.x + g->bounds.xmax, g->origin.y + g->bounds.ymax};
   return corners_outside(*obj_bounds, f->bounds, st);
@@ -126,19 +110,19 @@ bool tm_part_object_outside_father_bounds(tm_file_index_t file_index, INTEGER16 
 
 bool tm_point_inside_obj_absbounds(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                                    const tm_pointreal_t* point, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_id < 1 || obj_id > highest) tm_set_status(tm_code_object_id_invalid, st);
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest))
     tm_set_status(tm_code_object_id_invalid, st);
   tm_pointreal_t o;
   tm_boundsreal_t b;
   tm_object_abs_origin_bounds(file_index, obj_id, inst_id, &o, &b, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
   const bool primitive = g->object_type >= tm_type_vertex_2d;
   if (!primitive && g->child1 <= 0) return false;
   if (!box_valid(b)) {
     tm_debug("  tm_point_inside_obj_absbounds : error in bounds : obj_id : %d", obj_id);
-    tm_debug("    : type : %15s\n", type_name(g->object_type));
+    tm_debug("    : type : %15s\n", tm_type_name(g->object_type));
     tm_debug(" tm_point_inside_obj_absbounds  :  abs_bounds : %8d  %8d  %8d  %8d\n", b.xmin, b.xmax,
              b.ymin, b.ymax);
     tm_set_status(tm_code_file_data_invalid, st);
@@ -148,7 +132,7 @@ bool tm_point_inside_obj_absbounds(tm_file_index_t file_index, INTEGER16 obj_id,
 
 bool tm_obj_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                                     STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_id < 1 || obj_id > highest) {
     tm_debug(" tm_obj_intersect_pick_aperture : obj_id : %d\n", obj_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -161,7 +145,7 @@ bool tm_obj_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 obj_id
   tm_boundsreal_t a;
   tm_object_abs_origin_bounds(file_index, obj_id, inst_id, &o, &a, st);
   tm_boundsreal_t p = tm_vext.pick_ap_bounds;
-  tm_object_gene_rec_t* g = lookup(file_index, obj_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
   if (g->object_type < tm_type_vertex_2d) {
     if (g->child1 <= 0 && g->object_type != tm_type_segment) return false;
     auto snap_box = [](tm_boundsreal_t* b) {
@@ -175,7 +159,7 @@ bool tm_obj_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 obj_id
   }
   if (!box_valid(a) || !box_valid(p)) {
     tm_debug(" tm_obj_intersect_pick_aperture : error in bounds : obj_id : %d", obj_id);
-    tm_debug("    : type : %15s\n", type_name(g->object_type));
+    tm_debug("    : type : %15s\n", tm_type_name(g->object_type));
     tm_debug("tm_obj_intersect_pick_aperture    :  p_bounds : %8d  %8d  %8d  %8d\n", p.xmin, p.xmax,
              p.ymin, p.ymax);
     tm_debug("tm_obj_intersect_pick_aperture    :  abs_bounds : %8d  %8d  %8d  %8d\n", a.xmin,
@@ -187,14 +171,14 @@ bool tm_obj_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 obj_id
 
 bool tm_pin_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 pinpropfam_id,
                                     STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   auto fail = [&](const char* what, INTEGER16 id, INTEGER16 code) {
     tm_debug("tm_pin_intersect_pick_aperture : %s : %12d\n", what, id);
     tm_set_status(code, st);
   };
   if (pinpropfam_id < 1 || pinpropfam_id > highest)
     fail("pinpropfam_id", pinpropfam_id, tm_code_object_id_invalid);
-  tm_object_gene_rec_t* ppf = lookup(file_index, pinpropfam_id, st);
+  tm_object_gene_rec_t* ppf = tm_object_at(file_index, pinpropfam_id, st);
   if (ppf->status & tm_status_deleted)
     fail("pinpropfam_id", pinpropfam_id, tm_code_file_data_invalid);
   if (ppf->object_type != tm_type_pinpropfam)
@@ -202,9 +186,9 @@ bool tm_pin_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 pinpro
   const INTEGER16 pin_family = ppf->father;
   if (pin_family < 1 || pin_family > highest)
     fail("pin_family_id", pin_family, tm_code_object_id_invalid);
-  const INTEGER16 inst = lookup(file_index, pin_family, st)->father;
+  const INTEGER16 inst = tm_object_at(file_index, pin_family, st)->father;
   if (inst < 1 || inst > highest) fail("obj_inst_id", inst, tm_code_object_id_invalid);
-  if (lookup(file_index, inst, st)->object_type != tm_type_instance)
+  if (tm_object_at(file_index, inst, st)->object_type != tm_type_instance)
     fail("obj_inst_id", inst, tm_code_object_type_invalid);
   tm_pointreal_t o;
   tm_boundsreal_t a;
@@ -215,8 +199,8 @@ bool tm_pin_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 pinpro
 void tm_compute_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 father,
                                   STATUS_T* st) {
   if (obj_id <= 0 || father <= 0) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_id, st);
-  tm_object_gene_rec_t* f = lookup(file_index, father, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
+  tm_object_gene_rec_t* f = tm_object_at(file_index, father, st);
   const tm_boundsreal_t b{g->origin.x + g->bounds.xmin, g->origin.y + g->bounds.ymin,
                           g->origin.x + g->bounds.xmax, g->origin.y + g->bounds.ymax};
   f->bounds.xmin = tm_minr(f->bounds.xmin, b.xmin);
@@ -227,13 +211,13 @@ void tm_compute_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id, 
 }
 
 void tm_widen_fathers(tm_file_index_t file_index, INTEGER16 obj_id, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   INTEGER16 child = obj_id;
-  INTEGER16 father = lookup(file_index, child, st)->father;
+  INTEGER16 father = tm_object_at(file_index, child, st)->father;
   while (father >= 1 && father <= highest) {
     tm_compute_new_object_bounds(file_index, child, father, st);
     child = father;
-    father = lookup(file_index, child, st)->father;
+    father = tm_object_at(file_index, child, st)->father;
   }
   st->all = tm_operation_ok;
 }
@@ -273,7 +257,7 @@ bool tm_object_out_page(tm_file_index_t file_index, INTEGER16 obj_id, tm_pointre
     tm_debug(" tm_object_out_page  : obj_id  : %12d\n", obj_id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  const tm_boundsreal_t& b = lookup(file_index, obj_id, status)->bounds;
+  const tm_boundsreal_t& b = tm_object_at(file_index, obj_id, status)->bounds;
   const bool inside = ptx1.x + b.xmin > 0 && ptx1.x + b.xmax < page_dim.x && ptx1.y + b.ymin > 0 &&
                       ptx1.y + b.ymax < page_dim.y;
   return !inside;
@@ -297,7 +281,7 @@ tm_object_gene_rec_t* leaf_target(INTEGER16 type, INTEGER16 code, bool mark_upda
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   const tm_file_index_t f = tm_vext.cur_file;
   *obj_id = tm_vext.open_obj_id;
-  tm_object_gene_rec_t* g = lookup(f, *obj_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(f, *obj_id, st);
   const INTEGER16 both = tm_status_create | tm_status_open;
   if ((g->status & both) == both || g->object_type != type) tm_set_status(code, st);
   if (mark_updated) tm_vext.filear[f - 1].file_updated = true;
@@ -392,12 +376,12 @@ void tm_segment(INTEGER16 line_style, int8_t line_color, int8_t line_width, INTE
   tm_object_gene_rec_t* g =
       leaf_target(tm_type_segment, tm_code_file_data_invalid, true, obj_id, st);
   const tm_file_index_t f = tm_vext.cur_file;
-  const INTEGER16 highest = highest_id(f, st);
+  const INTEGER16 highest = tm_header_id_max(f, st);
   if (vertex1 < 1 || vertex1 > highest || vertex2 < 1 || vertex2 > highest)
     tm_set_status(tm_code_file_data_invalid, st);
   auto* r = reinterpret_cast<tm_object_segment_rec_t*>(g);
-  const tm_pointreal_t p1 = lookup(f, vertex1, st)->origin;
-  const tm_pointreal_t p2 = lookup(f, vertex2, st)->origin;
+  const tm_pointreal_t p1 = tm_object_at(f, vertex1, st)->origin;
+  const tm_pointreal_t p2 = tm_object_at(f, vertex2, st)->origin;
   g->origin = p1;
   r->line_style = line_style;
   r->line_color = line_color;
@@ -561,8 +545,8 @@ void tm_property_2dreal(const tm_string_record_t* name, const tm_string_record_t
           g->bounds.ymax + point.y};
   const tm_file_index_t f = tm_vext.cur_file;
   const INTEGER16 father = g->father;
-  const bool on_pin = father >= 1 && father <= highest_id(f, st) &&
-                      lookup(f, father, st)->object_type == tm_type_pin;
+  const bool on_pin = father >= 1 && father <= tm_header_id_max(f, st) &&
+                      tm_object_at(f, father, st)->object_type == tm_type_pin;
   if (!on_pin) tm_widen_fathers(f, *obj_id, st);
   if (long_name || long_value) tm_set_status(tm_code_invalid_property_2d, st);
   st->all = tm_operation_ok;
@@ -578,7 +562,7 @@ tm_object_grid_rec_t* grid_of(tm_file_index_t file_index, STATUS_T* st) {
   INTEGER16 id;
   tm_object_inq_grid_id(file_index, &id, st);
   if (id <= 0) return nullptr;
-  tm_object_gene_rec_t* g = lookup(file_index, id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
   if (g->object_type != tm_type_grid_2d) tm_set_status(tm_code_page_obj_id_invalid, st);
   return reinterpret_cast<tm_object_grid_rec_t*>(g);
 }
@@ -603,13 +587,13 @@ void tm_set_page_dim(tm_file_index_t file_index, tm_pointreal_t page_dim, STATUS
   g->gene.origin = {tm_vext.origin_page_x, tm_vext.origin_page_y};
   g->gene.bounds = {0, 0, page_dim.x, page_dim.y};
   g->opposite_pt = page_dim;
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   INTEGER16 child = g->gene.object_id;
   INTEGER16 father = g->gene.father;
   while (child >= 1 && child <= highest && father >= 1 && father <= highest) {
     tm_update_father_bounds(file_index, child, father, st);
     child = father;
-    father = lookup(file_index, child, st)->father;
+    father = tm_object_at(file_index, child, st)->father;
   }
   st->all = tm_operation_ok;
 }

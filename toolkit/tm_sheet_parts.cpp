@@ -12,28 +12,8 @@ tm_display_net_hook_t tm_display_net_hook = nullptr;
 
 namespace {
 
-INTEGER16 highest_of(tm_file_index_t fi, STATUS_T* st) {
-  INTEGER16 n = 0;
-  tm_object_inq_object_id_max(fi, &n, st);
-  return n;
-}
-
-tm_object_gene_rec_t* get(tm_file_index_t fi, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(fi, id, &g, st);
-  return g;
-}
-
-bool is_deleted(tm_file_index_t fi, INTEGER16 id) {
-  return (get(fi, id, status)->status & tm_status_deleted) != 0;
-}
-
 bool is_selected(tm_file_index_t fi, INTEGER16 id) {
-  return (get(fi, id, status)->status & tm_status_selected) != 0;
-}
-
-const char* tname(INTEGER16 t) {
-  return (t >= 0 && t <= tm_max_object_type) ? type_array[t] : "";
+  return (tm_object_at(fi, id, status)->status & tm_status_selected) != 0;
 }
 
 void draw_object(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16 inst_id, bool refresh_only,
@@ -47,11 +27,11 @@ void draw_object(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16 inst_id, bool r
 // ---- Drawing walks ----
 
 void kv_display_all_frame(tm_file_index_t fi, bool refresh_only, bool disp_on, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   INTEGER16 fam, id;
   kv_inq_first_frame_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(fi, id)) draw_object(fi, id, 0, refresh_only, disp_on, false);
+    if (!tm_object_deleted(fi, id, status)) draw_object(fi, id, 0, refresh_only, disp_on, false);
     kv_inq_next_frame_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -59,14 +39,15 @@ void kv_display_all_frame(tm_file_index_t fi, bool refresh_only, bool disp_on, S
 
 void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh_only, bool disp_on,
                          STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   if (obj_inst_id < 1 || obj_inst_id > n) {
     tm_debug(" KV_DISPLAY_ONE_INST : obj_inst_id : %d\n", obj_inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(get(fi, obj_inst_id, st));
+  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, obj_inst_id, st));
   if (inst->gene.object_type != tm_type_instance) {
-    tm_debug(" KV_DISPLAY_ONE_INST : instance : type : %15s\n", tname(inst->gene.object_type));
+    tm_debug(" KV_DISPLAY_ONE_INST : instance : type : %15s\n",
+             tm_type_name(inst->gene.object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   const INTEGER16 symbol = inst->symbol;
@@ -74,9 +55,9 @@ void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh
     tm_debug(" KV_DISPLAY_ONE_INST : symbol_id %d\n", symbol);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* sym = get(fi, symbol, st);
+  tm_object_gene_rec_t* sym = tm_object_at(fi, symbol, st);
   if (sym->object_type != tm_type_symbol) {
-    tm_debug(" KV_DISPLAY_ONE_INST : symbol : type : %15s\n", tname(sym->object_type));
+    tm_debug(" KV_DISPLAY_ONE_INST : symbol : type : %15s\n", tm_type_name(sym->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (sym->status & tm_status_deleted) {
@@ -89,7 +70,7 @@ void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh
   INTEGER16 pin, ppf;
   kv_inq_inst_first_pin_id(fi, obj_inst_id, &pin, &ppf, st);
   while (pin >= 1 && pin <= n) {
-    if (!is_deleted(fi, ppf)) {
+    if (!tm_object_deleted(fi, ppf, status)) {
       const bool sel = is_selected(fi, ppf);
       draw_object(fi, pin, obj_inst_id, refresh_only, disp_on, sel);
       draw_object(fi, ppf, obj_inst_id, refresh_only, disp_on, sel);
@@ -103,11 +84,11 @@ void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh
 }
 
 void kv_display_all_inst(tm_file_index_t fi, bool refresh_only, bool disp_on, STATUS_T* st) {
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   INTEGER16 fam, id;
   kv_inq_first_inst_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(fi, id)) kv_display_one_inst(fi, id, refresh_only, disp_on, st);
+    if (!tm_object_deleted(fi, id, status)) kv_display_one_inst(fi, id, refresh_only, disp_on, st);
     kv_inq_next_inst_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -115,11 +96,12 @@ void kv_display_all_inst(tm_file_index_t fi, bool refresh_only, bool disp_on, ST
 
 void kv_display_all_net(tm_file_index_t fi, bool refresh_only, bool disp_on, STATUS_T* st) {
   (void)refresh_only;  // the net drawer has no refresh_only
-  const INTEGER16 n = highest_of(fi, st);
+  const INTEGER16 n = tm_id_max_of(fi, st);
   INTEGER16 fam, id;
   kv_inq_first_net_id(fi, &fam, &id, st);
   while (id >= 1 && id <= n) {
-    if (!is_deleted(fi, id) && tm_display_net_hook != nullptr) tm_display_net_hook(fi, id, disp_on);
+    if (!tm_object_deleted(fi, id, status) && tm_display_net_hook != nullptr)
+      tm_display_net_hook(fi, id, disp_on);
     kv_inq_next_net_id(fi, &id, st);
   }
   st->all = tm_operation_ok;
@@ -130,7 +112,7 @@ void kv_display_all_net(tm_file_index_t fi, bool refresh_only, bool disp_on, STA
 namespace {
 
 void select_inst(tm_file_index_t fi, INTEGER16 inst_id, bool flag, const char* name) {
-  const INTEGER16 n = highest_of(fi, status);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (inst_id < 1 || inst_id > n) {
     tm_debug(" %s : inst_id invalid : %12d\n", name, inst_id);
     tm_set_status(tm_code_object_id_invalid, status);
@@ -145,19 +127,19 @@ void select_inst(tm_file_index_t fi, INTEGER16 inst_id, bool flag, const char* n
   INTEGER16 pin, ppf;
   kv_inq_inst_first_pin_id(fi, inst_id, &pin, &ppf, status);
   while (ppf >= 1 && ppf <= n) {
-    if (!is_deleted(fi, ppf)) children(fi, ppf, status);
+    if (!tm_object_deleted(fi, ppf, status)) children(fi, ppf, status);
     kv_inq_inst_next_pin_id(fi, &pin, &ppf, status);
   }
   status->all = tm_operation_ok;
 }
 
 void select_net(tm_file_index_t fi, INTEGER16 net_id, bool flag, const char* name) {
-  const INTEGER16 n = highest_of(fi, status);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (net_id < 1 || net_id > n) {
     tm_debug(" %s : net_id invalid : %12d\n", name, net_id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  if (get(fi, net_id, status)->object_type != tm_type_net) {
+  if (tm_object_at(fi, net_id, status)->object_type != tm_type_net) {
     tm_debug(" %s : net_id type : %12d\n", name, net_id);
     tm_set_status(tm_code_object_type_invalid, status);
   }
@@ -166,10 +148,10 @@ void select_net(tm_file_index_t fi, INTEGER16 net_id, bool flag, const char* nam
   INTEGER16 seg = 0;
   tm_inq_first_net_segment_id(fi, net_id, &seg, status);
   while (seg >= 1 && seg <= n) {
-    if (!is_deleted(fi, seg)) {
-      auto* s = reinterpret_cast<tm_object_segment_rec_t*>(get(fi, seg, status));
+    if (!tm_object_deleted(fi, seg, status)) {
+      auto* s = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(fi, seg, status));
       for (INTEGER16 end : {s->vertex1, s->vertex2})
-        if (end >= 1 && end <= n && !is_deleted(fi, end))
+        if (end >= 1 && end <= n && !tm_object_deleted(fi, end, status))
           tm_set_object_selected(fi, end, flag, status);
     }
     tm_inq_next_net_segment_id(fi, &seg, status);
@@ -193,7 +175,7 @@ void kv_unselect_inst_prim(tm_file_index_t fi, INTEGER16 inst_id) {
 }
 
 void kv_select_frame_prim(tm_file_index_t fi, INTEGER16 frame_id) {
-  const INTEGER16 n = highest_of(fi, status);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (frame_id < 1 || frame_id > n) {
     tm_debug(" KV_SELECT_FRAME_PRIM : frame_id invalid : %12d\n", frame_id);
     tm_set_status(tm_code_object_id_invalid, status);
@@ -217,7 +199,7 @@ void kv_unselect_net(tm_file_index_t fi, INTEGER16 net_id) {
 // ---- Deletion of an unused symbol ----
 
 void kv_delete_symbol_prim(tm_file_index_t fi, INTEGER16 symbol_id) {
-  const INTEGER16 n = highest_of(fi, status);
+  const INTEGER16 n = tm_id_max_of(fi, status);
   if (symbol_id < 1 || symbol_id > n) {
     tm_debug(" KV_DELETE_SYMBOL_PRIM : symbol_id invalid : %12d\n", symbol_id);
     tm_set_status(tm_code_object_id_invalid, status);
@@ -225,7 +207,7 @@ void kv_delete_symbol_prim(tm_file_index_t fi, INTEGER16 symbol_id) {
   INTEGER16 pin, ppf;
   kv_inq_symbol_first_pin_id(fi, symbol_id, &pin, &ppf, status);
   while (pin >= 1 && pin <= n) {
-    if (!is_deleted(fi, pin)) {
+    if (!tm_object_deleted(fi, pin, status)) {
       tm_set_child_deleted(fi, pin, status);
       tm_set_object_deleted(fi, pin, true, status);
       tm_set_child_deleted(fi, ppf, status);

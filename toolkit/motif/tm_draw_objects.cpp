@@ -68,22 +68,6 @@ tm_point16_t P(int x, int y) {
   return {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
 }
 
-INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  return h->U1.object_id_max;
-}
-
-tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(file_index, id, &g, st);
-  return g;
-}
-
-const char* type_name(INTEGER16 type) {
-  return (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
-}
-
 bool style_valid(INTEGER16 style) {
   return style >= 0 && style <= 4;
 }
@@ -105,7 +89,7 @@ Look look_of(bool disp_on, bool selected, INTEGER32 color, INTEGER16 style) {
 const tm_object_instance_rec_t* instance_of(tm_file_index_t file_index, INTEGER16 inst_id,
                                             STATUS_T* st) {
   if (inst_id <= 0) return nullptr;
-  tm_object_gene_rec_t* g = lookup(file_index, inst_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, inst_id, st);
   if (g->object_type != tm_type_instance) return nullptr;
   return reinterpret_cast<const tm_object_instance_rec_t*>(g);
 }
@@ -234,7 +218,7 @@ struct SegmentEnd {
 };
 
 SegmentEnd segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* st) {
-  tm_object_gene_rec_t* g = lookup(file_index, end_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, end_id, st);
   const bool sel = (g->status & tm_status_selected) != 0;
   if (g->object_type == tm_type_vertex_2d)
     return {g->origin, reinterpret_cast<tm_object_vertex_rec_t*>(g)->dotted, sel};
@@ -259,7 +243,7 @@ void tm_darea_dpt_obj2d_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_p
   if (!tm_vext.init_done && tm_vext.num_file_open == 0)
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   *pt2 = {0, 0};
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
     tm_debug(" tm_darea_dpt_obj2d_inst : inst_id : %12d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -288,7 +272,7 @@ void tm_find_init_segm_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_po
     tm_debug(" tm_find_init_segm_inst : file_index : %d\n", file_index);
     tm_set_status(tm_code_file_id_invalid, st);
   }
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
     tm_debug(" tm_find_init_segm_inst : inst_id : %12d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -309,7 +293,7 @@ void tm_find_init_segm_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_po
 void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 obj_id2,
                      INTEGER16 inst_id, STATUS_T* st) {
   tm_vext.cur_file = file_index;
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_id1 < 1 || obj_id1 > highest) {
     tm_debug(" tm_display_link : obj_id1 :%d\n", obj_id1);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -322,11 +306,11 @@ void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 ob
     tm_debug(" tm_display_link : inst_id :%d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  if (lookup(file_index, obj_id1, st)->status & tm_status_deleted) {
+  if (tm_object_deleted(file_index, obj_id1, st)) {
     tm_debug(" tm_display_link : deleted : obj_id1 : %d\n", obj_id1);
     return;
   }
-  if (lookup(file_index, obj_id2, st)->status & tm_status_deleted) {
+  if (tm_object_deleted(file_index, obj_id2, st)) {
     tm_debug(" tm_display_link : deleted : obj_id2 : %d\n", obj_id2);
     return;
   }
@@ -347,9 +331,9 @@ void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 ob
 void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
                      bool disp_on, bool force_sel, STATUS_T* st) {
   if (!prelude("tm_display_prim", file_index, st)) return;
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_in_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_in_id, st);
   const INTEGER16 type = g->object_type;
   if (type == tm_type_tag) return;
   if (g->status & tm_status_deleted) return;
@@ -360,7 +344,7 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
         "DEbug  :  tm_display_prim  :  STEP1 :  file_index=%d   "
         "obj_id=%d(%d)type=%d(%s)(a:%d,p:%d) "
         "\n",
-        file_index, obj_in_id, inst_id, type, type_name(type), tm_type_arc3p_2d,
+        file_index, obj_in_id, inst_id, type, tm_type_name(type), tm_type_arc3p_2d,
         tm_type_property_2d);
     if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
     tm_set_status(tm_code_object_type_invalid, st);
@@ -520,12 +504,12 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
 void tm_display_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
                     bool disp_on, bool force_sel, STATUS_T* st) {
   tm_vext.cur_file = file_index;
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = lookup(file_index, obj_in_id, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_in_id, st);
   if (g->object_type != tm_type_pin) {
     tm_debug(" tm_display_pin  :  file_index : %d    obj_id : %d", file_index, obj_in_id);
-    tm_debug("  type : %15s\n", type_name(g->object_type));
+    tm_debug("  type : %15s\n", tm_type_name(g->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (g->status & (tm_status_deleted | tm_status_unvisible)) return;
@@ -552,14 +536,15 @@ void tm_display_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 i
 
 void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* st) {
   tm_vext.cur_file = file_index;
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (net_id < 1 || net_id > highest) {
     tm_debug(" tm_display_net : net_id invalid !! :%d\n", net_id);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  auto* net = reinterpret_cast<tm_object_net_rec_t*>(lookup(file_index, net_id, st));
+  auto* net = reinterpret_cast<tm_object_net_rec_t*>(tm_object_at(file_index, net_id, st));
   if (net->gene.object_type != tm_type_net) {
-    tm_debug(" tm_display_net : object_type invalid !! : %15s\n", type_name(net->gene.object_type));
+    tm_debug(" tm_display_net : object_type invalid !! : %15s\n",
+             tm_type_name(net->gene.object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (net->gene.status & (tm_status_deleted | tm_status_unvisible)) return;
@@ -575,7 +560,7 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
   INTEGER16 prop = 0;
   tm_inq_first_net_property_id(file_index, net_id, &prop, st);
   while (prop >= 1 && prop <= highest) {
-    auto* p = reinterpret_cast<tm_object_property_rec_t*>(lookup(file_index, prop, st));
+    auto* p = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(file_index, prop, st));
     if ((p->gene.status & tm_status_deleted) == 0) {
       tm_display_prim(file_index, prop, 0, disp_on, false, st);
       if (tm_const_iden_name("NET", &p->name)) connected = true;
@@ -588,7 +573,7 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
     int live = 0;
     tm_inq_first_net_segment_id(file_index, net_id, &seg, st);
     while (seg >= 1 && seg <= highest && live < 2) {
-      if ((lookup(file_index, seg, st)->status & tm_status_deleted) == 0) ++live;
+      if (!tm_object_deleted(file_index, seg, st)) ++live;
       tm_inq_next_net_segment_id(file_index, &seg, st);
     }
     connected = live >= 2;
@@ -596,19 +581,19 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
 
   tm_inq_first_net_segment_id(file_index, net_id, &seg, st);
   while (seg >= 1 && seg <= highest) {
-    auto* s = reinterpret_cast<tm_object_segment_rec_t*>(lookup(file_index, seg, st));
+    auto* s = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(file_index, seg, st));
     if ((s->gene.status & tm_status_deleted) == 0) {
       const INTEGER16 ends[2] = {s->vertex1, s->vertex2};
       const char* which[2] = {"vertex1", "vertex2"};
-      const char* last_type = type_name(s->gene.object_type);
+      const char* last_type = tm_type_name(s->gene.object_type);
       for (int k = 0; k < 2; ++k) {
         if (ends[k] < 1 || ends[k] > highest) {
           tm_debug(" tm_display_net : %s_id invalid !! : %d  %15s   net_id : %d   segment_id :%d\n",
                    which[k], ends[k], last_type, net_id, seg);
           tm_set_status(tm_code_object_id_invalid, st);
         }
-        tm_object_gene_rec_t* e = lookup(file_index, ends[k], st);
-        last_type = type_name(e->object_type);
+        tm_object_gene_rec_t* e = tm_object_at(file_index, ends[k], st);
+        last_type = tm_type_name(e->object_type);
         if (e->status & tm_status_deleted) {
           tm_debug(" tm_display_net : %s_id deleted !! : %d  %15s   net_id : %d   segment_id :%d\n",
                    which[k], ends[k], last_type, net_id, seg);
@@ -656,14 +641,14 @@ void tm_display_probe(tm_file_index_t file_index, const tm_display_probe_rec_t* 
     tm_set_status(tm_code_invalid_string, st);
   }
   if (n <= 0 || !tm_vext.display_on) return;
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (probe->vertex < 1 || probe->vertex > highest) {
     tm_debug(" tm_display_probe : vertex_id :%d\n", probe->vertex);
     tm_set_status(tm_code_object_id_invalid, st);
   }
-  tm_object_gene_rec_t* g = lookup(file_index, probe->vertex, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, probe->vertex, st);
   if (g->object_type != tm_type_vertex_2d && g->object_type != tm_type_pinpropfam) {
-    tm_debug(" tm_display_probe : object_type : %15s\n", type_name(g->object_type));
+    tm_debug(" tm_display_probe : object_type : %15s\n", tm_type_name(g->object_type));
     tm_set_status(tm_code_object_type_invalid, st);
   }
   if (g->status & tm_status_deleted) return;

@@ -12,22 +12,10 @@ namespace {
 
 constexpr INTEGER16 code_draw_viewport_invalid = 27;
 
-INTEGER16 highest_id(tm_file_index_t file_index, STATUS_T* st) {
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  return h->U1.object_id_max;
-}
-
 tm_file_gene_recf_t& header_of(tm_file_index_t file_index, STATUS_T* st) {
   tm_file_gene_rec_t* h;
   tm_ptrto_gene_file_buf(file_index, &h, st);
   return h->U1;
-}
-
-tm_object_gene_rec_t* lookup(tm_file_index_t file_index, INTEGER16 id, STATUS_T* st) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(file_index, id, &g, st);
-  return g;
 }
 
 // Records the file shown on the current page; any page but EDIT and CONTEXT
@@ -64,53 +52,19 @@ void fit_page(const tm_boundsreal_t& b) {
       static_cast<INTEGER32>(cx + (wx * s) / 2), static_cast<INTEGER32>(cy + (wy * s) / 2)};
 }
 
-// The walk of a subtree with the drawers. Nets draw their own children;
-// holders (types 1 to 22) are descended into after a pin has been drawn;
-// vertices are drawn by their nets (as dots) and are passed over here;
-// everything else is a primitive. The walk never leaves the root's subtree.
+// The walk of a subtree with the drawers; vertices are drawn by their nets
+// (as dots).
 void walk(tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_id, bool disp_on,
           bool force_sel, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
-  tm_object_gene_rec_t* r = lookup(file_index, root, st);
-  const INTEGER16 rt = r->object_type;
-  if (rt >= tm_type_arc3p_2d && rt <= tm_type_property_2d) {
-    tm_display_prim(file_index, root, inst_id, disp_on, force_sel, st);
-    return;
-  }
-  if (rt == tm_type_pin) tm_display_pin(file_index, root, inst_id, disp_on, force_sel, st);
-  if (rt == tm_type_net) tm_set_status(tm_code_invalid_level, st);
-
-  auto next_after = [&](INTEGER16 id) -> INTEGER16 {
-    for (int guard = 0; guard <= highest; ++guard) {
-      tm_object_gene_rec_t* g = lookup(file_index, id, st);
-      if (g->following != 0) return g->following;
-      id = g->father;
-      if (id == root || id < 1 || id > highest) return 0;
-    }
-    return 0;
-  };
-
-  INTEGER16 cur = r->child1;
-  while (cur >= 1 && cur <= highest) {
-    tm_object_gene_rec_t* g = lookup(file_index, cur, st);
-    const INTEGER16 t = g->object_type;
-    if (t == tm_type_net) {
-      tm_display_net(file_index, cur, disp_on, st);
-      cur = next_after(cur);
-    } else if (t >= 1 && t <= tm_type_property_family) {
-      if (t == tm_type_pin) tm_display_pin(file_index, cur, inst_id, disp_on, force_sel, st);
-      cur = g->child1 != 0 ? g->child1 : next_after(cur);
-    } else if (t == tm_type_vertex_2d) {
-      cur = next_after(cur);
-    } else {
-      tm_display_prim(file_index, cur, inst_id, disp_on, force_sel, st);
-      cur = next_after(cur);
-    }
-  }
+  tm_walk_subtree(
+      file_index, root,
+      [&](INTEGER16 id) { tm_display_prim(file_index, id, inst_id, disp_on, force_sel, st); },
+      [&](INTEGER16 id) { tm_display_pin(file_index, id, inst_id, disp_on, force_sel, st); },
+      [&](INTEGER16 id) { tm_display_net(file_index, id, disp_on, st); }, st);
 }
 
 void check_object(tm_file_index_t file_index, INTEGER16 obj_in_id, STATUS_T* st) {
-  const INTEGER16 highest = highest_id(file_index, st);
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
 }
 
@@ -169,7 +123,7 @@ void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* st) {
   INTEGER16 grid = 0;
   tm_object_inq_grid_id(file_index, &grid, st);
   if (grid <= 0) return;
-  tm_object_gene_rec_t* g = lookup(file_index, grid, st);
+  tm_object_gene_rec_t* g = tm_object_at(file_index, grid, st);
   if (g->object_type != tm_type_grid_2d) {
     tm_debug("tm_set_grid_visibility : object_type <> tm_tgrid_2d \n");
     tm_set_status(tm_code_page_obj_id_invalid, st);
@@ -197,7 +151,7 @@ void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER1
   check_object(file_index, obj_in_id, st);
   record_page_file(file_index, "tm_display_object", st);
   header_of(file_index, st).displayed = static_cast<int8_t>(tm_vext.numpage);
-  if (!refresh_only) fit_page(lookup(file_index, obj_in_id, st)->bounds);
+  if (!refresh_only) fit_page(tm_object_at(file_index, obj_in_id, st)->bounds);
   tm_set_grid_visibility(file_index, st);
   if (!tm_vext.display_on) return;
   walk(file_index, obj_in_id, inst_id, disp_on, force_sel, st);
