@@ -1176,6 +1176,34 @@ zeltsymrec* ztCallBuiltinStmt(zeltsymrec* fn, zeltsymrec* args) {
   return fn;
 }
 
+namespace {
+
+// The arguments of a call of a module function, each after a blank, those the
+// function takes by address as "&(...)", joined by "," and closed by ")".
+std::string argumentsOfCall(const ZeltAnalFuncRec* callee, const std::string& args,
+                            const char* name, const char* argText) {
+  std::string text;
+  const std::vector<std::string> parts = splitArgs(args);
+  const int count = static_cast<int>(callee->FuncArg.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    bool byAddress = false;
+    if (n > count) {
+      report(
+          "!! Internal Error: '%s' Invalid Arg number:%d (not %d):  near '%s(%s)' in line "
+          "number:%d .\n",
+          name, n, count, name, argText, ZeltCurLineNumber);
+    } else {
+      byAddress = callee->FuncArg[i].isptr != 0;
+    }
+    text += byAddress ? " &(" + parts[i] + ")" : " " + parts[i];
+    text += i + 1 == parts.size() ? ")" : ",";
+  }
+  return text;
+}
+
+}  // namespace
+
 zeltsymrec* ztCallStmt(zeltsymrec* fn, zeltsymrec* args) {
   trace("call %s(%s)", cstr(fn->name), cstr(args->val));
   const bool cLevel = inCLevelFunction();
@@ -1211,23 +1239,7 @@ zeltsymrec* ztCallStmt(zeltsymrec* fn, zeltsymrec* args) {
   if (callee == nullptr || args->val.empty()) {
     text += args->val + ")";
   } else {
-    std::vector<std::string> parts = splitArgs(args->val);
-    const int count = static_cast<int>(callee->FuncArg.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const int n = static_cast<int>(i) + 1;
-      bool byAddress = false;
-      if (n > count) {
-        report(
-            "!! Internal Error: '%s' Invalid Arg number:%d (not %d):  near '%s(%s)' in line "
-            "number:%d .\n",
-            name, n, count, name, argText, ZeltCurLineNumber);
-      } else {
-        byAddress = callee->FuncArg[i].isptr != 0;
-      }
-      const bool last = i + 1 == parts.size();
-      text += byAddress ? " &(" + parts[i] + ")" : " " + parts[i];
-      text += last ? ")" : ",";
-    }
+    text += argumentsOfCall(callee, args->val, name, argText);
   }
   fn->val = text;
   fn->type = TK_ANALFUNC;
@@ -1717,22 +1729,7 @@ zeltsymrec* ztModuleCall(zeltsymrec* fn, zeltsymrec* args) {
   if (callee == nullptr) {
     text += args->val + ")";
   } else {
-    std::vector<std::string> parts = splitArgs(args->val);
-    const int count = static_cast<int>(callee->FuncArg.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const int n = static_cast<int>(i) + 1;
-      bool byAddress = false;
-      if (n > count) {
-        report(
-            "!! Internal Error: '%s' Invalid Arg number:%d (not %d):  near '%s(%s)' in line "
-            "number:%d .\n",
-            name, n, count, name, argText, ZeltCurLineNumber);
-      } else {
-        byAddress = callee->FuncArg[i].isptr != 0;
-      }
-      text += byAddress ? " &(" + parts[i] + ")" : " " + parts[i];
-      text += i + 1 == parts.size() ? ")" : ",";
-    }
+    text += argumentsOfCall(callee, args->val, name, argText);
   }
   fn->val = text;
   fn->type = TK_ANALFUNC;
