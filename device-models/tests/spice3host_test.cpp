@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "spice3host.h"
+#include "ngspice_reference.h"
 #include "testsupport.h"
 
 namespace {
@@ -590,42 +591,12 @@ TEST(Spice3Host, CommandLineRunner) {
 
 // ---- against ngspice ----
 
-std::vector<std::vector<double>> read_rows(const std::string& path) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ss(line);
-    std::vector<double> r;
-    double d;
-    while (ss >> d) r.push_back(d);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
-
 TEST(Spice3Host, AgreesWithNgspice) {
   testsupport::TempDir tmp;
-  testsupport::write_file(tmp.file("rc.cir"),
-                          "rc of native elements\n"
-                          "V1 in 0 DC 0 AC 1 PULSE(0 1 1u 1n 1n 1 2)\n"
-                          "R1 in nc 1k\n"
-                          "C1 nc 0 1n\n"
-                          "R2 nc 0 1e12\n"
-                          ".control\n"
-                          "tran 10n 6u\n"
-                          "wrdata " +
-                              tmp.file("tran.txt") +
-                              " v(nc)\n"
-                              "ac dec 5 1k 10meg\n"
-                              "wrdata " +
-                              tmp.file("ac.txt") +
-                              " v(nc)\n"
-                              ".endc\n"
-                              ".end\n");
-  const auto r = testsupport::run({"ngspice", "-b", tmp.file("rc.cir")});
-  const auto tran = read_rows(tmp.file("tran.txt"));
-  const auto ac = read_rows(tmp.file("ac.txt"));
+  const auto ref = ngspice_reference::rc_circuit(tmp);
+  const auto& r = ref.run;
+  const auto& tran = ref.tran;
+  const auto& ac = ref.ac;
   ASSERT_GT(tran.size(), 100u) << r.out << r.err;
   ASSERT_EQ(ac.size(), 21u) << r.out << r.err;
 
