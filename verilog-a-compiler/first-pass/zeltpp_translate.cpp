@@ -1056,6 +1056,10 @@ void writeFunctionHead(const ZeltAnalFuncRec& f, bool csource) {
 
 }  // namespace
 
+// Writes the pending head of the analog or csource function being read. It
+// is called before every statement that writes text, control statements and
+// named blocks included: a head written inside such a statement would put a
+// function definition inside a block.
 void ztPrologue() {
   if (ZeltAnalogFuncOn != 0 && ZeltAnalogFuncStart != 0 && !ZeltFunclist.empty()) {
     writeFunctionHead(ZeltFunclist.back(), false);

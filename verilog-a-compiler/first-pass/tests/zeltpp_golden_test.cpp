@@ -178,4 +178,37 @@ TEST(ZeltppExampleDetails, DiodeDescription) {
             std::string::npos);
 }
 
+// A function body that opens with a control statement or a named block still
+// gets its head first: written inside the statement, it would put a function
+// definition inside a block. The function file compiles as C.
+TEST(ZeltppFunctionHead, WrittenBeforeAnOpeningControlStatementOrNamedBlock) {
+  const struct {
+    const char* name;
+    const char* body;
+    const char* opening;  // the first text of the body after the head
+  } cases[] = {
+      {"if", "if (x > 0) h = x; else h = 0;\n", "    if (x>0) "},
+      {"while", "while (x > 1) x = x / 2;\nh = x;\n", "    while(x>1) "},
+      {"for", "for (k = 0; k < 3; k = k + 1) x = x + 1;\nh = x;\n", "    for( k=0 ; "},
+      {"repeat", "repeat (2) x = x + 1;\nh = x;\n", "    {\n    int _zeltirepeat;"},
+      {"case", "case (k) 0: h = 1; default : h = 2; endcase\n", "    if ((k==0))"},
+      {"named block", "begin : nb\nh = x;\nend\n", "    { /* Begin */ "},
+  };
+  for (const auto& c : cases) {
+    Workspace ws;
+    ws.write("hd.va", std::string("module hd(a);\nelectrical a;\n"
+                                  "csource function real h;\ninput x;\ninteger k;\n") +
+                          c.body + "endfunction\nanalog I(a) <+ 1;\nendmodule\n");
+    auto r = ws.zeltpp({"hd.va"});
+    EXPECT_EQ(r.exit_code, 0) << c.name << r.err;
+    const std::string func = ws.read("hdfunc.c");
+    const std::string head = "double\nHDh( x )\ndouble      x;\n { \n    int   k    ;";
+    const size_t at = func.find(head);
+    ASSERT_NE(at, std::string::npos) << c.name << func;
+    EXPECT_NE(func.find(c.opening, at + head.size()), std::string::npos) << c.name << func;
+    auto gcc = zelttest::checkFunctionFile(ws, "hd");
+    EXPECT_EQ(gcc.exit_code, 0) << c.name << gcc.err;
+  }
+}
+
 }  // namespace
