@@ -121,7 +121,7 @@ void check_pattern(const char* line, STATUS_T* st) {
 Cursor recolour_shown() {
   const tm_xcursor_rec_t& c = shown_cursor();
   if (tm_vext.dpy != nullptr && c.cursid != 0)
-    XRecolorCursor(tm_vext.dpy, c.cursid, &tm_vext.colorrec[c.color < 9 ? c.color : 7],
+    XRecolorCursor(tm_vext.dpy, c.cursid, &tm_vext.colorrec[c.color < 8 ? c.color : 7],
                    &tm_vext.colorrec[0]);
   return c.cursid;
 }
@@ -163,7 +163,8 @@ void marker(const tm_pointreal_t* pt, bool full, STATUS_T* st) {
 }  // namespace
 
 unsigned long tm_color_pixel(INTEGER32 color) {
-  if (color < 0 || color > 8) color = 7;
+  // Indices 0 to 7 name the allocated colours; any other draws white.
+  if (color < 0 || color > 7) color = 7;
   return tm_vext.colorrec[color].pixel;
 }
 

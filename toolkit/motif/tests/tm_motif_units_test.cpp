@@ -10,6 +10,7 @@
 
 #include "testsupport.h"
 #include "tm_motif.h"
+#include "tm_motif_internal.h"
 
 namespace {
 
@@ -111,6 +112,15 @@ TEST(KeysymNames, FirstNameOfAValue) {
   EXPECT_STREQ(tabkeystruct[NUMKEYNAME - 1].name, "");
   EXPECT_STREQ(tabkeystruct[NUMKEYNAME - 2].name, "ycircumflex");
   EXPECT_STREQ(tabkeystruct[NUMKEYNAME - 3].name, "tabovedot");
+}
+
+// Colour indices 0 to 7 are the allocated colours; the spare record after
+// them is no colour, and it and every other index draw white.
+TEST(Colours, IndexOutsideTheEightDrawsWhite) {
+  for (int k = 0; k < 9; ++k) tm_vext.colorrec[k].pixel = 100 + static_cast<unsigned long>(k);
+  for (INTEGER32 k = 0; k < 8; ++k) EXPECT_EQ(tm_color_pixel(k), 100u + k) << k;
+  for (INTEGER32 k : {8, 9, -1, 255}) EXPECT_EQ(tm_color_pixel(k), 107u) << k;
+  for (XColor& c : tm_vext.colorrec) c.pixel = 0;
 }
 
 // The page model with one file shown on both pages.
