@@ -188,7 +188,8 @@ void list_typed(FILE* f, const tm_object_gene_rec_t* g) {
 
 void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
   st->all = tm_operation_ok;
-  if (!tm_vext.init_done || file_index > tm_vext.num_file_open)
+  // Slot 0 names no slot record: refused like a slot not taken.
+  if (!tm_vext.init_done || file_index < 1 || file_index > tm_vext.num_file_open)
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   const tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
   std::string path(slot.dirname.char_,

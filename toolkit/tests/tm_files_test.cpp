@@ -77,9 +77,15 @@ TEST_F(Files, CurrentVersionFromTheLinkFile) {
     const char* suffix;
     INTEGER16 errors;  // added to the error count
   } cases[] = {
-      {nullptr, false, 1, "sheet.tm_1", 0},     {"_12        \n", true, 12, "sheet.tm_12", 0},
-      {"\nfoo", false, 1, "sheet.tm_1", 0},     {"", false, 1, "sheet.tm_1", 1},
-      {"_        \n", true, 0, "sheet.tm_", 0}, {"  _4,junk\n", true, 4, "sheet.tm_4", 0},
+      {nullptr, false, 1, "sheet.tm_1", 0},
+      {"_12        \n", true, 12, "sheet.tm_12", 0},
+      {"\nfoo", false, 1, "sheet.tm_1", 0},
+      {"", false, 1, "sheet.tm_1", 1},
+      {"_        \n", true, 0, "sheet.tm_", 0},
+      {"  _4,junk\n", true, 4, "sheet.tm_4", 0},
+      // A number part that is not decimal: the data path stays the link's own
+      // path and the version is left as it was.
+      {"_1x        \n", true, -1, "sheet.tm", 0},
   };
   for (const Case& c : cases) {
     unlink(dir.file("sheet.tm").c_str());
@@ -642,6 +648,19 @@ TEST_F(Files, ObjectListOfAnEmptySlot) {
             " list the structure of file and objects \n"
             "        file     obj_id     father   previous  following     child1\n"
             " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n !!!!   tm_object_list  : ok \n");
+}
+
+TEST_F(Files, ObjectListOfSlotZeroIsRefusedBeforeAnyFile) {
+  open_dir(dir.path());
+  Death d = die([&] {
+    STATUS_T x{};
+    tm_object_list(0, &x);
+  });
+  EXPECT_NE(d.out.find(fatal(8)), std::string::npos) << d.out;
+  EXPECT_EQ(d.out.find("impossible to open"), std::string::npos) << d.out;
+  struct stat sb;
+  EXPECT_NE(stat("/list_obj_file", &sb), 0);
+  EXPECT_NE(stat(dir.file("list_obj_file").c_str(), &sb), 0);
 }
 
 }  // namespace
