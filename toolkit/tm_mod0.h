@@ -116,6 +116,7 @@ struct tm_defref_var_rec_t {
   tm_link_object_array_t source_to_target;
 
   // The pick aperture: centre, half-size and the box between them.
+  INTEGER16 picked_obj_id;  // the object last picked, 0 for none
   tm_pointreal_t pick_ap_center;
   tm_pointreal_t pick_ap_size;
   tm_boundsreal_t pick_ap_bounds;

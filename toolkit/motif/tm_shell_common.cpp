@@ -111,6 +111,7 @@ void tm_reset_object_state() {
   tm_vext.open_obj_id = 0;
   tm_vext.cur_obj_level = 0;
   for (INTEGER16& last : tm_vext.previous_obj_atlevel0) last = 0;
+  tm_vext.picked_obj_id = 0;
   tm_vext.pick_ap_center = {0, 0};
   tm_vext.pick_ap_size = {0, 0};
 }

@@ -29,12 +29,14 @@ TEST(NoGraph, ResetBindingsAndJournal) {
   tm_vext.cur_obj_level = 3;
   tm_vext.previous_obj_atlevel0[1] = 9;
   tm_vext.pick_ap_size = {500, 500};
+  tm_vext.picked_obj_id = 12;
   tm_vext.pick_ap_bounds = {1, 2, 3, 4};
   tm_init_nograph(status);
   EXPECT_EQ(tm_vext.open_obj_id, 0);
   EXPECT_EQ(tm_vext.cur_obj_level, 0);
   EXPECT_EQ(tm_vext.previous_obj_atlevel0[1], 0);
   EXPECT_EQ(tm_vext.pick_ap_size.x, 0);
+  EXPECT_EQ(tm_vext.picked_obj_id, 0);
   EXPECT_EQ(tm_vext.pick_ap_bounds.xmax, 0);
   EXPECT_TRUE(tm_vext.init_done);
   EXPECT_EQ(tm_vext.action_f[0].len, 0);
