@@ -141,8 +141,9 @@ void szeltNamedist_c_file() {
   f.out(" GENmodel *genmodel;\n CKTcircuit *ckt;\n int mode;\n");
   f.out("/* assuming here that ckt->CKTomega has been initialised to\n");
   f.out(" * the correct value\n */\n{\n");
-  f.out(" %smodel  *model = (%smodel *) genmodel;\n", P, P);
+  f.out(" %smodel  *model;\n", P);
   f.out(" DISTOAN     *job  ;\n\n");
+  f.out("    model = (%smodel *) genmodel;\n", P);
   f.out("    if (ckt != NULL)\n");
   f.out("        job  = (DISTOAN *) ckt->CKTcurJob;\n");
   f.out("    if (mode == D_SETUP)\n");

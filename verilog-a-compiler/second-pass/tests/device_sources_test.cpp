@@ -118,6 +118,11 @@ TEST(DeviceSources, LanvoIdsRecordsAndTables) {
   EXPECT_NE(read_file(dir.file("lanvodset.c"))
                 .find("\"Error !!! Distorsion Analysis not yet implemented for LANVO model .\\n\""),
             std::string::npos);
+  // The distortion entry declares its two locals, then casts the model.
+  EXPECT_NE(read_file(dir.file("lanvodist.c"))
+                .find("{\n LANVOmodel  *model;\n DISTOAN     *job  ;\n\n"
+                      "    model = (LANVOmodel *) genmodel;\n"),
+            std::string::npos);
   const std::string itf = read_file(dir.file("lanvoitf.h"));
   EXPECT_EQ(itf.find("#ifdef DEV_lanvo\n\n#ifndef DEV_LANVO\n"), 1u);
   EXPECT_NE(itf.find("\"LANVO Verilog A Model for VELUMORA SPICE \""), std::string::npos);
