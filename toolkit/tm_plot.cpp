@@ -15,6 +15,7 @@
 
 #include "tm_geometry.h"
 #include "tm_mod0.h"
+#include "tm_navigation.h"
 
 FILE* tm_fplo = nullptr;
 
@@ -132,62 +133,6 @@ void plot_walk(tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_id, ST
       file_index, root, [&](INTEGER16 id) { tm_plotfile_prim(file_index, id, inst_id, st); },
       [&](INTEGER16 id) { tm_plotfile_pin(file_index, id, inst_id, st); },
       [&](INTEGER16 id) { tm_plotfile_net(file_index, id, st); }, st);
-}
-
-// ---- The families of a sheet ----
-
-// The first member of the family of type `family` under the sheet's main
-// object, 0 when the family is empty.
-INTEGER16 first_member(tm_file_index_t file_index, INTEGER16 family, INTEGER16 member,
-                       const char* who, STATUS_T* st) {
-  const INTEGER16 highest = tm_header_id_max(file_index, st);
-  tm_file_gene_rec_t* h;
-  tm_ptrto_gene_file_buf(file_index, &h, st);
-  const INTEGER16 main = h->U1.primary_object;
-  if (main < 1 || main > highest) {
-    tm_debug("  %s  : primary_obj_id  %12d\n", who, main);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  INTEGER16 fam = 0;
-  for (INTEGER16 k = tm_object_at(file_index, main, st)->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
-    if (c->object_type == family) {
-      fam = k;
-      break;
-    }
-    k = c->following;
-  }
-  if (fam == 0) {
-    tm_debug("  %s  : family  %12d\n", who, fam);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  const INTEGER16 first = tm_object_at(file_index, fam, st)->child1;
-  if (first < 1 || first > highest) return 0;
-  if (tm_object_at(file_index, first, st)->object_type != member)
-    tm_set_status(tm_code_object_type_invalid, st);
-  return first;
-}
-
-INTEGER16 next_member(tm_file_index_t file_index, INTEGER16 id, INTEGER16 member, STATUS_T* st) {
-  if (id <= 0) tm_set_status(tm_code_object_id_invalid, st);
-  const INTEGER16 next = tm_object_at(file_index, id, st)->following;
-  if (next <= 0) return 0;
-  if (tm_object_at(file_index, next, st)->object_type != member)
-    tm_set_status(tm_code_object_id_invalid, st);
-  return next;
-}
-
-// The child of `holder` of type `type`, 0 when it has none (the last wins).
-INTEGER16 child_of_type(tm_file_index_t file_index, INTEGER16 holder, INTEGER16 type,
-                        STATUS_T* st) {
-  const INTEGER16 highest = tm_header_id_max(file_index, st);
-  INTEGER16 found = 0;
-  for (INTEGER16 k = tm_object_at(file_index, holder, st)->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
-    if (c->object_type == type) found = k;
-    k = c->following;
-  }
-  return found;
 }
 
 }  // namespace
@@ -370,13 +315,13 @@ void tm_plotfile_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16
         tm_set_status(tm_code_coordonate_conversion_overflow, st);
       }
       const float h = static_cast<float>(p->height) / static_cast<float>(tm_vext.lpplot_scale);
-      const float wdt = h / 1.3f;
+      const double wdt = static_cast<double>(h) / 1.3;  // in double, as the constant is
       if (h <= 0.013f)
         fputs("SI0.013,0.010;\n", tm_fplo);
       else if (h > 13.0f)
         fputs("SI13,10;\n", tm_fplo);
       else
-        fprintf(tm_fplo, "SI%6.3f,%6.3f;\n", static_cast<double>(wdt), static_cast<double>(h));
+        fprintf(tm_fplo, "SI%6.3f,%6.3f;\n", wdt, static_cast<double>(h));
       pen_up(po.x, po.y);
       fprintf(tm_fplo, "LB%.*s\x03;\n", static_cast<int>(p->nvalue.len), p->nvalue.char_);
       break;
@@ -506,14 +451,14 @@ void tm_plotfile_end() {
 void kv_plotfile_all_frame(tm_file_index_t file_index, tm_string_record_t plot_pathname,
                            bool plot_rotate, bool* scaling_done, bool* plot_ok) {
   const INTEGER16 highest = tm_header_id_max(file_index, status);
-  INTEGER16 frame = first_member(file_index, tm_type_frame_family, tm_type_frame,
-                                 "KV_PLOTFILE_ALL_FRAME", status);
+  INTEGER16 fam, frame;
+  kv_inq_first_frame_id(file_index, &fam, &frame, status);
   while (frame >= 1 && frame <= highest && *plot_ok) {
     if (!tm_object_deleted(file_index, frame, status)) {
       tm_plotfile_object(plot_pathname, file_index, frame, 0, plot_rotate, scaling_done, plot_ok);
       if (*plot_ok) *scaling_done = true;
     }
-    frame = next_member(file_index, frame, tm_type_frame, status);
+    kv_inq_next_frame_id(file_index, &frame, status);
   }
 }
 
@@ -546,19 +491,17 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
   }
 
   // The symbol's body, through the instance.
-  const INTEGER16 body = child_of_type(file_index, symbol, tm_type_body, status);
-  if (body >= 1) {
-    tm_plotfile_object(plot_pathname, file_index, body, obj_inst_id, plot_rotate, scaling_done,
-                       plot_ok);
-    if (!*plot_ok) return;
-  }
+  INTEGER16 body, sym_pins, init;
+  kv_inq_symbol_child_id(file_index, symbol, &body, &sym_pins, &init, status);
+  tm_plotfile_object(plot_pathname, file_index, body, obj_inst_id, plot_rotate, scaling_done,
+                     plot_ok);
+  if (!*plot_ok) return;
 
-  // The symbol's pins paired with the instance's pin-property families.
-  const INTEGER16 sym_pins = child_of_type(file_index, symbol, tm_type_pin_family, status);
-  const INTEGER16 inst_pins = child_of_type(file_index, obj_inst_id, tm_type_pin_family, status);
-  INTEGER16 pin = sym_pins >= 1 ? tm_object_at(file_index, sym_pins, status)->child1 : 0;
-  INTEGER16 ppf = inst_pins >= 1 ? tm_object_at(file_index, inst_pins, status)->child1 : 0;
-  while (pin >= 1 && pin <= highest && ppf >= 1 && ppf <= highest) {
+  // The symbol's pins paired with the instance's pin-property families; the
+  // pin walk refuses a deleted pin or pin-property family.
+  INTEGER16 pin, ppf;
+  kv_inq_inst_first_pin_id(file_index, obj_inst_id, &pin, &ppf, status);
+  while (pin >= 1 && pin <= highest) {
     if (!tm_object_deleted(file_index, ppf, status)) {
       tm_plotfile_object(plot_pathname, file_index, pin, obj_inst_id, plot_rotate, scaling_done,
                          plot_ok);
@@ -566,34 +509,33 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
       tm_plotfile_object(plot_pathname, file_index, ppf, obj_inst_id, plot_rotate, scaling_done,
                          plot_ok);
     }
-    pin = tm_object_at(file_index, pin, status)->following;
-    ppf = tm_object_at(file_index, ppf, status)->following;
+    kv_inq_inst_next_pin_id(file_index, &pin, &ppf, status);
   }
 
   // The instance's body properties.
-  const INTEGER16 bpf = child_of_type(file_index, obj_inst_id, tm_type_bodpropfam, status);
-  if (bpf >= 1)
-    tm_plotfile_object(plot_pathname, file_index, bpf, obj_inst_id, plot_rotate, scaling_done,
-                       plot_ok);
+  INTEGER16 bpf, inst_pins;
+  kv_inq_inst_child_id(file_index, obj_inst_id, &bpf, &inst_pins, status);
+  tm_plotfile_object(plot_pathname, file_index, bpf, obj_inst_id, plot_rotate, scaling_done,
+                     plot_ok);
 }
 
 void kv_plotfile_all_inst(tm_file_index_t file_index, tm_string_record_t plot_pathname,
                           bool plot_rotate, bool* scaling_done, bool* plot_ok) {
   const INTEGER16 highest = tm_header_id_max(file_index, status);
-  INTEGER16 inst = first_member(file_index, tm_type_instance_family, tm_type_instance,
-                                "KV_PLOTFILE_ALL_INST", status);
+  INTEGER16 fam, inst;
+  kv_inq_first_inst_id(file_index, &fam, &inst, status);
   while (inst >= 1 && inst <= highest && *plot_ok) {
     if (!tm_object_deleted(file_index, inst, status))
       kv_plotfile_one_inst(file_index, inst, plot_pathname, plot_rotate, scaling_done, plot_ok);
-    inst = next_member(file_index, inst, tm_type_instance, status);
+    kv_inq_next_inst_id(file_index, &inst, status);
   }
 }
 
 void kv_plotfile_all_net(tm_file_index_t file_index, tm_string_record_t plot_pathname,
                          bool plot_rotate, bool* scaling_done, bool* plot_ok) {
   const INTEGER16 highest = tm_header_id_max(file_index, status);
-  INTEGER16 net =
-      first_member(file_index, tm_type_net_family, tm_type_net, "KV_PLOTFILE_ALL_NET", status);
+  INTEGER16 fam, net;
+  kv_inq_first_net_id(file_index, &fam, &net, status);
   while (net >= 1 && net <= highest && *plot_ok) {
     if (!tm_object_deleted(file_index, net, status)) {
       // A sheet with neither frame nor instance: its first net opens the plot.
@@ -604,6 +546,6 @@ void kv_plotfile_all_net(tm_file_index_t file_index, tm_string_record_t plot_pat
       }
       tm_plotfile_net(file_index, net, status);
     }
-    net = next_member(file_index, net, tm_type_net, status);
+    kv_inq_next_net_id(file_index, &net, status);
   }
 }

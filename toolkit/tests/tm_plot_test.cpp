@@ -12,6 +12,7 @@
 
 #include "testsupport.h"
 #include "tm_objects_test_util.h"
+#include "tm_navigation.h"
 #include "tm_plot.h"
 
 namespace {
@@ -249,9 +250,14 @@ TEST_F(Plot, PropertyDirectionAndSize) {
   };
   const Case cases[] = {
       {0, 26510, "DI1,0;\nSI 3.846, 5.000;\n"},  // 5.0 cm at f = 5302
-      {2, 26510, "DI1,0;\nSI 3.846, 5.000;\n"},  {1, 26510, "DI0, 1;\nSI 3.846, 5.000;\n"},
-      {3, 26510, "DI0,-1;\nSI 3.846, 5.000;\n"}, {0, 60, "DI1,0;\nSI0.013,0.010;\n"},
+      {2, 26510, "DI1,0;\nSI 3.846, 5.000;\n"},
+      {1, 26510, "DI0, 1;\nSI 3.846, 5.000;\n"},
+      {3, 26510, "DI0,-1;\nSI 3.846, 5.000;\n"},
+      {0, 60, "DI1,0;\nSI0.013,0.010;\n"},
       {0, 100000, "DI1,0;\nSI13,10;\n"},
+      // The width h / 1.3 is divided in double precision: 3.9524999 (a
+      // single-precision 1.3 would print 3.953).
+      {0, 27243, "DI1,0;\nSI 3.952, 5.138;\n"},
   };
   for (const Case& c : cases) {
     INTEGER16 fr = frame(s, [&] { property("NAME", "R12", {50000, 40000}, c.rotate, c.height); });
@@ -387,6 +393,35 @@ TEST_F(Plot, InstanceSeenThroughItsTransform) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.rfind(epilogue), out.size() - epilogue.size());
+}
+
+// The sheet plot walks the families and the pins with the sheet iterators:
+// their own debug-log lines and fatal statuses.
+TEST_F(Plot, SheetPlotWalksWithTheSheetIterators) {
+  {
+    // A main object without a frame family.
+    tmobj::fresh_toolkit();
+    INTEGER16 m = make_open(tm_type_main, {0, 0}, tm_main);
+    INTEGER16 v = make_open(tm_type_vertex_family, {0, 0}, tm_vertex_family);
+    close_obj(v);
+    close_obj(m);
+    tmobj::Death d = tmobj::die([&] { plot_sheet(); });
+    EXPECT_NE(d.log.find("  KV_INQ_FIRST_FRAME_ID  : fam_frame_id             0\n"),
+              std::string::npos)
+        << d.log;
+    EXPECT_NE(d.out.find(tmobj::fatal(43)), std::string::npos) << d.out;
+  }
+  {
+    // A deleted pin-property family of a live instance: the pin walk refuses it.
+    Placed p = placed_sheet(0, false);
+    INTEGER16 bpf, ipins;
+    kv_inq_inst_child_id(1, p.inst, &bpf, &ipins, &st);
+    tmobj::obj(tmobj::obj(ipins)->child1)->status |= tm_status_deleted;
+    tmobj::Death d = tmobj::die([&] { plot_sheet(); });
+    EXPECT_NE(d.log.find(" KV_INQ_INST_FIRST_PIN_ID :  child_i : deleted \n"), std::string::npos)
+        << d.log;
+    EXPECT_NE(d.out.find(tmobj::fatal(19)), std::string::npos) << d.out;
+  }
 }
 
 TEST_F(Plot, TwoFramesRotatedWriteTheSetUpOnce) {
