@@ -1182,6 +1182,19 @@ zeltsymrec* ztCallBuiltinStmt(zeltsymrec* fn, zeltsymrec* args) {
 
 namespace {
 
+// The module function a call names: an analog function, or from inside a
+// C-level function a csource function (recorded with the module prefix).
+const ZeltAnalFuncRec* findModuleFunction(const std::string& name, bool cLevel) {
+  if (cLevel) {
+    for (const auto& f : ZeltCsourFunclist)
+      if (withoutModulePrefix(f.name) == name) return &f;
+  } else {
+    for (const auto& f : ZeltFunclist)
+      if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
 // The arguments of a call of a module function, each after a blank, those the
 // function takes by address as "&(...)", joined by "," and closed by ")".
 std::string argumentsOfCall(const ZeltAnalFuncRec* callee, const std::string& args,
@@ -1215,21 +1228,7 @@ zeltsymrec* ztCallStmt(zeltsymrec* fn, zeltsymrec* args) {
   const char* name = cstr(fn->name);
   const char* argText = cstr(args->val);
   if (ZeltDefineOn == 0) {
-    if (!cLevel) {
-      for (const auto& f : ZeltFunclist) {
-        if (f.name == fn->name) {
-          callee = &f;
-          break;
-        }
-      }
-    } else {
-      for (const auto& f : ZeltCsourFunclist) {
-        if (withoutModulePrefix(f.name) == fn->name) {
-          callee = &f;
-          break;
-        }
-      }
-    }
+    callee = findModuleFunction(fn->name, cLevel);
     if (callee == nullptr) {
       report("!! Error: '%s' not existing ?? :1:  near '%s(%s)' in line number:%d .\n", name, name,
              argText, ZeltCurLineNumber);
@@ -1703,22 +1702,7 @@ zeltsymrec* ztModuleCall(zeltsymrec* fn, zeltsymrec* args) {
   const char* name = cstr(fn->name);
   const char* argText = cstr(args->val);
   if (ZeltDefineOn != 1) {
-    if (cLevel) {
-      for (const auto& f : ZeltCsourFunclist) {
-        if (f.name.size() >= ZeltModuleName.size() &&
-            f.name.substr(ZeltModuleName.size()) == fn->name) {
-          callee = &f;
-          break;
-        }
-      }
-    } else {
-      for (const auto& f : ZeltFunclist) {
-        if (f.name == fn->name) {
-          callee = &f;
-          break;
-        }
-      }
-    }
+    callee = findModuleFunction(fn->name, cLevel);
     if (callee == nullptr) {
       report("!! Error: '%s' not existing ?? :4:  near '%s(%s)' in line number:%d .\n", name, name,
              argText, ZeltCurLineNumber);
