@@ -177,12 +177,19 @@ const tm_command_t kv_commands[] = {
 #undef TEST
 #undef TODOT
 
+// The cursor shape follows cmd_executing; it is applied again only when the
+// flag changes, which shows the same and spares a round trip to the server.
 void set_busy(bool on) {
+  const bool changed = tm_vext.cmd_executing != on;
   tm_vext.cmd_executing = on;
-  if (tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
+  if (changed && tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
 }
 
+// A Ctrl+A press waiting in the queue (taken out of it). What the server has
+// already sent is read without a round trip; only then is the queue searched.
 bool ctrl_a_waiting() {
+  if (tm_vext.dpy == nullptr) return false;
+  if (XEventsQueued(tm_vext.dpy, QueuedAfterFlush) == 0) return false;
   return tm_find_event(KeyPress, 'a', ControlMask);
 }
 
