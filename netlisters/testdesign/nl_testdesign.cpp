@@ -95,6 +95,8 @@ INTEGER16 new_instance(INTEGER16 symbol, tm_pointreal_t at) {
 }
 
 void make_dir(const std::string& dir) {
+  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    mkdir(dir.substr(0, at).c_str(), 0775);
   mkdir(dir.c_str(), 0775);
 }
 
