@@ -20,21 +20,27 @@ namespace {
 const nl_format_t* cur_fmt = nullptr;
 
 // The netlist is written under a temporary name beside its final name and
-// renamed into place only when the run ends without an error; a run that
-// stops early leaves no netlist that looks complete. The name is kept where
-// the exit paths (the fatal routines, an abort) can remove the file.
+// renamed into place only when the run ends without an error. A run that
+// stops early removes both, as the netlist of an earlier run no longer
+// belongs to the design: no netlist is left that looks complete. The names
+// are kept where every exit path (the fatal routines, an abort) finds them.
 char temp_path[1024] = {};
+char final_name[1024] = {};
 std::string final_path;
 
 void remove_temp() {
   if (temp_path[0] != '\0') {
     unlink(temp_path);
+    unlink(final_name);
     temp_path[0] = '\0';
   }
 }
 
 void on_abort(int sig) {
-  if (temp_path[0] != '\0') unlink(temp_path);
+  if (temp_path[0] != '\0') {
+    unlink(temp_path);
+    unlink(final_name);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -981,6 +987,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   final_path = nl_str(path) + "/" + fmt.netlist_name;
   const std::string pattern = final_path + ".XXXXXX";
   if (pattern.size() < sizeof temp_path) {
+    memcpy(final_name, final_path.c_str(), final_path.size() + 1);
     memcpy(temp_path, pattern.c_str(), pattern.size() + 1);
     const int nfd = mkstemp(temp_path);
     if (nfd < 0) {

@@ -108,6 +108,9 @@ void save_and_forget(tm_file_index_t fi) {
 
 tm_file_index_t open_dir(const std::string& dir, const char* type) {
   make_dir(dir);
+  // Always a new design: without its link file the directory's earlier
+  // versions are not loaded (and the save takes the next free version).
+  unlink((dir + "/" + type + ".tm").c_str());
   fresh_toolkit();
   tm_string_record_t d = rec(dir), t = rec(type);
   tm_file_index_t fi = 0;

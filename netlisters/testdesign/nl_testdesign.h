@@ -52,7 +52,8 @@ struct SheetSpec {
   std::vector<FrameSpec> frames;
 };
 
-// Object ids of a built sheet, by the index of the spec's elements.
+// Object ids of a built sheet in memory, by the index of the spec's elements
+// (the save may number the objects of the file otherwise).
 struct SheetIds {
   INTEGER16 main = 0;
   std::vector<INTEGER16> symbols, bodies;

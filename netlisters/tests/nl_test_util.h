@@ -33,8 +33,9 @@ class Workspace {
     return stored;
   }
 
-  void sheet(const std::string& rel, const SheetSpec& spec, bool checked = true, int errors = 0) {
-    write_sheet(abs(rel), spec, checked, errors);
+  SheetIds sheet(const std::string& rel, const SheetSpec& spec, bool checked = true,
+                 int errors = 0) {
+    return write_sheet(abs(rel), spec, checked, errors);
   }
 
   testsupport::RunResult run(const std::string& program, std::vector<std::string> args) const {
