@@ -336,7 +336,7 @@ void bm_template_line_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_pext.cur_line_width = static_cast<int8_t>(w);
   tm_string_record_t s;
   tm_int16_to_string(w, &s);
-  bm_line(" TEMplate LINe  ").add(s).show();
+  bm_line(" TEMplate LINe  ").word(s).show();
 }
 
 // ---------------------------------------------------------------------------
