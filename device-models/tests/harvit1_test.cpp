@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -311,3 +312,185 @@ TEST(Harvit1, InverterTransientAgreesWithNgspice) {
 }
 
 }  // namespace
+
+// ---- single loads at chosen node voltages ----
+
+const char* const kSignals[] = {"c", "b", "e", "s", "ep", "bp", "cp"};
+const char* const kBranches[] = {"I_e_ep", "I_c_cp",  "I_b_bp", "I_cp_ep", "I_bp_ep", "I_s_cp",
+                                 "I_b_cp", "I_bp_cp", "q_s_cp", "q_b_cp",  "q_bp_cp", "q_bp_ep"};
+
+// One transistor whose seven node voltages are set by hand and loaded once.
+class Bench {
+ public:
+  Bench(Plugin& p, const Card& card, int type = 1, double celsius = 27) : ckt_(tight(celsius)) {
+    for (int i = 0; i < 4; ++i) nodes_[i] = ckt_.node(kSignals[i]);
+    q_ = ckt_.add_instance(add_model(ckt_, p, card), "q1",
+                           {nodes_[0], nodes_[1], nodes_[2], nodes_[3]});
+    EXPECT_EQ(ckt_.set_instance_param(q_, "type", type), OK);
+    EXPECT_TRUE(ckt_.setup());
+    for (int i = 4; i < 7; ++i) {
+      IFvalue v{};
+      EXPECT_EQ(ckt_.ask_instance(q_, std::string(kSignals[i]) + "node", &v), OK);
+      nodes_[i] = v.iValue;
+    }
+  }
+  // Loads at the voltages of c, b, e, s, ep, bp, cp.
+  void load(const std::array<double, 7>& v) {
+    for (int i = 0; i < 7; ++i) ckt_.set_solution(nodes_[i], v[i]);
+    EXPECT_TRUE(ckt_.load_at(MODEDCOP | MODEINITFLOAT));
+  }
+  double ask(const std::string& key) { return ::ask(ckt_, q_, key); }
+
+ private:
+  Circuit ckt_;
+  std::array<int, 7> nodes_{};
+  GENinstance* q_ = nullptr;
+};
+
+struct Bias {
+  const char* region;
+  std::array<double, 7> v;  // c, b, e, s, ep, bp, cp
+};
+
+const Bias kBiases[] = {
+    {"forward_active", {2.0, 0.8, 0.0, 0.0, 0.01, 0.78, 1.98}},
+    {"saturated", {0.2, 0.85, 0.0, 0.0, 0.02, 0.83, 0.18}},
+    {"reverse_active", {0.0, 0.75, 1.5, 0.0, 1.49, 0.74, 0.01}},
+    {"off_deep_reverse", {3.0, -0.6, 0.5, -1.0, 0.5, -0.6, 3.0}},
+    {"forward_beyond_fc", {0.5, 0.9, 0.0, 1.0, 0.0, 0.9, 0.5}},
+};
+
+// Every stored derivative of every branch current and charge against the
+// central difference of the stored values, in each operating region.
+TEST(Harvit1, StoredDerivativesMatchFiniteDifferences) {
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  const Card card = with(kFullCard, {{"cjs", 2e-13}});
+  for (int type : {1, -1}) {
+    Bench bench(*p, card, type);
+    for (const Bias& bias : kBiases) {
+      std::array<double, 7> v = bias.v;
+      for (double& x : v) x *= type;
+      bench.load(v);
+      std::vector<std::vector<double>> stored;
+      for (const char* br : kBranches) {
+        std::vector<double> d;
+        for (const char* s : kSignals) d.push_back(bench.ask(std::string(br) + "_D_" + s));
+        stored.push_back(d);
+      }
+      for (int k = 0; k < 7; ++k) {
+        constexpr double h = 1e-6;
+        std::array<double, 7> up = v, down = v;
+        up[k] += h;
+        down[k] -= h;
+        std::vector<double> fu, fd;
+        bench.load(up);
+        for (const char* br : kBranches) fu.push_back(bench.ask(br));
+        bench.load(down);
+        for (const char* br : kBranches) fd.push_back(bench.ask(br));
+        for (std::size_t j = 0; j < std::size(kBranches); ++j) {
+          const double fdiff = (fu[j] - fd[j]) / (2 * h);
+          const double scale = std::max(std::fabs(fdiff), std::fabs(stored[j][k]));
+          // The difference quotient's own rounding: a few ulps of the value
+          // over 2h.
+          const double rounding = 1e-15 * std::max(std::fabs(fu[j]), std::fabs(fd[j])) / h;
+          EXPECT_LE(std::fabs(fdiff - stored[j][k]), 1e-5 * scale + rounding + 1e-20)
+              << bias.region << " type " << type << " " << kBranches[j] << "_D_" << kSignals[k];
+        }
+      }
+    }
+  }
+}
+
+// type = -1 with every node voltage negated gives every port current, port
+// charge, branch current and charge of type = 1 negated, and the same
+// derivatives, exactly.
+TEST(Harvit1, PnpMirrorsNpnExactly) {
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  const Card card = with(kFullCard, {{"cjs", 2e-13}});
+  Bench npn(*p, card, 1), pnp(*p, card, -1);
+  for (const Bias& bias : kBiases) {
+    std::array<double, 7> neg = bias.v;
+    for (double& x : neg) x = -x;
+    npn.load(bias.v);
+    pnp.load(neg);
+    for (const char* key : {"Ic", "Ib", "Ie", "Is", "Qc", "Qb", "Qe", "Qs"})
+      EXPECT_EQ(pnp.ask(key), -npn.ask(key)) << bias.region << " " << key;
+    for (const char* br : kBranches) {
+      EXPECT_EQ(pnp.ask(br), -npn.ask(br)) << bias.region << " " << br;
+      for (const char* s : kSignals) {
+        const std::string key = std::string(br) + "_D_" + s;
+        EXPECT_EQ(pnp.ask(key), npn.ask(key)) << bias.region << " " << key;
+      }
+    }
+  }
+  // And a whole operating point of a pnp in its circuit.
+  for (const auto& [vb, vc] : {std::pair{0.75, 2.0}, std::pair{0.9, 0.1}, std::pair{-0.3, 1.0}}) {
+    const Currents n = host_dc(*p, kFullCard, vb, vc, 27, 1);
+    const Currents m = host_dc(*p, kFullCard, -vb, -vc, 27, -1);
+    EXPECT_EQ(m.ic, -n.ic) << vb << " " << vc;
+    EXPECT_EQ(m.ib, -n.ib) << vb << " " << vc;
+  }
+}
+
+// The model's own edge cases.
+TEST(Harvit1, EdgeCases) {
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  const double vt = 300.15 * kKqOurs;
+  const std::array<double, 7> zero{};
+
+  // At zero bias qb is 1 and the base resistance is rb, with and without irb.
+  for (double irb : {0.0, 1e-4}) {
+    Bench bench(*p, with(kFullCard, {{"irb", irb}}));
+    bench.load(zero);
+    EXPECT_NEAR(bench.ask("I_b_bp_D_b"), 1 / 150.0, 1e-6 / 150.0) << irb;
+    EXPECT_EQ(bench.ask("I_cp_ep"), 0.0);
+  }
+
+  // A plain card: no knees, no Early voltages, no leakage; qb = 1.
+  const Card plain = {{"is", 1e-16}, {"bf", 100}, {"br", 2}, {"rb", 100}, {"tr", 0}};
+  {
+    Bench bench(*p, plain);
+    // vbe at or below -5 nf vt: cbe = 1e-12 vbe - is.  With vbc = -1 V the
+    // base current is cbe/bf + cbc/br, the collector current cbe - cbc - cbc/br.
+    for (double vbe : {-5 * vt, -0.2, -2.0}) {
+      bench.load({1 + vbe, 0, 0, 0, -vbe, 0, 1.0});
+      const double cbe = 1e-12 * vbe - 1e-16, cbc = 1e-12 * -1.0 - 1e-16;
+      EXPECT_NEAR(bench.ask("I_bp_ep"), cbe / 100 + cbc / 2, 1e-28) << vbe;
+      EXPECT_NEAR(bench.ask("I_cp_ep"), cbe - cbc - cbc / 2, 1e-27) << vbe;
+      EXPECT_DOUBLE_EQ(bench.ask("I_bp_ep_D_bp"), 1e-12 / 100 + 1e-12 / 2) << vbe;
+    }
+    // Beyond 150 nf vt the junction current grows linearly: equal steps of
+    // vbe (vbc = 0) give equal steps of the current, exp(150) is each unit.
+    std::vector<double> ic;
+    for (double x : {151.0, 160.0, 169.0}) {
+      bench.load({x * vt, x * vt, 0, 0, 0, x * vt, x * vt});
+      ic.push_back(bench.ask("I_cp_ep"));
+    }
+    const double step = 1e-16 * std::exp(150.0) * 9;
+    EXPECT_NEAR(ic[2] - ic[1], step, 1e-9 * step);
+    EXPECT_NEAR(ic[1] - ic[0], step, 1e-9 * step);
+  }
+
+  // With the default xcjc = 0 the whole base-collector depletion charge lies
+  // between b and cp, none between bp and cp (tr = 0).
+  {
+    const Card c = {{"cjc", 1e-12}, {"vjc", 0.7}, {"mjc", 0.4}, {"rb", 100}};
+    Bench bench(*p, c);
+    bench.load({1.0, 0, 0, 0, 0, 0, 1.0});
+    const double expect = 0.7 * 1e-12 * (1 - std::pow(1 + 1 / 0.7, 1 - 0.4)) / (1 - 0.4);
+    EXPECT_NEAR(bench.ask("q_b_cp"), expect, 1e-9 * std::fabs(expect));
+    EXPECT_EQ(bench.ask("q_bp_cp"), 0.0);
+    EXPECT_NEAR(bench.ask("Qb"), expect, 1e-9 * std::fabs(expect));
+  }
+
+  // dt = 10 gives the currents of an instance whose temp is 10 degrees higher.
+  for (const auto& [vb, vc] : {std::pair{0.75, 2.0}, std::pair{0.9, 0.1}}) {
+    const Currents warm = host_dc(*p, kFullCard, vb, vc, 37);
+    const Currents offset = host_dc(*p, kFullCard, vb, vc, 27, 1, 10);
+    EXPECT_NEAR(offset.ic, warm.ic, 1e-12 * std::fabs(warm.ic));
+    EXPECT_NEAR(offset.ib, warm.ib, 1e-12 * std::fabs(warm.ib));
+  }
+}
