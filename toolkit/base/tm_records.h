@@ -58,6 +58,12 @@ struct tm_value_record_t {
   char char_[tm_value_capacity];
 };
 
+// Object ids of one slot stop here.
+constexpr INTEGER16 tm_max_object_id = 30000;
+
+// The vertex and segment bucket lists divide a page into 8 by 8 buckets.
+constexpr int tm_buckets = 8;
+
 // A point and a box in design units.
 struct tm_pointreal_t {
   INTEGER32 x;

@@ -8,9 +8,10 @@
 
 #include "tm_records.h"
 #include "tm_status.h"
+#include "tm_vext.h"
 
-// Ids stop here; the index grows in steps of 2000 and keeps 12 spare entries.
-constexpr INTEGER16 tm_max_object_id = 30000;
+// Ids stop at tm_max_object_id; the index grows in steps of 2000 and keeps
+// 12 spare entries.
 constexpr INTEGER32 tm_objindex_first = 2012;
 constexpr INTEGER32 tm_objindex_step = 2000;
 
@@ -332,9 +333,6 @@ union tm_file_gene_rec_t {
 constexpr int tm_max_obj_level = 32;
 typedef INTEGER16 tm_current_family_array_t[tm_max_obj_level + 1];
 extern tm_current_family_array_t tm_curfamily;
-
-// Save table: new id of each source object, 0 for objects left out.
-typedef INTEGER16 tm_link_object_array_t[tm_max_object_id + 1];
 
 // ---- Lookups and header queries ----
 void tm_ptrto_gene_file_buf(tm_file_index_t file_index, tm_file_gene_rec_t** header,

@@ -4,8 +4,6 @@
 
 #include "tm_objects.h"
 
-constexpr int tm_buckets = 8;
-
 struct tm_object_vertexlist_rec_t {
   tm_object_vertex_rec_t* pvertex;
   tm_object_vertexlist_rec_t* pprevvert;  // the element filed before it
@@ -15,10 +13,6 @@ struct tm_object_segmentlist_rec_t {
   tm_object_segment_rec_t* psegment;
   tm_object_segmentlist_rec_t* pprevsegm;
 };
-
-// Heads indexed [column from x][row from y].
-typedef tm_object_vertexlist_rec_t* tm_object_vertexlist_array_t[tm_buckets][tm_buckets];
-typedef tm_object_segmentlist_rec_t* tm_object_segmentlist_array_t[tm_buckets][tm_buckets];
 
 // The bucket (column or row, 0 to 7) of coordinate c on a page of size p; a
 // size of 0 or less gives 0. A page without a positive width and height files
