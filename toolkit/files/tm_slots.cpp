@@ -29,10 +29,6 @@ bool exists_on_disk(const std::string& path) {
   return lstat(path.c_str(), &sb) == 0;
 }
 
-const char* truefalse(bool b) {
-  return b ? " TRUE" : "FALSE";
-}
-
 // Raises a status after the open's error line naming the data path.
 [[noreturn]] void open_error(const char* which, const tm_string_record_t& path, INTEGER16 code) {
   tm_debug(" ## error in %s file in = '%.*s'\n", which, path.len, path.char_);
@@ -507,4 +503,14 @@ void tm_terminate(STATUS_T* st) {
   }
   tm_debug(" tm_terminate    : end \n");
   st->all = tm_operation_ok;
+}
+
+tm_slot_dirname_hook_t tm_slot_dirname_hook = nullptr;
+
+const char* tm_slot_dirname(INTEGER32 file_id) {
+  if (tm_slot_dirname_hook != nullptr) return tm_slot_dirname_hook(file_id);
+  if (file_id < 1 || file_id > tm_vext.num_file_open || file_id > tm_max_file_slots) return nullptr;
+  const tm_string_record_t& d = tm_vext.filear[file_id - 1].dirname;
+  if (d.len <= 0 || d.len > tm_string_max_len) return nullptr;
+  return d.char_;
 }
