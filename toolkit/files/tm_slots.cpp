@@ -307,9 +307,7 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   const int fd = tmp.size() < sizeof slot.save_temp_path ? mkstemp(tmp.data()) : -1;
   FILE* f = nullptr;
   if (fd >= 0) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0660 & ~mask);
+    fchmod(fd, toolkit::files::mode_to_keep(final_path));
     f = fdopen(fd, "w");
     if (f == nullptr) {
       close(fd);
@@ -403,8 +401,13 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
                              &data_path);
   }
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  // The new data file keeps the mode of the one it replaces, or else of the
+  // version the design was read from.
+  const mode_t mode =
+      toolkit::files::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
   tm_file_index_t tfi = 0;
   tm_file_create_bye(&data_path, &tfi, st);
+  fchmod(fileno(tm_vext.filear[tfi - 1].file_io_id), mode);
 
   tm_file_gene_rec_t* sh = src.start_buf_ptr;
   tm_file_gene_rec_t* th = tm_vext.filear[tfi - 1].start_buf_ptr;
