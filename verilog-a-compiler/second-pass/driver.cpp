@@ -46,6 +46,7 @@ void zeltResetModule() {
   ZeltAliasParamList.clear();
   ZeltModIntArg.clear();
   ZeltModGenvArg.clear();
+  ZeltTopRealArg.clear();
   ZeltModIbranchArg.clear();
   ZeltModVbranchArg.clear();
   ZeltQelemArg.clear();
