@@ -4,8 +4,8 @@
 // start-up does and runs its settings commands and RUN without a display.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -148,9 +148,16 @@ inline void save(tm_file_index_t fi) {
   tm_vext.check_data_done = 2;
   tm_vext.num_errors = 0;
   STATUS_T st{};
-  testing::internal::CaptureStdout();
+  // The save's messages on the standard output are not the fixture's concern.
+  fflush(stdout);
+  int saved = dup(1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
   tm_file_close(fi, true, &st);
-  testing::internal::GetCapturedStdout();
+  fflush(stdout);
+  dup2(saved, 1);
+  close(null);
+  close(saved);
 }
 
 }  // namespace detail
@@ -345,8 +352,10 @@ class Session {
       fu_generate_data_cmd(nb, w.data());
     else if (v.rfind("RUN", 0) == 0)
       fu_run_cmd(nb, w.data());
-    else
-      ADD_FAILURE() << "no such command in the driver: " << line;
+    else {
+      fprintf(stderr, "no such command in the driver: %s\n", line.c_str());
+      abort();
+    }
   }
   // The history lines so far (the journal of a program without a display).
   std::string history() const {
