@@ -5,6 +5,7 @@
 // random vectors, and the outputs must agree.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,6 +28,11 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
+std::string flat_path(int32_t index) {
+  const fu_string_record_t* s = fu_ptrto_string_rec(index);
+  return std::string(s->charp, static_cast<size_t>(s->len));
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -42,6 +48,7 @@ struct Library {
   Symbol portin, portout, nand2, inv, gvdd, xorblk, unused;
 
   explicit Library(const std::string& r) : root(r + "/lib") {
+    fresh_toolkit();  // file slots are never given back: start from none
     mkdir(root.c_str(), 0775);
     portin = {root + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
     portout = {root + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}};
@@ -206,6 +213,126 @@ TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   EXPECT_TRUE(contains(h, "# PARAMeter C 1 +2 \n# !! Error :  4th parameter incorrect ? \n"));
   EXPECT_TRUE(contains(h, "# ! Time step : Invalid ( = 0 ) ? \n"));
   EXPECT_TRUE(contains(h, "# PROPerty PIN I A B \n# !! Error :  Too many PROPerty PIN ? (<16)\n"));
+}
+
+// A top sheet of `n` instances of a block whose directory holds a symbol
+// but no sheet.
+std::string missing_block_top(const std::string& base, const Library& lib, int n) {
+  fresh_toolkit();
+  Symbol hole{base + "/hole", {}, {pin("A", "IN")}};
+  write_symbol_file(hole.dir);
+  Sheet t;
+  t.symbols = {lib.nand2, hole};
+  t.nets = {named("X")};
+  for (int k = 0; k < n; ++k) {
+    t.instances.push_back(Instance{1, {{"INST", "H" + std::to_string(k)}}, {on(0)}});
+  }
+  t.instances.push_back(Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}});
+  std::string top = base + "/holes";
+  write_sheet(top, t);
+  return top;
+}
+
+void run_settings(Session& s) {
+  for (const char* line : settings) s.run(line);
+}
+
+TEST_F(ExpandTest, AMissingSubSheetCountsTwoErrorsAndKeepsItsMacro) {
+  Library lib(dir.path());
+  std::string holes = missing_block_top(dir.path(), lib, 1);
+  Session s(holes);
+  run_settings(s);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_EQ(tm_vext.num_errors, 2) << h;
+  EXPECT_TRUE(contains(h, "not found ? ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error no sheet found for : ")) << h;
+  EXPECT_EQ(fu_sext.max_macro_cur, 1);
+  EXPECT_EQ(fu_sext.max_inst_cur, 1);
+  EXPECT_TRUE(contains(h, " RUN \n"));
+}
+
+TEST_F(ExpandTest, AWalkStoppedByErrorsLeavesNoDesign) {
+  Library lib(dir.path());
+  std::string holes = missing_block_top(dir.path(), lib, 20);
+  Session s(holes);
+  run_settings(s);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_GT(tm_vext.num_errors, 30);
+  EXPECT_FALSE(contains(h, "\n RUN \n")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : RUN stopped after ")) << h;
+  EXPECT_EQ(slurp(holes + "/design_fu"), "");
+  // The next RUN starts its counts afresh.
+  s.run("RUN");
+  EXPECT_LE(tm_vext.num_errors, 32);
+}
+
+TEST_F(ExpandTest, ASheetThatContainsItselfStopsAtLevelTwentyNine) {
+  fresh_toolkit();
+  Symbol self{dir.path() + "/self", {}, {pin("A", "IN")}};
+  write_symbol_file(self.dir);
+  Sheet t;
+  t.symbols = {self};
+  t.nets = {named("X")};
+  t.instances = {Instance{0, {{"INST", "S"}}, {on(0)}}};
+  write_sheet(self.dir, t);
+  Session s(self.dir);
+  run_settings(s);
+  EXPECT_EXIT(s.run("RUN"), ::testing::KilledBySignal(SIGABRT), "");
+  std::string log = slurp(self.dir + "/debug_fuln");
+  EXPECT_TRUE(contains(log, " FU_GET_SHEET_FOR_EXPAND : level : 29\n")) << log.substr(0, 300);
+}
+
+TEST_F(ExpandTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  std::string first = slurp(top + "/design_fu");
+  ASSERT_GT(first.size(), 68u);
+  // A directory where the next file must go: the rename fails.
+  std::string blocker = top + "/design_fu";
+  ASSERT_EQ(rename(blocker.c_str(), (top + "/keep").c_str()), 0);
+  ASSERT_EQ(mkdir(blocker.c_str(), 0775), 0);
+  ASSERT_EQ(mkdir((blocker + "/x").c_str(), 0775), 0);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, "# !! Error : Impossible to write the file : ")) << h;
+  EXPECT_EQ(slurp(top + "/keep"), first);
+}
+
+TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
+  // A library under a directory name long enough for data paths of 100 to
+  // 127 characters, and one beyond.
+  // nand2's data path is 110 characters long.
+  std::string deep = dir.path() + "/" + std::string(110 - 18 - dir.path().size() - 1, 'd');
+  mkdir(deep.c_str(), 0775);
+  Symbol nand{
+      deep + "/nand2", {{"MODEL", "nand2"}}, {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")}};
+  std::string deeper = deep + "/" + std::string(40, 'e');
+  fresh_toolkit();
+  mkdir(deeper.c_str(), 0775);
+  Symbol far{deeper + "/inv", {{"MODEL", "inv"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  write_symbol_file(nand.dir);
+  write_symbol_file(far.dir);
+  Sheet t;
+  t.symbols = {nand, far};
+  t.nets = {named("A"), named("B")};
+  t.instances = {Instance{0, {{"INST", "U1"}}, {on(0), on(0), on(1)}},
+                 Instance{1, {{"INST", "U2"}}, {on(1), on(0)}}};
+  std::string sheet = dir.path() + "/long";
+  write_sheet(sheet, t);
+  Session s(sheet);
+  run_settings(s);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_EQ(tm_vext.num_errors, 1) << h;  // the path beyond 127 characters
+  EXPECT_TRUE(contains(h, "# !! Error : text longer than 127 characters, cut : ")) << h;
+  std::string p1 = nand.dir + "/symbol.tm_1";
+  ASSERT_GT(p1.size(), 100u);
+  EXPECT_EQ(flat_path(fu_ptrto_inst_rec(1)->file_path), p1);
+  EXPECT_EQ(flat_path(fu_ptrto_inst_rec(2)->file_path).size(), 127u);
+  EXPECT_TRUE(contains(h, " RUN \n"));
 }
 
 // ---- Value decoding ----
