@@ -41,6 +41,7 @@ void fu_property_net_cmd(int16_t nb_words, tm_string_record_t* words);
 void fu_time_step_cmd(int16_t nb_words, tm_string_record_t* words);
 void fu_generate_data_cmd(int16_t nb_words, tm_string_record_t* words);
 void fu_run_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword);
 
 // ---- Property value decoding ----
 void fu_decode_3_valuei(tm_string_record_t nvalue, int16_t* num_values, int32_t* value1,

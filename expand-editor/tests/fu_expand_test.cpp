@@ -86,7 +86,6 @@ std::string build_top(const std::string& base, const Library& lib) {
   std::string top = base + "/top";
   Sheet t;
   t.symbols = {lib.portin, lib.portout, lib.nand2, lib.inv, lib.xorblk, lib.gvdd, lib.unused};
-  t.deleted_symbols = {6};
   t.nets = {named("X0"), named("X1"), named("X2"), named("S1"), named("Z0"),
             {},          named("Z1"), {},          named("Z2")};
   auto port = [](int sym, int net, const std::string& name) {
@@ -333,6 +332,54 @@ TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
   EXPECT_EQ(flat_path(fu_ptrto_inst_rec(1)->file_path), p1);
   EXPECT_EQ(flat_path(fu_ptrto_inst_rec(2)->file_path).size(), 127u);
   EXPECT_TRUE(contains(h, " RUN \n"));
+}
+
+TEST_F(ExpandTest, CheckSheetThenRun) {
+  Session s(top);
+  run_settings(s);
+  s.run("CHEck SHEet");
+  std::string h = s.history();
+  // U2 sets DELAY, which its symbol's body also carries: the one finding.
+  EXPECT_TRUE(contains(h, "#    properties with same name : \"DELAY\" \n")) << h;
+  EXPECT_TRUE(contains(h, "# CHEck  SHEet > nb_error    = 1 \n")) << h;
+  EXPECT_TRUE(contains(h, "# CHEck  SHEet > nb_warning  = 0 \n")) << h;
+  EXPECT_TRUE(contains(h, " CHEck  SHEet \n")) << h;
+  std::string report = slurp(top + "/sheet.tm_1.ref");
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 13) << report;
+  EXPECT_TRUE(contains(report, "/lib/xorblk/symbol.tm_1\" \n")) << report;
+  // The unused symbol is gone from the sheet; RUN passes over it and counts
+  // only what it finds itself.
+  s.run("RUN");
+  EXPECT_EQ(tm_vext.num_errors, 0) << s.history();
+  EXPECT_EQ(fu_sext.max_inst_cur, 11);
+}
+
+TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
+  Sheet t;
+  Symbol nand = Symbol{dir.path() + "/lib/nand2",
+                       {{"MODEL", "nand2"}},
+                       {pin("A", "IN"), {{"PIN", "A"}}, pin("Y", "OUT")}};
+  Symbol port = Symbol{dir.path() + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  t.symbols = {nand, port};
+  t.nets = {named("N"), named("N"), Net()};
+  t.instances = {Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
+                 Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
+                 Instance{0, {}, {on(0), on(1), on(2)}}, Instance{1, {}, {on(0)}}};
+  std::string sheet = dir.path() + "/bad";
+  fresh_toolkit();
+  write_sheet(sheet, t);
+  Session s(sheet);
+  s.run("CHEck SHEet");
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, "# !! Error : INSTANCE with same name  : \"X1\" ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : pin with same name on the Instance :")) << h;
+  EXPECT_TRUE(contains(h, "# !! Warning : no property \"PINTYPE\" found on the pin : ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : no property \"INST\" found on the component : ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : PORT without name ( --> property NET ) ")) << h;
+  EXPECT_TRUE(contains(h, "# !! warning : NETS connected by their name  : \"N\" ")) << h;
+  // 1 same INST, 3 pins with the same name, 1 component without INST, 1 port without NET.
+  EXPECT_EQ(tm_vext.num_errors, 6) << h;
+  EXPECT_EQ(fu_num_warnings, 4) << h;  // 3 pins without PINTYPE, 1 net name twice
 }
 
 // ---- Value decoding ----

@@ -110,7 +110,8 @@ inline void prop(const std::string& name, const std::string& value) {
   STATUS_T st{};
   tm_object_create(tm_vext.cur_file, tm_type_property_2d, {0, 0}, &id, &st);
   tm_boundsreal_t box;
-  tm_property_2dreal(&n, &v, false, true, 0, 5000, 2, {0, 0}, &cid, &box, &st);
+  // Pin names are fixed, as the symbol editor leaves them.
+  tm_property_2dreal(&n, &v, name == "PIN", true, 0, 5000, 2, {0, 0}, &cid, &box, &st);
   close_obj(id);
 }
 
@@ -245,6 +246,7 @@ inline void write_sheet(const std::string& dir, const Sheet& s) {
   }
   close_obj(instfam);
   close_obj(open_obj(tm_type_vertex_family, tm_vertex_family));
+  close_obj(open_obj(tm_type_frame_family, tm_frame_family));
 
   std::vector<INTEGER16> net_ids;
   INTEGER16 netfam = open_obj(tm_type_net_family, tm_net_family);
@@ -312,6 +314,7 @@ class Session {
     tm_vext.cursessfile = fopen((top + "/current_session").c_str(), "w");
     tm_file_index_t fi = detail::open_dir(top, "sheet");
     fu_pext.arrayof_file[0].file_index = fi;
+    tm_vext.file_id_edit = fi;
     fu_pext.expand_level = 1;
     std::string design = top + "/design_fu";
     fu_sext.designfile = open(design.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0660);
@@ -350,6 +353,8 @@ class Session {
       fu_time_step_cmd(nb, w.data());
     else if (v.rfind("GEN", 0) == 0)
       fu_generate_data_cmd(nb, w.data());
+    else if (v.rfind("CHE", 0) == 0)
+      fu_check_sheet_cmd(nb, w.data());
     else if (v.rfind("RUN", 0) == 0)
       fu_run_cmd(nb, w.data());
     else {
