@@ -199,4 +199,128 @@ TEST(Gish, NameRules) {
   EXPECT_EQ(gish::type_name_of("/lib/nand2/symbol.tm_3"), "NAND2");
   EXPECT_EQ(gish::type_name_of("nand2/symbol.tm_3"), "NAND2");
 }
+// The control file's syntax: a type in lower case is not found; an entry
+// with an output list only; "UN" alone as the keyword; a name at the very
+// end of the file; comment words; a list given twice; AND2 and AND12 both
+// found in the sorted table.
+TEST(Gish, ControlFile) {
+  FakeDesign d;
+  const int32_t a = d.net("a", 2), b = d.net("b", 2), y = d.net("y", 3), z = d.net("z", 3);
+  d.inst("/U1", "and2", {{"A", a, 1}, {"B", b, 1}, {"Y", y, 2}});
+  d.inst("/U2", "and12", {{"A", a, 1}, {"Y", z, 2}});
+  d.inst("/U3", "or2", {{"A", a, 1}, {"Y", z, 2}});
+  d.inst("/U4", "or2", {{"A", b, 1}, {"Y", y, 2}});
+  d.inst("/U5", "drv", {{"A", a, 1}, {"Y", y, 2}});
+  d.inst("/U6", "last", {{"A", a, 1}, {"Y", y, 2}});
+  const std::string control =
+      "some comment\nUN AND2 O(Y) i ( A , B )\nunit and12 O(Y)\n"
+      "-- or2 is not here\nUNIT OR2\n"
+      "unit DRV I(*A) I(A)\nun LAST";
+  Result r = translate(d, control);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.netlist, " AND2    U1 ( y, a, b) ;\n")) << r.netlist;
+  EXPECT_FALSE(has(r.netlist, "U2")) << r.netlist;  // and12: lower case, not found
+  EXPECT_FALSE(has(r.netlist, "U3")) << r.netlist;  // OR2: no list
+  // DRV's list given twice: the first list's names reversed, then the new.
+  EXPECT_TRUE(has(r.netlist, " DRV    U5 ( a) ;\n")) << r.netlist;
+  EXPECT_FALSE(has(r.netlist, "U6")) << r.netlist;  // LAST: found, no list
+  EXPECT_TRUE(has(r.log, "  type is found \"LAST\"\n")) << r.log;
+  EXPECT_TRUE(has(r.log, "  type is NOT found \"and12\"\n")) << r.log;
+  EXPECT_TRUE(has(r.log, "$$$$$  type pin_name \"*A\"\n")) << r.log;
+  // One warning per instance of a type without lists: AND12, OR2 twice, LAST.
+  for (const char* w : {"AND12", "OR2", "LAST"})
+    EXPECT_TRUE(has(r.out, std::string("***  WARNING  primitive = ") + w +
+                               "  is not in the CONTROL file  *** "))
+        << r.out;
+  EXPECT_EQ(r.warnings, 4);
+
+  gish::translator t(d, stdout, stdout, stdout);
+  testing::internal::CaptureStdout();
+  t.get_types_from_design();
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(t.find_type("AND2"), 0);
+  EXPECT_NE(t.find_type("AND12"), 0);
+  EXPECT_LT(t.find_type("AND2"), t.find_type("AND12"));
+  EXPECT_EQ(t.find_type("NAND2"), 0);
+}
+
+// Faults mended: a header without inputs is closed; nets named NC or
+// without a name stay apart; names that meet after their repair are made
+// unique and reported; no internal WIRE line without internal nets.
+TEST(Gish, HeaderWithoutInputsAndNamesThatMeet) {
+  FakeDesign d;
+  const int32_t y = d.net("y", 3), nc1 = d.net("NC", 4, "/NC"), nc2 = d.net("", 4, "/X1/NC");
+  const int32_t dot = d.net("", 1, "/a.b"), w = d.net("", 1, "/aWb");
+  d.inst("/U1", "inv", {{"A", nc1, 1}, {"Y", y, 2}});
+  d.inst("/U2", "inv", {{"A", nc2, 1}, {"Y", y, 2}});
+  d.inst("/U3", "inv", {{"A", dot, 1}, {"Y", w, 2}});
+  d.inst("/U4", "inv", {{"A", w, 1}, {"Y", dot, 2}});
+  d.inst("/U5", "inv", {{"A", nc1, 1}, {"Y", nc2, 2}});
+  const std::string control = "unit INV O(Y) I(A)\n";
+  Result r = translate(d, control);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.netlist, "\nCCT   \n     CIRCUIT\n          ( Y )\n")) << r.netlist;
+  EXPECT_FALSE(has(r.netlist, "INPUT")) << r.netlist;
+  // The net named NC is known by its path (/NC: still NC, written as a
+  // blank input); the one without a name by its path too.
+  EXPECT_TRUE(has(r.netlist, " INV    U1 ( y, ) ;\n")) << r.netlist;
+  EXPECT_TRUE(has(r.netlist, " INV    U5 ( X1XNC, ) ;\n")) << r.netlist;
+  // a.b becomes aWb, which the next net already is: that one takes a suffix.
+  EXPECT_TRUE(has(r.netlist, " INV    U3 ( aWbX1, aWb) ;\n")) << r.netlist;
+  EXPECT_TRUE(has(r.xref, "aWb => a.b\naWbX1 => aWb\n")) << r.xref;
+  EXPECT_TRUE(has(r.out, "Net name \"aWb\" of \"aWb\" is taken: it becomes \"aWbX1\"")) << r.out;
+
+  FakeDesign e;
+  const int32_t o = e.net("o", 3), i = e.net("i", 2);
+  e.inst("/U1", "inv", {{"A", i, 1}, {"Y", o, 2}});
+  Result s = translate(e, control);
+  EXPECT_FALSE(has(s.netlist, "\nWIRE   ")) << s.netlist;
+  EXPECT_TRUE(has(s.netlist, "( O, I )")) << s.netlist;
+}
+
+TEST(Gish, InstanceNamesCutTo32AreMadeUnique) {
+  FakeDesign d;
+  const int32_t a = d.net("a", 2), y = d.net("y", 3);
+  const std::string base = "/BLOCK/a_very_long_hierarchical_instance_path";
+  d.inst(base + "/U1", "inv", {{"A", a, 1}, {"Y", y, 2}});
+  d.inst(base + "/U2", "inv", {{"A", a, 1}, {"Y", y, 2}});
+  Result r = translate(d, "unit INV O(Y) I(A)\n");
+  EXPECT_TRUE(has(r.netlist, " INV    BLOCKXAVVERYVLONGVHIERARCHICALVI ( y, a) ;\n")) << r.netlist;
+  EXPECT_TRUE(has(r.netlist, " INV    BLOCKXAVVERYVLONGVHIERARCHICALX1 ( y, a) ;\n")) << r.netlist;
+  EXPECT_TRUE(has(r.xref, "BLOCKXAVVERYVLONGVHIERARCHICALX1 => " + base + "/U2\n")) << r.xref;
+  EXPECT_EQ(r.warnings, 1);
+}
+
+// More than 300 pins on an instance, in a list of the control file, or
+// circuit inputs: refused with a message, not an overrun.
+TEST(Gish, LimitsAreRefused) {
+  {
+    FakeDesign d;
+    const int32_t a = d.net("a", 2);
+    std::vector<FakeDesign::P> ps;
+    for (int k = 0; k < 301; ++k) ps.push_back({"P" + std::to_string(k), a, 1});
+    d.inst("/U1", "wide", ps);
+    Result r = translate(d, "unit WIDE I(P0)\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, "More than 300 pins on instance \"/U1\"")) << r.out;
+  }
+  {
+    FakeDesign d;
+    const int32_t a = d.net("a", 2);
+    d.inst("/U1", "wide", {{"A", a, 1}});
+    std::string list = "unit WIDE I(";
+    for (int k = 0; k < 301; ++k) list += "P" + std::to_string(k) + " ";
+    Result r = translate(d, list + ")\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, "More than 300 pins in a list of \"WIDE\"")) << r.out;
+  }
+  {
+    FakeDesign d;
+    for (int k = 0; k < 301; ++k) d.net("i" + std::to_string(k), 2);
+    Result r = translate(d, "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, "More than 300 circuit inputs")) << r.out;
+  }
+}
+
 }  // namespace
