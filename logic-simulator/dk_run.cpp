@@ -87,9 +87,15 @@ void notify_tree(fu_net_record_t* N, char r, INTEGER32 t, bool spike_check, bool
       dk_ext.cur_inst = q->instance_ptr;
       dk_ext.cur_pin = q;
       dk_ext.cur_net = M;
-      fu_signal_state_rec* ps = dk_pin_state_for(q, M);
-      ps->state = r;
-      ps->time = t;
+      // The delivered state is recorded in a pure input only: a pin that
+      // also drives (in-out) keeps the state it drove, which the resolution
+      // of the net reads; were the delivered state written over it, the pin
+      // would drive the net's old state against the net's real drivers.
+      if (q->io_type == 1) {
+        fu_signal_state_rec* ps = dk_pin_state_for(q, M);
+        ps->state = r;
+        ps->time = t;
+      }
       dk_exec_hdler(q->pin_hdler);
     }
   }
