@@ -200,4 +200,16 @@ quit
   expect_golden("properties.journal", echoes(r.journal));
 }
 
+TEST_F(LibraryTest, TheSheetEditorsSymbolScriptReplaysAndChecksClean) {
+  // The sheet editor's symbol script of a sheet with the ports IN1, IN2, Y,
+  // VDD and GND.
+  testsupport::write_file(dir.file("sheet_symbol_script"),
+                          read_file(std::string(BRIM_FIXTURES_DIR) + "/sheet_symbol_script"));
+  const auto r = brim("lib/top", "do sheet_symbol_script\ncheck symbol\ngenerate data\nbye\n");
+  const std::string e = echoes(r.journal);
+  EXPECT_FALSE(has(e, "!!")) << e;
+  EXPECT_TRUE(has(e, "# CHEck  SYMbol > nb_error    = 0 \n# CHEck  SYMbol > nb_warning  = 0 \n"));
+  expect_golden("sheet_symbol.symbol_data", body(read_file(dir.file("lib/top/symbol_data"))));
+}
+
 }  // namespace
