@@ -212,4 +212,37 @@ TEST_F(LibraryTest, TheSheetEditorsSymbolScriptReplaysAndChecksClean) {
   expect_golden("sheet_symbol.symbol_data", body(read_file(dir.file("lib/top/symbol_data"))));
 }
 
+TEST_F(LibraryTest, ReplaceSearchPathAndLinks) {
+  mkdir(dir.file("lib/or2").c_str(), 0775);
+  mkdir(dir.file("lib2").c_str(), 0775);
+  mkdir(dir.file("lib2/and2").c_str(), 0775);
+  brim("lib/and2", make_and2);
+  brim("lib2/and2", make_and2);
+  brim("lib/or2", "bye\n");
+  brim("lib/top", make_top);
+  const auto r = brim("lib/top", R"(replace symbol
+replace x
+search lib
+activate symbol or2
+select object e s_11
+replace symbol
+status object e 3
+undo
+status object e 3
+replace clear
+undo
+change symbol search_path lib2
+status object e 3
+change symbol search_path lib3
+select property e inst
+show link
+show link x
+unselect all
+show link e
+search /
+quit
+)");
+  expect_golden("replace.journal", echoes(r.journal));
+}
+
 }  // namespace
