@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tm_mod0.h"
+#include "tm_status.h"
+#include "tm_strings.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <sys/mman.h>
 #include <vector>
 
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_objects.h"
+#include "tm_undo.h"
+#include "tm_lookup.h"
 
 const tm_type_array_t type_array = {"nil",
                                     "main",

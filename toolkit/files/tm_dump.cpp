@@ -3,7 +3,8 @@
 #include <string>
 
 #include "tm_files.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_lookup.h"
 
 FILE* tm_lsto = nullptr;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tm_records.h"
+#include "tm_platform.h"
 
 namespace toolkit::files {
 

@@ -11,7 +11,7 @@
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_convert.h"
 
 namespace {
 

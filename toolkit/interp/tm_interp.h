@@ -195,6 +195,13 @@ void tm_interp_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
+// Reads one line of a command file or of a co-process's output. At most 198
+// characters are kept (control characters and bytes above 126 as blanks, a
+// NUL ends the text); the rest of a longer line is read and dropped and
+// `*cut` set, so that no part of it can run as a command of its own.
+// Answers false at the end of the input; `*failed` tells a read error.
+bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of
 // at least tm_interp_exec_max_text + 1 characters) may be rewritten in place.

@@ -26,35 +26,6 @@ void warn_invalid(const char* text) {
   tm_interp_show(text);
 }
 
-// Reads one output line. At most 198 characters are kept; the rest of a
-// longer line is read and dropped, so that no part of it can run as a
-// command of its own. Answers false at the end of the output.
-bool read_output_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed) {
-  line->len = 0;
-  line->char_[0] = '\0';
-  *cut = false;
-  *failed = false;
-  int c = getc(f);
-  if (c == EOF) {
-    *failed = ferror(f) != 0;
-    return false;
-  }
-  bool ended = false;  // a NUL ends the text; what follows on the line is dropped
-  while (c != EOF && c != '\n') {
-    if (c == '\0') ended = true;
-    if (!ended) {
-      if (line->len < 198)
-        line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
-      else
-        *cut = true;
-    }
-    c = getc(f);
-  }
-  if (c == EOF && ferror(f)) *failed = true;
-  line->char_[line->len] = '\0';
-  return true;
-}
-
 void trim(tm_string_record_t* line) {
   int b = 0;
   while (b < line->len && line->char_[b] == ' ') ++b;
@@ -132,7 +103,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
-    if (!read_output_line(pipe, &line, &cut, &failed)) break;
+    if (!tm_interp_read_line(pipe, &line, &cut, &failed)) break;
     trim(&line);
     if (cut) {
       tm_debug("#  %s :  line cut at 198 characters : \"%.*s\"\n", trace_name(), line.len,

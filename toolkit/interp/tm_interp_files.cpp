@@ -84,6 +84,32 @@ void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_recor
 
 }  // namespace
 
+bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed) {
+  line->len = 0;
+  line->char_[0] = '\0';
+  *cut = false;
+  *failed = false;
+  int c = getc(f);
+  if (c == EOF) {
+    *failed = ferror(f) != 0;
+    return false;
+  }
+  bool ended = false;  // a NUL ends the text; what follows on the line is dropped
+  while (c != EOF && c != '\n') {
+    if (c == '\0') ended = true;
+    if (!ended) {
+      if (line->len < 198)
+        line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+      else
+        *cut = true;
+    }
+    c = getc(f);
+  }
+  if (c == EOF && ferror(f)) *failed = true;
+  line->char_[line->len] = '\0';
+  return true;
+}
+
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_array_param_t args;
   tm_array_param_t vars;
@@ -122,9 +148,15 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     if (c == EOF) break;
     ungetc(c, f);
     tm_string_record_t line;
-    INTEGER16 ipos = 0;
-    tm_read_one_line(f, &line, &ipos);
+    bool cut = false;
+    bool failed = false;
+    if (!tm_interp_read_line(f, &line, &cut, &failed)) break;
+    if (cut) {
+      tm_debug(" DO : line cut at 198 characters : \"%.*s\"\n", line.len, line.char_);
+      tm_interp_show("# !! Warning : command file line longer than 198 characters, cut ");
+    }
     tm_interp_process_command(&line, args, vars);
+    if (failed) break;
   }
   fclose(f);
   tm_iext.commandfile[level] = nullptr;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tm_motif.h"
 #include "tm_motif_internal.h"
+#include "tm_status.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
 #include "tm_motif_internal.h"
+#include "tm_status.h"
 
 namespace {
 

@@ -12,6 +12,10 @@
 #include "tm_geometry.h"
 #include "tm_motif_internal.h"
 #include "tm_picture.h"
+#include "tm_strings.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 
 namespace {
 

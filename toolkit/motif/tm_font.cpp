@@ -3,8 +3,9 @@
 // from the glyph table in pixels.
 #include <cstdio>
 
-#include "tm_motif.h"
 #include "tm_motif_internal.h"
+#include "tm_status.h"
+#include "tm_strings.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
+#include "tm_vext.h"
+#include "tm_shell_defs.h"
 
 void tm_display_list(tm_string_record_t* line_new) {
   if (line_new->len <= 0) return;

@@ -21,9 +21,11 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
 #include "tm_motif_icons.h"
 #include "tm_picture.h"
+#include "tm_platform.h"
+#include "tm_buckets.h"
+#include "tm_navigation.h"
 
 namespace {
 

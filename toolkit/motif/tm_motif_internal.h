@@ -1,7 +1,7 @@
 // Helpers shared by the sources of the Motif flavour.
 #pragma once
 
-#include "tm_motif.h"
+#include "tm_motif_defs.h"
 
 // The page guards of the conversions (see tm_darea.cpp).
 bool tm_darea_page_guard(const char* op);

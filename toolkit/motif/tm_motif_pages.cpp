@@ -9,7 +9,9 @@
 #include <Xm/TabStack.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
+#include "tm_motif_defs.h"
+#include "tm_status.h"
+#include "tm_platform.h"
 
 namespace {
 

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_convert.h"
+#include "tm_undo.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 #include "tm_navigation.h"
 
 tm_history_hook_t tm_history_hook = nullptr;

@@ -2,7 +2,9 @@
 // net (exactly on the ends, on the 5000-unit raster inside slanted segments),
 // and the searches of the vertex bucket lists for a vertex at a point.
 #include "tm_geometry.h"
-#include "tm_mod0.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 #include "tm_navigation.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // journal only.
 #include <cstring>
 
-#include "tm_shell.h"
+#include "tm_shell_defs.h"
 
 void tm_display_list(tm_string_record_t* line_new) {
   if (line_new->len <= 0) return;

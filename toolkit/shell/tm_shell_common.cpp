@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tm_shell.h"
+#include "tm_shell_defs.h"
+#include "tm_vext.h"
+#include "tm_status.h"
+#include "tm_strings.h"
+#include "tm_convert.h"
+#include "tm_platform.h"
 
 namespace {
 
