@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -312,6 +313,47 @@ TEST(Harvit1, InverterTransientAgreesWithNgspice) {
 }
 
 }  // namespace
+
+// The small-signal response of the inverter biased into its active region,
+// from 1 kHz to 10 GHz: the stored conductances and charge derivatives (the
+// transit time's dependence on both junctions included) against ngspice's
+// small-signal model.  ngspice linearises the base resistance as a fixed
+// conductance at the operating point; harvit1 carries its derivatives with
+// respect to the junction voltages (through qb, or the base current with
+// irb), the exact linearisation.  With rbm = rb the base resistance is
+// constant and the two small-signal models are the same.
+TEST(Harvit1, SmallSignalAgreesWithNgspice) {
+  const Card card = with(kFullCard, {{"rbm", 150}});
+  testsupport::TempDir tmp;
+  const Rows ref =
+      run_ngspice(tmp, "ac",
+                  "amplifier\nVCC vcc 0 5\nVIN in 0 DC 1.2 AC 1\nRBX in b 47k\nRL vcc c 1k\n"
+                  "Q1 c b 0 c qm\n" +
+                      ng_model(card) + ng_options(27) + ".control\nac dec 5 1k 10g\nwrdata " +
+                      tmp.file("ac.txt") + " v(c) v(b)\n.endc\n.end\n");
+  ASSERT_EQ(ref.size(), 36u);
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  Circuit ckt(tight(27));
+  const int vcc = ckt.node("vcc"), in = ckt.node("in"), b = ckt.node("b"), c = ckt.node("c");
+  ckt.add_vsource("VCC", vcc, 0, dc(5));
+  Source vin = dc(1.2);
+  vin.ac_mag = 1;
+  ckt.add_vsource("VIN", in, 0, vin);
+  ckt.add_resistor("RBX", in, b, 47e3);
+  ckt.add_resistor("RL", vcc, c, 1e3);
+  ckt.add_instance(add_model(ckt, *p, card), "q1", {c, b, 0, c});
+  spice3host::AcResult res;
+  auto s = ckt.ac(Circuit::Sweep::kDec, 5, 1e3, 1e10, &res);
+  ASSERT_TRUE(s) << s.message;
+  ASSERT_EQ(res.freq.size(), ref.size());
+  EXPECT_GT(std::abs(res.x[0][c]), 2.0);  // an amplifier at low frequencies
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    const std::complex<double> vc(ref[i][1], ref[i][2]), vb(ref[i][4], ref[i][5]);
+    EXPECT_LT(std::abs(res.x[i][c] - vc), 1e-6 * std::abs(vc)) << ref[i][0];
+    EXPECT_LT(std::abs(res.x[i][b] - vb), 1e-6 * std::abs(vb)) << ref[i][0];
+  }
+}
 
 // ---- single loads at chosen node voltages ----
 
