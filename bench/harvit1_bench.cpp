@@ -49,7 +49,7 @@ double ngspice_rate(int n) {
     for (int i = 1; i <= n; ++i)
       f << "RB" << i << " n" << i - 1 << " b" << i << " 10k\nRL" << i << " vcc n" << i << " 1k\nQ"
         << i << " n" << i << " b" << i << " 0 n" << i << " qm\n";
-    f << ".model qm NPN " << kCard << "\n.control\ntran 0.1n 400n\nrusage all\n.endc\n.end\n";
+    f << ".model qm NPN " << kCard << "\n.control\ntran 0.1n 1u\nrusage all\n.endc\n.end\n";
   }
   const std::string cmd = "ngspice -b '" + cir + "' > '" + log + "' 2>&1";
   double rate = 0;

@@ -382,6 +382,7 @@ class Bench {
     EXPECT_TRUE(ckt_.load_at(MODEDCOP | MODEINITFLOAT));
   }
   double ask(const std::string& key) { return ::ask(ckt_, q_, key); }
+  int set(const std::string& key, double value) { return ckt_.set_instance_param(q_, key, value); }
 
  private:
   Circuit ckt_;
@@ -526,6 +527,21 @@ TEST(Harvit1, EdgeCases) {
     EXPECT_NEAR(bench.ask("q_b_cp"), expect, 1e-9 * std::fabs(expect));
     EXPECT_EQ(bench.ask("q_bp_cp"), 0.0);
     EXPECT_NEAR(bench.ask("Qb"), expect, 1e-9 * std::fabs(expect));
+  }
+
+  // The area scales every branch current and charge, not the parameters:
+  // at the same node voltages an instance of area 2.5 carries 2.5 times
+  // the currents and charges of one of area 1.
+  {
+    Bench one(*p, kFullCard), scaled(*p, kFullCard);
+    ASSERT_EQ(scaled.set("area", 2.5), OK);
+    for (const Bias& bias : kBiases) {
+      one.load(bias.v);
+      scaled.load(bias.v);
+      for (const char* br : kBranches)
+        EXPECT_NEAR(scaled.ask(br), 2.5 * one.ask(br), 1e-14 * std::fabs(one.ask(br)))
+            << bias.region << " " << br;
+    }
   }
 
   // dt = 10 gives the currents of an instance whose temp is 10 degrees higher.
