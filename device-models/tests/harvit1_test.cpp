@@ -1,37 +1,42 @@
 // The Gummel-Poon plug-in harvit1 (built from its Verilog-A source by the
 // compiler) in our host, against ngspice's built-in Gummel-Poon transistor
 // (level 1) on the same card: Gummel plots, output curves, a temperature
-// sweep and the transient of a switching inverter; the pnp mirror; and the
-// model's own edge cases through single loads.
+// sweep, the transient of a switching inverter and the small-signal response
+// of an amplifier; the stored derivatives; the pnp mirror; and the model's
+// own edge cases through single loads.
 //
 // Tolerances.  Both sides solve to reltol 1e-9, so the DC currents agree to
 // what the two implementations' rounding leaves (4e-9 relative at worst on
 // these cards); they are checked at 1e-6 relative, after an allowance of
-// 1e-11 A for the placement of the junction conductance (below).  The thermal voltage differs:
-// harvit1 uses k/q = 1.3806226e-23/1.6021918e-19, ngspice 1.38064852e-23/1.6021766208e-19, 2.8e-5
-// apart, which moves an exponential at 0.8 V by 9e-4.  ngspice therefore runs at the temperature
-// (and nominal temperature) in kelvin scaled by the ratio of the two constants, which gives it our
-// thermal voltage and our T/Tnom; what that leaves (the energy gap at the scaled temperature, in
-// the junction potentials only) is below 1e-8 V.  The transient is checked at 1e-4 of the 5 V swing
-// at every ngspice time point (it reaches about 1e-5): the two simulators take their own time steps
-// (0.02 ns at most), and what differs is their truncation error and the
-// linear interpolation between our points, not the model.
+// 1e-11 A for the placement of the junction conductance (below).  The
+// thermal voltage differs: harvit1 uses k/q = 1.3806226e-23/1.6021918e-19,
+// ngspice 1.38064852e-23/1.6021766208e-19, 2.8e-5 apart, which moves an
+// exponential at 0.8 V by 9e-4.  ngspice therefore runs at the temperature
+// (and nominal temperature) in kelvin scaled by the ratio of the two
+// constants, which gives it our thermal voltage and our T/Tnom; currents do
+// not depend on anything else of the temperature.  The junction potentials
+// do (their shift has a term in T itself), by up to 1e-5 V away from tnom,
+// so the small-signal response there is checked at 1e-5.  The transient is
+// checked at 1e-4 of the 5 V swing at every ngspice time point (it reaches
+// about 1e-5): the two simulators take their own time steps (0.02 ns at
+// most), and what differs is their truncation error and the linear
+// interpolation between our points, not the model.
 //
 // The model's departures are kept out of the comparison: the junction
 // conductance of harvit1 is a fixed 1e-12 siemens inside the transport
 // currents (so 1e-12 (vbe - vbc)/qb flows in the collector); ngspice 39 puts
-// its gmin (left at 1e-12) beside the leakage currents instead, into the base.
-// The two differ by 1e-12 S times a junction voltage, a few pA at most here,
-// which the allowance kFloor covers; the substrate terminal is tied to the collector in both, so
-// that ngspice's substrate diode carries no current; area is 1; rbm, xcjc and
-// the series resistances are given, so their differing defaults do not
-// matter.  Junction limiting (ngspice has it, harvit1 not) does not change a
-// converged solution.
+// its gmin (left at 1e-12) beside the leakage currents instead, into the
+// base.  The two differ by 1e-12 S times a junction voltage, a few pA at most
+// here, which the allowance kFloor covers.  The substrate terminal is tied to
+// the collector in both, so that ngspice's substrate diode carries no
+// current; area is 1; rbm, xcjc and the series resistances are given, so
+// their differing defaults do not matter.  Junction limiting (ngspice has it,
+// harvit1 not) does not change a converged solution.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -324,34 +329,42 @@ TEST(Harvit1, InverterTransientAgreesWithNgspice) {
 // constant and the two small-signal models are the same.
 TEST(Harvit1, SmallSignalAgreesWithNgspice) {
   const Card card = with(kFullCard, {{"rbm", 150}});
-  testsupport::TempDir tmp;
-  const Rows ref =
-      run_ngspice(tmp, "ac",
-                  "amplifier\nVCC vcc 0 5\nVIN in 0 DC 1.2 AC 1\nRBX in b 47k\nRL vcc c 1k\n"
-                  "Q1 c b 0 c qm\n" +
-                      ng_model(card) + ng_options(27) + ".control\nac dec 5 1k 10g\nwrdata " +
-                      tmp.file("ac.txt") + " v(c) v(b)\n.endc\n.end\n");
-  ASSERT_EQ(ref.size(), 36u);
   auto p = load_harvit1();
   ASSERT_TRUE(p);
-  Circuit ckt(tight(27));
-  const int vcc = ckt.node("vcc"), in = ckt.node("in"), b = ckt.node("b"), c = ckt.node("c");
-  ckt.add_vsource("VCC", vcc, 0, dc(5));
-  Source vin = dc(1.2);
-  vin.ac_mag = 1;
-  ckt.add_vsource("VIN", in, 0, vin);
-  ckt.add_resistor("RBX", in, b, 47e3);
-  ckt.add_resistor("RL", vcc, c, 1e3);
-  ckt.add_instance(add_model(ckt, *p, card), "q1", {c, b, 0, c});
-  spice3host::AcResult res;
-  auto s = ckt.ac(Circuit::Sweep::kDec, 5, 1e3, 1e10, &res);
-  ASSERT_TRUE(s) << s.message;
-  ASSERT_EQ(res.freq.size(), ref.size());
-  EXPECT_GT(std::abs(res.x[0][c]), 2.0);  // an amplifier at low frequencies
-  for (std::size_t i = 0; i < ref.size(); ++i) {
-    const std::complex<double> vc(ref[i][1], ref[i][2]), vb(ref[i][4], ref[i][5]);
-    EXPECT_LT(std::abs(res.x[i][c] - vc), 1e-6 * std::abs(vc)) << ref[i][0];
-    EXPECT_LT(std::abs(res.x[i][b] - vb), 1e-6 * std::abs(vb)) << ref[i][0];
+  // At 27 C and, for the scaled junction potentials and capacitances, at -40
+  // and 125 C.  Away from tnom the temperature that gives ngspice our
+  // thermal voltage also moves its junction potentials by up to 1e-5 V (the
+  // potential shift's 1.1150877 T/300.15 term scales with it), which moves
+  // the capacitances by a few 1e-6: 1e-5 there.
+  for (double celsius : {27.0, -40.0, 125.0}) {
+    const double tol = celsius == 27.0 ? 1e-6 : 1e-5;
+    testsupport::TempDir tmp;
+    const Rows ref = run_ngspice(
+        tmp, "ac",
+        "amplifier\nVCC vcc 0 5\nVIN in 0 DC 1.2 AC 1\nRBX in b 47k\nRL vcc c 1k\n"
+        "Q1 c b 0 c qm\n" +
+            ng_model(card) + ng_options(celsius) + ".control\nac dec 5 1k 10g\nwrdata " +
+            tmp.file("ac.txt") + " v(c) v(b)\n.endc\n.end\n");
+    ASSERT_EQ(ref.size(), 36u);
+    Circuit ckt(tight(celsius));
+    const int vcc = ckt.node("vcc"), in = ckt.node("in"), b = ckt.node("b"), c = ckt.node("c");
+    ckt.add_vsource("VCC", vcc, 0, dc(5));
+    Source vin = dc(1.2);
+    vin.ac_mag = 1;
+    ckt.add_vsource("VIN", in, 0, vin);
+    ckt.add_resistor("RBX", in, b, 47e3);
+    ckt.add_resistor("RL", vcc, c, 1e3);
+    ckt.add_instance(add_model(ckt, *p, card), "q1", {c, b, 0, c});
+    spice3host::AcResult res;
+    auto s = ckt.ac(Circuit::Sweep::kDec, 5, 1e3, 1e10, &res);
+    ASSERT_TRUE(s) << s.message;
+    ASSERT_EQ(res.freq.size(), ref.size());
+    EXPECT_GT(std::abs(res.x[0][c]), 1.0);  // an amplifier at low frequencies
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+      const std::complex<double> vc(ref[i][1], ref[i][2]), vb(ref[i][4], ref[i][5]);
+      EXPECT_LT(std::abs(res.x[i][c] - vc), tol * std::abs(vc)) << celsius << " C " << ref[i][0];
+      EXPECT_LT(std::abs(res.x[i][b] - vb), tol * std::abs(vb)) << celsius << " C " << ref[i][0];
+    }
   }
 }
 
