@@ -395,6 +395,8 @@ class Bench {
     EXPECT_TRUE(ckt_.load_at(MODEDCOP | MODEINITFLOAT));
   }
   double ask(const std::string& key) { return ::ask(ckt_, q_, key); }
+  Circuit& circuit() { return ckt_; }
+  int node(int signal) const { return nodes_[signal]; }
   int set(const std::string& key, double value) { return ckt_.set_instance_param(q_, key, value); }
 
  private:
@@ -488,6 +490,23 @@ TEST(Harvit1, PnpMirrorsNpnExactly) {
     EXPECT_EQ(m.ic, -n.ic) << vb << " " << vc;
     EXPECT_EQ(m.ib, -n.ib) << vb << " " << vc;
   }
+}
+
+// Set-up makes the ground-row element of every signal besides the 49 signal
+// pairs, and no branch of the model ever stamps the ground row.
+TEST(Harvit1, GroundRowAndSignalSquare) {
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  Bench bench(*p, kFullCard);
+  bench.load(kBiases[0].v);
+  Circuit& ckt = bench.circuit();
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_TRUE(ckt.has_element(0, bench.node(r))) << kSignals[r];
+    EXPECT_EQ(ckt.element(0, bench.node(r)), 0.0) << kSignals[r];
+    for (int c = 0; c < 7; ++c)
+      EXPECT_TRUE(ckt.has_element(bench.node(r), bench.node(c))) << kSignals[r] << kSignals[c];
+  }
+  EXPECT_NE(ckt.element(bench.node(5), bench.node(4)), 0.0);  // bp, ep: the base-emitter junction
 }
 
 // The model's own edge cases.
