@@ -223,6 +223,25 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
   EXPECT_TRUE(contains(data, " nbof_instance        :17\n"));
   EXPECT_TRUE(contains(data, " prop_time  3 :      7.000\n"));
   EXPECT_TRUE(contains(data, "# FULN generate DATA : END : OK  \n"));
+
+  // The whole dump against its golden copy, with the date and the test's
+  // directory masked (FU_UPDATE_GOLDEN=1 writes the copy).
+  std::string masked;
+  std::istringstream lines(data);
+  for (std::string line; std::getline(lines, line);) {
+    for (size_t at; (at = line.find(dir.path())) != std::string::npos;) {
+      line.replace(at, dir.path().size(), "$DIR");
+    }
+    // The date, and the pool size that the directory's length changes.
+    for (const char* date : {" day ", " month ", " year ", " nbof_char "}) {
+      if (line.rfind(date, 0) == 0) line = line.substr(0, line.find(':') + 1) + "<date>";
+    }
+    masked += line + "\n";
+  }
+  std::string golden =
+      std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/fuln_data.top";
+  if (getenv("FU_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << masked;
+  EXPECT_EQ(masked, slurp(golden));
 }
 
 TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
