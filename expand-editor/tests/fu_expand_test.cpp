@@ -162,6 +162,10 @@ const char* const settings[] = {
     "PROPerty INStance T DELAY", "PROPerty PIN S PIN", "PROPerty NET S NET",
 };
 
+void run_settings(Session& s) {
+  for (const char* line : settings) s.run(line);
+}
+
 class ExpandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -244,6 +248,21 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
   EXPECT_EQ(masked, slurp(golden));
 }
 
+TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  std::string first = slurp(top + "/design_fu");
+  int32_t nets = fu_sext.max_net_cur, strings = fu_sext.max_string_cur;
+  s.run("RUN");
+  std::string second = slurp(top + "/design_fu");
+  EXPECT_EQ(fu_sext.max_net_cur, nets);
+  EXPECT_EQ(fu_sext.max_string_cur, strings);
+  // The same bytes after the date.
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(first.substr(6), second.substr(6));
+}
+
 TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
   Session s(top);
   s.run("PRIMitive MODEL");
@@ -297,10 +316,6 @@ std::string missing_block_top(const std::string& base, const Library& lib, int n
   std::string top = base + "/holes";
   write_sheet(top, t);
   return top;
-}
-
-void run_settings(Session& s) {
-  for (const char* line : settings) s.run(line);
 }
 
 TEST_F(ExpandTest, AMissingSubSheetCountsTwoErrorsAndKeepsItsMacro) {
