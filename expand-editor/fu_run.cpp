@@ -356,7 +356,7 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
       return;
     }
   }
-  if (!replace_file(design_path, [](int fd) { return fu_write_design(fd); })) {
+  if (!fu_write_design_file(design_path.c_str())) {
     fu_count_error();
     fu_show("# RUN ");
     fu_show("# !! Error : Impossible to write the file : ");

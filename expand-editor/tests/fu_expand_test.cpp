@@ -37,6 +37,29 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A net that is a bus from bit `from` to bit `to`.
+Net bus(const std::string& name, int16_t from, int16_t to) {
+  Net n = named(name);
+  n.is_bus = true;
+  n.bus_start = from;
+  n.bus_end = to;
+  return n;
+}
+
+// A one-bit pin on bit `k` of a bus net.
+PinUse bit(int net, int16_t k) {
+  PinUse u = on(net);
+  u.pin_start = k;
+  return u;
+}
+
+// A two-bit pin on the whole of a bus net.
+PinUse whole(int net) {
+  PinUse u = on(net);
+  u.pin_end = 1;
+  return u;
+}
+
 Props pin(const std::string& name, const std::string& type) {
   return {{"PIN", name}, {"PINTYPE", type}};
 }
@@ -45,7 +68,7 @@ Props pin(const std::string& name, const std::string& type) {
 // the block xorblk (a symbol with a sheet of four nand2).
 struct Library {
   std::string root;
-  Symbol portin, portout, nand2, inv, gvdd, xorblk, unused;
+  Symbol portin, portout, nand2, inv, gvdd, xorblk, unused, inv2;
 
   explicit Library(const std::string& r) : root(r + "/lib") {
     fresh_toolkit();  // file slots are never given back: start from none
@@ -60,7 +83,8 @@ struct Library {
     xorblk = {
         root + "/xorblk", {{"DELAY", "2 4"}}, {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")}};
     unused = {root + "/unused", {{"MODEL", "nand2"}}, {pin("A", "IN")}};
-    for (const Symbol* s : {&portin, &portout, &nand2, &inv, &gvdd, &xorblk, &unused}) {
+    inv2 = {root + "/inv2", {}, {pin("A[0:1]", "IN"), pin("Y[0:1]", "OUT")}};
+    for (const Symbol* s : {&portin, &portout, &nand2, &inv, &gvdd, &xorblk, &unused, &inv2}) {
       write_symbol_file(s->dir);
     }
     // xorblk: Y = nand(nand(A, n1), nand(B, n1)) with n1 = nand(A, B).
@@ -77,6 +101,19 @@ struct Library {
                    gate("G1", 0, 1, 3), gate("G2", 0, 3, 4), gate("G3", 1, 3, 5),
                    gate("G4", 4, 5, 2)};
     write_sheet(xorblk.dir, x);
+    // inv2: Y[k] = ~A[k], through bus ports.
+    Sheet b;
+    b.symbols = {portin, portout, inv};
+    b.nets = {bus("A[0:1]", 0, 1), bus("Y[0:1]", 0, 1)};
+    auto bus_port = [](int sym, int net, const std::string& name) {
+      PinUse u = on(net, {{"NET", name}});
+      u.pin_end = 1;
+      return Instance{sym, {}, {u}};
+    };
+    b.instances = {bus_port(0, 0, "A[0:1]"), bus_port(1, 1, "Y[0:1]"),
+                   Instance{2, {{"INST", "I0"}}, {bit(0, 0), bit(1, 0)}},
+                   Instance{2, {{"INST", "I1"}}, {bit(0, 1), bit(1, 1)}}};
+    write_sheet(inv2.dir, b);
   }
 };
 
@@ -85,9 +122,11 @@ struct Library {
 std::string build_top(const std::string& base, const Library& lib) {
   std::string top = base + "/top";
   Sheet t;
-  t.symbols = {lib.portin, lib.portout, lib.nand2, lib.inv, lib.xorblk, lib.gvdd, lib.unused};
-  t.nets = {named("X0"), named("X1"), named("X2"), named("S1"), named("Z0"),
-            {},          named("Z1"), {},          named("Z2")};
+  t.symbols = {lib.portin, lib.portout, lib.nand2,  lib.inv,
+               lib.xorblk, lib.gvdd,    lib.unused, lib.inv2};
+  t.nets = {named("X0"), named("X1"),         named("X2"), named("S1"), named("Z0"),
+            {},          named("Z1"),         {},          named("Z2"), bus("D[0:1]", 0, 1),
+            named("Z3"), bus("E[0:1]", 0, 1), named("Z4")};
   auto port = [](int sym, int net, const std::string& name) {
     return Instance{sym, {}, {on(net, {{"NET", name}})}};
   };
@@ -104,6 +143,15 @@ std::string build_top(const std::string& base, const Library& lib) {
       Instance{3, {{"INST", "U4"}}, {on(5), on(6)}},
       Instance{2, {{"INST", "U5"}, {"TIMIND", "7"}}, {on(2), on(7), on(8)}},
       Instance{5, {{"GLOBAL", "VDD"}}, {on(7, {{"INIT", "1"}})}},
+      // Z3 = nand(D[0], D[1]) with D[0] = ~X0 and D[1] = ~X1.
+      port(1, 10, "Z3"),
+      Instance{3, {{"INST", "U7"}}, {on(0), bit(9, 0)}},
+      Instance{3, {{"INST", "U8"}}, {on(1), bit(9, 1)}},
+      Instance{2, {{"INST", "U6"}}, {bit(9, 0), bit(9, 1), on(10)}},
+      // Z4 = nand(E[0], E[1]) with E = ~D through the block inv2.
+      port(1, 12, "Z4"),
+      Instance{7, {{"INST", "U9"}}, {whole(9), whole(11)}},
+      Instance{2, {{"INST", "U10"}}, {bit(11, 0), bit(11, 1), on(12)}},
   };
   write_sheet(top, t);
   return top;
@@ -113,6 +161,10 @@ const char* const settings[] = {
     "PARAMeter TPD 1 2 3",       "PRIMitive MODEL",    "PROPerty INStance S MODEL INST",
     "PROPerty INStance T DELAY", "PROPerty PIN S PIN", "PROPerty NET S NET",
 };
+
+void run_settings(Session& s) {
+  for (const char* line : settings) s.run(line);
+}
 
 class ExpandTest : public ::testing::Test {
  protected:
@@ -137,9 +189,9 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
   EXPECT_TRUE(contains(h, "# Processing : \"/U3\" ")) << h;
   EXPECT_EQ(tm_vext.num_errors, 0) << h;
 
-  EXPECT_EQ(fu_sext.max_inst_cur, 11);  // 2 x 4 nand2 in the blocks, U3, U4, U5
-  EXPECT_EQ(fu_sext.max_macro_cur, 2);
-  EXPECT_EQ(fu_sext.max_pinm_cur, 6);
+  EXPECT_EQ(fu_sext.max_inst_cur, 17);  // 2 x 4 nand2 and 2 inv in the blocks, 7 at the top
+  EXPECT_EQ(fu_sext.max_macro_cur, 3);
+  EXPECT_EQ(fu_sext.max_pinm_cur, 8);
   // Instance paths and the timing index of U5.
   std::map<std::string, const fu_inst_record_t*> by_path;
   for (int32_t i = 1; i <= fu_sext.max_inst_cur; ++i) {
@@ -167,14 +219,48 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
     for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(bytes[off + k]);
     return static_cast<int32_t>(v);
   };
-  EXPECT_EQ(i32(36), 11);
-  EXPECT_EQ(i32(56), 2);
+  EXPECT_EQ(i32(36), 17);
+  EXPECT_EQ(i32(56), 3);
   EXPECT_EQ(i32(12), 3);
   // fuln_data ends with its end line.
   std::string data = slurp(top + "/fuln_data");
-  EXPECT_TRUE(contains(data, " nbof_instance        :11\n"));
+  EXPECT_TRUE(contains(data, " nbof_instance        :17\n"));
   EXPECT_TRUE(contains(data, " prop_time  3 :      7.000\n"));
   EXPECT_TRUE(contains(data, "# FULN generate DATA : END : OK  \n"));
+
+  // The whole dump against its golden copy, with the date and the test's
+  // directory masked (FU_UPDATE_GOLDEN=1 writes the copy).
+  std::string masked;
+  std::istringstream lines(data);
+  for (std::string line; std::getline(lines, line);) {
+    for (size_t at; (at = line.find(dir.path())) != std::string::npos;) {
+      line.replace(at, dir.path().size(), "$DIR");
+    }
+    // The date, and the pool size that the directory's length changes.
+    for (const char* date : {" day ", " month ", " year ", " nbof_char "}) {
+      if (line.rfind(date, 0) == 0) line = line.substr(0, line.find(':') + 1) + "<date>";
+    }
+    masked += line + "\n";
+  }
+  std::string golden =
+      std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/fuln_data.top";
+  if (getenv("FU_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << masked;
+  EXPECT_EQ(masked, slurp(golden));
+}
+
+TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  std::string first = slurp(top + "/design_fu");
+  int32_t nets = fu_sext.max_net_cur, strings = fu_sext.max_string_cur;
+  s.run("RUN");
+  std::string second = slurp(top + "/design_fu");
+  EXPECT_EQ(fu_sext.max_net_cur, nets);
+  EXPECT_EQ(fu_sext.max_string_cur, strings);
+  // The same bytes after the date.
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(first.substr(6), second.substr(6));
 }
 
 TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
@@ -230,10 +316,6 @@ std::string missing_block_top(const std::string& base, const Library& lib, int n
   std::string top = base + "/holes";
   write_sheet(top, t);
   return top;
-}
-
-void run_settings(Session& s) {
-  for (const char* line : settings) s.run(line);
 }
 
 TEST_F(ExpandTest, AMissingSubSheetCountsTwoErrorsAndKeepsItsMacro) {
@@ -345,13 +427,13 @@ TEST_F(ExpandTest, CheckSheetThenRun) {
   EXPECT_TRUE(contains(h, "# CHEck  SHEet > nb_warning  = 0 \n")) << h;
   EXPECT_TRUE(contains(h, " CHEck  SHEet \n")) << h;
   std::string report = slurp(top + "/sheet.tm_1.ref");
-  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 13) << report;
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 20) << report;
   EXPECT_TRUE(contains(report, "/lib/xorblk/symbol.tm_1\" \n")) << report;
   // The unused symbol is gone from the sheet; RUN passes over it and counts
   // only what it finds itself.
   s.run("RUN");
   EXPECT_EQ(tm_vext.num_errors, 0) << s.history();
-  EXPECT_EQ(fu_sext.max_inst_cur, 11);
+  EXPECT_EQ(fu_sext.max_inst_cur, 17);
 }
 
 TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
@@ -547,7 +629,11 @@ std::string verilog_from_flat() {
     std::map<std::string, std::string> pins;
     for (int32_t p = r->first_pin_ind; p < r->first_pin_ind + r->nb_of_pin; ++p) {
       const fu_pin_record_t* pr = fu_ptrto_pin_rec(p);
-      pins[flat_text(fu_ptrto_prop_rec(pr->first_prop)->valuec)] = wire(pr->net_ind);
+      int32_t net = pr->net_ind;
+      if (fu_ptrto_net_rec(net)->net_type == fu_net_bus) {
+        net = fu_ptrto_net_rec(net)->bus.netind_start + pr->pin_net_start + pr->pin_start;
+      }
+      pins[flat_text(fu_ptrto_prop_rec(pr->first_prop)->valuec)] = wire(net);
     }
     if (model == "nand2") {
       body << "  nand g" << i << "(" << pins["Y"] << ", " << pins["A"] << ", " << pins["B"]
@@ -573,8 +659,20 @@ const char* const hierarchical_verilog = R"(module xorblk(input A, input B, outp
   nand g3(n3, B, n1);
   nand g4(Y, n2, n3);
 endmodule
-module top(input X0, input X1, input X2, output Z0, output Z1, output Z2);
+module inv2(input [0:1] A, output [0:1] Y);
+  not g0(Y[0], A[0]);
+  not g1(Y[1], A[1]);
+endmodule
+module top(input X0, input X1, input X2, output Z0, output Z1, output Z2, output Z3,
+           output Z4);
   wire S1, Z1n;
+  wire [0:1] D;
+  not U7(D[0], X0);
+  not U8(D[1], X1);
+  nand U6(Z3, D[0], D[1]);
+  wire [0:1] E;
+  inv2 U9(.A(D), .Y(E));
+  nand U10(Z4, E[0], E[1]);
   xorblk U1(.A(X0), .B(X1), .Y(S1));
   xorblk U2(.A(S1), .B(X2), .Y(Z0));
   nand U3(Z1n, X0, X1);
@@ -586,12 +684,13 @@ endmodule
 std::string testbench(unsigned seed) {
   std::mt19937 gen(seed);
   std::ostringstream tb;
-  tb << "module tb;\n  reg X0, X1, X2;\n  wire Z0, Z1, Z2;\n"
-     << "  top dut(.X0(X0), .X1(X1), .X2(X2), .Z0(Z0), .Z1(Z1), .Z2(Z2));\n  initial begin\n";
+  tb << "module tb;\n  reg X0, X1, X2;\n  wire Z0, Z1, Z2, Z3, Z4;\n"
+     << "  top dut(.X0(X0), .X1(X1), .X2(X2), .Z0(Z0), .Z1(Z1), .Z2(Z2), .Z3(Z3), .Z4(Z4));\n"
+     << "  initial begin\n";
   for (int k = 0; k < 64; ++k) {
     unsigned v = gen() & 7u;
-    tb << "    {X2, X1, X0} = 3'd" << v << "; #10 $display(\"%b%b%b -> %b%b%b\", X2, X1, X0, Z2, "
-       << "Z1, Z0);\n";
+    tb << "    {X2, X1, X0} = 3'd" << v << "; #10 $display(\"%b%b%b -> %b%b%b%b%b\", X2, X1, X0, "
+       << "Z4, Z3, Z2, Z1, Z0);\n";
   }
   tb << "    $finish;\n  end\nendmodule\n";
   return tb.str();
