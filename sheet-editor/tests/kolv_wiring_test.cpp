@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ std::string without_family_boxes(const std::string& dump) {
     p = e + 1;
   }
   return out;
+}
+
+void PrintTo(const WiringCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -132,6 +137,74 @@ TEST_P(Wiring, InvariantsSavedNetsUndoAndRedo) {
   kolv("redone", checked + undo_all + redo_all + "BYE\n");
   EXPECT_EQ(count(read_file(dir_.file("redone/current_session")), "# !! net invariant"), 0);
   EXPECT_EQ(reopened_dump("redone"), after);
+}
+
+// The commands' own answers, and a refused command that leaves no empty
+// undo step behind: the UNDO after it undoes the wire before it.
+class WiringCommands : public Wiring {};
+
+TEST_F(WiringCommands, AnswersAndUndoAfterARefusal) {
+  kolv("cmds",
+       "UNDO\n"
+       "NET CONtinue 1 1\n"
+       "NET STArt 0.02 1\n"
+       "NET STArt 0.03 1\n"
+       "NET CONtinue 0.05 1\n"
+       "NET STArt 1 1 ; UNDO ; NET CONtinue 2 1\n"
+       "NET STArt 1 1\n"
+       "NET CONtinue 3 2.5\n"
+       "NET CONtinue 3 2.5\n"
+       "CHAnge NET WIDth 3\n"
+       "CHAnge NET WIDth 65\n"
+       "CHAnge NET WIDth -3\n"
+       "TEMPlate NET 0\n"
+       "TEMPlate NET 64\n"
+       "TEMPlate DOT 0.25\n"
+       "TEMPlate DOT -0.05\n"
+       "TEMPlate DOT 0\n"
+       "BASEpoint Context 0.01 0.01\n"
+       "BASEpoint Edit x 1\n"
+       "BASEpoint Q 1 1\n"
+       "BASEpoint 1 2\n"
+       "UNDO\n"
+       "REDO\n"
+       "UNDO\n"
+       "UNDO\n"
+       "UNDO\n"
+       "REDO 1\n"
+       "BYE\n");
+  const std::string j = read_file(dir_.file("cmds/current_session"));
+  const char* expected[] = {
+      "# \"UNDO\" \n# UNDO  ; Error ? : Impossible to UNDO one step \n",
+      "# NET CONtinue 1.00 1.00 \n# Error : NET CONtinue before NET STArt \n",
+      "# NET STArt 0.0 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n",
+      " NET STArt 0.05 1.00 \n",
+      "# NET CONtinue 0.05 1.00 \n# Warning : new point identical to previous \n",
+      " NET STArt 1.00 1.00 \n# UNDO  ; Error ? : Impossible to UNDO one step \n# NET CONtinue "
+      "2.00 1.00 \n# Error : NET CONtinue before NET STArt \n",
+      " NET CONtinue 3.00 2.50 \n",
+      "# CHAnge NET WIDth  3 \n# !! Warning : Nothing Valid selected ? \n",
+      "# CHAnge NET WIDth 65 \n# !! NET width : Invalid  ? Max allowed : 64 \n",
+      "# CHAnge NET WIDth -3 \n# !! Error :  NET width INVALID ? \n",
+      "# TEMPlate NET 0 \n# !! NET width : Invalid  ? Max allowed : 64 \n",
+      " TEMPlate NET  64 \n",
+      " TEMPlate DOT  0.25 \n",
+      "# TEMPlate DOT -0.05 \n# !! DOT width : Invalid  ? Max allowed : 0.25 \n",
+      " TEMPlate DOT  0.0 \n",
+      " BASEpoint  Context 0.0 0.0 \n",
+      "# BASEpoint Edit 0.0 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n",
+      "# BASEpoint Q 1 1 \n# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n",
+      "# BASEpoint 1 2 \n# !! Error : parameter number invalid ? \n",
+      // The second NET CONtinue at the same point is a new wire: the first one
+      // ended at the corrected (horizontal) end.
+      "# \"UNDO\" \n UNDO\n# \"REDO\" \n REDO \n# \"UNDO\" \n UNDO\n# \"UNDO\" \n UNDO\n"
+      "# \"UNDO\" \n# UNDO  ; Error",
+      "# REDO 1 \n# !! Error : parameter number invalid ? \n",
+  };
+  for (const char* e : expected) EXPECT_NE(j.find(e), std::string::npos) << e << "\n---\n" << j;
+  // Both wires were undone: the saved sheet is the empty one again.
+  const std::string skeleton = read_file(std::string(KV_GOLDEN) + "/skeleton.list_obj_file");
+  EXPECT_EQ(without_family_boxes(reopened_dump("cmds")), without_family_boxes(skeleton));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Wiring, ::testing::ValuesIn(cases),
