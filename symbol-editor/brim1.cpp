@@ -103,7 +103,7 @@ void bm_line_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# error : LINe CONtinue before LINe STArt ");
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   tm_vext.base_point = p;
   ++bm_pext.nb_of_pt;
   bm_pext.line_start_done = false;
@@ -181,7 +181,7 @@ void bm_arc_stop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   if (!bm_edit_comp_valid(true))
     return refuse("# ARC STOp ", "# !! Error : No Edit Component Available ? ");
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   bm_pext.nb_of_pt = 3;
   bm_pext.ptar[2] = p3;
   const tm_file_index_t f = edit_file();
@@ -253,7 +253,7 @@ void bm_add_pin_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bool found = false;
   bm_find_pin_at_pt1(f, p, &other, &found);
   if (found) return bm_refuse(head, n, kw, 3, "# !! Error : already existing PIN at point ? ");
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   tm_debug(" bm_add_pin : new pin at %d %d \n", p.x, p.y);
   bm_add_pin_prim(f, c.pinfam, p);
   bm_line(" ADD PIN ").point(p).show();
@@ -449,7 +449,7 @@ void bm_move_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
                          : "# !! error : one selected object would be outside of page ? ");
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   bool moved_any = false;
   bm_for_live_comps(f, [&](INTEGER16 comp) {
     bool moved = false;
@@ -521,7 +521,7 @@ void bm_copy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! Error : Invalid point (outside of page ...)  ? ");
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   const tm_pointreal_t d{p.x - tm_vext.base_point.x, p.y - tm_vext.base_point.y};
   const tm_pointreal_t page = bm_page_dim(ef);
   const INTEGER16 edit = tm_vext.edit_comp_id;
@@ -702,7 +702,7 @@ void bm_delete_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# DELete : !! you should not edit this symbol ? ");
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   bool any = false, fixed_kept = false;
   const bool smash = bm_pext.smash_done;
   auto del = [&](INTEGER16 id) {
@@ -883,7 +883,7 @@ void bm_origin_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! error : a part of edit component will be outside of page  ? ");
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   const tm_pointreal_t a = bm_abs_origin(f, comp);
   record_move(f, comp, {p.x - a.x, p.y - a.y});
   bm_line(" ORIgin ").point(p).show();

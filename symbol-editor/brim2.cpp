@@ -104,7 +104,7 @@ void bm_add_frame_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       return;
     }
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   tm_pointreal_t lo{std::min(c1.x, c2.x), std::min(c1.y, c2.y)};
   tm_pointreal_t hi{std::max(c1.x, c2.x), std::max(c1.y, c2.y)};
   if (hi.x - lo.x < frame_min_w) hi.x = lo.x + frame_min_w;
@@ -193,7 +193,7 @@ void bm_change_frame_dimension_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_update_darea_edit();
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   if (size.x < frame_min_w) size.x = frame_min_w;
   if (size.y < frame_min_h) size.y = frame_min_h;
   if (!frame_inside(fo, {fo.x + size.x, fo.y + size.y}, bm_page_dim(f))) {
@@ -254,7 +254,7 @@ void bm_create_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   p = bm_snap(p);
   if (!bm_point_inpage(f, p))
     return bm_refuse(head, n, kw, 3, "# !! error :  point outside of page ? ");
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   const tm_pointreal_t fo = bm_abs_origin(f, fam);
   INTEGER16 type = 0;
   tm_object_open(f, fam, &type, &bm_status);
@@ -326,7 +326,7 @@ void bm_edit_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_update_darea_edit();
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   tm_undo_put_object(f, found, tm_undo_edit_comp);
   if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == found)
     e->UU.U1.child1 = previous;
@@ -439,7 +439,7 @@ void bm_template_page_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     tm_set_page_dim(f, old, &bm_status);
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   INTEGER16 grid = 0;
   tm_object_inq_grid_id(f, &grid, &bm_status);
   if (bm_in_range(f, grid)) {
@@ -537,7 +537,7 @@ void grow_listing(tm_file_index_t f) {
 }
 
 void grow(tm_file_index_t f, INTEGER32 d) {
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   bool have_ref = false;
   tm_pointreal_t R{0, 0}, Q{0, 0};
   const tm_pointreal_t P = bm_page_dim(f);

@@ -85,7 +85,7 @@ void area_cmd(bool sel, INTEGER16 n, bm_array_keyword_t kw) {
     tm_iext.file_id_cur = f;
     if (sel) move_pointer_to(p2);
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   bool ok = false;
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_iext.file_id_cur);
   if (sel)
@@ -148,7 +148,7 @@ void bm_select_object_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if ((k == 'C' && type != tm_type_component) || (k == 'S' && type != tm_type_symbol))
     return bm_refuse(head, n, kw, 3,
                      "# !! error : 4th parameter incorrect (type/handle invalid) ? ");
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   if (k == 'C')
     bm_select_component_prim(f, id);
   else
@@ -169,7 +169,7 @@ void bm_unselect_all_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       return bm_refuse(head, n, kw, 3,
                        "# !! error :  3 rd parameter incorrect (should be edit/context)  ? ");
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   if (n == 2) {
     unselect_file(bm_page_file(0));
     if (tm_vext.file_id_context > 0 && tm_vext.file_id_context != tm_vext.file_id_edit)
@@ -253,7 +253,7 @@ void bm_view_edit_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! error : no edit component available ? ");
     return;
   }
-  tm_undo_define_new_step();
+  bm_new_undo_step();
   const tm_file_index_t f = bm_page_file(0);
   unselect_file(f);
   bm_select_component_prim(f, tm_vext.edit_comp_id);
@@ -277,7 +277,9 @@ void recompute_all_bounds() {
 void bm_undo_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if (!count_ok(*nkeyword, 1, 1, "# UNDO ", kw, 2)) return;
   bool ok = false;
+  tm_undo_objet_rec_t* marker = bm_current_step_marker();
   tm_undo_restore_one_step(&ok);
+  if (ok) bm_references_apply(marker, true);
   if (!ok) {
     bm_show("# UNDO  ; error ? : impossible to undo one step ");
     return;
@@ -291,6 +293,7 @@ void bm_redo_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if (!count_ok(*nkeyword, 1, 1, "# REDO ", kw, 2)) return;
   bool ok = false;
   tm_redo_restore_one_step(&ok);
+  if (ok) bm_references_apply(bm_current_step_marker(), false);
   if (!ok) {
     bm_show("# REDO  ; error ? : impossible to redo one step ");
     return;

@@ -177,6 +177,18 @@ bm_symbol_parts bm_parts_of_symbol(tm_file_index_t f, INTEGER16 symbol);
 // when need_live).
 bool bm_edit_comp_valid(bool need_live);
 
+// Opens an undo step. The references of instantiated symbols, which the
+// toolkit's log does not carry, are kept beside it per step (REPLace and
+// UPDate change them): bm_reference_changed records a change in the current
+// step; bm_references_undone and bm_references_redone are called around
+// UNDO and REDO; bm_references_forget when the log starts again.
+void bm_new_undo_step();
+void bm_reference_changed(tm_file_index_t f, INTEGER16 symbol, const tm_string_record_t& old_path,
+                          const tm_string_record_t& new_path);
+tm_undo_objet_rec_t* bm_current_step_marker();
+void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
+void bm_references_forget();
+
 // Repaints the current page (EDIT or CONTEXT); nothing on another page.
 void bm_repaint_current();
 
@@ -269,6 +281,29 @@ BM_HANDLER(bm_status_object_cmd)
 BM_HANDLER(bm_transcript_cmd)
 BM_HANDLER(bm_plot_cmd)
 BM_HANDLER(bm_hardcopy_cmd)
+// Properties.
+BM_HANDLER(bm_add_property_cmd)
+BM_HANDLER(bm_template_prop_cmd)
+BM_HANDLER(bm_change_prop_height_cmd)
+BM_HANDLER(bm_change_prop_orientation_cmd)
+BM_HANDLER(bm_change_prop_position_cmd)
+BM_HANDLER(bm_change_prop_switches_cmd)
+BM_HANDLER(bm_change_prop_value_cmd)
+BM_HANDLER(bm_edit_property_cmd)
+BM_HANDLER(bm_select_prop_cmd)
+BM_HANDLER(bm_status_prop_cmd)
+// Activation, instantiation and references; check; exports.
+BM_HANDLER(bm_activate_symbol_cmd)
+BM_HANDLER(bm_view_symbol_cmd)
+BM_HANDLER(bm_instantiate_symbol_cmd)
+BM_HANDLER(bm_replace_cmd)
+BM_HANDLER(bm_update_cmd)
+BM_HANDLER(bm_search_cmd)
+BM_HANDLER(bm_change_symb_search_path_cmd)
+BM_HANDLER(bm_show_link_cmd)
+BM_HANDLER(bm_check_symbol_cmd)
+BM_HANDLER(bm_generate_data_cmd)
+BM_HANDLER(bm_generate_script_cmd)
 // Shell commands.
 BM_HANDLER(bm_bye_cmd)
 BM_HANDLER(bm_define_key_cmd)

@@ -29,9 +29,14 @@ TEST(DkState, ResolutionOfTwoDrivers) {
       {"0S", "iR", "0S"},  // the stronger drive wins, whatever its value
       {"0S", "1S", "iS"},  // equal drives of different values
       {"xS", "xS", "iS"},  // x against x is i
-      {"1S", "1S", "1S"}, {"0W", "0W", "0W"}, {"iU", "0U", "iU"},  // a driver of drive U never sets
-                                                                   // a value
-      {"1W", "0S", "0S"}, {"1R", "0W", "0W"}, {"xZ", "1Z", "iZ"}, {"1Z", "iU", "1Z"},
+      {"1S", "1S", "1S"},
+      {"0W", "0W", "0W"},
+      {"iU", "0U", "iU"},  // a driver of drive U never sets
+                           // a value
+      {"1W", "0S", "0S"},
+      {"1R", "0W", "0W"},
+      {"xZ", "1Z", "iZ"},
+      {"1Z", "iU", "1Z"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text(dk_net_state(dkt::state_code(c.a), dkt::state_code(c.b))), c.want)

@@ -266,6 +266,12 @@ bye
                          velumora() + "/brim/help/bm_1_nothere\" \n"));
   EXPECT_TRUE(has(h.journal, "# \"MOVe     move the selection\" \n"));
   EXPECT_TRUE(has(h.journal, " HELp \n"));
+  // Procedures are called by name only from the program's own table.
+  const auto d = brim("dobin nothere 1 2\ndo nothere\nquit\n");
+  EXPECT_TRUE(has(
+      d.journal, "# DOBin nothere 1 2 \n# !!! Error : Procedure Entry not found : \"nothere\" \n"));
+  EXPECT_TRUE(has(d.journal, "# DO nothere \n# !!! Error : file not found : \"nothere\" \n"));
+  EXPECT_TRUE(has(d.result.out, "2 errors, 0 warning --"));
 }
 
 TEST_F(BrimTest, GrowListingAndTheWorkedScalingExample) {
