@@ -396,4 +396,24 @@ TEST(Pevrank, SheetReuseAndDepth) {
   }
 }
 
+// PSTAR: an instance without INST has no model name and ends the run; a
+// global instance that is also a port is handled as a port only.
+TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
+  Workspace w;
+  w.sheet("top", one_res(w, {{"VALUE", "1k"}}));
+  testsupport::RunResult r = w.run("wovel", {"top"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "!! Error : Property INST Invalid : \"\" \n")) << r.out;
+  EXPECT_FALSE(w.exists("top/panafile"));
+
+  SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}});
+  s.symbols.push_back(
+      symbol(w.symbol_dir("lib/both"), {"P"}, {{"CLASS", "PORTIN"}, {"GLOBAL", "GROUND"}}));
+  s.insts.push_back(port_at(1, 0, "IN"));
+  w.sheet("top", s);
+  r = w.run("wovel", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(has(w.read("top/panafile"), " R1 (IN,N")) << w.read("top/panafile");
+}
+
 }  // namespace
