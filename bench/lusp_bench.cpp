@@ -9,6 +9,7 @@
 // compile) to show how each grows with the netlist.
 //
 // Usage: bench_lusp [--quick] [--engine-only] [--design chain|tree|shift]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,8 +78,10 @@ struct design {
 // Writes the flat design and the equivalent Verilog module.
 void make_design(const design& d, const std::string& dir) {
   dkt::flat_builder b(1.0f);
-  std::string v = "`timescale 1ns/1ns\nmodule tb;\nreg in;\n";
+  std::string v = "`timescale 1ns/1ns\nmodule tb;\nreg in;\nwire one = 1'b1;\n";
   const INTEGER32 in = b.net("/in");
+  // The second input of every NAND is held high: the gates invert.
+  const INTEGER32 one = b.net("/one", 19);
   auto pin = [](const char* name, INTEGER16 io, INTEGER32 net, INTEGER32 delay) {
     dkt::pin_spec p;
     p.pin = name;
@@ -88,30 +91,30 @@ void make_design(const design& d, const std::string& dir) {
     return p;
   };
   if (d.kind == "chain") {
-    // n inverting NANDs in a row: one wave per input change runs the chain.
+    // n NANDs in a row: one wave per input change runs the chain.
     INTEGER32 prev = in;
     std::string prev_v = "in";
     for (int i = 0; i < d.gates; ++i) {
       const INTEGER32 o = b.net("/n" + std::to_string(i));
       b.inst("NAND", "/g" + std::to_string(i),
-             {pin("A", 1, prev, 1), pin("B", 1, prev, 1), pin("Y", 2, o, 1)});
+             {pin("A", 1, prev, 1), pin("B", 1, one, 1), pin("Y", 2, o, 1)});
       v += "wire n" + std::to_string(i) + ";\nnand #(2,2) g" + std::to_string(i) + " (n" +
-           std::to_string(i) + ", " + prev_v + ", " + prev_v + ");\n";
+           std::to_string(i) + ", " + prev_v + ", one);\n";
       prev = o;
       prev_v = "n" + std::to_string(i);
     }
   } else if (d.kind == "tree") {
     // A NAND tree whose leaves all read the input: every gate changes at
-    // every input change.
+    // every input change (both inputs of an inner gate change together).
     std::vector<std::pair<INTEGER32, std::string>> level;
     int g = 0;
     const int leaves = (d.gates + 1) / 2;
     for (int i = 0; i < leaves; ++i, ++g) {
       const INTEGER32 o = b.net("/n" + std::to_string(g));
       b.inst("NAND", "/g" + std::to_string(g),
-             {pin("A", 1, in, 1), pin("B", 1, in, 1), pin("Y", 2, o, 1)});
+             {pin("A", 1, in, 1), pin("B", 1, one, 1), pin("Y", 2, o, 1)});
       v += "wire n" + std::to_string(g) + ";\nnand #(2,2) g" + std::to_string(g) + " (n" +
-           std::to_string(g) + ", in, in);\n";
+           std::to_string(g) + ", in, one);\n";
       level.push_back({o, "n" + std::to_string(g)});
     }
     while (level.size() > 1) {
@@ -165,27 +168,33 @@ struct result {
 
 bool engine_only = false;
 
+// Each side runs three times; the best time of each is kept (the machine
+// may be shared, and a run is deterministic).
 result measure(const design& d, const std::string& dir) {
   make_design(d, dir);
-  result r{};
-  auto t0 = clk::now();
-  dkt::load(dir);
-  r.setup = seconds_since(t0);
-  const INTEGER32 half = d.period / 2;
-  if (d.kind == "shift") {
-    dkt::clock("/ck", d.period, 0, {{0, "0S"}, {half, "1S"}});
-    dkt::clock("/in", 2 * d.period, 0, {{0, "0S"}, {d.period, "1S"}});
-  } else {
-    dkt::clock("/in", d.period, 0, {{0, "0S"}, {half, "1S"}});
+  result r{1e30, 1e30, 0, 1e30, 1e30};
+  for (int rep = 0; rep < 3; ++rep) {
+    auto t0 = clk::now();
+    dkt::load(dir);
+    r.setup = std::min(r.setup, seconds_since(t0));
+    const INTEGER32 half = d.period / 2;
+    if (d.kind == "shift") {
+      dkt::clock("/ck", d.period, 0, {{0, "0S"}, {half, "1S"}});
+      dkt::clock("/in", 2 * d.period, 0, {{0, "0S"}, {d.period, "1S"}});
+    } else {
+      dkt::clock("/in", d.period, 0, {{0, "0S"}, {half, "1S"}});
+    }
+    const int64_t before = dk_events_executed;
+    t0 = clk::now();
+    dkt::run(d.period * d.cycles);
+    r.run = std::min(r.run, seconds_since(t0));
+    r.events = static_cast<double>(dk_events_executed - before);
+    if (engine_only) continue;
+    r.vvp_compile =
+        std::min(r.vvp_compile, run_timed({"iverilog", "-o", dir + "/tb.vvp", dir + "/tb.v"}));
+    r.vvp_run = std::min(r.vvp_run, run_timed({"vvp", "-n", dir + "/tb.vvp"}));
   }
-  const int64_t before = dk_events_executed;
-  t0 = clk::now();
-  dkt::run(d.period * d.cycles);
-  r.run = seconds_since(t0);
-  r.events = static_cast<double>(dk_events_executed - before);
-  if (engine_only) return r;
-  r.vvp_compile = run_timed({"iverilog", "-o", dir + "/tb.vvp", dir + "/tb.v"});
-  r.vvp_run = run_timed({"vvp", "-n", dir + "/tb.vvp"});
+  if (engine_only) r.vvp_compile = r.vvp_run = 0;
   return r;
 }
 

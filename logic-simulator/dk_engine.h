@@ -260,8 +260,15 @@ inline bool dk_watched(char letter, dk_edge_kind kind) {
   if (dk_edge_rise(letter)) return kind == dk_kind_r;
   return true;
 }
-void dk_check_pulse(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t, INTEGER32 rising,
-                    INTEGER32 falling, INTEGER32 high, INTEGER32 low);
+void dk_check_pulse_width(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t,
+                          INTEGER32 rising, INTEGER32 falling, INTEGER32 high, INTEGER32 low);
+// Without limits and with the recorded times at or before t nothing can be
+// reported: that common case costs no call.
+inline void dk_check_pulse(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t,
+                           INTEGER32 rising, INTEGER32 falling, INTEGER32 high, INTEGER32 low) {
+  if (high <= 0 && low <= 0 && rising <= t && falling <= t) return;
+  dk_check_pulse_width(pin, kind, t, rising, falling, high, low);
+}
 inline void dk_check_setup(const fu_pin_record_t* ref_pin, char ref_letter, dk_edge_kind kind,
                            INTEGER32 t, const fu_pin_record_t* chk_pin, char chk_letter,
                            INTEGER32 chk_rising, INTEGER32 chk_falling, INTEGER32 limit) {

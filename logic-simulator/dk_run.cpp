@@ -179,7 +179,7 @@ void exec_pin(fu_event_rec_t* ev) {
   if (N->net.cur_state.state == r) return;
   bool spike = false;
   INTEGER32 D = 0;
-  if (dk_ext.spike_on && p->instance_ptr != nullptr) {
+  if (has_d && p->instance_ptr != nullptr) {  // (has_d only while spike checking is on)
     const int k = dk_timind_of(p->instance_ptr) - 1;
     D = dk_delay_of2(p->rise, p->fall, N->net.rise, N->net.fall, k, dk_state_value(r));
     if (has_d && d < D) {
