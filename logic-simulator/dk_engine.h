@@ -130,9 +130,15 @@ fu_event_rec_t* dk_create_force_event_near(fu_net_record_t* net, INTEGER32 time,
 // Drops the name index of the lookups (a new design was set up).
 void dk_forget_name_index();
 
-// Pending events per net (indexed by the net's own number), kept so that the
-// spike look-ahead of an event can skip nets with nothing else pending.
-extern std::vector<INTEGER32> dk_net_pending;
+// The pending events of each net (indexed by the net's own number), first
+// and last in queue order, chained through net_previous and net_next.
+extern std::vector<fu_event_rec_t*> dk_net_first;
+extern std::vector<fu_event_rec_t*> dk_net_last;
+// Links a record just placed in the queue into its net's chain; unlinks one.
+void dk_net_chain_insert(fu_event_rec_t* rec);
+void dk_net_chain_remove(fu_event_rec_t* rec);
+// Empties every net's chain.
+void dk_net_chain_clear(INTEGER32 net_count);
 
 // ---------------------------------------------------------------------------
 // Handlers: a pin's `pin_hdler` is the number of its routine in this table.

@@ -10,7 +10,6 @@
 dk_defref_var_rec_t dk_ext;
 INTEGER32 dk_max_delay = 0;
 bool (*dk_find_key_event)(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) = nullptr;
-std::vector<INTEGER32> dk_net_pending;
 
 namespace {
 
@@ -383,7 +382,7 @@ void dk_init_object_ptr() {
   dk_ext.setup_refused = false;
   for (auto& t : dk_ext.timing_used) t = false;
   for (auto& t : timing_first_inst) t = 0;
-  dk_net_pending.assign(static_cast<size_t>(nnet) + 1, 0);
+  dk_net_chain_clear(nnet);
   dk_forget_name_index();
 
   for (INTEGER32 n = 1; n <= nnet; ++n) {
@@ -593,7 +592,7 @@ void dk_init_net_state() {
     e = prev;
   }
   dk_ext.cur_event = dk_ext.work_event = dk_ext.last_event = nullptr;
-  std::fill(dk_net_pending.begin(), dk_net_pending.end(), 0);
+  dk_net_chain_clear(fu_sext.max_net_cur);
   dk_max_delay = 0;
   if (!dk_ext.setup_done) return;
   for (INTEGER32 n = 1; n <= fu_sext.max_net_cur; ++n) {
