@@ -5,8 +5,8 @@
 //
 // For each design it reports the events the engine executed, the engine's
 // run time and events per second, vvp's run time on the same work and the
-// ratio, and the set-up times (flat file load + set-up against iverilog's
-// compile) to show how each grows with the netlist.
+// ratio (CPU times, best of three runs each), and the set-up times (flat file load + set-up against
+// iverilog's compile) to show how each grows with the netlist.
 //
 // Usage: bench_lusp [--quick] [--engine-only] [--design chain|tree|shift]
 #include <algorithm>
@@ -16,7 +16,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -25,15 +27,17 @@
 
 namespace {
 
-using clk = std::chrono::steady_clock;
-
-double seconds_since(clk::time_point t0) {
-  return std::chrono::duration<double>(clk::now() - t0).count();
+// CPU time of this process (the machine may be shared: CPU time is what the
+// engine itself spends, as the children's CPU time is vvp's).
+double cpu_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Runs a program without a shell, its output to /dev/null; wall time in seconds.
+// Runs a program without a shell, its output to /dev/null; its CPU time
+// (user and system) in seconds.
 double run_timed(const std::vector<std::string>& argv) {
-  const auto t0 = clk::now();
   const pid_t pid = fork();
   if (pid == 0) {
     FILE* devnull = fopen("/dev/null", "w");
@@ -45,12 +49,14 @@ double run_timed(const std::vector<std::string>& argv) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "bench_lusp: %s failed\n", argv[0].c_str());
     exit(1);
   }
-  return seconds_since(t0);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
 // Characters of the flat file's string pool one gate of these designs needs
@@ -174,9 +180,9 @@ result measure(const design& d, const std::string& dir) {
   make_design(d, dir);
   result r{1e30, 1e30, 0, 1e30, 1e30};
   for (int rep = 0; rep < 3; ++rep) {
-    auto t0 = clk::now();
+    double t0 = cpu_now();
     dkt::load(dir);
-    r.setup = std::min(r.setup, seconds_since(t0));
+    r.setup = std::min(r.setup, cpu_now() - t0);
     const INTEGER32 half = d.period / 2;
     if (d.kind == "shift") {
       dkt::clock("/ck", d.period, 0, {{0, "0S"}, {half, "1S"}});
@@ -185,9 +191,9 @@ result measure(const design& d, const std::string& dir) {
       dkt::clock("/in", d.period, 0, {{0, "0S"}, {half, "1S"}});
     }
     const int64_t before = dk_events_executed;
-    t0 = clk::now();
+    t0 = cpu_now();
     dkt::run(d.period * d.cycles);
-    r.run = std::min(r.run, seconds_since(t0));
+    r.run = std::min(r.run, cpu_now() - t0);
     r.events = static_cast<double>(dk_events_executed - before);
     if (engine_only) continue;
     r.vvp_compile =
