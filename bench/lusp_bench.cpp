@@ -5,17 +5,20 @@
 //
 // For each design it reports the events the engine executed, the engine's
 // run time and events per second, vvp's run time on the same work and the
-// ratio, and the set-up times (flat file load + set-up against iverilog's
-// compile) to show how each grows with the netlist.
+// ratio (CPU times, best of three runs each), and the set-up times (flat file load + set-up against
+// iverilog's compile) to show how each grows with the netlist.
 //
 // Usage: bench_lusp [--quick] [--engine-only] [--design chain|tree|shift]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -24,15 +27,17 @@
 
 namespace {
 
-using clk = std::chrono::steady_clock;
-
-double seconds_since(clk::time_point t0) {
-  return std::chrono::duration<double>(clk::now() - t0).count();
+// CPU time of this process (the machine may be shared: CPU time is what the
+// engine itself spends, as the children's CPU time is vvp's).
+double cpu_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Runs a program without a shell, its output to /dev/null; wall time in seconds.
+// Runs a program without a shell, its output to /dev/null; its CPU time
+// (user and system) in seconds.
 double run_timed(const std::vector<std::string>& argv) {
-  const auto t0 = clk::now();
   const pid_t pid = fork();
   if (pid == 0) {
     FILE* devnull = fopen("/dev/null", "w");
@@ -44,12 +49,14 @@ double run_timed(const std::vector<std::string>& argv) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "bench_lusp: %s failed\n", argv[0].c_str());
     exit(1);
   }
-  return seconds_since(t0);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
 // Characters of the flat file's string pool one gate of these designs needs
@@ -77,8 +84,10 @@ struct design {
 // Writes the flat design and the equivalent Verilog module.
 void make_design(const design& d, const std::string& dir) {
   dkt::flat_builder b(1.0f);
-  std::string v = "`timescale 1ns/1ns\nmodule tb;\nreg in;\n";
+  std::string v = "`timescale 1ns/1ns\nmodule tb;\nreg in;\nwire one = 1'b1;\n";
   const INTEGER32 in = b.net("/in");
+  // The second input of every NAND is held high: the gates invert.
+  const INTEGER32 one = b.net("/one", 19);
   auto pin = [](const char* name, INTEGER16 io, INTEGER32 net, INTEGER32 delay) {
     dkt::pin_spec p;
     p.pin = name;
@@ -88,30 +97,30 @@ void make_design(const design& d, const std::string& dir) {
     return p;
   };
   if (d.kind == "chain") {
-    // n inverting NANDs in a row: one wave per input change runs the chain.
+    // n NANDs in a row: one wave per input change runs the chain.
     INTEGER32 prev = in;
     std::string prev_v = "in";
     for (int i = 0; i < d.gates; ++i) {
       const INTEGER32 o = b.net("/n" + std::to_string(i));
       b.inst("NAND", "/g" + std::to_string(i),
-             {pin("A", 1, prev, 1), pin("B", 1, prev, 1), pin("Y", 2, o, 1)});
+             {pin("A", 1, prev, 1), pin("B", 1, one, 1), pin("Y", 2, o, 1)});
       v += "wire n" + std::to_string(i) + ";\nnand #(2,2) g" + std::to_string(i) + " (n" +
-           std::to_string(i) + ", " + prev_v + ", " + prev_v + ");\n";
+           std::to_string(i) + ", " + prev_v + ", one);\n";
       prev = o;
       prev_v = "n" + std::to_string(i);
     }
   } else if (d.kind == "tree") {
     // A NAND tree whose leaves all read the input: every gate changes at
-    // every input change.
+    // every input change (both inputs of an inner gate change together).
     std::vector<std::pair<INTEGER32, std::string>> level;
     int g = 0;
     const int leaves = (d.gates + 1) / 2;
     for (int i = 0; i < leaves; ++i, ++g) {
       const INTEGER32 o = b.net("/n" + std::to_string(g));
       b.inst("NAND", "/g" + std::to_string(g),
-             {pin("A", 1, in, 1), pin("B", 1, in, 1), pin("Y", 2, o, 1)});
+             {pin("A", 1, in, 1), pin("B", 1, one, 1), pin("Y", 2, o, 1)});
       v += "wire n" + std::to_string(g) + ";\nnand #(2,2) g" + std::to_string(g) + " (n" +
-           std::to_string(g) + ", in, in);\n";
+           std::to_string(g) + ", in, one);\n";
       level.push_back({o, "n" + std::to_string(g)});
     }
     while (level.size() > 1) {
@@ -165,27 +174,33 @@ struct result {
 
 bool engine_only = false;
 
+// Each side runs three times; the best time of each is kept (the machine
+// may be shared, and a run is deterministic).
 result measure(const design& d, const std::string& dir) {
   make_design(d, dir);
-  result r{};
-  auto t0 = clk::now();
-  dkt::load(dir);
-  r.setup = seconds_since(t0);
-  const INTEGER32 half = d.period / 2;
-  if (d.kind == "shift") {
-    dkt::clock("/ck", d.period, 0, {{0, "0S"}, {half, "1S"}});
-    dkt::clock("/in", 2 * d.period, 0, {{0, "0S"}, {d.period, "1S"}});
-  } else {
-    dkt::clock("/in", d.period, 0, {{0, "0S"}, {half, "1S"}});
+  result r{1e30, 1e30, 0, 1e30, 1e30};
+  for (int rep = 0; rep < 3; ++rep) {
+    double t0 = cpu_now();
+    dkt::load(dir);
+    r.setup = std::min(r.setup, cpu_now() - t0);
+    const INTEGER32 half = d.period / 2;
+    if (d.kind == "shift") {
+      dkt::clock("/ck", d.period, 0, {{0, "0S"}, {half, "1S"}});
+      dkt::clock("/in", 2 * d.period, 0, {{0, "0S"}, {d.period, "1S"}});
+    } else {
+      dkt::clock("/in", d.period, 0, {{0, "0S"}, {half, "1S"}});
+    }
+    const int64_t before = dk_events_executed;
+    t0 = cpu_now();
+    dkt::run(d.period * d.cycles);
+    r.run = std::min(r.run, cpu_now() - t0);
+    r.events = static_cast<double>(dk_events_executed - before);
+    if (engine_only) continue;
+    r.vvp_compile =
+        std::min(r.vvp_compile, run_timed({"iverilog", "-o", dir + "/tb.vvp", dir + "/tb.v"}));
+    r.vvp_run = std::min(r.vvp_run, run_timed({"vvp", "-n", dir + "/tb.vvp"}));
   }
-  const int64_t before = dk_events_executed;
-  t0 = clk::now();
-  dkt::run(d.period * d.cycles);
-  r.run = seconds_since(t0);
-  r.events = static_cast<double>(dk_events_executed - before);
-  if (engine_only) return r;
-  r.vvp_compile = run_timed({"iverilog", "-o", dir + "/tb.vvp", dir + "/tb.v"});
-  r.vvp_run = run_timed({"vvp", "-n", dir + "/tb.vvp"});
+  if (engine_only) r.vvp_compile = r.vvp_run = 0;
   return r;
 }
 

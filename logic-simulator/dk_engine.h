@@ -130,9 +130,15 @@ fu_event_rec_t* dk_create_force_event_near(fu_net_record_t* net, INTEGER32 time,
 // Drops the name index of the lookups (a new design was set up).
 void dk_forget_name_index();
 
-// Pending events per net (indexed by the net's own number), kept so that the
-// spike look-ahead of an event can skip nets with nothing else pending.
-extern std::vector<INTEGER32> dk_net_pending;
+// The pending events of each net (indexed by the net's own number), first
+// and last in queue order, chained through net_previous and net_next.
+extern std::vector<fu_event_rec_t*> dk_net_first;
+extern std::vector<fu_event_rec_t*> dk_net_last;
+// Links a record just placed in the queue into its net's chain; unlinks one.
+void dk_net_chain_insert(fu_event_rec_t* rec);
+void dk_net_chain_remove(fu_event_rec_t* rec);
+// Empties every net's chain.
+void dk_net_chain_clear(INTEGER32 net_count);
 
 // ---------------------------------------------------------------------------
 // Handlers: a pin's `pin_hdler` is the number of its routine in this table.
@@ -167,12 +173,33 @@ inline void dk_call_hdler(INTEGER32 hdler) {
 
 // Model records: an instance's `user_data_area` is the number of its record.
 enum dk_model_kind : int { dk_m_none = 0, dk_m_dff, dk_m_latch, dk_m_stable, dk_m_smos };
-extern std::vector<std::pair<dk_model_kind, void*>> dk_userdata_table;
+// An instance's `user_data_area` holds the kind of its record (bits 24 and
+// up) and the record's number in that kind's table (from 1); 0 is none.
+extern std::vector<dk_dff_userdata_rec_t> dk_dff_records;
+extern std::vector<dk_latch_userdata_rec_t> dk_latch_records;
+extern std::vector<dk_stable_userdata_rec_t> dk_stable_records;
+extern std::vector<dk_smos_userdata_rec_t> dk_smos_records;
+constexpr uint32_t dk_userdata_index_mask = 0xFFFFFF;
+template <class R>
+inline R* dk_userdata_in(std::vector<R>& table, uint32_t number) {
+  return number >= 1 && number <= table.size() ? &table[number - 1] : nullptr;
+}
 inline void* dk_userdata(const fu_inst_record_t* inst, dk_model_kind kind) {
-  const INTEGER32 i = inst->user_data_area;
-  if (i <= 0 || i >= static_cast<INTEGER32>(dk_userdata_table.size())) return nullptr;
-  const auto& e = dk_userdata_table[static_cast<size_t>(i)];
-  return e.first == kind ? e.second : nullptr;
+  const auto v = static_cast<uint32_t>(inst->user_data_area);
+  if ((v >> 24) != static_cast<uint32_t>(kind)) return nullptr;
+  const uint32_t number = v & dk_userdata_index_mask;
+  switch (kind) {
+    case dk_m_dff:
+      return dk_userdata_in(dk_dff_records, number);
+    case dk_m_latch:
+      return dk_userdata_in(dk_latch_records, number);
+    case dk_m_stable:
+      return dk_userdata_in(dk_stable_records, number);
+    case dk_m_smos:
+      return dk_userdata_in(dk_smos_records, number);
+    default:
+      return nullptr;
+  }
 }
 // Attaches a record of the kind to the instance (a new one when it has none).
 void* dk_userdata_attach(fu_inst_record_t* inst, dk_model_kind kind);
@@ -260,8 +287,15 @@ inline bool dk_watched(char letter, dk_edge_kind kind) {
   if (dk_edge_rise(letter)) return kind == dk_kind_r;
   return true;
 }
-void dk_check_pulse(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t, INTEGER32 rising,
-                    INTEGER32 falling, INTEGER32 high, INTEGER32 low);
+void dk_check_pulse_width(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t,
+                          INTEGER32 rising, INTEGER32 falling, INTEGER32 high, INTEGER32 low);
+// Without limits and with the recorded times at or before t nothing can be
+// reported: that common case costs no call.
+inline void dk_check_pulse(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t,
+                           INTEGER32 rising, INTEGER32 falling, INTEGER32 high, INTEGER32 low) {
+  if (high <= 0 && low <= 0 && rising <= t && falling <= t) return;
+  dk_check_pulse_width(pin, kind, t, rising, falling, high, low);
+}
 inline void dk_check_setup(const fu_pin_record_t* ref_pin, char ref_letter, dk_edge_kind kind,
                            INTEGER32 t, const fu_pin_record_t* chk_pin, char chk_letter,
                            INTEGER32 chk_rising, INTEGER32 chk_falling, INTEGER32 limit) {

@@ -59,6 +59,58 @@ inline INTEGER16 priority_of(const fu_event_rec_t* e) {
 
 }  // namespace
 
+std::vector<fu_event_rec_t*> dk_net_first;
+std::vector<fu_event_rec_t*> dk_net_last;
+
+void dk_net_chain_clear(INTEGER32 net_count) {
+  dk_net_first.assign(static_cast<size_t>(net_count) + 1, nullptr);
+  dk_net_last.assign(static_cast<size_t>(net_count) + 1, nullptr);
+}
+
+void dk_net_chain_insert(fu_event_rec_t* rec) {
+  const size_t n = static_cast<size_t>(rec->net->self);
+  fu_event_rec_t* tail = dk_net_last[n];
+  fu_event_rec_t* after = nullptr;  // the net's event that precedes rec in the queue
+  if (tail == nullptr || tail->time < rec->time) {
+    after = tail;
+  } else {
+    // Events of the net at rec's time may stand on either side of it: the
+    // nearest one before it in the queue, else the last earlier one.
+    for (fu_event_rec_t* e = rec->previous; e != nullptr && e->time == rec->time; e = e->previous)
+      if (e->net == rec->net) {
+        after = e;
+        break;
+      }
+    if (after == nullptr) {
+      after = tail;
+      while (after != nullptr && after->time >= rec->time) after = after->net_previous;
+    }
+  }
+  rec->net_previous = after;
+  rec->net_next = after != nullptr ? after->net_next : dk_net_first[n];
+  if (rec->net_next != nullptr)
+    rec->net_next->net_previous = rec;
+  else
+    dk_net_last[n] = rec;
+  if (after != nullptr)
+    after->net_next = rec;
+  else
+    dk_net_first[n] = rec;
+}
+
+void dk_net_chain_remove(fu_event_rec_t* rec) {
+  const size_t n = static_cast<size_t>(rec->net->self);
+  if (rec->net_previous != nullptr)
+    rec->net_previous->net_next = rec->net_next;
+  else
+    dk_net_first[n] = rec->net_next;
+  if (rec->net_next != nullptr)
+    rec->net_next->net_previous = rec->net_previous;
+  else
+    dk_net_last[n] = rec->net_previous;
+  rec->net_previous = rec->net_next = nullptr;
+}
+
 void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay, char state) {
   if (net == nullptr || net->net_type == dk_net_bus)
     dk_integrity_stop(" DK_OUTPUT_STATE : net is a bus or missing : pin_ind : %d", pin->self);
@@ -112,7 +164,7 @@ void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay
     }
   }
   dk_ext.work_event = rec->next != nullptr ? rec->next : rec;
-  ++dk_net_pending[top->self];
+  dk_net_chain_insert(rec);
 
   // Spikes: the output's earlier pending change becomes unknown.
   if (dk_ext.spiked && e_ours && C != nullptr && E->time > C->time) {
@@ -125,9 +177,11 @@ void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay
       if (E->previous == nullptr || C == nullptr)
         dk_integrity_stop(" DK_OUTPUT_STATE : pessimistic move without neighbours");
       if (dk_ext.work_event == E) dk_ext.work_event = E->next != nullptr ? E->next : E->previous;
+      dk_net_chain_remove(E);
       unlink(E);
       E->time = C->time;
       insert_after(C, E);
+      dk_net_chain_insert(E);
     } else if (dk_ext.spike_model == 3) {
       E->time = C->time;
     }
@@ -177,7 +231,7 @@ fu_event_rec_t* dk_create_force_event_near(fu_net_record_t* net, INTEGER32 time,
     else
       insert_before(dk_ext.cur_event, rec);
   }
-  ++dk_net_pending[top->self];
+  dk_net_chain_insert(rec);
   return rec;
 }
 

@@ -10,12 +10,12 @@ namespace {
 // The pulse width of an event on net N at time t with state s: the first
 // pending event for N with another state within the look-ahead window.
 bool pulse_width(const fu_net_record_t* N, INTEGER32 t, char s, INTEGER32* d) {
-  // Only the executing event is pending for N: nothing to look for.
-  if (dk_net_pending[N->self] <= 1) return false;
+  // The net's own pending events, in queue order (the executing one first).
   const int64_t limit = static_cast<int64_t>(t) + dk_max_delay;
-  for (const fu_event_rec_t* e = dk_ext.cur_event; e != nullptr; e = e->next) {
+  for (const fu_event_rec_t* e = dk_net_first[static_cast<size_t>(N->self)]; e != nullptr;
+       e = e->net_next) {
     if (e->time > limit) break;
-    if (e != dk_ext.cur_event && e->net == N && e->state != s) {
+    if (e != dk_ext.cur_event && e->state != s) {
       *d = e->time - t;
       return true;
     }
@@ -179,7 +179,7 @@ void exec_pin(fu_event_rec_t* ev) {
   if (N->net.cur_state.state == r) return;
   bool spike = false;
   INTEGER32 D = 0;
-  if (dk_ext.spike_on && p->instance_ptr != nullptr) {
+  if (has_d && p->instance_ptr != nullptr) {  // (has_d only while spike checking is on)
     const int k = dk_timind_of(p->instance_ptr) - 1;
     D = dk_delay_of2(p->rise, p->fall, N->net.rise, N->net.fall, k, dk_state_value(r));
     if (has_d && d < D) {
@@ -327,7 +327,7 @@ void dk_exec_all_event(bool* no_event_found) {
     else
       dk_ext.last_event = nullptr;
     if (dk_ext.work_event == ev) dk_ext.work_event = dk_ext.cur_event;
-    --dk_net_pending[N->self];
+    dk_net_chain_remove(ev);
     ev->time = 0;
     ev->state = 0;
     ev->pin = nullptr;

@@ -10,7 +10,6 @@
 dk_defref_var_rec_t dk_ext;
 INTEGER32 dk_max_delay = 0;
 bool (*dk_find_key_event)(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) = nullptr;
-std::vector<INTEGER32> dk_net_pending;
 
 namespace {
 
@@ -18,13 +17,12 @@ namespace {
 INTEGER32 timing_first_inst[dk_max_timing_index + 1];
 
 // Model records, kept for the life of the process.
-std::deque<dk_dff_userdata_rec_t> dff_records;
-std::deque<dk_latch_userdata_rec_t> latch_records;
-std::deque<dk_stable_userdata_rec_t> stable_records;
-std::deque<dk_smos_userdata_rec_t> smos_records;
 }  // namespace
 
-std::vector<std::pair<dk_model_kind, void*>> dk_userdata_table(1, {dk_m_none, nullptr});
+std::vector<dk_dff_userdata_rec_t> dk_dff_records;
+std::vector<dk_latch_userdata_rec_t> dk_latch_records;
+std::vector<dk_stable_userdata_rec_t> dk_stable_records;
+std::vector<dk_smos_userdata_rec_t> dk_smos_records;
 
 void (*const dk_hdler_table[dk_h_count])() = {
     nullptr,           dk_and_i1_hdler,   dk_nand_i1_hdler, dk_or_i1_hdler,   dk_nor_i1_hdler,
@@ -215,33 +213,38 @@ void dk_prop_text(const fu_prop_record_t* prop, tm_string_record_t* out) {
 
 void* dk_userdata_attach(fu_inst_record_t* inst, dk_model_kind kind) {
   if (void* p = dk_userdata(inst, kind)) return p;
-  void* p = nullptr;
+  size_t count = 0;
   switch (kind) {
     case dk_m_dff:
-      p = &dff_records.emplace_back();
+      dk_dff_records.emplace_back();
+      count = dk_dff_records.size();
       break;
     case dk_m_latch:
-      p = &latch_records.emplace_back();
+      dk_latch_records.emplace_back();
+      count = dk_latch_records.size();
       break;
     case dk_m_stable:
-      p = &stable_records.emplace_back();
+      dk_stable_records.emplace_back();
+      count = dk_stable_records.size();
       break;
     case dk_m_smos:
-      p = &smos_records.emplace_back();
+      dk_smos_records.emplace_back();
+      count = dk_smos_records.size();
       break;
     default:
       return nullptr;
   }
-  dk_userdata_table.emplace_back(kind, p);
-  inst->user_data_area = static_cast<INTEGER32>(dk_userdata_table.size() - 1);
-  return p;
+  if (count > dk_userdata_index_mask)
+    dk_integrity_stop(" DK_USERDATA_ATTACH : too many model records");
+  inst->user_data_area = static_cast<INTEGER32>((static_cast<uint32_t>(kind) << 24) | count);
+  return dk_userdata(inst, kind);
 }
 
 void dk_reset_model_states() {
-  for (auto& r : dff_records) dk_dff_reset_state(&r);
-  for (auto& r : latch_records) dk_latch_reset_state(&r);
-  for (auto& r : stable_records) dk_stable_reset_state(&r);
-  for (auto& r : smos_records) dk_smos_reset_state(&r);
+  for (auto& r : dk_dff_records) dk_dff_reset_state(&r);
+  for (auto& r : dk_latch_records) dk_latch_reset_state(&r);
+  for (auto& r : dk_stable_records) dk_stable_reset_state(&r);
+  for (auto& r : dk_smos_records) dk_smos_reset_state(&r);
 }
 
 INTEGER32 dk_exec_hdler(INTEGER32 hdler) {
@@ -383,7 +386,7 @@ void dk_init_object_ptr() {
   dk_ext.setup_refused = false;
   for (auto& t : dk_ext.timing_used) t = false;
   for (auto& t : timing_first_inst) t = 0;
-  dk_net_pending.assign(static_cast<size_t>(nnet) + 1, 0);
+  dk_net_chain_clear(nnet);
   dk_forget_name_index();
 
   for (INTEGER32 n = 1; n <= nnet; ++n) {
@@ -593,7 +596,7 @@ void dk_init_net_state() {
     e = prev;
   }
   dk_ext.cur_event = dk_ext.work_event = dk_ext.last_event = nullptr;
-  std::fill(dk_net_pending.begin(), dk_net_pending.end(), 0);
+  dk_net_chain_clear(fu_sext.max_net_cur);
   dk_max_delay = 0;
   if (!dk_ext.setup_done) return;
   for (INTEGER32 n = 1; n <= fu_sext.max_net_cur; ++n) {

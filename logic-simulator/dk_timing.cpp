@@ -21,8 +21,8 @@ void dk_report_violation(const char* head, const fu_pin_record_t* pin, const fu_
   tm_display_list(&line);
 }
 
-void dk_check_pulse(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t, INTEGER32 rising,
-                    INTEGER32 falling, INTEGER32 high, INTEGER32 low) {
+void dk_check_pulse_width(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER32 t,
+                          INTEGER32 rising, INTEGER32 falling, INTEGER32 high, INTEGER32 low) {
   INTEGER32 p, limit;
   const char* head;
   if (kind == dk_kind_r) {

@@ -20,6 +20,10 @@ struct fu_event_rec_t {
   fu_net_record_t* net;  // the standard net at the top of the net tree
   fu_event_rec_t* previous;
   fu_event_rec_t* next;
+  // The engine's own chain of the pending events of the same net, in queue
+  // order (it lets the spike look-ahead visit that net's events only).
+  fu_event_rec_t* net_previous;
+  fu_event_rec_t* net_next;
 };
 
 struct fu_list_state_rec_t {

@@ -165,6 +165,7 @@ class DkIverilog : public DkDesign {
       std::string first_diff;
       for (size_t i = 0; i < ours.size() && i < want.size() && first_diff.empty(); ++i)
         if (ours[i] != want[i]) first_diff = nl.nets[i];
+      if (getenv("DK_SHOW_STEPS") != nullptr) printf("step %zu ours %s\n", s, ours.c_str());
       ASSERT_EQ(ours, want) << "step " << s << " at " << s * period << " net " << first_diff;
     }
   }
@@ -302,6 +303,93 @@ TEST_F(DkIverilog, ShiftRegisterAndCounterAgree) {
     }
   }
   compare(nl, steps, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Latches open while their enable is low; the data change only while the
+// latches are open, so passing on opening and closing agrees.
+TEST_F(DkIverilog, LatchesAgree) {
+  netlist nl;
+  nl.inputs = {"e"};
+  nl.nets = {"e"};
+  std::ostringstream beh;
+  for (int i = 0; i < 4; ++i) {
+    const std::string d = "d" + std::to_string(i), q = "q" + std::to_string(i);
+    nl.inputs.push_back(d);
+    nl.nets.push_back(d);
+    nl.nets.push_back(q);
+    nl.verilog_decls += "reg " + q + ";\n";
+    beh << "always @(e or " << d << ") if (!e) " << q << " <= #2 " << d << ";\n";
+  }
+  nl.verilog_extra = beh.str();
+  build(nl, [&](std::map<std::string, INTEGER32>& idx) {
+    for (int i = 0; i < 4; ++i) {
+      dkt::pin_spec ep = in("E", idx["e"], 1, 1);
+      ep.edge = "R";
+      dkt::pin_spec dp = in("D", idx["d" + std::to_string(i)], 1, 1);
+      dp.edge = "X";
+      b().inst("LATCH", "/l" + std::to_string(i),
+               {ep, dp, out("Q", idx["q" + std::to_string(i)], 1, 1)});
+    }
+  });
+  std::mt19937 rng(35);
+  std::vector<std::vector<std::pair<std::string, int>>> steps;
+  steps.push_back({{"e", 0}, {"d0", 0}, {"d1", 1}, {"d2", 0}, {"d3", 1}});
+  for (int s = 1; s < 120; ++s) {
+    std::vector<std::pair<std::string, int>> st;
+    if (s % 4 == 0) st.push_back({"e", 0});
+    if (s % 4 == 2) st.push_back({"e", 1});
+    if (s % 4 == 1)
+      for (int i = 0; i < 4; ++i)
+        if (rng() % 2) st.push_back({"d" + std::to_string(i), static_cast<int>(rng() % 2)});
+    steps.push_back(st);
+  }
+  compare(nl, steps, 20);
+}
+
+// Switches turned on once, between drivers of equal or different strengths,
+// against tranif1: the stronger driver wins, equal ones conflict.
+TEST_F(DkIverilog, SwitchesAgreeWithTranif1) {
+  struct side {
+    const char* drive;
+    int value;
+  };
+  const std::vector<std::pair<side, side>> cases = {{{"", 1}, {"WWWW", 0}},
+                                                    {{"WWWW", 1}, {"", 0}},
+                                                    {{"", 1}, {"", 0}},
+                                                    {{"", 1}, {"", 1}},
+                                                    {{"WWWW", 0}, {"WWWW", 1}}};
+  netlist nl;
+  nl.inputs = {"e"};
+  nl.nets = {"e"};
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::string n = std::to_string(c);
+    nl.inputs.push_back("ai" + n);
+    nl.inputs.push_back("bi" + n);
+    nl.nets.insert(nl.nets.end(), {"ai" + n, "bi" + n, "a" + n, "b" + n});
+    nl.gates.push_back({"AND", {"ai" + n}, "a" + n, 1, 1, 1, 1, cases[c].first.drive});
+    nl.gates.push_back({"AND", {"bi" + n}, "b" + n, 1, 1, 1, 1, cases[c].second.drive});
+    nl.verilog_extra += "tranif1 t" + n + " (a" + n + ", b" + n + ", e);\n";
+  }
+  build(nl, [&](std::map<std::string, INTEGER32>& idx) {
+    for (size_t c = 0; c < cases.size(); ++c) {
+      const std::string n = std::to_string(c);
+      dkt::pin_spec ep = in("E", idx["e"], 1, 1);
+      ep.edge = "R";
+      dkt::pin_spec pa = in("A", idx["a" + n], 1, 1), pb = in("B", idx["b" + n], 1, 1);
+      pa.io = pb.io = 4;
+      b().inst("SMOS", "/m" + n, {ep, pa, pb});
+    }
+  });
+  std::vector<std::pair<std::string, int>> first = {{"e", 0}};
+  for (size_t c = 0; c < cases.size(); ++c) {
+    first.push_back({"ai" + std::to_string(c), cases[c].first.value});
+    first.push_back({"bi" + std::to_string(c), cases[c].second.value});
+  }
+  compare(nl, {first, {{"e", 1}}}, 50);
 }
 
 }  // namespace

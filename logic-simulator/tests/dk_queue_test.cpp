@@ -208,3 +208,65 @@ TEST_F(DkQueue, PinHazardDropsTheSecondEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pulse of 3 steps through a gate whose output needs 10: the output's
+// change at 20 is a spike, handled by each spike model in its own way.
+TEST_F(DkQueue, SpikeModelsOnAShortPulse) {
+  const INTEGER32 a = b().net("/a"), one = b().net("/one", 19), y = b().net("/y");
+  b().inst("AND", "/g", {in("A", a), in("B", one), out("Y", y, 10, 10)});
+  load();
+  struct {
+    INTEGER16 model;
+    const char* history;
+  } cases[] = {{0, "0:iU 10:0S 20:1S 23:0S"},
+               {1, "0:iU 10:0S"},
+               {2, "0:iU 10:0S 20:iS 23:0S"},
+               {3, "0:iU 10:iS 23:0S"}};
+  for (const auto& c : cases) {
+    dkt::load(dir_.path());
+    dk_ext.spike_model = c.model;
+    dkt::watch("/y");
+    dkt::force("/a", "0S", 0);
+    dkt::force("/a", "1S", 10);
+    dkt::force("/a", "0S", 13);
+    EXPECT_TRUE(dkt::run(100));
+    EXPECT_EQ(dkt::history("/y"), c.history) << c.model;
+    EXPECT_EQ(dkt::take_messages(),
+              "# !! SPIKE on pin : \"/g/Y\" \n#   To net : \"/y\" \n"
+              "#   time:2.000 -->2.300 <-> spike:0.300 (<1.000) \n")
+        << c.model;
+  }
+  // With spike checking off nothing is reported and the pulse goes through.
+  dkt::load(dir_.path());
+  dk_ext.spike_on = false;
+  dkt::watch("/y");
+  dkt::force("/a", "0S", 0);
+  dkt::force("/a", "1S", 10);
+  dkt::force("/a", "0S", 13);
+  EXPECT_TRUE(dkt::run(100));
+  EXPECT_EQ(dkt::history("/y"), "0:iU 10:0S 20:1S 23:0S");
+  EXPECT_EQ(dkt::take_messages(), "");
+}
+
+TEST_F(DkQueue, ForcesOnFixedNetsAndNetHazards) {
+  const INTEGER32 a = b().net("/a");
+  b().net("/f");
+  const INTEGER32 y = b().net("/y");
+  b().inst("AND", "/g", {in("A", a), out("Y", y, 1, 1)});
+  load();
+  fu_ptrto_net_rec(2)->net.cur_state.fixed = true;
+  dkt::force("/f", "1S", 5);
+  dkt::force("/a", "1S", 7);
+  dkt::force("/a", "0S", 7);
+  EXPECT_TRUE(dkt::run(20));
+  EXPECT_EQ(dkt::take_messages(),
+            "# !! WARNING : You FORCE a FIXED net : time = 0.500\n#   net : \"/f\" \n"
+            "# !! WARNING : HAZARD Condition on net : time = 0.700\n#   net : \"/a\" \n"
+            "#   You FORCE a state incompatible to existing events \n");
+  EXPECT_EQ(dkt::state_of("/f"), "1S");  // the force still applies
+  EXPECT_EQ(tm_vext.num_warnings, 2);
+}
+
+}  // namespace

@@ -297,3 +297,40 @@ TEST_F(DkSeq, SwitchResolvesItsDataNets) {
 }
 
 }  // namespace
+
+namespace {
+
+// N selects the falling edge (active low) and P the rising edge (active
+// high), in every model: an enable EN turns a switch on when it falls; a
+// latch enable EP closes it on the rising edge, like E with EDGE R.
+TEST_F(DkSeq, LettersNAndPSelectFallingAndRisingEdges) {
+  const INTEGER32 ai = b().net("/ai"), en = b().net("/en"), a = b().net("/a"), bb = b().net("/b");
+  const INTEGER32 d = b().net("/d"), q = b().net("/q");
+  b().inst("AND", "/ga", {in("A", ai), out("Y", a, 1, 1)});
+  dkt::pin_spec pa = in("A", a, 1, 1), pb = in("B", bb, 1, 1);
+  pa.io = pb.io = 4;
+  b().inst("SMOS", "/m", {in("EN", en, 1, 1), pa, pb});
+  dkt::pin_spec dp = in("D", d, 1, 1);
+  dp.edge = "X";
+  b().inst("LATCH", "/l", {in("EP", en, 1, 1), dp, out("Q", q, 1, 1)});
+  ASSERT_EQ(load(), "");
+  dkt::watch("/b");
+  dkt::watch("/q");
+  for (auto [net, state, t] :
+       std::vector<std::tuple<const char*, const char*, INTEGER32>>{{"/en", "1S", 0},
+                                                                    {"/ai", "1S", 0},
+                                                                    {"/d", "1S", 10},
+                                                                    {"/en", "0S", 50},
+                                                                    {"/d", "0S", 60},
+                                                                    {"/en", "1S", 100},
+                                                                    {"/d", "1S", 120}})
+    dkt::force(net, state, t);
+  EXPECT_TRUE(dkt::run(200));
+  EXPECT_EQ(dkt::history("/b"), "0:iU 52:1S");  // on at the fall: 50 + EN 1 + B 1
+  // The latch closes when EP rises (at 0, passing D, still unknown), opens
+  // when it falls at 50, and closes again at 100: D reaches Q at 60 only.
+  EXPECT_EQ(dkt::history("/q"), "0:iU 2:iS 62:0S");
+  EXPECT_EQ(dkt::take_messages(), "");
+}
+
+}  // namespace
