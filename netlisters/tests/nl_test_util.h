@@ -104,11 +104,9 @@ inline std::map<std::string, double> ngspice_op(const Workspace& w, const std::s
 }
 
 // A golden file of tests/golden: compared byte for byte; rewritten instead
-// when NL_UPDATE_GOLDENS is set (then reviewed before it is committed).
+// when VELUMORA_UPDATE_GOLDENS=1 (then reviewed before it is committed).
 inline void expect_golden(const std::string& name, const std::string& got) {
-  const std::string path = std::string(NL_GOLDEN_DIR) + "/" + name;
-  if (std::getenv("NL_UPDATE_GOLDENS") != nullptr) testsupport::write_file(path, got);
-  EXPECT_EQ(got, testsupport::read_file(path)) << "golden " << name;
+  testsupport::expect_golden(got, std::string(NL_GOLDEN_DIR) + "/" + name);
 }
 
 }  // namespace nltest

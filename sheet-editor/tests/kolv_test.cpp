@@ -32,15 +32,11 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
-// Compares with golden/NAME; a differing text is written to golden-actual/
-// for review.
+// Compares with golden/NAME; a differing text is kept in golden-actual/ of
+// the build tree for review; VELUMORA_UPDATE_GOLDENS=1 writes the golden
+// instead (tests/support).
 void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string expected = read_file(std::string(KV_GOLDEN) + "/" + name);
-  if (expected != actual) {
-    std::filesystem::create_directories(KV_ACTUAL);
-    write_file(std::string(KV_ACTUAL) + "/" + name, actual);
-  }
-  EXPECT_EQ(expected, actual) << "golden " << name << " differs; see " << KV_ACTUAL;
+  testsupport::expect_golden(actual, std::string(KV_GOLDEN) + "/" + name);
 }
 
 class Kolv : public ::testing::Test {

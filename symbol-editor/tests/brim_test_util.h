@@ -60,11 +60,9 @@ inline std::string echoes(const std::string& journal) {
 }
 
 // Compares a text with a reviewed golden file of this folder;
-// VELUMORA_UPDATE_GOLDEN=1 writes the golden instead.
+// VELUMORA_UPDATE_GOLDENS=1 writes the golden instead (tests/support).
 inline void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(BRIM_GOLDEN_DIR) + "/" + name;
-  if (std::getenv("VELUMORA_UPDATE_GOLDEN") != nullptr) testsupport::write_file(path, actual);
-  EXPECT_EQ(testsupport::read_file(path), actual) << "golden " << path;
+  testsupport::expect_golden(actual, std::string(BRIM_GOLDEN_DIR) + "/" + name);
 }
 
 }  // namespace brimtest

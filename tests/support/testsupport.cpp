@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -237,6 +238,32 @@ Xvfb::~Xvfb() {
     kill(pid_, SIGTERM);
     int st;
     waitpid(pid_, &st, 0);
+  }
+}
+
+bool update_goldens() {
+  const char* v = std::getenv("VELUMORA_UPDATE_GOLDENS");
+  return v != nullptr && std::string(v) == "1";
+}
+
+std::string golden_actual_path(const std::string& name) {
+  const std::string dir = std::string(VELUMORA_BINARY_DIR) + "/golden-actual";
+  std::filesystem::create_directories(dir);
+  return dir + "/" + name;
+}
+
+void expect_golden(const std::string& produced, const std::string& golden_path) {
+  if (update_goldens()) {
+    write_file(golden_path, produced);
+    return;
+  }
+  ASSERT_TRUE(file_exists(golden_path)) << "missing golden file " << golden_path;
+  const bool same = produced == read_file(golden_path);
+  EXPECT_TRUE(same) << "differs from the golden file " << golden_path;
+  if (!same) {
+    const std::string kept = golden_actual_path(std::filesystem::path(golden_path).filename());
+    write_file(kept, produced);
+    ADD_FAILURE() << "the output is kept as " << kept;
   }
 }
 

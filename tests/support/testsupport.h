@@ -1,6 +1,7 @@
 // Shared helpers of the test suites: scratch directories, running a program
-// and capturing what it prints, an Xvfb server of its own for GUI tests, and
-// the fixture paths (outside-command stand-ins, a fixture install root).
+// and capturing what it prints, an Xvfb server of its own for GUI tests, the
+// fixture paths (outside-command stand-ins, a fixture install root) and the
+// golden files. See README.md beside this file.
 #pragma once
 
 #include <map>
@@ -60,6 +61,21 @@ std::string fixture_install_root();
 
 // PATH with the fixture bin/ (and any extra folders) in front.
 std::string path_with(const std::vector<std::string>& front_dirs);
+
+// Golden files. The one switch VELUMORA_UPDATE_GOLDENS=1 in the environment
+// makes every golden comparison of the tree write what the test produced in
+// place of the golden file (review the difference with git before committing).
+bool update_goldens();
+
+// Compares `produced` with the golden file `golden_path` byte for byte (a
+// GoogleTest failure naming the file when they differ or it is missing); with
+// the update switch set, writes `produced` to the golden file instead. A
+// differing output is kept as golden-actual/<file name> in the build tree.
+void expect_golden(const std::string& produced, const std::string& golden_path);
+
+// Where a differing output of a golden comparison is kept for review (the
+// folder is created): golden-actual/<name> in the build tree.
+std::string golden_actual_path(const std::string& name);
 
 // An Xvfb server on a display number of its own, 1280x1024x24, for the
 // lifetime of the object. display() is ":N"; ok() tells whether it started.

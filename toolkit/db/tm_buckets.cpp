@@ -221,11 +221,10 @@ void tm_inq_first_net_segment_id(tm_file_index_t file_index, INTEGER16 net_id,
   if (file_index < 1 || file_index > tm_max_file_slots)
     tm_set_status(tm_code_file_index_invalid, st);
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (net_id < 1 || net_id > highest) {
+  tm_check_id(net_id, highest, st, [&] {
     *segment_id = 0;
     tm_debug(" tm_inq_first_net_segment_id : net_id : %d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  });
   tm_object_gene_rec_t* net = tm_object_at(file_index, net_id, st);
   if (net->object_type != tm_type_net) {
     tm_debug(" tm_inq_first_net_segment_id : net_id : %d", net_id);
@@ -295,10 +294,8 @@ void tm_inq_first_net_property_id(tm_file_index_t file_index, INTEGER16 net_id,
   if (file_index < 1 || file_index > tm_max_file_slots)
     tm_set_status(tm_code_file_index_invalid, st);
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (net_id < 1 || net_id > highest) {
-    tm_debug(" tm_inq_first_net_prop_id : net_id : %d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(net_id, highest, st,
+              [&] { tm_debug(" tm_inq_first_net_prop_id : net_id : %d\n", net_id); });
   INTEGER16 prop_fam = 0, graphics = 0;
   for (INTEGER16 k = tm_object_at(file_index, net_id, st)->child1; k >= 1 && k <= highest;) {
     tm_object_gene_rec_t* c = tm_object_at(file_index, k, st);
@@ -359,10 +356,8 @@ void tm_find_property_name(tm_file_index_t file_index, INTEGER16 prop_fam_id,
                            bool* prop_found) {
   INTEGER16 highest;
   tm_object_inq_object_id_max(file_index, &highest, status);
-  if (prop_fam_id < 1 || prop_fam_id > highest) {
-    tm_debug(" tm_find_property_name  : prop_fam_id  : %12d\n", prop_fam_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(prop_fam_id, highest, status,
+              [&] { tm_debug(" tm_find_property_name  : prop_fam_id  : %12d\n", prop_fam_id); });
   tm_object_gene_rec_t* holder = tm_object_at(file_index, prop_fam_id, status);
   const INTEGER16 t = holder->object_type;
   if (t != tm_type_bodpropfam && t != tm_type_pinpropfam && t != tm_type_pin &&
@@ -375,12 +370,11 @@ void tm_find_property_name(tm_file_index_t file_index, INTEGER16 prop_fam_id,
   *prop_found = false;
   *prop_id = 0;
   for (INTEGER16 k = holder->child1; k >= 1 && k <= highest;) {
-    tm_object_gene_rec_t* c = tm_object_at(file_index, k, status);
-    if (c->object_type != tm_type_property_2d) {
-      tm_debug("tm_find_property_name # property type invalid :  ");
-      tm_debug(" : object_type : %15s\n", tm_type_name(c->object_type));
-      tm_set_status(tm_code_object_type_invalid, status);
-    }
+    tm_object_gene_rec_t* c =
+        tm_object_of_type(file_index, k, tm_type_property_2d, status, [&](const char* found) {
+          tm_debug("tm_find_property_name # property type invalid :  ");
+          tm_debug(" : object_type : %15s\n", found);
+        });
     if ((c->status & tm_status_deleted) == 0) {
       auto* p = reinterpret_cast<tm_object_property_rec_t*>(c);
       tm_check_name(&p->name);

@@ -213,20 +213,16 @@ void tm_object_copy_bye_link(tm_file_index_t sfile_index, INTEGER16 sobj_id,
   tm_ptrto_gene_file_buf(sfile_index, &sh, st);
   tm_ptrto_gene_file_buf(tfile_index, &th, st);
   const INTEGER16 s = sh->U1.object_id_max;
-  if (sobj_id < 1 || sobj_id > s) {
-    tm_debug(" tm_object_copy_bye_link : sobj_id  : %d\n", sobj_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(sobj_id, s, st,
+              [&] { tm_debug(" tm_object_copy_bye_link : sobj_id  : %d\n", sobj_id); });
   tm_object_gene_rec_t* src = tm_object_at(sfile_index, sobj_id, st);
   if (src->status & tm_status_deleted) {
     tm_debug(" tm_object_copy_bye_link : sobj_id  : %d\n", sobj_id);
     tm_set_status(tm_code_object_structure_invalid, st);
   }
   const INTEGER16 tid = tm_vext.source_to_target[sobj_id];
-  if (tid < 1 || tid > th->U1.object_id_max) {
-    tm_debug(" tm_object_copy_bye_link : tobj_id  : %d\n", tid);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(tid, th->U1.object_id_max, st,
+              [&] { tm_debug(" tm_object_copy_bye_link : tobj_id  : %d\n", tid); });
   tm_object_gene_rec_t* dst = tm_object_at(tfile_index, tid, st);
   if (src->object_type != dst->object_type) {
     tm_debug(" tm_object_copy_bye_link : error in object type \n");

@@ -54,10 +54,9 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
                                  tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds,
                                  STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (obj_id < 1 || obj_id > highest) {
+  tm_check_id(obj_id, highest, st, [&] {
     tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id  : %d\n", obj_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  });
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
     tm_debug(" !! error : tm_object_abs_origin_bounds : inst_id : %d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -149,10 +148,8 @@ void tm_object_abs_bounds(tm_file_index_t file_index, INTEGER16 obj_id, tm_point
                           tm_pointreal_t obj_origin, INTEGER16 rotate, bool fliph,
                           tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds, STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (obj_id < 1 || obj_id > highest) {
-    tm_debug(" !! error : tm_object_abs_bounds : obj_id  : %d\n", obj_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(obj_id, highest, st,
+              [&] { tm_debug(" !! error : tm_object_abs_bounds : obj_id  : %d\n", obj_id); });
   if (rotate < 0 || rotate > 3) {
     tm_debug(" tm_object_abs_bounds  : rotate invalid ?\n");
     tm_set_status(tm_code_coordonate_conversion_overflow, st);
@@ -201,10 +198,8 @@ void tm_arc_abs_difang(tm_file_index_t file_index, INTEGER16 inst_id, INTEGER32*
 void tm_pin_abs_origin(tm_file_index_t file_index, INTEGER16 pinpropfam_id,
                        tm_pointreal_t* pin_origin, STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (pinpropfam_id < 1 || pinpropfam_id > highest) {
-    tm_debug(" tm_pin_abs_origin : pinpropfam_id : %d\n", pinpropfam_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(pinpropfam_id, highest, st,
+              [&] { tm_debug(" tm_pin_abs_origin : pinpropfam_id : %d\n", pinpropfam_id); });
   tm_object_gene_rec_t* ppf = tm_object_at(file_index, pinpropfam_id, st);
   if (ppf->status & tm_status_deleted) {
     tm_debug(" tm_pin_abs_origin : pinpropfam_id : %d\n", pinpropfam_id);
@@ -217,24 +212,18 @@ void tm_pin_abs_origin(tm_file_index_t file_index, INTEGER16 pinpropfam_id,
     tm_set_status(tm_code_object_type_invalid, st);
   }
   const INTEGER16 pin_family = ppf->father;
-  if (pin_family < 1 || pin_family > highest) {
-    tm_debug(" tm_pin_abs_origin : pin_family_id : %d\n", pin_family);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(pin_family, highest, st,
+              [&] { tm_debug(" tm_pin_abs_origin : pin_family_id : %d\n", pin_family); });
   const INTEGER16 inst_id = tm_object_at(file_index, pin_family, st)->father;
-  if (inst_id < 1 || inst_id > highest) {
-    tm_debug(" tm_pin_abs_origin : obj_inst_id : %d\n", inst_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* inst = tm_object_at(file_index, inst_id, st);
-  if (inst->object_type != tm_type_instance) {
+  tm_check_id(inst_id, highest, st,
+              [&] { tm_debug(" tm_pin_abs_origin : obj_inst_id : %d\n", inst_id); });
+  tm_object_of_type(file_index, inst_id, tm_type_instance, st, [&](const char* found) {
     printf(" tm_pin_abs_origin : pinpropfam_id:%d    obj_inst_id:%d type:%15s\n", pinpropfam_id,
-           inst_id, tm_type_name(inst->object_type));
+           inst_id, found);
     tm_debug(" tm_pin_abs_origin : pinpropfam_id:%d    obj_inst_id:%d type:%15s\n", pinpropfam_id,
-             inst_id, tm_type_name(inst->object_type));
+             inst_id, found);
     if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  });
   tm_object_abs_origin(file_index, pinpropfam_id, inst_id, pin_origin, st);
 }
 

@@ -33,6 +33,38 @@ inline const char* tm_type_name(INTEGER16 type) {
   return (type >= 0 && type <= tm_max_object_type) ? type_array[type] : "";
 }
 
+// The guards of the walks. Each checks one thing and, when it fails, writes
+// the caller's own lines to the debug log (`text`, called with what the check
+// found) and takes the fatal status path with the check's code.
+
+// Object id `id` lies within 1..highest, else tm_code_object_id_invalid.
+template <typename TEXT>
+void tm_check_id(INTEGER16 id, INTEGER16 highest, STATUS_T* st, TEXT text) {
+  if (id < 1 || id > highest) {
+    text();
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+}
+
+// The record of object `id`, which must be of type `type`, else
+// tm_code_object_type_invalid (`text` gets the name of the type found).
+template <typename TEXT>
+tm_object_gene_rec_t* tm_object_of_type(tm_file_index_t file_index, INTEGER16 id, INTEGER16 type,
+                                        STATUS_T* st, TEXT text) {
+  tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
+  if (g->object_type != type) {
+    text(tm_type_name(g->object_type));
+    tm_set_status(tm_code_object_type_invalid, st);
+  }
+  return g;
+}
+
+// The same without a line of the caller's.
+inline tm_object_gene_rec_t* tm_object_of_type(tm_file_index_t file_index, INTEGER16 id,
+                                               INTEGER16 type, STATUS_T* st) {
+  return tm_object_of_type(file_index, id, type, st, [](const char*) {});
+}
+
 // Whether the record carries the deleted mark.
 inline bool tm_gene_deleted(const tm_object_gene_rec_t* g) {
   return (g->status & tm_status_deleted) != 0;

@@ -136,10 +136,8 @@ bool tm_point_inside_obj_absbounds(tm_file_index_t file_index, INTEGER16 obj_id,
 bool tm_obj_intersect_pick_aperture(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                                     STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (obj_id < 1 || obj_id > highest) {
-    tm_debug(" tm_obj_intersect_pick_aperture : obj_id : %d\n", obj_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(obj_id, highest, st,
+              [&] { tm_debug(" tm_obj_intersect_pick_aperture : obj_id : %d\n", obj_id); });
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
     tm_debug(" tm_obj_intersect_pick_aperture : inst_id : %d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);

@@ -301,14 +301,8 @@ void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 ob
                      INTEGER16 inst_id, STATUS_T* st) {
   tm_vext.cur_file = file_index;
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (obj_id1 < 1 || obj_id1 > highest) {
-    tm_debug(" tm_display_link : obj_id1 :%d\n", obj_id1);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  if (obj_id2 < 1 || obj_id2 > highest) {
-    tm_debug(" tm_display_link : obj_id2 :%d\n", obj_id2);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(obj_id1, highest, st, [&] { tm_debug(" tm_display_link : obj_id1 :%d\n", obj_id1); });
+  tm_check_id(obj_id2, highest, st, [&] { tm_debug(" tm_display_link : obj_id2 :%d\n", obj_id2); });
   if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
     tm_debug(" tm_display_link : inst_id :%d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -517,12 +511,11 @@ void tm_display_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 i
   tm_vext.cur_file = file_index;
   const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_in_id, st);
-  if (g->object_type != tm_type_pin) {
-    tm_debug(" tm_display_pin  :  file_index : %d    obj_id : %d", file_index, obj_in_id);
-    tm_debug("  type : %15s\n", tm_type_name(g->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_object_gene_rec_t* g =
+      tm_object_of_type(file_index, obj_in_id, tm_type_pin, st, [&](const char* found) {
+        tm_debug(" tm_display_pin  :  file_index : %d    obj_id : %d", file_index, obj_in_id);
+        tm_debug("  type : %15s\n", found);
+      });
   if (g->status & (tm_status_deleted | tm_status_unvisible)) return;
   const bool selected = force_sel || (g->status & tm_status_selected) != 0;
   const INTEGER32 color = !disp_on   ? tm_vext.background_color
@@ -548,10 +541,8 @@ void tm_display_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 i
 void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* st) {
   tm_vext.cur_file = file_index;
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (net_id < 1 || net_id > highest) {
-    tm_debug(" tm_display_net : net_id invalid !! :%d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(net_id, highest, st,
+              [&] { tm_debug(" tm_display_net : net_id invalid !! :%d\n", net_id); });
   auto* net = reinterpret_cast<tm_object_net_rec_t*>(tm_object_at(file_index, net_id, st));
   if (net->gene.object_type != tm_type_net) {
     tm_debug(" tm_display_net : object_type invalid !! : %15s\n",
@@ -653,10 +644,8 @@ void tm_display_probe(tm_file_index_t file_index, const tm_display_probe_rec_t* 
   }
   if (n <= 0 || !tm_vext.display_on) return;
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (probe->vertex < 1 || probe->vertex > highest) {
-    tm_debug(" tm_display_probe : vertex_id :%d\n", probe->vertex);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(probe->vertex, highest, st,
+              [&] { tm_debug(" tm_display_probe : vertex_id :%d\n", probe->vertex); });
   tm_object_gene_rec_t* g = tm_object_at(file_index, probe->vertex, st);
   if (g->object_type != tm_type_vertex_2d && g->object_type != tm_type_pinpropfam) {
     tm_debug(" tm_display_probe : object_type : %15s\n", tm_type_name(g->object_type));

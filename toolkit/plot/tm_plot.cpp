@@ -339,12 +339,11 @@ void tm_plotfile_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
                      STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
   if (obj_in_id < 1 || obj_in_id > highest) tm_set_status(tm_code_object_id_invalid, st);
-  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_in_id, st);
-  if (g->object_type != tm_type_pin) {
-    tm_debug(" tm_plotfile_pin  :  file_index : %d    obj_id : %d", file_index, obj_in_id);
-    tm_debug("  type : %15s\n", tm_type_name(g->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_object_gene_rec_t* g =
+      tm_object_of_type(file_index, obj_in_id, tm_type_pin, st, [&](const char* found) {
+        tm_debug(" tm_plotfile_pin  :  file_index : %d    obj_id : %d", file_index, obj_in_id);
+        tm_debug("  type : %15s\n", found);
+      });
   if (g->status & (tm_status_deleted | tm_status_unvisible)) return;
   if (tm_fplo == nullptr) return;
   tm_pointreal_t page{0, 0};
@@ -374,15 +373,12 @@ void tm_plotfile_dot(tm_pointreal_t page_dim, tm_pointreal_t pt1, INTEGER32 dot_
 
 void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
-  if (net_id < 1 || net_id > highest) {
-    tm_debug(" tm_plotfile_net : net_id invalid !! :%d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* net = tm_object_at(file_index, net_id, st);
-  if (net->object_type != tm_type_net) {
-    tm_debug(" tm_plotfile_net : object_type invalid !! : %15s\n", tm_type_name(net->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(net_id, highest, st,
+              [&] { tm_debug(" tm_plotfile_net : net_id invalid !! :%d\n", net_id); });
+  tm_object_gene_rec_t* net =
+      tm_object_of_type(file_index, net_id, tm_type_net, st, [&](const char* found) {
+        tm_debug(" tm_plotfile_net : object_type invalid !! : %15s\n", found);
+      });
   if (net->status & (tm_status_deleted | tm_status_unvisible)) return;
   if (tm_fplo == nullptr) return;
 
@@ -470,25 +466,19 @@ void kv_plotfile_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id,
                           tm_string_record_t plot_pathname, bool plot_rotate, bool* scaling_done,
                           bool* plot_ok) {
   const INTEGER16 highest = tm_header_id_max(file_index, status);
-  if (obj_inst_id < 1 || obj_inst_id > highest) {
-    tm_debug(" KV_PLOTFILE_ONE_INST : obj_inst_id : %d\n", obj_inst_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
-  tm_object_gene_rec_t* g = tm_object_at(file_index, obj_inst_id, status);
-  if (g->object_type != tm_type_instance) {
-    tm_debug(" KV_PLOTFILE_ONE_INST : instance : type : %15s\n", tm_type_name(g->object_type));
-    tm_set_status(tm_code_object_type_invalid, status);
-  }
+  tm_check_id(obj_inst_id, highest, status,
+              [&] { tm_debug(" KV_PLOTFILE_ONE_INST : obj_inst_id : %d\n", obj_inst_id); });
+  tm_object_gene_rec_t* g =
+      tm_object_of_type(file_index, obj_inst_id, tm_type_instance, status, [&](const char* found) {
+        tm_debug(" KV_PLOTFILE_ONE_INST : instance : type : %15s\n", found);
+      });
   const INTEGER16 symbol = reinterpret_cast<tm_object_instance_rec_t*>(g)->symbol;
-  if (symbol < 1 || symbol > highest) {
-    tm_debug(" KV_PLOTFILE_ONE_INST : symbol_id %d\n", symbol);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
-  tm_object_gene_rec_t* sg = tm_object_at(file_index, symbol, status);
-  if (sg->object_type != tm_type_symbol) {
-    tm_debug(" KV_PLOTFILE_ONE_INST : symbol : type : %15s\n", tm_type_name(sg->object_type));
-    tm_set_status(tm_code_object_type_invalid, status);
-  }
+  tm_check_id(symbol, highest, status,
+              [&] { tm_debug(" KV_PLOTFILE_ONE_INST : symbol_id %d\n", symbol); });
+  tm_object_gene_rec_t* sg =
+      tm_object_of_type(file_index, symbol, tm_type_symbol, status, [&](const char* found) {
+        tm_debug(" KV_PLOTFILE_ONE_INST : symbol : type : %15s\n", found);
+      });
   if (sg->status & tm_status_deleted) {
     tm_debug(" KV_PLOTFILE_ONE_INST : deleted: symbol_id %d\n", symbol);
     tm_set_status(tm_code_object_id_invalid, status);

@@ -117,7 +117,7 @@ void each_pin_end(tm_file_index_t fi, INTEGER16 net_id, bool third_kind, PIN pin
       const INTEGER16 ends[2] = {r->vertex1, r->vertex2};
       for (int e = 0; e < 2; ++e) {
         const INTEGER16 v = ends[e];
-        if (v < 1 || v > n) {
+        tm_check_id(v, n, status, [&] {
           if (third_kind)
             tm_debug(e == 0 ? " KV_CHECK_NET_BUS:3: vertex1 invalid : %d\n"
                             : "KV_CHECK_NET_BUS:3: vertex2 invalid : %d\n",
@@ -126,8 +126,7 @@ void each_pin_end(tm_file_index_t fi, INTEGER16 net_id, bool third_kind, PIN pin
             tm_debug(e == 0 ? " KV_CHECK_NET_BUS  : vertex1 invalid : %d\n"
                             : " KV_CHECK_NET_BUS  : vertex2 invalid : %d\n",
                      v);
-          tm_set_status(tm_code_object_id_invalid, status);
-        }
+        });
         tm_object_gene_rec_t* g = tm_object_at(fi, v, status);
         if (tm_gene_deleted(g)) {
           if (third_kind)
@@ -153,10 +152,7 @@ void each_pin_end(tm_file_index_t fi, INTEGER16 net_id, bool third_kind, PIN pin
 bool pin_objects(tm_file_index_t fi, INTEGER16 ppf, const char* op, bool last_pair,
                  INTEGER16* sym_pin) {
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (ppf < 1 || ppf > n) {
-    tm_debug(" %s : pinpropfam_id : %d\n", op, ppf);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(ppf, n, status, [&] { tm_debug(" %s : pinpropfam_id : %d\n", op, ppf); });
   tm_object_gene_rec_t* g = tm_object_at(fi, ppf, status);
   if (tm_gene_deleted(g)) {
     tm_debug(" %s  : deleted: pinpropfam_id  %d\n", op, ppf);
@@ -168,15 +164,9 @@ bool pin_objects(tm_file_index_t fi, INTEGER16 ppf, const char* op, bool last_pa
     tm_set_status(tm_code_object_type_invalid, status);
   }
   const INTEGER16 fam = g->father;
-  if (fam < 1 || fam > n) {
-    tm_debug(" %s : pin_family_id : %d\n", op, fam);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(fam, n, status, [&] { tm_debug(" %s : pin_family_id : %d\n", op, fam); });
   const INTEGER16 inst = tm_object_at(fi, fam, status)->father;
-  if (inst < 1 || inst > n) {
-    tm_debug(" %s : obj_inst_id : %d\n", op, inst);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(inst, n, status, [&] { tm_debug(" %s : obj_inst_id : %d\n", op, inst); });
   if (tm_object_at(fi, inst, status)->object_type != tm_type_instance) {
     tm_debug(" %s  : obj_inst_id : %d\n", op, inst);
     tm_set_status(tm_code_object_type_invalid, status);
@@ -426,10 +416,7 @@ void kv_check_bus_net(tm_file_index_t fi, INTEGER16 net_id, INTEGER16* nb_error,
   *net_ok = false;
   *nb_error = 0;
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (net_id < 1 || net_id > n) {
-    tm_debug(" KV_CHECK_BUS_NET : net_id : %d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(net_id, n, status, [&] { tm_debug(" KV_CHECK_BUS_NET : net_id : %d\n", net_id); });
   auto* net = reinterpret_cast<tm_object_net_rec_t*>(tm_object_at(fi, net_id, status));
   if (tm_gene_deleted(&net->gene)) {
     tm_debug(" KV_CHECK_BUS_NET : deleted: net_id  %d\n", net_id);

@@ -106,8 +106,7 @@ void bm_inq_first_comp_id(tm_file_index_t fi, INTEGER16* fam_comp_id, INTEGER16*
   tm_object_gene_rec_t* f = tm_object_at(fi, fam, st);  // a missing family is a lookup of 0
   *fam_comp_id = fam;
   if (f->child1 > 0) {
-    if (tm_object_at(fi, f->child1, st)->object_type != tm_type_component)
-      tm_set_status(tm_code_object_type_invalid, st);
+    tm_object_of_type(fi, f->child1, tm_type_component, st);
     *obj_comp_id = f->child1;
   }
   st->all = tm_operation_ok;
@@ -208,10 +207,7 @@ void kv_first(tm_file_index_t fi, const char* name, const char* fam_line, INTEGE
   INTEGER16 main = 0;
   tm_file_inq_primary_object(fi, &main, st);
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (main < 1 || main > n) {
-    tm_debug("  %s  : primary_obj_id  %12d\n", name, main);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(main, n, st, [&] { tm_debug("  %s  : primary_obj_id  %12d\n", name, main); });
   *fam_id = 0;
   *member_id = 0;
   if (lookup_first_child) (void)tm_object_at(fi, tm_object_at(fi, main, st)->child1, st);
@@ -300,10 +296,8 @@ bool above(INTEGER16 v, INTEGER16 n) {
 void check_symbol_arg(tm_file_index_t fi, const char* name, INTEGER16 symbol_id, INTEGER16 n,
                       STATUS_T* st) {
   check_slot(fi, st);
-  if (symbol_id < 1 || symbol_id > n) {
-    tm_debug("  %s  : symbol_id (invalid) : %d\n", name, symbol_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(symbol_id, n, st,
+              [&] { tm_debug("  %s  : symbol_id (invalid) : %d\n", name, symbol_id); });
   tm_object_gene_rec_t* s = tm_object_at(fi, symbol_id, st);
   if (s->object_type != tm_type_symbol) {
     tm_debug("  %s  : symbol_id : %d", name, symbol_id);
@@ -327,12 +321,10 @@ void kv_inq_first_inst_ofsymb_id(tm_file_index_t fi, INTEGER16 symbol_id, INTEGE
     tm_set_status(tm_code_object_id_invalid, st);
   }
   if (first != 0) {
-    tm_object_gene_rec_t* g = tm_object_at(fi, first, st);
-    if (g->object_type != tm_type_instance) {
+    tm_object_of_type(fi, first, tm_type_instance, st, [&](const char* found) {
       tm_debug("  KV_INQ_FIRST_INST_OFSYMB_ID  : obj_inst_id  : %d", first);
-      tm_debug("  : type(invalid) : %15s\n", tm_type_name(g->object_type));
-      tm_set_status(tm_code_object_type_invalid, st);
-    }
+      tm_debug("  : type(invalid) : %15s\n", found);
+    });
   }
   *obj_inst_id = first;
   st->all = tm_operation_ok;
@@ -447,38 +439,24 @@ void kv_instance_of_pin_id(tm_file_index_t fi, INTEGER16 pinpropfam_id, INTEGER1
                            STATUS_T* st) {
   *obj_inst_id = 0;
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (pinpropfam_id < 1 || pinpropfam_id > n) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_id :  %12d\n", pinpropfam_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* ppf = tm_object_at(fi, pinpropfam_id, st);
-  if (ppf->object_type != tm_type_pinpropfam) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_object_type : %10s\n",
-             tm_type_name(ppf->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(pinpropfam_id, n, st,
+              [&] { tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_id :  %12d\n", pinpropfam_id); });
+  tm_object_gene_rec_t* ppf =
+      tm_object_of_type(fi, pinpropfam_id, tm_type_pinpropfam, st, [&](const char* found) {
+        tm_debug(" KV_INSTANCE_OF_PIN_ID : pinpropfam_object_type : %10s\n", found);
+      });
   const INTEGER16 fam = ppf->father;
-  if (fam < 1 || fam > n) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : pin_family_id :  %12d\n", fam);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* pf = tm_object_at(fi, fam, st);
-  if (pf->object_type != tm_type_pin_family) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : pinfamily_object_type : %10s\n",
-             tm_type_name(pf->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(fam, n, st,
+              [&] { tm_debug(" KV_INSTANCE_OF_PIN_ID : pin_family_id :  %12d\n", fam); });
+  tm_object_gene_rec_t* pf =
+      tm_object_of_type(fi, fam, tm_type_pin_family, st, [&](const char* found) {
+        tm_debug(" KV_INSTANCE_OF_PIN_ID : pinfamily_object_type : %10s\n", found);
+      });
   const INTEGER16 inst = pf->father;
-  if (inst < 1 || inst > n) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : inst_id :  %12d\n", inst);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* in = tm_object_at(fi, inst, st);
-  if (in->object_type != tm_type_instance) {
-    tm_debug(" KV_INSTANCE_OF_PIN_ID : instance_object_type : %10s\n",
-             tm_type_name(in->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(inst, n, st, [&] { tm_debug(" KV_INSTANCE_OF_PIN_ID : inst_id :  %12d\n", inst); });
+  tm_object_of_type(fi, inst, tm_type_instance, st, [&](const char* found) {
+    tm_debug(" KV_INSTANCE_OF_PIN_ID : instance_object_type : %10s\n", found);
+  });
   *obj_inst_id = inst;
   st->all = tm_operation_ok;
 }
@@ -486,10 +464,8 @@ void kv_instance_of_pin_id(tm_file_index_t fi, INTEGER16 pinpropfam_id, INTEGER1
 void kv_inq_inst_origin(tm_file_index_t fi, INTEGER16 obj_inst_id, tm_pointreal_t* inst_origin,
                         STATUS_T* st) {
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (obj_inst_id < 1 || obj_inst_id > n) {
-    tm_debug(" KV_INQ_INST_ORIGIN : obj_inst_id : %d\n", obj_inst_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(obj_inst_id, n, st,
+              [&] { tm_debug(" KV_INQ_INST_ORIGIN : obj_inst_id : %d\n", obj_inst_id); });
   tm_object_gene_rec_t* g = tm_object_at(fi, obj_inst_id, st);
   if (tm_gene_deleted(g)) {
     tm_debug(" KV_INQ_INST_ORIGIN : obj_inst_id : %d\n", obj_inst_id);
@@ -514,16 +490,14 @@ void kv_inq_symbol_first_pin_id(tm_file_index_t fi, INTEGER16 obj_symb_id, INTEG
     st->all = tm_operation_ok;
     return;
   }
-  if (tm_object_at(fi, spf->child1, st)->object_type != tm_type_pin)
-    tm_set_status(tm_code_object_type_invalid, st);
+  tm_object_of_type(fi, spf->child1, tm_type_pin, st);
   tm_object_gene_rec_t* ipf = tm_object_at(fi, ipinfam, st);
   if (ipf->object_type != tm_type_pin_family) tm_set_status(tm_code_object_id_invalid, st);
   if (ipf->child1 == 0) {
     st->all = tm_operation_ok;
     return;
   }
-  if (tm_object_at(fi, ipf->child1, st)->object_type != tm_type_pinpropfam)
-    tm_set_status(tm_code_object_type_invalid, st);
+  tm_object_of_type(fi, ipf->child1, tm_type_pinpropfam, st);
   *pin_id = spf->child1;
   *pinprop_init = ipf->child1;
   st->all = tm_operation_ok;
@@ -569,18 +543,14 @@ void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER
                               INTEGER16* pinpropfam_id, STATUS_T* st) {
   *pin_id = 0;
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (obj_inst_id < 1 || obj_inst_id > n) {
-    tm_debug(" KV_INQ_INST_FIRST_PIN_ID : obj_inst_id : %d\n", obj_inst_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(obj_inst_id, n, st,
+              [&] { tm_debug(" KV_INQ_INST_FIRST_PIN_ID : obj_inst_id : %d\n", obj_inst_id); });
   INTEGER16 bpf, ipinfam;
   kv_inq_inst_child_id(fi, obj_inst_id, &bpf, &ipinfam, st);
   const INTEGER16 symbol =
       reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, obj_inst_id, st))->symbol;
-  if (symbol < 1 || symbol > n) {
-    tm_debug(" KV_INQ_INST_FIRST_PIN_ID : symbol_id %d\n", symbol);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(symbol, n, st,
+              [&] { tm_debug(" KV_INQ_INST_FIRST_PIN_ID : symbol_id %d\n", symbol); });
   INTEGER16 body, spinfam, init;
   kv_inq_symbol_child_id(fi, symbol, &body, &spinfam, &init, st);
   tm_object_gene_rec_t* spf = tm_object_at(fi, spinfam, st);
@@ -595,20 +565,14 @@ void kv_inq_inst_first_pin_id(tm_file_index_t fi, INTEGER16 obj_inst_id, INTEGER
     st->all = tm_operation_ok;
     return;
   }
-  if (cs < 1 || cs > n) {
-    tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_s %d\n", cs);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(cs, n, st, [&] { tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_s %d\n", cs); });
   tm_object_gene_rec_t* pin = tm_object_at(fi, cs, st);
   if (tm_gene_deleted(pin)) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_s : deleted \n");
     tm_set_status(tm_code_file_data_invalid, st);
   }
   const INTEGER16 ci = ipf->child1;
-  if (ci < 1 || ci > n) {
-    tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_i %d\n", ci);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(ci, n, st, [&] { tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_i %d\n", ci); });
   tm_object_gene_rec_t* ppf = tm_object_at(fi, ci, st);
   if (tm_gene_deleted(ppf)) {
     tm_debug(" KV_INQ_INST_FIRST_PIN_ID :  child_i : deleted \n");
@@ -689,10 +653,8 @@ tm_object_gene_rec_t* value_target(tm_file_index_t fi, const char* name, INTEGER
     tm_set_status(tm_code_file_index_invalid, status);
   }
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (id < 1 || id > n) {
-    tm_debug(" %s  : file_index : %d   : id : %d\n", name, fi, id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(id, n, status,
+              [&] { tm_debug(" %s  : file_index : %d   : id : %d\n", name, fi, id); });
   tm_object_gene_rec_t* g = tm_object_at(fi, id, status);
   if (tm_gene_deleted(g)) {
     tm_debug(" %s  : file_index : %d   : deleted : %d\n", name, fi, id);
@@ -732,10 +694,9 @@ void kv_get_valueof_prop_inst(tm_file_index_t fi, INTEGER16 obj_inst_id,
     return;
   }
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (inst->symbol < 1 || inst->symbol > n) {
+  tm_check_id(inst->symbol, n, status, [&] {
     tm_debug(" KV_GET_VALUEOF_PROP_INST  : file_index : %d   : symbol_id : %d\n", fi, inst->symbol);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  });
   INTEGER16 body, spinfam, init, graphics, propfam;
   kv_inq_symbol_child_id(fi, inst->symbol, &body, &spinfam, &init, status);
   kv_inq_graphics_property_id(fi, body, &graphics, &propfam, status);

@@ -109,15 +109,11 @@ bool kv_point_belong_to_net(tm_file_index_t fi, INTEGER16 net_id, tm_pointreal_t
   *segment_id = 0;
   *vertex_id = 0;
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (net_id < 1 || net_id > n) {
-    tm_debug(" KV_POINT_BELONG_TO_NET : net_id :%d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* net = tm_object_at(fi, net_id, st);
-  if (net->object_type != tm_type_net) {
-    tm_debug(" KV_POINT_BELONG_TO_NET : object_type : %12s\n", tm_type_name(net->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(net_id, n, st, [&] { tm_debug(" KV_POINT_BELONG_TO_NET : net_id :%d\n", net_id); });
+  tm_object_gene_rec_t* net =
+      tm_object_of_type(fi, net_id, tm_type_net, st, [&](const char* found) {
+        tm_debug(" KV_POINT_BELONG_TO_NET : object_type : %12s\n", found);
+      });
   st->all = tm_operation_ok;
   if (tm_gene_deleted(net)) {
     tm_debug(" KV_POINT_BELONG_TO_NET : deleted : %d\n", net_id);
@@ -160,18 +156,16 @@ void kv_find_othervertex_at_pt1(tm_file_index_t fi, INTEGER16 vertex_id_in, INTE
   *vertex_found = false;
   check_slot(fi, "KV_FIND_OTHERVERTEX_AT_PT1", st);
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (vertex_id_in < 1 || vertex_id_in > n) {
+  tm_check_id(vertex_id_in, n, st, [&] {
     tm_debug("!!! ERROR : KV_FIND_OTHERVERTEX_AT_PT1   : obj_id INVALID \n");
     tm_debug(" KV_FIND_OTHERVERTEX_AT_PT1  :vertex_id_in   : %d\n", vertex_id_in);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* g = tm_object_at(fi, vertex_id_in, st);
-  if (g->object_type != tm_type_vertex_2d) {
-    tm_debug("!!! ERROR : KV_FIND_OTHERVERTEX_AT_PT1   : obj_id INVALID \n");
-    tm_debug(" KV_FIND_OTHERVERTEX_AT_PT1  :vertex_id_in   : %d    :: object_type : %18s\n",
-             vertex_id_in, tm_type_name(g->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  });
+  tm_object_gene_rec_t* g =
+      tm_object_of_type(fi, vertex_id_in, tm_type_vertex_2d, st, [&](const char* found) {
+        tm_debug("!!! ERROR : KV_FIND_OTHERVERTEX_AT_PT1   : obj_id INVALID \n");
+        tm_debug(" KV_FIND_OTHERVERTEX_AT_PT1  :vertex_id_in   : %d    :: object_type : %18s\n",
+                 vertex_id_in, found);
+      });
   if (tm_object_vertex_rec_t* v = vertex_in_bucket(fi, g->origin, vertex_id_in, st)) {
     *net_id = v->net;
     *vertex_id = v->gene.object_id;
@@ -186,29 +180,23 @@ void kv_find_vertex_under_pin(tm_file_index_t fi, INTEGER16 net_id, INTEGER16 pi
   *vertex_found = false;
   check_slot(fi, "KV_FIND_VERTEX_UNDER_PIN", st);
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (net_id < 1 || net_id > n) {
-    tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : net_id :%d\n", net_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* net = tm_object_at(fi, net_id, st);
-  if (net->object_type != tm_type_net) {
-    tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : object_type : %12s\n", tm_type_name(net->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(net_id, n, st,
+              [&] { tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : net_id :%d\n", net_id); });
+  tm_object_gene_rec_t* net =
+      tm_object_of_type(fi, net_id, tm_type_net, st, [&](const char* found) {
+        tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : object_type : %12s\n", found);
+      });
   if (tm_gene_deleted(net)) {
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN  : deleted : %d\n", net_id);
     tm_set_status(tm_code_object_type_invalid, st);
   }
-  if (pinpropfam_id < 1 || pinpropfam_id > n) {
-    tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d\n", pinpropfam_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* ppf = tm_object_at(fi, pinpropfam_id, st);
-  if (ppf->object_type != tm_type_pinpropfam) {
-    tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d", pinpropfam_id);
-    tm_debug("  : object_type : %12s\n", tm_type_name(ppf->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(pinpropfam_id, n, st,
+              [&] { tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d\n", pinpropfam_id); });
+  tm_object_gene_rec_t* ppf =
+      tm_object_of_type(fi, pinpropfam_id, tm_type_pinpropfam, st, [&](const char* found) {
+        tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d", pinpropfam_id);
+        tm_debug("  : object_type : %12s\n", found);
+      });
   if (tm_gene_deleted(ppf)) {
     tm_debug(" KV_FIND_VERTEX_UNDER_PIN : pinpropfam_id :%d", pinpropfam_id);
     tm_debug("   : deleted : \n");

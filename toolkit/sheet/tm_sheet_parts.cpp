@@ -41,10 +41,8 @@ void kv_display_all_frame(tm_file_index_t fi, bool refresh_only, bool disp_on, S
 void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh_only, bool disp_on,
                          STATUS_T* st) {
   const INTEGER16 n = tm_id_max_of(fi, st);
-  if (obj_inst_id < 1 || obj_inst_id > n) {
-    tm_debug(" KV_DISPLAY_ONE_INST : obj_inst_id : %d\n", obj_inst_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
+  tm_check_id(obj_inst_id, n, st,
+              [&] { tm_debug(" KV_DISPLAY_ONE_INST : obj_inst_id : %d\n", obj_inst_id); });
   auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, obj_inst_id, st));
   if (inst->gene.object_type != tm_type_instance) {
     tm_debug(" KV_DISPLAY_ONE_INST : instance : type : %15s\n",
@@ -52,15 +50,10 @@ void kv_display_one_inst(tm_file_index_t fi, INTEGER16 obj_inst_id, bool refresh
     tm_set_status(tm_code_object_type_invalid, st);
   }
   const INTEGER16 symbol = inst->symbol;
-  if (symbol < 1 || symbol > n) {
-    tm_debug(" KV_DISPLAY_ONE_INST : symbol_id %d\n", symbol);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* sym = tm_object_at(fi, symbol, st);
-  if (sym->object_type != tm_type_symbol) {
-    tm_debug(" KV_DISPLAY_ONE_INST : symbol : type : %15s\n", tm_type_name(sym->object_type));
-    tm_set_status(tm_code_object_type_invalid, st);
-  }
+  tm_check_id(symbol, n, st, [&] { tm_debug(" KV_DISPLAY_ONE_INST : symbol_id %d\n", symbol); });
+  tm_object_gene_rec_t* sym = tm_object_of_type(
+      fi, symbol, tm_type_symbol, st,
+      [&](const char* found) { tm_debug(" KV_DISPLAY_ONE_INST : symbol : type : %15s\n", found); });
   if (sym->status & tm_status_deleted) {
     tm_debug(" KV_DISPLAY_ONE_INST : deleted: symbol_id %d\n", symbol);
     tm_set_status(tm_code_object_id_invalid, st);
@@ -114,10 +107,8 @@ namespace {
 
 void select_inst(tm_file_index_t fi, INTEGER16 inst_id, bool flag, const char* name) {
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (inst_id < 1 || inst_id > n) {
-    tm_debug(" %s : inst_id invalid : %12d\n", name, inst_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(inst_id, n, status,
+              [&] { tm_debug(" %s : inst_id invalid : %12d\n", name, inst_id); });
   INTEGER16 bpf, pinfam;
   kv_inq_inst_child_id(fi, inst_id, &bpf, &pinfam, status);
   tm_set_object_selected(fi, inst_id, flag, status);
@@ -136,10 +127,7 @@ void select_inst(tm_file_index_t fi, INTEGER16 inst_id, bool flag, const char* n
 
 void select_net(tm_file_index_t fi, INTEGER16 net_id, bool flag, const char* name) {
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (net_id < 1 || net_id > n) {
-    tm_debug(" %s : net_id invalid : %12d\n", name, net_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(net_id, n, status, [&] { tm_debug(" %s : net_id invalid : %12d\n", name, net_id); });
   if (tm_object_at(fi, net_id, status)->object_type != tm_type_net) {
     tm_debug(" %s : net_id type : %12d\n", name, net_id);
     tm_set_status(tm_code_object_type_invalid, status);
@@ -177,10 +165,8 @@ void kv_unselect_inst_prim(tm_file_index_t fi, INTEGER16 inst_id) {
 
 void kv_select_frame_prim(tm_file_index_t fi, INTEGER16 frame_id) {
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (frame_id < 1 || frame_id > n) {
-    tm_debug(" KV_SELECT_FRAME_PRIM : frame_id invalid : %12d\n", frame_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(frame_id, n, status,
+              [&] { tm_debug(" KV_SELECT_FRAME_PRIM : frame_id invalid : %12d\n", frame_id); });
   INTEGER16 graphics, propfam;
   kv_inq_graphics_property_id(fi, frame_id, &graphics, &propfam, status);
   tm_set_child_selected(fi, graphics, status);
@@ -201,10 +187,8 @@ void kv_unselect_net(tm_file_index_t fi, INTEGER16 net_id) {
 
 void kv_delete_symbol_prim(tm_file_index_t fi, INTEGER16 symbol_id) {
   const INTEGER16 n = tm_id_max_of(fi, status);
-  if (symbol_id < 1 || symbol_id > n) {
-    tm_debug(" KV_DELETE_SYMBOL_PRIM : symbol_id invalid : %12d\n", symbol_id);
-    tm_set_status(tm_code_object_id_invalid, status);
-  }
+  tm_check_id(symbol_id, n, status,
+              [&] { tm_debug(" KV_DELETE_SYMBOL_PRIM : symbol_id invalid : %12d\n", symbol_id); });
   INTEGER16 pin, ppf;
   kv_inq_symbol_first_pin_id(fi, symbol_id, &pin, &ppf, status);
   while (pin >= 1 && pin <= n) {

@@ -36,24 +36,19 @@ class Buckets : public ::testing::Test {
     obj(s.inst)->origin = {400000, 300000};
   }
 
+  // A vertex at `p` (created at the origin) in the vertex family.
   INTEGER16 vertex(tm_pointreal_t p) {
     reopen(s.vert_fam);
-    INTEGER16 id = 0, cid;
-    tm_object_create(1, tm_type_vertex_2d, {0, 0}, &id, &st);
-    tm_boundsreal_t b;
-    tm_vertex_2dreal(p, &cid, &b, &st);
-    close_obj(id);
+    const INTEGER16 id = leaf_ctor(
+        tm_type_vertex_2d, {0, 0},
+        [&](INTEGER16* cid, tm_boundsreal_t* b, STATUS_T* t) { tm_vertex_2dreal(p, cid, b, t); });
     close_obj(s.vert_fam);
     return id;
   }
 
   INTEGER16 segment(INTEGER16 v1, INTEGER16 v2) {
     reopen(s.net_graphics);
-    INTEGER16 id = 0, cid;
-    tm_object_create(1, tm_type_segment, {0, 0}, &id, &st);
-    tm_boundsreal_t b;
-    tm_segment(0, 0, 0, v1, v2, &cid, &b, &st);
-    close_obj(id);
+    const INTEGER16 id = add_segment(v1, v2);
     close_obj(s.net_graphics);
     return id;
   }
@@ -224,12 +219,7 @@ TEST_F(Buckets, WarningsAndFatalFilings) {
             "deleted ?? :  TRUE\n"
             " tm_init_vertex_segment_list : file_index:2 ???? error !!  <> 1 \n");
 
-  struct Case {
-    const char* what;
-    std::function<void()> body;
-    int code;
-    std::string log;
-  } cases[] = {
+  FatalCase cases[] = {
       {"vertex of slot 2",
        [v2] {
          STATUS_T x{};
@@ -278,12 +268,7 @@ TEST_F(Buckets, WarningsAndFatalFilings) {
        16,
        "tm_save_segment_list : file_index:1 : vertex_id1:24   vertex_id2: 25  object_id_max:23\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Death d = die(c.body);
-    EXPECT_EQ(d.out, fatal(c.code));
-    EXPECT_EQ(d.log, c.log);
-  }
+  expect_fatal_cases(cases);
 }
 
 TEST_F(Buckets, NetIteratorsReturnDeletedMembersToo) {

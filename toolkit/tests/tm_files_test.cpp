@@ -173,9 +173,7 @@ TEST_F(Files, SavedDesignReopensAsTheSameTree) {
 TEST_F(Files, SavedBytesMatchTheGoldenFile) {
   saved_small();
   const std::string bytes = read_file(data(1));
-  const std::string golden_path = std::string(TM_GOLDEN_DIR) + "/small_sheet.tm_1";
-  if (getenv("VELUMORA_UPDATE_GOLDEN") != nullptr) write_file(golden_path, masked_date(bytes));
-  EXPECT_EQ(masked_date(bytes), read_file(golden_path));
+  testsupport::expect_golden(masked_date(bytes), std::string(TM_GOLDEN_DIR) + "/small_sheet.tm_1");
   // Spot checks from the byte table.
   ASSERT_GT(bytes.size(), 40u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\x40\x00\x00\x00", 4));

@@ -55,19 +55,6 @@ struct Small {
       frame_fam, frame, poly5, circle, rect, line, poly16;
 };
 
-// Creates one leaf object of `type` under the open object with its
-// constructor and closes it.
-template <typename Ctor>
-INTEGER16 leaf_ctor(INTEGER16 type, tm_pointreal_t origin, Ctor ctor) {
-  INTEGER16 id = 0, cid = 0;
-  STATUS_T st{};
-  tm_object_create(tm_vext.cur_file, type, origin, &id, &st);
-  tm_boundsreal_t box;
-  ctor(&cid, &box, &st);
-  close_obj(id);
-  return id;
-}
-
 // A sheet with a symbol, an instance with a property and a pin property
 // family, a bus net with a segment and a tag, two vertices, and a frame with
 // one of each graphic primitive.
@@ -78,10 +65,7 @@ inline Small build_small() {
   INTEGER16 cid;
   s.main = make_open(tm_type_main, {0, 0}, tm_main);
   s.page = make_open(tm_type_page, {0, 0}, tm_page);
-  const tm_pointreal_t o{0, 0}, opp{400000, 300000};
-  s.grid = leaf_ctor(tm_type_grid_2d, {0, 0}, [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* t) {
-    tm_grid_real(&o, &opp, 5000, 5000, true, true, id, b, t);
-  });
+  s.grid = add_grid({400000, 300000});
   close_obj(s.page);
   s.symfam = make_open(tm_type_symbol_family, {0, 0}, tm_symbol_family);
   tm_string_record_t path = tmtest::rec("/lib/and2/symbol.tm_12");
@@ -116,14 +100,8 @@ inline Small build_small() {
   close_obj(s.inst);
   close_obj(s.inst_fam);
   s.vert_fam = make_open(tm_type_vertex_family, {0, 0}, tm_vertex_family);
-  s.v1 = leaf_ctor(tm_type_vertex_2d, {50000, 50000},
-                   [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* t) {
-                     tm_vertex_2dreal({50000, 50000}, id, b, t);
-                   });
-  s.v2 = leaf_ctor(tm_type_vertex_2d, {60000, 50000},
-                   [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* t) {
-                     tm_vertex_2dreal({60000, 50000}, id, b, t);
-                   });
+  s.v1 = add_vertex({50000, 50000});
+  s.v2 = add_vertex({60000, 50000});
   close_obj(s.vert_fam);
   s.net_fam = make_open(tm_type_net_family, {0, 0}, tm_net_family);
   s.net = make_open(tm_type_net, {0, 0}, tm_net);

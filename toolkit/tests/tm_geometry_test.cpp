@@ -216,12 +216,7 @@ TEST(CircleParam, ThreePointTable) {
 
 TEST_F(Geometry, FailuresAreFatalWithTheirLines) {
   build(0, false);
-  struct Case {
-    const char* what;
-    std::function<void()> body;
-    int code;
-    std::string log;
-  } cases[] = {
+  FatalCase cases[] = {
       {"object beyond the file",
        [] {
          tm_pointreal_t o;
@@ -304,12 +299,7 @@ TEST_F(Geometry, FailuresAreFatalWithTheirLines) {
        },
        68, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Death d = die(c.body);
-    EXPECT_EQ(d.out, fatal(c.code));
-    EXPECT_EQ(d.log, c.log);
-  }
+  expect_fatal_cases(cases);
   // A pin property family outside an instance: the line goes to both streams.
   reopen(s.sym_pinfam);
   INTEGER16 ppf = make_open(tm_type_pinpropfam, {0, 0}, tm_pinpropfam);

@@ -50,11 +50,7 @@ Sheet new_sheet(tm_pointreal_t page) {
   Sheet s;
   s.main = make_open(tm_type_main, {0, 0}, tm_main);
   INTEGER16 pg = make_open(tm_type_page, {0, 0}, tm_page);
-  INTEGER16 grid = 0, cid = 0;
-  tm_object_create(1, tm_type_grid_2d, {0, 0}, &grid, &st);
-  const tm_pointreal_t corner{0, 0};
-  tm_grid_real(&corner, &page, 5000, 5000, true, true, &cid, &box, &st);
-  close_obj(grid);
+  tmdesign::add_grid(page);
   close_obj(pg);
   s.syms = make_open(tm_type_symbol_family, {0, 0}, tm_symbol_family);
   close_obj(s.syms);

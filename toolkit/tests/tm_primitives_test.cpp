@@ -278,12 +278,7 @@ TEST_F(Primitives, StrictAndInclusiveBoxTests) {
 }
 
 TEST_F(Primitives, InvertedBoxesAreFatal) {
-  struct Case {
-    const char* what;
-    std::function<void()> body;
-    int code;
-    std::string log;
-  } cases[] = {
+  FatalCase cases[] = {
       {"strict, x",
        [] {
          const tm_boundsreal_t b{5, 0, 4, 9};
@@ -336,12 +331,7 @@ TEST_F(Primitives, InvertedBoxesAreFatal) {
        " point_inside_boundsreal : bounds x invalid \n point_inside_boundsreal : bounds x :   "
        "1000000000    -1000000000\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Death d = die(c.body);
-    EXPECT_EQ(d.out, fatal(c.code));
-    EXPECT_EQ(d.log, c.log);
-  }
+  expect_fatal_cases(cases);
 }
 
 TEST_F(Primitives, PickAperture) {

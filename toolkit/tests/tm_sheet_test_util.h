@@ -35,34 +35,12 @@ class Builder {
   }
   void close(INTEGER16 id) { close_obj(id); }
   INTEGER16 prop(const std::string& name, const std::string& value, tm_pointreal_t at = {0, 0}) {
-    tm_string_record_t n = tmtest::rec(name), v = tmtest::rec(value);
-    return leaf_ctor(tm_type_property_2d, at, [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* t) {
-      tm_property_2dreal(&n, &v, false, true, 0, 5000, 2, at, id, b, t);
-    });
+    return add_prop(name, value, at);
   }
-  INTEGER16 vertex(tm_pointreal_t at) {
-    return leaf_ctor(tm_type_vertex_2d, at, [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* t) {
-      tm_vertex_2dreal(at, id, b, t);
-    });
-  }
-  INTEGER16 segment(INTEGER16 a, INTEGER16 b) {
-    return leaf_ctor(tm_type_segment, {0, 0}, [&](INTEGER16* id, tm_boundsreal_t* bx, STATUS_T* t) {
-      tm_segment(0, 1, 1, a, b, id, bx, t);
-    });
-  }
-  INTEGER16 instance(INTEGER16 symbol, tm_pointreal_t at) {
-    INTEGER16 id = 0, cid = 0;
-    STATUS_T st{};
-    tm_object_create(tm_vext.cur_file, tm_type_instance, at, &id, &st);
-    tm_instance(symbol, 0, false, &cid, &st);
-    return id;
-  }
+  INTEGER16 vertex(tm_pointreal_t at) { return add_vertex(at); }
+  INTEGER16 segment(INTEGER16 a, INTEGER16 b) { return add_segment(a, b, 0, 1, 1); }
+  INTEGER16 instance(INTEGER16 symbol, tm_pointreal_t at) { return add_instance(symbol, at); }
 };
-
-template <typename REC>
-REC* rec_of(INTEGER16 id, tm_file_index_t f = 1) {
-  return reinterpret_cast<REC*>(obj(id, f));
-}
 
 // main / page (grid 400000 x 300000); symbol family / symbol (body: graphics
 // with a line, property family with MODEL=and2 and REF=U?; pin family: two

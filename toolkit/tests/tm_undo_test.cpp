@@ -436,12 +436,7 @@ TEST_F(UndoKinds, EveryOtherKindRestoresOldAndNewValues) {
 }
 
 TEST_F(UndoKinds, DamagedLogsAreFatal) {
-  struct Case {
-    const char* what;
-    std::function<void()> body;
-    int code;
-    std::string log;
-  } cases[] = {
+  FatalCase cases[] = {
       {"undo without a log",
        [] {
          tm_vext.ptrto_undo_start = nullptr;
@@ -512,12 +507,7 @@ TEST_F(UndoKinds, DamagedLogsAreFatal) {
        " ## error in tm_object_id_ptr : file_index : 1\n ## error in tm_object_id_ptr : obj_id : "
        "8    7\n ## error in tm_object_id_ptr ( obj_id > object_id_max )\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Death d = die(c.body);
-    EXPECT_EQ(d.out, fatal(c.code));
-    EXPECT_EQ(d.log, c.log);
-  }
+  expect_fatal_cases(cases);
 }
 
 TEST(UndoStart, CopiesTheCountersAndLogsNothingBeforeItStarts) {

@@ -1,7 +1,8 @@
 // The drawing of a fixture sheet under a private Xvfb server: each scenario
 // of the test program draws into the EDIT page's backing pixmap and writes it
 // as a PNG, which must equal the reviewed PNG of golden/ pixel for pixel. A
-// page that differs is kept in golden-actual/ of the build tree for review.
+// page that differs is kept in golden-actual/ of the build tree for review;
+// VELUMORA_UPDATE_GOLDENS=1 writes the pages as the new golden files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +41,13 @@ class DrawGolden : public ::testing::Test {
     testsupport::RunResult r = run_scenario(scenario);
     tmpng::Image got, want;
     EXPECT_TRUE(tmpng::read_png(out, &got)) << out;
-    EXPECT_TRUE(tmpng::read_png(std::string(TM_GOLDEN_DIR) + "/" + golden + ".png", &want));
+    const std::string golden_path = std::string(TM_GOLDEN_DIR) + "/" + golden + ".png";
+    if (testsupport::update_goldens()) {
+      std::filesystem::copy_file(out, golden_path,
+                                 std::filesystem::copy_options::overwrite_existing);
+      return r.out;
+    }
+    EXPECT_TRUE(tmpng::read_png(golden_path, &want));
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
     size_t differing = 0;
@@ -52,8 +59,7 @@ class DrawGolden : public ::testing::Test {
     }
     EXPECT_EQ(differing, 0u) << scenario;
     if (differing != 0 || got.rgb.size() != want.rgb.size()) {
-      std::filesystem::create_directories(TM_ACTUAL_DIR);
-      std::filesystem::copy_file(out, std::string(TM_ACTUAL_DIR) + "/" + scenario + ".png",
+      std::filesystem::copy_file(out, testsupport::golden_actual_path(scenario + ".png"),
                                  std::filesystem::copy_options::overwrite_existing);
     }
     return r.out;

@@ -22,6 +22,7 @@
 
 #include <Xm/Xm.h>
 
+#include "tm_design_builder.h"
 #include "tm_geometry.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
@@ -35,38 +36,17 @@ constexpr int page_h = 600;
 STATUS_T st{};
 tm_boundsreal_t box;
 
+// The fixture is built in slot 1 with the design builder of tests/support.
+using tmdesign::obj;
+using tmdesign::rec;
+using tmdesign::reopen;
+constexpr auto& open_new = tmdesign::make_open<void (*)(INTEGER16*, STATUS_T*)>;
+constexpr auto& done = tmdesign::close_obj;
+
 INTEGER16 create(INTEGER16 type, tm_pointreal_t origin = {0, 0}) {
   INTEGER16 id = 0;
   tm_object_create(1, type, origin, &id, &st);
   return id;
-}
-
-template <typename Ctor>
-INTEGER16 open_new(INTEGER16 type, tm_pointreal_t origin, Ctor ctor) {
-  INTEGER16 id = create(type, origin), cid = 0;
-  ctor(&cid, &st);
-  return id;
-}
-
-void done(INTEGER16 id) {
-  tm_object_close(1, id, &st);
-}
-
-void reopen(INTEGER16 id) {
-  INTEGER16 type;
-  tm_object_open(1, id, &type, &st);
-}
-
-tm_object_gene_rec_t* obj(INTEGER16 id) {
-  tm_object_gene_rec_t* g;
-  tm_object_id_ptr(1, id, &g, &st);
-  return g;
-}
-
-tm_string_record_t rec(const char* s) {
-  tm_string_record_t r;
-  tm_copy_const(s, &r);
-  return r;
 }
 
 void rect(tm_pointreal_t a, tm_pointreal_t b, int8_t color, bool filled, INTEGER16 style = 0) {

@@ -62,12 +62,7 @@ std::vector<std::string> Workspace::recordedArgs(const std::string& program) con
 
 void expectGolden(const std::string& produced, const std::string& goldenName) {
   const std::string path = goldenDir() + "/" + goldenName;
-  if (std::getenv("ZELTPP_UPDATE_GOLDEN") != nullptr) {
-    testsupport::write_file(path, produced);
-    return;
-  }
-  ASSERT_TRUE(testsupport::file_exists(path)) << "missing golden file " << path;
-  EXPECT_EQ(produced, testsupport::read_file(path)) << "differs from " << path;
+  testsupport::expect_golden(produced, path);
 }
 
 std::string defHeaderFromDeriv(const std::string& moduleLc, const std::string& deriv) {

@@ -34,7 +34,7 @@ class Workspace {
 std::string zeltppProgram();
 std::string goldenDir();
 // Compares a produced file with its golden copy (or rewrites the golden copy
-// when ZELTPP_UPDATE_GOLDEN is set).
+// when VELUMORA_UPDATE_GOLDENS=1).
 void expectGolden(const std::string& produced, const std::string& goldenName);
 
 // The instance and model structures that the second pass declares in

@@ -44,7 +44,7 @@ std::string lanvo(TempDir& dir) {
 
 TEST(Zelt4thEquationSource, LanvoMatchesTheGoldenSource) {
   TempDir dir;
-  EXPECT_EQ(lanvo(dir), read_file(fixture("lanvo/lanvoeq.c.golden")));
+  testsupport::expect_golden(lanvo(dir), fixture("lanvo/lanvoeq.c.golden"));
 }
 
 TEST(Zelt4thEquationSource, LanvoHeadBlock) {
