@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the programs link
   libmotif-dev libxt-dev libx11-dev libxpm-dev
+  # the sparse solver of the SPICE3 host (KLU)
+  libsuitesparse-dev
   # test-only tools
   xvfb xauth xdotool x11-utils imagemagick hp2xx ngspice iverilog python3 libpng-dev
 )

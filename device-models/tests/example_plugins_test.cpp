@@ -24,7 +24,7 @@ using spice3host::Plugin;
 using spice3host::Source;
 
 std::string plugin_path(const std::string& lc) {
-  const std::string dir = lc == "diode" || lc == "bjt" ? "tests" : lc;
+  const std::string dir = lc == "diode" || lc == "bjt" || lc == "vtstrobe" ? "tests" : lc;
   return std::string(DEVICE_MODELS_BUILD_DIR) + "/" + dir + "/lib" + lc + ".so";
 }
 
@@ -518,6 +518,120 @@ TEST(CompilerExamples, BipolarTransistorBias) {
   EXPECT_NEAR(ic, (5.0 - ckt.voltage(c)) / 1e3, 1e-4 * ic);
   EXPECT_NEAR(ic + ib + ie, 0.0, 1e-12);
   EXPECT_GT(ic / ib, 50.0);
+}
+
+// $vt is the thermal voltage at the device temperature and $strobe prints
+// a real variable's value: 1 kohm to ground in parallel with the device
+// (1 mS, and $vt times 1 mS against it) settles at $vt / 2.
+TEST(CompilerExamples, ThermalVoltageAndStrobe) {
+  testsupport::TempDir tmp;
+  testsupport::write_file(tmp.file("vt.cir"), "vt\n.load " + plugin_path("vtstrobe") +
+                                                  "\n.model m vtstrobe\n"
+                                                  ".options temp=76.85\n"
+                                                  "R1 a 0 1k\n"
+                                                  "N1 a 0 m\n"
+                                                  ".print V(a)\n"
+                                                  ".op\n");
+  const auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("vt.cir")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const double vt = 350.0 * 8.617086918058125e-5;
+  const auto at = r.out.find("V(a)                 = ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_NEAR(std::stod(r.out.substr(at + 23)), vt / 2, 1e-9);
+  // Every evaluation printed the voltage it saw; the last ones the answer.
+  char last[64];
+  std::snprintf(last, sizeof last, "v=%g\n", vt / 2);
+  EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+  int printed = 0;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("v=", 0) != 0) continue;
+    ++printed;
+    const double v = std::stod(line.substr(2));
+    EXPECT_TRUE(v >= 0 && v <= vt / 2 * (1 + 1e-5)) << line;
+  }
+  EXPECT_GE(printed, 2);
+}
+
+// ---- the bipolar example against ngspice ----
+
+// VCC 5 V through 1 kohm to the collector, the input swept from 0 to 2 V
+// through 10 kohm into the base: the transistor goes from off through the
+// active region into saturation.  Every point agrees with ngspice's
+// Gummel-Poon transistor of the same parameters (ngspice at tight
+// tolerances as the reference, and at the temperature where its thermal
+// voltage is the plug-in's), or spicehost fails.
+TEST(CompilerExamples, SaturatingTransistorAgreesWithNgspice) {
+  testsupport::TempDir tmp;
+  const std::string circuit =
+      "VCC vcc 0 5\n"
+      "VIN in 0 0\n"
+      "RC vcc c 1k\n"
+      "RB in b 10k\n";
+  testsupport::write_file(tmp.file("ng.cir"),
+                          "reference\n" + circuit +
+                              "Q1 c b 0 qm\n"
+                              ".model qm npn(is=1e-16 bf=100 br=1 nf=1 nr=1 vaf=50 rb=100 "
+                              "cje=1p cjc=0.5p tf=0.3n tr=10n)\n"
+                              ".options reltol=1e-6 temp=26.99152147385081 "
+                              "tnom=26.99152147385081\n"
+                              ".control\n"
+                              "dc VIN 0 2 0.05\n"
+                              "wrdata " +
+                              tmp.file("ng.txt") +
+                              " v(b) v(c)\n"
+                              ".endc\n"
+                              ".end\n");
+  const auto ng = testsupport::run({"ngspice", "-b", tmp.file("ng.cir")});
+  const auto ref = ngspice_reference::read_rows(tmp.file("ng.txt"));
+  ASSERT_EQ(ref.size(), 41u) << ng.out << ng.err;
+  testsupport::write_file(tmp.file("sweep.cir"), "sweep\n.load " + plugin_path("bjt") +
+                                                     "\n.model m bjt\n" + circuit +
+                                                     "Nq c b 0 m\n"
+                                                     ".print V(b) V(c)\n"
+                                                     ".dc VIN 0 2 0.05\n"
+                                                     ".end\n");
+  const auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("sweep.cir")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream out(r.out);
+  std::string line;
+  std::getline(out, line);
+  EXPECT_EQ(line, "DC transfer");
+  std::getline(out, line);
+  std::size_t row = 0;
+  double vin, vb, vc;
+  while (out >> vin >> vb >> vc) {
+    ASSERT_LT(row, ref.size());
+    EXPECT_NEAR(vin, ref[row][0], 1e-9);
+    EXPECT_NEAR(vb, ref[row][1], 1e-3) << "V(b) at VIN = " << vin;
+    EXPECT_NEAR(vc, ref[row][3], 1e-3) << "V(c) at VIN = " << vin;
+    ++row;
+  }
+  EXPECT_EQ(row, ref.size());
+  // Saturated at 1.5 V: what the circuit's laws give, not a huge number
+  // that merely stopped moving.
+  EXPECT_NEAR(ref[30][1], 0.822, 0.001);
+  EXPECT_NEAR(ref[30][3], 0.145, 0.001);
+
+  // A point that does not converge (here: one iteration allowed) is an
+  // error naming a node and a device, with no numbers printed as if solved.
+  testsupport::write_file(tmp.file("short.cir"), "too few iterations\n.load " + plugin_path("bjt") +
+                                                     "\n.model m bjt\n"
+                                                     ".options itl1=1\n" +
+                                                     circuit +
+                                                     "Nq c b 0 m\n"
+                                                     ".dc VIN 1.5 1.5 1\n"
+                                                     ".end\n");
+  const auto bad = testsupport::run({SPICEHOST_PROGRAM, tmp.file("short.cir")});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out,
+            "DC transfer\nVIN              V(vcc)           V(in)            V(c)             "
+            "V(b)             V(Nq#biNode)    \n");
+  EXPECT_NE(bad.err.find("spicehost: .dc: VIN = 1.500000: no convergence in 1 iterations at node "),
+            std::string::npos)
+      << bad.err;
+  EXPECT_NE(bad.err.find(" (device "), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -200,9 +200,11 @@ TEST(Spice3Host, SeveralPluginsInOneCircuit) {
 }
 
 TEST(Spice3Host, SourceSteppingFindsANonlinearOperatingPoint) {
-  // 10 V through 1 kohm into a junction without voltage limiting: plain
-  // Newton iterations from zero crawl down the exponential one thermal
-  // voltage per step and run out of iterations.
+  // 10 V through 1 kohm into a junction without voltage limiting of its
+  // own.  Without the host's step limit, plain Newton iterations from zero
+  // crawl down the exponential one thermal voltage per step and run out of
+  // iterations, and source stepping finds the point; with it, plain
+  // iterations do.
   auto p = load("dit");
   ASSERT_TRUE(p);
   EXPECT_FALSE(p->exports_device_table());
@@ -212,18 +214,22 @@ TEST(Spice3Host, SourceSteppingFindsANonlinearOperatingPoint) {
     const double mid = (lo + hi) / 2;
     ((10 - mid) / 1000 > is * (std::exp(mid / vt) - 1) ? lo : hi) = mid;
   }
-  for (bool stepping : {false, true}) {
+  struct Case {
+    bool limit, stepping;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
     spice3host::Options o;
-    o.source_stepping = stepping;
+    o.source_stepping = c.stepping;
+    if (!c.limit) o.vstep_max = 0;
     Circuit ckt(o);
     const int in = ckt.node("in"), a = ckt.node("a");
     ckt.add_vsource("V1", in, 0, dc(10.0));
     ckt.add_resistor("R1", in, a, 1000.0);
     GENinstance* d = ckt.add_instance(ckt.add_model(*p, "m"), "d1", {a, 0});
     const spice3host::Status st = ckt.op();
-    if (!stepping) {
+    if (!c.limit && !c.stepping) {
       EXPECT_FALSE(st);
-      EXPECT_EQ(st.message, "no convergence in 100 iterations (last reported by d1)");
+      EXPECT_EQ(st.message, "no convergence in 100 iterations at node a (device d1)");
       continue;
     }
     ASSERT_TRUE(st) << st.message;
@@ -587,6 +593,98 @@ TEST(Spice3Host, CommandLineRunner) {
   r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("nolib.cir")});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("spicehost: line 2: cannot load"), std::string::npos) << r.err;
+}
+
+// Inputs that once crashed, hung or ran without end: each is a clear error
+// with status 1, in bounded time.
+TEST(Spice3Host, HostileNetlistsEndWithAMessage) {
+  testsupport::TempDir tmp;
+  struct Case {
+    const char* name;
+    const char* netlist;
+    const char* message;  // part of the error
+  };
+  const Case cases[] = {
+      {"commas", "t\n,\n", "spicehost: line 2: no element or control on the line\n"},
+      {"pulse", "t\nV1 a 0 PULSE(0 1 -1 0 0 0 1e-20)\nR1 a 0 1k\n.tran 1u 1m\n",
+       "spicehost: .tran: V1: PULSE period 0.000000 is below the smallest time step"},
+      {"ac-billions", "t\nV1 a 0 AC 1\nR1 a 0 1k\n.ac dec 3000000000 1 10\n",
+       "spicehost: line 4: .ac points must be a whole number from 1 to 1000000: 3000000000\n"},
+      {"ac-past-int", "t\nV1 a 0 AC 1\nR1 a 0 1k\n.ac lin 1e300 1 10\n",
+       ".ac points must be a whole number from 1 to 1000000"},
+      {"ac-many-decades", "t\nV1 a 0 AC 1\nR1 a 0 1k\n.ac dec 1000000 1 1e12\n",
+       "spicehost: .ac: AC sweep of 12000000 frequencies exceeds the limit of 1000000\n"},
+      {"dc-many", "t\nV1 a 0 1\nR1 a 0 1k\n.dc V1 0 1 1e-12\n",
+       "spicehost: line 4: .dc sweep of 1000000000001 points exceeds the limit of 1000000\n"},
+      {"dc-backwards", "t\nV1 a 0 1\nR1 a 0 1k\n.dc V1 0 1 -1\n",
+       "spicehost: line 4: .dc step must lead from start to stop\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = tmp.file(std::string(c.name) + ".cir");
+    testsupport::write_file(file, c.netlist);
+    testsupport::RunOptions o;
+    o.timeout_seconds = 30;
+    const auto r = testsupport::run({SPICEHOST_PROGRAM, file}, o);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// A plug-in named without a directory, or by a relative path, is the file
+// beside the netlist; the system's library path is never searched, and what
+// is not a device plug-in is refused before it is run.
+TEST(Spice3Host, PluginFilesAreFoundBesideTheNetlist) {
+  testsupport::TempDir tmp;
+  const std::string dir = tmp.file("nets");
+  ASSERT_EQ(testsupport::run({"mkdir", "-p", dir + "/lib"}).exit_code, 0);
+  ASSERT_EQ(testsupport::run({"cp", plugin_path("rctb"), dir + "/lib/librctb.so"}).exit_code, 0);
+  ASSERT_EQ(testsupport::run({"cp", plugin_path("rctb"), dir + "/librctb.so"}).exit_code, 0);
+  const std::string body =
+      ".model m rctb g=1m\n"
+      "V1 in 0 DC 2\n"
+      "R1 in a 1k\n"
+      "N1 a 0 m r=1k c=1n\n"
+      ".print V(a)\n"
+      ".op\n";
+  testsupport::RunOptions elsewhere;
+  elsewhere.cwd = tmp.path();
+  for (const char* name : {"librctb.so", "lib/librctb.so", "./lib/../librctb.so"}) {
+    SCOPED_TRACE(name);
+    testsupport::write_file(dir + "/ok.cir", std::string("t\n.load ") + name + "\n" + body);
+    const auto r = testsupport::run({SPICEHOST_PROGRAM, dir + "/ok.cir"}, elsewhere);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("V(a)                 = 1.33333333\n"), std::string::npos) << r.out;
+  }
+  testsupport::write_file(dir + "/text.so", "not a library\n");
+  struct Case {
+    std::vector<std::string> argv;
+    std::string message;
+  };
+  testsupport::write_file(dir + "/libc.cir", "t\n.load libc.so.6\n");
+  testsupport::write_file(dir + "/text.cir", "t\n.load text.so\n");
+  testsupport::write_file(dir + "/dir.cir", "t\n.load lib\n");
+  const Case cases[] = {
+      {{SPICEHOST_PROGRAM, dir + "/libc.cir"},
+       "spicehost: line 2: cannot load " + dir + "/libc.so.6: No such file or directory\n"},
+      {{SPICEHOST_PROGRAM, dir + "/text.cir"},
+       "spicehost: line 2: cannot load " + dir +
+           "/text.so: not a device plug-in (no shared library)\n"},
+      {{SPICEHOST_PROGRAM, dir + "/dir.cir"},
+       "spicehost: line 2: cannot load " + dir + "/lib: not a regular file\n"},
+      {{SPICEHOST_PROGRAM, "--tables", "libc.so.6"},
+       "spicehost: cannot load ./libc.so.6: No such file or directory\n"},
+      {{SPICEHOST_PROGRAM, "--tables", "/usr/lib/x86_64-linux-gnu/libm.so.6"},
+       "spicehost: M: no MpTable exported; not a device plug-in of that name\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    const auto r = testsupport::run(c.argv, elsewhere);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // ---- against ngspice ----

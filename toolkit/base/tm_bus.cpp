@@ -1,7 +1,7 @@
 // Bus names in property values: NAME, NAME[a] or NAME[a:b].
 #include <cstring>
 
-#include "tm_mod0.h"
+#include "tm_convert.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_convert.h"
 
 void tm_char_set_clear(tm_char_set_t* set) {
   memset(set->bits, 0, sizeof set->bits);

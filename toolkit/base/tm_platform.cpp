@@ -12,7 +12,10 @@
 #include <unistd.h>
 #include <X11/keysym.h>
 
-#include "tm_mod0.h"
+#include "tm_vext.h"
+#include "tm_status.h"
+#include "tm_strings.h"
+#include "tm_platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tm_mod0.h"
+#include "tm_convert.h"
 
 int issepar(char ch) {
   return (ch == '\t' || ch == '\n' || ch == ' ') ? 1 : 0;

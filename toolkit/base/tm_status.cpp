@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tm_mod0.h"
+#include "tm_vext.h"
+#include "tm_status.h"
+#include "tm_strings.h"
+#include "tm_platform.h"
 
 const tm_error_array error_array = {"all_is_ok",
                                     "init_not_done",

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tm_mod0.h"
+#include "tm_status.h"
+#include "tm_strings.h"
 
 namespace {
 
@@ -376,4 +377,8 @@ bool tm_is_less_than(const tm_string_record_t* s1, const tm_string_record_t* s2)
     ++i;
   } while (i < k);
   return s1->len < s2->len;
+}
+
+const char* truefalse(bool b) {
+  return b ? " TRUE" : "FALSE";
 }

@@ -1,5 +1,5 @@
 // The process-wide state record and the spare status word.
-#include "tm_mod0.h"
+#include "tm_vext.h"
 
 tm_defref_var_rec_t tm_vext{};
 

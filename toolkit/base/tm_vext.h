@@ -113,6 +113,7 @@ struct tm_defref_var_rec_t {
   tm_pointreal_t base_point;  // reference point of the current command
   INTEGER16 check_data_done;  // 0 never checked, 1 edited since, 2 checked
   INTEGER16 num_errors;
+  INTEGER16 num_warnings;  // warnings of the program run (simulation messages)
   INTEGER16 edit_comp_id;
 
   // The save's table from old object id to new id.

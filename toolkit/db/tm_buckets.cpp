@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "tm_geometry.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 // of one object into the current slot; moving an object's origin.
 #include <cstring>
 
-#include "tm_files.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
+#include "tm_copy.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "tm_geometry.h"
-#include "tm_mod0.h"
+#include "tm_lookup.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <sys/mman.h>
 #include <vector>
 
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_objects.h"
+#include "tm_undo.h"
+#include "tm_lookup.h"
 
 const tm_type_array_t type_array = {"nil",
                                     "main",
@@ -98,10 +101,6 @@ tm_file_gene_recf_t& header_of(tm_file_index_t file_index) {
 
 tm_object_gene_rec_t* record_of(tm_file_index_t file_index, INTEGER16 id) {
   return header_of(file_index).ptr_to_ar_objindex->entry[static_cast<size_t>(id - 1)];
-}
-
-const char* truefalse(bool b) {
-  return b ? " TRUE" : "FALSE";
 }
 
 // The number at the end of a symbol's data path (0 when it ends without digits).

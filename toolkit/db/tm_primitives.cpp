@@ -6,7 +6,10 @@
 #include <initializer_list>
 
 #include "tm_geometry.h"
-#include "tm_mod0.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
+#include "tm_platform.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "tm_geometry.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_undo.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "tm_files.h"
-#include "tm_mod0.h"
 
 namespace {
 

@@ -3,15 +3,12 @@
 #include <string>
 
 #include "tm_files.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_lookup.h"
 
 FILE* tm_lsto = nullptr;
 
 namespace {
-
-const char* truefalse(bool b) {
-  return b ? " TRUE" : "FALSE";
-}
 
 char tf(bool b) {
   return b ? 'T' : 'F';

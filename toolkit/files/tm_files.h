@@ -1,10 +1,11 @@
 // Design database files: the record codec of the data file, versions and
-// link files, the file slots (open, reopen, close with save), copies of
-// objects within and between slots, and the object list dump.
+// link files, the file slots (open, reopen, close with save) and the object
+// list dump. The copies of objects (database layer) come with it.
 #pragma once
 
 #include <cstdio>
 
+#include "tm_copy.h"
 #include "tm_objects.h"
 
 // The revision every data file carries.
@@ -32,9 +33,6 @@ enum : INTEGER16 {
   tm_code_init_not_done = 1,
   tm_code_file_open_invalid = 11,
   tm_code_file_close_invalid = 12,
-  tm_code_object_structure_invalid = 46,
-  tm_code_cant_move_main_object = 57,
-  tm_code_cant_move_primary_object = 58,
 };
 
 // ---- The record codec ----
@@ -85,18 +83,12 @@ bool tm_file_commit_bye(tm_file_index_t file_index);
 void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* status);
 void tm_terminate(STATUS_T* status);
 
-// The directory of a slot's design (for window titles), or none.
+// The directory of a slot's design (for window titles), or none. A program
+// that names its designs otherwise sets tm_slot_dirname_hook, which then
+// answers instead.
 const char* tm_slot_dirname(INTEGER32 file_id);
-
-// ---- Copies ----
-void tm_object_copy_bye(tm_file_index_t sfile_index, INTEGER16 sobj_id, tm_file_index_t tfile_index,
-                        INTEGER16* tobj_id, STATUS_T* status);
-void tm_object_copy_bye_link(tm_file_index_t sfile_index, INTEGER16 sobj_id,
-                             tm_file_index_t tfile_index, STATUS_T* status);
-void tm_object_copy(tm_file_index_t file_index_s, INTEGER16 sobj_id, tm_pointreal_t new_origin,
-                    tm_file_index_t file_index, INTEGER16* tobj_id, STATUS_T* status);
-void tm_set_object_origin(tm_file_index_t file_index, INTEGER16 obj_id, tm_pointreal_t origin,
-                          STATUS_T* status);
+typedef const char* (*tm_slot_dirname_hook_t)(INTEGER32 file_id);
+extern tm_slot_dirname_hook_t tm_slot_dirname_hook;
 
 // ---- The object list dump ----
 extern FILE* tm_lsto;

@@ -14,8 +14,12 @@
 #include <cstring>
 
 #include "tm_geometry.h"
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 #include "tm_navigation.h"
+#include "tm_platform.h"
 
 FILE* tm_fplo = nullptr;
 

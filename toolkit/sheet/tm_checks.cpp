@@ -2,7 +2,7 @@
 // children it must have, of the right types and live where they must be, and
 // every placed instance is chained to its symbol. The first inconsistency is
 // an internal error: a trace in the debug log and the fatal status path.
-#include "tm_mod0.h"
+#include "tm_lookup.h"
 #include "tm_navigation.h"
 
 namespace {

@@ -4,7 +4,9 @@
 // property-value lookups with the instance-to-symbol fallback.
 #include <cstring>
 
-#include "tm_mod0.h"
+#include "tm_strings.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 #include "tm_navigation.h"
 
 namespace {

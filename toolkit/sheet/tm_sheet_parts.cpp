@@ -4,7 +4,8 @@
 // deletion of an unused symbol with everything below it.
 #include <initializer_list>
 
-#include "tm_mod0.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 #include "tm_navigation.h"
 
 tm_display_object_hook_t tm_display_object_hook = nullptr;

@@ -105,6 +105,10 @@ struct Options {
   double temp = 300.15;  // kelvin
   int itl1 = 100;        // DC iteration limit
   int itl4 = 30;         // iteration limit of a time point
+  // Largest change of a device node's voltage from one Newton iteration to
+  // the next; larger steps are cut to it (the devices' own junction
+  // limiting is not generated, so the host holds their voltages back).
+  double vstep_max = 0.5;
   // When the plain iteration of an operating point fails, ramp the
   // independent sources up from zero, each step starting from the last
   // solution.
@@ -185,6 +189,9 @@ class Circuit {
   void unsetup();
 
   Status op(std::vector<double>* x = nullptr);
+  // New DC value of an independent source (V or I) by name; false when the
+  // circuit has no such source.
+  bool set_source_dc(const std::string& name, double value);
   Status tran(double tstep, double tstop, double tmax, bool uic, TranResult* out,
               const std::function<void(double)>& on_point = {});
   enum class Sweep { kLin, kDec, kOct };
@@ -236,6 +243,7 @@ class Circuit {
     std::string name;
     int type = SP_VOLTAGE;
     bool deleted = false;
+    bool internal = false;  // made by a device's set-up
     CKTnode rec{};
   };
 
@@ -247,9 +255,16 @@ class Circuit {
   double source_value(const Source& src, long mode) const;
   void load_native(long mode);
   void load_native_ac();
+  Status build_sparse();
   Status solve_real(std::vector<double>* x);
   Status solve_complex(std::vector<std::complex<double>>* x);
-  bool converged(const std::vector<double>& x) const;
+  // Worst unknown of a Newton step: index and how far past its tolerance
+  // (<= 1 converged).
+  std::pair<int, double> worst_step(const std::vector<double>& x) const;
+  // Kirchhoff's laws at the point the devices were last evaluated at.
+  std::pair<int, double> worst_residual() const;
+  bool limit_step(std::vector<double>* x) const;
+  std::string describe_failure(int node) const;
   Status newton(long mode_base, long init, int maxiter);
   Status dc_point(long mode_base);
   void rotate_states();
@@ -263,6 +278,9 @@ class Circuit {
   std::vector<DeviceSlot> devices_;
   std::deque<std::string> names_;  // IFuid storage
   SMPmatrix matrix_;
+  struct Sparse;
+  std::unique_ptr<Sparse> sparse_;
+  std::vector<char> device_node_;  // voltage unknowns the step limit applies to
   bool set_up_ = false;
   int num_states_ = 0;
   std::array<std::vector<double>, CKT_MAX_STATES> states_;

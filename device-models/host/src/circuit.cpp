@@ -1,11 +1,14 @@
 // The circuit: nodes, native elements, plug-in devices, the matrix and the
 // three analyses.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
+
+#include <klu.h>
 
 #include "spice3_host_hooks.h"
 #include "spice3host.h"
@@ -13,6 +16,9 @@
 namespace spice3host {
 
 namespace {
+
+// Frequencies of one AC sweep at most.
+constexpr double kMaxAcPoints = 1e6;
 
 constexpr long kInitMask =
     MODEINITFLOAT | MODEINITJCT | MODEINITFIX | MODEINITSMSIG | MODEINITTRAN | MODEINITPRED;
@@ -46,6 +52,118 @@ int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
 
 }  // namespace
 
+// The circuit matrix as KLU takes it: compressed columns over the unknowns
+// 1..n (ground's row and column are never solved).  The pattern is fixed at
+// set-up, where the devices made their elements; the symbolic analysis is
+// done once per pattern and the numeric factorisation refreshed at every
+// solve, keeping the pivot order while it stays sound.
+struct Circuit::Sparse {
+  int n = 0;
+  std::vector<int> ap, ai, col;  // column pointers, row and column of each entry
+  std::vector<int> pos;          // per matrix element: its entry, -1 on ground
+  std::vector<int> diag;         // per unknown: its diagonal entry
+  std::vector<double> ax, az;    // values: real; complex interleaved
+  std::vector<double> b;         // right-hand side of the last real solve
+  std::vector<char> row_used, col_used;
+  std::vector<char> current;   // per unknown: a branch current
+  std::vector<double> r, big;  // residual work space
+  double rcond = 0.0;          // of the last factorisation with pivoting
+  klu_common common{};
+  klu_symbolic* symbolic = nullptr;
+  klu_numeric* numeric = nullptr;
+  klu_numeric* znumeric = nullptr;
+
+  Sparse() {
+    klu_defaults(&common);
+    common.halt_if_singular = 1;
+  }
+  ~Sparse() {
+    if (numeric) klu_free_numeric(&numeric, &common);
+    if (znumeric) klu_z_free_numeric(&znumeric, &common);
+    if (symbolic) klu_free_symbolic(&symbolic, &common);
+  }
+  Sparse(const Sparse&) = delete;
+  Sparse& operator=(const Sparse&) = delete;
+
+  // Unknowns held at 0 by the last gather, with the entries of their rows.
+  std::vector<int> holds;
+  std::vector<std::vector<int>> hold_rows;
+  bool holds_known = false;
+
+  // Copies the devices' stamps into the entries (real, or complex
+  // interleaved).  An unknown whose row and column are all zero and whose
+  // right-hand side is zero belongs to nothing (a deleted node, an internal
+  // node no branch touches): it is held at 0.  The full search for them
+  // runs when the set found last no longer holds, or the matrix proved
+  // singular (find_holds).
+  template <bool kComplex>
+  void gather(const SMPmatrix& m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    if constexpr (kComplex)
+      std::fill(az.begin(), az.end(), 0.0);
+    else
+      std::fill(ax.begin(), ax.end(), 0.0);
+    auto it = m.elements.begin();
+    for (std::size_t e = 0; e < pos.size(); ++e, ++it) {
+      const int p = pos[e];
+      if (p < 0) continue;
+      if constexpr (kComplex) {
+        az[2 * p] = (*it)[0];
+        az[2 * p + 1] = (*it)[1];
+      } else {
+        ax[p] = (*it)[0];
+      }
+    }
+    if (!holds_known || !apply_holds<kComplex>(rhs, irhs)) find_holds<kComplex>(rhs, irhs);
+  }
+
+  template <bool kComplex>
+  bool entry_zero(int p) const {
+    return kComplex ? az[2 * p] == 0.0 && az[2 * p + 1] == 0.0 : ax[p] == 0.0;
+  }
+
+  template <bool kComplex>
+  bool apply_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    for (std::size_t h = 0; h < holds.size(); ++h) {
+      const int i = holds[h];
+      if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) return false;
+      for (int p = ap[i]; p < ap[i + 1]; ++p)
+        if (!entry_zero<kComplex>(p)) return false;
+      for (int p : hold_rows[h])
+        if (!entry_zero<kComplex>(p)) return false;
+    }
+    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
+    return true;
+  }
+
+  template <bool kComplex>
+  void find_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    std::fill(row_used.begin(), row_used.end(), 0);
+    std::fill(col_used.begin(), col_used.end(), 0);
+    const int nnz = ap[n];
+    for (int p = 0; p < nnz; ++p) {
+      if (entry_zero<kComplex>(p)) continue;
+      row_used[ai[p]] = 1;
+      col_used[col[p]] = 1;
+    }
+    holds.clear();
+    hold_rows.clear();
+    for (int i = 0; i < n; ++i) {
+      if (row_used[i] || col_used[i]) continue;
+      if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) continue;
+      holds.push_back(i);
+    }
+    if (!holds.empty()) {
+      std::vector<int> slot(n, -1);
+      for (std::size_t h = 0; h < holds.size(); ++h) slot[holds[h]] = static_cast<int>(h);
+      hold_rows.resize(holds.size());
+      for (int p = 0; p < nnz; ++p)
+        if (slot[ai[p]] >= 0) hold_rows[slot[ai[p]]].push_back(p);
+    }
+    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
+    holds_known = true;
+  }
+};
+
 double Source::value(double t, bool transient) const {
   if (!transient) return dc;
   auto arg = [&](std::size_t i, double def) { return i < args.size() ? args[i] : def; };
@@ -77,10 +195,15 @@ void Source::breakpoints(double tstop, std::vector<double>* out) const {
   if (kind != Kind::kPulse) return;
   auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : 0.0; };
   const double td = arg(2), tr = arg(3), tf = arg(4), pw = arg(5), per = arg(6);
-  for (double base = td; base <= tstop;) {
+  // Periods that end before t = 0 (a negative delay) are skipped; a period
+  // too short to move the time on ends the list (tran refuses it first).
+  double base = td;
+  const double span = tr + pw + tf;
+  if (per > 0 && base + span < 0) base += std::floor(-(base + span) / per) * per;
+  for (int periods = 0; base <= tstop && periods < 1000000; ++periods) {
     for (double t : {base, base + tr, base + tr + pw, base + tr + pw + tf})
       if (t > 0 && t < tstop) out->push_back(t);
-    if (per <= 0 || out->size() > 100000) break;
+    if (!(per > 0) || out->size() > 100000 || base + per == base) break;
     base += per;
   }
 }
@@ -343,7 +466,11 @@ int Circuit::mk_volt(CKTnode** node, IFuid inst, const char* suffix) {
   name += suffix ? suffix : "";
   // Node names are unique: a repeated set-up after unsetup gets a new one.
   while (node_by_name_.count(name)) name += "'";
-  const int n = new_node(name, SP_VOLTAGE);
+  // The generated set-up names the unknown of a voltage branch "br...":
+  // it is the current through that branch.
+  const bool branch = suffix != nullptr && std::strncmp(suffix, "br", 2) == 0;
+  const int n = new_node(name, branch ? SP_CURRENT : SP_VOLTAGE);
+  nodes_[n].internal = true;
   *node = &nodes_[n].rec;
   return OK;
 }
@@ -455,6 +582,24 @@ Status Circuit::setup() {
   ckt_.CKTrhsOld = rhs_old_.data();
   ckt_.CKTirhs = irhs_.data();
   ckt_.CKTirhsOld = irhs_old_.data();
+  // The step limit holds back the voltages the devices see: their terminals
+  // and their internal nodes (not the currents of their voltage branches).
+  device_node_.assign(n, 0);
+  for (const auto& d : devices_) {
+    const int terms = d.plugin->terminals();
+    for (GENmodel* m = d.head; m != nullptr; m = m->GENnextModel)
+      for (GENinstance* in = m->GENinstances; in != nullptr; in = in->GENnextInstance) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+        for (int t = 0; t < terms; ++t) {
+          int tn = 0;
+          std::memcpy(&tn, bytes + offsetof(GENinstance, GENnode1) + t * sizeof(int), sizeof tn);
+          if (tn > 0 && static_cast<std::size_t>(tn) < n) device_node_[tn] = 1;
+        }
+      }
+  }
+  for (std::size_t k = 1; k < n; ++k)
+    if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) device_node_[k] = 1;
+  if (Status s = build_sparse(); !s) return s;
   set_up_ = true;
   return {};
 }
@@ -584,46 +729,84 @@ Status Circuit::load(long mode) {
 
 // ---- linear solvers ----
 
+Status Circuit::build_sparse() {
+  sparse_ = std::make_unique<Sparse>();
+  Sparse& s = *sparse_;
+  const int n = static_cast<int>(nodes_.size()) - 1;
+  s.n = n;
+  struct Entry {
+    int col, row, elem;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(matrix_.index.size() + n);
+  for (const auto& [key, idx] : matrix_.index)
+    if (key.first > 0 && key.second > 0)
+      entries.push_back({key.second - 1, key.first - 1, static_cast<int>(idx)});
+  for (int i = 1; i <= n; ++i)
+    if (matrix_.index.count({i, i}) == 0) entries.push_back({i - 1, i - 1, -1});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.col != b.col ? a.col < b.col : a.row < b.row;
+  });
+  const std::size_t nnz = entries.size();
+  s.ap.assign(n + 1, 0);
+  s.ai.resize(nnz);
+  s.col.resize(nnz);
+  s.pos.assign(matrix_.elements.size(), -1);
+  s.diag.assign(n, -1);
+  for (std::size_t p = 0; p < nnz; ++p) {
+    const Entry& e = entries[p];
+    ++s.ap[e.col + 1];
+    s.ai[p] = e.row;
+    s.col[p] = e.col;
+    if (e.elem >= 0) s.pos[e.elem] = static_cast<int>(p);
+    if (e.row == e.col) s.diag[e.row] = static_cast<int>(p);
+  }
+  for (int j = 0; j < n; ++j) s.ap[j + 1] += s.ap[j];
+  s.ax.assign(nnz, 0.0);
+  s.az.assign(2 * nnz, 0.0);
+  s.b.assign(n, 0.0);
+  s.row_used.assign(n, 0);
+  s.col_used.assign(n, 0);
+  s.current.assign(n + 1, 0);
+  for (int i = 1; i <= n; ++i) s.current[i] = nodes_[i].type == SP_CURRENT;
+  s.r.assign(n + 1, 0.0);
+  s.big.assign(n + 1, 0.0);
+  if (n > 0) {
+    s.symbolic = klu_analyze(n, s.ap.data(), s.ai.data(), &s.common);
+    if (s.symbolic == nullptr) return Status::fail("cannot analyse the circuit matrix");
+  }
+  return {};
+}
+
 namespace {
 
-// Dense LU with partial pivoting over the unknowns 1..n-1.  A row and a
-// column that are both empty belong to an unknown that no equation names
-// (a deleted node, an internal node no branch touches): it is held at 0.
-template <typename T>
-bool solve_dense(std::vector<T>& a, std::vector<T>& b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    bool row_empty = true, col_empty = true;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (a[i * n + j] != T(0)) row_empty = false;
-      if (a[j * n + i] != T(0)) col_empty = false;
-    }
-    if (row_empty && col_empty && b[i] == T(0)) a[i * n + i] = T(1);
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t piv = k;
-    double best = std::abs(a[k * n + k]);
-    for (std::size_t i = k + 1; i < n; ++i) {
-      if (std::abs(a[i * n + k]) > best) {
-        best = std::abs(a[i * n + k]);
-        piv = i;
+// Backward error of a solve: every row of A x = b within a few digits of
+// the rounding of its terms.  A pivot order kept from an earlier
+// factorisation that no longer suits the values fails this.
+bool solve_is_sound(int n, const std::vector<int>& ap, const std::vector<int>& ai, const double* ax,
+                    const double* b, const double* x, bool cplx) {
+  const int w = cplx ? 2 : 1;
+  std::vector<double> r(static_cast<std::size_t>(n) * w, 0.0), scale(n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    for (int p = ap[j]; p < ap[j + 1]; ++p) {
+      const int i = ai[p];
+      if (cplx) {
+        const double ar = ax[2 * p], aim = ax[2 * p + 1], xr = x[2 * j], xi = x[2 * j + 1];
+        r[2 * i] += ar * xr - aim * xi;
+        r[2 * i + 1] += ar * xi + aim * xr;
+        scale[i] += std::hypot(ar, aim) * std::hypot(xr, xi);
+      } else {
+        r[i] += ax[p] * x[j];
+        scale[i] += std::fabs(ax[p] * x[j]);
       }
     }
-    if (!(best > 1e-300)) return false;
-    if (piv != k) {
-      for (std::size_t j = 0; j < n; ++j) std::swap(a[k * n + j], a[piv * n + j]);
-      std::swap(b[k], b[piv]);
-    }
-    for (std::size_t i = k + 1; i < n; ++i) {
-      const T f = a[i * n + k] / a[k * n + k];
-      if (f == T(0)) continue;
-      for (std::size_t j = k; j < n; ++j) a[i * n + j] -= f * a[k * n + j];
-      b[i] -= f * b[k];
-    }
   }
-  for (std::size_t k = n; k-- > 0;) {
-    T s = b[k];
-    for (std::size_t j = k + 1; j < n; ++j) s -= a[k * n + j] * b[j];
-    b[k] = s / a[k * n + k];
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < w; ++k) {
+      const double bi = b[i * w + k];
+      if (!(std::fabs(r[i * w + k] - bi) <= 1e-8 * (scale[i] + std::fabs(bi)) + 1e-300))
+        return false;
+    }
   }
   return true;
 }
@@ -631,42 +814,193 @@ bool solve_dense(std::vector<T>& a, std::vector<T>& b, std::size_t n) {
 }  // namespace
 
 Status Circuit::solve_real(std::vector<double>* x) {
-  const std::size_t n = nodes_.size() - 1;
-  std::vector<double> a(n * n, 0.0), b(n);
-  for (const auto& [key, idx] : matrix_.index) {
-    if (key.first == 0 || key.second == 0) continue;
-    a[(key.first - 1) * n + (key.second - 1)] += matrix_.elements[idx][0];
-  }
-  for (std::size_t i = 0; i < n; ++i) b[i] = rhs_[i + 1];
-  if (!solve_dense(a, b, n)) return Status::fail("singular matrix");
+  Sparse& s = *sparse_;
+  const int n = s.n;
   x->assign(n + 1, 0.0);
-  for (std::size_t i = 0; i < n; ++i) (*x)[i + 1] = b[i];
+  if (n == 0) return {};
+  s.gather<false>(matrix_, rhs_, irhs_);
+  for (int i = 0; i < n; ++i) s.b[i] = rhs_[i + 1];
+  // The pivot order of the last full factorisation is kept while the
+  // diagonal of U stays as well conditioned as it was then (within a
+  // factor of 1000); otherwise the values are factorised afresh.
+  bool fresh = s.numeric == nullptr;
+  if (!fresh &&
+      (!klu_refactor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, s.numeric, &s.common) ||
+       !klu_rcond(s.symbolic, s.numeric, &s.common) || !(s.common.rcond >= 1e-3 * s.rcond))) {
+    klu_free_numeric(&s.numeric, &s.common);
+    fresh = true;
+  }
+  if (fresh) {
+    s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
+    if (s.numeric == nullptr) {
+      // Unknowns that nothing touches any more are held, and the values
+      // factorised once again.
+      s.holds_known = false;
+      s.gather<false>(matrix_, rhs_, irhs_);
+      s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
+      if (s.numeric == nullptr) return Status::fail("singular matrix");
+    }
+    s.rcond = klu_rcond(s.symbolic, s.numeric, &s.common) ? s.common.rcond : 0.0;
+  }
+  std::copy(s.b.begin(), s.b.end(), x->begin() + 1);
+  klu_solve(s.symbolic, s.numeric, n, 1, x->data() + 1, &s.common);
   return {};
 }
 
 Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   using C = std::complex<double>;
-  const std::size_t n = nodes_.size() - 1;
-  std::vector<C> a(n * n, C(0)), b(n);
-  for (const auto& [key, idx] : matrix_.index) {
-    if (key.first == 0 || key.second == 0) continue;
-    a[(key.first - 1) * n + (key.second - 1)] +=
-        C(matrix_.elements[idx][0], matrix_.elements[idx][1]);
-  }
-  for (std::size_t i = 0; i < n; ++i) b[i] = C(rhs_[i + 1], irhs_[i + 1]);
-  if (!solve_dense(a, b, n)) return Status::fail("singular matrix");
+  Sparse& s = *sparse_;
+  const int n = s.n;
   x->assign(n + 1, C(0));
-  for (std::size_t i = 0; i < n; ++i) (*x)[i + 1] = b[i];
+  if (n == 0) return {};
+  s.gather<true>(matrix_, rhs_, irhs_);
+  std::vector<double> b(2 * static_cast<std::size_t>(n)), xb;
+  for (int i = 0; i < n; ++i) {
+    b[2 * i] = rhs_[i + 1];
+    b[2 * i + 1] = irhs_[i + 1];
+  }
+  bool fresh = s.znumeric == nullptr;
+  if (!fresh &&
+      !klu_z_refactor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, s.znumeric, &s.common)) {
+    klu_z_free_numeric(&s.znumeric, &s.common);
+    fresh = true;
+  }
+  for (;;) {
+    if (fresh) {
+      s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
+      if (s.znumeric == nullptr) {
+        s.holds_known = false;
+        s.gather<true>(matrix_, rhs_, irhs_);
+        s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
+        if (s.znumeric == nullptr) return Status::fail("singular matrix");
+      }
+    }
+    xb = b;
+    klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.common);
+    if (fresh || solve_is_sound(n, s.ap, s.ai, s.az.data(), b.data(), xb.data(), true)) break;
+    klu_z_free_numeric(&s.znumeric, &s.common);
+    fresh = true;
+  }
+  for (int i = 0; i < n; ++i) (*x)[i + 1] = C(xb[2 * i], xb[2 * i + 1]);
   return {};
 }
 
-bool Circuit::converged(const std::vector<double>& x) const {
-  for (std::size_t i = 1; i < x.size(); ++i) {
-    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
-                       (nodes_[i].type == SP_CURRENT ? opts_.abstol : opts_.vntol);
-    if (!(std::fabs(x[i] - rhs_old_[i]) <= tol)) return false;
+// ---- convergence ----
+
+namespace {
+
+// The worst of the unknowns' ratios to their tolerances; a voltage node is
+// named before a branch current when both fail.
+class Worst {
+ public:
+  void add(int i, bool current, double ratio) {
+    if (std::isnan(ratio)) ratio = std::numeric_limits<double>::infinity();
+    auto& w = current ? cur_ : volt_;
+    if (ratio > w.second || w.first == 0) w = {i, ratio};
   }
-  return true;
+  std::pair<int, double> result() const {
+    const double r = std::max(volt_.second, cur_.second);
+    return {volt_.second > 1.0 || cur_.second <= 1.0 ? volt_.first : cur_.first, r};
+  }
+
+ private:
+  std::pair<int, double> volt_{0, 0.0}, cur_{0, 0.0};
+};
+
+}  // namespace
+
+std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
+  Worst w;
+  const std::vector<char>& cur = sparse_->current;
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    const bool current = cur[i] != 0;
+    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
+                       (current ? opts_.abstol : opts_.vntol);
+    w.add(static_cast<int>(i), current, std::fabs(x[i] - rhs_old_[i]) / tol);
+  }
+  return w.result();
+}
+
+// Row i of the stamped system at the solution the devices were evaluated
+// at is what Kirchhoff's current law (a voltage node) or the branch's own
+// equation (a branch current) leaves unbalanced there: the linearisation of
+// every element passes through its own point.  Each is held to the
+// tolerance of the largest term that enters it.
+std::pair<int, double> Circuit::worst_residual() const {
+  Sparse& s = *sparse_;
+  const int n = s.n;
+  std::vector<double>& r = s.r;
+  std::vector<double>& big = s.big;
+  for (int i = 1; i <= n; ++i) {
+    r[i] = -s.b[i - 1];
+    big[i] = std::fabs(s.b[i - 1]);
+  }
+  for (int j = 0; j < n; ++j) {
+    const double xj = rhs_old_[j + 1];
+    if (xj == 0.0) continue;
+    for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) {
+      const double t = s.ax[p] * xj;
+      r[s.ai[p] + 1] += t;
+      big[s.ai[p] + 1] = std::max(big[s.ai[p] + 1], std::fabs(t));
+    }
+  }
+  Worst w;
+  for (int i = 1; i <= n; ++i) {
+    const bool current = s.current[i] != 0;
+    const double tol = opts_.reltol * big[i] + (current ? opts_.vntol : opts_.abstol);
+    w.add(i, current, std::fabs(r[i]) / tol);
+  }
+  return w.result();
+}
+
+// Cuts the step of every device node's voltage to the largest the options
+// allow; true when any was cut.
+bool Circuit::limit_step(std::vector<double>* x) const {
+  bool cut = false;
+  const double lim = opts_.vstep_max;
+  if (!(lim > 0)) return false;
+  for (std::size_t i = 1; i < x->size() && i < device_node_.size(); ++i) {
+    if (!device_node_[i]) continue;
+    const double d = (*x)[i] - rhs_old_[i];
+    if (std::fabs(d) > lim) {
+      (*x)[i] = rhs_old_[i] + std::copysign(lim, d);
+      cut = true;
+    }
+  }
+  return cut;
+}
+
+// "node c (device Q1)": the unknown that failed and a device at it, the one
+// that last reported trouble first.
+std::string Circuit::describe_failure(int node) const {
+  std::string m = node > 0
+                      ? (nodes_[node].type == SP_CURRENT ? "branch " : "node ") + nodes_[node].name
+                      : std::string("no single node");
+  std::string device;
+  if (ckt_.CKTtroubleElt != nullptr && ckt_.CKTtroubleElt->GENname != nullptr)
+    device = static_cast<const char*>(ckt_.CKTtroubleElt->GENname);
+  for (const auto& d : devices_) {
+    if (!device.empty() || node <= 0) break;
+    const int terms = d.plugin->terminals();
+    for (GENmodel* mod = d.head; mod != nullptr && device.empty(); mod = mod->GENnextModel)
+      for (GENinstance* in = mod->GENinstances; in != nullptr && device.empty();
+           in = in->GENnextInstance) {
+        const std::string name = in->GENname ? static_cast<const char*>(in->GENname) : "";
+        if (nodes_[node].name.rfind(name + "#", 0) == 0) device = name;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+        for (int t = 0; t < terms && device.empty(); ++t) {
+          int tn = 0;
+          std::memcpy(&tn, bytes + offsetof(GENinstance, GENnode1) + t * sizeof(int), sizeof tn);
+          if (tn == node) device = name;
+        }
+      }
+  }
+  for (const auto& e : natives_) {
+    if (!device.empty() || node <= 0) break;
+    if (e.a == node || e.b == node || (e.kind == 'V' && e.branch == node)) device = e.name;
+  }
+  if (!device.empty()) m += " (device " + device + ")";
+  return m;
 }
 
 // ---- analyses ----
@@ -675,26 +1009,39 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
   std::vector<double> x;
   long mode = mode_base | init;
   ckt_.CKTtroubleElt = nullptr;
+  int failing = 0;
   for (int iter = 1; iter <= maxiter; ++iter) {
     ckt_.CKTnoncon = 0;
+    ckt_.CKTtroubleElt = nullptr;
     if (Status s = load(mode); !s) return s;
     if (mode & MODEINITFLOAT) {
       for (auto& d : devices_)
         if (d.plugin->dev().DEVconvTest != nullptr) d.plugin->dev().DEVconvTest(d.head, &ckt_);
     }
     if (Status s = solve_real(&x); !s) return s;
-    for (double v : x)
-      if (!std::isfinite(v)) return Status::fail("solution is not a number");
-    const bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && converged(x);
+    for (std::size_t i = 1; i < x.size(); ++i)
+      if (!std::isfinite(x[i]))
+        return Status::fail("solution is not a number at " + describe_failure(static_cast<int>(i)));
+    const bool cut = limit_step(&x);
+    const auto [node, ratio] = worst_step(x);
+    if (ratio > 1.0) failing = node;
+    bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && !cut && ratio <= 1.0;
+    // Kirchhoff's laws at the solution the devices saw (in a plain
+    // iteration they saw the present one), checked before a point that
+    // passes everything else is taken, and for the message at the end.
+    if ((mode & MODEINITFLOAT) && (done || iter == maxiter)) {
+      const auto [rnode, rratio] = worst_residual();
+      if (rratio > 1.0) {
+        done = false;
+        if (ratio <= 1.0) failing = rnode;
+      }
+    }
     std::copy(x.begin(), x.end(), rhs_old_.begin());
     if (done) return {};
     mode = mode_base | MODEINITFLOAT;
   }
-  std::string m = "no convergence in " + std::to_string(maxiter) + " iterations";
-  if (ckt_.CKTtroubleElt != nullptr && ckt_.CKTtroubleElt->GENname != nullptr)
-    m += " (last reported by " +
-         std::string(static_cast<const char*>(ckt_.CKTtroubleElt->GENname)) + ")";
-  return Status::fail(m);
+  return Status::fail("no convergence in " + std::to_string(maxiter) + " iterations at " +
+                      describe_failure(failing));
 }
 
 Status Circuit::dc_point(long mode_base) {
@@ -729,6 +1076,20 @@ Status Circuit::dc_point(long mode_base) {
   src_factor_ = 1.0;
   if (s && step >= 1e-6) return s;
   return Status::fail(plain.message + "; source stepping failed too");
+}
+
+bool Circuit::set_source_dc(const std::string& name, double value) {
+  for (auto& e : natives_) {
+    if ((e.kind == 'V' || e.kind == 'I') && e.name.size() == name.size() &&
+        std::equal(e.name.begin(), e.name.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      e.src.dc = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 Status Circuit::op(std::vector<double>* x) {
@@ -767,14 +1128,20 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
     if (Status s = dc_point(MODETRANOP); !s) return s;
   }
   ckt_.CKTtime = 0.0;
+  const double min_delta = tstop * 1e-12;
   std::vector<double> bps;
-  for (auto& e : natives_)
-    if (e.kind == 'V' || e.kind == 'I') e.src.breakpoints(tstop, &bps);
+  for (auto& e : natives_) {
+    if (e.kind != 'V' && e.kind != 'I') continue;
+    if (e.src.kind == Source::Kind::kPulse && e.src.args.size() > 6 && e.src.args[6] != 0 &&
+        !(std::fabs(e.src.args[6]) >= min_delta))
+      return Status::fail(e.name + ": PULSE period " + std::to_string(e.src.args[6]) +
+                          " is below the smallest time step " + std::to_string(min_delta));
+    e.src.breakpoints(tstop, &bps);
+  }
   bps.push_back(tstop);
   std::sort(bps.begin(), bps.end());
   const double maxstep = tmax > 0 ? std::min(tmax, tstop / 50) : std::min(tstep, tstop / 50);
   const double first_delta = std::min(tstop / 100, tstep) / 10;
-  const double min_delta = tstop * 1e-12;
   if (out) {
     out->time.assign(1, 0.0);
     out->x.assign(1, rhs_old_);
@@ -850,6 +1217,10 @@ Status Circuit::ac(Sweep sweep, int points, double fstart, double fstop, AcResul
                    const std::function<void(double)>& on_point) {
   if (points < 1 || !(fstart > 0) || !(fstop >= fstart))
     return Status::fail("AC sweep needs points >= 1 and 0 < fstart <= fstop");
+  if (sweep == Sweep::kLin && points > kMaxAcPoints)
+    return Status::fail("AC sweep of " + std::to_string(points) +
+                        " frequencies exceeds the limit of " +
+                        std::to_string(static_cast<long>(kMaxAcPoints)));
   if (Status s = op(); !s) return s;
   std::vector<double> freqs;
   if (sweep == Sweep::kLin) {
@@ -858,6 +1229,11 @@ Status Circuit::ac(Sweep sweep, int points, double fstart, double fstop, AcResul
   } else {
     const double per = sweep == Sweep::kDec ? 10.0 : 2.0;
     const double ratio = std::pow(per, 1.0 / points);
+    const double count = std::floor(std::log(fstop / fstart) / std::log(ratio) + 1e-9) + 1;
+    if (!(ratio > 1.0) || !(count <= kMaxAcPoints))
+      return Status::fail(
+          "AC sweep of " + std::to_string(static_cast<long long>(std::min(count, 1e18))) +
+          " frequencies exceeds the limit of " + std::to_string(static_cast<long>(kMaxAcPoints)));
     for (double f = fstart; f <= fstop * (1 + 1e-9); f *= ratio) freqs.push_back(f);
   }
   if (out) {

@@ -1,5 +1,8 @@
 // Loading a device plug-in and binding the host items it uses.
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <cstdio>
@@ -29,6 +32,36 @@ std::string derive_model_name(const std::string& path) {
   return base;
 }
 
+// Only a regular file holding an ELF shared object is handed to the loader.
+bool looks_like_plugin(const std::string& file, std::string* error) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    *error = "cannot load " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = "cannot load " + file + ": not a regular file";
+    return false;
+  }
+  unsigned char head[18] = {};
+  FILE* f = std::fopen(file.c_str(), "rb");
+  const std::size_t got = f ? std::fread(head, 1, sizeof head, f) : 0;
+  if (f) std::fclose(f);
+  // ELF magic, then e_type (bytes 16-17, in the file's byte order) 3: shared object.
+  const bool elf = got == sizeof head && std::memcmp(head,
+                                                     "\x7f"
+                                                     "ELF",
+                                                     4) == 0;
+  const int type = !elf           ? 0
+                   : head[5] == 2 ? (head[16] << 8 | head[17])
+                                  : (head[17] << 8 | head[16]);
+  if (type != 3) {
+    *error = "cannot load " + file + ": not a device plug-in (no shared library)";
+    return false;
+  }
+  return true;
+}
+
 const void* object_base(const void* addr) {
   Dl_info info{};
   if (addr == nullptr || dladdr(addr, &info) == 0) return nullptr;
@@ -53,7 +86,11 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, const std::string&
                                      std::string* error) {
   std::unique_ptr<Plugin> p(new Plugin());
   p->name_ = model_name.empty() ? derive_model_name(path) : model_name;
-  p->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name without "/" is a file of the working directory: the loader's
+  // search of the system's library path is never asked.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  if (!looks_like_plugin(file, error)) return nullptr;
+  p->handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (p->handle_ == nullptr) {
     const char* e = dlerror();
     *error = "cannot load " + path + ": " + (e ? e : "unknown error");

@@ -10,10 +10,14 @@
 //   N<name> n1 ... nk <model> [key=value ...]  plug-in instance, k its terminals
 //   .ic V(node)=value ...
 //   .options method=trap|euler reltol= abstol= vntol= chgtol= trtol= gmin= temp=<celsius>
+//            itl1= itl4=
 //   .print V(node) @inst[keyword] ...
 //   .op | .tran tstep tstop [tmax] [uic] | .ac dec|oct|lin points fstart fstop
+//   .dc <source> start stop step
 //   .end
 //
+// A plug-in file named without "/" or by a relative path is found beside the
+// netlist, never in the system's library path.
 // Results go to standard output; errors to standard error with exit status 1.
 // "spicehost --tables <plug-in> [MODEL]" prints the plug-in's device table
 // and parameter tables instead.
@@ -101,8 +105,13 @@ struct PrintItem {
   std::string keyword;
 };
 
+// Points of one .ac or .dc sweep at most.
+constexpr double kMaxSweepPoints = 1e6;
+
 class Runner {
  public:
+  explicit Runner(std::string netlist_dir) : dir_(std::move(netlist_dir)) {}
+
   int run(std::istream& in) {
     std::string text;
     int line_no = 0;
@@ -172,7 +181,10 @@ class Runner {
         opts_.gmin = v;
       else if (k == "temp")
         opts_.temp = v + CONSTCtoK;
-      else
+      else if (k == "itl1" || k == "itl4") {
+        if (!(v >= 1 && v <= 1e6)) fail(line, k + " must be from 1 to 1000000");
+        (k == "itl1" ? opts_.itl1 : opts_.itl4) = static_cast<int>(v);
+      } else
         fail(line, "unknown option " + w[i]);
     }
   }
@@ -225,11 +237,13 @@ class Runner {
 
   void card(int line, const std::string& c) {
     const std::vector<std::string> w = words(c);
+    if (w.empty()) fail(line, "no element or control on the line");
     const std::string k = lower(w[0]);
     if (k == ".load") {
       if (w.size() < 2) fail(line, ".load needs a file");
       std::string err;
-      auto p = Plugin::load(w[1], w.size() > 2 ? w[2] : "", &err);
+      const std::string file = w[1][0] == '/' ? w[1] : dir_ + "/" + w[1];
+      auto p = Plugin::load(file, w.size() > 2 ? w[2] : "", &err);
       if (!p) fail(line, err);
       p->set_streams(stderr, stderr, 0);
       plugins_.push_back(std::move(p));
@@ -250,7 +264,7 @@ class Runner {
       }
     } else if (k == ".print") {
       prints_raw_.emplace_back(line, std::vector<std::string>(w.begin() + 1, w.end()));
-    } else if (k == ".op" || k == ".tran" || k == ".ac") {
+    } else if (k == ".op" || k == ".tran" || k == ".ac" || k == ".dc") {
       analyses_.push_back({k, std::vector<std::string>(w.begin() + 1, w.end()), line});
     } else if (k == ".options" || k == ".end") {
     } else if (k[0] == '.') {
@@ -353,6 +367,8 @@ class Runner {
         for (const auto& p : prints_) std::printf(" %-16.9e", real_value(p));
         std::printf("\n");
       }));
+    } else if (a.kind == ".dc") {
+      sweep_dc(a);
     } else {
       if (a.args.size() != 4) fail(a.line, ".ac needs dec|oct|lin points fstart fstop");
       const std::string sw = lower(a.args[0]);
@@ -361,7 +377,11 @@ class Runner {
           : sw == "oct" ? Circuit::Sweep::kOct
           : sw == "lin" ? Circuit::Sweep::kLin
                         : (fail(a.line, "unknown sweep " + a.args[0]), Circuit::Sweep::kLin);
-      const int points = static_cast<int>(number(a.line, a.args[1]));
+      const double pts = number(a.line, a.args[1]);
+      if (!(pts >= 1) || pts != std::floor(pts) || pts > kMaxSweepPoints)
+        fail(a.line, ".ac points must be a whole number from 1 to " +
+                         std::to_string(static_cast<long>(kMaxSweepPoints)) + ": " + a.args[1]);
+      const int points = static_cast<int>(pts);
       std::printf("AC\n%-16s", "frequency");
       for (const auto& p : prints_)
         std::printf(" %-16s %-16s", ("re " + p.label).c_str(), ("im " + p.label).c_str());
@@ -378,6 +398,34 @@ class Runner {
     }
   }
 
+  // .dc SOURCE start stop step: an operating point per value of the source.
+  void sweep_dc(const Analysis& a) {
+    if (a.args.size() != 4) fail(a.line, ".dc needs a source, start, stop and step");
+    const double start = number(a.line, a.args[1]), stop = number(a.line, a.args[2]);
+    const double step = number(a.line, a.args[3]);
+    if (step == 0 || (stop - start) / step < 0)
+      fail(a.line, ".dc step must lead from start to stop");
+    const double count = std::floor((stop - start) / step + 1e-7) + 1;
+    if (!(count <= kMaxSweepPoints))
+      fail(a.line, ".dc sweep of " + std::to_string(static_cast<long long>(std::min(count, 1e18))) +
+                       " points exceeds the limit of " +
+                       std::to_string(static_cast<long>(kMaxSweepPoints)));
+    if (!circuit_->set_source_dc(a.args[0], start)) fail(a.line, "no source " + a.args[0]);
+    std::printf("DC transfer\n%-16s", a.args[0].c_str());
+    for (const auto& p : prints_) std::printf(" %-16s", p.label.c_str());
+    std::printf("\n");
+    for (long i = 0; i < static_cast<long>(count); ++i) {
+      const double v = start + step * static_cast<double>(i);
+      circuit_->set_source_dc(a.args[0], v);
+      if (Status s = circuit_->op(); !s)
+        throw Error{".dc: " + a.args[0] + " = " + std::to_string(v) + ": " + s.message};
+      std::printf("%-16.9e", v);
+      for (const auto& p : prints_) std::printf(" %-16.9e", real_value(p));
+      std::printf("\n");
+    }
+  }
+
+  std::string dir_;
   Options opts_;
   std::vector<std::unique_ptr<Plugin>> plugins_;  // outlive the circuit
   std::unique_ptr<Circuit> circuit_;
@@ -410,8 +458,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "spicehost: cannot read %s\n", argv[1]);
     return 1;
   }
+  const std::string netlist = argv[1];
+  const auto slash = netlist.find_last_of('/');
   try {
-    Runner r;
+    Runner r(slash == std::string::npos ? "." : slash == 0 ? "/" : netlist.substr(0, slash));
     return r.run(in);
   } catch (const Error& e) {
     std::fflush(stdout);

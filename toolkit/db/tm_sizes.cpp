@@ -1,5 +1,5 @@
 // The record-size listing written to the debug log at start-up.
-#include "tm_mod0.h"
+#include "tm_objects.h"
 
 void tm_debug_size_record(const char* name, long size) {
   tm_debug(" %-32s: %ld    %d   \n", name, size, 0);
