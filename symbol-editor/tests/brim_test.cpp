@@ -422,4 +422,23 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
 }
 
+TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {
+  TempDir root("brim-root");
+  mkdir(root.file("brim").c_str(), 0775);
+  // The key file already finds the symbol open: it can list it.
+  testsupport::write_file(root.file("brim/init_key"), "define key f7 'view all'\nlist obj\n");
+  auto r = run_brim(x, dir.path(), "sym", "status key f7\nquit\n", {}, root.path());
+  EXPECT_TRUE(has(r.journal, " DEFine KEY f7 'view all' \n"));
+  EXPECT_TRUE(has(r.journal, "# key : f7 view all  \n"));
+  EXPECT_TRUE(file_exists(dir.file("sym/list_obj_file")));
+  // An error in the key file ends the run before the first event: the
+  // initial command file does not run and nothing is saved.
+  testsupport::write_file(root.file("brim/init_key"), "do nothere\n");
+  r = run_brim(x, dir.path(), "sym", "bye\n", {}, root.path());
+  EXPECT_TRUE(has(r.journal, "# !!! Error : file not found : \"nothere\" \n"));
+  EXPECT_FALSE(has(r.journal, " BYE \n"));
+  EXPECT_TRUE(has(r.result.out, "1 error, 0 warning --"));
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
+}
+
 }  // namespace
