@@ -49,7 +49,7 @@ double ngspice_rate(int n) {
     for (int i = 1; i <= n; ++i)
       f << "RB" << i << " n" << i - 1 << " b" << i << " 10k\nRL" << i << " vcc n" << i << " 1k\nQ"
         << i << " n" << i << " b" << i << " 0 n" << i << " qm\n";
-    f << ".model qm NPN " << kCard << "\n.control\ntran 0.1n 400n\nrusage all\n.endc\n.end\n";
+    f << ".model qm NPN " << kCard << "\n.control\ntran 0.1n 1u\nrusage all\n.endc\n.end\n";
   }
   const std::string cmd = "ngspice -b '" + cir + "' > '" + log + "' 2>&1";
   double rate = 0;
@@ -72,6 +72,15 @@ double ngspice_rate(int n) {
   rmdir(dir);
   cache[n] = rate;
   return rate;
+}
+
+// prefix followed by the number i (appended, which keeps g++ 12 from a false
+// overlap warning on the string sum).
+std::string numbered(const char* prefix, int i, const char* suffix = "") {
+  std::string s(prefix);
+  s.append(std::to_string(i));
+  s.append(suffix);
+  return s;
 }
 
 Plugin& harvit1() {
@@ -105,11 +114,11 @@ void BM_Harvit1Load(benchmark::State& state) {
   coll[0] = ckt.node("n0");
   ckt.add_vsource("VIN", coll[0], 0, five);
   for (int i = 1; i <= n; ++i) {
-    base[i] = ckt.node("b" + std::to_string(i));
-    coll[i] = ckt.node("n" + std::to_string(i));
-    ckt.add_resistor("RB" + std::to_string(i), coll[i - 1], base[i], 10e3);
-    ckt.add_resistor("RL" + std::to_string(i), vcc, coll[i], 1e3);
-    ckt.add_instance(m, "q" + std::to_string(i), {coll[i], base[i], 0, coll[i]});
+    base[i] = ckt.node(numbered("b", i));
+    coll[i] = ckt.node(numbered("n", i));
+    ckt.add_resistor(numbered("RB", i), coll[i - 1], base[i], 10e3);
+    ckt.add_resistor(numbered("RL", i), vcc, coll[i], 1e3);
+    ckt.add_instance(m, numbered("q", i), {coll[i], base[i], 0, coll[i]});
   }
   if (!ckt.setup()) {
     state.SkipWithError("set-up failed");
@@ -122,7 +131,7 @@ void BM_Harvit1Load(benchmark::State& state) {
     ckt.set_solution(base[i], on ? 0.8 : 0.05);
     ckt.set_solution(coll[i], on ? 0.1 : 4.9);
     for (const char* node : {"#bpNode", "#cpNode", "#epNode"}) {
-      const int k = ckt.find_node("q" + std::to_string(i) + node);
+      const int k = ckt.find_node(numbered("q", i, node));
       const double v = node[1] == 'b'   ? (on ? 0.78 : 0.05)
                        : node[1] == 'c' ? (on ? 0.11 : 4.9)
                                         : (on ? 0.005 : 0.0);

@@ -5,6 +5,10 @@
 //   BM_KolvCursorMoves  the same with 10000 cursor moves before BYE; the
 //                       per-command time is the difference divided by 10000
 //                       (target: under 20 us a command)
+//   BM_KolvBusWiring    wiring 667 small T-shaped nets (2001 segments, one
+//                       junction dot each) with NET STArt and NET CONtinue,
+//                       then UNDO of every step; the counter is the time per
+//                       added segment (target: under 50 us a segment)
 //
 // kolv runs on $DISPLAY, or on an Xvfb server of the benchmark's own when
 // DISPLAY is not set.
@@ -118,5 +122,41 @@ void BM_KolvCursorMoves(benchmark::State& state) {
   state.counters["us_per_command"] = per_command * 1e6;
 }
 BENCHMARK(BM_KolvCursorMoves)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void write_bus(const std::string& path, int tees) {
+  FILE* f = fopen(path.c_str(), "w");
+  int made = 0;
+  for (int row = 0; row < 58 && made < tees; ++row) {
+    const double y = 0.10 + 0.10 * row;
+    for (int col = 0; col < 39 && made < tees; ++col, ++made) {
+      const double x = 0.10 + 0.20 * col;
+      fprintf(f, "NET STArt %.2f %.2f\nNET CONtinue %.2f %.2f\n", x, y, x + 0.10, y);
+      fprintf(f, "NET STArt %.2f %.2f\nNET CONtinue %.2f %.2f\n", x + 0.05, y, x + 0.05, y + 0.05);
+    }
+  }
+  for (int i = 0; i < 2 * tees; ++i) fputs("UNDO\n", f);
+  fputs("BYE\n", f);
+  fclose(f);
+}
+
+void BM_KolvBusWiring(benchmark::State& state) {
+  if (!ensure_display()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  const std::string dir = scratch();
+  write_cmdfile(dir + "/bye.cmd", 0);
+  write_bus(dir + "/bus.cmd", 667);
+  double base = 0;
+  for (int i = 0; i < 3; ++i) base += run_kolv(dir, dir + "/bye.cmd") / 3;
+  double per_segment = 0;
+  for (auto _ : state) {
+    const double t = run_kolv(dir, dir + "/bus.cmd");
+    state.SetIterationTime(t);
+    per_segment = (t - base) / 2001;
+  }
+  state.counters["us_per_segment"] = per_segment * 1e6;
+}
+BENCHMARK(BM_KolvBusWiring)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -213,6 +213,8 @@ void fu_error_stop() {
     fputs(" FU_ERROR_STOP  \n", fu_debf);
     fflush(fu_debf);
   }
+  // The savers write their reasons to the program's log: keep them.
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   if (fu_sext.tm_graphics_used) {
     if (tm_vext.debugfile != nullptr) {
       fputs(" FU_ERROR_STOP  \n", tm_vext.debugfile);

@@ -15,12 +15,13 @@
 #include "tm_mod0.h"
 
 // ---- Capacities ----
-constexpr int32_t fu_block_size = 1000;    // records of one block
-constexpr int32_t fu_max_blocks = 500;     // blocks of one kind
-constexpr int32_t fu_max_index = 500000;   // records of one kind, characters of the pool
-constexpr int32_t fu_max_prop_type = 16;   // entries of each settings table
-constexpr int32_t fu_max_saved_len = 100;  // longest text the savers keep
-constexpr int32_t fu_block_spare = 8;      // bytes allocated after the records of a block
+constexpr int32_t fu_block_size = 1000;   // records of one block
+constexpr int32_t fu_max_blocks = 500;    // blocks of one kind
+constexpr int32_t fu_max_index = 500000;  // records of one kind, characters of the pool
+constexpr int32_t fu_max_prop_type = 16;  // entries of each settings table
+// Longest text the savers keep: the file's 8-bit length allows 127.
+constexpr int32_t fu_max_saved_len = 127;
+constexpr int32_t fu_block_spare = 8;  // bytes allocated after the records of a block
 
 // Property value kinds of `fu_prop_record_t::prop_type`.
 enum : int16_t { fu_prop_string = 0, fu_prop_integer = 1, fu_prop_time = 2, fu_prop_real = 3 };
@@ -56,7 +57,7 @@ struct fu_pinm_record_t;
 struct fu_string_record_t {
   int32_t index;  // 1-based pool position of the first character
   char* charp;    // that character in memory
-  int8_t len;     // 0 to 100
+  int8_t len;     // 0 to 127
 };
 
 struct fu_prop_record_t {

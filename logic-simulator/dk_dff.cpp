@@ -125,23 +125,6 @@ seq_view view_of(dk_latch_userdata_rec_t* u) {
           &u->nb_qb};
 }
 
-// The model record of the current instance, or none (then the event is
-// ignored: an instance whose set-up stopped keeps a partial record).
-bool current_view(bool latch, seq_view* v) {
-  fu_inst_record_t* inst = dk_ext.cur_inst;
-  if (inst == nullptr) return false;
-  if (latch) {
-    auto* u = static_cast<dk_latch_userdata_rec_t*>(dk_userdata(inst, dk_m_latch));
-    if (u == nullptr) return false;
-    *v = view_of(u);
-  } else {
-    auto* u = static_cast<dk_dff_userdata_rec_t*>(dk_userdata(inst, dk_m_dff));
-    if (u == nullptr) return false;
-    *v = view_of(u);
-  }
-  return true;
-}
-
 void zero3(INTEGER32* t) {
   t[0] = t[1] = t[2] = 0;
 }
@@ -361,114 +344,183 @@ inline INTEGER16 inverse(INTEGER16 v) {
   return v;
 }
 
-// True outputs get `value`, inverted outputs its inverse.
-void drive_all(const seq_view& v, INTEGER16 value, const fu_pin_record_t* input, int k) {
+// The fields in which the flip-flop and the latch differ: the clock of the
+// one is the enable of the other.
+template <class R>
+struct seq_traits;
+template <>
+struct seq_traits<dk_dff_userdata_rec_t> {
+  using R = dk_dff_userdata_rec_t;
+  static constexpr bool latch = false;
+  static constexpr dk_model_kind kind = dk_m_dff;
+  static constexpr auto ref_edge = &R::clk_edge;
+  static constexpr auto setup_d = &R::setup_d_clk;
+  static constexpr auto hold_d = &R::hold_clk_d;
+  static constexpr auto mth_ref = &R::min_time_high_clk;
+  static constexpr auto mtl_ref = &R::min_time_low_clk;
+  static constexpr auto setup_r = &R::setup_r_clk;
+  static constexpr auto hold_r = &R::hold_clk_r;
+  static constexpr auto setup_s = &R::setup_s_clk;
+  static constexpr auto hold_s = &R::hold_clk_s;
+  static constexpr auto rise_ref = &R::rising_time_clk;
+  static constexpr auto fall_ref = &R::falling_time_clk;
+  static constexpr auto ref_pin = &R::clk_pin;
+};
+template <>
+struct seq_traits<dk_latch_userdata_rec_t> {
+  using R = dk_latch_userdata_rec_t;
+  static constexpr bool latch = true;
+  static constexpr dk_model_kind kind = dk_m_latch;
+  static constexpr auto ref_edge = &R::e_edge;
+  static constexpr auto setup_d = &R::setup_d_e;
+  static constexpr auto hold_d = &R::hold_e_d;
+  static constexpr auto mth_ref = &R::min_time_high_e;
+  static constexpr auto mtl_ref = &R::min_time_low_e;
+  static constexpr auto setup_r = &R::setup_r_e;
+  static constexpr auto hold_r = &R::hold_e_r;
+  static constexpr auto setup_s = &R::setup_s_e;
+  static constexpr auto hold_s = &R::hold_e_s;
+  static constexpr auto rise_ref = &R::rising_time_e;
+  static constexpr auto fall_ref = &R::falling_time_e;
+  static constexpr auto ref_pin = &R::e_pin;
+};
+
+// The model record of the current instance, or none (then the event is
+// ignored: an instance whose set-up stopped keeps a partial record).
+template <class R>
+R* current_record() {
+  const fu_inst_record_t* inst = dk_ext.cur_inst;
+  if (inst == nullptr) return nullptr;
+  return static_cast<R*>(dk_userdata(inst, seq_traits<R>::kind));
+}
+
+// True outputs get `value`, inverted outputs its inverse; the input part of
+// the delay comes from `input` by `value`.
+template <class R>
+void drive_all(R& u, INTEGER16 value, const fu_pin_record_t* input, int k) {
   const INTEGER32 in_true = dk_delay_of(input->rise, input->fall, k, value);
-  for (INTEGER32 i = 0; i < *v.nb_q; ++i) dk_drive_output(v.q_pin[i], value, in_true, k);
+  for (INTEGER32 i = 0; i < u.nb_q; ++i) dk_drive_output(u.q_pin[i], value, in_true, k);
   const INTEGER16 inv = inverse(value);
-  for (INTEGER32 i = 0; i < *v.nb_qb; ++i) dk_drive_output(v.qb_pin[i], inv, in_true, k);
+  for (INTEGER32 i = 0; i < u.nb_qb; ++i) dk_drive_output(u.qb_pin[i], inv, in_true, k);
 }
 
 // The clock of the flip-flop, the enable of the latch.
-void ref_hdler(bool latch) {
-  seq_view v;
-  if (!current_view(latch, &v)) return;
+template <class R>
+void ref_hdler() {
+  using T = seq_traits<R>;
+  R* up = current_record<R>();
+  if (up == nullptr) return;
+  R& u = *up;
   fu_pin_record_t* pin = dk_ext.cur_pin;
-  if (pin == nullptr || pin != *v.ref_pin) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
+  if (pin == nullptr || pin != u.*T::ref_pin) return;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(pin, &ev);
-  const INTEGER32 r0 = *v.rise_ref, f0 = *v.fall_ref;
-  if (!latch) {
-    if (*v.check_data_on) dk_check_pulse(pin, ev.kind, ev.time, r0, f0, v.mth_ref[k], v.mtl_ref[k]);
-    dk_record_edge(*v.ref_edge, ev.kind, ev.time, v.rise_ref, v.fall_ref);
-    if (*v.check_data_on)
-      dk_check_setup(pin, *v.ref_edge, ev.kind, ev.time, *v.d_pin, *v.d_edge, *v.rise_d, *v.fall_d,
-                     v.setup_d[k]);
+  const char L = u.*T::ref_edge;
+  INTEGER32& rise_ref = u.*T::rise_ref;
+  INTEGER32& fall_ref = u.*T::fall_ref;
+  const INTEGER32 r0 = rise_ref, f0 = fall_ref;
+  if constexpr (!T::latch) {
+    if (u.check_data_on)
+      dk_check_pulse(pin, ev.kind, ev.time, r0, f0, (u.*T::mth_ref)[k], (u.*T::mtl_ref)[k]);
+    dk_record_edge(L, ev.kind, ev.time, &rise_ref, &fall_ref);
+    if (u.check_data_on)
+      dk_check_setup(pin, L, ev.kind, ev.time, u.d_pin, u.d_edge, u.rising_time_d, u.falling_time_d,
+                     (u.*T::setup_d)[k]);
   } else {
-    dk_record_edge(*v.ref_edge, ev.kind, ev.time, v.rise_ref, v.fall_ref);
+    dk_record_edge(L, ev.kind, ev.time, &rise_ref, &fall_ref);
   }
-  if (*v.set_found)
-    dk_check_setup(pin, *v.ref_edge, ev.kind, ev.time, *v.s_pin, *v.set_edge, *v.rise_s, *v.fall_s,
-                   v.setup_s[k]);
-  if (*v.reset_found)
-    dk_check_setup(pin, *v.ref_edge, ev.kind, ev.time, *v.r_pin, *v.reset_edge, *v.rise_r,
-                   *v.fall_r, v.setup_r[k]);
-  const char L = *v.ref_edge;
-  if (latch) {
-    if (*v.check_data_on) dk_check_pulse(pin, ev.kind, ev.time, r0, f0, v.mth_ref[k], v.mtl_ref[k]);
+  if (u.set_found)
+    dk_check_setup(pin, L, ev.kind, ev.time, u.s_pin, u.set_edge, u.rising_time_s, u.falling_time_s,
+                   (u.*T::setup_s)[k]);
+  if (u.reset_found)
+    dk_check_setup(pin, L, ev.kind, ev.time, u.r_pin, u.reset_edge, u.rising_time_r,
+                   u.falling_time_r, (u.*T::setup_r)[k]);
+  if constexpr (T::latch) {
+    if (u.check_data_on)
+      dk_check_pulse(pin, ev.kind, ev.time, r0, f0, (u.*T::mth_ref)[k], (u.*T::mtl_ref)[k]);
     if (dk_edge_any(L)) {
-      *v.enable_on = !*v.enable_on;
+      u.enable_on = !u.enable_on;
       return;
     }
     const bool closing = dk_edge_fall(L) ? ev.kind == dk_kind_f : ev.kind == dk_kind_r;
-    *v.enable_on = closing;
+    u.enable_on = closing;
     if (!closing) return;
-    if (*v.check_data_on)
-      dk_check_setup(pin, L, ev.kind, ev.time, *v.d_pin, *v.d_edge, *v.rise_d, *v.fall_d,
-                     v.setup_d[k]);
+    if (u.check_data_on)
+      dk_check_setup(pin, L, ev.kind, ev.time, u.d_pin, u.d_edge, u.rising_time_d, u.falling_time_d,
+                     (u.*T::setup_d)[k]);
   } else {
     const bool active =
         dk_edge_any(L) || (dk_edge_fall(L) ? ev.kind == dk_kind_f : ev.kind == dk_kind_r);
     if (!active) return;
   }
-  if (*v.set_on || *v.reset_on) return;
-  if (*v.d_pin == nullptr) return;
-  const INTEGER16 d = dk_state_value(dk_pin_state_net(*v.d_pin)->net.cur_state.state);
-  drive_all(v, d, pin, k);
+  if (u.set_on || u.reset_on) return;
+  if (u.d_pin == nullptr) return;
+  const INTEGER16 d = dk_state_value(dk_pin_state_net(u.d_pin)->net.cur_state.state);
+  drive_all(u, d, pin, k);
 }
 
-void d_hdler(bool latch) {
-  seq_view v;
-  if (!current_view(latch, &v)) return;
+template <class R>
+void d_hdler() {
+  using T = seq_traits<R>;
+  R* up = current_record<R>();
+  if (up == nullptr) return;
+  R& u = *up;
   fu_pin_record_t* pin = dk_ext.cur_pin;
-  if (pin == nullptr || pin != *v.d_pin) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
+  if (pin == nullptr || pin != u.d_pin) return;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(pin, &ev);
-  dk_record_edge(*v.d_edge, ev.kind, ev.time, v.rise_d, v.fall_d);
-  if (latch && (*v.set_on || *v.reset_on)) return;
-  if (*v.check_data_on)
-    dk_check_hold(pin, *v.d_edge, ev.kind, ev.time, *v.ref_pin, *v.ref_edge, *v.rise_ref,
-                  *v.fall_ref, v.hold_d[k]);
-  if (!latch || *v.enable_on) return;
-  drive_all(v, ev.new_value, pin, k);
+  dk_record_edge(u.d_edge, ev.kind, ev.time, &u.rising_time_d, &u.falling_time_d);
+  if (T::latch && (u.set_on || u.reset_on)) return;
+  if (u.check_data_on)
+    dk_check_hold(pin, u.d_edge, ev.kind, ev.time, u.*T::ref_pin, u.*T::ref_edge, u.*T::rise_ref,
+                  u.*T::fall_ref, (u.*T::hold_d)[k]);
+  if constexpr (T::latch) {
+    if (u.enable_on) return;
+    drive_all(u, ev.new_value, pin, k);
+  }
 }
 
 // The set (is_set) or the reset handler.
-void sr_hdler(bool latch, bool is_set) {
-  seq_view v;
-  if (!current_view(latch, &v)) return;
+template <class R>
+void sr_hdler(bool is_set) {
+  using T = seq_traits<R>;
+  R* up = current_record<R>();
+  if (up == nullptr) return;
+  R& u = *up;
   fu_pin_record_t* pin = dk_ext.cur_pin;
-  fu_pin_record_t* own = is_set ? *v.s_pin : *v.r_pin;
+  fu_pin_record_t* own = is_set ? u.s_pin : u.r_pin;
   if (pin == nullptr || pin != own) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
-  char L = is_set ? *v.set_edge : *v.reset_edge;
-  INTEGER32* rise = is_set ? v.rise_s : v.rise_r;
-  INTEGER32* fall = is_set ? v.fall_s : v.fall_r;
-  bool* on = is_set ? v.set_on : v.reset_on;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
+  const char L = is_set ? u.set_edge : u.reset_edge;
+  INTEGER32* rise = is_set ? &u.rising_time_s : &u.rising_time_r;
+  INTEGER32* fall = is_set ? &u.falling_time_s : &u.falling_time_r;
+  bool* on = is_set ? &u.set_on : &u.reset_on;
   dk_pin_event_t ev;
   dk_read_pin_event(pin, &ev);
-  dk_check_pulse(pin, ev.kind, ev.time, *rise, *fall, (is_set ? v.mth_s : v.mth_r)[k],
-                 (is_set ? v.mtl_s : v.mtl_r)[k]);
+  dk_check_pulse(pin, ev.kind, ev.time, *rise, *fall,
+                 (is_set ? u.min_time_high_s : u.min_time_high_r)[k],
+                 (is_set ? u.min_time_low_s : u.min_time_low_r)[k]);
   dk_record_edge(L, ev.kind, ev.time, rise, fall);
-  dk_check_hold(pin, L, ev.kind, ev.time, *v.ref_pin, *v.ref_edge, *v.rise_ref, *v.fall_ref,
-                (is_set ? v.hold_s : v.hold_r)[k]);
+  dk_check_hold(pin, L, ev.kind, ev.time, u.*T::ref_pin, u.*T::ref_edge, u.*T::rise_ref,
+                u.*T::fall_ref, (is_set ? u.*T::hold_s : u.*T::hold_r)[k]);
   bool go_on;
   if (dk_edge_any(L)) {
     *on = !*on;
-    go_on = *v.check_data_on;
-    *v.check_data_on = !*v.check_data_on;
+    go_on = u.check_data_on;
+    u.check_data_on = !u.check_data_on;
   } else {
     const bool active = dk_edge_fall(L) ? ev.kind == dk_kind_f : ev.kind == dk_kind_r;
     *on = active;
-    *v.check_data_on = !active;
+    u.check_data_on = !active;
     go_on = active;
   }
   if (!go_on) return;
-  if (is_set && *v.reset_on) {
+  if (is_set && u.reset_on) {
     dk_count_warning();
-    dk_show_path_line("# !! Reset Already  ON pin:\"", (*v.r_pin)->sim_path, "\" ");
+    if (u.r_pin != nullptr)
+      dk_show_path_line("# !! Reset Already  ON pin:\"", u.r_pin->sim_path, "\" ");
     dk_show_path_line("#   That Overide Set pin:\"", pin->sim_path, "\" ");
     tm_string_record_t line;
     tm_copy_const("#  time:", &line);
@@ -478,8 +530,8 @@ void sr_hdler(bool latch, bool is_set) {
   }
   const INTEGER32 in = dk_delay_of(pin->rise, pin->fall, k, ev.new_value);
   const INTEGER16 tv = is_set ? dk_val_1 : dk_val_0;
-  for (INTEGER32 i = 0; i < *v.nb_q; ++i) dk_drive_output(v.q_pin[i], tv, in, k);
-  for (INTEGER32 i = 0; i < *v.nb_qb; ++i) dk_drive_output(v.qb_pin[i], inverse(tv), in, k);
+  for (INTEGER32 i = 0; i < u.nb_q; ++i) dk_drive_output(u.q_pin[i], tv, in, k);
+  for (INTEGER32 i = 0; i < u.nb_qb; ++i) dk_drive_output(u.qb_pin[i], inverse(tv), in, k);
 }
 
 }  // namespace
@@ -495,30 +547,30 @@ void dk_dff_init() {
   seq_init(false);
 }
 void dk_dff_clk_hdler() {
-  ref_hdler(false);
+  ref_hdler<dk_dff_userdata_rec_t>();
 }
 void dk_dff_d_hdler() {
-  d_hdler(false);
+  d_hdler<dk_dff_userdata_rec_t>();
 }
 void dk_dff_s_hdler() {
-  sr_hdler(false, true);
+  sr_hdler<dk_dff_userdata_rec_t>(true);
 }
 void dk_dff_r_hdler() {
-  sr_hdler(false, false);
+  sr_hdler<dk_dff_userdata_rec_t>(false);
 }
 
 void dk_latch_init() {
   seq_init(true);
 }
 void dk_latch_e_hdler() {
-  ref_hdler(true);
+  ref_hdler<dk_latch_userdata_rec_t>();
 }
 void dk_latch_d_hdler() {
-  d_hdler(true);
+  d_hdler<dk_latch_userdata_rec_t>();
 }
 void dk_latch_s_hdler() {
-  sr_hdler(true, true);
+  sr_hdler<dk_latch_userdata_rec_t>(true);
 }
 void dk_latch_r_hdler() {
-  sr_hdler(true, false);
+  sr_hdler<dk_latch_userdata_rec_t>(false);
 }

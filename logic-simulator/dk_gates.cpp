@@ -221,7 +221,7 @@ void gate_hdler() {
     v = dk_nand_value(dk_val_1, acc);
   else if (G == g_nor)
     v = dk_nor_value(dk_val_0, acc);
-  const int k = dk_timind(inst) - 1;
+  const int k = dk_timind_of(inst) - 1;
   fu_pin_record_t* trig = dk_ext.cur_pin;
   if (v < 0 || v > 3)
     dk_integrity_stop(" %s :er%02d: invalid value : %d", hdler_names[G], code_base[G] + 3, v);
@@ -243,8 +243,7 @@ void gate_hdler() {
     fu_net_record_t* pn = pin->net_ptr;
     const INTEGER32 delay =
         in_delay + dk_delay_of2(pin->rise, pin->fall, dk_net_rise(pn), dk_net_fall(pn), k, v);
-    char state;
-    dk_valdrive_to_state(v, pin->drive_array[v], &state);
+    const char state = dk_state_code(v, pin->drive_array[v]);
     if (pn->net_type != dk_net_bus) {
       dk_output_state(pin, pn, delay, state);
     } else if (pin->pin_end == 0) {

@@ -141,6 +141,11 @@ void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay
 }
 
 fu_event_rec_t* dk_create_force_event(fu_net_record_t* net, INTEGER32 time, char state) {
+  return dk_create_force_event_near(net, time, state, nullptr);
+}
+
+fu_event_rec_t* dk_create_force_event_near(fu_net_record_t* net, INTEGER32 time, char state,
+                                           fu_event_rec_t* hint) {
   if (time < dk_ext.cur_time)
     dk_integrity_stop(" DK_CREATE_FORCE_EVENT : time %d before cur_time %d", time, dk_ext.cur_time);
   if (net == nullptr || net->net_type == dk_net_bus)
@@ -159,8 +164,14 @@ fu_event_rec_t* dk_create_force_event(fu_net_record_t* net, INTEGER32 time, char
     rec->previous = rec->next = nullptr;
     dk_ext.cur_event = dk_ext.last_event = rec;
   } else {
-    fu_event_rec_t* e = dk_ext.last_event;
-    while (e != nullptr && e->time > time) e = e->previous;
+    // The place is after the last pending event not later than the time;
+    // the walk starts from the hint (a pending event) when there is one.
+    fu_event_rec_t* e = hint != nullptr ? hint : dk_ext.last_event;
+    if (e->time <= time) {
+      while (e->next != nullptr && e->next->time <= time) e = e->next;
+    } else {
+      while (e != nullptr && e->time > time) e = e->previous;
+    }
     if (e != nullptr)
       insert_after(e, rec);
     else

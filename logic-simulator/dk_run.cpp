@@ -3,6 +3,8 @@
 
 #include "dk_engine.h"
 
+int64_t dk_events_executed = 0;
+
 namespace {
 
 // The pulse width of an event on net N at time t with state s: the first
@@ -42,7 +44,7 @@ void spike_test(fu_pin_record_t* q, fu_net_record_t* N, char r, INTEGER32 t, boo
                 INTEGER32 d, const fu_event_rec_t* ev) {
   dk_ext.spiked = false;
   if (!has_d || q->instance_ptr == nullptr) return;
-  const int k = dk_timind(q->instance_ptr) - 1;
+  const int k = dk_timind_of(q->instance_ptr) - 1;
   const INTEGER32 delay =
       dk_delay_of2(q->rise, q->fall, N->net.rise, N->net.fall, k, dk_state_value(r));
   if (d >= delay) return;
@@ -75,7 +77,7 @@ void spike_test(fu_pin_record_t* q, fu_net_record_t* N, char r, INTEGER32 t, boo
 // Notification of every receiving pin of every net of N's tree.
 void notify_tree(fu_net_record_t* N, char r, INTEGER32 t, bool spike_check, bool has_d, INTEGER32 d,
                  const fu_event_rec_t* ev) {
-  for (fu_net_record_t* M = N; M != nullptr; M = dk_find_next_childnet(M)) {
+  for (fu_net_record_t* M = N; M != nullptr; M = dk_next_in_tree(M)) {
     for (fu_pin_record_t* q = M->first_pin_in_ptr; q != nullptr; q = q->next_pin_in_ptr) {
       if (!dk_pin_counts_for(q, M)) continue;
       if (q->io_type != 1 && q->io_type != 3 && q->io_type != 4)
@@ -87,10 +89,16 @@ void notify_tree(fu_net_record_t* N, char r, INTEGER32 t, bool spike_check, bool
       dk_ext.cur_inst = q->instance_ptr;
       dk_ext.cur_pin = q;
       dk_ext.cur_net = M;
-      fu_signal_state_rec* ps = dk_pin_state_for(q, M);
-      ps->state = r;
-      ps->time = t;
-      dk_exec_hdler(q->pin_hdler);
+      // The delivered state is recorded in a pure input only: a pin that
+      // also drives (in-out) keeps the state it drove, which the resolution
+      // of the net reads; were the delivered state written over it, the pin
+      // would drive the net's old state against the net's real drivers.
+      if (q->io_type == 1) {
+        fu_signal_state_rec* ps = dk_pin_state_for(q, M);
+        ps->state = r;
+        ps->time = t;
+      }
+      dk_call_hdler(q->pin_hdler);
     }
   }
   dk_ext.spiked = false;
@@ -162,17 +170,17 @@ void exec_pin(fu_event_rec_t* ev) {
   const bool has_d = dk_ext.spike_on && pulse_width(N, t, s, &d);
   // Resolution over every output pin of the tree.
   char r = 0;
-  for (fu_net_record_t* M = N; M != nullptr; M = dk_find_next_childnet(M)) {
+  for (fu_net_record_t* M = N; M != nullptr; M = dk_next_in_tree(M)) {
     for (fu_pin_record_t* q = M->first_pin_out_ptr; q != nullptr; q = q->next_pin_out_ptr) {
       if (!dk_pin_counts_for(q, M)) continue;
-      r = dk_net_state(r, dk_pin_state_for(q, M)->state);
+      r = dk_resolve(r, dk_pin_state_for(q, M)->state);
     }
   }
   if (N->net.cur_state.state == r) return;
   bool spike = false;
   INTEGER32 D = 0;
   if (dk_ext.spike_on && p->instance_ptr != nullptr) {
-    const int k = dk_timind(p->instance_ptr) - 1;
+    const int k = dk_timind_of(p->instance_ptr) - 1;
     D = dk_delay_of2(p->rise, p->fall, N->net.rise, N->net.fall, k, dk_state_value(r));
     if (has_d && d < D) {
       spike = true;
@@ -285,9 +293,10 @@ void dk_exec_all_event(bool* no_event_found) {
         s = b->start_time +
             static_cast<int64_t>((dk_ext.cur_time - b->start_time) / b->clock_period) *
                 b->clock_period;
+      fu_event_rec_t* hint = nullptr;  // the candidates of one force come in time order
       for (int64_t c = s + f->time; c < dk_ext.end_time;) {
         if (c >= dk_ext.start_time)
-          dk_create_force_event(f->net, static_cast<INTEGER32>(c), f->state);
+          hint = dk_create_force_event_near(f->net, static_cast<INTEGER32>(c), f->state, hint);
         c += b->clock_period;
         if (f->stop_time > 0 && c > f->stop_time) break;
       }
@@ -308,6 +317,7 @@ void dk_exec_all_event(bool* no_event_found) {
     if (t > dk_ext.end_time) break;
     dk_ext.cur_time = t;
     dk_exec_cur_event();
+    ++dk_events_executed;
     // The executed event leaves the head for the free list.
     fu_net_record_t* N = ev->net;
     const bool pinless = ev->pin == nullptr;

@@ -22,15 +22,18 @@ std::deque<dk_dff_userdata_rec_t> dff_records;
 std::deque<dk_latch_userdata_rec_t> latch_records;
 std::deque<dk_stable_userdata_rec_t> stable_records;
 std::deque<dk_smos_userdata_rec_t> smos_records;
-std::vector<std::pair<dk_model_kind, void*>> userdata_table(1, {dk_m_none, nullptr});
+}  // namespace
 
-typedef void (*dk_routine_t)();
-const dk_routine_t hdler_table[dk_h_count] = {
+std::vector<std::pair<dk_model_kind, void*>> dk_userdata_table(1, {dk_m_none, nullptr});
+
+void (*const dk_hdler_table[dk_h_count])() = {
     nullptr,           dk_and_i1_hdler,   dk_nand_i1_hdler, dk_or_i1_hdler,   dk_nor_i1_hdler,
     dk_xor_i1_hdler,   dk_dff_clk_hdler,  dk_dff_d_hdler,   dk_dff_r_hdler,   dk_dff_s_hdler,
     dk_latch_d_hdler,  dk_latch_e_hdler,  dk_latch_r_hdler, dk_latch_s_hdler, dk_stable_clk_hdler,
     dk_stable_d_hdler, dk_stable_e_hdler, dk_smos_e_hdler,  dk_smos_d_hdler,
 };
+
+namespace {
 
 bool iden(const tm_string_record_t* s, const char* text) {
   return tm_const_iden_string(text, s);
@@ -210,13 +213,6 @@ void dk_prop_text(const fu_prop_record_t* prop, tm_string_record_t* out) {
 
 // ---------------------------------------------------------------------------
 
-void* dk_userdata(const fu_inst_record_t* inst, dk_model_kind kind) {
-  const INTEGER32 i = inst->user_data_area;
-  if (i <= 0 || i >= static_cast<INTEGER32>(userdata_table.size())) return nullptr;
-  if (userdata_table[i].first != kind) return nullptr;
-  return userdata_table[i].second;
-}
-
 void* dk_userdata_attach(fu_inst_record_t* inst, dk_model_kind kind) {
   if (void* p = dk_userdata(inst, kind)) return p;
   void* p = nullptr;
@@ -236,8 +232,8 @@ void* dk_userdata_attach(fu_inst_record_t* inst, dk_model_kind kind) {
     default:
       return nullptr;
   }
-  userdata_table.emplace_back(kind, p);
-  inst->user_data_area = static_cast<INTEGER32>(userdata_table.size() - 1);
+  dk_userdata_table.emplace_back(kind, p);
+  inst->user_data_area = static_cast<INTEGER32>(dk_userdata_table.size() - 1);
   return p;
 }
 
@@ -249,7 +245,7 @@ void dk_reset_model_states() {
 }
 
 INTEGER32 dk_exec_hdler(INTEGER32 hdler) {
-  if (hdler > 0 && hdler < dk_h_count) hdler_table[hdler]();
+  dk_call_hdler(hdler);
   return 0;
 }
 
@@ -270,25 +266,12 @@ fu_net_record_t* dk_pin_state_net(const fu_pin_record_t* pin) {
   return net;
 }
 
-bool dk_pin_counts_for(const fu_pin_record_t* pin, const fu_net_record_t* net) {
-  const fu_net_record_t* pn = pin->net_ptr;
-  if (pn == net) return true;
-  if (pn == nullptr || pn->net_type != dk_net_bus || net->net.bus_ptr != pn) return false;
-  const INTEGER32 first = pn->bus.netind_start + pin->pin_start + pin->pin_net_start;
-  const INTEGER32 last =
-      pin->pin_end != 0 ? pn->bus.netind_start + pin->pin_end + pin->pin_net_start : first;
-  return net->self >= first && net->self <= last;
-}
-
-fu_signal_state_rec* dk_pin_state_for(fu_pin_record_t* pin, const fu_net_record_t* net) {
-  if (pin->pin_end != 0 && pin->pin_state.bus != nullptr) {
-    INTEGER32 pos = net->net.posinbus;
-    if (pos < 0 || pos >= bit_state_capacity)
-      dk_integrity_stop(" DK_PIN_STATE_FOR : posinbus out of range : pin_ind : %d  net_ind : %d",
-                        pin->self, net->self);
-    return &dk_bit_states(pin)[pos];
-  }
-  return &pin->pin_state.sig;
+fu_signal_state_rec* dk_pin_bit_state_for(fu_pin_record_t* pin, const fu_net_record_t* net) {
+  const INTEGER32 pos = net->net.posinbus;
+  if (pos < 0 || pos >= bit_state_capacity)
+    dk_integrity_stop(" DK_PIN_STATE_FOR : posinbus out of range : pin_ind : %d  net_ind : %d",
+                      pin->self, net->self);
+  return &dk_bit_states(pin)[pos];
 }
 
 fu_net_record_t* dk_find_next_childnet(fu_net_record_t* net) {

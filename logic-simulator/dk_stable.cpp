@@ -195,7 +195,7 @@ void dk_stable_init() {
 void dk_stable_clk_hdler() {
   dk_stable_userdata_rec_t* u = stable_record();
   if (u == nullptr || dk_ext.cur_pin != u->clk_pin) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(u->clk_pin, &ev);
   dk_check_pulse(u->clk_pin, ev.kind, ev.time, u->rising_time_clk, u->falling_time_clk,
@@ -209,7 +209,7 @@ void dk_stable_clk_hdler() {
 void dk_stable_d_hdler() {
   dk_stable_userdata_rec_t* u = stable_record();
   if (u == nullptr || dk_ext.cur_pin != u->d_pin) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(u->d_pin, &ev);
   dk_record_edge(u->d_edge, ev.kind, ev.time, &u->rising_time_d, &u->falling_time_d);
@@ -265,7 +265,7 @@ void dk_smos_init() {
 void dk_smos_e_hdler() {
   dk_smos_userdata_rec_t* u = smos_record();
   if (u == nullptr || !u->enable_found || dk_ext.cur_pin != u->e_pin) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(u->e_pin, &ev);
   u->enable_on = enable_flag(u->enable_edge, ev.kind, u->enable_on);
@@ -281,7 +281,7 @@ void dk_smos_d_hdler() {
   if (u == nullptr || !u->enable_on) return;
   fu_pin_record_t* pin = dk_ext.cur_pin;
   if (pin->pin_end != 0) return;
-  const int k = dk_timind(dk_ext.cur_inst) - 1;
+  const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   const INTEGER16 v = dk_state_value(dk_pin_state_net(pin)->net.cur_state.state);
   smos_resolve_and_drive(dk_delay_of(pin->rise, pin->fall, k, v), k);
 }

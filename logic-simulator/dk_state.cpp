@@ -38,6 +38,18 @@ void dk_state_to_statechar(char state, char text[2]) {
   text[1] = drives[state / 4];
 }
 
+char dk_resolution[20][20];
+
+namespace {
+// Fills the resolution table once, before main.
+const bool resolution_ready = [] {
+  for (int a = 0; a < 20; ++a)
+    for (int b = 0; b < 20; ++b)
+      dk_resolution[a][b] = dk_net_state(static_cast<char>(a), static_cast<char>(b));
+  return true;
+}();
+}  // namespace
+
 char dk_net_state(char state1, char state2) {
   INTEGER16 v1, d1, v2, d2;
   dk_state_to_valdrive(state1, &v1, &d1);

@@ -81,6 +81,32 @@ std::unordered_map<std::string, nl_old_model_record_t*>& model_index() {
   return m;
 }
 
+// The current version of a design file in a directory. The design files do
+// not change during a run, and each reading of a link file costs a pause of
+// the file opener, so each directory's answer is kept.
+struct version_t {
+  INTEGER16 version;
+  tm_string_record_t data_path;
+  bool found;
+};
+
+void file_version(const tm_string_record_t& dirname, const char* type, INTEGER16* version,
+                  tm_string_record_t* data_path, bool* found) {
+  static std::unordered_map<std::string, version_t> known;
+  const std::string key = std::string(type) + "\n" + nl_str(dirname);
+  auto it = known.find(key);
+  if (it == known.end()) {
+    version_t v{};
+    tm_string_record_t t = nl_rec(type), link_path, link_value;
+    tm_file_get_file_version(&dirname, &t, &v.version, &v.data_path, &link_path, &link_value,
+                             &v.found);
+    it = known.emplace(key, v).first;
+  }
+  *version = it->second.version;
+  tm_copy_line(&it->second.data_path, data_path);
+  *found = it->second.found;
+}
+
 tm_object_net_rec_t* net_rec(tm_file_index_t fi, INTEGER16 id) {
   tm_object_net_rec_t* n;
   tm_net_info_ptr(fi, id, &n, status);
@@ -447,12 +473,11 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   const size_t us = path.rfind('_');
   const tm_string_record_t vtext = nl_rec(us == std::string::npos ? path : path.substr(us + 1));
 
-  tm_string_record_t sym_type = nl_rec("symbol"), sheet_type = nl_rec("sheet");
-  tm_string_record_t data_path, link_path, link_value;
+  tm_string_record_t sheet_type = nl_rec("sheet");
+  tm_string_record_t data_path;
   INTEGER16 cur_version = 0;
   bool found = false;
-  tm_file_get_file_version(&dirname, &sym_type, &cur_version, &data_path, &link_path, &link_value,
-                           &found);
+  file_version(dirname, "symbol", &cur_version, &data_path, &found);
   if (!found) {
     ++tm_vext.num_errors;
     printf("!! Error : Symbol of Symbol \"%.*s\"  not found ?\n", dirname.len, dirname.char_);
@@ -479,8 +504,7 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   }
   tm_string_record_t sheet_path;
   found = false;
-  tm_file_get_file_version(&dirname, &sheet_type, &cur_version, &sheet_path, &link_path,
-                           &link_value, &found);
+  file_version(dirname, "sheet", &cur_version, &sheet_path, &found);
   auto not_found = [&](const char* what) {
     ++tm_vext.num_errors;
     tm_debug(" %s_GET_SHEET_FOR_EXPAND : %s : dirname : \"%.*s\"\n", t, what, dirname.len,
@@ -860,7 +884,7 @@ void nl_process_inst_of_sheet(const nl_format_t& fmt, INTEGER16 obj_inst_id_1, I
 
   if (!name_nets(lv)) return;
 
-  const tm_string_record_t inst_key = nl_rec("INST"), sym_type = nl_rec("symbol");
+  const tm_string_record_t inst_key = nl_rec("INST");
   INTEGER16 sfam = 0, sym = 0;
   kv_inq_first_symbol_id(fi, &sfam, &sym, status);
   for (; valid_id(sym, highest); kv_inq_next_symbol_id(fi, &sym, status)) {
@@ -871,12 +895,11 @@ void nl_process_inst_of_sheet(const nl_format_t& fmt, INTEGER16 obj_inst_id_1, I
     lv.symbol_id = sym;
     tm_object_symbol_rec_t* sr;
     tm_symbol_info_ptr(fi, sym, &sr, status);
-    tm_string_record_t ftype, link_path, link_value;
+    tm_string_record_t ftype;
     INTEGER16 version = 0;
     bool bad = false, found = false;
     tm_get_path_n0version(&sr->path, &lv.dirname, &ftype, &version, &bad);
-    tm_file_get_file_version(&lv.dirname, &sym_type, &version, &lv.file_pathname, &link_path,
-                             &link_value, &found);
+    file_version(lv.dirname, "symbol", &version, &lv.file_pathname, &found);
     if (!found) {
       tm_debug("!! current version of the symbol not existing : symbol_id : %d\n", sym);
       tm_debug(" file_pathname   : \"%.*s\"\n", lv.file_pathname.len, lv.file_pathname.char_);

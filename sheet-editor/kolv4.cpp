@@ -6,6 +6,7 @@
 #include <Xm/Xm.h>
 
 #include "kolv5.h"
+#include "kolv5_net.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ const tm_command_t kv_commands[] = {
     TODO("ADD", 0, "PRO", nullptr, "ADD PROperty", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     // B, D
-    TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
+    CMD("BASE", 0, nullptr, nullptr, kv_base_point_cmd, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, kv_bye_cmd, "BYE", 1),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
     TODO("DEN", 0, "INS", nullptr, "DENumerotate INSTance", 2),
@@ -103,7 +104,7 @@ const tm_command_t kv_commands[] = {
     TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
     TODO("CHA", 0, "PRO", "VAL", "CHAnge PROperty VALue", 3),
     TODO("CHA", 0, "SYM", "SEA", "CHAnge SYMbol SEArch_path", 3),
-    TODO("CHA", 0, "NET", "WID", "CHAnge NET WIDth", 3),
+    CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
     TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
     // E to H
     TODO("EDI", 0, "INS", nullptr, "EDIt INStance", 2),
@@ -127,15 +128,15 @@ const tm_command_t kv_commands[] = {
     TODO("MARK", 4, "RECT", nullptr, "MARK RECTangle", 2),
     TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
     TODO("MOVE", 0, nullptr, nullptr, "MOVe", 1),
-    TODO("NET", 0, "CON", nullptr, "NET CONtinue", 2),
-    TODO("NET", 0, "STA", nullptr, "NET STArt", 2),
+    CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
+    CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
     TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),
     TODO("OWN", 0, nullptr, nullptr, "OWNer", 1),
     // P to R
     TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
     TODO("POP", 0, nullptr, nullptr, "POP", 1),
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
-    TODO("REDO", 0, nullptr, nullptr, "REDO", 1),
+    CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
     TODO("REPL", 0, nullptr, nullptr, "REPlace", 1),
     TODO("ROTA", 0, nullptr, nullptr, "ROTate", 1),
     CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
@@ -158,12 +159,12 @@ const tm_command_t kv_commands[] = {
     TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     // T, U
-    TODO("TEMP", 0, "DOT", nullptr, "TEMPlate DOT", 2),
-    TODO("TEMP", 0, "NET", nullptr, "TEMPlate NET", 2),
+    CMD("TEMP", 0, "DOT", nullptr, kv_template_dot_cmd, "TEMPlate DOT", 2),
+    CMD("TEMP", 0, "NET", nullptr, kv_template_net_cmd, "TEMPlate NET", 2),
     TODO("TEMP", 0, "PA", nullptr, "TEMPlate PAge", 2),
     TODO("TEM", 0, "PRO", nullptr, "TEMplate PROperty", 2),
     TODOT("TRANS", second_begins_with_o, "TRANScript", 1),
-    TODO("UNDO", 0, nullptr, nullptr, "UNDO", 1),
+    CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
     TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
     TODO("UNS", 0, "AL", nullptr, "UNSelect ALl", 2),
     TODO("UNS", 0, "AR", nullptr, "UNSelect ARea", 2),
@@ -296,6 +297,7 @@ const tm_expand_rule_t kv_expand_rules[] = {
 
 void kv_interp_register() {
   tm_interp_register(&kv_program);
+  tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,

@@ -131,3 +131,13 @@ void InstSymb_cb(Widget w, XtPointer client, XtPointer call);
 void Instantiate_Value_cb(Widget w, XtPointer client, XtPointer call);
 void Setting_Value_cb(Widget w, XtPointer client, XtPointer call);
 void Exec_TclTk_Script_cb(Widget w, XtPointer client, XtPointer call);
+
+// Wiring, base point, undo and redo (kolv1_wire).
+void kv_net_start_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_change_net_width_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_template_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_template_dot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

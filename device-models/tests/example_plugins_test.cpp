@@ -24,7 +24,7 @@ using spice3host::Plugin;
 using spice3host::Source;
 
 std::string plugin_path(const std::string& lc) {
-  const std::string dir = lc == "diode" || lc == "bjt" ? "tests" : lc;
+  const std::string dir = lc == "diode" || lc == "bjt" || lc == "vtstrobe" ? "tests" : lc;
   return std::string(DEVICE_MODELS_BUILD_DIR) + "/" + dir + "/lib" + lc + ".so";
 }
 
@@ -518,6 +518,40 @@ TEST(CompilerExamples, BipolarTransistorBias) {
   EXPECT_NEAR(ic, (5.0 - ckt.voltage(c)) / 1e3, 1e-4 * ic);
   EXPECT_NEAR(ic + ib + ie, 0.0, 1e-12);
   EXPECT_GT(ic / ib, 50.0);
+}
+
+// $vt is the thermal voltage at the device temperature and $strobe prints
+// a real variable's value: 1 kohm to ground in parallel with the device
+// (1 mS, and $vt times 1 mS against it) settles at $vt / 2.
+TEST(CompilerExamples, ThermalVoltageAndStrobe) {
+  testsupport::TempDir tmp;
+  testsupport::write_file(tmp.file("vt.cir"), "vt\n.load " + plugin_path("vtstrobe") +
+                                                  "\n.model m vtstrobe\n"
+                                                  ".options temp=76.85\n"
+                                                  "R1 a 0 1k\n"
+                                                  "N1 a 0 m\n"
+                                                  ".print V(a)\n"
+                                                  ".op\n");
+  const auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("vt.cir")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const double vt = 350.0 * 8.617086918058125e-5;
+  const auto at = r.out.find("V(a)                 = ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_NEAR(std::stod(r.out.substr(at + 23)), vt / 2, 1e-9);
+  // Every evaluation printed the voltage it saw; the last ones the answer.
+  char last[64];
+  std::snprintf(last, sizeof last, "v=%g\n", vt / 2);
+  EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+  int printed = 0;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("v=", 0) != 0) continue;
+    ++printed;
+    const double v = std::stod(line.substr(2));
+    EXPECT_TRUE(v >= 0 && v <= vt / 2 * (1 + 1e-5)) << line;
+  }
+  EXPECT_GE(printed, 2);
 }
 
 // ---- the bipolar example against ngspice ----

@@ -1,36 +1,42 @@
 // The Gummel-Poon plug-in harvit1 (built from its Verilog-A source by the
 // compiler) in our host, against ngspice's built-in Gummel-Poon transistor
 // (level 1) on the same card: Gummel plots, output curves, a temperature
-// sweep and the transient of a switching inverter; the pnp mirror; and the
-// model's own edge cases through single loads.
+// sweep, the transient of a switching inverter and the small-signal response
+// of an amplifier; the stored derivatives; the pnp mirror; and the model's
+// own edge cases through single loads.
 //
 // Tolerances.  Both sides solve to reltol 1e-9, so the DC currents agree to
 // what the two implementations' rounding leaves (4e-9 relative at worst on
 // these cards); they are checked at 1e-6 relative, after an allowance of
-// 1e-11 A for the placement of the junction conductance (below).  The thermal voltage differs:
-// harvit1 uses k/q = 1.3806226e-23/1.6021918e-19, ngspice 1.38064852e-23/1.6021766208e-19, 2.8e-5
-// apart, which moves an exponential at 0.8 V by 9e-4.  ngspice therefore runs at the temperature
-// (and nominal temperature) in kelvin scaled by the ratio of the two constants, which gives it our
-// thermal voltage and our T/Tnom; what that leaves (the energy gap at the scaled temperature, in
-// the junction potentials only) is below 1e-8 V.  The transient is checked at 1e-4 of the 5 V swing
-// at every ngspice time point (it reaches about 1e-5): the two simulators take their own time steps
-// (0.02 ns at most), and what differs is their truncation error and the
-// linear interpolation between our points, not the model.
+// 1e-11 A for the placement of the junction conductance (below).  The
+// thermal voltage differs: harvit1 uses k/q = 1.3806226e-23/1.6021918e-19,
+// ngspice 1.38064852e-23/1.6021766208e-19, 2.8e-5 apart, which moves an
+// exponential at 0.8 V by 9e-4.  ngspice therefore runs at the temperature
+// (and nominal temperature) in kelvin scaled by the ratio of the two
+// constants, which gives it our thermal voltage and our T/Tnom; currents do
+// not depend on anything else of the temperature.  The junction potentials
+// do (their shift has a term in T itself), by up to 1e-5 V away from tnom,
+// so the small-signal response there is checked at 1e-5.  The transient is
+// checked at 1e-4 of the 5 V swing at every ngspice time point (it reaches
+// about 1e-5): the two simulators take their own time steps (0.02 ns at
+// most), and what differs is their truncation error and the linear
+// interpolation between our points, not the model.
 //
 // The model's departures are kept out of the comparison: the junction
 // conductance of harvit1 is a fixed 1e-12 siemens inside the transport
 // currents (so 1e-12 (vbe - vbc)/qb flows in the collector); ngspice 39 puts
-// its gmin (left at 1e-12) beside the leakage currents instead, into the base.
-// The two differ by 1e-12 S times a junction voltage, a few pA at most here,
-// which the allowance kFloor covers; the substrate terminal is tied to the collector in both, so
-// that ngspice's substrate diode carries no current; area is 1; rbm, xcjc and
-// the series resistances are given, so their differing defaults do not
-// matter.  Junction limiting (ngspice has it, harvit1 not) does not change a
-// converged solution.
+// its gmin (left at 1e-12) beside the leakage currents instead, into the
+// base.  The two differ by 1e-12 S times a junction voltage, a few pA at most
+// here, which the allowance kFloor covers.  The substrate terminal is tied to
+// the collector in both, so that ngspice's substrate diode carries no
+// current; area is 1; rbm, xcjc and the series resistances are given, so
+// their differing defaults do not matter.  Junction limiting (ngspice has it,
+// harvit1 not) does not change a converged solution.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -313,6 +319,55 @@ TEST(Harvit1, InverterTransientAgreesWithNgspice) {
 
 }  // namespace
 
+// The small-signal response of the inverter biased into its active region,
+// from 1 kHz to 10 GHz: the stored conductances and charge derivatives (the
+// transit time's dependence on both junctions included) against ngspice's
+// small-signal model.  ngspice linearises the base resistance as a fixed
+// conductance at the operating point; harvit1 carries its derivatives with
+// respect to the junction voltages (through qb, or the base current with
+// irb), the exact linearisation.  With rbm = rb the base resistance is
+// constant and the two small-signal models are the same.
+TEST(Harvit1, SmallSignalAgreesWithNgspice) {
+  const Card card = with(kFullCard, {{"rbm", 150}});
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  // At 27 C and, for the scaled junction potentials and capacitances, at -40
+  // and 125 C.  Away from tnom the temperature that gives ngspice our
+  // thermal voltage also moves its junction potentials by up to 1e-5 V (the
+  // potential shift's 1.1150877 T/300.15 term scales with it), which moves
+  // the capacitances by a few 1e-6: 1e-5 there.
+  for (double celsius : {27.0, -40.0, 125.0}) {
+    const double tol = celsius == 27.0 ? 1e-6 : 1e-5;
+    testsupport::TempDir tmp;
+    const Rows ref = run_ngspice(
+        tmp, "ac",
+        "amplifier\nVCC vcc 0 5\nVIN in 0 DC 1.2 AC 1\nRBX in b 47k\nRL vcc c 1k\n"
+        "Q1 c b 0 c qm\n" +
+            ng_model(card) + ng_options(celsius) + ".control\nac dec 5 1k 10g\nwrdata " +
+            tmp.file("ac.txt") + " v(c) v(b)\n.endc\n.end\n");
+    ASSERT_EQ(ref.size(), 36u);
+    Circuit ckt(tight(celsius));
+    const int vcc = ckt.node("vcc"), in = ckt.node("in"), b = ckt.node("b"), c = ckt.node("c");
+    ckt.add_vsource("VCC", vcc, 0, dc(5));
+    Source vin = dc(1.2);
+    vin.ac_mag = 1;
+    ckt.add_vsource("VIN", in, 0, vin);
+    ckt.add_resistor("RBX", in, b, 47e3);
+    ckt.add_resistor("RL", vcc, c, 1e3);
+    ckt.add_instance(add_model(ckt, *p, card), "q1", {c, b, 0, c});
+    spice3host::AcResult res;
+    auto s = ckt.ac(Circuit::Sweep::kDec, 5, 1e3, 1e10, &res);
+    ASSERT_TRUE(s) << s.message;
+    ASSERT_EQ(res.freq.size(), ref.size());
+    EXPECT_GT(std::abs(res.x[0][c]), 1.0);  // an amplifier at low frequencies
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+      const std::complex<double> vc(ref[i][1], ref[i][2]), vb(ref[i][4], ref[i][5]);
+      EXPECT_LT(std::abs(res.x[i][c] - vc), tol * std::abs(vc)) << celsius << " C " << ref[i][0];
+      EXPECT_LT(std::abs(res.x[i][b] - vb), tol * std::abs(vb)) << celsius << " C " << ref[i][0];
+    }
+  }
+}
+
 // ---- single loads at chosen node voltages ----
 
 const char* const kSignals[] = {"c", "b", "e", "s", "ep", "bp", "cp"};
@@ -340,6 +395,9 @@ class Bench {
     EXPECT_TRUE(ckt_.load_at(MODEDCOP | MODEINITFLOAT));
   }
   double ask(const std::string& key) { return ::ask(ckt_, q_, key); }
+  Circuit& circuit() { return ckt_; }
+  int node(int signal) const { return nodes_[signal]; }
+  int set(const std::string& key, double value) { return ckt_.set_instance_param(q_, key, value); }
 
  private:
   Circuit ckt_;
@@ -434,6 +492,23 @@ TEST(Harvit1, PnpMirrorsNpnExactly) {
   }
 }
 
+// Set-up makes the ground-row element of every signal besides the 49 signal
+// pairs, and no branch of the model ever stamps the ground row.
+TEST(Harvit1, GroundRowAndSignalSquare) {
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  Bench bench(*p, kFullCard);
+  bench.load(kBiases[0].v);
+  Circuit& ckt = bench.circuit();
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_TRUE(ckt.has_element(0, bench.node(r))) << kSignals[r];
+    EXPECT_EQ(ckt.element(0, bench.node(r)), 0.0) << kSignals[r];
+    for (int c = 0; c < 7; ++c)
+      EXPECT_TRUE(ckt.has_element(bench.node(r), bench.node(c))) << kSignals[r] << kSignals[c];
+  }
+  EXPECT_NE(ckt.element(bench.node(5), bench.node(4)), 0.0);  // bp, ep: the base-emitter junction
+}
+
 // The model's own edge cases.
 TEST(Harvit1, EdgeCases) {
   auto p = load_harvit1();
@@ -484,6 +559,21 @@ TEST(Harvit1, EdgeCases) {
     EXPECT_NEAR(bench.ask("q_b_cp"), expect, 1e-9 * std::fabs(expect));
     EXPECT_EQ(bench.ask("q_bp_cp"), 0.0);
     EXPECT_NEAR(bench.ask("Qb"), expect, 1e-9 * std::fabs(expect));
+  }
+
+  // The area scales every branch current and charge, not the parameters:
+  // at the same node voltages an instance of area 2.5 carries 2.5 times
+  // the currents and charges of one of area 1.
+  {
+    Bench one(*p, kFullCard), scaled(*p, kFullCard);
+    ASSERT_EQ(scaled.set("area", 2.5), OK);
+    for (const Bias& bias : kBiases) {
+      one.load(bias.v);
+      scaled.load(bias.v);
+      for (const char* br : kBranches)
+        EXPECT_NEAR(scaled.ask(br), 2.5 * one.ask(br), 1e-14 * std::fabs(one.ask(br)))
+            << bias.region << " " << br;
+    }
   }
 
   // dt = 10 gives the currents of an instance whose temp is 10 degrees higher.

@@ -611,7 +611,7 @@ TEST_F(ReaderTest, DamagedFilesAreRefusedWithoutUsingWhatWasNotRead) {
   put32(b, l.strings, f.i32(24) + 1);  // string 1 beyond the pool
   cases.push_back({"string position", b});
   b = good;
-  b[l.strings + 8] = static_cast<char>(101);
+  b[l.strings + 8] = static_cast<char>(0x80);  // -128
   cases.push_back({"string length", b});
   b = good;
   put32(b, l.types, 300);

@@ -137,7 +137,7 @@ INTEGER32 flat_builder::inst(const std::string& model, const std::string& path,
   r->self = i;
   r->timing_index = timing_index;
   r->sim_path = save_string(path);
-  r->file_path = save_string("/sheets/top/sheet.tm_1");
+  r->file_path = save_string("/t");
   r->nb_of_pin = static_cast<INTEGER16>(pins.size());
   r->first_pin_ind = fu_sext.max_pin_cur + 1;
   r->nb_of_property = 1;

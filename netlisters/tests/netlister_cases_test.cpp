@@ -346,4 +346,54 @@ TEST(Wovel, ModelNamesAndParameters) {
   EXPECT_FALSE(w.exists("top/panafile"));
 }
 
+// One symbol whose two instances name two models: the block is walked twice
+// in a row at its level, the second time from the sheet already loaded.
+// Blocks nested 28 deep are listed; 29 end the run.
+TEST(Pevrank, SheetReuseAndDepth) {
+  Workspace w;
+  amp_block(w, "amp");
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
+  t.nets = {{{{"NET", "a"}}}, {{{"NET", "b"}}}};
+  t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1}),
+             inst(0, {{"INST", "X2"}, {"VALUE", "AMP2"}}, {1, 0})};
+  w.sheet("top", t);
+  testsupport::RunResult r = w.run("pevrank", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string net = w.read("top/spice3file");
+  const std::string body = "R1 (IN,OUT)  1k\n";
+  EXPECT_TRUE(has(net, ".SUBCKT AMP  (IN,OUT)  \n* I_")) << net;
+  EXPECT_TRUE(has(net, ".SUBCKT AMP2  (IN,OUT)  \n* I_")) << net;
+  EXPECT_NE(net.find(body), net.rfind(body)) << net;
+
+  for (int depth : {28, 29}) {
+    Workspace d;
+    // Level k (2 to depth) is the block bk, holding an instance of the next.
+    SheetSpec leaf;
+    leaf.symbols = {res(d), port(d, "PORTIN")};
+    leaf.nets = {{}};
+    leaf.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 0}), port_at(1, 0, "IN")};
+    d.sheet("b" + std::to_string(depth), leaf);
+    for (int k = depth - 1; k >= 1; --k) {
+      SheetSpec s;
+      s.symbols = {symbol(d.symbol_dir("b" + std::to_string(k + 1)), {"IN"}), port(d, "PORTIN")};
+      s.nets = {{}};
+      s.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "B" + std::to_string(k + 1)}}, {0}),
+                 port_at(1, 0, "IN")};
+      if (k == 1) s.insts.pop_back();
+      d.sheet(k == 1 ? "top" : "b" + std::to_string(k), s);
+    }
+    testsupport::RunResult rr = d.run("pevrank", {"top"});
+    if (depth == 28) {
+      EXPECT_EQ(rr.exit_code, 0) << rr.out;
+      EXPECT_TRUE(has(d.read("top/spice3file"), ".SUBCKT B28 ")) << d.read("top/spice3file");
+    } else {
+      EXPECT_EQ(rr.exit_code, 1) << rr.out;
+      EXPECT_TRUE(has(rr.out, " ?? error in TM_PACKAGE  code : 19\n")) << rr.out;
+      EXPECT_TRUE(has(d.read("debug_pevric3"), " PVR3_GET_SHEET_FOR_EXPAND : level : 29\n"));
+      EXPECT_FALSE(d.exists("top/spice3file"));
+    }
+  }
+}
+
 }  // namespace

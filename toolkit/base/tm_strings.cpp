@@ -378,3 +378,7 @@ bool tm_is_less_than(const tm_string_record_t* s1, const tm_string_record_t* s2)
   } while (i < k);
   return s1->len < s2->len;
 }
+
+const char* truefalse(bool b) {
+  return b ? " TRUE" : "FALSE";
+}

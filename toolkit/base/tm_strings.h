@@ -56,3 +56,6 @@ bool tm_ccmp(const char* str1, const char* str2);
 
 // Case-blind order of two string records.
 bool tm_is_less_than(const tm_string_record_t* s1, const tm_string_record_t* s2);
+
+// " TRUE" or "FALSE", the flag as the debug log and the object list show it.
+const char* truefalse(bool b);

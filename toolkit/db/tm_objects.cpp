@@ -103,10 +103,6 @@ tm_object_gene_rec_t* record_of(tm_file_index_t file_index, INTEGER16 id) {
   return header_of(file_index).ptr_to_ar_objindex->entry[static_cast<size_t>(id - 1)];
 }
 
-const char* truefalse(bool b) {
-  return b ? " TRUE" : "FALSE";
-}
-
 // The number at the end of a symbol's data path (0 when it ends without digits).
 INTEGER16 path_version(const tm_string_record_t& path) {
   int end = path.len;

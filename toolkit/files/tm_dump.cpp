@@ -10,10 +10,6 @@ FILE* tm_lsto = nullptr;
 
 namespace {
 
-const char* truefalse(bool b) {
-  return b ? " TRUE" : "FALSE";
-}
-
 char tf(bool b) {
   return b ? 'T' : 'F';
 }

@@ -83,8 +83,12 @@ bool tm_file_commit_bye(tm_file_index_t file_index);
 void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* status);
 void tm_terminate(STATUS_T* status);
 
-// The directory of a slot's design (for window titles), or none.
+// The directory of a slot's design (for window titles), or none. A program
+// that names its designs otherwise sets tm_slot_dirname_hook, which then
+// answers instead.
 const char* tm_slot_dirname(INTEGER32 file_id);
+typedef const char* (*tm_slot_dirname_hook_t)(INTEGER32 file_id);
+extern tm_slot_dirname_hook_t tm_slot_dirname_hook;
 
 // ---- The object list dump ----
 extern FILE* tm_lsto;

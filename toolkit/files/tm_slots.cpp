@@ -29,10 +29,6 @@ bool exists_on_disk(const std::string& path) {
   return lstat(path.c_str(), &sb) == 0;
 }
 
-const char* truefalse(bool b) {
-  return b ? " TRUE" : "FALSE";
-}
-
 // Raises a status after the open's error line naming the data path.
 [[noreturn]] void open_error(const char* which, const tm_string_record_t& path, INTEGER16 code) {
   tm_debug(" ## error in %s file in = '%.*s'\n", which, path.len, path.char_);
@@ -311,9 +307,7 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   const int fd = tmp.size() < sizeof slot.save_temp_path ? mkstemp(tmp.data()) : -1;
   FILE* f = nullptr;
   if (fd >= 0) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0660 & ~mask);
+    fchmod(fd, toolkit::files::mode_to_keep(final_path));
     f = fdopen(fd, "w");
     if (f == nullptr) {
       close(fd);
@@ -407,8 +401,13 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
                              &data_path);
   }
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  // The new data file keeps the mode of the one it replaces, or else of the
+  // version the design was read from.
+  const mode_t mode =
+      toolkit::files::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
   tm_file_index_t tfi = 0;
   tm_file_create_bye(&data_path, &tfi, st);
+  fchmod(fileno(tm_vext.filear[tfi - 1].file_io_id), mode);
 
   tm_file_gene_rec_t* sh = src.start_buf_ptr;
   tm_file_gene_rec_t* th = tm_vext.filear[tfi - 1].start_buf_ptr;
@@ -507,4 +506,14 @@ void tm_terminate(STATUS_T* st) {
   }
   tm_debug(" tm_terminate    : end \n");
   st->all = tm_operation_ok;
+}
+
+tm_slot_dirname_hook_t tm_slot_dirname_hook = nullptr;
+
+const char* tm_slot_dirname(INTEGER32 file_id) {
+  if (tm_slot_dirname_hook != nullptr) return tm_slot_dirname_hook(file_id);
+  if (file_id < 1 || file_id > tm_vext.num_file_open || file_id > tm_max_file_slots) return nullptr;
+  const tm_string_record_t& d = tm_vext.filear[file_id - 1].dirname;
+  if (d.len <= 0 || d.len > tm_string_max_len) return nullptr;
+  return d.char_;
 }

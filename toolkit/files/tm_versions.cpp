@@ -34,9 +34,20 @@ std::string toolkit::files::disk_path(const tm_string_record_t& r) {
   return p;
 }
 
+mode_t toolkit::files::mode_to_keep(const std::string& replaced, const std::string& previous) {
+  struct stat sb;
+  if (stat(replaced.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return sb.st_mode & 07777;
+  if (!previous.empty() && stat(previous.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+    return sb.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 namespace {
 
 using toolkit::files::disk_path;
+using toolkit::files::mode_to_keep;
 
 // The run of decimal digits from position `from` (0-based) on, 0 for none.
 INTEGER16 digits_at(const char* s, int len, int from) {
@@ -59,15 +70,14 @@ void first_token(FILE* f, tm_string_record_t* token) {
   fclose(f);
 }
 
-// Writes `content` to `path` under a temporary name in the same directory and
+// Writes `content` to `path` (keeping the mode of the file it replaces) under a
+// temporary name in the same directory and
 // renames it into place. False when anything failed (nothing is left behind).
 bool replace_file(const std::string& path, const std::string& content) {
   std::string tmp = path + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0660 & ~mask);
+  fchmod(fd, mode_to_keep(path));
   bool ok = true;
   size_t done = 0;
   while (ok && done < content.size()) {

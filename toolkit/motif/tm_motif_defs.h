@@ -128,8 +128,6 @@ bool tm_find_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state);
 void tm_wait_sync();
 void put_string(Widget w, XtPointer client, XtPointer call);
 [[noreturn]] void motif_main_quit();
-// The directory of a file slot's design, or none.
-const char* tm_slot_dirname(INTEGER32 file_id);
 
 // ---------------------------------------------------------------------------
 // Drawing pages and coordinate conversion.

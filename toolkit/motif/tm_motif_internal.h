@@ -16,5 +16,9 @@ inline Drawable tm_cur_pixmap() {
   return tm_vext.curdrareapixmap != nullptr ? *tm_vext.curdrareapixmap : None;
 }
 
+// The HISTORY pane's and the command entry's hooks of the shell.
+void tm_motif_history_pane(const char* text);
+void tm_motif_command_entry(const char* text);
+
 // Width 0, solid, butt caps, mitre joins.
 void tm_set_thin_solid_line();

@@ -15,9 +15,7 @@
 #include "tm_navigation.h"
 
 tm_history_hook_t tm_history_hook = nullptr;
-
-// The shell's history pane, when the program links a shell.
-void tm_display_list(tm_string_record_t* line_new) __attribute__((weak));
+tm_history_hook_t tm_shell_history_hook = nullptr;
 
 namespace {
 
@@ -38,8 +36,8 @@ void history(std::string line) {
   tm_copy_string(line.data(), static_cast<INTEGER32>(line.size()), &rec);
   if (tm_history_hook != nullptr)
     tm_history_hook(&rec);
-  else if (tm_display_list != nullptr)
-    tm_display_list(&rec);
+  else if (tm_shell_history_hook != nullptr)
+    tm_shell_history_hook(&rec);
   else
     printf("%s\n", line.c_str());
 }

@@ -140,10 +140,12 @@ void kv_check_one_inst(tm_file_index_t file_index, INTEGER16 obj_inst_id, STATUS
 void kv_check_one_inst_init(tm_file_index_t file_index, INTEGER16 obj_inst_id, STATUS_T* status);
 
 // ---- Bus checks ----
-// History lines ("# !! ...") go to this hook when set, else to the shell's
-// history pane when the program links one, else to the standard output.
+// History lines ("# !! ...") go to the program's hook tm_history_hook when
+// set, else to the shell's history (tm_shell_history_hook, set by both
+// start-ups of the shell), else to the standard output.
 typedef void (*tm_history_hook_t)(const tm_string_record_t* line);
 extern tm_history_hook_t tm_history_hook;
+extern tm_history_hook_t tm_shell_history_hook;
 void kv_check_bus_net(tm_file_index_t file_index, INTEGER16 net_id, INTEGER16* nb_error,
                       bool* net_ok);
 void kv_process_buson_pin(tm_file_index_t file_index, INTEGER16 pinpropfam_id,

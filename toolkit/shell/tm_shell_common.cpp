@@ -11,6 +11,7 @@
 #include "tm_strings.h"
 #include "tm_convert.h"
 #include "tm_platform.h"
+#include "tm_navigation.h"
 
 namespace {
 
@@ -112,6 +113,13 @@ void tm_empty_key_bindings() {
   empty(tm_vext.action_ck, 13);
 }
 
+void tm_connect_shell_history() {
+  tm_shell_history_hook = [](const tm_string_record_t* line) {
+    tm_string_record_t copy = *line;
+    tm_display_list(&copy);
+  };
+}
+
 void tm_reset_object_state() {
   tm_vext.open_obj_id = 0;
   tm_vext.cur_obj_level = 0;
@@ -127,6 +135,7 @@ void tm_init_nograph(STATUS_T* st) {
   tm_vext.num_file_open = 0;
   tm_vext.cur_file = 0;
   tm_reset_object_state();
+  tm_connect_shell_history();
   tm_vext.color_obj_selected = 2;
   tm_vext.color_max_cur = 0;
   tm_vext.base_point = {0, 0};
@@ -261,3 +270,24 @@ void tm_regen_display_list() {}
 void tm_again_action(tm_point16_t) {}
 void tm_backsp_action(tm_point16_t) {}
 void tm_chardel_action(tm_point16_t) {}
+
+tm_shell_text_hook_t tm_history_pane_hook = nullptr;
+tm_shell_text_hook_t tm_command_entry_hook = nullptr;
+
+void tm_display_list(tm_string_record_t* line_new) {
+  if (line_new->len <= 0) return;
+  if (line_new->len > 98) line_new->len = 98;
+  tm_journal_line(line_new->char_, line_new->len, true);
+  line_new->char_[line_new->len] = '\n';
+  line_new->char_[line_new->len + 1] = '\0';
+  line_new->len += 1;
+  if (tm_history_pane_hook != nullptr) tm_history_pane_hook(line_new->char_);
+}
+
+void tm_display_cmd(tm_string_record_t* line_new) {
+  if (line_new->len <= 0) return;
+  if (line_new->len > 100) line_new->len = 100;
+  line_new->char_[line_new->len] = '\0';
+  if (tm_command_entry_hook != nullptr) tm_command_entry_hook(line_new->char_);
+  tm_journal_line(line_new->char_, line_new->len, false);
+}

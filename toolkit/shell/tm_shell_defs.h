@@ -24,6 +24,9 @@ void tm_init_nograph(STATUS_T* status);
 // by both start-ups.
 void tm_reset_object_state();
 
+// Sends the sheet checks' history lines to tm_display_list (both start-ups).
+void tm_connect_shell_history();
+
 // Empties every key and button binding.
 void tm_empty_key_bindings();
 
@@ -32,6 +35,13 @@ void tm_empty_key_bindings();
 void tm_display_list(tm_string_record_t* line_new);
 // The line becomes the command entry's text and goes to the journal.
 void tm_display_cmd(tm_string_record_t* line_new);
+
+// What a user-interface flavour adds to the two above, set by its start-up;
+// none for a program without a display. The history hook gets the line with
+// its newline, the command hook the command before it goes to the journal.
+typedef void (*tm_shell_text_hook_t)(const char* text);
+extern tm_shell_text_hook_t tm_history_pane_hook;
+extern tm_shell_text_hook_t tm_command_entry_hook;
 // Shows every line of a text file in the history.
 void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok);
 void tm_upd_display_list(bool up_shift);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,21 @@ const char* const DebugFileName = "debug_zelt";
 // and renamed into place; until then any exit removes it.
 std::string gFuncTempName;
 
+// The same name for a signal handler, which may only unlink a fixed buffer.
+char gFuncTempPath[64];
+volatile std::sig_atomic_t gFuncTempLive = 0;
+
 void removeFuncTemp() {
   if (!gFuncTempName.empty()) unlink(gFuncTempName.c_str());
+  gFuncTempLive = 0;
+}
+
+// A run ended by a signal removes its temporary function file, then ends
+// by the same signal.
+void removeFuncTempOnSignal(int sig) {
+  if (gFuncTempLive) unlink(gFuncTempPath);
+  std::signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 void debugLine(const char* format, const char* a = "", const char* b = "") {
@@ -91,7 +105,7 @@ void xdelayms(int milliseconds) {
 int main(int argc, char** argv) {
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
-    std::printf("  usage : %s  [VaInFile]  [cOutFile]\n", argv[0]);
+    std::printf("  usage : %s  VaInFile[.va] \n", argv[0]);
     AfficherAide();
     std::printf(" !! Error:  Can't open the Dedugfile:'%s' \n", DebugFileName);
     return 1;
@@ -105,7 +119,14 @@ int main(int argc, char** argv) {
   }
   debugLine(" Debug : main : Exec:\"%s\" \"%s\"\n", argv[0], argv[1]);
 
+  // A directory opens for reading but cannot be read: it is refused here,
+  // not by the scanner.
+  struct stat inputStat {};
   yyin = std::fopen(argv[1], "r");
+  if (yyin != nullptr && (fstat(fileno(yyin), &inputStat) != 0 || S_ISDIR(inputStat.st_mode))) {
+    std::fclose(yyin);
+    yyin = nullptr;
+  }
   if (yyin == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
     return 1;
@@ -119,14 +140,19 @@ int main(int argc, char** argv) {
                  ZeltOutCppFileName.c_str());
     return 1;
   }
-  std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", argv[1]);
+  const std::string noteName = zeltCommentFileName(argv[1]);
+  std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", noteName.c_str());
   debugLine(" Debug : main : Output File  OPENED : OK\n");
 
   std::string tempTemplate = std::string(FuncFileName) + ".XXXXXX";
   int funcFd = mkstemp(tempTemplate.data());
   if (funcFd >= 0) {
     gFuncTempName = tempTemplate;
+    std::snprintf(gFuncTempPath, sizeof gFuncTempPath, "%s", tempTemplate.c_str());
+    gFuncTempLive = 1;
     std::atexit(removeFuncTemp);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
+      std::signal(sig, removeFuncTempOnSignal);
     yyoutfunc = fdopen(funcFd, "w");
   }
   if (yyoutfunc == nullptr) {
@@ -139,8 +165,8 @@ int main(int argc, char** argv) {
 
   zeltyyparse();
 
-  std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", argv[1]);
-  std::fprintf(yyoutfunc, "\n\n/* End of  FUNC C file from '%s' */ \n", argv[1]);
+  std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", noteName.c_str());
+  std::fprintf(yyoutfunc, "\n\n/* End of  FUNC C file from '%s' */ \n", noteName.c_str());
 
   szeltName_deriv_file();
 
@@ -172,6 +198,7 @@ int main(int argc, char** argv) {
                  ZeltModuleNameLc.c_str());
     return 1;
   }
+  gFuncTempLive = 0;
   gFuncTempName.clear();
   xdelayms(50);
 

@@ -120,7 +120,8 @@ void warn(const char* format, ...) {
 
 void marker(FILE* out) {
   if (ZeltDefineOn <= 0 && ZeltPrintN0line != 0) {
-    std::fprintf(out, "\n#line  %d  \"%s\" ", ZeltCurLineNumber, cstr(ZeltInCppFileName));
+    std::fprintf(out, "\n#line  %d  \"%s\" ", ZeltCurLineNumber,
+                 zeltQuotedFileName(ZeltInCppFileName).c_str());
   }
 }
 
@@ -1809,4 +1810,32 @@ zeltsymrec* ztCountNegate(zeltsymrec* e) {
 zeltsymrec* ztCountParen(zeltsymrec* e) {
   e->val = "(" + e->val + ")";
   return e;
+}
+
+std::string zeltQuotedFileName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      char oct[5];
+      std::snprintf(oct, sizeof oct, "\\%03o", c);
+      out += oct;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string zeltCommentFileName(const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    out += name[i];
+    if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') out += '\\';
+  }
+  return out;
 }

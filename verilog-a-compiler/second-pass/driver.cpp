@@ -46,6 +46,7 @@ void zeltResetModule() {
   ZeltAliasParamList.clear();
   ZeltModIntArg.clear();
   ZeltModGenvArg.clear();
+  ZeltTopRealArg.clear();
   ZeltModIbranchArg.clear();
   ZeltModVbranchArg.clear();
   ZeltQelemArg.clear();
@@ -287,10 +288,18 @@ int zelt4thMain(int argc, char** argv) {
   std::fprintf(DebugFile, " Debug : main :Bef yyparse() \n");
   zeltyyparse();
   std::fprintf(out, "\n\n/* End of C file from '%s' */ \n", ZeltIn4thFileName);
-  std::fflush(out);
+  // A write of the equation source that failed (a full disk, a closed
+  // standard output) is an error like one of the device sources.
+  bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+  if (out != stdout) failed = std::fclose(out) != 0 || failed;
+  if (failed) {
+    ++ZeltCurErrNumber;
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",
+                 argc == 3 ? argv[2] : "<standard output>");
+    std::fflush(stderr);
+  }
   zeltWriteDeviceSources();
   std::fprintf(DebugFile, " Debug : main : End : ErrNumber:%d\n", ZeltCurErrNumber);
   std::fflush(DebugFile);
-  if (out != stdout) std::fclose(out);
   return zeltExitStatus();
 }

@@ -180,6 +180,18 @@ bool zeltIsIntName(const char* name) {
   return a != nullptr && a->type == 1;
 }
 
+const char* zeltStrobeName(const char* n) {
+  if (zeltSignalIndex(n) >= 0 || zeltIsParam(n)) return n;
+  const ZeltAfArgrec* arg = zeltCurrentArg(n);
+  if (zeltIsNotrec(n)) return zeltNotrecText(n);
+  if (zeltIsIntName(n)) return arg != nullptr && arg->isptr ? text(zeltFormat("(*%s)", n)) : n;
+  if (arg != nullptr) return text(zeltFormat(arg->isptr ? "%s->val" : "%s.val", n));
+  const ZeltAnalFuncRec* f = ZeltAnalogFuncOn != 0 ? currentFunction() : nullptr;
+  if (zeltInList(ZeltTopRealArg, n) || (f != nullptr && zeltInList(f->LocRealArg, n)))
+    return text(zeltFormat("%s.val", n));
+  return n;
+}
+
 zeltsymrec* zeltExprLiteral(zeltsymrec* tok, int type) {
   tok->val = copy(tok->name);
   tok->Qval = nullptr;
@@ -220,7 +232,7 @@ zeltsymrec* zeltExprVar(zeltsymrec* tok) {
     tok->val = copy(n);
     tok->deriv[sig] = "1.0";
   } else if (plain) {
-    tok->val = copy(n);
+    tok->val = copy(zeltNotrecText(n));
   } else {
     bool eval = ZeltAnalogFuncOn == 2;
     zeltvarrec* r = eval ? zeltgetvar(n) : nullptr;

@@ -36,9 +36,12 @@ void zeltTopComment(const char* text, bool setLevel) {
   zeltOut("\n/* %s */", t);
 }
 
+std::vector<const char*> ZeltTopRealArg;
+
 void zeltTopDecl(zeltsymrec* list, int rule) {
   ZeltPrintLevel = 1;
   zeltOut("\n");
+  if (rule == 11) ZeltTopRealArg.push_back(zeltText(zeltNullText(list->val)));
   if (rule == 11)
     zeltOut("%*cstatic DoubleRec  %s ;", L(), ' ', list->val);
   else

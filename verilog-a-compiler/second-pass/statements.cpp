@@ -577,7 +577,7 @@ static const char* argText(zeltsymrec* e) {
       const ZeltAfArgrec* a = zeltCurrentArg(n);
       return text(zeltFormat(a != nullptr && a->isptr ? "I2Rec(*%s)" : "I2Rec(%s)", n));
     }
-    if (zeltIsNotrec(n)) return text(zeltFormat("D2Rec(%s)", n));
+    if (zeltIsNotrec(n)) return text(zeltFormat("D2Rec(%s)", zeltNotrecText(n)));
     return copy(n);
   }
   if (ZeltOpenBDone == 0) zeltOut("\n%*c{", L(), ' ');

@@ -16,8 +16,8 @@ const szeltinit zeltarith_fncts[] = {
 
 const char* const ZeltVarNotrecList[] = {
     "_zeltirepeat", "_temperature", "_time",  "_KABSTOL", "_KRTOL",    "_KCHGTOL", "_KVNTOL",
-    "_KABSTOL",     "_KGMIN",       "_KGMAX", "_KBOLTZ",  "_KQCHARGE", "_KKELVIN"};
-const int ZeltVarNotrecNbVar = 13;
+    "_KABSTOL",     "_KGMIN",       "_KGMAX", "_KBOLTZ",  "_KQCHARGE", "_KKELVIN", "_vt"};
+const int ZeltVarNotrecNbVar = 14;
 
 zeltvarrec* zeltvar_table = nullptr;
 zeltvarddrec* zeltvardd_table = nullptr;
@@ -137,6 +137,13 @@ bool zeltIsNotrec(const char* name) {
   for (int i = 0; i < ZeltVarNotrecNbVar; ++i)
     if (std::strcmp(ZeltVarNotrecList[i], name) == 0) return true;
   return false;
+}
+
+const char* zeltNotrecText(const char* name) {
+  // $vt: the thermal voltage at the device temperature, from the head's
+  // macros (the head defines no name of its own for it).
+  if (name != nullptr && std::strcmp(name, "_vt") == 0) return "_ut(_temperature)";
+  return name;
 }
 
 void zeltSplitBranch(const char* name, std::string& a, std::string& b) {

@@ -168,6 +168,8 @@ extern int ZeltVarQderNbArg;
 extern std::vector<const char*> ZeltVarQderArg;
 extern const char* const ZeltVarNotrecList[];
 extern const int ZeltVarNotrecNbVar;
+// C text of a name of ZeltVarNotrecList ($vt's name stands for an expression).
+const char* zeltNotrecText(const char* name);
 extern zeltvarrec* zeltvar_table;
 extern zeltvarddrec* zeltvardd_table;
 
@@ -234,6 +236,11 @@ void zeltEvaluatePrologue();
 void zeltEvaluateEpilogue();
 void zeltTopComment(const char* text, bool setLevel);
 void zeltTopDecl(zeltsymrec* list, int rule);
+// Real variables of the working storage (DoubleRec records), as declared.
+extern std::vector<const char*> ZeltTopRealArg;
+// The C text of a name in a $strobe argument list: a real variable's value,
+// the other names as they are.
+const char* zeltStrobeName(const char* name);
 
 // Statements.
 bool zeltIsIntName(const char* name);

@@ -65,6 +65,9 @@ struct Circuit::Sparse {
   std::vector<double> ax, az;    // values: real; complex interleaved
   std::vector<double> b;         // right-hand side of the last real solve
   std::vector<char> row_used, col_used;
+  std::vector<char> current;   // per unknown: a branch current
+  std::vector<double> r, big;  // residual work space
+  double rcond = 0.0;          // of the last factorisation with pivoting
   klu_common common{};
   klu_symbolic* symbolic = nullptr;
   klu_numeric* numeric = nullptr;
@@ -82,42 +85,82 @@ struct Circuit::Sparse {
   Sparse(const Sparse&) = delete;
   Sparse& operator=(const Sparse&) = delete;
 
-  // Copies the devices' stamps into the entries; part 0 real, 1 both.  An
-  // unknown whose row and column are all zero and whose right-hand side is
-  // zero belongs to nothing (a deleted node, an internal node no branch
-  // touches): it is held at 0.
+  // Unknowns held at 0 by the last gather, with the entries of their rows.
+  std::vector<int> holds;
+  std::vector<std::vector<int>> hold_rows;
+  bool holds_known = false;
+
+  // Copies the devices' stamps into the entries (real, or complex
+  // interleaved).  An unknown whose row and column are all zero and whose
+  // right-hand side is zero belongs to nothing (a deleted node, an internal
+  // node no branch touches): it is held at 0.  The full search for them
+  // runs when the set found last no longer holds, or the matrix proved
+  // singular (find_holds).
   template <bool kComplex>
   void gather(const SMPmatrix& m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    std::fill(row_used.begin(), row_used.end(), 0);
-    std::fill(col_used.begin(), col_used.end(), 0);
     if constexpr (kComplex)
       std::fill(az.begin(), az.end(), 0.0);
     else
       std::fill(ax.begin(), ax.end(), 0.0);
-    for (std::size_t e = 0; e < pos.size(); ++e) {
+    auto it = m.elements.begin();
+    for (std::size_t e = 0; e < pos.size(); ++e, ++it) {
       const int p = pos[e];
       if (p < 0) continue;
-      const double re = m.elements[e][0];
-      const double im = kComplex ? m.elements[e][1] : 0.0;
       if constexpr (kComplex) {
-        az[2 * p] = re;
-        az[2 * p + 1] = im;
+        az[2 * p] = (*it)[0];
+        az[2 * p + 1] = (*it)[1];
       } else {
-        ax[p] = re;
-      }
-      if (re != 0.0 || im != 0.0) {
-        row_used[ai[p]] = 1;
-        col_used[col[p]] = 1;
+        ax[p] = (*it)[0];
       }
     }
+    if (!holds_known || !apply_holds<kComplex>(rhs, irhs)) find_holds<kComplex>(rhs, irhs);
+  }
+
+  template <bool kComplex>
+  bool entry_zero(int p) const {
+    return kComplex ? az[2 * p] == 0.0 && az[2 * p + 1] == 0.0 : ax[p] == 0.0;
+  }
+
+  template <bool kComplex>
+  bool apply_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    for (std::size_t h = 0; h < holds.size(); ++h) {
+      const int i = holds[h];
+      if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) return false;
+      for (int p = ap[i]; p < ap[i + 1]; ++p)
+        if (!entry_zero<kComplex>(p)) return false;
+      for (int p : hold_rows[h])
+        if (!entry_zero<kComplex>(p)) return false;
+    }
+    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
+    return true;
+  }
+
+  template <bool kComplex>
+  void find_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    std::fill(row_used.begin(), row_used.end(), 0);
+    std::fill(col_used.begin(), col_used.end(), 0);
+    const int nnz = ap[n];
+    for (int p = 0; p < nnz; ++p) {
+      if (entry_zero<kComplex>(p)) continue;
+      row_used[ai[p]] = 1;
+      col_used[col[p]] = 1;
+    }
+    holds.clear();
+    hold_rows.clear();
     for (int i = 0; i < n; ++i) {
       if (row_used[i] || col_used[i]) continue;
       if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) continue;
-      if constexpr (kComplex)
-        az[2 * diag[i]] = 1.0;
-      else
-        ax[diag[i]] = 1.0;
+      holds.push_back(i);
     }
+    if (!holds.empty()) {
+      std::vector<int> slot(n, -1);
+      for (std::size_t h = 0; h < holds.size(); ++h) slot[holds[h]] = static_cast<int>(h);
+      hold_rows.resize(holds.size());
+      for (int p = 0; p < nnz; ++p)
+        if (slot[ai[p]] >= 0) hold_rows[slot[ai[p]]].push_back(p);
+    }
+    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
+    holds_known = true;
   }
 };
 
@@ -724,6 +767,10 @@ Status Circuit::build_sparse() {
   s.b.assign(n, 0.0);
   s.row_used.assign(n, 0);
   s.col_used.assign(n, 0);
+  s.current.assign(n + 1, 0);
+  for (int i = 1; i <= n; ++i) s.current[i] = nodes_[i].type == SP_CURRENT;
+  s.r.assign(n + 1, 0.0);
+  s.big.assign(n + 1, 0.0);
   if (n > 0) {
     s.symbolic = klu_analyze(n, s.ap.data(), s.ai.data(), &s.common);
     if (s.symbolic == nullptr) return Status::fail("cannot analyse the circuit matrix");
@@ -773,24 +820,30 @@ Status Circuit::solve_real(std::vector<double>* x) {
   if (n == 0) return {};
   s.gather<false>(matrix_, rhs_, irhs_);
   for (int i = 0; i < n; ++i) s.b[i] = rhs_[i + 1];
+  // The pivot order of the last full factorisation is kept while the
+  // diagonal of U stays as well conditioned as it was then (within a
+  // factor of 1000); otherwise the values are factorised afresh.
   bool fresh = s.numeric == nullptr;
   if (!fresh &&
-      !klu_refactor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, s.numeric, &s.common)) {
+      (!klu_refactor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, s.numeric, &s.common) ||
+       !klu_rcond(s.symbolic, s.numeric, &s.common) || !(s.common.rcond >= 1e-3 * s.rcond))) {
     klu_free_numeric(&s.numeric, &s.common);
     fresh = true;
   }
-  for (;;) {
-    if (fresh) {
+  if (fresh) {
+    s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
+    if (s.numeric == nullptr) {
+      // Unknowns that nothing touches any more are held, and the values
+      // factorised once again.
+      s.holds_known = false;
+      s.gather<false>(matrix_, rhs_, irhs_);
       s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
       if (s.numeric == nullptr) return Status::fail("singular matrix");
     }
-    std::copy(s.b.begin(), s.b.end(), x->begin() + 1);
-    klu_solve(s.symbolic, s.numeric, n, 1, x->data() + 1, &s.common);
-    if (fresh || solve_is_sound(n, s.ap, s.ai, s.ax.data(), s.b.data(), x->data() + 1, false))
-      break;
-    klu_free_numeric(&s.numeric, &s.common);
-    fresh = true;
+    s.rcond = klu_rcond(s.symbolic, s.numeric, &s.common) ? s.common.rcond : 0.0;
   }
+  std::copy(s.b.begin(), s.b.end(), x->begin() + 1);
+  klu_solve(s.symbolic, s.numeric, n, 1, x->data() + 1, &s.common);
   return {};
 }
 
@@ -815,7 +868,12 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   for (;;) {
     if (fresh) {
       s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
-      if (s.znumeric == nullptr) return Status::fail("singular matrix");
+      if (s.znumeric == nullptr) {
+        s.holds_known = false;
+        s.gather<true>(matrix_, rhs_, irhs_);
+        s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
+        if (s.znumeric == nullptr) return Status::fail("singular matrix");
+      }
     }
     xb = b;
     klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.common);
@@ -853,8 +911,9 @@ class Worst {
 
 std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
   Worst w;
+  const std::vector<char>& cur = sparse_->current;
   for (std::size_t i = 1; i < x.size(); ++i) {
-    const bool current = nodes_[i].type == SP_CURRENT;
+    const bool current = cur[i] != 0;
     const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
                        (current ? opts_.abstol : opts_.vntol);
     w.add(static_cast<int>(i), current, std::fabs(x[i] - rhs_old_[i]) / tol);
@@ -868,9 +927,10 @@ std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
 // every element passes through its own point.  Each is held to the
 // tolerance of the largest term that enters it.
 std::pair<int, double> Circuit::worst_residual() const {
-  const Sparse& s = *sparse_;
+  Sparse& s = *sparse_;
   const int n = s.n;
-  std::vector<double> r(n + 1, 0.0), big(n + 1, 0.0);
+  std::vector<double>& r = s.r;
+  std::vector<double>& big = s.big;
   for (int i = 1; i <= n; ++i) {
     r[i] = -s.b[i - 1];
     big[i] = std::fabs(s.b[i - 1]);
@@ -886,7 +946,7 @@ std::pair<int, double> Circuit::worst_residual() const {
   }
   Worst w;
   for (int i = 1; i <= n; ++i) {
-    const bool current = nodes_[i].type == SP_CURRENT;
+    const bool current = s.current[i] != 0;
     const double tol = opts_.reltol * big[i] + (current ? opts_.vntol : opts_.abstol);
     w.add(i, current, std::fabs(r[i]) / tol);
   }
@@ -962,18 +1022,20 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
     for (std::size_t i = 1; i < x.size(); ++i)
       if (!std::isfinite(x[i]))
         return Status::fail("solution is not a number at " + describe_failure(static_cast<int>(i)));
-    // The devices saw the present solution only in a plain iteration.
-    bool balanced = true;
-    if (mode & MODEINITFLOAT) {
-      const auto [node, ratio] = worst_residual();
-      balanced = ratio <= 1.0;
-      if (!balanced) failing = node;
-    }
     const bool cut = limit_step(&x);
     const auto [node, ratio] = worst_step(x);
     if (ratio > 1.0) failing = node;
-    const bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && !cut &&
-                      ratio <= 1.0 && balanced;
+    bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && !cut && ratio <= 1.0;
+    // Kirchhoff's laws at the solution the devices saw (in a plain
+    // iteration they saw the present one), checked before a point that
+    // passes everything else is taken, and for the message at the end.
+    if ((mode & MODEINITFLOAT) && (done || iter == maxiter)) {
+      const auto [rnode, rratio] = worst_residual();
+      if (rratio > 1.0) {
+        done = false;
+        if (ratio <= 1.0) failing = rnode;
+      }
+    }
     std::copy(x.begin(), x.end(), rhs_old_.begin());
     if (done) return {};
     mode = mode_base | MODEINITFLOAT;

@@ -215,9 +215,53 @@ TEST(ZeltppDriver, DebugLogThatCannotBeCreatedEndsWithStatusOne) {
   ws.write("debug_zelt/.keep", "");  // a directory in the log's place
   auto r = ws.zeltpp({"lanvo.va"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  [VaInFile]  [cOutFile]\n" +
-                       kBanner + " !! Error:  Can't open the Dedugfile:'debug_zelt' \n");
+  // The first pass's own usage line (not the second pass's).
+  EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  VaInFile[.va] \n" + kBanner +
+                       " !! Error:  Can't open the Dedugfile:'debug_zelt' \n");
   EXPECT_FALSE(ws.exists("lanvo.va.zeltcpp"));
+}
+
+// A directory given as the source is an input that cannot be opened, not a
+// message of the scanner's.
+TEST(ZeltppDriver, DirectoryAsSourceIsRefused) {
+  Workspace ws;
+  ws.write("models.va/.keep", "");
+  auto r = ws.zeltpp({"models.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'models.va' ??\n");
+  EXPECT_FALSE(ws.exists("models.va.zeltcpp"));
+}
+
+// A file name with a double quote, a backslash and a newline goes into the
+// line markers as a C string, and the chain runs through the preprocessor.
+TEST(ZeltppDriver, FileNameIsEscapedInLineMarkers) {
+  Workspace ws;
+  const std::string name = "q\"x\\y\nz*/.va";
+  ws.write(name, kModule);
+  auto r = ws.zeltpp({name});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string inter = ws.read(name + ".zeltcpp");
+  EXPECT_NE(inter.find("#line  1  \"q\\\"x\\\\y\\nz*/.va\" "), std::string::npos) << inter;
+  EXPECT_NE(inter.find("/* Start of C file from 'q\"x\\y\nz*\\/.va' */"), std::string::npos);
+  // The preprocessor read every marker (its output names the file again).
+  EXPECT_NE(ws.read("lanvoeq.cpp").find("\"q\\\"x\\\\y\\nz*/.va\""), std::string::npos);
+}
+
+// A run ended by a signal while it parses leaves no temporary function file.
+TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
+  Workspace ws;
+  const std::string script =
+      "cd \"$1\" && mkfifo slow.va || exit 1\n"
+      "\"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
+      "exec 3>slow.va && printf 'module lanvo(a, b);\\n' >&3\n"
+      "i=0; while [ $i -lt 200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
+      "i=$((i+1)); done\n"
+      "ls __func.c.* >/dev/null 2>&1 && echo seen\n"
+      "kill -TERM $pid; wait $pid; echo status $?\n"
+      "exec 3>&-\n"
+      "ls __func.c.* 2>/dev/null; true\n";
+  auto r = testsupport::run({"sh", "-c", script, "sh", ws.path(), zelttest::zeltppProgram()});
+  EXPECT_EQ(r.out, "seen\nstatus 143\n") << r.err;
 }
 
 TEST(ZeltppDriver, DerivativeFileThatCannotBeCreatedEndsBeforeTheRename) {

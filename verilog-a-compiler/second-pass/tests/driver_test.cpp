@@ -206,6 +206,19 @@ TEST(Zelt4thDriver, InputInAnotherDirectory) {
   EXPECT_EQ(r.out, src);
 }
 
+// An equation source that could not be written (a full device) is an
+// error, never a success.
+TEST(Zelt4thDriver, FailedWriteOfTheEquationSource) {
+  TempDir dir;
+  write_file(dir.file("lanvoeq.cpp"), read_file(fixture("lanvo/lanvoeq.cpp")));
+  write_file(dir.file("lanvo.deriv"), read_file(fixture("lanvo/lanvo.deriv")));
+  RunOptions opts;
+  opts.cwd = dir.path();
+  auto r = testsupport::run({ZELT4TH_PROGRAM, "lanvoeq.cpp", "/dev/full"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not write the Output File:'/dev/full' ??\n");
+}
+
 std::string badStatements(int n) {
   std::string s = "int\nXevaluate ( a) \n double    a;\n{ \n";
   for (int i = 0; i < n; ++i) s += "  x = $ ;\n";
