@@ -389,4 +389,56 @@ TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
   expect_golden("arguments.journal", echoes(r.journal));
 }
 
+TEST_F(BrimTest, KeysAndTheCommandEntry) {
+  if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
+    GTEST_SKIP() << "no xdotool";
+  testsupport::write_file(dir.file("cmdfile"), "mark e 3 3\n");
+  // brim waits for events after its command file; xdotool types into the
+  // command entry ("?" completes, Return runs), then presses an arrow (its
+  // press and its release each step the cursor), F5 (line start at the
+  // cursor) and Ctrl+D on the EDIT page (quit without saving).
+  const std::string script =
+      "\"$BRIM\" sym cmdfile &\n"
+      "xdotool search --sync --name 'Symbol Editor' >/dev/null\n"
+      "sleep 2\n"
+      "xdotool mousemove 350 15 click --repeat 3 1; sleep 0.5\n"
+      "xdotool type --delay 50 'owner?'; xdotool key Return; sleep 1\n"
+      "xdotool key Return; sleep 1\n"
+      "xdotool mousemove 600 500; sleep 0.3\n"
+      "xdotool key Up; sleep 0.5; xdotool key F5; sleep 1\n"
+      "xdotool key ctrl+d\n"
+      "wait\n";
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["BRIM"] = brimtest::brim_path();
+  o.timeout_seconds = 60;
+  testsupport::run({"sh", "-c", script}, o);
+  const std::string j = read_file(dir.file("sym/current_session"));
+  EXPECT_TRUE(has(j, "\n owner body  \n# \" owner body  \" \n OWNer  Body \n")) << j;
+  EXPECT_TRUE(has(j, "# \"$cu1\" \n# \"$cu1\" \n# \"line start \" \n LINe STArt ")) << j;
+  EXPECT_TRUE(has(j, " QUIT \n"));
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
+}
+
+TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {
+  TempDir root("brim-root");
+  mkdir(root.file("brim").c_str(), 0775);
+  // The key file already finds the symbol open: it can list it.
+  testsupport::write_file(root.file("brim/init_key"), "define key f7 'view all'\nlist obj\n");
+  auto r = run_brim(x, dir.path(), "sym", "status key f7\nquit\n", {}, root.path());
+  EXPECT_TRUE(has(r.journal, " DEFine KEY f7 'view all' \n"));
+  EXPECT_TRUE(has(r.journal, "# key : f7 view all  \n"));
+  EXPECT_TRUE(file_exists(dir.file("sym/list_obj_file")));
+  // An error in the key file ends the run before the first event: the
+  // initial command file does not run and nothing is saved.
+  testsupport::write_file(root.file("brim/init_key"), "do nothere\n");
+  r = run_brim(x, dir.path(), "sym", "bye\n", {}, root.path());
+  EXPECT_TRUE(has(r.journal, "# !!! Error : file not found : \"nothere\" \n"));
+  EXPECT_FALSE(has(r.journal, " BYE \n"));
+  EXPECT_TRUE(has(r.result.out, "1 error, 0 warning --"));
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
+}
+
 }  // namespace
