@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, Tables,
                          ::testing::Values(TableCase{"lanvo", Binding::kByName, true},
                                            TableCase{"wesk", Binding::kPluginPointers, true},
                                            TableCase{"pelmor", Binding::kMixed, false},
-                                           TableCase{"quelmor", Binding::kMixed, false}),
+                                           TableCase{"quelmor", Binding::kMixed, false},
+                                           TableCase{"harvit1", Binding::kPluginPointers, true}),
                          [](const auto& info) { return std::string(info.param.lc); });
 
 // ---- LANVO ----

@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "tm_mod0.h"
 
 namespace {
 
 jmp_buf fatal_return;
-std::string work_dir;
+
+// The directory the slots name. The input is read from memory and nothing is
+// written, so the directory is only a name and is never created: a run
+// leaves nothing behind.
+const std::string work_dir = "/nonexistent/tm-fuzz";
 
 tm_string_record_t rec(const std::string& s) {
   tm_string_record_t r{};
@@ -77,12 +80,10 @@ extern "C" void tm_fuzz_abort() noexcept {
   longjmp(fatal_return, 1);
 }
 
-void quiet_history(const tm_string_record_t*) {}
+static void quiet_history(const tm_string_record_t*) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tm_history_hook = quiet_history;
-  char tmpl[] = "/tmp/tm-fuzz-XXXXXX";
-  work_dir = mkdtemp(tmpl);
   // The reader's messages go to the standard output; keep the fuzzer's own.
   if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
   return 0;

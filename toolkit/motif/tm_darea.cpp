@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tm_motif.h"
 #include "tm_motif_internal.h"
+#include "tm_page_target.h"
+#include "tm_status.h"
 
 namespace {
 
@@ -158,3 +159,15 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
       return t;
   }
 }
+
+// The Motif pages as the drawers' page target.
+const tm_page_target_t tm_page_target = {
+    []() { return tm_vext.dpy; },
+    []() { return tm_cur_pixmap(); },
+    []() { return tm_vext.our_gc; },
+    tm_color_pixel,
+    tm_darea_pt_real_to_pixel,
+    tm_darea_obj2d_to_pixel,
+    []() -> const tm_boundsreal_t& { return tm_vext.curdarea_pixel_bounds; },
+    tm_set_thin_solid_line,
+};

@@ -7,8 +7,9 @@
 
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
 #include "tm_motif_internal.h"
+#include "tm_page_target.h"
+#include "tm_status.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr Dashes border_dashes[5] = {
     {0, {}}, {2, {6, 6}}, {2, {3, 10}}, {4, {12, 6, 2, 6}}, {6, {12, 6, 2, 6, 2, 6}}};
 
 bool can_draw() {
-  return tm_vext.dpy != nullptr && tm_cur_pixmap() != None;
+  return tm_page_target.display() != nullptr && tm_page_target.drawable() != None;
 }
 
 void started(STATUS_T* st) {
@@ -49,29 +50,31 @@ void apply_style(const Dashes* table, INTEGER16 style) {
   tm_vext.line_style = dashed ? LineOnOffDash : LineSolid;
   tm_vext.cap_style = CapButt;
   tm_vext.join_style = JoinMiter;
-  if (tm_vext.dpy == nullptr) return;
-  if (dashed) XSetDashes(tm_vext.dpy, tm_vext.our_gc, 0, table[style].d, table[style].n);
-  XSetLineAttributes(tm_vext.dpy, tm_vext.our_gc, 0, dashed ? LineOnOffDash : LineSolid, CapButt,
-                     JoinMiter);
+  if (tm_page_target.display() == nullptr) return;
+  if (dashed)
+    XSetDashes(tm_page_target.display(), tm_page_target.gc(), 0, table[style].d, table[style].n);
+  XSetLineAttributes(tm_page_target.display(), tm_page_target.gc(), 0,
+                     dashed ? LineOnOffDash : LineSolid, CapButt, JoinMiter);
 }
 
 void set_foreground(INTEGER32 color) {
-  if (tm_vext.dpy != nullptr) XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_color_pixel(color));
+  if (tm_page_target.display() != nullptr)
+    XSetForeground(tm_page_target.display(), tm_page_target.gc(), tm_page_target.pixel(color));
 }
 
 void fill(int x, int y, int w, int h) {
-  XFillRectangle(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, x, y, static_cast<unsigned>(w),
-                 static_cast<unsigned>(h));
+  XFillRectangle(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), x, y,
+                 static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 void draw_line_relative(tm_point16_t p1, tm_point16_t p2, INTEGER32 color, INTEGER16 style) {
   apply_style(line_dashes, style);
   set_foreground(color);
   if (!can_draw()) return;
-  const int ox = tm_vext.curdarea_pixel_bounds.xmin;
-  const int oy = tm_vext.curdarea_pixel_bounds.ymin;
-  XDrawLine(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, ox + p1.x, oy + p1.y, ox + p2.x,
-            oy + p2.y);
+  const int ox = tm_page_target.pixel_bounds().xmin;
+  const int oy = tm_page_target.pixel_bounds().ymin;
+  XDrawLine(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), ox + p1.x,
+            oy + p1.y, ox + p2.x, oy + p2.y);
 }
 
 void check_style(INTEGER16 style, STATUS_T* st) {
@@ -138,7 +141,7 @@ void marker(const tm_pointreal_t* pt, bool full, STATUS_T* st) {
   tm_set_thin_solid_line();
   set_foreground(7);
   tm_point16_t p{0, 0};
-  tm_darea_pt_real_to_pixel(pt, &p, st);
+  tm_page_target.to_pixel(pt, &p, st);
   const tm_boundsreal_t& b = tm_vext.bitmap_size;
   const int m = 2 * c + 1;
   if (!(b.xmin + m < p.x && p.x < b.xmax - m && b.ymin + m < p.y && p.y < b.ymax - m)) return;
@@ -186,7 +189,8 @@ void tm_polyline_2d16(INTEGER16 n_points, const tm_point16_t* points, STATUS_T* 
     pts[i].x = static_cast<short>(x);
     pts[i].y = static_cast<short>(y);
   }
-  XDrawLines(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, pts, n_points, CoordModeOrigin);
+  XDrawLines(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), pts,
+             n_points, CoordModeOrigin);
 }
 
 void tm_set_line_dashed(INTEGER16 border_style, INTEGER32 border_color, STATUS_T* st) {
@@ -225,16 +229,16 @@ void tm_curdarea_draw_segment(tm_point16_t pixelpos1, tm_point16_t pixelpos2, IN
 
 void tm_curdarea_draw_grid(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 nstep_x,
                            INTEGER16 nstep_y, INTEGER32 grid_color, STATUS_T* st) {
-  grid_dots((tm_vext.curdarea_pixel_bounds.xmin + pixelpos1.x) * 1000,
-            (tm_vext.curdarea_pixel_bounds.ymin + pixelpos1.y) * 1000, pixelpos1, pixelpos2,
+  grid_dots((tm_page_target.pixel_bounds().xmin + pixelpos1.x) * 1000,
+            (tm_page_target.pixel_bounds().ymin + pixelpos1.y) * 1000, pixelpos1, pixelpos2,
             nstep_x, nstep_y, grid_color, "tm_viewport_draw_grid", st);
 }
 
 void tm_draw_grid(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 nstep_x,
                   INTEGER16 nstep_y, INTEGER32 grid_color, STATUS_T* st) {
   // The same dots as tm_curdarea_draw_grid, from the page origin plus pixelpos1.
-  grid_dots((tm_vext.curdarea_pixel_bounds.xmin + pixelpos1.x) * 1000,
-            (tm_vext.curdarea_pixel_bounds.ymin + pixelpos1.y) * 1000, pixelpos1, pixelpos2,
+  grid_dots((tm_page_target.pixel_bounds().xmin + pixelpos1.x) * 1000,
+            (tm_page_target.pixel_bounds().ymin + pixelpos1.y) * 1000, pixelpos1, pixelpos2,
             nstep_x, nstep_y, grid_color, "tm_drawing_area_draw_grid", st);
 }
 
@@ -255,7 +259,8 @@ void tm_display_rectangle(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGE
                      {0, static_cast<short>(h)},
                      {static_cast<short>(-w), 0},
                      {0, static_cast<short>(-h)}};
-    XDrawLines(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, pts, 5, CoordModePrevious);
+    XDrawLines(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), pts, 5,
+               CoordModePrevious);
   }
 }
 
@@ -330,7 +335,7 @@ void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* st) {
   else if (y > b.ymax - 18)
     y = b.ymax - 18;
   check_pattern(" !! error : tm_cursor_set_position  : ind_curs : %2d\n", st);
-  if (tm_vext.dpy == nullptr) return;
+  if (tm_page_target.display() == nullptr) return;
   Cursor c = recolour_shown();
   if (tm_vext.numpage == 0 || tm_vext.numpage == 1) {
     Window w = XtWindow(tm_vext.drawarea[tm_vext.numpage]);

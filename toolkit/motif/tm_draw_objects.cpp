@@ -4,14 +4,18 @@
 //
 // disp_on true draws an object in its own colours, false in the background
 // colour (erasing it); force_sel draws it as selected whatever its bit says.
-// Everything goes into the current page's backing pixmap through our_gc.
+// Everything goes to the page through the flavour's page target.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "tm_geometry.h"
-#include "tm_motif_internal.h"
 #include "tm_picture.h"
+#include "tm_page_target.h"
+#include "tm_strings.h"
+#include "tm_primitives.h"
+#include "tm_buckets.h"
+#include "tm_lookup.h"
 
 namespace {
 
@@ -21,19 +25,21 @@ constexpr INTEGER32 colour_green = 2;
 constexpr INTEGER32 colour_red = 1;
 
 bool can_draw() {
-  return tm_vext.dpy != nullptr && tm_cur_pixmap() != None;
+  return tm_page_target.display() != nullptr && tm_page_target.drawable() != None;
 }
 
 void set_fg(INTEGER32 color) {
-  if (tm_vext.dpy != nullptr) XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_color_pixel(color));
+  if (tm_page_target.display() != nullptr)
+    XSetForeground(tm_page_target.display(), tm_page_target.gc(), tm_page_target.pixel(color));
 }
 
 void xline(int x1, int y1, int x2, int y2) {
   if (!can_draw()) return;
   if (x1 == x2 && y1 == y2)
-    XDrawPoint(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, x1, y1);
+    XDrawPoint(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), x1, y1);
   else
-    XDrawLine(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, x1, y1, x2, y2);
+    XDrawLine(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), x1, y1, x2,
+              y2);
 }
 
 void xline(tm_point16_t a, tm_point16_t b) {
@@ -42,25 +48,25 @@ void xline(tm_point16_t a, tm_point16_t b) {
 
 void xlines(const XPoint* pts, int n) {
   if (!can_draw()) return;
-  XDrawLines(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, const_cast<XPoint*>(pts), n,
-             CoordModeOrigin);
+  XDrawLines(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(),
+             const_cast<XPoint*>(pts), n, CoordModeOrigin);
 }
 
 void xfill(int x, int y, int w, int h) {
   if (!can_draw() || w <= 0 || h <= 0) return;
-  XFillRectangle(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, x, y, static_cast<unsigned>(w),
-                 static_cast<unsigned>(h));
+  XFillRectangle(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), x, y,
+                 static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 tm_point16_t pix(tm_pointreal_t p, STATUS_T* st) {
   tm_point16_t r{0, 0};
-  tm_darea_pt_real_to_pixel(&p, &r, st);
+  tm_page_target.to_pixel(&p, &r, st);
   return r;
 }
 
 INTEGER16 pix_len(INTEGER32 d, STATUS_T* st) {
   INTEGER16 r = 0;
-  tm_darea_obj2d_to_pixel(d, &r, st);
+  tm_page_target.length_to_pixel(d, &r, st);
   return r;
 }
 
@@ -162,7 +168,7 @@ void grid_dots(const tm_object_grid_rec_t* grid, tm_point16_t o, tm_point16_t g2
   const int64_t s = tm_vext.curdarea_object_scale[tm_vext.numpage] >= 1
                         ? tm_vext.curdarea_object_scale[tm_vext.numpage]
                         : 1;
-  const tm_boundsreal_t& area = tm_vext.curdarea_pixel_bounds;
+  const tm_boundsreal_t& area = tm_page_target.pixel_bounds();
   int64_t ax = (int64_t{W.xmin} / step) * step, ay = (int64_t{W.ymin} / step) * step;
   int64_t bx = (int64_t{W.xmax} / step + 1) * step, by = (int64_t{W.ymax} / step + 1) * step;
   INTEGER16 nx = static_cast<INTEGER16>((bx - ax) / step);
@@ -189,7 +195,8 @@ void grid_dots(const tm_object_grid_rec_t* grid, tm_point16_t o, tm_point16_t g2
   int nbuf = 0;
   auto flush = [&]() {
     if (nbuf > 0)
-      XDrawPoints(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, buf, nbuf, CoordModeOrigin);
+      XDrawPoints(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), buf,
+                  nbuf, CoordModeOrigin);
     nbuf = 0;
   };
   int64_t cx = qax * 1000;
@@ -228,7 +235,7 @@ SegmentEnd segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* s
 }
 
 bool strictly_inside(tm_point16_t p, int margin) {
-  const tm_boundsreal_t& a = tm_vext.curdarea_pixel_bounds;
+  const tm_boundsreal_t& a = tm_page_target.pixel_bounds();
   return a.xmin + margin < p.x && p.x < a.xmax - margin && a.ymin + margin < p.y &&
          p.y < a.ymax - margin;
 }
@@ -319,9 +326,11 @@ void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 ob
   tm_object_abs_origin(file_index, obj_id1, via, &a, st);
   tm_object_abs_origin(file_index, obj_id2, via, &b, st);
   const tm_point16_t pa = pix(a, st), pb = pix(b, st);
-  tm_set_thin_solid_line();
+  tm_page_target.thin_solid_line();
   set_fg(colour_white);
-  if (can_draw()) XDrawLine(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, pa.x, pa.y, pb.x, pb.y);
+  if (can_draw())
+    XDrawLine(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), pa.x, pa.y,
+              pb.x, pb.y);
   st->all = tm_operation_ok;
 }
 
@@ -373,8 +382,9 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
         INTEGER32 a1 = reduce(a->angle1), a2 = reduce(a->angle2);
         tm_arc_abs_difang(file_index, inst_id, &a1, &a2, st);
         if (can_draw())
-          XDrawArc(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, c.x - r, c.y - r,
-                   static_cast<unsigned>(2 * r), static_cast<unsigned>(2 * r), a1, a2 - a1);
+          XDrawArc(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(),
+                   c.x - r, c.y - r, static_cast<unsigned>(2 * r), static_cast<unsigned>(2 * r), a1,
+                   a2 - a1);
       } else if ((o.x != p2.x && o.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
         xline(o, p2);
         xline(p2, p3);
@@ -391,8 +401,9 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
       tm_set_line_dashed(0, lk.color, st);
       if (r > 5) {
         if (can_draw())
-          XDrawArc(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, o.x - r, o.y - r,
-                   static_cast<unsigned>(2 * r), static_cast<unsigned>(2 * r), 0, tm_full_turn);
+          XDrawArc(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(),
+                   o.x - r, o.y - r, static_cast<unsigned>(2 * r), static_cast<unsigned>(2 * r), 0,
+                   tm_full_turn);
       } else {
         small_diamond(o, r);
       }

@@ -3,15 +3,17 @@
 // from the glyph table in pixels.
 #include <cstdio>
 
-#include "tm_motif.h"
 #include "tm_motif_internal.h"
+#include "tm_page_target.h"
+#include "tm_status.h"
+#include "tm_strings.h"
 
 namespace {
 
 constexpr INTEGER32 advance = 1200;
 
 bool can_draw() {
-  return tm_vext.dpy != nullptr && tm_cur_pixmap() != None;
+  return tm_page_target.display() != nullptr && tm_page_target.drawable() != None;
 }
 
 }  // namespace
@@ -43,7 +45,8 @@ void tm_polyline_char_2d16(INTEGER16 x_in, INTEGER16 y_in, INTEGER16 height, INT
     }
   }
   if (!can_draw()) return;
-  XDrawLines(tm_vext.dpy, tm_cur_pixmap(), tm_vext.our_gc, pts, n_points, CoordModeOrigin);
+  XDrawLines(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), pts,
+             n_points, CoordModeOrigin);
 }
 
 void tm_text(const tm_string_record_t* str, INTEGER32 len, INTEGER16 x_coord, INTEGER16 y_coord,
@@ -75,12 +78,12 @@ void tm_text(const tm_string_record_t* str, INTEGER32 len, INTEGER16 x_coord, IN
     bx = x_coord, by = y_coord - height, bw = dlh, bh = height + dlv2;
   }
   if (!can_draw()) return;
-  Display* d = tm_vext.dpy;
+  Display* d = tm_page_target.display();
   if (height <= 2) {
-    XSetForeground(d, tm_vext.our_gc, tm_color_pixel(text_color));
+    XSetForeground(d, tm_page_target.gc(), tm_page_target.pixel(text_color));
     if (bw > 0 && bh > 0)
-      XFillRectangle(d, tm_cur_pixmap(), tm_vext.our_gc, bx, by, static_cast<unsigned>(bw),
-                     static_cast<unsigned>(bh));
+      XFillRectangle(d, tm_page_target.drawable(), tm_page_target.gc(), bx, by,
+                     static_cast<unsigned>(bw), static_cast<unsigned>(bh));
     return;
   }
   const INTEGER32 step = advance / coef;
@@ -88,12 +91,12 @@ void tm_text(const tm_string_record_t* str, INTEGER32 len, INTEGER16 x_coord, IN
   if (rotate == 1) dx = 0, dy = -step;
   if (rotate == 3) dx = 0, dy = step;
   if (clear_bounds && bw > 0 && bh > 0) {
-    XSetForeground(d, tm_vext.our_gc, tm_color_pixel(tm_vext.background_color));
-    XFillRectangle(d, tm_cur_pixmap(), tm_vext.our_gc, bx, by, static_cast<unsigned>(bw),
-                   static_cast<unsigned>(bh));
+    XSetForeground(d, tm_page_target.gc(), tm_page_target.pixel(tm_vext.background_color));
+    XFillRectangle(d, tm_page_target.drawable(), tm_page_target.gc(), bx, by,
+                   static_cast<unsigned>(bw), static_cast<unsigned>(bh));
   }
   tm_set_thin_solid_line();
-  XSetForeground(d, tm_vext.our_gc, tm_color_pixel(text_color));
+  XSetForeground(d, tm_page_target.gc(), tm_page_target.pixel(text_color));
   INTEGER16 px = x_coord, py = y_coord;
   for (INTEGER32 i = 0; i < len; ++i) {
     // Positions past the end of the text are blanks.
@@ -143,12 +146,12 @@ void tm_hortext(const tm_string_record_t* str, tm_point16_t pixelpos, bool clear
   if (y > b.ymax) y = b.ymax;
   const INTEGER32 width = clear_all ? 1201 : (n >= 100 ? 1202 : (n + 1) * 12 + 2);
   if (!can_draw()) return;
-  Display* d = tm_vext.dpy;
-  XSetForeground(d, tm_vext.our_gc, tm_color_pixel(tm_vext.background_color));
-  XFillRectangle(d, tm_cur_pixmap(), tm_vext.our_gc, x - 1, y - 1, static_cast<unsigned>(width),
-                 17);
+  Display* d = tm_page_target.display();
+  XSetForeground(d, tm_page_target.gc(), tm_page_target.pixel(tm_vext.background_color));
+  XFillRectangle(d, tm_page_target.drawable(), tm_page_target.gc(), x - 1, y - 1,
+                 static_cast<unsigned>(width), 17);
   tm_set_thin_solid_line();
-  XSetForeground(d, tm_vext.our_gc, tm_color_pixel(text_color));
+  XSetForeground(d, tm_page_target.gc(), tm_page_target.pixel(text_color));
   const INTEGER32 base = y + 10;
   for (INTEGER32 i = 0; i < n && i < 100; ++i, x += 12) {
     const unsigned char c = static_cast<unsigned char>(str->char_[i]);
@@ -179,7 +182,8 @@ void tm_hortext(const tm_string_record_t* str, tm_point16_t pixelpos, bool clear
         pts[k].y = static_cast<short>(base - p.y[k]);
       }
       if (p.npoint > 0)
-        XDrawLines(d, tm_cur_pixmap(), tm_vext.our_gc, pts, p.npoint, CoordModeOrigin);
+        XDrawLines(d, tm_page_target.drawable(), tm_page_target.gc(), pts, p.npoint,
+                   CoordModeOrigin);
     }
   }
   st->all = tm_operation_ok;

@@ -2,7 +2,7 @@
 // 3270, LATIN1, LATIN2, LATIN3, LATIN4 and LATIN8 (the last in the order of
 // their ISO 8859-14 code positions), one entry per name, ended by an entry
 // with the empty name.
-#include "tm_motif.h"
+#include "tm_motif_defs.h"
 
 const SkeyName tabkeystruct[] = {
     {"BackSpace", 0xff08},

@@ -11,7 +11,8 @@
 #include <Xm/ToggleBG.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
+#include "tm_motif_defs.h"
+#include "tm_status.h"
 
 namespace {
 

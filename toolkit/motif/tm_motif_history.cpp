@@ -1,29 +1,19 @@
-// The HISTORY pane and the command entry of the Motif shell, with the
-// journal beside them. Without the window (a program started without a
-// display) the lines go to the journal only.
+// The HISTORY pane and the command entry of the Motif shell: the hooks the
+// shell's history and command lines reach them through (set by tm_init).
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
+#include "tm_motif_internal.h"
 
-void tm_display_list(tm_string_record_t* line_new) {
-  if (line_new->len <= 0) return;
-  if (line_new->len > 98) line_new->len = 98;
-  tm_journal_line(line_new->char_, line_new->len, true);
-  line_new->char_[line_new->len] = '\n';
-  line_new->char_[line_new->len + 1] = '\0';
-  line_new->len += 1;
+void tm_motif_history_pane(const char* text) {
   if (tm_vext.textsession == nullptr || tm_vext.dpy == nullptr) return;
-  XmTextInsert(tm_vext.textsession, XmTextGetLastPosition(tm_vext.textsession), line_new->char_);
+  XmTextInsert(tm_vext.textsession, XmTextGetLastPosition(tm_vext.textsession),
+               const_cast<char*>(text));
   XSync(tm_vext.dpy, False);
 }
 
-void tm_display_cmd(tm_string_record_t* line_new) {
-  if (line_new->len <= 0) return;
-  if (line_new->len > 100) line_new->len = 100;
-  line_new->char_[line_new->len] = '\0';
-  if (tm_vext.entrycmd != nullptr) XmTextFieldSetString(tm_vext.entrycmd, line_new->char_);
-  tm_journal_line(line_new->char_, line_new->len, false);
+void tm_motif_command_entry(const char* text) {
+  if (tm_vext.entrycmd != nullptr) XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(text));
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
 }

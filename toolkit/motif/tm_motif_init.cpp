@@ -21,9 +21,12 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
 #include "tm_motif_icons.h"
+#include "tm_motif_internal.h"
 #include "tm_picture.h"
+#include "tm_platform.h"
+#include "tm_buckets.h"
+#include "tm_navigation.h"
 
 namespace {
 
@@ -118,6 +121,9 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
 
   tm_display_object_hook = draw_object_on_page;
   tm_display_net_hook = draw_net_on_page;
+  tm_history_pane_hook = tm_motif_history_pane;
+  tm_command_entry_hook = tm_motif_command_entry;
+  tm_connect_shell_history();
 
   tm_vext.lpplot_scale = 1;
   tm_vext.num_file_open = 0;

@@ -1,7 +1,7 @@
 // Helpers shared by the sources of the Motif flavour.
 #pragma once
 
-#include "tm_motif.h"
+#include "tm_motif_defs.h"
 
 // The page guards of the conversions (see tm_darea.cpp).
 bool tm_darea_page_guard(const char* op);
@@ -15,6 +15,10 @@ unsigned long tm_color_pixel(INTEGER32 color);
 inline Drawable tm_cur_pixmap() {
   return tm_vext.curdrareapixmap != nullptr ? *tm_vext.curdrareapixmap : None;
 }
+
+// The HISTORY pane's and the command entry's hooks of the shell.
+void tm_motif_history_pane(const char* text);
+void tm_motif_command_entry(const char* text);
 
 // Width 0, solid, butt caps, mitre joins.
 void tm_set_thin_solid_line();

@@ -9,7 +9,10 @@
 #include <Xm/TabStack.h>
 #include <Xm/Xm.h>
 
-#include "tm_motif.h"
+#include "tm_files.h"
+#include "tm_motif_defs.h"
+#include "tm_status.h"
+#include "tm_platform.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tm_motif_internal.h"
 #include "tm_picture.h"
+#include "tm_primitives.h"
+#include "tm_lookup.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // refresh and pan, and the whole-file pictures.
 #pragma once
 
-#include "tm_motif.h"
+#include "tm_motif_defs.h"
+#include "tm_objects.h"
 
 // pt1 plus the offset dpobj_in turned by instance inst_id's rotation and flip
 // (unchanged when inst_id names no instance).

@@ -274,6 +274,36 @@ TEST_F(Files, AVersionOpenedAtTwelveSavesThirteenTwiceAndKeepsTwelve) {
   EXPECT_EQ(listing, "yyyy");
 }
 
+// A save keeps who may read the design: the new data file takes the mode of
+// the version it follows and the link file keeps its own; a first save gives
+// both 0666 less the umask.
+TEST_F(Files, ASaveKeepsTheModeOfTheFilesItReplaces) {
+  auto mode_of = [](const std::string& path) {
+    struct stat sb {};
+    EXPECT_EQ(stat(path.c_str(), &sb), 0) << path;
+    return sb.st_mode & 07777;
+  };
+  const mode_t mask = umask(022);
+  saved_small();
+  EXPECT_EQ(mode_of(data(1)), 0644u);
+  EXPECT_EQ(mode_of(dir.file("sheet.tm")), 0644u);
+
+  umask(027);  // the owner's umask need not be the one the files were made with
+  chmod(data(1).c_str(), 0644);
+  chmod(dir.file("sheet.tm").c_str(), 0664);
+  empty_toolkit();
+  tm_file_index_t fi = open_dir(dir.path());
+  save(fi);
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_2        \n");
+  EXPECT_EQ(mode_of(data(2)), 0644u);
+  EXPECT_EQ(mode_of(dir.file("sheet.tm")), 0664u);
+  // Saved again in the same process, version 2 is replaced and keeps its mode.
+  chmod(data(2).c_str(), 0604);
+  save(fi);
+  EXPECT_EQ(mode_of(data(2)), 0604u);
+  umask(mask);
+}
+
 TEST_F(Files, ADataFileOfAnEarlierSessionIsNeverOverwritten) {
   // An empty link beside a version 1 that this process did not write: the
   // save takes version 2.

@@ -289,7 +289,7 @@ TEST_F(Sheet, DeletingASymbolMarksEveryPartBelowIt) {
 
 // ---- Point-on-net and vertex search ----
 
-TEST_F(Sheet, PointOnSegmentsOnTheRaster) {
+TEST_F(Sheet, PointOnSegmentsExactly) {
   // A slanted segment from (0, 0) to (20000, 10000) in the vertex family.
   STATUS_T x{};
   tm_vext.cur_file = 1;
@@ -310,7 +310,8 @@ TEST_F(Sheet, PointOnSegmentsOnTheRaster) {
     INTEGER16 vertex;
   } cases[] = {
       {slant, {10000, 5000}, true, 0},
-      {slant, {10000, 6000}, true, 0},
+      {slant, {10000, 6000}, false, 0},  // beside the line, on its raster step
+      {slant, {4000, 2000}, true, 0},    // on the line between raster steps
       {slant, {5000, 10000}, false, 0},
       {slant, {0, 0}, true, a},
       {slant, {20000, 10000}, true, c},

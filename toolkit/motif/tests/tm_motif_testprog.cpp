@@ -242,7 +242,7 @@ void run_binding(const tm_string_record_t& b, const char* what) {
 
 }  // namespace
 
-const char* tm_slot_dirname(INTEGER32 file_id) {
+const char* testprog_slot_dirname(INTEGER32 file_id) {
   if (file_id < 1 || file_id > 2) return nullptr;
   return slot_dir[file_id].c_str();
 }
@@ -615,6 +615,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   tm_store_arg(argc, argv);
+  tm_slot_dirname_hook = testprog_slot_dirname;
   tm_vext.argc_main = argc;
   tm_vext.argv_main = argv;
   const std::string dir = argv[1];

@@ -1,0 +1,162 @@
+// The sheet editor as a whole program:
+//
+//   BM_KolvStartBye     start on an empty sheet directory, run a command file
+//                       holding only BYE, save and end (target: under 200 ms)
+//   BM_KolvCursorMoves  the same with 10000 cursor moves before BYE; the
+//                       per-command time is the difference divided by 10000
+//                       (target: under 20 us a command)
+//   BM_KolvBusWiring    wiring 667 small T-shaped nets (2001 segments, one
+//                       junction dot each) with NET STArt and NET CONtinue,
+//                       then UNDO of every step; the counter is the time per
+//                       added segment (target: under 50 us a segment)
+//
+// kolv runs on $DISPLAY, or on an Xvfb server of the benchmark's own when
+// DISPLAY is not set.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+pid_t xvfb_pid = -1;
+
+void stop_xvfb() {
+  if (xvfb_pid > 0) kill(xvfb_pid, SIGTERM);
+}
+
+bool ensure_display() {
+  const char* d = getenv("DISPLAY");
+  if (d != nullptr && d[0] != '\0') return true;
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  xvfb_pid = fork();
+  if (xvfb_pid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[32] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  if (n <= 0) return false;
+  std::string num(buf, static_cast<size_t>(n));
+  while (!num.empty() && num.back() == '\n') num.pop_back();
+  setenv("DISPLAY", (":" + num).c_str(), 1);
+  atexit(stop_xvfb);
+  return true;
+}
+
+std::string scratch() {
+  const char* t = getenv("TMPDIR");
+  std::string tmpl = std::string(t != nullptr && t[0] != '\0' ? t : "/tmp") + "/kolv-bench-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return {};
+  return tmpl;
+}
+
+// One run of kolv on a fresh empty sheet directory; seconds from fork to exit.
+double run_kolv(const std::string& dir, const std::string& cmdfile) {
+  const std::string sheet = dir + "/sheet";
+  std::string rm = "rm -rf '" + sheet + "'";
+  if (system(rm.c_str()) != 0) return -1;
+  mkdir(sheet.c_str(), 0755);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(KV_PROGRAM, "kolv", sheet.c_str(), cmdfile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void write_cmdfile(const std::string& path, int moves) {
+  FILE* f = fopen(path.c_str(), "w");
+  for (int i = 0; i < moves; ++i) fputs(i % 2 ? "$CL1\n" : "$CR1\n", f);
+  fputs("BYE\n", f);
+  fclose(f);
+}
+
+void BM_KolvStartBye(benchmark::State& state) {
+  if (!ensure_display()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  const std::string dir = scratch();
+  write_cmdfile(dir + "/bye.cmd", 0);
+  for (auto _ : state) state.SetIterationTime(run_kolv(dir, dir + "/bye.cmd"));
+}
+BENCHMARK(BM_KolvStartBye)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_KolvCursorMoves(benchmark::State& state) {
+  if (!ensure_display()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  const std::string dir = scratch();
+  write_cmdfile(dir + "/bye.cmd", 0);
+  write_cmdfile(dir + "/moves.cmd", 10000);
+  double base = 0;
+  for (int i = 0; i < 3; ++i) base += run_kolv(dir, dir + "/bye.cmd") / 3;
+  double per_command = 0;
+  for (auto _ : state) {
+    const double t = run_kolv(dir, dir + "/moves.cmd");
+    state.SetIterationTime(t);
+    per_command = (t - base) / 10000;
+  }
+  state.counters["us_per_command"] = per_command * 1e6;
+}
+BENCHMARK(BM_KolvCursorMoves)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void write_bus(const std::string& path, int tees) {
+  FILE* f = fopen(path.c_str(), "w");
+  int made = 0;
+  for (int row = 0; row < 58 && made < tees; ++row) {
+    const double y = 0.10 + 0.10 * row;
+    for (int col = 0; col < 39 && made < tees; ++col, ++made) {
+      const double x = 0.10 + 0.20 * col;
+      fprintf(f, "NET STArt %.2f %.2f\nNET CONtinue %.2f %.2f\n", x, y, x + 0.10, y);
+      fprintf(f, "NET STArt %.2f %.2f\nNET CONtinue %.2f %.2f\n", x + 0.05, y, x + 0.05, y + 0.05);
+    }
+  }
+  for (int i = 0; i < 2 * tees; ++i) fputs("UNDO\n", f);
+  fputs("BYE\n", f);
+  fclose(f);
+}
+
+void BM_KolvBusWiring(benchmark::State& state) {
+  if (!ensure_display()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  const std::string dir = scratch();
+  write_cmdfile(dir + "/bye.cmd", 0);
+  write_bus(dir + "/bus.cmd", 667);
+  double base = 0;
+  for (int i = 0; i < 3; ++i) base += run_kolv(dir, dir + "/bye.cmd") / 3;
+  double per_segment = 0;
+  for (auto _ : state) {
+    const double t = run_kolv(dir, dir + "/bus.cmd");
+    state.SetIterationTime(t);
+    per_segment = (t - base) / 2001;
+  }
+  state.counters["us_per_segment"] = per_segment * 1e6;
+}
+BENCHMARK(BM_KolvBusWiring)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Hierarchy expansion: the expansion settings, the decoding of property
+// values, the walk that flattens a sheet hierarchy into the flat design, the
+// record savers under it, and RUN, which writes the flat design file.
+#pragma once
+
+#include <cstdint>
+
+#include "fuln9a.h"
+
+constexpr int fu_max_levels = 28;
+
+// One hierarchy level: the file slot of its sheet and the data path last
+// loaded into it.
+struct fu_file_record_t {
+  uint8_t file_index;
+  tm_string_record_t file_path;
+};
+typedef fu_file_record_t fu_arrayof_file_rec_t[fu_max_levels];  // level k is entry k - 1
+
+// The expand editor's session state as far as the expansion uses it.
+struct fu_defref_var_rec_t {
+  fu_arrayof_file_rec_t arrayof_file;
+  tm_string_record_t cur_sim_path;
+  bool gen_data;         // GENerate DATa: RUN also writes fuln_data
+  int16_t expand_level;  // the level being walked
+  int32_t macro_level;   // the macro whose sub-sheet is being walked
+};
+extern fu_defref_var_rec_t fu_pext;
+
+// The session's warning count (the error count is tm_vext.num_errors).
+extern INTEGER16 fu_num_warnings;
+
+extern const char nb_par_invalid[];
+
+// ---- Settings commands (word 1 is the command keyword) ----
+void fu_parameter_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_primitive_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_property_instance_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_property_pin_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_property_net_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_time_step_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_generate_data_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_run_cmd(int16_t nb_words, tm_string_record_t* words);
+void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword);
+
+// ---- Property value decoding ----
+void fu_decode_3_valuei(tm_string_record_t nvalue, int16_t* num_values, int32_t* value1,
+                        int32_t* value2, int32_t* value3, bool* error_found);
+void fu_decode_3_valuet(tm_string_record_t nvalue, int16_t* num_values, int32_t* value1,
+                        int32_t* value2, int32_t* value3, bool* error_found);
+void fu_decode_3_valuer(tm_string_record_t nvalue, int16_t* num_values, float* value1,
+                        float* value2, float* value3, bool* error_found);
+void fu_conv_complex_expr(tm_string_record_t str, fu_array_3shreal_t result, bool* error_found);
+void fu_conv_simple_expr(tm_string_record_t str, int16_t itim, float* result, bool* error_found);
+void fu_find_parameter_value(tm_string_record_t name, fu_array_3shreal_t valuer, bool* error_found);
+void fu_find_property_inst_value(tm_string_record_t name, fu_array_3shreal_t valuer,
+                                 bool* error_found);
+void fu_statechar_state(tm_string_record_t statechar, uint8_t* state, bool* fixed,
+                        bool* error_found);
+
+// ---- The walk ----
+void fu_process_inst_of_sheet(int16_t obj_inst_id_1, int16_t level, int8_t father_timing_index,
+                              tm_string_record_t sim_path, STATUS_T* status);
+void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_t* file_index,
+                             bool* sheet_found);
+int16_t fu_master_net(uint8_t file_index, int16_t net_id);
+bool fu_found_primitive(uint8_t file_index, int16_t obj_inst_id);
+void fu_copy_string_fu_tm(int32_t str_index, tm_string_record_t* str_out);
+
+// ---- Savers of instances, pins, nets, buses, macros and macro pins ----
+void fu_save_inst(uint8_t file_index, int16_t obj_inst_id, tm_string_record_t sim_path,
+                  tm_string_record_t file_path, int8_t timing_index, int32_t index);
+void fu_save_pin(uint8_t file_index, int16_t obj_inst_id, tm_string_record_t sim_path,
+                 int32_t instance_index, int32_t* first_pin_index, fu_pin_record_t** first_pin_ptr);
+void fu_save_net(uint8_t file_index, int16_t net_id, tm_object_net_rec_t* ptrtosh_net_rec,
+                 int32_t net_index, tm_string_record_t sim_path, tm_string_record_t name);
+void fu_save_bus(uint8_t file_index, int16_t net_id, tm_object_net_rec_t* ptrtosh_net_rec,
+                 int32_t net_index, tm_string_record_t sim_path, tm_string_record_t name);
+void fu_save_macro(uint8_t file_index, int16_t obj_inst_id, tm_string_record_t sim_path,
+                   tm_string_record_t file_path, int8_t timing_index, int32_t index);
+void fu_save_pinm(uint8_t file_index, int16_t obj_inst_id, tm_string_record_t sim_path,
+                  int32_t macro_index, int32_t* first_pin_index, fu_pinm_record_t** first_pin_ptr);
+
+// ---- The text dump of the flat design ----
+void fu_write_data_dump(FILE* out, const char* path);

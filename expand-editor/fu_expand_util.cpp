@@ -1,0 +1,62 @@
+// Helpers of the expansion sources.
+//
+// The property lookups stand in for the sheet property value lookups of the
+// flat design module until those are in the tree; they answer through the
+// toolkit's own lookups and must then be replaced by calls of
+// fu_get_valueof_prop_inst, _pin, _pinpropfam and _net.
+#include "fu_expand_util.h"
+
+#include <cstring>
+
+#include "tm_shell.h"
+
+tm_string_record_t fu_rec(std::string_view s) {
+  tm_string_record_t r{};
+  size_t n = s.size() < static_cast<size_t>(tm_string_max_len) ? s.size() : tm_string_max_len;
+  for (size_t k = 0; k < n; ++k) {
+    char c = s[k];
+    r.char_[k] = (c >= 32 && c <= 126) ? c : '?';
+  }
+  r.len = static_cast<INTEGER32>(n);
+  return r;
+}
+
+void fu_show(std::string_view line) {
+  tm_string_record_t r = fu_rec(line);
+  tm_display_list(&r);
+}
+
+bool fu_same_blind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (tm_upper_case(a[k]) != tm_upper_case(b[k])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+using Lookup = void (*)(tm_file_index_t, INTEGER16, tm_string_record_t, tm_string_record_t*, bool*);
+
+std::optional<std::string> ask(Lookup f, uint8_t fi, int16_t id, std::string_view name) {
+  tm_string_record_t value{};
+  bool found = false;
+  f(fi, id, fu_rec(name), &value, &found);
+  if (!found) return std::nullopt;
+  return fu_text(value);
+}
+
+}  // namespace
+
+std::optional<std::string> fu_prop_inst(uint8_t fi, int16_t inst, std::string_view name) {
+  return ask(kv_get_valueof_prop_inst, fi, inst, name);
+}
+std::optional<std::string> fu_prop_pin(uint8_t fi, int16_t pin, std::string_view name) {
+  return ask(kv_get_valueof_prop_pin, fi, pin, name);
+}
+std::optional<std::string> fu_prop_pinpropfam(uint8_t fi, int16_t ppf, std::string_view name) {
+  return ask(kv_get_valueof_prop_pinpropfam, fi, ppf, name);
+}
+std::optional<std::string> fu_prop_net(uint8_t fi, int16_t net, std::string_view name) {
+  return ask(kv_get_valueof_prop_net, fi, net, name);
+}

@@ -1,0 +1,634 @@
+// Hierarchy expansion: fixture hierarchies written through the toolkit,
+// flattened by RUN, read back from design_fu, and checked against an
+// independent oracle: iverilog simulates a hand-written hierarchical Verilog
+// of the same circuit and a Verilog written from the flat records on the same
+// random vectors, and the outputs must agree.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fu_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace fufix;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string flat_path(int32_t index) {
+  const fu_string_record_t* s = fu_ptrto_string_rec(index);
+  return std::string(s->charp, static_cast<size_t>(s->len));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+Props pin(const std::string& name, const std::string& type) {
+  return {{"PIN", name}, {"PINTYPE", type}};
+}
+
+// The library: primitives nand2 and inv, the port and global symbols, and
+// the block xorblk (a symbol with a sheet of four nand2).
+struct Library {
+  std::string root;
+  Symbol portin, portout, nand2, inv, gvdd, xorblk, unused;
+
+  explicit Library(const std::string& r) : root(r + "/lib") {
+    fresh_toolkit();  // file slots are never given back: start from none
+    mkdir(root.c_str(), 0775);
+    portin = {root + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+    portout = {root + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}};
+    nand2 = {root + "/nand2",
+             {{"MODEL", "nand2"}, {"DELAY", "1.5"}},
+             {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")}};
+    inv = {root + "/inv", {{"MODEL", "inv"}, {"DELAY", "1"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+    gvdd = {root + "/gvdd", {{"CLASS", "G"}}, {pin("P", "OUT")}};
+    xorblk = {
+        root + "/xorblk", {{"DELAY", "2 4"}}, {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")}};
+    unused = {root + "/unused", {{"MODEL", "nand2"}}, {pin("A", "IN")}};
+    for (const Symbol* s : {&portin, &portout, &nand2, &inv, &gvdd, &xorblk, &unused}) {
+      write_symbol_file(s->dir);
+    }
+    // xorblk: Y = nand(nand(A, n1), nand(B, n1)) with n1 = nand(A, B).
+    Sheet x;
+    x.symbols = {portin, portout, nand2};
+    x.nets = {named("A"), named("B"), named("Y"), Net(), Net(), Net()};
+    auto port = [](int sym, int net, const std::string& name) {
+      return Instance{sym, {}, {on(net, {{"NET", name}})}};
+    };
+    auto gate = [](const std::string& name, int a, int b, int y) {
+      return Instance{2, {{"INST", name}}, {on(a), on(b), on(y)}};
+    };
+    x.instances = {port(0, 0, "A"),     port(0, 1, "B"),     port(1, 2, "Y"),
+                   gate("G1", 0, 1, 3), gate("G2", 0, 3, 4), gate("G3", 1, 3, 5),
+                   gate("G4", 4, 5, 2)};
+    write_sheet(xorblk.dir, x);
+  }
+};
+
+// The top sheet: Z0 = X0 ^ X1 ^ X2 through two xorblk, Z1 = X0 & X1,
+// Z2 = nand(X2, VDD) with VDD a global held at 1 by INIT.
+std::string build_top(const std::string& base, const Library& lib) {
+  std::string top = base + "/top";
+  Sheet t;
+  t.symbols = {lib.portin, lib.portout, lib.nand2, lib.inv, lib.xorblk, lib.gvdd, lib.unused};
+  t.nets = {named("X0"), named("X1"), named("X2"), named("S1"), named("Z0"),
+            {},          named("Z1"), {},          named("Z2")};
+  auto port = [](int sym, int net, const std::string& name) {
+    return Instance{sym, {}, {on(net, {{"NET", name}})}};
+  };
+  t.instances = {
+      port(0, 0, "X0"),
+      port(0, 1, "X1"),
+      port(0, 2, "X2"),
+      port(1, 4, "Z0"),
+      port(1, 6, "Z1"),
+      port(1, 8, "Z2"),
+      Instance{4, {{"INST", "U1"}}, {on(0), on(1), on(3)}},
+      Instance{4, {{"INST", "U2"}, {"DELAY", "(2*TPD+1)"}}, {on(3), on(2), on(4)}},
+      Instance{2, {{"INST", "U3"}}, {on(0), on(1), on(5)}},
+      Instance{3, {{"INST", "U4"}}, {on(5), on(6)}},
+      Instance{2, {{"INST", "U5"}, {"TIMIND", "7"}}, {on(2), on(7), on(8)}},
+      Instance{5, {{"GLOBAL", "VDD"}}, {on(7, {{"INIT", "1"}})}},
+  };
+  write_sheet(top, t);
+  return top;
+}
+
+const char* const settings[] = {
+    "PARAMeter TPD 1 2 3",       "PRIMitive MODEL",    "PROPerty INStance S MODEL INST",
+    "PROPerty INStance T DELAY", "PROPerty PIN S PIN", "PROPerty NET S NET",
+};
+
+class ExpandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fresh_toolkit();
+    Library lib(dir.path());
+    top = build_top(dir.path(), lib);
+  }
+  testsupport::TempDir dir;
+  std::string top;
+};
+
+TEST_F(ExpandTest, RunFlattensTheHierarchy) {
+  Session s(top);
+  for (const char* line : settings) s.run(line);
+  s.run("GENerate DATa ON");
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, " RUN \n")) << h;
+  EXPECT_TRUE(contains(h, "# Processing : \"\" ")) << h;
+  EXPECT_TRUE(contains(h, "# Processing : \"/U1\" ")) << h;
+  EXPECT_TRUE(contains(h, "# Processing : \"/U3\" ")) << h;
+  EXPECT_EQ(tm_vext.num_errors, 0) << h;
+
+  EXPECT_EQ(fu_sext.max_inst_cur, 11);  // 2 x 4 nand2 in the blocks, U3, U4, U5
+  EXPECT_EQ(fu_sext.max_macro_cur, 2);
+  EXPECT_EQ(fu_sext.max_pinm_cur, 6);
+  // Instance paths and the timing index of U5.
+  std::map<std::string, const fu_inst_record_t*> by_path;
+  for (int32_t i = 1; i <= fu_sext.max_inst_cur; ++i) {
+    const fu_inst_record_t* r = fu_ptrto_inst_rec(i);
+    const fu_string_record_t* p = fu_ptrto_string_rec(r->sim_path);
+    by_path[std::string(p->charp, static_cast<size_t>(p->len))] = r;
+  }
+  ASSERT_TRUE(by_path.count("/U2/G4"));
+  ASSERT_TRUE(by_path.count("/U5"));
+  EXPECT_EQ(by_path["/U5"]->timing_index, 7);
+  // DELAY (2*TPD+1) with TPD 1 2 3 gives 3, 5, 7 time units: 30, 50, 70 steps
+  // on the macro U2; the nand2 default 1.5 is 15 steps.
+  const fu_macro_record_t* u2 = fu_ptrto_macro_rec(2);
+  const fu_prop_record_t* delay = fu_ptrto_prop_rec(u2->first_prop + 2);
+  EXPECT_EQ(delay->prop_type, fu_prop_time);
+  EXPECT_EQ(delay->valuet[0], 30);
+  EXPECT_EQ(delay->valuet[2], 70);
+  EXPECT_EQ(fu_ptrto_prop_rec(by_path["/U3"]->first_prop + 2)->valuet[1], 15);
+
+  // design_fu: the header of the file counts what the run made.
+  std::string bytes = slurp(top + "/design_fu");
+  ASSERT_GE(bytes.size(), 68u);
+  auto i32 = [&](size_t off) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(bytes[off + k]);
+    return static_cast<int32_t>(v);
+  };
+  EXPECT_EQ(i32(36), 11);
+  EXPECT_EQ(i32(56), 2);
+  EXPECT_EQ(i32(12), 3);
+  // fuln_data ends with its end line.
+  std::string data = slurp(top + "/fuln_data");
+  EXPECT_TRUE(contains(data, " nbof_instance        :11\n"));
+  EXPECT_TRUE(contains(data, " prop_time  3 :      7.000\n"));
+  EXPECT_TRUE(contains(data, "# FULN generate DATA : END : OK  \n"));
+}
+
+TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
+  Session s(top);
+  s.run("PRIMitive MODEL");
+  s.run("PROPerty INStance S INST");
+  s.run("PROPerty NET S NET");
+  s.run("RUN");
+  s.run("PROPerty PIN S PIN");
+  s.run("RUN now");
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, "# RUN \n# !! Error : No property to keep on PIN ? \n")) << h;
+  EXPECT_TRUE(contains(h, "# RUN \n# !! Error : parameter number invalid ? \n")) << h;
+  EXPECT_EQ(fu_sext.max_inst_cur, 0);
+}
+
+// The settings commands: their tables and their refusals.
+TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
+  Session s(top);
+  s.run("PARAMeter A 1 3");
+  s.run("PARAMeter B -0.5 .5 5.");
+  s.run("PARAMeter C 1 +2");
+  s.run("TIMe STEp 0");
+  s.run("TIMe STEp 0.5");
+  EXPECT_FLOAT_EQ(fu_sext.parameter[0].nvalue[1], 2.0f);
+  EXPECT_FLOAT_EQ(fu_sext.parameter[1].nvalue[0], -0.5f);
+  EXPECT_EQ(fu_sext.nbof_parameter, 3);
+  EXPECT_FLOAT_EQ(fu_sext.parameter[2].nvalue[0], 0.0f);
+  EXPECT_FLOAT_EQ(fu_sext.time_step, 0.5f);
+  for (int k = 0; k < 15; ++k) s.run("PROPerty PIN I P" + std::to_string(k));
+  s.run("PROPerty PIN I A B");
+  EXPECT_EQ(fu_sext.nbof_property_pin, 16);
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, " PARAMeter A 1 3 \n")) << h;
+  EXPECT_TRUE(contains(h, "# PARAMeter C 1 +2 \n# !! Error :  4th parameter incorrect ? \n"));
+  EXPECT_TRUE(contains(h, "# ! Time step : Invalid ( = 0 ) ? \n"));
+  EXPECT_TRUE(contains(h, "# PROPerty PIN I A B \n# !! Error :  Too many PROPerty PIN ? (<16)\n"));
+}
+
+// A top sheet of `n` instances of a block whose directory holds a symbol
+// but no sheet.
+std::string missing_block_top(const std::string& base, const Library& lib, int n) {
+  fresh_toolkit();
+  Symbol hole{base + "/hole", {}, {pin("A", "IN")}};
+  write_symbol_file(hole.dir);
+  Sheet t;
+  t.symbols = {lib.nand2, hole};
+  t.nets = {named("X")};
+  for (int k = 0; k < n; ++k) {
+    t.instances.push_back(Instance{1, {{"INST", "H" + std::to_string(k)}}, {on(0)}});
+  }
+  t.instances.push_back(Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}});
+  std::string top = base + "/holes";
+  write_sheet(top, t);
+  return top;
+}
+
+void run_settings(Session& s) {
+  for (const char* line : settings) s.run(line);
+}
+
+TEST_F(ExpandTest, AMissingSubSheetCountsTwoErrorsAndKeepsItsMacro) {
+  Library lib(dir.path());
+  std::string holes = missing_block_top(dir.path(), lib, 1);
+  Session s(holes);
+  run_settings(s);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_EQ(tm_vext.num_errors, 2) << h;
+  EXPECT_TRUE(contains(h, "not found ? ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error no sheet found for : ")) << h;
+  EXPECT_EQ(fu_sext.max_macro_cur, 1);
+  EXPECT_EQ(fu_sext.max_inst_cur, 1);
+  EXPECT_TRUE(contains(h, " RUN \n"));
+}
+
+TEST_F(ExpandTest, AWalkStoppedByErrorsLeavesNoDesign) {
+  Library lib(dir.path());
+  std::string holes = missing_block_top(dir.path(), lib, 20);
+  Session s(holes);
+  run_settings(s);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_GT(tm_vext.num_errors, 30);
+  EXPECT_FALSE(contains(h, "\n RUN \n")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : RUN stopped after ")) << h;
+  EXPECT_EQ(slurp(holes + "/design_fu"), "");
+  // The next RUN starts its counts afresh.
+  s.run("RUN");
+  EXPECT_LE(tm_vext.num_errors, 32);
+}
+
+TEST_F(ExpandTest, ASheetThatContainsItselfStopsAtLevelTwentyNine) {
+  fresh_toolkit();
+  Symbol self{dir.path() + "/self", {}, {pin("A", "IN")}};
+  write_symbol_file(self.dir);
+  Sheet t;
+  t.symbols = {self};
+  t.nets = {named("X")};
+  t.instances = {Instance{0, {{"INST", "S"}}, {on(0)}}};
+  write_sheet(self.dir, t);
+  Session s(self.dir);
+  run_settings(s);
+  EXPECT_EXIT(s.run("RUN"), ::testing::KilledBySignal(SIGABRT), "");
+  std::string log = slurp(self.dir + "/debug_fuln");
+  EXPECT_TRUE(contains(log, " FU_GET_SHEET_FOR_EXPAND : level : 29\n")) << log.substr(0, 300);
+}
+
+TEST_F(ExpandTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  std::string first = slurp(top + "/design_fu");
+  ASSERT_GT(first.size(), 68u);
+  // A directory where the next file must go: the rename fails.
+  std::string blocker = top + "/design_fu";
+  ASSERT_EQ(rename(blocker.c_str(), (top + "/keep").c_str()), 0);
+  ASSERT_EQ(mkdir(blocker.c_str(), 0775), 0);
+  ASSERT_EQ(mkdir((blocker + "/x").c_str(), 0775), 0);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, "# !! Error : Impossible to write the file : ")) << h;
+  EXPECT_EQ(slurp(top + "/keep"), first);
+}
+
+TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
+  // A library under a directory name long enough for data paths of 100 to
+  // 127 characters, and one beyond.
+  // nand2's data path is 110 characters long.
+  std::string deep = dir.path() + "/" + std::string(110 - 18 - dir.path().size() - 1, 'd');
+  mkdir(deep.c_str(), 0775);
+  Symbol nand{
+      deep + "/nand2", {{"MODEL", "nand2"}}, {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")}};
+  std::string deeper = deep + "/" + std::string(40, 'e');
+  fresh_toolkit();
+  mkdir(deeper.c_str(), 0775);
+  Symbol far{deeper + "/inv", {{"MODEL", "inv"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  write_symbol_file(nand.dir);
+  write_symbol_file(far.dir);
+  Sheet t;
+  t.symbols = {nand, far};
+  t.nets = {named("A"), named("B")};
+  t.instances = {Instance{0, {{"INST", "U1"}}, {on(0), on(0), on(1)}},
+                 Instance{1, {{"INST", "U2"}}, {on(1), on(0)}}};
+  std::string sheet = dir.path() + "/long";
+  write_sheet(sheet, t);
+  Session s(sheet);
+  run_settings(s);
+  s.run("RUN");
+  std::string h = s.history();
+  EXPECT_EQ(tm_vext.num_errors, 1) << h;  // the path beyond 127 characters
+  EXPECT_TRUE(contains(h, "# !! Error : text longer than 127 characters, cut : ")) << h;
+  std::string p1 = nand.dir + "/symbol.tm_1";
+  ASSERT_GT(p1.size(), 100u);
+  EXPECT_EQ(flat_path(fu_ptrto_inst_rec(1)->file_path), p1);
+  EXPECT_EQ(flat_path(fu_ptrto_inst_rec(2)->file_path).size(), 127u);
+  EXPECT_TRUE(contains(h, " RUN \n"));
+}
+
+TEST_F(ExpandTest, CheckSheetThenRun) {
+  Session s(top);
+  run_settings(s);
+  s.run("CHEck SHEet");
+  std::string h = s.history();
+  // U2 sets DELAY, which its symbol's body also carries: the one finding.
+  EXPECT_TRUE(contains(h, "#    properties with same name : \"DELAY\" \n")) << h;
+  EXPECT_TRUE(contains(h, "# CHEck  SHEet > nb_error    = 1 \n")) << h;
+  EXPECT_TRUE(contains(h, "# CHEck  SHEet > nb_warning  = 0 \n")) << h;
+  EXPECT_TRUE(contains(h, " CHEck  SHEet \n")) << h;
+  std::string report = slurp(top + "/sheet.tm_1.ref");
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 13) << report;
+  EXPECT_TRUE(contains(report, "/lib/xorblk/symbol.tm_1\" \n")) << report;
+  // The unused symbol is gone from the sheet; RUN passes over it and counts
+  // only what it finds itself.
+  s.run("RUN");
+  EXPECT_EQ(tm_vext.num_errors, 0) << s.history();
+  EXPECT_EQ(fu_sext.max_inst_cur, 11);
+}
+
+TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
+  Sheet t;
+  Symbol nand = Symbol{dir.path() + "/lib/nand2",
+                       {{"MODEL", "nand2"}},
+                       {pin("A", "IN"), {{"PIN", "A"}}, pin("Y", "OUT")}};
+  Symbol port = Symbol{dir.path() + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  t.symbols = {nand, port};
+  t.nets = {named("N"), named("N"), Net()};
+  t.instances = {Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
+                 Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
+                 Instance{0, {}, {on(0), on(1), on(2)}}, Instance{1, {}, {on(0)}}};
+  std::string sheet = dir.path() + "/bad";
+  fresh_toolkit();
+  write_sheet(sheet, t);
+  Session s(sheet);
+  s.run("CHEck SHEet");
+  std::string h = s.history();
+  EXPECT_TRUE(contains(h, "# !! Error : INSTANCE with same name  : \"X1\" ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : pin with same name on the Instance :")) << h;
+  EXPECT_TRUE(contains(h, "# !! Warning : no property \"PINTYPE\" found on the pin : ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : no property \"INST\" found on the component : ")) << h;
+  EXPECT_TRUE(contains(h, "# !! Error : PORT without name ( --> property NET ) ")) << h;
+  EXPECT_TRUE(contains(h, "# !! warning : NETS connected by their name  : \"N\" ")) << h;
+  // 1 same INST, 3 pins with the same name, 1 component without INST, 1 port without NET.
+  EXPECT_EQ(tm_vext.num_errors, 6) << h;
+  EXPECT_EQ(fu_num_warnings, 4) << h;  // 3 pins without PINTYPE, 1 net name twice
+}
+
+// ---- Value decoding ----
+
+struct Triple {
+  int16_t n;
+  double a, b, c;
+  bool error;
+};
+
+Triple dec_i(const std::string& t) {
+  Triple r{};
+  int32_t a, b, c;
+  fu_decode_3_valuei(rec(t), &r.n, &a, &b, &c, &r.error);
+  r.a = a, r.b = b, r.c = c;
+  return r;
+}
+Triple dec_t(const std::string& t) {
+  Triple r{};
+  int32_t a, b, c;
+  fu_decode_3_valuet(rec(t), &r.n, &a, &b, &c, &r.error);
+  r.a = a, r.b = b, r.c = c;
+  return r;
+}
+Triple dec_r(const std::string& t) {
+  Triple r{};
+  float a, b, c;
+  fu_decode_3_valuer(rec(t), &r.n, &a, &b, &c, &r.error);
+  r.a = a, r.b = b, r.c = c;
+  return r;
+}
+
+TEST(FuDecode, ValueTexts) {
+  fu_sext = fu_defref_exp_rec_t{};
+  fu_pext = fu_defref_var_rec_t{};
+  fu_sext.time_step = 0.1f;
+  fu_sext.nbof_parameter = 1;
+  fu_sext.parameter[0] = {rec("TPD"), {1, 2, 3}};
+  struct Case {
+    Triple (*f)(const std::string&);
+    const char* text;
+    Triple want;
+  };
+  const Case cases[] = {
+      {dec_i, "10", {1, 10, 10, 10, false}},
+      {dec_i, "1,3", {2, 1, 2, 3, false}},
+      {dec_i, "\"1 2 3\"", {3, 1, 2, 3, false}},
+      {dec_i, "1_2_3", {3, 1, 2, 3, false}},
+      {dec_i, "1 2 3 4", {3, 1, 2, 3, false}},
+      {dec_i, "2.5", {0, 0, 0, 0, true}},
+      {dec_r, "2.5", {1, 2.5, 2.5, 2.5, false}},
+      {dec_t, "2.5", {1, 25, 25, 25, false}},
+      {dec_i, "(2.5)", {3, 3, 3, 3, false}},
+      {dec_i, "(-2.5)", {3, -2, -2, -2, false}},
+      {dec_i, "", {0, 0, 0, 0, false}},
+      {dec_r, "(TPD)", {3, 1, 2, 3, false}},
+      {dec_r, "(2*TPD+1)", {3, 3, 5, 7, false}},
+      {dec_r, "((TPD+1)*2)", {3, 4, 6, 8, false}},
+      {dec_r, "(TPD/0.0)", {0, 0, 0, 0, true}},
+      {dec_r, "(1+2)*3", {0, 0, 0, 0, true}},
+      {dec_r, "((1+2)*3)", {3, 9, 9, 9, false}},
+      {dec_r, "(a+(b)", {0, 0, 0, 0, true}},
+      {dec_r, "(5)", {0, 0, 0, 0, true}},
+      {dec_r, "(5.0)", {3, 5, 5, 5, false}},
+      {dec_r, "(-1)", {3, -1, -1, -1, false}},
+      {dec_r, "(2*-1)", {0, 0, 0, 0, true}},
+      {dec_r, "(2*(-1))", {3, -2, -2, -2, false}},
+      {dec_r, "((1))", {3, 1, 1, 1, false}},
+      {dec_r, "((12))", {3, 12, 12, 12, false}},
+      {dec_r, "(1+^)", {0, 0, 0, 0, true}},  // a user's '^' has no value behind it
+      {dec_r, "(2^abcd+1)", {0, 0, 0, 0, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Triple got = c.f(c.text);
+    EXPECT_EQ(got.error, c.want.error);
+    if (c.want.error) continue;
+    EXPECT_EQ(got.n, c.want.n);
+    EXPECT_DOUBLE_EQ(got.a, c.want.a);
+    EXPECT_DOUBLE_EQ(got.b, c.want.b);
+    EXPECT_DOUBLE_EQ(got.c, c.want.c);
+  }
+  fu_sext.time_step = 0;
+  Triple z = dec_t("2.5");
+  EXPECT_FALSE(z.error);
+  EXPECT_EQ(z.a, 0);
+}
+
+TEST(FuDecode, StateTexts) {
+  struct Case {
+    const char* text;
+    int state;
+    bool fixed, error;
+  };
+  const Case cases[] = {{"0", 17, false, false}, {"1f", 19, true, false}, {"XW", 14, false, false},
+                        {"IUf", 0, true, false}, {"0x", 0, false, true},  {"10", 0, false, true},
+                        {"", 0, false, true},    {"1ZFf", 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t st = 99;
+    bool fixed = true, err = false;
+    fu_statechar_state(rec(c.text), &st, &fixed, &err);
+    EXPECT_EQ(err, c.error);
+    EXPECT_EQ(st, c.state);
+    EXPECT_EQ(fixed, c.fixed);
+  }
+}
+
+// ---- The oracle ----
+
+std::string run_cmd(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string flat_text(int32_t index) {
+  if (index < 1) return "";
+  const fu_string_record_t* s = fu_ptrto_string_rec(index);
+  return std::string(s->charp, static_cast<size_t>(s->len));
+}
+
+// A Verilog module `top` written from the flat records as the reader gives
+// them back: one gate per primitive instance on the topmost flat net of each
+// pin, the ports of the top sheet, and globals held at their INIT level.
+std::string verilog_from_flat() {
+  std::ostringstream v;
+  auto wire = [](int32_t net) {
+    for (int guard = 0; guard < 1000 && fu_ptrto_net_rec(net)->net.father_net > 0; ++guard) {
+      net = fu_ptrto_net_rec(net)->net.father_net;
+    }
+    return "w" + std::to_string(net);
+  };
+  std::vector<std::string> ins, outs;
+  std::ostringstream body;
+  for (int32_t n = 1; n <= fu_sext.max_net_cur; ++n) {
+    const fu_net_record_t* r = fu_ptrto_net_rec(n);
+    if (r->net_type == fu_net_bus) continue;
+    body << "  wire w" << n << ";\n";
+    std::string name = flat_text(r->name);
+    if (!name.empty() && name[0] == '/') name = name.substr(1);
+    if (r->net_kind == fu_kind_top_in) {
+      ins.push_back(name);
+      body << "  assign w" << n << " = " << name << ";\n";
+    } else if (r->net_kind == fu_kind_top_out) {
+      outs.push_back(name);
+      body << "  assign " << name << " = w" << n << ";\n";
+    } else if (r->net_kind == fu_kind_global && r->net.father_net == 0) {
+      int level = r->net.state_init % 4;  // I, 0, X, 1
+      body << "  assign w" << n << " = "
+           << (level == 3   ? "1'b1"
+               : level == 1 ? "1'b0"
+                            : "1'bx")
+           << ";\n";
+    }
+  }
+  for (int32_t i = 1; i <= fu_sext.max_inst_cur; ++i) {
+    const fu_inst_record_t* r = fu_ptrto_inst_rec(i);
+    std::string model = flat_text(fu_ptrto_prop_rec(r->first_prop)->valuec);
+    std::map<std::string, std::string> pins;
+    for (int32_t p = r->first_pin_ind; p < r->first_pin_ind + r->nb_of_pin; ++p) {
+      const fu_pin_record_t* pr = fu_ptrto_pin_rec(p);
+      pins[flat_text(fu_ptrto_prop_rec(pr->first_prop)->valuec)] = wire(pr->net_ind);
+    }
+    if (model == "nand2") {
+      body << "  nand g" << i << "(" << pins["Y"] << ", " << pins["A"] << ", " << pins["B"]
+           << ");\n";
+    } else if (model == "inv") {
+      body << "  not g" << i << "(" << pins["Y"] << ", " << pins["A"] << ");\n";
+    }
+  }
+  std::sort(ins.begin(), ins.end());
+  std::sort(outs.begin(), outs.end());
+  v << "module top(";
+  std::string sep;
+  for (const std::string& p : ins) v << sep << "input " << p, sep = ", ";
+  for (const std::string& p : outs) v << sep << "output " << p, sep = ", ";
+  v << ");\n" << body.str() << "endmodule\n";
+  return v.str();
+}
+
+const char* const hierarchical_verilog = R"(module xorblk(input A, input B, output Y);
+  wire n1, n2, n3;
+  nand g1(n1, A, B);
+  nand g2(n2, A, n1);
+  nand g3(n3, B, n1);
+  nand g4(Y, n2, n3);
+endmodule
+module top(input X0, input X1, input X2, output Z0, output Z1, output Z2);
+  wire S1, Z1n;
+  xorblk U1(.A(X0), .B(X1), .Y(S1));
+  xorblk U2(.A(S1), .B(X2), .Y(Z0));
+  nand U3(Z1n, X0, X1);
+  not U4(Z1, Z1n);
+  nand U5(Z2, X2, 1'b1);
+endmodule
+)";
+
+std::string testbench(unsigned seed) {
+  std::mt19937 gen(seed);
+  std::ostringstream tb;
+  tb << "module tb;\n  reg X0, X1, X2;\n  wire Z0, Z1, Z2;\n"
+     << "  top dut(.X0(X0), .X1(X1), .X2(X2), .Z0(Z0), .Z1(Z1), .Z2(Z2));\n  initial begin\n";
+  for (int k = 0; k < 64; ++k) {
+    unsigned v = gen() & 7u;
+    tb << "    {X2, X1, X0} = 3'd" << v << "; #10 $display(\"%b%b%b -> %b%b%b\", X2, X1, X0, Z2, "
+       << "Z1, Z0);\n";
+  }
+  tb << "    $finish;\n  end\nendmodule\n";
+  return tb.str();
+}
+
+std::string simulate(const std::string& dir, const std::string& name, const std::string& design,
+                     const std::string& tb) {
+  std::string v = dir + "/" + name + ".v", t = dir + "/tb_" + name + ".v",
+              out = dir + "/" + name + ".vvp";
+  std::ofstream(v) << design;
+  std::ofstream(t) << tb;
+  std::string err = run_cmd("iverilog -o '" + out + "' '" + v + "' '" + t + "' 2>&1");
+  EXPECT_EQ(err, "") << design;
+  return run_cmd("vvp -n '" + out + "' 2>&1");
+}
+
+TEST_F(ExpandTest, FlatConnectivityMatchesTheHierarchicalVerilog) {
+  if (system("command -v iverilog >/dev/null 2>&1") != 0) GTEST_SKIP() << "iverilog missing";
+  Session s(top);
+  for (const char* line : settings) s.run(line);
+  s.run("RUN");
+  ASSERT_EQ(tm_vext.num_errors, 0) << s.history();
+  // Load design_fu the way the simulator does, then write the flat Verilog.
+  fu_release_design();
+  STATUS_T st{};
+  std::string d = top, f = "design_fu";
+  std::string cwd = dir.path();
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
+               fui_string_record_t{9, f.data()}, &st);
+  ASSERT_EQ(st.all, 0);
+  std::string flat = verilog_from_flat();
+  std::string tb = testbench(20261216);
+  std::string want = simulate(dir.path(), "hier", hierarchical_verilog, tb);
+  std::string got = simulate(dir.path(), "flat", flat, tb);
+  EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 64) << want;
+  EXPECT_EQ(got, want) << flat;
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// gish run as a program on flat design files: the netlist and the
+// cross-reference file of a small design (reviewed goldens), and the runs
+// that fail with their message and a non-zero exit.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "nl_flatfile.h"
+#include "nl_test_util.h"
+
+namespace {
+
+using nltest::FlatFile;
+using nltest::Workspace;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A half adder and a register bit: inputs a, b, clk, data_in; outputs Q1,
+// Q10, Q2; the instances of /I1 one level down.
+void half_adder(FlatFile& f) {
+  const int32_t a = f.net("a", 2, "/a"), b = f.net("b", 2, "/b"), clk = f.net("clk", 2, "/clk");
+  const int32_t din = f.net("data_in", 2, "/data_in");
+  const int32_t q1 = f.net("Q1", 3, "/Q1"), q10 = f.net("Q10", 3, "/Q10"),
+                q2 = f.net("Q2", 3, "/Q2");
+  const int32_t n1 = f.net("", 1, "/I1/N_12"), vdd = f.net("VDD", 4, "/VDD");
+  const int32_t qn = f.net("", 1, "/N_20");
+  f.inst("/I1/U3", "/lib/nand2/symbol.tm_2", {{"A", a, 1}, {"B", b, 1}, {"Y", n1, 2}});
+  f.inst("/I1/U4", "/lib/inv/symbol.tm_1", {{"A", n1, 1}, {"Y", q1, 2}});
+  f.inst("/U5", "/lib/xor2/symbol.tm_1", {{"A", a, 1}, {"B", b, 1}, {"Y", q2, 2}});
+  f.inst("/U6", "/lib/dff/symbol.tm_4",
+         {{"D", din, 1}, {"CK", clk, 1}, {"Q", q10, 2}, {"QN", qn, 2}, {"PR", vdd, 1}});
+  f.inst("/U7", "/lib/tie1/symbol.tm_1", {{"Y", vdd, 2}});
+}
+
+const char* control =
+    "-- HILO primitive types\n"
+    "UNIT NAND2 O(Y) I(A,B)\n"
+    "UNIT INV   O(Y) I(A)\n"
+    "UNIT DFF * O(Q, QN) * I(D, CK, PR)\n"
+    "UNIT TIE1 O(Y)\n";
+
+TEST(Gish, TranslatesAFlatDesign) {
+  Workspace w;
+  FlatFile f;
+  half_adder(f);
+  w.symbol_dir("adder");  // the design directory
+  ASSERT_TRUE(f.write(w.abs("adder/design_fu")));
+  testsupport::write_file(w.abs("types.ctl"), control);
+  testsupport::RunResult r = w.run("gish", {"adder", "types.ctl", "adder.hilo", "adder.xref"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  // XOR2 is not in the control file: its instance is left out, with a warning.
+  EXPECT_TRUE(has(r.out, "***  WARNING  primitive = XOR2  is not in the CONTROL file  *** "))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "Execution complete...0 error, 1 warning --")) << r.out;
+  nltest::expect_golden("adder.hilo", w.read("adder.hilo"));
+  nltest::expect_golden("adder.xref", w.read("adder.xref"));
+}
+
+TEST(Gish, FailuresExitNonZero) {
+  Workspace w;
+  FlatFile f;
+  half_adder(f);
+  ASSERT_TRUE(f.write(w.abs("design_fu")));
+  testsupport::write_file(w.abs("types.ctl"), control);
+  std::string wide = "UNIT INV I(";
+  for (int k = 0; k < 301; ++k) wide += "P" + std::to_string(k) + ",";
+  testsupport::write_file(w.abs("wide.ctl"), wide + ")\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{".", "types.ctl", "x.hilo"}, "usage: gish  <design_file> <control file> < hilo netlist>"},
+      {{".", "types.ctl", "x.hilo", "x.xref", "design_fu", "more"}, "usage: gish"},
+      {{".", "types.ctl", "x.hilo", "", "design_fu"}, "usage: gish"},
+      {{".", "missing.ctl", "x.hilo", "x.xref"}, " !!! ERROR... 'missing.ctl' File Not Found.\n"},
+      {{".", "types.ctl", "no/such/dir/x.hilo", "x.xref"}, "File Not Found."},
+      {{".", "wide.ctl", "x.hilo", "x.xref"},
+       "!!! ERROR...More than 300 pins in a list of \"INV\" in the control file."},
+  };
+  for (const Case& c : cases) {
+    testsupport::RunResult r = w.run("gish", c.args);
+    EXPECT_NE(r.exit_code, 0) << c.args.size() << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.out)) << r.out;
+  }
+  // A design file that is not there.
+  testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref", "nothing"});
+  EXPECT_NE(r.exit_code, 0) << r.out;
+}
+
+}  // namespace

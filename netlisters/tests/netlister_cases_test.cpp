@@ -1,0 +1,399 @@
+// The netlisters on designs that show one rule each: the worked example of
+// the SPICE3 format, device pin orders, model names and line splitting, net
+// naming and joining, and the designs at fault with their reports.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "nl_test_util.h"
+
+namespace {
+
+using namespace nltest;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The worked example: T holds X1 of the symbol in A (pins IN and OUT, PARDEF
+// G=1); A's sheet holds R1 (VALUE 10k, SPICEMODEL) between its ports.
+TEST(Pevrank, WorkedExampleOfTheFormat) {
+  Workspace w;
+  SheetSpec a;
+  a.symbols = {symbol(w.symbol_dir("lib/r"), {"1", "2"}), port(w, "PORTIN"), port(w, "PORTOUT")};
+  a.nets = {{}, {}};
+  a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "10k"}, {"SPICEMODEL", "r"}}, {0, 1}),
+             port_at(1, 0, "IN"), port_at(2, 1, "OUT")};
+  w.sheet("A", a);
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("A"), {"IN", "OUT"}, {{"PARDEF", "G=1"}})};
+  t.nets = {{{{"NET", "a"}}}, {{{"NET", "b"}}}};
+  t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
+  w.sheet("T", t);
+  testsupport::RunResult r = w.run("pevrank", {"T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  expect_golden("worked_example.spice3file", w.read("T/spice3file"));
+  EXPECT_TRUE(has(w.read("T/spice3file"), ".SUBCKT AMP  (IN,OUT)  parameters G=1\n"));
+}
+
+// Pins b, c, e list C, B, E; B, D, G, S list D, G, S, B; B1, C1, E1 stay
+// sorted by name. Model names behind separators and quotes, the numbered
+// VALUE lines, "params", and an element line split before 195 characters.
+TEST(Pevrank, PinOrdersValuesAndLongLines) {
+  Workspace w;
+  SheetSpec s;
+  std::vector<std::string> many;
+  for (int k = 0; k < 12; ++k) many.push_back("P" + std::to_string(10 + k));
+  s.symbols = {symbol(w.symbol_dir("lib/npn"), {"e", "b", "c"}, {{"SPICEMODEL", "q"}}),
+               symbol(w.symbol_dir("lib/nmos"), {"S", "G", "D", "B"}, {{"SPICEMODEL", "m"}}),
+               symbol(w.symbol_dir("lib/odd"), {"E1", "C1", "B1"}, {{"SPICEMODEL", "x"}}),
+               symbol(w.symbol_dir("lib/wide"), many, {{"SPICEMODEL", "x"}})};
+  for (const char* n : {"nb", "nc", "ne", "nd", "ng", "ns", "nsub"})
+    s.nets.push_back({{{"NET", n}}});
+  for (int k = 0; k < 12; ++k)
+    s.nets.push_back({{{"NET", "a_rather_long_net_name_" + std::to_string(k)}}});
+  s.insts = {inst(0, {{"INST", "Q1"}, {"VALUE", " (QMOD area=2"}}, {2, 0, 1}),
+             inst(1, {{"INST", "M1"}, {"VALUE", "'NMOS l=1u'"}, {"VALUE2", "w=2u"}}, {5, 4, 3, 6}),
+             inst(2,
+                  {{"INST", "X9"},
+                   {"VALUE", "\"ODD\""},
+                   {"VALUE1", ""},
+                   {"VALUE2", "'k=1'"},
+                   {"params", "'p=3'"}},
+                  {2, 1, 0})};
+  std::vector<int> wide_nets;
+  for (int k = 0; k < 12; ++k) wide_nets.push_back(7 + k);
+  s.insts.push_back(inst(3, {{"INST", "XW"}, {"VALUE", "[WIDE]"}}, wide_nets));
+  w.sheet("top", s);
+  testsupport::RunResult r = w.run("pevrank", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string net = w.read("top/spice3file");
+  expect_golden("devices.spice3file", net);
+  EXPECT_TRUE(has(net, "Q1 (nc,nb,ne)   (QMOD area=2\n"));  // the value as given
+  EXPECT_TRUE(has(net, "M1 (nd,ng,ns,nsub)  NMOS l=1u\n"));
+  EXPECT_TRUE(has(net, "X9 (nb,nc,ne)  ODD p=3\n+  k=1\n"));
+  size_t longest = 0, at = 0;
+  for (size_t nl; (nl = net.find('\n', at)) != std::string::npos; at = nl + 1)
+    longest = std::max(longest, nl - at);
+  EXPECT_LE(longest, 199u);
+  EXPECT_TRUE(has(net, "\n+  a_rather_long_net_name_")) << net;
+}
+
+// Net names: one name in three cases is one net named as the first; an
+// unnamed net N_ and its id; ports of one name join their nets; a CLASS of
+// four letters is no port; a global "ground" is 0, any other keeps its name;
+// a generated name that a designer also gave is renamed with a warning.
+TEST(Pevrank, NetNamesAndJoins) {
+  Workspace w;
+  SheetSpec s;
+  s.symbols = {res(w), port(w, "PORTIO"),
+               symbol(w.symbol_dir("lib/port4"), {"P"}, {{"CLASS", "PORT"}, {"SPICEMODEL", "x"}}),
+               symbol(w.symbol_dir("lib/gnd"), {"G"}, {{"CLASS", "g"}})};
+  s.nets = {
+      {{{"NET", "Clk"}}},        {{{"NET", "CLK"}}}, {{{"NET", "clk"}}}, {}, {}, {}, {}, {}, {},
+      {{{"NET", "placeholder"}}}};
+  s.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1"}}, {0, 1}),
+             inst(0, {{"INST", "R2"}, {"VALUE", "1"}}, {2, 3}),
+             inst(0, {{"INST", "R3"}, {"VALUE", "1"}}, {4, 5}),
+             inst(0, {{"INST", "R4"}, {"VALUE", "1"}}, {6, 7}),
+             inst(0, {{"INST", "R5"}, {"VALUE", "1"}}, {8, 8}),
+             port_at(1, 4, "BUS_A"),
+             port_at(1, 5, "BUS_A"),
+             inst(2, {{"INST", "P4"}, {"VALUE", "p"}}, {9}),
+             inst(3, {{"GLOBAL", "ground"}}, {6}),
+             inst(3, {{"GLOBAL", "GROUNDS"}}, {7})};
+  // The unnamed net 8 is N_ and its id; the designer names net 9 so too.
+  w.sheet("top", s);
+  w.run("pevrank", {"top"});
+  const std::string first = w.read("top/spice3file");
+  const size_t at = first.find("R5 (");
+  ASSERT_NE(at, std::string::npos) << first;
+  const std::string gen = first.substr(at + 4, first.find(',', at) - at - 4);
+  s.nets[9] = {{{"NET", gen}}};
+  w.sheet("top", s);
+  testsupport::RunResult r = w.run("pevrank", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string net = w.read("top/spice3file");
+  expect_golden("naming.spice3file", net);
+  EXPECT_TRUE(has(net, "R1 (Clk,Clk)  1\n")) << net;
+  EXPECT_TRUE(has(net, "R3 (BUS_A,BUS_A)  1\n")) << net;
+  EXPECT_TRUE(has(net, "R4 (0,GROUNDS)  1\n")) << net;
+  EXPECT_TRUE(has(net, "R5 (" + gen + "_1," + gen + "_1)  1\n")) << net;
+  EXPECT_TRUE(has(net, "P4 (" + gen + ")  p\n")) << net;
+  EXPECT_TRUE(has(r.out, "!! Warning : net name \"" + gen + "\" is also given to net ")) << r.out;
+  EXPECT_TRUE(has(r.out, "0 error, 1 warning --")) << r.out;
+}
+
+// A design at fault: what it reports, a non-zero exit and no netlist, not
+// even the one of an earlier run.
+struct Fault {
+  const char* name;
+  void (*build)(Workspace&);
+  std::vector<std::string> out;  // lines expected on standard output
+  bool abort = false;            // ended by the toolkit's fatal status
+};
+
+SheetSpec one_res(Workspace& w, Props props) {
+  SheetSpec s;
+  s.symbols = {res(w)};
+  s.nets = {{}, {}};
+  s.insts = {inst(0, std::move(props), {0, 1})};
+  return s;
+}
+
+void amp_block(Workspace& w, const std::string& dir, bool checked = true) {
+  SheetSpec a;
+  a.symbols = {res(w), port(w, "PORTIN"), port(w, "PORTOUT")};
+  a.nets = {{}, {}};
+  a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 1}), port_at(1, 0, "IN"),
+             port_at(2, 1, "OUT")};
+  w.sheet(dir, a, checked);
+}
+
+const Fault faults[] = {
+    {"bus",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.nets[0].bus = true;
+       w.sheet("top", s);
+     },
+     {"!! ERROR : BUS is NOT YET implemented is this netlister version .\n"}},
+    {"no INST",
+     [](Workspace& w) {
+       w.sheet("top", one_res(w, {{"VALUE", "1k"}}));
+     },
+     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"}},
+    {"blank VALUE",
+     [](Workspace& w) {
+       w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "   "}}));
+     },
+     {"!! Error:  Invalid Model(SubModel) in property 'VALUE'  for : \"R1\" \n"}},
+    {"no VALUE",
+     [](Workspace& w) {
+       w.sheet("top", one_res(w, {{"INST", "R1"}}));
+     },
+     {"!! Warning : Property VALUE Not found : \"R1\" \n", "Invalid Model(SubModel)"}},
+    {"two port names on one net",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols.push_back(port(w, "PORTIN"));
+       s.insts.push_back(port_at(1, 0, "A"));
+       s.insts.push_back(port_at(1, 0, "B"));
+       w.sheet("top", s);
+     },
+     {"!! ERROR : 2 differents ports connected on same equipot  : master_net_id: "}},
+    {"sub-sheet not checked",
+     [](Workspace& w) {
+       amp_block(w, "amp", false);
+       SheetSpec t = one_res(w, {});
+       t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
+       t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
+       w.sheet("top", t);
+     },
+     {"!! Error : Sheet of INStance  \"amp\"    NOT CHECKED ?\n", "1 error, 0 warning"}},
+    {"pin count of a known model",
+     [](Workspace& w) {
+       amp_block(w, "amp");
+       SheetSpec t;
+       t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"}),
+                    symbol(w.symbol_dir("amp3"), {"IN", "OUT", "X"}, {{"SPICEMODEL", "y"}})};
+       t.nets = {{}, {}, {}};
+       t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1}),
+                  inst(1, {{"INST", "X2"}, {"VALUE", "AMP"}}, {0, 1, 2})};
+       w.sheet("top", t);
+     },
+     {"!! Error : Pin Number Invalid  : 3  2\n", "!!       \"/X2\"\n"}},
+    {"two sub-circuits under one model name",
+     [](Workspace& w) {
+       amp_block(w, "amp");
+       amp_block(w, "amp_b");
+       SheetSpec t;
+       t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"}),
+                    symbol(w.symbol_dir("amp_b"), {"IN", "OUT"})};
+       t.nets = {{}, {}};
+       t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1}),
+                  inst(1, {{"INST", "X2"}, {"VALUE", "AMP"}}, {0, 1})};
+       w.sheet("top", t);
+     },
+     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"}},
+    {"257 pins",
+     [](Workspace& w) {
+       std::vector<std::string> pins;
+       for (int k = 0; k < 257; ++k) pins.push_back("P" + std::to_string(k));
+       SheetSpec s;
+       s.symbols = {symbol(w.symbol_dir("lib/big"), pins, {{"SPICEMODEL", "x"}})};
+       s.nets = {{}};
+       s.insts = {inst(0, {{"INST", "U1"}, {"VALUE", "BIG"}}, std::vector<int>(257, 0))};
+       w.sheet("top", s);
+     },
+     {" ?? error in tm_package  code : 43\n"},
+     true},
+    {"more than 30 errors",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {});
+       for (int k = 0; k < 40; ++k) s.insts.push_back(inst(0, {{"VALUE", "1"}}, {0, 1}));
+       w.sheet("top", s);
+     },
+     {"31 errors, 0 warning --"}},
+    {"no sheet in the directory",
+     [](Workspace& w) { w.symbol_dir("top"); },
+     {"1 error, 0 warning --"}},
+};
+
+TEST(Pevrank, FaultsAreReportedAndLeaveNoNetlist) {
+  for (const Fault& f : faults) {
+    Workspace w;
+    f.build(w);
+    testsupport::write_file(w.abs("top/spice3file"), "* an earlier netlist\n");
+    testsupport::RunResult r = w.run("pevrank", {"top"});
+    EXPECT_NE(r.exit_code, 0) << f.name << "\n" << r.out;
+    if (f.abort) EXPECT_NE(r.signal, 0) << f.name;
+    for (const std::string& line : f.out) EXPECT_TRUE(has(r.out, line)) << f.name << "\n" << r.out;
+    EXPECT_FALSE(w.exists("top/spice3file")) << f.name;
+    int left =
+        testsupport::run({"sh", "-c", "ls " + w.abs("top") + " | grep -c spice3file"}).exit_code;
+    EXPECT_NE(left, 0) << f.name << ": a temporary netlist is left";
+  }
+}
+
+TEST(Pevrank, WrongUsageFailsBeforeCreatingAnything) {
+  Workspace w;
+  testsupport::RunResult r = w.run("pevrank", {});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(has(r.out, " !!! invalid usage  : arg number :  1\n")) << r.out;
+  EXPECT_FALSE(w.exists("debug_pevric3"));
+}
+
+// The arguments are echoed, each cut at its first control character.
+TEST(Pevrank, ArgumentsAreEchoedAndCutAtAControlCharacter) {
+  Workspace w;
+  SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+  w.sheet("top", s);
+  testsupport::RunResult r = w.run("pevrank", {std::string("top\tjunk"), "MODEL"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, " argument :  1\n   'top' \n")) << r.out;
+  EXPECT_TRUE(w.exists("top/spice3file"));
+}
+
+// The second argument names the property that marks a primitive: MODEL by
+// default for pevrank, nothing by default for wovel (PMODEL always).
+TEST(Netlisters, PrimitivePropertyArgument) {
+  Workspace w;
+  SheetSpec s;
+  s.symbols = {symbol(w.symbol_dir("lib/q"), {"A", "B"}, {{"MODEL", "q"}}),
+               symbol(w.symbol_dir("lib/p"), {"A", "B"}, {{"PMODEL", "p"}}),
+               symbol(w.symbol_dir("lib/k"), {"A", "B"}, {{"KIND", "k"}})};
+  s.nets = {{}, {}};
+  s.insts = {inst(0, {{"INST", "Q1"}, {"VALUE", "QM"}}, {0, 1}),
+             inst(1, {{"INST", "P1"}, {"VALUE", "PM"}}, {0, 1}),
+             inst(2, {{"INST", "K1"}, {"VALUE", "KM"}}, {0, 1})};
+  w.sheet("top", s);
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    bool ok;
+  } cases[] = {
+      {"pevrank", {"top", "KIND"}, false},  // Q1 (MODEL) is no primitive now
+      {"wovel", {"top"}, false},            // Q1 is no primitive, its sheet is missing
+      {"wovel", {"top", "MODEL"}, false},   // K1 is no primitive
+      {"wovel", {"top", "KIND"}, false},    // Q1
+  };
+  for (const Case& c : cases) {
+    testsupport::RunResult r = w.run(c.program, c.args);
+    EXPECT_NE(r.exit_code, 0) << c.program << " " << c.args.size() << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "!! Error : No Sheet FOUND  : inst_id :")) << r.out;
+  }
+  s.insts.pop_back();
+  w.sheet("top", s);
+  EXPECT_EQ(w.run("wovel", {"top", "MODEL"}).exit_code, 0);
+  s.insts.pop_back();  // P1: PMODEL marks nothing for pevrank
+  w.sheet("top", s);
+  EXPECT_EQ(w.run("pevrank", {"top"}).exit_code, 0);
+}
+
+// PSTAR: model names from instance names, their parameters, and one model
+// name for two different sub-circuits refused.
+TEST(Wovel, ModelNamesAndParameters) {
+  Workspace w;
+  for (const char* d : {"a", "b", "c"}) amp_block(w, d);
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("a"), {"IN", "OUT"}), symbol(w.symbol_dir("b"), {"IN", "OUT"}),
+               symbol(w.symbol_dir("c"), {"IN", "OUT"}), res(w)};
+  t.nets = {{}, {}};
+  Props nine = {{"INST", "XC12"}};
+  for (int k = 1; k <= 9; ++k)
+    nine.push_back({"PARAMETER" + std::to_string(k), "p" + std::to_string(k)});
+  t.insts = {inst(0, {{"INST", "XAMP1"}, {"PARAMETER", "W=2"}, {"PARAMETER1", "L=1"}}, {0, 1}),
+             inst(1, {{"INST", "XB1"}, {"PARAMETER1", "L=1"}, {"PARAMETER3", "M=3"}}, {0, 1}),
+             inst(2, nine, {0, 1}), inst(3, {{"INST", "12"}}, {0, 1}),
+             inst(3, {{"INST", "X"}, {"VALUE", "'5'"}}, {0, 1})};
+  w.sheet("top", t);
+  testsupport::RunResult r = w.run("wovel", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string net = w.read("top/panafile");
+  expect_golden("models.panafile", net);
+  EXPECT_TRUE(has(net, "model : XAMP (IN,OUT)  W=2 $\n")) << net;
+  EXPECT_TRUE(has(net, "model : XB (IN,OUT)  L=1 $\n")) << net;
+  EXPECT_TRUE(has(net, "model : XC (IN,OUT)  p1,p2,p3,p4,p5,p6,p7,p8,p9 $\n")) << net;
+  EXPECT_TRUE(has(net, "  C: I")) << net;
+
+  // XA1 and XA2 of two different blocks.
+  t.insts = {inst(0, {{"INST", "XA1"}}, {0, 1}), inst(1, {{"INST", "XA2"}}, {0, 1})};
+  w.sheet("top", t);
+  r = w.run("wovel", {"top"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "!! Error : Model \"XA\" already stands for the symbol of \"a\" \n"))
+      << r.out;
+  EXPECT_FALSE(w.exists("top/panafile"));
+}
+
+// One symbol whose two instances name two models: the block is walked twice
+// in a row at its level, the second time from the sheet already loaded.
+// Blocks nested 28 deep are listed; 29 end the run.
+TEST(Pevrank, SheetReuseAndDepth) {
+  Workspace w;
+  amp_block(w, "amp");
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
+  t.nets = {{{{"NET", "a"}}}, {{{"NET", "b"}}}};
+  t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1}),
+             inst(0, {{"INST", "X2"}, {"VALUE", "AMP2"}}, {1, 0})};
+  w.sheet("top", t);
+  testsupport::RunResult r = w.run("pevrank", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string net = w.read("top/spice3file");
+  const std::string body = "R1 (IN,OUT)  1k\n";
+  EXPECT_TRUE(has(net, ".SUBCKT AMP  (IN,OUT)  \n* I_")) << net;
+  EXPECT_TRUE(has(net, ".SUBCKT AMP2  (IN,OUT)  \n* I_")) << net;
+  EXPECT_NE(net.find(body), net.rfind(body)) << net;
+
+  for (int depth : {28, 29}) {
+    Workspace d;
+    // Level k (2 to depth) is the block bk, holding an instance of the next.
+    SheetSpec leaf;
+    leaf.symbols = {res(d), port(d, "PORTIN")};
+    leaf.nets = {{}};
+    leaf.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 0}), port_at(1, 0, "IN")};
+    d.sheet("b" + std::to_string(depth), leaf);
+    for (int k = depth - 1; k >= 1; --k) {
+      SheetSpec s;
+      s.symbols = {symbol(d.symbol_dir("b" + std::to_string(k + 1)), {"IN"}), port(d, "PORTIN")};
+      s.nets = {{}};
+      s.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "B" + std::to_string(k + 1)}}, {0}),
+                 port_at(1, 0, "IN")};
+      if (k == 1) s.insts.pop_back();
+      d.sheet(k == 1 ? "top" : "b" + std::to_string(k), s);
+    }
+    testsupport::RunResult rr = d.run("pevrank", {"top"});
+    if (depth == 28) {
+      EXPECT_EQ(rr.exit_code, 0) << rr.out;
+      EXPECT_TRUE(has(d.read("top/spice3file"), ".SUBCKT B28 ")) << d.read("top/spice3file");
+    } else {
+      EXPECT_EQ(rr.exit_code, 1) << rr.out;
+      EXPECT_TRUE(has(rr.out, " ?? error in TM_PACKAGE  code : 19\n")) << rr.out;
+      EXPECT_TRUE(has(d.read("debug_pevric3"), " PVR3_GET_SHEET_FOR_EXPAND : level : 29\n"));
+      EXPECT_FALSE(d.exists("top/spice3file"));
+    }
+  }
+}
+
+}  // namespace

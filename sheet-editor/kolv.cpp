@@ -1,0 +1,376 @@
+// The program frame of the sheet editor: main, the root function, start-up
+// and end of the run, the quit, the property-visibility pass on a freshly
+// opened sheet, the last-resort exit and the quick-message dialog.
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <Xm/MessageB.h>
+#include <Xm/Xm.h>
+
+#include "kolv5.h"
+
+char top_window_title[512] = "Sheet Editor KOLV  ";
+char tm_button02_label[] = "SAVE";
+const char* tm_button02_tooltip = "Quit & Save Edit  Schematic";
+tm_string_record_t init_do_file = {};
+char kv_error_message[4096] = {};
+char kv_cur_dir[512] = {};
+char kv_cur_sheet_name[512] = {};
+char kv_cur_symbol_name[512] = {};
+int first_time_display_edit = 1;
+int first_time_display_context = 1;
+
+namespace {
+
+// Runs the key-binding command file of the install root, when there is one.
+void run_init_key() {
+  tm_string_record_t path;
+  tm_copy_const("$VELUMORA/kolv/init_key", &path);
+  tm_debug("!!! init_key  file  \"%.*s\"\n", path.len, path.char_);
+  bool ok = false;
+  tm_popen_file(&path, 'r', true, &kv_fmen, &ok);
+  if (!ok || kv_fmen == nullptr) return;
+  fclose(kv_fmen);
+  kv_fmen = nullptr;
+  tm_string_record_t line;
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(&path, &line);
+  tm_concat_sp(&line);
+  kv_array_param_t args;
+  kv_array_param_t vars;
+  tm_interp_empty_params(args);
+  tm_interp_empty_params(vars);
+  kv_process_command(&line, args, vars);
+}
+
+// Whether obj_id or one of its fathers carries the deleted mark.
+bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
+  for (int guard = 0; obj_id >= 1 && obj_id <= id_max && guard <= tm_max_obj_level + 2; ++guard) {
+    tm_object_gene_rec_t* g = tm_object_at(f, obj_id, status);
+    if (tm_gene_deleted(g)) return true;
+    obj_id = g->father;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tm_vext.debugfile = nullptr;
+  tm_vext.cursessfile = nullptr;
+  if (argc < 1) {
+    printf(" !! Unrecoverable Error : Invalid argument number:%2d  < 1 \n", argc);
+    exit(1);
+  }
+  for (int i = 0; i < argc; ++i) {
+    printf(" argument : %2d\n", i);
+    printf("   '");
+    char* a = argv[i];
+    for (int k = 0; k < 128 && a[k] != '\0'; ++k) {
+      const unsigned char c = static_cast<unsigned char>(a[k]);
+      if (c < 32 || c >= 127) {
+        a[k] = '\0';
+        break;
+      }
+      putchar(a[k]);
+    }
+    printf("' \n");
+  }
+  tm_vext.argc_main = argc;
+  tm_vext.argv_main = argv;
+  const char* dir = argc > 1 ? argv[1] : "";
+  int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
+    exit(1);
+  }
+  xdelayms(1);
+  close(fd);
+  if (access(dir, R_OK | X_OK) != 0 || (fd = open(dir, O_RDONLY)) < 0) {
+    printf(" !! Unrecoverable Error : No unix 'R' right on the directory:'%s' ? \n", dir);
+    exit(1);
+  }
+  xdelayms(1);
+  close(fd);
+  kolv_root(argc, argv);
+  exit(0);
+}
+
+void kolv_root(int argc, char** argv) {
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_iext.end_flag = false;
+  tm_vext.all_init_done = false;
+  tm_store_arg(argc, argv);
+
+  // The sheet directory keeps naming the same directory whatever a command
+  // does later: it is stored absolute.
+  tm_string_record_t& dirarg = tm_vext.argcomline[1];
+  if (dirarg.len > 0 && dirarg.char_[0] != '/') {
+    char abs[PATH_MAX];
+    if (realpath(dirarg.char_, abs) != nullptr) {
+      const size_t n = strlen(abs);
+      if (n <= 198) {
+        memcpy(dirarg.char_, abs, n + 1);
+        dirarg.len = static_cast<INTEGER32>(n);
+      } else {
+        dirarg.len = 0;
+        dirarg.char_[0] = '\0';
+      }
+    }
+  }
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  if (pathname.len == 0) {
+    ++tm_vext.num_errors;
+    printf("\n        !!! error no SHEET dir_name  \n");
+    exit(0);
+  }
+
+  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
+  tm_get_date(&day, &month, &year, &hour, &minute);
+  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  printf("%23ssheet editor from VELUMORA \n", "");
+
+  char debug_path[512];
+  snprintf(debug_path, sizeof debug_path, "%.*s/debug_kolv", pathname.len, pathname.char_);
+  int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (dfd < 0) {
+    ++tm_vext.num_errors;
+    printf("!!! ( kolv_root ) impossible to open debugfile_name  : \"%.*s\" \n",
+           static_cast<int>(strlen(debug_path)), debug_path);
+    exit(0);
+  }
+  close(dfd);
+  tm_vext.debugfile = tm_vext.debugfile == nullptr ? fopen(debug_path, "w")
+                                                   : freopen(debug_path, "w", tm_vext.debugfile);
+  if (tm_vext.debugfile == nullptr) {
+    printf("??  kolv_root : impossible to open debugfile_name :'%s' (for W)\n", debug_path);
+    exit(0);
+  }
+  tm_debug(" debug file : \"%s\"  debug_kolv  %d-%d-%d %d:%d\n", debug_path, day, month, year, hour,
+           minute);
+  tm_check_string(&pathname);
+
+  initialize();
+
+  if (tm_vext.num_errors == 0) {
+    tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+    // The key-binding file runs on the opened sheet, with the undo log
+    // started, so that any command it holds finds what it needs.
+    const INTEGER16 errors_before = tm_vext.num_errors;
+    run_init_key();
+    if (tm_vext.num_errors <= errors_before) {
+      tm_iext.str_cmd.len = 0;
+      tm_iext.str_cmd.char_[0] = '\0';
+      tm_interp_show("# KOLV version OpenMotif 3.04");
+      tm_vext.file_id_context = tm_vext.file_id_edit;
+      tm_vext.base_point = tm_vext.obj_pos;
+      if (init_do_file.len > 0) {
+        tm_string_record_t line;
+        tm_copy_const(" DO ", &line);
+        tm_concat_line(&init_do_file, &line);
+        tm_concat_sp(&line);
+        if (kv_pext.nb_of_ext_arg >= 1 && kv_pext.nb_of_ext_arg <= 30) {
+          for (int i = 0; i < kv_pext.nb_of_ext_arg; ++i) {
+            tm_concat_line(&kv_pext.ext_arg[i], &line);
+            tm_concat_sp(&line);
+          }
+        }
+        kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
+      }
+      tm_vext.all_init_done = true;
+      if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
+    }
+  }
+  finalize();
+}
+
+void initialize() {
+  const char* banner = "######   KOLV  version OpenMotif 3.04  20avril 2014   ###### ";
+  printf("\n%12s%s\n", "", banner);
+  tm_debug("\n%12s%s\n", "", banner);
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  tm_interp_empty_params(kv_pext.ext_arg);
+  tm_interp_empty_params(kv_pext.top_var);
+  kv_interp_register();
+
+  initparam_before();
+
+  tm_point16_t size = {0, 0};
+  INTEGER32 nplanes = 0;
+  STATUS_T st = {};
+  tm_init("kolv", &size, &nplanes, &st);
+  if (st.all != tm_operation_ok) {
+    ++tm_vext.num_errors;
+    tm_debug("!!!  INIT TM package impossible \n");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+
+  tm_copy_line(&pathname, &tm_vext.cursessname);
+  tm_concat_const("/current_session", &tm_vext.cursessname);
+  bool ok = false;
+  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
+  if (!ok) {
+    ++tm_vext.num_errors;
+    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+           tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+             tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+
+  kv_init_menu_action();
+
+  tm_get_arg(3, &init_do_file, status);
+  if (init_do_file.len > 0) {
+    kv_pext.nb_of_ext_arg = 0;
+    for (int i = 1; i <= 30; ++i) {
+      tm_string_record_t a;
+      tm_get_arg(static_cast<INTEGER16>(i + 3), &a, status);
+      if (a.len == 0) break;
+      kv_pext.ext_arg[i - 1] = a;
+      ++kv_pext.nb_of_ext_arg;
+    }
+  }
+
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  if (pathname.len == 0 || filetype.len == 0) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID NAME impossible to open KOLV FILE \"\n");
+    tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  tm_file_index_t slot = 0;
+  st.all = tm_operation_ok;
+  tm_file_open(&pathname, &filetype, &slot, &st);
+  tm_check(&st);
+  tm_vext.file_id_edit = slot;
+  tm_iext.file_id_cur = slot;
+  tm_vext.file_id_context = slot;
+  kv_pext.disp_pic_area = false;
+  kv_pext.pt_pic_area1 = {0, 0};
+  kv_pext.pt_pic_area2 = {0, 0};
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, status);
+  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
+    tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  if (primary == 0) {
+    st.all = tm_operation_ok;
+    kv_setup_new_apfile(&st);
+    tm_file_inq_primary_object(slot, &primary, status);
+  }
+
+  kv_post_init_file_Index_cmd(slot);
+  tm_vext.obj_pos = {0, 0};
+  tm_inq_snap_state(slot, &tm_iext.snap_state, status);
+  tm_cursor_set_pattern(1, status);
+  snprintf(kv_cur_dir, sizeof kv_cur_dir, ".");
+  snprintf(kv_cur_sheet_name, sizeof kv_cur_sheet_name, "NewSh");
+
+  const char* dir = tm_slot_dirname(slot);
+  if (dir != nullptr && dir[0] != '\0') {
+    char title[1024];
+    snprintf(title, sizeof title, "%s%s", top_window_title, dir);
+    XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
+    XSync(tm_vext.dpy, False);
+  }
+  tm_vext.vertex_list_to_do = true;
+  tm_init_vertex_segment_list(slot, status);
+}
+
+void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
+  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
+  const INTEGER16 id_max = tm_header_id_max(f, status);
+  for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
+    tm_object_gene_rec_t* g = tm_object_at(f, id, status);
+    if (g->object_type != tm_type_property_2d) continue;
+    const tm_object_property_rec_t* p = reinterpret_cast<const tm_object_property_rec_t*>(g);
+    if (p->visible) continue;
+    if (deleted_or_owner_deleted(f, id, id_max)) continue;
+    tm_set_object_unvisible(f, id, true, status);
+    if (id == INT16_MAX) break;
+  }
+}
+
+void finalize() {
+  STATUS_T st = {};
+  if (tm_vext.file_id_edit >= 1) {
+    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
+    tm_check(&st);
+  }
+  if (tm_vext.num_file_open >= 1 && tm_vext.num_file_open <= 31) {
+    for (int s = 1; s <= tm_vext.num_file_open; ++s) {
+      if (s == tm_vext.file_id_edit) continue;
+      tm_file_io_rec_t& r = tm_vext.filear[s - 1];
+      if (r.version_found && r.file_io_id != nullptr) {
+        fflush(r.file_io_id);
+        fclose(r.file_io_id);
+        r.file_io_id = nullptr;
+      }
+    }
+  }
+  st.all = tm_operation_ok;
+  tm_terminate(&st);
+  if (tm_vext.debugfile != nullptr) {
+    fflush(tm_vext.debugfile);
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = nullptr;
+  }
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  printf("\n -- KOLV  Execution complete...");
+  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
+  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
+                                      : "          check data NOT done . \n");
+  printf("\n");
+  fflush(stdout);
+}
+
+void kolv_main_quit() {
+  if (KolvSpice_fifo_fd != -1 && KolvSpice_fifo_fd != -10) {
+    fflush(stdout);
+    fflush(stderr);
+    char req[32] = " quit force ";
+    kv_send_request(req);
+    xdelayms(50);
+  }
+  motif_main_quit();
+}
+
+void kv_set_quick_message() {
+  if (tm_vext.top_window == nullptr) return;
+  XmString msg = XmStringCreateLtoR(kv_error_message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+  Arg args[2];
+  XtSetArg(args[0], XmNmessageString, msg);
+  XtSetArg(args[1], XmNdefaultButtonType, XmDIALOG_OK_BUTTON);
+  Widget d =
+      XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), args, 2);
+  XmStringFree(msg);
+  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
+  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
+  XtManageChild(d);
+  XtPopup(XtParent(d), XtGrabNone);
+}
+
+void syserr(const char* text) {
+  perror(text);
+  kill(0, SIGKILL);
+  exit(1);
+}

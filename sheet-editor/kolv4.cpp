@@ -1,0 +1,324 @@
+// The sheet editor's interpreter: its command table in dispatch order, its
+// texts and hooks, registered with the shared interpreter; the co-process
+// runner and the "?" completion.
+#include <cstring>
+
+#include <Xm/Xm.h>
+
+#include "kolv5.h"
+#include "kolv5_net.h"
+
+namespace {
+
+bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
+}
+
+// Handlers of the "$" words: each move takes no words.
+#define KV_MOVE(NAME)                              \
+  void NAME##_h(INTEGER16*, tm_string_record_t*) { \
+    NAME();                                        \
+  }
+KV_MOVE(kv_cursor_up_1st)
+KV_MOVE(kv_cursor_left_1st)
+KV_MOVE(kv_cursor_down_1st)
+KV_MOVE(kv_cursor_right_1st)
+KV_MOVE(kv_cursor_up_4st)
+KV_MOVE(kv_cursor_left_4st)
+KV_MOVE(kv_cursor_down_4st)
+KV_MOVE(kv_cursor_right_4st)
+KV_MOVE(kv_vptranslate_up_5st)
+KV_MOVE(kv_vptranslate_left_5st)
+KV_MOVE(kv_vptranslate_down_5st)
+KV_MOVE(kv_vptranslate_right_5st)
+KV_MOVE(kv_vptranslate_up_20st)
+KV_MOVE(kv_vptranslate_left_20st)
+KV_MOVE(kv_vptranslate_down_20st)
+KV_MOVE(kv_vptranslate_right_20st)
+KV_MOVE(kv_vptranslate_up_80st)
+KV_MOVE(kv_vptranslate_left_80st)
+KV_MOVE(kv_vptranslate_down_80st)
+KV_MOVE(kv_vptranslate_right_80st)
+#undef KV_MOVE
+
+// An entry with a plain handler, one whose handler has not landed (it
+// answers with the refusal of a command this build cannot run), one with
+// an extra test.
+#define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
+#define TODO(W1, EXACT, W2, W3, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
+#define TEST(W1, T, H, CANON, NK) \
+  { W1, 0, nullptr, nullptr, T, H, nullptr, CANON, NK }
+#define TODOT(W1, T, CANON, NK) \
+  { W1, 0, nullptr, nullptr, T, nullptr, nullptr, CANON, NK }
+
+// The dispatch table, in the order the tests run (a word can only match
+// entries of its own first-letter group, so one list keeps the groups'
+// orders).
+const tm_command_t kv_commands[] = {
+    // "$": cursor and view moves.
+    CMD("$CU1", 4, nullptr, nullptr, kv_cursor_up_1st_h, "$CU1", 1),
+    CMD("$CD1", 4, nullptr, nullptr, kv_cursor_down_1st_h, "$CD1", 1),
+    CMD("$CL1", 4, nullptr, nullptr, kv_cursor_left_1st_h, "$CL1", 1),
+    CMD("$CR1", 4, nullptr, nullptr, kv_cursor_right_1st_h, "$CR1", 1),
+    CMD("$CU4", 4, nullptr, nullptr, kv_cursor_up_4st_h, "$CU4", 1),
+    CMD("$CD4", 4, nullptr, nullptr, kv_cursor_down_4st_h, "$CD4", 1),
+    CMD("$CL4", 4, nullptr, nullptr, kv_cursor_left_4st_h, "$CL4", 1),
+    CMD("$CR4", 4, nullptr, nullptr, kv_cursor_right_4st_h, "$CR4", 1),
+    CMD("$VPTU5", 6, nullptr, nullptr, kv_vptranslate_up_5st_h, "$VPTU5", 1),
+    CMD("$VPTD5", 6, nullptr, nullptr, kv_vptranslate_down_5st_h, "$VPTD5", 1),
+    CMD("$VPTL5", 6, nullptr, nullptr, kv_vptranslate_left_5st_h, "$VPTL5", 1),
+    CMD("$VPTR5", 6, nullptr, nullptr, kv_vptranslate_right_5st_h, "$VPTR5", 1),
+    CMD("$VPTU2", 7, nullptr, nullptr, kv_vptranslate_up_20st_h, "$VPTU20", 1),
+    CMD("$VPTD2", 7, nullptr, nullptr, kv_vptranslate_down_20st_h, "$VPTD20", 1),
+    CMD("$VPTL2", 7, nullptr, nullptr, kv_vptranslate_left_20st_h, "$VPTL20", 1),
+    CMD("$VPTR2", 7, nullptr, nullptr, kv_vptranslate_right_20st_h, "$VPTR20", 1),
+    CMD("$VPTU8", 7, nullptr, nullptr, kv_vptranslate_up_80st_h, "$VPTU80", 1),
+    CMD("$VPTD8", 7, nullptr, nullptr, kv_vptranslate_down_80st_h, "$VPTD80", 1),
+    CMD("$VPTL8", 7, nullptr, nullptr, kv_vptranslate_left_80st_h, "$VPTL80", 1),
+    CMD("$VPTR8", 7, nullptr, nullptr, kv_vptranslate_right_80st_h, "$VPTR80", 1),
+    // A
+    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
+    TODO("ADD", 0, "FRA", nullptr, "ADD FRAme", 2),
+    TODO("ADD", 0, "PRO", nullptr, "ADD PROperty", 2),
+    {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
+    // B, D
+    CMD("BASE", 0, nullptr, nullptr, kv_base_point_cmd, "BASEpoint", 1),
+    CMD("BYE", 3, nullptr, nullptr, kv_bye_cmd, "BYE", 1),
+    CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
+    TODO("DEN", 0, "INS", nullptr, "DENumerotate INSTance", 2),
+    CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
+    CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
+    CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
+    TODO("DEL", 0, nullptr, nullptr, "DELete", 1),
+    TODO("DISC", 0, nullptr, nullptr, "DISConnect", 1),
+    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    // C
+    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
+    TODO("COP", 0, nullptr, nullptr, "COPy", 1),
+    TODO("CHA", 0, "FRA", "DIM", "CHAnge FRAme DIMension", 3),
+    TODO("CHA", 0, "PRO", "HEI", "CHAnge PROperty HEIght", 3),
+    TODO("CHA", 0, "PRO", "ORI", "CHAnge PROperty ORIentation", 3),
+    TODO("CHA", 0, "PRO", "POS", "CHAnge PROperty POSition", 3),
+    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
+    TODO("CHA", 0, "PRO", "VAL", "CHAnge PROperty VALue", 3),
+    TODO("CHA", 0, "SYM", "SEA", "CHAnge SYMbol SEArch_path", 3),
+    CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
+    TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
+    // E to H
+    TODO("EDI", 0, "INS", nullptr, "EDIt INStance", 2),
+    TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
+    TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
+    TODO("EDI", 0, "PRO", nullptr, "EDIt PROperty", 2),
+    TODO("FLI", 0, nullptr, nullptr, "FLIp", 1),
+    TODO("GEN", 0, "DAT", nullptr, "GENerate DATa", 2),
+    TODO("GEN", 0, "SCR", nullptr, "GENerate SCRipt", 2),
+    TODOT("GHO", second_begins_with_o, "GHOst", 1),
+    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
+    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
+    TODOT("GRID", second_begins_with_o, "GRID", 1),
+    TODO("GRID", 0, "STE", nullptr, "GRID STEp", 2),
+    TODO("HAR", 0, nullptr, nullptr, "HARDcopy", 1),
+    CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
+    // I, K, L
+    TODO("INS", 0, "SYM", nullptr, "INStantiate SYMbol", 2),
+    CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
+    // M to O
+    TODO("MARK", 4, "RECT", nullptr, "MARK RECTangle", 2),
+    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
+    TODO("MOVE", 0, nullptr, nullptr, "MOVe", 1),
+    CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
+    CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
+    TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),
+    TODO("OWN", 0, nullptr, nullptr, "OWNer", 1),
+    // P to R
+    TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
+    TODO("POP", 0, nullptr, nullptr, "POP", 1),
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
+    TODO("REPL", 0, nullptr, nullptr, "REPlace", 1),
+    TODO("ROTA", 0, nullptr, nullptr, "ROTate", 1),
+    CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
+    // S
+    TODO("SAV", 0, nullptr, nullptr, "SAVe", 1),
+    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
+    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
+    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
+    TODO("SEL", 0, "NET", nullptr, "SELect NET", 2),
+    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    CMD("SEN", 0, nullptr, nullptr, kv_send_cmd, "SENd", 1),
+    CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
+    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    TODOT("SMA", second_begins_with_o, "SMAsh", 1),
+    TODOT("SNA", second_begins_with_o, "SNAp", 1),
+    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    TODO("STA", 0, "NET", nullptr, "STAtus NET", 2),
+    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
+    TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
+    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
+    // T, U
+    CMD("TEMP", 0, "DOT", nullptr, kv_template_dot_cmd, "TEMPlate DOT", 2),
+    CMD("TEMP", 0, "NET", nullptr, kv_template_net_cmd, "TEMPlate NET", 2),
+    TODO("TEMP", 0, "PA", nullptr, "TEMPlate PAge", 2),
+    TODO("TEM", 0, "PRO", nullptr, "TEMplate PROperty", 2),
+    TODOT("TRANS", second_begins_with_o, "TRANScript", 1),
+    CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
+    TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
+    TODO("UNS", 0, "AL", nullptr, "UNSelect ALl", 2),
+    TODO("UNS", 0, "AR", nullptr, "UNSelect ARea", 2),
+    // V to Z
+    TODO("VIE", 0, "AL", nullptr, "VIEw ALl", 2),
+    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
+    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
+};
+#undef CMD
+#undef TODO
+#undef TEST
+#undef TODOT
+
+// The cursor shape follows cmd_executing; it is applied again only when the
+// flag changes, which shows the same and spares a round trip to the server.
+void set_busy(bool on) {
+  const bool changed = tm_vext.cmd_executing != on;
+  tm_vext.cmd_executing = on;
+  if (changed && tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
+}
+
+// A Ctrl+A press waiting in the queue (taken out of it). What the server has
+// already sent is read without a round trip; only then is the queue searched.
+bool ctrl_a_waiting() {
+  if (tm_vext.dpy == nullptr) return false;
+  if (XEventsQueued(tm_vext.dpy, QueuedAfterFlush) == 0) return false;
+  return tm_find_event(KeyPress, 'a', ControlMask);
+}
+
+void sync_display() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+// Everything the command drew into the page's pixmap becomes visible.
+void copy_page() {
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
+      tm_vext.curdrareapixmap == nullptr)
+    return;
+  Window w = XtWindow(tm_vext.curdrawarea);
+  if (w == 0) return;
+  Dimension width = 0, height = 0;
+  XtVaGetValues(tm_vext.curdrawarea, XmNwidth, &width, XmNheight, &height, nullptr);
+  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, w, tm_vext.our_gc, 0, 0, width, height, 0, 0);
+}
+
+// Co-process lines act at the base point.
+void cursor_to_base_point() {
+  tm_vext.obj_pos = tm_vext.base_point;
+}
+
+const tm_interp_program_t kv_program = {
+    "KV_PROCESS_COMMAND",
+    "kv_exec_cmd",
+    kv_commands,
+    static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]),
+    tm_split_single_quotes,
+    false,
+    kv_pext.ext_arg,
+    kv_pext.top_var,
+    "#  !!! Unknown Command  ?? ",
+    "# Error on : ",
+    "# Found invalid $ARG(n) in command line ",
+    "# Found invalid $VAR(n) in command line ",
+    "BAD First CHAR !! ",
+    "kvp_",
+    "/kolv/help/list_commands",
+    "/kolv/help/kv_1_",
+    set_busy,
+    ctrl_a_waiting,
+    sync_display,
+    copy_page,
+    cursor_to_base_point,
+};
+
+// ---- Completion ----
+
+void append_real(tm_string_record_t* line, INTEGER32 v) {
+  tm_string_record_t num;
+  tm_real_to_string(v, &num);
+  tm_concat_line(&num, line);
+  tm_concat_sp(line);
+}
+
+void complete_base(tm_string_record_t* line) {
+  tm_copy_const(" BASEpoint Edit ", line);
+  append_real(line, tm_vext.base_point.x);
+  append_real(line, tm_vext.base_point.y);
+}
+
+void complete_grid_step(tm_string_record_t* line) {
+  INTEGER32 step = 0;
+  tm_inq_grid_step(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &step, status);
+  tm_copy_const(" GRId STep ", line);
+  append_real(line, step);
+}
+
+void complete_grid(tm_string_record_t* line) {
+  bool on = false;
+  tm_inq_grid_state(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &on, status);
+  tm_copy_const(on ? " GRId ON " : " GRId OFF ", line);
+}
+
+void complete_owner(tm_string_record_t* line) {
+  static constexpr const char* forms[4] = {" OWNer Body  ", " OWNer Pin  ", " OWNer Frame  ",
+                                           " OWNer Net  "};
+  if (kv_pext.owner_prop < 1 || kv_pext.owner_prop > 4) kv_pext.owner_prop = 1;
+  tm_copy_const(forms[kv_pext.owner_prop - 1], line);
+}
+
+void complete_smash(tm_string_record_t* line) {
+  tm_copy_const(kv_pext.smash_done ? " SMAsh ON " : " SMAsh OFF ", line);
+}
+
+void complete_page(tm_string_record_t* line) {
+  tm_pointreal_t dim = {0, 0};
+  tm_inq_page_dim(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &dim, status);
+  tm_copy_const(" TEMPlate PAge ", line);
+  append_real(line, dim.x);
+  append_real(line, dim.y);
+}
+
+const tm_expand_rule_t kv_expand_rules[] = {
+    {"BASE", nullptr, complete_base}, {"GRI", "ST", complete_grid_step},
+    {"GRI", "", complete_grid},       {"OWN", nullptr, complete_owner},
+    {"SMA", nullptr, complete_smash}, {"TEMP", "PA", complete_page},
+};
+
+}  // namespace
+
+void kv_interp_register() {
+  tm_interp_register(&kv_program);
+  tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
+}
+
+void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                        tm_string_record_t* var_father) {
+  tm_interp_process_command(loc_str_cmd, arg_father, var_father);
+}
+
+void kv_run_line(const char* text) {
+  tm_string_record_t line = {};
+  const size_t n = strnlen(text, tm_string_max_len);
+  memcpy(line.char_, text, n);
+  line.len = static_cast<INTEGER32>(n);
+  kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
+}
+
+void kv_exec_cmd(char* loc_str_cmd) {
+  tm_interp_exec_cmd(loc_str_cmd);
+}
+
+void kv_expand_cmd(tm_string_record_t* loc_str_cmd) {
+  tm_interp_expand(loc_str_cmd, kv_expand_rules,
+                   static_cast<int>(sizeof kv_expand_rules / sizeof kv_expand_rules[0]),
+                   "#  !! Unknown Command or not implemented for expand  ?? ");
+}

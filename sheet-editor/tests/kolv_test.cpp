@@ -1,0 +1,217 @@
+// The sheet editor as a user runs it: under a private Xvfb, in a session of
+// its own, driven by command files, co-process stand-ins and xdotool. The
+// journal current_session and the exit summary are compared with reviewed
+// goldens (temporary paths masked); the saved sheet is read back with the
+// toolkit's reader and by a fresh kolv.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "testsupport.h"
+#include "tm_mod0.h"
+#include "tm_shell.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+const std::string fixtures = KV_FIXTURES;
+
+std::string kolv() {
+  return testsupport::built_program("sheet-editor/kolv");
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+// Compares with golden/NAME; a differing text is written to golden-actual/
+// for review.
+void expect_golden(const std::string& name, const std::string& actual) {
+  const std::string expected = read_file(std::string(KV_GOLDEN) + "/" + name);
+  if (expected != actual) {
+    std::filesystem::create_directories(KV_ACTUAL);
+    write_file(std::string(KV_ACTUAL) + "/" + name, actual);
+  }
+  EXPECT_EQ(expected, actual) << "golden " << name << " differs; see " << KV_ACTUAL;
+}
+
+class Kolv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    sheet_ = dir_.path() + "/sheet";
+    root_ = dir_.path() + "/root";
+    std::filesystem::create_directories(sheet_);
+    std::filesystem::create_directories(root_ + "/kolv/help");
+    write_file(root_ + "/kolv/help/list_commands",
+               "MOVe  move the selection\nBYE   save and end\n");
+    write_file(root_ + "/kolv/help/kv_1_MOVe", "MOVe [x y]\n");
+  }
+
+  testsupport::RunResult start(const std::vector<std::string>& args) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({fixtures + "/bin", testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    std::vector<std::string> argv = {kolv()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
+  }
+
+  std::string masked(const std::string& text) const {
+    std::string s = replace_all(text, fixtures, "@FIX@");
+    s = replace_all(s, root_, "@ROOT@");
+    s = replace_all(s, dir_.path(), "@DIR@");
+    s = replace_all(s, kolv(), "@KOLV@");
+    return s;
+  }
+
+  // The standard output without its date line.
+  std::string summary(const std::string& out) const {
+    std::string s;
+    size_t p = 0;
+    while (p < out.size()) {
+      size_t e = out.find('\n', p);
+      if (e == std::string::npos) e = out.size();
+      const std::string line = out.substr(p, e - p);
+      if (line.find(" date : ") == std::string::npos) s += line + "\n";
+      p = e + 1;
+    }
+    return masked(s);
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-test"};
+  std::string sheet_;
+  std::string root_;
+};
+
+TEST_F(Kolv, StartUpFileJournalAndSummary) {
+  write_file(root_ + "/kolv/init_key", "DEFine KEY F1 'CHECK SHEET'\n");
+  // The command files run from the test's own folder under relative names,
+  // so that the journal reads the same wherever the tree lies.
+  for (const char* f : {"start.cmd", "nest.cmd"})
+    write_file(dir_.file(f), read_file(fixtures + "/" + f));
+  auto r = start({"sheet", "start.cmd", "a", "b", "."});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
+  expect_golden("start.journal", masked(read_file(sheet_ + "/current_session")));
+  expect_golden("start.stdout", summary(r.out));
+  EXPECT_FALSE(testsupport::file_exists(dir_.path() + "/never-made"));
+  EXPECT_TRUE(testsupport::file_exists(sheet_ + "/list_obj_file"));
+  EXPECT_TRUE(testsupport::file_exists(sheet_ + "/sheet.tm_1"));
+
+  // The saved sheet through the toolkit's reader: the skeleton of a new sheet.
+  tm_init_nograph(status);
+  tm_string_record_t d;
+  tm_string_record_t t;
+  tm_copy_const(sheet_.c_str(), &d);
+  tm_copy_const("sheet", &t);
+  tm_file_index_t slot = 0;
+  STATUS_T st = {};
+  tm_file_open(&d, &t, &slot, &st);
+  ASSERT_EQ(st.all, 0);
+  tm_file_gene_rec_t* h = nullptr;
+  tm_ptrto_gene_file_buf(slot, &h, &st);
+  EXPECT_EQ(h->U1.object_id_max, 8);
+  EXPECT_EQ(h->U1.primary_object, 1);
+  EXPECT_EQ(h->U1.dot_width, 1250);
+  const INTEGER16 types[9] = {0, 1, 2, 27, 5, 18, 4, 6, 13};
+  for (INTEGER16 id = 1; id <= 8; ++id) {
+    tm_object_gene_rec_t* g = nullptr;
+    tm_object_id_ptr(slot, id, &g, &st);
+    EXPECT_EQ(g->object_type, types[id]) << "object " << id;
+  }
+  tm_object_grid_rec_t* grid = nullptr;
+  tm_grid_info_ptr(slot, 3, &grid, &st);
+  EXPECT_EQ(grid->opposite_pt.x, 800000);
+  EXPECT_EQ(grid->opposite_pt.y, 600000);
+  EXPECT_EQ(grid->step_point, 40000);
+  EXPECT_EQ(grid->step_pin, 5000);
+  EXPECT_TRUE(grid->grid_on);
+  EXPECT_FALSE(grid->snap_on);
+
+  // A fresh kolv reopens it and writes the next version.
+  const std::string first_dump = read_file(sheet_ + "/list_obj_file");
+  std::filesystem::remove(sheet_ + "/list_obj_file");
+  auto r2 = start({"sheet", fixtures + "/reopen.cmd"});
+  EXPECT_EQ(r2.signal, SIGKILL) << r2.out;
+  EXPECT_EQ(read_file(sheet_ + "/list_obj_file"), first_dump);
+  EXPECT_TRUE(testsupport::file_exists(sheet_ + "/sheet.tm_2"));
+  expect_golden("skeleton.list_obj_file", masked(first_dump));
+}
+
+TEST_F(Kolv, KeysFromTheKeyboard) {
+  const std::string keys = dir_.file("keys.sh");
+  write_file(keys,
+             "W=$(xdotool search --sync --name 'Sheet Editor KOLV' | head -1)\n"
+             "sleep 1\n"
+             "xdotool mousemove --window $W 600 500; sleep 0.5\n"
+             "xdotool key F2; sleep 0.6\n"
+             "xdotool key Up; sleep 0.6\n"
+             "xdotool mousemove --window $W 300 16; sleep 0.5\n"
+             "xdotool click --repeat 3 1; sleep 0.5\n"
+             "xdotool type 'GRI?'; sleep 0.3\n"
+             "xdotool key Return; sleep 0.6\n"
+             "xdotool key Return; sleep 0.6\n"
+             "xdotool mousemove --window $W 600 500; sleep 0.5\n"
+             "xdotool key ctrl+y\n");
+  write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));
+  auto r = start({"sheet", "keys.cmd", "keys.sh"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("keys.journal", masked(read_file(sheet_ + "/current_session")));
+  EXPECT_TRUE(testsupport::file_exists(sheet_ + "/sheet.tm_1"));
+}
+
+TEST_F(Kolv, QuitWritesNothing) {
+  write_file(dir_.file("quit.cmd"), "QUIT x\nQUIT Force\n");
+  auto r = start({"sheet", dir_.file("quit.cmd")});
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_FALSE(testsupport::file_exists(sheet_ + "/sheet.tm"));
+  const std::string j = read_file(sheet_ + "/current_session");
+  EXPECT_NE(j.find("# QUIT x \n# 2nd parameter should be \"F\" or\"f\" if exists !! \n"),
+            std::string::npos);
+  EXPECT_NE(j.find(" QUIT  Force \n"), std::string::npos);
+}
+
+TEST_F(Kolv, ErrorsInTheKeyFileOrMenuFileCloseTheEditorAfterStartUp) {
+  write_file(root_ + "/kolv/init_key", "DO /nonexistent/keys\n");
+  auto r = start({"sheet", fixtures + "/reopen.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find(" -- KOLV  Execution complete...1 error, 0 warning --"), std::string::npos);
+  EXPECT_FALSE(testsupport::file_exists(sheet_ + "/list_obj_file"));
+
+  std::filesystem::remove(root_ + "/kolv/init_key");
+  std::filesystem::create_directories(root_ + "/mkolv");
+  write_file(root_ + "/mkolv/init_menu",
+             "# library menus\n21 T \"Gates\"\n21 P \"lib/gates\" \"/lib/gates\"\n"
+             "21 A \"/Gates/AND\" \"and2\"\n35 T \"too far\"\n");
+  auto r2 = start({"sheet", fixtures + "/reopen.cmd"});
+  EXPECT_EQ(r2.exit_code, 0) << r2.out;
+  EXPECT_NE(r2.out.find("=>  invalid N0 menu=35(21,34)  '35 T \"too far\"' ... "),
+            std::string::npos)
+      << r2.out;
+  EXPECT_NE(r2.out.find("1 error, 0 warning --"), std::string::npos);
+}
+
+TEST_F(Kolv, DirectoryProblemsStopBeforeAnyWindow) {
+  auto r = start({"nosuchdir"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Unrecoverable Error : the file :'nosuchdir' is not a  directory ? "),
+            std::string::npos);
+  write_file(dir_.file("plain"), "x");
+  auto r2 = start({"plain"});
+  EXPECT_EQ(r2.exit_code, 1);
+  EXPECT_NE(r2.out.find("is not a  directory"), std::string::npos);
+}
+
+}  // namespace

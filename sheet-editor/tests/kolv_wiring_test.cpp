@@ -1,0 +1,142 @@
+// Wiring under a real kolv: a table of cases driven by command files. After
+// every command the engine's invariants are checked inside the editor
+// (DODIRectbin kv_check_net_invariants); the saved sheet, reopened by a
+// fresh kolv, gives the nets, segments and junction dots; undoing every
+// step gives back the empty sheet, and redoing them the state after.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+struct WiringCase {
+  const char* name;
+  const char* commands;  // one command a line
+  int nets;
+  int segments;
+  int dots;
+};
+
+const WiringCase cases[] = {
+    {"OneWire", "NET STArt 1 1\nNET CONtinue 3 1\n", 1, 1, 0},
+    {"Corner", "NET STArt 1 1\nNET CONtinue 3 1\nNET CONtinue 3 3\n", 1, 2, 0},
+    {"CollinearJoin", "NET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 3 1\n", 1, 1, 0},
+    {"TJunction", "NET STArt 1 1\nNET CONtinue 3 1\nNET STArt 2 1\nNET CONtinue 2 3\n", 1, 3, 1},
+    {"FoldBack", "NET STArt 1 1\nNET CONtinue 3 1\nNET CONtinue 2 1\n", 1, 1, 0},
+    {"OverVertex", "NET STArt 2 1\nNET CONtinue 2 2\nNET STArt 1 2\nNET CONtinue 3 2\n", 1, 3, 1},
+    {"DiagonalOverVertex",
+     "NET STArt 1.5 1.5\nNET CONtinue 1.5 3\nNET STArt 1 1\nNET CONtinue 2 2\n", 2, 2, 0},
+    {"Crossing", "NET STArt 2 1\nNET CONtinue 2 3\nNET STArt 1 2\nNET CONtinue 3 2\n", 2, 2, 0},
+    {"EndInsideSegment", "NET STArt 1 1\nNET CONtinue 3 1\nNET STArt 2 3\nNET CONtinue 2 1\n", 1, 3,
+     1},
+};
+
+// The dump without the boxes of the net and vertex families: creating a
+// wire widens them and undoing it does not narrow them again.
+std::string without_family_boxes(const std::string& dump) {
+  std::string out;
+  bool skip_next_bounds = false;
+  size_t p = 0;
+  while (p < dump.size()) {
+    size_t e = dump.find('\n', p);
+    if (e == std::string::npos) e = dump.size();
+    const std::string line = dump.substr(p, e - p);
+    if (line.find("net_family") != std::string::npos ||
+        line.find("vertex_family") != std::string::npos)
+      skip_next_bounds = true;
+    else if (skip_next_bounds && line.find("bounds") != std::string::npos)
+      skip_next_bounds = false;
+    else
+      out += line + "\n";
+    if (skip_next_bounds && line.find("bounds") == std::string::npos) out += line + "\n";
+    p = e + 1;
+  }
+  return out;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+class Wiring : public ::testing::TestWithParam<WiringCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(xvfb_.ok()); }
+
+  // Runs kolv on a fresh sheet directory `name` with the command file text.
+  testsupport::RunResult kolv(const std::string& name, const std::string& commands) {
+    std::filesystem::create_directories(dir_.file(name));
+    write_file(dir_.file(name + ".cmd"), commands);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = dir_.file("root");
+    o.cwd = dir_.path();
+    return testsupport::run({testsupport::built_program("sheet-editor/kolv"), name, name + ".cmd"},
+                            o);
+  }
+
+  // The live objects of a saved sheet, as a fresh kolv lists them.
+  std::string reopened_dump(const std::string& name) {
+    kolv(name, "LIST OBJ\nQUIT\n");
+    return read_file(dir_.file(name + "/list_obj_file"));
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-wiring"};
+};
+
+TEST_P(Wiring, InvariantsSavedNetsUndoAndRedo) {
+  const WiringCase& c = GetParam();
+  std::string checked;
+  std::string lines = c.commands;
+  int steps = 0;
+  for (size_t p = 0; p < lines.size();) {
+    const size_t e = lines.find('\n', p);
+    const std::string cmd = lines.substr(p, e - p);
+    checked += cmd + "\nDODIRectbin kv_check_net_invariants\n";
+    if (cmd.rfind("NET CON", 0) == 0) ++steps;
+    p = e + 1;
+  }
+  std::string undo_all;
+  std::string redo_all;
+  for (int i = 0; i < steps; ++i) {
+    undo_all += "UNDO\nDODIRectbin kv_check_net_invariants\n";
+    redo_all += "REDO\nDODIRectbin kv_check_net_invariants\n";
+  }
+
+  kolv("after", checked + "BYE\n");
+  const std::string journal = read_file(dir_.file("after/current_session"));
+  EXPECT_EQ(count(journal, "# !! net invariant"), 0) << journal;
+  EXPECT_EQ(count(journal, "# net invariants : ok"), count(checked, "DODIRectbin"));
+  const std::string after = reopened_dump("after");
+  EXPECT_EQ(count(after, "object_type :             net\n"), c.nets) << after;
+  EXPECT_EQ(count(after, "object_type :         segment\n"), c.segments) << after;
+  EXPECT_EQ(count(after, "dotted     =  TRUE"), c.dots) << after;
+
+  kolv("undone", checked + undo_all + "UNDO\nBYE\n");
+  const std::string undone_journal = read_file(dir_.file("undone/current_session"));
+  EXPECT_EQ(count(undone_journal, "# !! net invariant"), 0) << undone_journal;
+  EXPECT_NE(undone_journal.find("# UNDO  ; Error ? : Impossible to UNDO one step "),
+            std::string::npos);
+  const std::string skeleton = read_file(std::string(KV_GOLDEN) + "/skeleton.list_obj_file");
+  EXPECT_EQ(without_family_boxes(reopened_dump("undone")), without_family_boxes(skeleton));
+
+  kolv("redone", checked + undo_all + redo_all + "BYE\n");
+  EXPECT_EQ(count(read_file(dir_.file("redone/current_session")), "# !! net invariant"), 0);
+  EXPECT_EQ(reopened_dump("redone"), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Wiring, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<WiringCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace

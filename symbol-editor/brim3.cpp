@@ -1,0 +1,610 @@
+// Command handlers: view and selection; undo, redo, quit, pop, status of
+// objects, transcript, plot and hardcopy; BYE and DISplay.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "brim6.h"
+#include "tm_motif.h"
+#include "tm_picture.h"
+#include "tm_plot.h"
+
+namespace {
+
+bool count_ok(INTEGER16 n, INTEGER16 a, INTEGER16 b, const char* head, bm_array_keyword_t kw,
+              int first) {
+  if (n == a || n == b) return true;
+  bm_refuse(head, n, kw, first, bm_nb_par_invalid);
+  return false;
+}
+
+void move_pointer_to(tm_pointreal_t p) {
+  if (!tm_vext.init_done || tm_vext.dpy == nullptr) return;
+  tm_darea_pt_real_to_pixel(&p, &tm_vext.pixel_pos, &bm_status);
+  tm_cursor_set_position(tm_vext.pixel_pos, &bm_status);
+}
+
+void unselect_file(tm_file_index_t f) {
+  if (f < 1) return;
+  const INTEGER16 hi = bm_id_max(f);
+  for (INTEGER16 k = 1; k <= hi; ++k)
+    if (bm_selected(f, k)) tm_set_object_selected(f, k, false, &bm_status);
+}
+
+// SELect AREa and UNSelect AREa.
+void area_cmd(bool sel, INTEGER16 n, bm_array_keyword_t kw) {
+  const char* head = sel ? "# SELect AREa " : "# UNSelect AREa ";
+  bm_pext.mark_rect_done = false;
+  auto refuse = [&](const char* reason) {
+    bm_refuse(head, n, kw, 3, reason);
+    bm_repaint_current();
+  };
+  if (n != 3 && n != 8) return refuse(bm_nb_par_invalid);
+  const char kind = bm_area_kind(kw[2]);
+  if (kind == 0) return refuse("# !! error :  3 rd parameter incorrect ? ");
+  tm_pointreal_t p1, p2;
+  if (n == 3) {
+    if (tm_vext.numpage != 0 && tm_vext.numpage != 1)
+      return refuse("# !! error : viewport invalid ? ");
+    p1 = bm_pext.obj_ptr1;
+    p2 = tm_vext.obj_pos;
+    tm_iext.file_id_cur = bm_page_file(tm_vext.numpage);
+  } else {
+    const int page = bm_page_of_word(kw[3]);
+    if (page < 0) return refuse("# !! error : invalid viewport name ( should be edit/context) ? ");
+    bm_set_page(page);
+    const tm_file_index_t f = bm_page_file(page);
+    const char* pname = page == 0 ? " edit " : " context ";
+    const bool r1 = bm_read_point(kw[4], kw[5], &p1);
+    if (!r1 || !bm_point_inpage(f, p1)) {
+      if (sel) {
+        bm_line(head).word(kw[2]).add(pname).point(p1).word(kw[6]).word(kw[7]).show();
+        bm_show("# !! error : invalid point 1 (outside of page ...)  ? ");
+      } else {
+        bm_refuse(head, n, kw, 3, "# !! error : invalid point (outside of page ...)  ? ");
+      }
+      bm_repaint_current();
+      return;
+    }
+    const bool r2 = bm_read_point(kw[6], kw[7], &p2);
+    if (!r2 || !bm_point_inpage(f, p2)) {
+      if (sel) {
+        bm_line(head).word(kw[2]).add(pname).point(p1).point(p2).show();
+        bm_show("# !! error : invalid point 2 (outside of page ...) ? ");
+      } else {
+        bm_refuse(head, n, kw, 3, "# !! error : invalid point (outside of page ...)  ? ");
+      }
+      bm_repaint_current();
+      return;
+    }
+    bm_pext.obj_ptr1 = p1;
+    tm_vext.obj_pos = p2;
+    tm_iext.file_id_cur = f;
+    if (sel) move_pointer_to(p2);
+  }
+  bm_new_undo_step();
+  bool ok = false;
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_iext.file_id_cur);
+  if (sel)
+    bm_select_area(kind, f, p1, p2, &ok);
+  else
+    bm_unselect_area(kind, f, p1, p2, &ok);
+  if (!ok) {
+    bm_refuse(
+        head, n, kw, 3,
+        sel ? "# !! warning : nothing selected  ? " : "# !! warning : nothing unselected  ? ");
+    bm_repaint_current();
+    return;
+  }
+  bm_line(sel ? " SELect AREa " : " UNSelect AREa ")
+      .add(kw[2])
+      .add(tm_vext.numpage == 1 ? " Context " : " Edit ")
+      .point(p1)
+      .point(p2)
+      .show();
+  bm_repaint_current();
+}
+
+}  // namespace
+
+void bm_select_area_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  area_cmd(true, *nkeyword, kw);
+}
+
+void bm_unselect_area_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  area_cmd(false, *nkeyword, kw);
+}
+
+void bm_select_object_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  const char* head = "# SELect OBJect ";
+  if (n != 4) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
+  const int page = bm_page_of_word(kw[2]);
+  if (page < 0)
+    return bm_refuse(head, n, kw, 3,
+                     "# !! error : 3rd parameter incorrect (should be edit/context) ? ");
+  const tm_string_record_t& h = kw[3];
+  const char k = h.len >= 2 ? static_cast<char>(tm_upper_case(h.char_[0])) : ' ';
+  if (h.len < 2 || (k != 'C' && k != 'S') || h.char_[1] != '_')
+    return bm_refuse(head, n, kw, 3, "# !! error : 4th parameter incorrect (c_ or s_) ? ");
+  for (INTEGER32 i = 2; i < h.len; ++i)
+    if (h.char_[i] < '0' || h.char_[i] > '9')
+      return bm_refuse(head, n, kw, 3, "# !! error : 4th parameter incorrect ? (invalid number)");
+  bm_set_page(page);
+  const tm_file_index_t f = bm_page_file(page);
+  tm_iext.file_id_cur = f;
+  tm_string_record_t digits;
+  tm_copy_string(h.char_ + 2, h.len - 2, &digits);
+  INTEGER32 v = 0;
+  bool err = false;
+  tm_string_to_int32(&digits, &v, &err);
+  if (err || h.len <= 2 || v < 1 || v > bm_id_max(f))
+    return bm_refuse(head, n, kw, 3, "# !! error : 4th parameter incorrect ( handle invalid) ? ");
+  const INTEGER16 id = static_cast<INTEGER16>(v);
+  const INTEGER16 type = bm_obj(f, id)->object_type;
+  if ((k == 'C' && type != tm_type_component) || (k == 'S' && type != tm_type_symbol))
+    return bm_refuse(head, n, kw, 3,
+                     "# !! error : 4th parameter incorrect (type/handle invalid) ? ");
+  bm_new_undo_step();
+  if (k == 'C')
+    bm_select_component_prim(f, id);
+  else
+    bm_select_symbol_prim(f, id);
+  tm_vext.base_point = bm_snap(bm_abs_origin(f, id));
+  bm_line(" SELect OBJect").add(page == 0 ? " Edit " : " Context ").word(h).show();
+  bm_repaint_current();
+}
+
+void bm_unselect_all_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  const char* head = "# UNSelect ALL ";
+  if (n != 2 && n != 3) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
+  int page = -1;
+  if (n == 3) {
+    page = bm_page_of_word(kw[2]);
+    if (page < 0)
+      return bm_refuse(head, n, kw, 3,
+                       "# !! error :  3 rd parameter incorrect (should be edit/context)  ? ");
+  }
+  bm_new_undo_step();
+  if (n == 2) {
+    unselect_file(bm_page_file(0));
+    if (tm_vext.file_id_context > 0 && tm_vext.file_id_context != tm_vext.file_id_edit)
+      unselect_file(bm_page_file(1));
+  } else {
+    unselect_file(bm_page_file(page));
+  }
+  bm_line l(" UNSelect ALL ");
+  if (n == 3) l.word(kw[2]);
+  l.show();
+  bm_repaint_current();
+}
+
+void bm_view_all_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  const char* head = "# VIEw ALL ";
+  if (n != 2 && n != 3) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
+  if (n == 3) {
+    const int page = bm_page_of_word(kw[2]);
+    if (page < 0)
+      return bm_refuse(head, n, kw, 3,
+                       "# !! error :  3 rd parameter incorrect (should be edit/context)  ? ");
+    bm_set_page(page);
+  } else if (tm_vext.numpage != 0 && tm_vext.numpage != 1) {
+    bm_show(head);
+    bm_show("# !! error : viewport invalid ? ");
+    return;
+  }
+  const tm_file_index_t f = bm_page_file(tm_vext.numpage);
+  if (tm_vext.init_done && tm_vext.dpy != nullptr && f >= 1) {
+    tm_display_picture_all(f);
+    if (tm_vext.display_on) bm_display_comp_crosses(f);
+  }
+  bm_line(" VIEw ALL").add(tm_vext.numpage == 0 ? " Edit " : " Context ").show();
+}
+
+void bm_view_area_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  const char* head = "# VIEw AREa ";
+  bm_pext.mark_rect_done = false;
+  auto refuse = [&](const char* reason) {
+    bm_refuse(head, n, kw, 3, reason);
+    bm_repaint_current();
+  };
+  if (n != 2 && n != 3 && n != 7) return refuse(bm_nb_par_invalid);
+  tm_pointreal_t p1 = bm_pext.obj_ptr1, p2 = tm_vext.obj_pos;
+  if (n == 2) {
+    if (tm_vext.numpage != 0 && tm_vext.numpage != 1)
+      return refuse("# !! error : viewport invalid ? ");
+  } else {
+    const int page = bm_page_of_word(kw[2]);
+    if (page < 0) return refuse("# !! error : invalid viewport name ( should be edit/context) ? ");
+    bm_set_page(page);
+    if (n == 7) {
+      const tm_file_index_t f = bm_page_file(page);
+      if (!bm_read_point(kw[3], kw[4], &p1) || !bm_point_inpage(f, p1) ||
+          !bm_read_point(kw[5], kw[6], &p2) || !bm_point_inpage(f, p2))
+        return refuse("# !! error : invalid point (outside of page ...)  ? ");
+      bm_pext.obj_ptr1 = p1;
+      tm_vext.obj_pos = p2;
+    }
+  }
+  const tm_file_index_t f = bm_page_file(tm_vext.numpage);
+  if (tm_vext.init_done && tm_vext.dpy != nullptr && f >= 1) {
+    tm_display_picture_area(f, p1, p2);
+    if (tm_vext.display_on) bm_display_comp_crosses(f);
+  }
+  bm_line(" VIEw AREa ")
+      .add(tm_vext.numpage == 0 ? " Edit " : " Context ")
+      .point(p1)
+      .point(p2)
+      .show();
+}
+
+void bm_view_edit_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  const char* head = "# VIEw EDIt COMponent ";
+  if (n != 3) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
+  if (!bm_edit_comp_valid(true)) {
+    bm_show(head);
+    bm_show("# !! error : no edit component available ? ");
+    return;
+  }
+  bm_new_undo_step();
+  const tm_file_index_t f = bm_page_file(0);
+  unselect_file(f);
+  bm_select_component_prim(f, tm_vext.edit_comp_id);
+  bm_show(" VIEw EDIt COMponent ");
+  bm_repaint_current();
+}
+
+// ---------------------------------------------------------------------------
+// Undo, redo, quit, pop.
+
+namespace {
+
+void recompute_all_bounds() {
+  const tm_file_index_t f = bm_page_file(0);
+  bm_for_live_comps(f,
+                    [&](INTEGER16 comp) { bm_compute_set_new_comp_bounds(f, comp, &bm_status); });
+}
+
+}  // namespace
+
+void bm_undo_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  if (!count_ok(*nkeyword, 1, 1, "# UNDO ", kw, 2)) return;
+  bool ok = false;
+  tm_undo_objet_rec_t* marker = bm_current_step_marker();
+  tm_undo_restore_one_step(&ok);
+  if (ok) bm_references_apply(marker, true);
+  if (!ok) {
+    bm_show("# UNDO  ; error ? : impossible to undo one step ");
+    return;
+  }
+  recompute_all_bounds();
+  bm_show(" UNDO ");
+  bm_repaint_current();
+}
+
+void bm_redo_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  if (!count_ok(*nkeyword, 1, 1, "# REDO ", kw, 2)) return;
+  bool ok = false;
+  tm_redo_restore_one_step(&ok);
+  if (ok) bm_references_apply(bm_current_step_marker(), false);
+  if (!ok) {
+    bm_show("# REDO  ; error ? : impossible to redo one step ");
+    return;
+  }
+  recompute_all_bounds();
+  bm_show(" REDO ");
+  bm_repaint_current();
+}
+
+void bm_quit_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  if (!count_ok(*nkeyword, 1, 1, "# QUIT ", kw, 2)) return;
+  tm_iext.end_flag = true;
+  bm_pext.save_to_do = false;
+  bm_show(" QUIT ");
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+  motif_main_quit();
+}
+
+void bm_bye_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  tm_debug(" BM_BYE_CMD : START \n");
+  if (!count_ok(*nkeyword, 1, 1, "# BYE ", kw, 2)) return;
+  tm_iext.end_flag = true;
+  bm_pext.save_to_do = true;
+  bm_show(" BYE ");
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+  tm_debug(" BM_BYE_CMD : END \n");
+  motif_main_quit();
+}
+
+void bm_pop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  if (!count_ok(*nkeyword, 1, 1, "# POP ", kw, 2)) return;
+  if (tm_vext.numpage != 1) {
+    bm_show("# POP ");
+    bm_show("# !! Error :Only the Context Viewport can be POP ... ");
+    return;
+  }
+  if (!bm_pext.act_symb_done && !bm_pext.view_symb_done) {
+    bm_show("# POP ");
+    bm_show("# !! error : no window to POP ? ");
+    return;
+  }
+  const INTEGER32 C = tm_vext.file_id_context, E = tm_vext.file_id_edit, A = tm_vext.file_id_act,
+                  V = tm_vext.file_id_views;
+  auto show_file = [&](INTEGER32 file) {
+    if (file <= 0) return;
+    tm_vext.file_id_context = file;
+    bm_set_page(1);
+    if (tm_vext.init_done && tm_vext.dpy != nullptr)
+      tm_display_picture_all(static_cast<uint8_t>(file));
+  };
+  if (C == E) {
+    if (bm_pext.act_symb_done) {
+      show_file(A);
+    } else if (V == E) {
+      bm_show("# POP ");
+      bm_show("# !! Error : NO window to pop ? ");
+      return;
+    } else {
+      show_file(V);
+    }
+  } else if (C == A && bm_pext.act_symb_done) {
+    show_file(bm_pext.view_symb_done ? V : E);
+  } else if (C == V && bm_pext.view_symb_done) {
+    show_file(E);
+  } else {
+    return;
+  }
+  bm_show(" POP ");
+}
+
+// ---------------------------------------------------------------------------
+// STAtus OBJect.
+
+namespace {
+
+void object_line(INTEGER16 id, const char* type_text) {
+  char line[120];
+  snprintf(line, sizeof line, "#  object : handle = %d ;  type = %s", id, type_text);
+  bm_show(line);
+}
+
+void path_line(tm_file_index_t f, INTEGER16 s) {
+  tm_object_symbol_rec_t* r;
+  tm_symbol_info_ptr(f, s, &r, &bm_status);
+  bm_line("## :   pathname = \"").add(r->path).add("\" ").show();
+}
+
+bool has_live_selected(tm_file_index_t f, INTEGER16 fam) {
+  bool any = false;
+  bm_for_children(f, fam, [&](INTEGER16 c) {
+    if (!any && bm_live(f, c) && bm_selected(f, c)) any = true;
+  });
+  return any;
+}
+
+}  // namespace
+
+void bm_status_object_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n < 2 || n > 4) return bm_refuse("# STAtus OBJect ", n, kw, 3, bm_nb_par_invalid);
+  bm_show("# STAtus OBJect ");
+  int page = tm_vext.numpage == 1 ? 1 : 0;
+  if (n == 3) {
+    page = (kw[2].len > 0 && (kw[2].char_[0] == 'e' || kw[2].char_[0] == 'E')) ? 0 : 1;
+    bm_set_page(page);
+  } else if (n == 4) {
+    page = bm_page_of_word(kw[2]);
+    if (page < 0)
+      return bm_refuse("# STAtus OBJect ", n, kw, 3,
+                       "# !! error :  3 rd parameter incorrect (should be edit/context)  ? ");
+    bm_set_page(page);
+  }
+  const tm_file_index_t f = bm_page_file(page);
+  if (f < 1) return;
+  bool listed = false;
+  if (n == 4) {
+    INTEGER32 v = 0;
+    bool err = false;
+    tm_string_to_int32(&kw[3], &v, &err);
+    if (err || v < 1 || v > bm_id_max(f)) {
+      bm_line l("# STAtus OBJect ");
+      for (int i = 3; i <= n; ++i) l.add(" \"").add(kw[i - 1]).add("\" ");
+      l.show();
+      bm_show(err ? "# !! error :  4th parameter incorrect ( invalid number) ? "
+                  : "# !! error :  4th parameter incorrect ( handle invalid) ? ");
+      return;
+    }
+    const INTEGER16 id = static_cast<INTEGER16>(v);
+    tm_object_gene_rec_t* g = bm_obj(f, id);
+    object_line(id, (std::string(tm_type_name(g->object_type)) + " ").c_str());
+    listed = true;
+    if (g->object_type == tm_type_component) {
+      bm_for_live_symbols(f, id, [&](INTEGER16 s) {
+        object_line(s, "symbol  ");
+        path_line(f, s);
+      });
+    } else {
+      const INTEGER16 hi = bm_id_max(f);
+      INTEGER16 a = g->father;
+      for (int guard = 0; a >= 1 && a <= hi && guard <= hi; ++guard) {
+        const INTEGER16 t = bm_obj(f, a)->object_type;
+        if (t == tm_type_pin || t == tm_type_symbol || t == tm_type_component)
+          object_line(a, (std::string(tm_type_name(t)) + " ").c_str());
+        a = bm_obj(f, a)->father;
+      }
+    }
+  } else {
+    bm_for_live_comps(f, [&](INTEGER16 comp) {
+      bool mark = false;
+      bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
+        bm_for_live_pins(f, s, true, [&](INTEGER16 p) {
+          if (bm_selected(f, p)) {
+            object_line(p, "pin (of symbol) ");
+            mark = true;
+            listed = true;
+          }
+        });
+        if (!mark && has_live_selected(f, bm_parts_of_symbol(f, s).body_graphics)) mark = true;
+        if (mark) {
+          object_line(s, "symbol ");
+          path_line(f, s);
+          listed = true;
+        }
+      });
+      bm_for_live_pins(f, comp, false, [&](INTEGER16 p) {
+        if (bm_selected(f, p)) {
+          object_line(p, "pin (of component) ");
+          mark = true;
+          listed = true;
+        }
+      });
+      if (!mark && has_live_selected(f, bm_parts_of_comp(f, comp).body_graphics)) mark = true;
+      if (mark) {
+        object_line(comp, "component  ");
+        listed = true;
+      }
+    });
+  }
+  if (!listed) {
+    bm_show("# STAtus OBJect ");
+    bm_show("# !! error : no component or symbol selected ? ");
+    return;
+  }
+  bm_line l(" STAtus OBJect ");
+  l.add(tm_vext.numpage == 1 ? " context " : " edit ");
+  if (n == 4) l.word(kw[3]);
+  l.show();
+}
+
+// ---------------------------------------------------------------------------
+// Transcript, plot, hardcopy, display.
+
+void bm_transcript_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (!count_ok(n, 2, 2, "# TRANscript ", kw, 2)) return;
+  if (tm_const_equal_string("on", &kw[1])) {
+    tm_vext.transcript_state = true;
+    bm_repaint_current();
+    bm_show(" TRANscript  ON ");
+  } else if (tm_const_equal_string("of", &kw[1])) {
+    bm_show(" TRANscript  OFf ");
+    tm_vext.transcript_state = false;
+  } else {
+    bm_refuse("# TRANscript ", n, kw, 2, "# !! error :  2nd parameter incorrect ? ");
+  }
+}
+
+void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n < 1 || n > 3) {
+    bm_line("# PLOt ").words_from(n, kw, 2).show();
+    bm_show("# !! usage : PLOt [rotate/norotate] [file_name] ");
+    bm_show(bm_nb_par_invalid);
+    return;
+  }
+  bool rotate = true;
+  if (n >= 2) {
+    const tm_string_record_t& w = kw[1];
+    const char c = w.len > 0 ? w.char_[0] : ' ';
+    auto rest_is = [&](const char* two) {
+      return w.len >= 3 && tm_upper_case(w.char_[1]) == two[0] &&
+             tm_upper_case(w.char_[2]) == two[1];
+    };
+    if ((c == 'r' || c == 'R') && rest_is("OT")) {
+      rotate = true;
+    } else if ((c == 'n' || c == 'N') && rest_is("OR")) {
+      rotate = false;
+    } else {
+      return bm_refuse("# PLOt ", n, kw, 2,
+                       "# !! error : 2nd parameter invalid (rotate or norotate) ? ");
+    }
+  }
+  tm_string_record_t path;
+  std::string temp_path;
+  if (n == 3) {
+    tm_copy_line(&kw[2], &path);
+  } else {
+    // A file of our own under $TMPDIR with the usual name as its prefix.
+    const char* dir = getenv("TMPDIR");
+    std::string templ =
+        std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/brimplottempXXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const int fd = mkstemp(buf.data());
+    if (fd < 0 || std::strlen(buf.data()) > 190) {
+      if (fd >= 0) {
+        close(fd);
+        unlink(buf.data());
+      }
+      bm_line("# PLOt ").words_from(n, kw, 2).show();
+      bm_line("# !! error :  PLOt not possible in \"").add(templ.c_str()).add("\" ").show();
+      return;
+    }
+    close(fd);
+    temp_path = buf.data();
+    tm_copy_const(temp_path.c_str(), &path);
+  }
+  const tm_file_index_t f = bm_page_file(0);
+  bool scaling_done = false, plot_ok = true, failed = false;
+  bm_for_live_comps(f, [&](INTEGER16 comp) {
+    if (failed) return;
+    tm_plotfile_object(path, f, comp, 0, rotate, &scaling_done, &plot_ok);
+    if (!plot_ok) {
+      failed = true;
+      return;
+    }
+    bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
+      if (!failed) tm_plotfile_object(path, f, s, 0, rotate, &scaling_done, &plot_ok);
+    });
+  });
+  if (failed) {
+    bm_line("# PLOt ").words_from(n, kw, 2).show();
+    bm_line("# !! error :  PLOt not possible in \"").add(path).add("\" ").show();
+    if (!temp_path.empty()) unlink(temp_path.c_str());
+    return;
+  }
+  tm_plotfile_end();
+  if (!temp_path.empty()) {
+    // The path is ours (mkstemp): letters, digits and the directory only;
+    // it is quoted for the shell all the same.
+    std::string quoted = "'";
+    for (char c : temp_path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    tm_string_record_t cmd;
+    const std::string line = " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
+    tm_copy_string(line.c_str(), static_cast<INTEGER32>(std::min<size_t>(line.size(), 198)), &cmd);
+    tm_system(&cmd);
+  }
+  bm_line(" PLOt ").words_from(n, kw, 2).show();
+}
+
+void bm_hardcopy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (!count_ok(n, 1, 2, "# HARdcopy ", kw, 2)) return;
+  bm_line l(" HARdcopy ");
+  if (n == 2) l.word(kw[1]);
+  l.show();
+}
+
+void bm_display_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (!count_ok(n, 2, 2, "# DISplay ", kw, 2)) return;
+  if (tm_const_equal_string("ON", &kw[1])) {
+    tm_vext.display_on = true;
+    bm_show(" DISplay ON ");
+    bm_repaint_current();
+  } else if (tm_const_equal_string("OF", &kw[1])) {
+    tm_vext.display_on = false;
+    bm_show(" DISplay OFF ");
+  } else {
+    bm_line("# DISplay ").word(kw[1]).show();
+    bm_show("# !! Error :  2nd parameter incorrect ? ");
+  }
+}

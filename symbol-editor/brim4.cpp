@@ -1,0 +1,694 @@
+// The symbol editor's command language on the shared interpreter: its verb
+// table, the texts and hooks it registers, the commands whose texts are the
+// symbol editor's own (ASSIgn, READln, HELp, SHOw FILe, STAtus KEY), LIST OBJ,
+// the cursor and page-window steps, the "?" completion, the co-process runner
+// and the initial bindings.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <X11/keysym.h>
+
+#include "brim6.h"
+#include "tm_motif.h"
+#include "tm_picture.h"
+
+namespace {
+
+// The symbol editor's texts of the shared lines.
+constexpr const char* msg_unknown = "#  !!! unknown command  ?? ";
+
+void echo(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from) {
+  tm_interp_echo(head, n, kw, from);
+}
+
+// ---- ASSIgn and READln ----
+
+// The number of a "$VAR<n>" word for ASSIgn: 1 to 30; 0 when the word has the
+// right beginning but another form (nothing is done); -1 when it is wrong.
+int assign_var_number(const tm_string_record_t& w) {
+  if (w.len < 5 || w.char_[0] != '$' || tm_upper_case(w.char_[1]) != 'V' ||
+      tm_upper_case(w.char_[2]) != 'A' || tm_upper_case(w.char_[3]) != 'R' || w.char_[4] < '0' ||
+      w.char_[4] > '9')
+    return -1;
+  int idx = 0;
+  if (w.len == 5) {
+    idx = w.char_[4] - '0';
+  } else if (w.len == 6 && w.char_[5] >= '0' && w.char_[5] <= '9') {
+    idx = 10 * (w.char_[4] - '0') + (w.char_[5] - '0');
+  } else {
+    return 0;
+  }
+  return (idx >= 1 && idx <= 30) ? idx : -1;
+}
+
+bool bm_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* kw, tm_string_record_t* var_father) {
+  const INTEGER16 n = *nkeyword;
+  if (n != 2 && n != 3) {
+    echo("# assign ", n, kw, 1);
+    tm_interp_show(bm_nb_par_invalid);
+    return true;
+  }
+  tm_debug(" process_command : assign 1 : keyword[2].len : %d\n", kw[1].len);
+  const int idx = assign_var_number(kw[1]);
+  if (idx < 0) {
+    echo("# assign ", n, kw, 1);
+    tm_interp_show("# !! error :  2nd parameter incorrect ? ");
+    return false;
+  }
+  if (idx == 0) return true;
+  if (n == 2) {
+    var_father[idx - 1].len = 0;
+    var_father[idx - 1].char_[0] = ' ';
+    var_father[idx - 1].char_[1] = '\0';
+  } else {
+    var_father[idx - 1] = kw[2];
+  }
+  echo(" assign ", n, kw, 1);
+  return true;
+}
+
+bool readln_handler(INTEGER16* nkeyword, tm_string_record_t* kw, tm_string_record_t* var_father) {
+  bm_readln_cmd(nkeyword, kw, var_father);
+  return true;
+}
+
+// ---- HELp, SHOw FILe, STAtus KEY ----
+
+void bm_help_cmd_impl(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n != 1 && n != 2) {
+    echo("# HELp ", n, kw, 1);
+    tm_interp_show(bm_nb_par_invalid);
+    return;
+  }
+  tm_string_record_t path;
+  tm_get_velumora(&path);
+  bm_line p("");
+  p.add(path).add(n == 1 ? "/brim/help/list_commands" : "/brim/help/bm_1_");
+  if (n == 2) p.add(kw[1]);
+  bool ok = false;
+  tm_display_file_invplist(&p.r, &ok);
+  if (ok) {
+    echo(" HELp ", n, kw, 1);
+    return;
+  }
+  echo("# HELp ", n, kw, 1);
+  tm_interp_show(n == 1 ? "# !! error :  list of commands for HELp not found ? "
+                        : "# !! error :  HELp on this command not found ? ");
+  tm_interp_show_quoted("# !! : ", p.r.char_, p.r.len);
+}
+
+}  // namespace
+
+void bm_help_cmd(INTEGER16* nkeyword, bm_array_keyword_t keyword) {
+  bm_help_cmd_impl(nkeyword, keyword);
+}
+
+void bm_showfile_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n != 3) {
+    echo("# SHOw FILe ", n, kw, 2);
+    tm_interp_show(bm_nb_par_invalid);
+    return;
+  }
+  bool ok = false;
+  tm_display_file_invplist(&kw[2], &ok);
+  if (ok) {
+    echo(" SHOw FILe ", n, kw, 2);
+  } else {
+    echo("# SHOw FILe ", n, kw, 2);
+    tm_interp_show("# !! error : file not found  or invalid ? ");
+  }
+}
+
+void bm_status_key_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n == 2) {
+    tm_interp_show(" STAtus KEY ");
+    tm_status_key_all();
+    return;
+  }
+  if (n != 3) {
+    echo("# STAtus KEY ", n, kw, 2);
+    tm_interp_show(bm_nb_par_invalid);
+    return;
+  }
+  tm_string_record_t bound = {};
+  bool ok = false;
+  tm_get_key_action(&kw[2], &bound, &ok);
+  if (!ok) {
+    echo("# STAtus KEY ", n, kw, 2);
+    tm_interp_show("# !! error :  invalid  key name ");
+    return;
+  }
+  echo(" STAtus KEY ", n, kw, 2);
+  bm_line("# key : ").word(kw[2]).word(bound).show();
+}
+
+void bm_readln_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw, bm_array_param_t var_father) {
+  const INTEGER16 n = *nkeyword;
+  if (n != 3 && n != 4) {
+    echo("# READln ", n, kw, 1);
+    tm_interp_show(bm_nb_par_invalid);
+    return;
+  }
+  const tm_string_record_t& w = kw[1];
+  auto refuse = [&]() {
+    echo("# READln ", n, kw, 1);
+    tm_interp_show("# !! error :  2nd parameter incorrect ? ");
+  };
+  if (w.len < 4 || w.char_[0] != '$' || tm_upper_case(w.char_[1]) != 'V' ||
+      tm_upper_case(w.char_[2]) != 'A' || tm_upper_case(w.char_[3]) != 'R')
+    return refuse();
+  if (n == 3) {
+    bm_line l(" READln ");
+    l.word(kw[1]).word(kw[2]);
+    tm_iext.str_cmd = l.r;
+    tm_display_cmd(&l.r);
+    return;
+  }
+  if (w.len < 5 || w.char_[4] < '0' || w.char_[4] > '9') return refuse();
+  if (w.len == 5) {
+    const int idx = w.char_[4] - '0';
+    if (idx == 0) return refuse();
+    var_father[idx - 1] = kw[3];
+  } else if (w.len == 6 && w.char_[5] >= '0' && w.char_[5] <= '9') {
+    const int idx = 10 * (w.char_[4] - '0') + (w.char_[5] - '0');
+    if (idx < 1 || idx > 30) return refuse();
+    var_father[idx - 1] = kw[3];
+  }
+  bm_line(" READln ").word(kw[1]).word(kw[2]).word(kw[3]).show();
+}
+
+namespace {
+
+void do_handler(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  if (*nkeyword < 2 || *nkeyword > 32) {
+    echo("# DO ", *nkeyword, kw, 1);
+    tm_interp_show(bm_nb_par_invalid);
+    return;
+  }
+  tm_interp_do_cmd(nkeyword, kw);
+}
+
+void list_obj_handler(INTEGER16*, tm_string_record_t*) {
+  if (tm_vext.file_id_edit < 1) return;
+  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &bm_status);
+}
+
+// ---- Cursor and page-window steps ----
+
+void cursor_step(INTEGER32 dx, INTEGER32 dy) {
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  tm_pointreal_t p = bm_snap(tm_vext.obj_pos);
+  p.x += dx;
+  p.y += dy;
+  tm_vext.obj_pos = p;
+  if (!tm_vext.init_done || tm_vext.dpy == nullptr) return;
+  tm_darea_pt_real_to_pixel(&p, &tm_vext.pixel_pos, &bm_status);
+  tm_cursor_set_position(tm_vext.pixel_pos, &bm_status);
+}
+
+void window_step(INTEGER32 dx, INTEGER32 dy) {
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  tm_vext.obj_pos.x += dx;
+  tm_vext.obj_pos.y += dy;
+  tm_boundsreal_t& b = tm_vext.curdarea_bounds_part[tm_vext.numpage];
+  b.xmin += dx;
+  b.xmax += dx;
+  b.ymin += dy;
+  b.ymax += dy;
+  bm_repaint_current();
+}
+
+}  // namespace
+
+#define BM_STEP(NAME, FN, DX, DY) \
+  void NAME() {                   \
+    FN(DX, DY);                   \
+  }
+BM_STEP(bm_cursor_up_1st, cursor_step, 0, -5000)
+BM_STEP(bm_cursor_left_1st, cursor_step, -5000, 0)
+BM_STEP(bm_cursor_down_1st, cursor_step, 0, 5000)
+BM_STEP(bm_cursor_right_1st, cursor_step, 5000, 0)
+BM_STEP(bm_cursor_up_4st, cursor_step, 0, -20000)
+BM_STEP(bm_cursor_left_4st, cursor_step, -20000, 0)
+BM_STEP(bm_cursor_down_4st, cursor_step, 0, 20000)
+BM_STEP(bm_cursor_right_4st, cursor_step, 20000, 0)
+BM_STEP(bm_vptranslate_up_5st, window_step, 0, 25000)
+BM_STEP(bm_vptranslate_left_5st, window_step, 25000, 0)
+BM_STEP(bm_vptranslate_down_5st, window_step, 0, -25000)
+BM_STEP(bm_vptranslate_right_5st, window_step, -25000, 0)
+BM_STEP(bm_vptranslate_up_20st, window_step, 0, 100000)
+BM_STEP(bm_vptranslate_down_20st, window_step, 0, -100000)
+BM_STEP(bm_vptranslate_right_20st, window_step, -100000, 0)
+BM_STEP(bm_vptranslate_up_80st, window_step, 0, 400000)
+BM_STEP(bm_vptranslate_left_80st, window_step, 400000, 0)
+BM_STEP(bm_vptranslate_down_80st, window_step, 0, -400000)
+BM_STEP(bm_vptranslate_right_80st, window_step, -400000, 0)
+#undef BM_STEP
+
+void bm_vptranslate_left_20st() {
+  printf(" bm_vptranslate_left_20st :  ");
+  window_step(100000, 0);
+}
+
+namespace {
+
+#define BM_STEP_HANDLER(NAME)                      \
+  void NAME##_h(INTEGER16*, tm_string_record_t*) { \
+    NAME();                                        \
+  }
+BM_STEP_HANDLER(bm_cursor_up_1st)
+BM_STEP_HANDLER(bm_cursor_left_1st)
+BM_STEP_HANDLER(bm_cursor_down_1st)
+BM_STEP_HANDLER(bm_cursor_right_1st)
+BM_STEP_HANDLER(bm_cursor_up_4st)
+BM_STEP_HANDLER(bm_cursor_left_4st)
+BM_STEP_HANDLER(bm_cursor_down_4st)
+BM_STEP_HANDLER(bm_cursor_right_4st)
+BM_STEP_HANDLER(bm_vptranslate_up_5st)
+BM_STEP_HANDLER(bm_vptranslate_left_5st)
+BM_STEP_HANDLER(bm_vptranslate_down_5st)
+BM_STEP_HANDLER(bm_vptranslate_right_5st)
+BM_STEP_HANDLER(bm_vptranslate_up_20st)
+BM_STEP_HANDLER(bm_vptranslate_left_20st)
+BM_STEP_HANDLER(bm_vptranslate_down_20st)
+BM_STEP_HANDLER(bm_vptranslate_right_20st)
+BM_STEP_HANDLER(bm_vptranslate_up_80st)
+BM_STEP_HANDLER(bm_vptranslate_left_80st)
+BM_STEP_HANDLER(bm_vptranslate_down_80st)
+BM_STEP_HANDLER(bm_vptranslate_right_80st)
+#undef BM_STEP_HANDLER
+
+// Extra tests of the table.
+bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'o' || kw[1].char_[0] == 'O');
+}
+
+#define BM_H(F) F
+
+// The verb table, in the order of the dispatcher.
+const tm_command_t commands[] = {
+    // A
+    {"ACT", 0, "SYM", nullptr, nullptr, BM_H(bm_activate_symbol_cmd), nullptr, "ACTivate SYMbol",
+     2},
+    {"ADD", 0, "PIN", nullptr, nullptr, BM_H(bm_add_pin_cmd), nullptr, "ADD PIN", 2},
+    {"ADD", 0, "PRO", nullptr, nullptr, BM_H(bm_add_property_cmd), nullptr, "ADD PROperty", 2},
+    {"ADD", 0, "FRA", nullptr, nullptr, BM_H(bm_add_frame_cmd), nullptr, "ADD FRAme", 2},
+    {"ARC", 0, "CON", nullptr, nullptr, BM_H(bm_arc_continue_cmd), nullptr, "ARC COntinue", 2},
+    {"ARC", 0, "STO", nullptr, nullptr, BM_H(bm_arc_stop_cmd), nullptr, "ARC STop", 2},
+    {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, bm_assign_cmd, "ASSIgn", 1},
+    // B, D
+    {"BASE", 0, nullptr, nullptr, nullptr, BM_H(bm_base_point_cmd), nullptr, "BASEpoint", 1},
+    {"BYE", 3, nullptr, nullptr, nullptr, BM_H(bm_bye_cmd), nullptr, "BYE", 1},
+    {"DEF", 0, "KEY", nullptr, nullptr, tm_interp_define_key_cmd, nullptr, "DEFine KEY", 2},
+    {"DO", 2, nullptr, nullptr, nullptr, do_handler, nullptr, "DO", 1},
+    {"DOB", 0, nullptr, nullptr, nullptr, tm_interp_dobin_cmd, nullptr, "DOBin", 1},
+    {"DODIR", 0, nullptr, nullptr, nullptr, tm_interp_dodirbin_cmd, nullptr, "DODIRectbin", 1},
+    {"DEL", 0, nullptr, nullptr, nullptr, BM_H(bm_delete_cmd), nullptr, "DELete", 1},
+    {"DIS", 0, nullptr, nullptr, nullptr, BM_H(bm_display_cmd), nullptr, "DISplay", 1},
+    // C
+    {"COM", 0, nullptr, nullptr, nullptr, tm_interp_command_cmd, nullptr, "COMmand", 1},
+    {"COP", 0, nullptr, nullptr, nullptr, BM_H(bm_copy_cmd), nullptr, "COPy", 1},
+    {"CHA", 0, "FRA", "DIM", nullptr, BM_H(bm_change_frame_dimension_cmd), nullptr,
+     "CHAnge FRAme DIMension", 3},
+    {"CHA", 0, "PRO", "HEI", nullptr, BM_H(bm_change_prop_height_cmd), nullptr,
+     "CHAnge PROperty HEIght", 3},
+    {"CHA", 0, "PRO", "ORI", nullptr, BM_H(bm_change_prop_orientation_cmd), nullptr,
+     "CHAnge PROperty ORIentation", 3},
+    {"CHA", 0, "PRO", "POS", nullptr, BM_H(bm_change_prop_position_cmd), nullptr,
+     "CHAnge PROperty POSition", 3},
+    {"CHA", 0, "PRO", "SWI", nullptr, BM_H(bm_change_prop_switches_cmd), nullptr,
+     "CHAnge PROperty SWItches", 3},
+    {"CHA", 0, "PRO", "VAL", nullptr, BM_H(bm_change_prop_value_cmd), nullptr,
+     "CHAnge PROperty VALue", 3},
+    {"CHA", 0, "SYM", "SEA", nullptr, BM_H(bm_change_symb_search_path_cmd), nullptr,
+     "CHAnge SYMbol SEArch_path", 3},
+    {"CHE", 0, "SYM", nullptr, nullptr, BM_H(bm_check_symbol_cmd), nullptr, "CHEck SYMbol", 2},
+    {"CRE", 0, "COM", nullptr, nullptr, BM_H(bm_create_component_cmd), nullptr, "CREate COMponent",
+     2},
+    // E to H
+    {"EDI", 0, "COM", nullptr, nullptr, BM_H(bm_edit_component_cmd), nullptr, "EDIt COMponent", 2},
+    {"EDI", 0, "PRO", nullptr, nullptr, BM_H(bm_edit_property_cmd), nullptr, "EDIt PROperty", 2},
+    {"GEN", 0, "DAT", nullptr, nullptr, BM_H(bm_generate_data_cmd), nullptr, "GENerate DATa", 2},
+    {"GEN", 0, "SCR", nullptr, nullptr, BM_H(bm_generate_script_cmd), nullptr, "GENerate SCRipt",
+     2},
+    {"GRID", 0, nullptr, nullptr, second_begins_with_o, BM_H(bm_grid_state_cmd), nullptr, "GRId",
+     1},
+    {"GRID", 0, "ST", nullptr, nullptr, BM_H(bm_grid_step_cmd), nullptr, "GRId STep", 2},
+    {"GRO", 0, "SYM", nullptr, nullptr, BM_H(bm_grow_symbol_cmd), nullptr, "GROw SYMbol", 2},
+    {"HAR", 0, nullptr, nullptr, nullptr, BM_H(bm_hardcopy_cmd), nullptr, "HARdcopy", 1},
+    {"HEL", 0, nullptr, nullptr, nullptr, BM_H(bm_help_cmd), nullptr, "HELp", 1},
+    // I, K, L
+    {"INS", 0, "SYM", nullptr, nullptr, BM_H(bm_instantiate_symbol_cmd), nullptr,
+     "INStantiate SYMbol", 2},
+    {"LIN", 0, "CON", nullptr, nullptr, BM_H(bm_line_continue_cmd), nullptr, "LINe CONtinue", 2},
+    {"LIN", 0, "STA", nullptr, nullptr, BM_H(bm_line_start_cmd), nullptr, "LINe STArt", 2},
+    {"LIST", 0, "OBJ", nullptr, nullptr, list_obj_handler, nullptr, "LIST OBJ", 2},
+    // M to O
+    {"MAR", 0, "REC", nullptr, nullptr, BM_H(bm_mark_rectangle_cmd), nullptr, "MARk RECtangle", 2},
+    {"MAR", 0, nullptr, nullptr, nullptr, BM_H(bm_mark_cmd), nullptr, "MARk", 1},
+    {"MOV", 0, nullptr, nullptr, nullptr, BM_H(bm_move_cmd), nullptr, "MOVe", 1},
+    {"ORI", 0, nullptr, nullptr, nullptr, BM_H(bm_origin_cmd), nullptr, "ORIgin", 1},
+    {"OWN", 0, nullptr, nullptr, nullptr, BM_H(bm_owner_cmd), nullptr, "OWNer", 1},
+    // P to R
+    {"PLO", 0, nullptr, nullptr, nullptr, BM_H(bm_plot_cmd), nullptr, "PLOt", 1},
+    {"POP", 0, nullptr, nullptr, nullptr, BM_H(bm_pop_cmd), nullptr, "POP", 1},
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, readln_handler, "READln", 1},
+    {"REDO", 0, nullptr, nullptr, nullptr, BM_H(bm_redo_cmd), nullptr, "REDO", 1},
+    {"REPL", 0, nullptr, nullptr, nullptr, BM_H(bm_replace_cmd), nullptr, "REPLace", 1},
+    {"QUIT", 4, nullptr, nullptr, nullptr, BM_H(bm_quit_cmd), nullptr, "QUIT", 1},
+    // S
+    {"SEA", 0, nullptr, nullptr, nullptr, BM_H(bm_search_cmd), nullptr, "SEArch", 1},
+    {"SEL", 0, "ARE", nullptr, nullptr, BM_H(bm_select_area_cmd), nullptr, "SELect AREa", 2},
+    {"SEL", 0, "OBJ", nullptr, nullptr, BM_H(bm_select_object_cmd), nullptr, "SELect OBJect", 2},
+    {"SEL", 0, "PRO", nullptr, nullptr, BM_H(bm_select_prop_cmd), nullptr, "SELect PROperty", 2},
+    {"SHO", 0, "FIL", nullptr, nullptr, BM_H(bm_showfile_cmd), nullptr, "SHOw FILe", 2},
+    {"SHO", 0, "LIN", nullptr, nullptr, BM_H(bm_show_link_cmd), nullptr, "SHOw LINk", 2},
+    {"SMA", 0, nullptr, nullptr, nullptr, BM_H(bm_smash_cmd), nullptr, "SMAsh", 1},
+    {"SNAP", 0, nullptr, nullptr, second_begins_with_o, BM_H(bm_snap_cmd), nullptr, "SNAp", 1},
+    {"STA", 0, "KEY", nullptr, nullptr, BM_H(bm_status_key_cmd), nullptr, "STAtus KEY", 2},
+    {"STA", 0, "OBJ", nullptr, nullptr, BM_H(bm_status_object_cmd), nullptr, "STAtus OBJect", 2},
+    {"STA", 0, "PRO", nullptr, nullptr, BM_H(bm_status_prop_cmd), nullptr, "STAtus PROperty", 2},
+    {"SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1},
+    // T, U
+    {"TEM", 0, "LIN", nullptr, nullptr, BM_H(bm_template_line_cmd), nullptr, "TEMplate LINe", 2},
+    {"TEM", 0, "PA", nullptr, nullptr, BM_H(bm_template_page_cmd), nullptr, "TEMplate PAge", 2},
+    {"TEM", 0, "PRO", nullptr, nullptr, BM_H(bm_template_prop_cmd), nullptr, "TEMplate PROperty",
+     2},
+    {"TRAN", 0, nullptr, nullptr, second_begins_with_o, BM_H(bm_transcript_cmd), nullptr,
+     "TRANscript", 1},
+    {"UNDO", 0, nullptr, nullptr, nullptr, BM_H(bm_undo_cmd), nullptr, "UNDO", 1},
+    {"UPD", 0, nullptr, nullptr, nullptr, BM_H(bm_update_cmd), nullptr, "UPDate", 1},
+    {"UNS", 0, "ALL", nullptr, nullptr, BM_H(bm_unselect_all_cmd), nullptr, "UNSelect ALL", 2},
+    {"UNS", 0, "ARE", nullptr, nullptr, BM_H(bm_unselect_area_cmd), nullptr, "UNSelect AREa", 2},
+    // V to Z
+    {"VIE", 0, "ALL", nullptr, nullptr, BM_H(bm_view_all_cmd), nullptr, "VIEw ALL", 2},
+    {"VIE", 0, "ARE", nullptr, nullptr, BM_H(bm_view_area_cmd), nullptr, "VIEw AREa", 2},
+    {"VIE", 0, "EDI", "COM", nullptr, BM_H(bm_view_edit_component_cmd), nullptr,
+     "VIEw EDIt COMponent", 3},
+    {"VIE", 0, "SYM", nullptr, nullptr, BM_H(bm_view_symbol_cmd), nullptr, "VIEw SYMbol", 2},
+    // $: cursor and page-window steps
+    {"$CU1", 4, nullptr, nullptr, nullptr, bm_cursor_up_1st_h, nullptr, "$CU1", 1},
+    {"$CL1", 4, nullptr, nullptr, nullptr, bm_cursor_left_1st_h, nullptr, "$CL1", 1},
+    {"$CD1", 4, nullptr, nullptr, nullptr, bm_cursor_down_1st_h, nullptr, "$CD1", 1},
+    {"$CR1", 4, nullptr, nullptr, nullptr, bm_cursor_right_1st_h, nullptr, "$CR1", 1},
+    {"$CU4", 4, nullptr, nullptr, nullptr, bm_cursor_up_4st_h, nullptr, "$CU4", 1},
+    {"$CL4", 4, nullptr, nullptr, nullptr, bm_cursor_left_4st_h, nullptr, "$CL4", 1},
+    {"$CD4", 4, nullptr, nullptr, nullptr, bm_cursor_down_4st_h, nullptr, "$CD4", 1},
+    {"$CR4", 4, nullptr, nullptr, nullptr, bm_cursor_right_4st_h, nullptr, "$CR4", 1},
+    {"$VPTU5", 6, nullptr, nullptr, nullptr, bm_vptranslate_up_5st_h, nullptr, "$VPTU5", 1},
+    {"$VPTL5", 6, nullptr, nullptr, nullptr, bm_vptranslate_left_5st_h, nullptr, "$VPTL5", 1},
+    {"$VPTD5", 6, nullptr, nullptr, nullptr, bm_vptranslate_down_5st_h, nullptr, "$VPTD5", 1},
+    {"$VPTR5", 6, nullptr, nullptr, nullptr, bm_vptranslate_right_5st_h, nullptr, "$VPTR5", 1},
+    {"$VPTU2", 7, nullptr, nullptr, nullptr, bm_vptranslate_up_20st_h, nullptr, "$VPTU2", 1},
+    {"$VPTL2", 7, nullptr, nullptr, nullptr, bm_vptranslate_left_20st_h, nullptr, "$VPTL2", 1},
+    {"$VPTD2", 7, nullptr, nullptr, nullptr, bm_vptranslate_down_20st_h, nullptr, "$VPTD2", 1},
+    {"$VPTR2", 7, nullptr, nullptr, nullptr, bm_vptranslate_right_20st_h, nullptr, "$VPTR2", 1},
+    {"$VPTU8", 7, nullptr, nullptr, nullptr, bm_vptranslate_up_80st_h, nullptr, "$VPTU8", 1},
+    {"$VPTL8", 7, nullptr, nullptr, nullptr, bm_vptranslate_left_80st_h, nullptr, "$VPTL8", 1},
+    {"$VPTD8", 7, nullptr, nullptr, nullptr, bm_vptranslate_down_80st_h, nullptr, "$VPTD8", 1},
+    {"$VPTR8", 7, nullptr, nullptr, nullptr, bm_vptranslate_right_80st_h, nullptr, "$VPTR8", 1},
+};
+#undef BM_H
+
+// ---- Hooks ----
+
+void set_busy(bool busy) {
+  tm_vext.cmd_executing = busy;
+  if (tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(&bm_status);
+}
+
+bool interrupt_pending() {
+  return tm_find_event(KeyPress, XK_a, ControlMask);
+}
+
+void display_sync() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+void after_command() {
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  if (!tm_vext.init_done || tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr) return;
+  if (tm_vext.curdrareapixmap == nullptr || !XtIsRealized(tm_vext.curdrawarea)) return;
+  const tm_boundsreal_t& b = tm_vext.bitmap_size;
+  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(tm_vext.curdrawarea), tm_vext.our_gc, 0,
+            0, static_cast<unsigned>(b.xmax), static_cast<unsigned>(b.ymax), 0, 0);
+}
+
+void before_exec_line() {
+  tm_vext.obj_pos = tm_vext.base_point;
+}
+
+const tm_interp_program_t brim_program = {
+    "bm_process_command",
+    "bm_exec_cmd",
+    commands,
+    static_cast<int>(sizeof commands / sizeof commands[0]),
+    tm_split_both_quotes,
+    true,
+    bm_pext.ext_arg,
+    bm_pext.top_var,
+    msg_unknown,
+    "# error on : ",
+    "# found invalid $arg(n) in command line ",
+    "# found invalid $var(n) in command line ",
+    " bm_process_command  : bad first char !! ",
+    "bmp_",
+    "/brim/help/list_commands",
+    "/brim/help/bm_1_",
+    set_busy,
+    interrupt_pending,
+    display_sync,
+    after_command,
+    before_exec_line,
+};
+
+// ---- "?" completion ----
+
+void complete_base(tm_string_record_t* line) {
+  tm_pointreal_t b;
+  tm_inq_base_point(&b);
+  bm_line l(" basepoint edit ");
+  l.real(b.x).real(b.y);
+  *line = l.r;
+}
+
+void complete_grid_step(tm_string_record_t* line) {
+  INTEGER32 step = 0;
+  tm_inq_grid_step(bm_page_file(0), &step, &bm_status);
+  bm_line l(" grid step ");
+  l.real(step);
+  *line = l.r;
+}
+
+void complete_grid(tm_string_record_t* line) {
+  bool on = false;
+  tm_inq_grid_state(bm_page_file(0), &on, &bm_status);
+  bm_line l(on ? " grid on " : " grid off ");
+  *line = l.r;
+}
+
+void complete_owner(tm_string_record_t* line) {
+  const char* t = bm_pext.owner_prop == 2   ? " owner pin  "
+                  : bm_pext.owner_prop == 3 ? " owner frame  "
+                                            : " owner body  ";
+  *line = bm_line(t).r;
+}
+
+void complete_smash(tm_string_record_t* line) {
+  *line = bm_line(bm_pext.smash_done ? " smash on " : " smash off ").r;
+}
+
+void complete_page(tm_string_record_t* line) {
+  bm_line l(" template page ");
+  l.point(bm_page_dim(bm_page_file(0)));
+  *line = l.r;
+}
+
+const tm_expand_rule_t expand_rules[] = {
+    {"BASE", nullptr, complete_base}, {"GRI", "ST", complete_grid_step},
+    {"GRI", "", complete_grid},       {"OWN", nullptr, complete_owner},
+    {"SMA", nullptr, complete_smash}, {"TEMP", "PA", complete_page},
+};
+
+}  // namespace
+
+void bm_process_command(tm_string_record_t* loc_str_cmd, bm_array_param_t arg_father,
+                        bm_array_param_t var_father) {
+  printf(" bm_process_command :  loc_str_cmd(%d)='%.*s' \n",
+         loc_str_cmd != nullptr ? loc_str_cmd->len : 0,
+         loc_str_cmd != nullptr ? (loc_str_cmd->len < 0 ? 0 : std::min(loc_str_cmd->len, 199)) : 0,
+         loc_str_cmd != nullptr ? loc_str_cmd->char_ : "");
+  if (tm_interp_program() != &brim_program) tm_interp_register(&brim_program);
+  tm_interp_process_command(loc_str_cmd, arg_father, var_father);
+}
+
+void bm_expand_cmd(tm_string_record_t* loc_str_cmd) {
+  if (tm_interp_program() != &brim_program) tm_interp_register(&brim_program);
+  // ORIgin needs its own handling: no completion without an edit component.
+  tm_string_record_t body = *loc_str_cmd;
+  if (body.len > 0) --body.len;
+  tm_array_keyword_t words;
+  INTEGER16 n = 0;
+  tm_interp_split_words(&body, &n, words);
+  if (n >= 1 && tm_const_equal_string("ORIG", &words[0])) {
+    if (!bm_edit_comp_valid(false)) {
+      tm_interp_show("# origin :   error origin not found  ?? ");
+      return;
+    }
+    tm_pointreal_t o;
+    bm_inq_comp_origin(bm_page_file(0), tm_vext.edit_comp_id, &o, &bm_status);
+    bm_line l(" origin ");
+    l.real(o.x).real(o.y);
+    *loc_str_cmd = l.r;
+    tm_iext.str_cmd = l.r;
+    tm_display_cmd(&l.r);
+    return;
+  }
+  tm_interp_expand(loc_str_cmd, expand_rules,
+                   static_cast<int>(sizeof expand_rules / sizeof expand_rules[0]),
+                   "#  !! unknown command or not implemented for expand  ?? ");
+}
+
+void bm_exec_cmd(const char* loc_str_cmd) {
+  if (tm_interp_program() != &brim_program) tm_interp_register(&brim_program);
+  char text[tm_interp_exec_max_text + 2];
+  snprintf(text, sizeof text, "%s", loc_str_cmd != nullptr ? loc_str_cmd : "");
+  tm_interp_exec_cmd(text);
+}
+
+// ---------------------------------------------------------------------------
+// The initial state and bindings.
+
+namespace {
+
+void bind(tm_string_record_t* table, int index, const char* text) {
+  tm_copy_const(text, &table[index]);
+}
+
+}  // namespace
+
+void bm_init_menu_action() {
+  bm_pext.pick_aperture = {10, 10};
+  bm_pext.mark_rect_done = false;
+  bm_pext.owner_prop = 1;
+  bm_pext.smash_done = false;
+  bm_pext.view_symb_done = false;
+  bm_pext.search_done = false;
+  bm_pext.search_path.len = 0;
+  bm_pext.act_file_path.len = 0;
+  bm_pext.act_prop_name.len = 0;
+  bm_pext.act_prop_value.len = 0;
+  bm_pext.act_prop_exist = false;
+  bm_pext.act_prop_type = 0;
+  bm_pext.act_symb_id = 0;
+  bm_pext.act_symb_done = false;
+  bm_pext.save_to_do = false;
+  bm_pext.object_cur_origin = {512, 290};
+  bm_pext.cur_line_width = 1;
+  bm_pext.cur_prop_height = 2000;
+  tm_iext.snap_state = false;
+  tm_vext.edit_comp_id = 0;
+  tm_iext.end_flag = false;
+  tm_vext.obj_pos = {512, 290};
+  tm_vext.base_point = {512, 290};
+  tm_vext.transcript_state = true;
+  tm_vext.display_on = true;
+  tm_vext.origin_page_x = 0;
+  tm_vext.origin_page_y = 0;
+  tm_iext.viewport_back_color = 0;
+
+  // Function keys: pressed (plain, Shift, Ctrl, Alt), then released.
+  static const char* const f_plain[12] = {"Edit Property ", "unselect all  ", "mark rect  ",
+                                          "Delete ",        "line start ",    "line continue ",
+                                          "ADD PROperty ",  "MOVe ",          "ORIGin ",
+                                          "add pin ",       "COPY ",          "mark rect "};
+  static const char* const f_shift[12] = {"mark rect  ",
+                                          "mark rect  ",
+                                          "change property position ",
+                                          "command \"change property value \" ",
+                                          "arc continue ",
+                                          "arc stop ",
+                                          "status property ",
+                                          "owner pin ",
+                                          "BASEpoint ",
+                                          "smash on ",
+                                          "update symbol ",
+                                          "view all "};
+  static const char* const f_ctrl[12] = {"mark rect  ",
+                                         "mark rect  ",
+                                         "change property switch fixed visible ",
+                                         "snap on ",
+                                         "CHAnge PROPerty SWITches FIXed   NOVisible",
+                                         "Pop ",
+                                         "check symbol ",
+                                         "owner body ",
+                                         "BYE ",
+                                         "smash off ",
+                                         "transcript on ",
+                                         "display on "};
+  static const char* const f_alt[12] = {"mark rect  ",
+                                        "mark rect  ",
+                                        "change property switch nofixed visible ",
+                                        "snap off ",
+                                        "CHAnge PROPerty SWITches NOFixed Visible",
+                                        "copy context ",
+                                        "TEMplate LINe 3",
+                                        "undo ",
+                                        "REDO ",
+                                        "QUIT ",
+                                        "transcript off ",
+                                        "display off "};
+  for (int i = 0; i < 12; ++i) {
+    bind(tm_vext.action_f, i, f_plain[i]);
+    bind(tm_vext.action_fs, i, f_shift[i]);
+    bind(tm_vext.action_fc, i, f_ctrl[i]);
+    bind(tm_vext.action_fa, i, f_alt[i]);
+  }
+  bind(tm_vext.action_fsup, 0, "select area all ");
+  bind(tm_vext.action_fcup, 0, "select area body ");
+  bind(tm_vext.action_faup, 0, "select area pin");
+  bind(tm_vext.action_fsup, 1, "unselect area all ");
+  bind(tm_vext.action_fcup, 1, "unselect area body  ");
+  bind(tm_vext.action_faup, 1, "unselect area pin ");
+  bind(tm_vext.action_fup, 2, "select area property ");
+  bind(tm_vext.action_fup, 11, "view area ");
+  static const char* const arrows[4][4] = {{"$cu1", "$cl1", "$cd1", "$cr1"},
+                                           {"$vptu5", "$vptl5", "$vptd5", "$vptr5"},
+                                           {"$cu4", "$cl4", "$cd4", "$cr4"},
+                                           {"$vptu20", "$vptl20", "$vptd20", "$vptr20"}};
+  tm_string_record_t* arrow_tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
+                                         tm_vext.action_aa};
+  for (int t = 0; t < 4; ++t)
+    for (int k = 0; k < 4; ++k) bind(arrow_tables[t], k, arrows[t][k]);
+  static const char* const buttons[6] = {"mark rectangle ", "view area ",      "$dm1 ",
+                                         "$xim ",           "mark rectangle ", "select area all "};
+  for (int b = 0; b < 6; ++b) bind(tm_vext.action_but, b, buttons[b]);
+  for (int k = 0; k < 13; ++k) tm_vext.action_ck[k].len = 0;
+  bind(tm_vext.action_ck, 'N' - 'N', "QUIT ");
+  bind(tm_vext.action_ck, 'Q' - 'N', "QUIT ");
+  bind(tm_vext.action_ck, 'R' - 'N', "redo ");
+  bind(tm_vext.action_ck, 'U' - 'N', "undo ");
+  bind(tm_vext.action_ck, 'Y' - 'N', "BYE ");
+
+  // The key-binding command file under the install root.
+  tm_string_record_t path;
+  tm_copy_const("$VELUMORA/brim/init_key", &path);
+  tm_debug("!!! init_key  file  \"%.*s\"\n", path.len, path.char_);
+  FILE* fmen = nullptr;
+  bool ok = false;
+  tm_popen_file(&path, 'r', true, &fmen, &ok);
+  if (ok && fmen != nullptr) {
+    bm_array_param_t args, vars;
+    tm_interp_empty_params(args);
+    tm_interp_empty_params(vars);
+    bm_line line(" DO ");
+    line.add(path).add(" ");
+    bm_process_command(&line.r, args, vars);
+    fclose(fmen);
+  }
+  tm_debug(" bm_init_menu_action  : end \n");
+}

@@ -1,0 +1,324 @@
+// Chief header of the symbol editor brim: its state record `bm_pext`, the
+// interaction state it keeps beside the toolkit's record, the object model and
+// selection routines, the command handlers and the helpers they share.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "tm_interp.h"
+#include "tm_mod0.h"
+
+// ---------------------------------------------------------------------------
+// The state record.
+
+// $ARG1..$ARG30 or $VAR1..$VAR30 of one level of the command language
+// (index 0 holds number 1).
+typedef tm_string_record_t bm_array_param_t[30];
+// The words of one command as the interpreter hands them to a handler.
+typedef tm_string_record_t bm_array_keyword_t[30];
+
+struct bm_defref_var_rec_t {
+  int8_t prev_darea_id;
+  tm_pointreal_t pick_aperture;
+  bool save_to_do;
+  bool disp_pic_area;
+  tm_pointreal_t pt_pic_area1;
+  tm_pointreal_t pt_pic_area2;
+  tm_point16_t last_pixel_pos;
+  tm_pointreal_t obj_ptr1;
+  tm_pointreal_t obj_ptr2;
+  INTEGER16 nb_of_ext_arg;
+  bm_array_param_t ext_arg;
+  bool mark_rect_done;
+  INTEGER16 owner_prop;  // 1 body, 2 pin, 3 frame
+  tm_pointreal_t object_cur_origin;
+  bool smash_done;
+  int8_t cur_line_width;
+  INTEGER32 cur_prop_height;
+  bool view_symb_done;
+  bool search_done;
+  tm_string_record_t search_path;
+  tm_string_record_t act_file_path;
+  tm_name_record_t act_prop_name;
+  tm_value_record_t act_prop_value;
+  bool act_prop_exist;
+  INTEGER16 act_prop_type;
+  INTEGER16 act_symb_id;
+  bool act_symb_done;
+  INTEGER16 nb_of_pt;
+  tm_pointreal_t ptar[16];  // ptar[k] is point k + 1
+  bool line_start_done;
+  bm_array_param_t top_var;
+};
+
+extern bm_defref_var_rec_t bm_pext;
+
+// The interaction state the interactive programs share (end flag, warnings,
+// the chosen file, the command-entry text...) is `tm_iext` of tm_interp.
+
+// ---------------------------------------------------------------------------
+// Handlers: every command is handler(nkeyword, keyword); word 1 is keyword[0].
+typedef void (*bm_handler_t)(INTEGER16* nkeyword, bm_array_keyword_t keyword);
+
+// ---------------------------------------------------------------------------
+// Shared helpers (brim6.cpp).
+
+// The status word the model routines pass to the toolkit.
+extern STATUS_T bm_status;
+
+// One line under construction for the history pane and the journal. Texts
+// past the record's room are dropped, never fatal.
+struct bm_line {
+  tm_string_record_t r;
+  explicit bm_line(const char* start = "");
+  bm_line& add(const char* text);
+  bm_line& add(const tm_string_record_t& text);
+  bm_line& word(const tm_string_record_t& w);  // the word and a blank
+  bm_line& real(INTEGER32 v);                  // two decimals and a blank
+  bm_line& point(tm_pointreal_t p);            // two numbers, each with a blank
+  bm_line& words_from(INTEGER16 n, const bm_array_keyword_t kw,
+                      int first);  // words first.. (1-based)
+  void show();
+};
+void bm_show(const char* text);
+// The refusal of a command: head followed by the words from `first` on, then
+// the reason line.
+void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+               const char* reason);
+extern const char* const bm_nb_par_invalid;  // "# !! Error : parameter number invalid ? "
+
+// Page word: 0 EDIT, 1 CONTEXT, -1 any other first letter.
+int bm_page_of_word(const tm_string_record_t& w);
+// The file slot of a page (0 EDIT, 1 CONTEXT).
+tm_file_index_t bm_page_file(int page);
+// Makes a page current.
+void bm_set_page(int page);
+// The numpage refusal of a short form: true when the current page is 0 or 1,
+// else writes "head" and the numpage line.
+bool bm_current_page_ok(const char* head);
+
+// Reads a point from two words (design units); false when a word is no number.
+bool bm_read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p);
+tm_pointreal_t bm_snap(tm_pointreal_t p);
+bool bm_point_inpage(tm_file_index_t f, tm_pointreal_t p);
+tm_pointreal_t bm_page_dim(tm_file_index_t f);
+
+// Object access.
+tm_object_gene_rec_t* bm_obj(tm_file_index_t f, INTEGER16 id);
+INTEGER16 bm_id_max(tm_file_index_t f);
+bool bm_in_range(tm_file_index_t f, INTEGER16 id);
+bool bm_live(tm_file_index_t f, INTEGER16 id);  // in range and not deleted
+bool bm_selected(tm_file_index_t f, INTEGER16 id);
+tm_pointreal_t bm_abs_origin(tm_file_index_t f, INTEGER16 id);
+// The ids of the direct children of an object, in sibling order.
+template <typename F>
+void bm_for_children(tm_file_index_t f, INTEGER16 id, F fn) {
+  const INTEGER16 hi = bm_id_max(f);
+  if (id < 1 || id > hi) return;
+  INTEGER16 c = bm_obj(f, id)->child1;
+  for (int guard = 0; c >= 1 && c <= hi && guard <= hi; ++guard) {
+    const INTEGER16 next = bm_obj(f, c)->following;
+    fn(c);
+    c = next;
+  }
+}
+// The live components of a file, in order.
+template <typename F>
+void bm_for_live_comps(tm_file_index_t f, F fn) {
+  INTEGER16 fam = 0, comp = 0;
+  bm_inq_first_comp_id(f, &fam, &comp, &bm_status);
+  const INTEGER16 hi = bm_id_max(f);
+  for (int guard = 0; comp >= 1 && comp <= hi && guard <= hi; ++guard) {
+    const INTEGER16 cur = comp;
+    if (!tm_object_deleted(f, cur, &bm_status)) fn(cur);
+    bm_inq_next_comp_id(f, &comp, &bm_status);
+  }
+}
+// The live pins of a component or of an instantiated symbol.
+template <typename F>
+void bm_for_live_pins(tm_file_index_t f, INTEGER16 owner, bool of_symbol, F fn) {
+  INTEGER16 body, pinfam;
+  if (of_symbol) {
+    bm_inq_symbol_child_id(f, owner, &body, &pinfam, &bm_status);
+  } else {
+    INTEGER16 sf, fr;
+    bm_inq_comp_child_id(f, owner, &body, &pinfam, &sf, &fr, &bm_status);
+  }
+  if (!bm_in_range(f, pinfam)) return;
+  bm_for_children(f, pinfam, [&](INTEGER16 p) {
+    if (bm_obj(f, p)->object_type == tm_type_pin && !tm_object_deleted(f, p, &bm_status)) fn(p);
+  });
+}
+// The live instantiated symbols of a component.
+template <typename F>
+void bm_for_live_symbols(tm_file_index_t f, INTEGER16 comp, F fn) {
+  INTEGER16 body, pinfam, sf, fr;
+  bm_inq_comp_child_id(f, comp, &body, &pinfam, &sf, &fr, &bm_status);
+  if (!bm_in_range(f, sf)) return;
+  bm_for_children(f, sf, [&](INTEGER16 s) {
+    if (bm_obj(f, s)->object_type == tm_type_symbol && !tm_object_deleted(f, s, &bm_status)) fn(s);
+  });
+}
+
+// The parts of a component.
+struct bm_comp_parts {
+  INTEGER16 body = 0, pinfam = 0, symfam = 0, frame = 0;
+  INTEGER16 body_graphics = 0, body_propfam = 0;
+  INTEGER16 frame_graphics = 0, frame_propfam = 0;
+};
+bm_comp_parts bm_parts_of_comp(tm_file_index_t f, INTEGER16 comp);
+struct bm_symbol_parts {
+  INTEGER16 body = 0, pinfam = 0, body_graphics = 0, body_propfam = 0;
+};
+bm_symbol_parts bm_parts_of_symbol(tm_file_index_t f, INTEGER16 symbol);
+
+// The edit component check: true when `edit_comp_id` is in range (and live
+// when need_live).
+bool bm_edit_comp_valid(bool need_live);
+
+// Opens an undo step. The references of instantiated symbols, which the
+// toolkit's log does not carry, are kept beside it per step (REPLace and
+// UPDate change them): bm_reference_changed records a change in the current
+// step; bm_references_undone and bm_references_redone are called around
+// UNDO and REDO; bm_references_forget when the log starts again.
+void bm_new_undo_step();
+void bm_reference_changed(tm_file_index_t f, INTEGER16 symbol, const tm_string_record_t& old_path,
+                          const tm_string_record_t& new_path);
+tm_undo_objet_rec_t* bm_current_step_marker();
+void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
+void bm_references_forget();
+
+// Repaints the current page (EDIT or CONTEXT); nothing on another page.
+void bm_repaint_current();
+
+// ---------------------------------------------------------------------------
+// Object model and page refresh.
+// A component with its default body and pin under the open component family.
+INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, INTEGER32 height,
+                                      bool pintype_visible, bool upper_names, STATUS_T* st);
+INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p);
+void bm_setup_new_apfile(STATUS_T* status);
+void bm_inq_comp_origin(tm_file_index_t file_index, INTEGER16 obj_comp_id,
+                        tm_pointreal_t* comp_origin, STATUS_T* status);
+void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id,
+                                      STATUS_T* status);
+void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
+                                    STATUS_T* status);
+void bm_update_darea_edit();
+void bm_update_darea_context();
+void bm_expose_darea_edit();
+void bm_expose_darea_context();
+void bm_update_basept_edit_cmd();
+// Crosses at the origins of the live components of the file on the current page.
+void bm_display_comp_crosses(tm_file_index_t f);
+
+// ---------------------------------------------------------------------------
+// Selection primitives.
+void bm_select_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
+void bm_unselect_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
+void bm_delete_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
+void bm_select_component_prim(tm_file_index_t file_index, INTEGER16 obj_comp_id);
+void bm_unselect_component_prim(tm_file_index_t file_index, INTEGER16 obj_comp_id);
+void bm_delete_component_prim(tm_file_index_t file_index, INTEGER16 obj_comp_id);
+void bm_find_pin_at_pt1(tm_file_index_t file_index, tm_pointreal_t pt1, INTEGER16* pin_id_found,
+                        bool* pin_found);
+void bm_select_area(char ftype, tm_file_index_t file_index, tm_pointreal_t ptaux1,
+                    tm_pointreal_t ptaux2, bool* select_ok);
+void bm_unselect_area(char ftype, tm_file_index_t file_index, tm_pointreal_t ptaux1,
+                      tm_pointreal_t ptaux2, bool* unselect_ok);
+// The area kind of a word (first two letters), 0 when none.
+char bm_area_kind(const tm_string_record_t& w);
+
+// ---------------------------------------------------------------------------
+// Command handlers.
+#define BM_HANDLER(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
+// Lines, arcs, pins and marks.
+BM_HANDLER(bm_line_start_cmd)
+BM_HANDLER(bm_line_continue_cmd)
+BM_HANDLER(bm_arc_continue_cmd)
+BM_HANDLER(bm_arc_stop_cmd)
+BM_HANDLER(bm_add_pin_cmd)
+BM_HANDLER(bm_mark_cmd)
+BM_HANDLER(bm_mark_rectangle_cmd)
+BM_HANDLER(bm_template_line_cmd)
+// Move, copy, delete, base point, origin.
+BM_HANDLER(bm_move_cmd)
+BM_HANDLER(bm_copy_cmd)
+BM_HANDLER(bm_delete_cmd)
+BM_HANDLER(bm_base_point_cmd)
+BM_HANDLER(bm_origin_cmd)
+// Frames and components.
+BM_HANDLER(bm_add_frame_cmd)
+BM_HANDLER(bm_change_frame_dimension_cmd)
+BM_HANDLER(bm_create_component_cmd)
+BM_HANDLER(bm_edit_component_cmd)
+// Grid, snap, smash, owner, page template; grow.
+BM_HANDLER(bm_grid_state_cmd)
+BM_HANDLER(bm_grid_step_cmd)
+BM_HANDLER(bm_snap_cmd)
+BM_HANDLER(bm_smash_cmd)
+BM_HANDLER(bm_owner_cmd)
+BM_HANDLER(bm_template_page_cmd)
+BM_HANDLER(bm_grow_symbol_cmd)
+// View and selection.
+BM_HANDLER(bm_select_area_cmd)
+BM_HANDLER(bm_select_object_cmd)
+BM_HANDLER(bm_unselect_all_cmd)
+BM_HANDLER(bm_unselect_area_cmd)
+BM_HANDLER(bm_view_all_cmd)
+BM_HANDLER(bm_view_area_cmd)
+BM_HANDLER(bm_view_edit_component_cmd)
+// Undo, status and output.
+BM_HANDLER(bm_undo_cmd)
+BM_HANDLER(bm_redo_cmd)
+BM_HANDLER(bm_quit_cmd)
+BM_HANDLER(bm_pop_cmd)
+BM_HANDLER(bm_help_cmd)
+BM_HANDLER(bm_showfile_cmd)
+BM_HANDLER(bm_status_key_cmd)
+BM_HANDLER(bm_status_object_cmd)
+BM_HANDLER(bm_transcript_cmd)
+BM_HANDLER(bm_plot_cmd)
+BM_HANDLER(bm_hardcopy_cmd)
+// Properties.
+BM_HANDLER(bm_add_property_cmd)
+BM_HANDLER(bm_template_prop_cmd)
+BM_HANDLER(bm_change_prop_height_cmd)
+BM_HANDLER(bm_change_prop_orientation_cmd)
+BM_HANDLER(bm_change_prop_position_cmd)
+BM_HANDLER(bm_change_prop_switches_cmd)
+BM_HANDLER(bm_change_prop_value_cmd)
+BM_HANDLER(bm_edit_property_cmd)
+BM_HANDLER(bm_select_prop_cmd)
+BM_HANDLER(bm_status_prop_cmd)
+// Activation, instantiation and references; check; exports.
+BM_HANDLER(bm_activate_symbol_cmd)
+BM_HANDLER(bm_view_symbol_cmd)
+BM_HANDLER(bm_instantiate_symbol_cmd)
+BM_HANDLER(bm_replace_cmd)
+BM_HANDLER(bm_update_cmd)
+BM_HANDLER(bm_search_cmd)
+BM_HANDLER(bm_change_symb_search_path_cmd)
+BM_HANDLER(bm_show_link_cmd)
+BM_HANDLER(bm_check_symbol_cmd)
+BM_HANDLER(bm_generate_data_cmd)
+BM_HANDLER(bm_generate_script_cmd)
+// Shell commands.
+BM_HANDLER(bm_bye_cmd)
+BM_HANDLER(bm_define_key_cmd)
+BM_HANDLER(bm_display_cmd)
+BM_HANDLER(bm_command_cmd)
+#undef BM_HANDLER
+void bm_readln_cmd(INTEGER16* nkeyword, bm_array_keyword_t keyword, bm_array_param_t var_father);
+
+// ---------------------------------------------------------------------------
+// Interpreter and start-up.
+void bm_process_command(tm_string_record_t* loc_str_cmd, bm_array_param_t arg_father,
+                        bm_array_param_t var_father);
+void bm_expand_cmd(tm_string_record_t* loc_str_cmd);
+void bm_exec_cmd(const char* loc_str_cmd);
+void bm_init_menu_action();
+void initialize();
+void finalize();
+int brim_root(int argc, char** argv);

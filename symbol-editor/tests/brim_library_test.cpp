@@ -1,0 +1,248 @@
+// Symbols made of symbols, run for real under Xvfb: a library of two symbol
+// directories made by command files, instantiation, the check and its
+// reference report, UPDate, UNDO of a reference, the data dump, the scripts
+// (replayed into a new directory) and the property commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+#include "brim_test_util.h"
+#include "testsupport.h"
+
+namespace {
+
+using brimtest::echoes;
+using brimtest::expect_golden;
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::Xvfb;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Drops the first line (it names the file by its path).
+std::string body(const std::string& text) {
+  const size_t nl = text.find('\n');
+  return nl == std::string::npos ? std::string() : text.substr(nl + 1);
+}
+
+// A two-input gate: body lines, an input pin named B with a net, a model
+// property; the skeleton's pin stays as the first input.
+constexpr const char* make_and2 = R"(line start 3.0 3.0
+line continue 3.2 3.0
+line continue 3.2 3.2
+add pin 2.9 3.1
+smash on
+select area all e 3.1 2.95 3.15 3.05
+owner body
+add property model and2 3.3 3.3
+unselect all
+select area pin e 2.85 3.05 2.95 3.15
+owner pin
+add property pin B 2.95 3.15
+add property net net 2.95 3.15
+check symbol
+bye
+)";
+
+// A symbol whose only content is the gate, instantiated from the library.
+constexpr const char* make_top = R"(smash on
+select area all e 2.95 2.95 3.25 3.15
+delete
+smash off
+search lib
+activate symbol and2
+instantiate symbol 4 3
+check symbol
+bye
+)";
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+    for (const char* d : {"lib", "lib/and2", "lib/top", "lib/copy"})
+      mkdir(dir.file(d).c_str(), 0775);
+  }
+  brimtest::Run brim(const std::string& symbol, const std::string& commands) {
+    return brimtest::run_brim(x, dir.path(), symbol, commands, {},
+                              std::string(BRIM_FIXTURES_DIR) + "/velumora");
+  }
+  Xvfb x;
+  TempDir dir{"brim-lib"};
+};
+
+TEST_F(LibraryTest, OutOfDateReferenceIsReportedUpdatedAndCheckedClean) {
+  auto r = brim("lib/and2", make_and2);
+  EXPECT_TRUE(has(r.journal, "# CHEck  SYMbol > nb_error    = 0 \n"));
+  r = brim("lib/top", make_top);
+  EXPECT_TRUE(has(r.journal, " INStantiate SYMbol 4.00 3.00 \n"));
+  EXPECT_TRUE(has(r.journal, "# CHEck  SYMbol > nb_error    = 0 \n"));
+  expect_golden("top_first.ref", read_file(dir.file("lib/top/symbol.tm_1.ref")));
+
+  // The source is saved again: the reference names an old version.
+  brim("lib/and2", "bye\n");
+  ASSERT_TRUE(file_exists(dir.file("lib/and2/symbol.tm_2")));
+  r = brim("lib/top", R"(check symbol
+select object e s_11
+update symbol
+status object e 3
+undo
+status object e 3
+redo
+check symbol
+bye
+)");
+  expect_golden("update.journal", echoes(r.journal));
+  expect_golden("top_updated.ref", read_file(dir.file("lib/top/symbol.tm_1.ref")));
+  // The saved reference is the updated one.
+  r = brim("lib/top", "check symbol\nquit\n");
+  EXPECT_TRUE(has(r.journal, "# CHEck  SYMbol > nb_error    = 0 \n"));
+  EXPECT_TRUE(has(read_file(dir.file("lib/top/symbol.tm_2.ref")), "\"lib/and2/symbol.tm_2\" \n"));
+}
+
+TEST_F(LibraryTest, DataDumpAndScriptsReplayToTheSameSymbol) {
+  brim("lib/and2", make_and2);
+  brim("lib/top", make_top);
+  auto r = brim("lib/top",
+                "generate data\ngenerate script\ngenerate script x\ngenerate script a b\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal), " GENerate DATa \n GENerate SCRipt  Brim \n"));
+  EXPECT_TRUE(has(r.journal, "# !! error : 3rd parameter invalid : should be : \"b\" or \"m\" \n"));
+  const std::string data = read_file(dir.file("lib/top/symbol_data"));
+  expect_golden("top.symbol_data", data);
+  expect_golden("top.symbol_script", read_file(dir.file("lib/top/symbol_script")));
+
+  // The script rebuilds the symbol in a new directory.
+  r = brim("lib/copy", "do lib/top/symbol_script\ncheck symbol\nbye\n");
+  EXPECT_TRUE(has(r.journal, "# CHEck  SYMbol > nb_error    = 0 \n"));
+  brim("lib/copy", "generate data\nquit\n");
+  EXPECT_EQ(body(read_file(dir.file("lib/copy/symbol_data"))), body(data));
+
+  // The Mentor form goes to the same file.
+  brim("lib/and2", "generate script m\nquit\n");
+  expect_golden("and2.mentor_script", body(read_file(dir.file("lib/and2/symbol_script"))));
+}
+
+TEST_F(LibraryTest, ActivationAndInstantiationRefusals) {
+  brim("lib/and2", make_and2);
+  const auto r = brim("lib/top", R"(instantiate symbol
+activate symbol lib/nothere
+activate symbol lib/and2 model nand2
+instantiate symbol 4 3
+activate symbol lib/and2 MODEL AND2
+instantiate symbol 0.004 3
+instantiate symbol 7.95 3
+instantiate symbol 5 4
+status object e 3
+view symbol x lib/and2
+view symbol c lib/and2
+pop
+add pin 3.1 3.1
+view symbol e lib/and2
+quit
+)");
+  expect_golden("activation.journal", echoes(r.journal));
+}
+
+TEST_F(LibraryTest, PropertyCommands) {
+  const std::string long_name(65, 'N');
+  const std::string long_value(96, 'v');
+  const auto r = brim("lib/top", R"(owner body
+add property net 5
+add property NETS 5
+smash on
+select area all e 3.05 2.95 3.1 3.05
+add property NETS 6 3.2 3.1
+add property )" + long_name + R"( 1
+add property name )" + long_value + R"(
+add property X y 9 9
+add property X y x 3
+add property X y 3 x
+owner pin
+unselect all
+select area pin e 2.95 2.95 3.05 3.05
+add property NET A[1:8]
+add property NET A[600]
+add property PIN A[1]x
+status property
+template property 0.03
+template property -1
+template property abc
+select property edit PIN*
+status property e
+change property height 0.03
+change property height x
+change property orientation +90
+change property orientation -90
+change property switches nofix visible
+change property switches yes no
+change property value PINTYPE in
+change property value PIN A[1
+status property
+unselect all
+select property e inst
+change property position 3.3 3.3
+change property position 7.99 5.99
+status property
+edit property
+edit property U1 3.2 3.2
+edit property U2 3.32 3.3
+status property
+select property x INST
+select property e NOSUCH
+change property value )" + long_value +
+                                     R"(
+quit
+)");
+  expect_golden("properties.journal", echoes(r.journal));
+}
+
+TEST_F(LibraryTest, TheSheetEditorsSymbolScriptReplaysAndChecksClean) {
+  // The sheet editor's symbol script of a sheet with the ports IN1, IN2, Y,
+  // VDD and GND.
+  testsupport::write_file(dir.file("sheet_symbol_script"),
+                          read_file(std::string(BRIM_FIXTURES_DIR) + "/sheet_symbol_script"));
+  const auto r = brim("lib/top", "do sheet_symbol_script\ncheck symbol\ngenerate data\nbye\n");
+  const std::string e = echoes(r.journal);
+  EXPECT_FALSE(has(e, "!!")) << e;
+  EXPECT_TRUE(has(e, "# CHEck  SYMbol > nb_error    = 0 \n# CHEck  SYMbol > nb_warning  = 0 \n"));
+  expect_golden("sheet_symbol.symbol_data", body(read_file(dir.file("lib/top/symbol_data"))));
+}
+
+TEST_F(LibraryTest, ReplaceSearchPathAndLinks) {
+  mkdir(dir.file("lib/or2").c_str(), 0775);
+  mkdir(dir.file("lib2").c_str(), 0775);
+  mkdir(dir.file("lib2/and2").c_str(), 0775);
+  brim("lib/and2", make_and2);
+  brim("lib2/and2", make_and2);
+  brim("lib/or2", "bye\n");
+  brim("lib/top", make_top);
+  const auto r = brim("lib/top", R"(replace symbol
+replace x
+search lib
+activate symbol or2
+select object e s_11
+replace symbol
+status object e 3
+undo
+status object e 3
+replace clear
+undo
+change symbol search_path lib2
+status object e 3
+change symbol search_path lib3
+select property e inst
+show link
+show link x
+unselect all
+show link e
+search /
+quit
+)");
+  expect_golden("replace.journal", echoes(r.journal));
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The symbol editor run for real under Xvfb, driven by command files: a new
+// symbol's skeleton, saving and quitting, drawing, selecting, moving,
+// copying, frames, components, modes, the page template and growing; the
+// journal, the object list and the saved files are the oracles.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <sys/stat.h>
+
+#include "brim_test_util.h"
+#include "testsupport.h"
+#include "tm_mod0.h"
+#include "tm_shell.h"
+
+namespace {
+
+using brimtest::echoes;
+using brimtest::expect_golden;
+using brimtest::run_brim;
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::Xvfb;
+
+// The blocks of list_obj_file by object id.
+std::map<int, std::string> object_blocks(const std::string& list) {
+  std::map<int, std::string> out;
+  size_t pos = 0;
+  const std::string sep = "*********************\n";
+  while ((pos = list.find(sep, pos)) != std::string::npos) {
+    pos += sep.size();
+    const size_t end = list.find(sep, pos);
+    const std::string block =
+        list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    int file = 0, id = 0;
+    if (sscanf(block.c_str(), "%d %d", &file, &id) == 2) out[id] = block;
+    if (end == std::string::npos) break;
+  }
+  return out;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class BrimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+    mkdir(dir.file("sym").c_str(), 0775);
+  }
+  brimtest::Run brim(const std::string& commands, const std::vector<std::string>& args = {}) {
+    return run_brim(x, dir.path(), "sym", commands, args, velumora());
+  }
+  std::string velumora() const { return std::string(BRIM_FIXTURES_DIR) + "/velumora"; }
+  std::string list() { return read_file(dir.file("sym/list_obj_file")); }
+  Xvfb x;
+  TempDir dir{"brim-test"};
+};
+
+TEST_F(BrimTest, NewSymbolGetsTheSkeletonAndByeSavesItsFirstVersion) {
+  brim("list obj; bye\n");
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm")));
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_2")));
+  expect_golden("new_symbol.list_obj_file", list());
+
+  // The toolkit's reader takes the saved version back: fifteen objects of
+  // the skeleton's types, in the skeleton's order.
+  STATUS_T st{};
+  tm_init_nograph(&st);
+  tm_string_record_t d, type;
+  tm_copy_const(dir.file("sym").c_str(), &d);
+  tm_copy_const("symbol", &type);
+  tm_file_index_t slot = 0;
+  tm_file_open(&d, &type, &slot, &st);
+  ASSERT_EQ(st.all, tm_operation_ok);
+  INTEGER16 hi = 0;
+  tm_object_inq_object_id_max(slot, &hi, &st);
+  ASSERT_EQ(hi, 15);
+  const INTEGER16 types[15] = {1, 3, 7, 5, 16, 20, 32, 32, 15, 22, 32, 21, 28, 2, 27};
+  for (INTEGER16 id = 1; id <= 15; ++id) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(slot, id, &g, &st);
+    EXPECT_EQ(g->object_type, types[id - 1]) << "object " << id;
+  }
+  tm_object_gene_rec_t* comp;
+  tm_object_id_ptr(slot, 3, &comp, &st);
+  EXPECT_EQ(comp->origin.x, 300000);
+  EXPECT_EQ(comp->origin.y, 300000);
+  tm_object_grid_rec_t* grid;
+  tm_grid_info_ptr(slot, 15, &grid, &st);
+  EXPECT_EQ(grid->opposite_pt.x, 800000);
+  EXPECT_EQ(grid->opposite_pt.y, 600000);
+  EXPECT_EQ(grid->step_point, 40000);
+  EXPECT_EQ(grid->step_pin, 5000);
+  tm_object_property_rec_t* p;
+  tm_property_info_ptr(slot, 8, &p, &st);
+  EXPECT_EQ(std::string(p->name.char_, p->name.len), "pintype");
+  EXPECT_EQ(p->gene.origin.x, 10000);
+  EXPECT_EQ(p->gene.origin.y, -1500);
+}
+
+TEST_F(BrimTest, QuitWritesNoVersion) {
+  brim("bye\n");
+  const std::string link = read_file(dir.file("sym/symbol.tm"));
+  const std::string v1 = read_file(dir.file("sym/symbol.tm_1"));
+  const auto r = brim("add pin 3.1 3.1\nline start 3 3; line continue 3.5 3\nquit\n");
+  EXPECT_TRUE(has(r.result.out, "execution complete"));
+  EXPECT_TRUE(has(r.journal, " QUIT \n"));
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_2")));
+  EXPECT_EQ(read_file(dir.file("sym/symbol.tm")), link);
+  EXPECT_EQ(read_file(dir.file("sym/symbol.tm_1")), v1);
+  // The totals reach the output before the process group ends.
+  EXPECT_TRUE(has(r.result.out, "0 error, 0 warning --"));
+}
+
+TEST_F(BrimTest, DrawingSelectingMovingAndCopying) {
+  brim(R"(line start 3.0 3.0
+line continue 3.2 3.0
+line continue 3.2 3.3
+line continue 3.0 3.3
+line continue 3.0 3.0
+add pin 2.9 3.1
+add pin 2.9 3.2
+add pin 2.9 3.1
+add pin 3.3 3.2
+arc continue 3.1 3.3
+arc stop 3.2 3.3
+arc stop 3.25 3.3
+line continue 3.3 3.3
+status object e 6
+status object e 99
+smash on
+select area all e 3.15 2.95 3.25 3.05
+status object
+unselect all
+smash off
+select area all e 3.15 2.95 3.25 3.05
+status object
+unselect all
+select area pin e 2.85 3.05 2.95 3.15
+basepoint e 2.9 3.1
+move 2.9 3.2
+move 2.8 3.1
+undo
+redo
+status object
+unselect all
+select area first e 2 2 4 4
+status object
+unselect all
+select area xx e 2 2 4 4
+select area all e 2 2 40 4
+select area all e 0.004 2 4 4
+select area all e 0.005 2 4 4
+unselect all
+select object e c_3
+select object e s_3
+select object e c_12a
+select object e c_99999
+copy e 4.0 3.0
+unselect all
+select object e c_3
+copy e 3.0 3.0
+status object e 3
+list obj
+bye
+)");
+  expect_golden("drawing.journal", echoes(read_file(dir.file("sym/current_session"))));
+  expect_golden("drawing.list_obj_file", list());
+}
+
+TEST_F(BrimTest, DeleteWithAndWithoutSmash) {
+  const auto r = brim(R"(line start 3.0 3.0
+line continue 3.2 3.0
+smash on
+select area all e 3.05 2.95 3.15 3.05
+delete
+list obj
+undo
+unselect all
+smash off
+select area all e 3.05 2.95 3.15 3.05
+delete
+delete
+bye
+)");
+  expect_golden("delete.journal", echoes(r.journal));
+}
+
+TEST_F(BrimTest, FramesAndComponents) {
+  const auto r = brim(R"(add frame 4 4 4.1 4.1
+add frame 2.5 2.5 2.51 2.51
+change frame dimension -0.3 -0.2
+undo
+change frame dimension 7.9 0.2
+create component 1 1
+add frame 0.05 0.05 7.9 5.9
+undo
+add frame 0.05 0.05 7.95 5.9
+add frame 0.05 0.05 0.5 0.5
+edit component
+select area pin e 2.95 2.95 3.05 3.05
+edit component
+select area all e 2.95 2.95 3.05 3.05
+select area all e 0.95 0.95 1.05 1.05
+edit component
+unselect all
+select area all e 2.95 2.95 3.05 3.05
+edit component
+change frame dimension 0.3 0.2
+undo
+undo
+change frame dimension 0.3 0.2
+bye
+)");
+  expect_golden("frames.journal", echoes(r.journal));
+}
+
+TEST_F(BrimTest, ModesAndPageTemplate) {
+  const auto r = brim(R"(grid on
+grid onn
+grid offline
+grid step 0.07
+grid step 0.04
+grid step x
+snap once
+snap of
+smash x
+owner pins
+owner frame
+owner x
+template line 0
+template line 65
+template line -1
+template line 3
+template page 8 6
+template page 3 3
+template page 9 7
+undo
+undo
+transcript ox
+transcript off
+hardcopy a b
+hardcopy
+display off
+display on
+pop
+help MOVe
+show file nothere
+status key f1
+status key zz
+mark e 1 1
+mark c 9 1
+mark rectangle e 2 2
+assign $var3 hello
+assign $var0 x; mark e 1 1
+bye
+)");
+  expect_golden("modes.journal", echoes(r.journal));
+  const auto h = brim("help nothere\nhelp\nquit\n");
+  EXPECT_TRUE(
+      has(h.journal, "# HELp nothere \n# !! error :  HELp on this command not found ? \n# !! : \"" +
+                         velumora() + "/brim/help/bm_1_nothere\" \n"));
+  EXPECT_TRUE(has(h.journal, "# \"MOVe     move the selection\" \n"));
+  EXPECT_TRUE(has(h.journal, " HELp \n"));
+  // Procedures are called by name only from the program's own table.
+  const auto d = brim("dobin nothere 1 2\ndo nothere\nquit\n");
+  EXPECT_TRUE(has(
+      d.journal, "# DOBin nothere 1 2 \n# !!! Error : Procedure Entry not found : \"nothere\" \n"));
+  EXPECT_TRUE(has(d.journal, "# DO nothere \n# !!! Error : file not found : \"nothere\" \n"));
+  EXPECT_TRUE(has(d.result.out, "2 errors, 0 warning --"));
+}
+
+TEST_F(BrimTest, GrowListingAndTheWorkedScalingExample) {
+  // Tested offsets of one raster unit: only 1.00.
+  auto r = brim("add pin 3.05 3.0\ngrow symbol\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal), "# GROw SYMbol  1.00 \n"));
+  EXPECT_FALSE(has(r.journal, "0.50"));
+  // Offsets of two units: 0.50, 1.00 and 1.50.
+  r = brim("add pin 3.1 3.0\ngrow symbol\nquit\n");
+  EXPECT_TRUE(has(r.journal, "# GROw SYMbol  0.50 \n# GROw SYMbol  1.00 \n# GROw SYMbol  1.50 \n"));
+  // Multiples of ten units: all nineteen.
+  r = brim("add pin 3.5 3.0\ngrow symbol\nquit\n");
+  EXPECT_TRUE(has(r.journal, "# GROw SYMbol  0.10 \n"));
+  EXPECT_TRUE(has(r.journal, "# GROw SYMbol  1.90 \n"));
+
+  // The worked example: a pin at (10000, -20000) from the component.
+  brim(R"(add pin 3.1 2.8
+grow symbol 1
+grow symbol 1.004
+grow symbol 0.996
+grow symbol 0.994
+grow symbol x
+grow symbol 0
+grow symbol -1
+grow symbol 0.5
+list obj
+bye
+)");
+  expect_golden("grow.journal", echoes(read_file(dir.file("sym/current_session"))));
+  const auto b = object_blocks(list());
+  EXPECT_TRUE(has(b.at(3), "origin.x : 155000\n origin.y : 155000"));
+  EXPECT_TRUE(has(b.at(15), "oposite (x,y )  =     410000    310000"));
+  EXPECT_TRUE(has(b.at(16), "origin.x : 5000\n origin.y : -10000"));
+  EXPECT_TRUE(has(b.at(7), "height         = 1000"));
+  EXPECT_TRUE(has(b.at(11), "height         = 1000"));
+  EXPECT_TRUE(has(b.at(13), "pt2 (x,y )     =       7500         0"));
+}
+
+TEST_F(BrimTest, GrowTwoGrowsThePageFirstAndUndoGivesEverythingBack) {
+  brim(R"(grow symbol 2
+list obj
+bye
+)");
+  auto b = object_blocks(list());
+  EXPECT_TRUE(has(b.at(3), "origin.x : 605000\n origin.y : 605000"));
+  EXPECT_TRUE(has(b.at(15), "oposite (x,y )  =    1610000   1210000"));
+  // UNDO puts every origin, size and the page back.
+  TempDir other("brim-test2");
+  mkdir(other.file("sym").c_str(), 0775);
+  run_brim(x, other.path(), "sym", "add pin 3.1 2.8\ngrow symbol 2\nundo\nlist obj\nquit\n", {},
+           velumora());
+  b = object_blocks(read_file(other.file("sym/list_obj_file")));
+  EXPECT_TRUE(has(b.at(3), "origin.x : 300000\n origin.y : 300000"));
+  EXPECT_TRUE(has(b.at(15), "oposite (x,y )  =     800000    600000"));
+  EXPECT_TRUE(has(b.at(16), "origin.x : 10000\n origin.y : -20000"));
+  EXPECT_TRUE(has(b.at(7), "height         = 2000"));
+  EXPECT_TRUE(has(b.at(13), "pt2 (x,y )     =      15000         0"));
+}
+
+TEST_F(BrimTest, UndoAfterCreateComponentGivesBackTheEditComponent) {
+  const auto r = brim(R"(create component 1 1
+undo
+add pin 3.1 3.1
+status object e 29
+create component 9 9
+create component 1.0 x
+bye
+)");
+  expect_golden("create_component.journal", echoes(r.journal));
+}
+
+TEST_F(BrimTest, CopyOfTheWholeSymbolIntoItselfStaysBounded) {
+  // Every copy of a selected component lands in the edit component itself;
+  // the copies are not copied again within one command.
+  brim("select object e c_3\ncopy e 3.0 2.5\nlist obj\nbye\n");
+  auto b = object_blocks(list());
+  // One line, one property, one pin with its two properties: five copies.
+  EXPECT_EQ(b.size(), 15u + 5u);
+}
+
+TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
+  mkdir(dir.file("bin").c_str(), 0775);
+  testsupport::write_file(
+      dir.file("bin/lp_vomu"),
+      "#!/bin/sh\ncp \"$1\" \"$BRIM_PLOT_COPY\"\necho \"$1\" > \"$BRIM_PLOT_COPY.name\"\n", true);
+  testsupport::write_file(dir.file("cmdfile"), "plot\nplot norotate plotted.hpgl\nplot x\nbye\n");
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["PATH"] = testsupport::path_with({dir.file("bin")});
+  o.env["TMPDIR"] = dir.path();
+  o.env["BRIM_PLOT_COPY"] = dir.file("copy.plt");
+  testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
+  const std::string journal = read_file(dir.file("sym/current_session"));
+  EXPECT_TRUE(has(journal, " PLOt \n"));
+  EXPECT_TRUE(has(journal, " PLOt norotate plotted.hpgl \n"));
+  EXPECT_TRUE(has(journal, "# !! error : 2nd parameter invalid (rotate or norotate) ? "));
+  const std::string copy = read_file(dir.file("copy.plt"));
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(copy.substr(0, 2),
+            "\x1b"
+            "E");
+  const std::string name = read_file(dir.file("copy.plt.name"));
+  EXPECT_TRUE(has(name, dir.path() + "/brimplottemp"));
+  EXPECT_FALSE(file_exists(name.substr(0, name.size() - 1)));
+  EXPECT_FALSE(read_file(dir.file("plotted.hpgl")).empty());
+}
+
+TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
+  testsupport::write_file(dir.file("inner"), "assign $var1 inner\nmark e $ARG1 $ARG2\n");
+  const auto r =
+      brim("assign $var1 outer\ndo inner 1.5 2.5\nmark e $arg1 $ARG2\nmark e $VAR1 1\nbye\n",
+           {"2", "3"});
+  expect_golden("arguments.journal", echoes(r.journal));
+}
+
+}  // namespace

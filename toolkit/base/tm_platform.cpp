@@ -1,0 +1,326 @@
+// Platform glue: delays, raw descriptors, bit operations, procedures by name,
+// key lookup, environment, the file opener, the argument store and the
+// install root.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <X11/keysym.h>
+
+#include "tm_vext.h"
+#include "tm_status.h"
+#include "tm_strings.h"
+#include "tm_platform.h"
+
+namespace {
+
+constexpr int max_delay_ms = 30000;
+
+void check_delay(int delayms) {
+  if (delayms > max_delay_ms) {
+    printf(" !! Error in xdelayms : TOO long : delayms = %d    \n", delayms);
+    exit(1);
+  }
+}
+
+}  // namespace
+
+void xdelayms(int delayms) {
+  check_delay(delayms);
+  if (delayms <= 0) return;
+  struct timespec req;
+  req.tv_sec = delayms / 1000;
+  req.tv_nsec = static_cast<long>(delayms % 1000) * 1000000L;
+  struct timespec rem;
+  while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+}
+
+void xdelayms2(int delayms) {
+  check_delay(delayms);
+  if (delayms <= 0) return;
+  usleep(static_cast<useconds_t>(delayms) * 1000u);
+}
+
+void xtimems(struct timeval* first) {
+  gettimeofday(first, nullptr);
+}
+
+INTEGER32 xdiftimems(const struct timeval* first) {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  return static_cast<INTEGER32>((now.tv_sec - first->tv_sec) * 1000 +
+                                (now.tv_usec - first->tv_usec) / 1000);
+}
+
+int xfopen(const char* fpath, int oflag, int omode) {
+  return open(fpath, oflag, static_cast<mode_t>(omode));
+}
+int xfclose(int fildes) {
+  return close(fildes);
+}
+ssize_t xfread(int filedes, void* buf, size_t nbytes) {
+  return read(filedes, buf, nbytes);
+}
+ssize_t xfwrite(int filedes, const void* buf, size_t nbytes) {
+  return write(filedes, buf, nbytes);
+}
+
+INTEGER32 xpand(INTEGER32 a, INTEGER32 b) {
+  return a & b;
+}
+INTEGER32 xpandinv(INTEGER32 a, INTEGER32 b) {
+  return a & ~b;
+}
+INTEGER32 xpor(INTEGER32 a, INTEGER32 b) {
+  return a | b;
+}
+
+void* xintadd(int* address) {
+  return address;
+}
+void* xprocaddr(tm_proc_t proc) {
+  return reinterpret_cast<void*>(proc);
+}
+void* xanyint(void* address) {
+  return address;
+}
+
+int xprocexe(tm_proc_t proadd) {
+  proadd();
+  return 0;
+}
+
+int xprocargexe(uintptr_t entry, INTEGER16* nbarg, tm_string_record_t* proarg) {
+  reinterpret_cast<tm_procarg_t>(entry)(nbarg, proarg);
+  return 0;
+}
+
+namespace {
+
+std::map<std::string, tm_procarg_t>& procedures() {
+  static std::map<std::string, tm_procarg_t> table;
+  return table;
+}
+
+// Measures a name as xstrlen does, with the caller's message for long names.
+void measure_name(const char* name, const char* message) {
+  int n = 0;
+  while (n < 99 && name[n] != '\0') ++n;
+  if (n == 99 && name[99] != '\0') printf(message, 99, name);
+}
+
+}  // namespace
+
+void tm_register_procedure(const char* name, tm_procarg_t proc) {
+  procedures()[name] = proc;
+}
+
+uintptr_t xm_get_extid_offset(const char* filename, const char* symbname) {
+  if (filename != nullptr)
+    measure_name(filename, " !!! Error in tm_getextid_offset(c) : len= %d  '%s'  \n");
+  if (symbname == nullptr) return 0;
+  measure_name(symbname, " !!! Error in xstrlen(c) : len= %d  '%s'  \n");
+  auto it = procedures().find(symbname);
+  return it == procedures().end() ? 0 : reinterpret_cast<uintptr_t>(it->second);
+}
+
+int xlookupstring(XKeyEvent* event, char* buffer, int nbytes, uint32_t* keysymb,
+                  XComposeStatus* compose) {
+  (void)compose;
+  unsigned int state;
+  if (event->state & ControlMask)
+    state = ControlMask;
+  else if (event->state & (ShiftMask | LockMask))
+    state = ShiftMask;
+  else if (event->state & (Mod1Mask | Mod3Mask))
+    state = Mod1Mask;
+  else
+    state = 0;
+
+  KeySym sym = XLookupKeysym(event, 0) & 0xFFFF;
+  if (sym == 0) sym = XLookupKeysym(event, 1) & 0xFFFF;
+  if (sym == 0) sym = XLookupKeysym(event, 2) & 0xFFFF;
+
+  int count = 0;
+  if (sym == 0 || sym < XK_F1 || sym > XK_F12) {
+    KeySym found = 0;
+    count = XLookupString(event, buffer, nbytes, &found, nullptr);
+    sym = found;
+  }
+  event->state = state;
+  *keysymb = static_cast<uint32_t>(sym & 0xFFFF);
+  return count;
+}
+
+char* xgetenv(char* str) {
+  int n = 0;
+  while (n < 99 && str[n] != '\0') ++n;
+  if (n == 99 && str[99] != '\0') {
+    printf(" !!! Error in xgetenv (c) : len+max = %d  %d  '%s' \n", 99, 99, str);
+    str[98] = '\0';
+  }
+  return getenv(str);
+}
+
+int xgetspucode(uint32_t code, char* str) {
+  memset(str, 0, 20);
+  snprintf(str, 20, "%x", code);
+  return 0;
+}
+
+void tm_get_velumora(tm_string_record_t* path) {
+  const char* v = getenv("VELUMORA");
+  if (v != nullptr && *v != '\0')
+    tm_copy_const(v, path);
+  else
+    tm_copy_const(tm_velumora_default, path);
+}
+
+namespace {
+
+// Steps 1 to 3 of both openers: check, copy, expand $VELUMORA. A path that
+// would exceed the opener's limit is refused (false), never cut.
+bool expand_path(const tm_string_record_t* pathin, std::string* path) {
+  tm_check_string(pathin);
+  path->assign(pathin->char_, static_cast<size_t>(pathin->len));
+  static const char prefix[] = "$VELUMORA";
+  if (path->size() >= 9) {
+    bool match = true;
+    for (int i = 0; i < 9; ++i)
+      if (tm_upper_case((*path)[static_cast<size_t>(i)]) != prefix[i]) match = false;
+    if (match) {
+      // An install root that the record would cut names another directory.
+      const char* env = getenv("VELUMORA");
+      if (env != nullptr && strlen(env) > 99) {
+        tm_debug("!!! ( tm_popen_file ) install root too long : %d characters\n",
+                 static_cast<int>(strlen(env)));
+        return false;
+      }
+      tm_string_record_t root;
+      tm_get_velumora(&root);
+      *path = std::string(root.char_, static_cast<size_t>(root.len)) + path->substr(9);
+    }
+  }
+  if (path->size() > static_cast<size_t>(tm_max_path_len)) {
+    tm_debug("!!! ( tm_popen_file ) path too long (%d > %d) : \"%.*s\" \n",
+             static_cast<int>(path->size()), tm_max_path_len, tm_max_path_len, path->c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
+                   bool* open_ok) {
+  *open_ok = false;
+  std::string path;
+  if (!expand_path(pathin, &path)) return;
+
+  int fd = rdoly ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_CREAT, 0660);
+  if (fd < 0) return;
+  close(fd);
+  xdelayms(10);
+
+  if (rorw == 'w' || rorw == 'W') {
+    *fid = fopen(path.c_str(), "w");
+    if (*fid == nullptr) {
+      printf("?? tm_popen_file : impossible to open file_name :'%s' (for W) \n", path.c_str());
+      exit(1);
+    }
+    tm_debug(" tm_popen_file  : end : for writing \n");
+  } else if (rorw == 'r' || rorw == 'R') {
+    *fid = fopen(path.c_str(), "r");
+    if (*fid == nullptr) {
+      printf("?? tm_popen_file : impossible to open file_name :'%s' (for R) \n", path.c_str());
+      exit(1);
+    }
+    tm_debug(" tm_popen_file  : end : for reading \n");
+  } else {
+    tm_debug("!!! ( tm_popen_file ) rorw invalid  : \"%.*s\"  \"%c\"\n",
+             static_cast<int>(path.size()), path.c_str(), rorw);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  *open_ok = true;
+}
+
+void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int* fid,
+                    bool* open_ok) {
+  tm_debug(
+      " tm_popen_file(i)  : start : path : \"%.*s\"   \"%c\"  rdonly : %6s\n",
+      pathin->len < 0 ? 0 : (pathin->len > tm_string_max_len ? tm_string_max_len : pathin->len),
+      pathin->char_, rorw, rdoly ? "TRUE" : "FALSE");
+  tm_check_string(pathin);
+  *open_ok = false;
+  *fid = -1;
+  std::string path;
+  if (!expand_path(pathin, &path)) return;
+  *fid =
+      rdoly ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+  if (*fid < 0) {
+    tm_debug("!!! ( tm_popen_filei ) impossible to open file  : \"%.*s\" \n",
+             static_cast<int>(path.size()), path.c_str());
+    return;
+  }
+  *open_ok = true;
+}
+
+void tm_store_arg(int argc, const char* const argv[]) {
+  if (argc < 2 || argc > tm_max_args) {
+    printf(" !!! invalid usage  : arg number : %2d\n", argc);
+    exit(0);
+  }
+  tm_vext.nb_arg_comline = argc;
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    int n = 0;
+    while (n < tm_string_max_len && static_cast<unsigned char>(a[n]) >= 32) ++n;
+    if (n == tm_string_max_len) {
+      // Longer than 198 characters: refused, never stored empty.
+      printf(" !!! invalid usage  : arg %d longer than %d characters\n", i + 1, 198);
+      exit(0);
+    }
+    tm_string_record_t& rec = tm_vext.argcomline[i];
+    memcpy(rec.char_, a, static_cast<size_t>(n));
+    rec.char_[n] = '\0';
+    rec.len = n;
+  }
+}
+
+void tm_get_arg(INTEGER16 arg_n0, tm_string_record_t* arg_str, STATUS_T* st) {
+  if (arg_n0 < 1 || arg_n0 > tm_vext.nb_arg_comline) {
+    arg_str->len = 0;
+    arg_str->char_[0] = '\0';
+    st->all = -1;
+    return;
+  }
+  const tm_string_record_t& rec = tm_vext.argcomline[arg_n0 - 1];
+  memcpy(arg_str->char_, rec.char_, static_cast<size_t>(rec.len));
+  arg_str->char_[rec.len] = '\0';
+  arg_str->len = rec.len;
+  st->all = 0;
+}
+
+INTEGER32 tm_minr(INTEGER32 a, INTEGER32 b) {
+  return a < b ? a : b;
+}
+INTEGER32 tm_maxr(INTEGER32 a, INTEGER32 b) {
+  return a > b ? a : b;
+}
+INTEGER32 tm_mini32(INTEGER32 a, INTEGER32 b) {
+  return a < b ? a : b;
+}
+INTEGER32 tm_maxi32(INTEGER32 a, INTEGER32 b) {
+  return a > b ? a : b;
+}
+INTEGER16 tm_mini16(INTEGER16 a, INTEGER16 b) {
+  return a < b ? a : b;
+}
+INTEGER16 tm_maxi16(INTEGER16 a, INTEGER16 b) {
+  return a > b ? a : b;
+}

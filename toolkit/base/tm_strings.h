@@ -1,0 +1,61 @@
+// Bounded string records: checks, measuring, copies, concatenations and the
+// case-blind comparisons of the command language and the property lookups.
+#pragma once
+
+#include "tm_records.h"
+
+// Checks: return when valid, otherwise log and raise status 69 through `status`.
+void tm_check_string(const tm_string_record_t* str);
+void tm_check_name(const tm_name_record_t* str);
+void tm_check_value(const tm_value_record_t* str);
+
+// Length of a NUL-terminated string, at most 99 (longer ones are reported).
+INTEGER32 xstrlen(const char* str);
+INTEGER32 tm_length(const char* str_in);
+char tm_upper_case(char ch);
+
+// Cleans a record that came from outside (control characters, newlines...).
+void tm_rest_string(tm_string_record_t* str);
+
+// Building records.
+void tm_copy_const(const char* str_in, tm_string_record_t* str_out);
+void tm_copy_string(const char* str_in, INTEGER32 str_in_len, tm_string_record_t* str_out);
+void tm_copy_line(const tm_string_record_t* str_in, tm_string_record_t* str_out);
+void tm_copy_name(const tm_string_record_t* str_in, tm_name_record_t* str_out);
+void tm_copy_value(const tm_string_record_t* str_in, tm_value_record_t* str_out);
+void tm_name_string(const tm_name_record_t* str_in, tm_string_record_t* str_out);
+void tm_value_string(const tm_value_record_t* str_in, tm_string_record_t* str_out);
+void tm_concat_const(const char* str_in, tm_string_record_t* str_out);
+void tm_concat_astr(const char* str_in, INTEGER32 str_in_len, tm_string_record_t* str_out);
+void tm_concat_line(const tm_string_record_t* str_in, tm_string_record_t* str_out);
+void tm_concat_name(const tm_name_record_t* str_in, tm_string_record_t* str_out);
+void tm_concat_value(const tm_value_record_t* str_in, tm_string_record_t* str_out);
+void tm_concat_sp(tm_string_record_t* str_out);
+
+// Comparisons, blind to the case of a to z. _iden_: same length, same
+// characters; _equal_: s2 begins with s1.
+bool tm_string_iden_string(const tm_string_record_t* s1, const tm_string_record_t* s2);
+bool tm_const_iden_string(const char* s1, const tm_string_record_t* s2);
+bool tm_iden_string(const char* s1, INTEGER32 s1_len, const tm_string_record_t* s2);
+bool tm_name_iden_string(const tm_name_record_t* s1, const tm_string_record_t* s2);
+bool tm_value_iden_string(const tm_value_record_t* s1, const tm_string_record_t* s2);
+bool tm_const_iden_name(const char* s1, const tm_name_record_t* s2);
+bool tm_const_iden_value(const char* s1, const tm_value_record_t* s2);
+bool tm_name_iden_name(const tm_name_record_t* s1, const tm_name_record_t* s2);
+bool tm_value_iden_value(const tm_value_record_t* s1, const tm_value_record_t* s2);
+bool tm_const_equal_string(const char* s1, const tm_string_record_t* s2);
+bool tm_equal_string(const char* s1, INTEGER32 s1_len, const tm_string_record_t* s2);
+bool tm_name_equal_string(const tm_name_record_t* s1, const tm_string_record_t* s2);
+bool tm_value_equal_string(const tm_value_record_t* s1, const tm_string_record_t* s2);
+bool tm_string_equal_name(const tm_string_record_t* s1, const tm_name_record_t* s2);
+bool tm_string_equal_value(const tm_string_record_t* s1, const tm_value_record_t* s2);
+
+// Exact comparison (case counts) of two NUL-terminated strings up to and
+// including the first NUL, within their first 200 characters.
+bool tm_ccmp(const char* str1, const char* str2);
+
+// Case-blind order of two string records.
+bool tm_is_less_than(const tm_string_record_t* s1, const tm_string_record_t* s2);
+
+// " TRUE" or "FALSE", the flag as the debug log and the object list show it.
+const char* truefalse(bool b);

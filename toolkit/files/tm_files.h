@@ -1,0 +1,95 @@
+// Design database files: the record codec of the data file, versions and
+// link files, the file slots (open, reopen, close with save) and the object
+// list dump. The copies of objects (database layer) come with it.
+#pragma once
+
+#include <cstdio>
+
+#include "tm_copy.h"
+#include "tm_objects.h"
+
+// The revision every data file carries.
+constexpr float tm_software_revision = 2.0f;
+
+// Record kinds of the codec besides the object types 1 to 32.
+enum : int {
+  tm_rec_header = 50,
+  tm_rec_gene = 51,
+  tm_rec_point = 52,
+  tm_rec_bounds = 53,
+  tm_rec_path = 54,
+  tm_rec_name = 55,
+  tm_rec_value = 56,
+  tm_rec_points5 = 57,
+  tm_rec_points16 = 58,
+};
+
+// Field kinds: 1 integer (most significant byte first), 2 raw (least
+// significant byte first, as the files have always held them).
+enum : int { tm_field_int = 1, tm_field_raw = 2 };
+
+// Status codes of the file slots besides those of the database.
+enum : INTEGER16 {
+  tm_code_init_not_done = 1,
+  tm_code_file_open_invalid = 11,
+  tm_code_file_close_invalid = 12,
+};
+
+// ---- The record codec ----
+// Writers report a failed write through ferror on the stream; readers take
+// the fatal path (status 11) at the end of the file and for any length, count
+// or id outside its range.
+void printvar(FILE* stream, const void* field, int kind, int width);
+void writerectype(FILE* stream, const void* record, int kind);
+void readvar(FILE* stream, void* field, int kind, int width);
+void readrectype(FILE* stream, void** record, int kind);
+void readOneObject(FILE* stream, tm_object_gene_rec_t** record);
+
+// ---- Versions and link files ----
+void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                              INTEGER16* fileversion, tm_string_record_t* file_pathname,
+                              tm_string_record_t* link_pathname, tm_string_record_t* link_value,
+                              bool* version_found);
+void tm_file_new_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                              INTEGER16 fileversion, INTEGER16* fileversion_new,
+                              tm_string_record_t* link_value_new, tm_string_record_t* pathname_new);
+void tm_read_tm_link(const tm_string_record_t* link_pathname, tm_string_record_t* link_value,
+                     bool* link_found);
+void tm_add_tm_link(const tm_string_record_t* link_pathname, const tm_string_record_t* link_value,
+                    bool* link_ok);
+void tm_get_path_n0version(const tm_string_record_t* path, tm_string_record_t* dirname,
+                           tm_string_record_t* filetype, INTEGER16* n0version, bool* error_found);
+void tm_check_tm_link(const tm_string_record_t* path, tm_string_record_t* dirname, bool* link_found,
+                      bool* link_ok);
+
+// ---- File slots ----
+void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                  tm_file_index_t* file_index, STATUS_T* status);
+void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirname,
+                    const tm_string_record_t* filetype, bool* version_found, STATUS_T* status);
+void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* status);
+// The reader of the open and the reopen: loads the data file open on the
+// slot's stream into slot file_index (header, objects, their checks); `path`
+// names it in the messages.
+void tm_file_load_stream(tm_file_index_t file_index, const tm_string_record_t& path, bool reopen);
+// Takes a new slot whose data file `pathname` is written under a temporary
+// name in the same directory; tm_file_commit_bye puts it in place.
+void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* file_index,
+                        STATUS_T* status);
+// Flushes and closes the stream of a save's target slot and renames its
+// temporary file to the data path. False (and the temporary file removed)
+// when a write, the close or the rename failed.
+bool tm_file_commit_bye(tm_file_index_t file_index);
+void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* status);
+void tm_terminate(STATUS_T* status);
+
+// The directory of a slot's design (for window titles), or none. A program
+// that names its designs otherwise sets tm_slot_dirname_hook, which then
+// answers instead.
+const char* tm_slot_dirname(INTEGER32 file_id);
+typedef const char* (*tm_slot_dirname_hook_t)(INTEGER32 file_id);
+extern tm_slot_dirname_hook_t tm_slot_dirname_hook;
+
+// ---- The object list dump ----
+extern FILE* tm_lsto;
+void tm_object_list(tm_file_index_t file_index, STATUS_T* status);

@@ -1,0 +1,519 @@
+// The file slots: open, reopen, close with save, the save's target slot,
+// bounds and the toolkit's last step.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tm_files.h"
+#include "tm_files_internal.h"
+#include "tm_strings.h"
+
+namespace {
+
+using toolkit::files::disk_path;
+
+// Data files written by this process: a later save in the same process may
+// replace them; a data file found on disk otherwise is never overwritten.
+std::set<std::string>& written_here() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+bool exists_on_disk(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0;
+}
+
+// Raises a status after the open's error line naming the data path.
+[[noreturn]] void open_error(const char* which, const tm_string_record_t& path, INTEGER16 code) {
+  tm_debug(" ## error in %s file in = '%.*s'\n", which, path.len, path.char_);
+  tm_set_status(code, status);
+}
+
+// Ids that an object may carry: 0 (none) to the highest id.
+void check_link(const char* which, const tm_string_record_t& path, INTEGER16 id, const char* field,
+                INTEGER16 value, INTEGER16 highest) {
+  if (value >= 0 && value <= highest) return;
+  tm_debug(" ## %s : object %d : %s out of range : %d\n", which, id, field, value);
+  open_error(which, path, tm_code_file_open_invalid);
+}
+
+// Every id a loaded design holds lies within its range, every point count
+// within its array: later walks can then trust them.
+void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file_index_t fi) {
+  tm_file_gene_rec_t* h;
+  tm_ptrto_gene_file_buf(fi, &h, status);
+  const INTEGER16 n = h->U1.object_id_max;
+  check_link(which, path, 0, "primary_object", h->U1.primary_object, n);
+  check_link(which, path, 0, "page_obj_id", h->U1.page_obj_id, n);
+  check_link(which, path, 0, "grid_obj_id", h->U1.grid_obj_id, n);
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, k, &g, status);
+    if (g->object_id != k) check_link(which, path, k, "object_id", -1, 0);
+    check_link(which, path, k, "father", g->father, n);
+    check_link(which, path, k, "previous", g->previous, n);
+    check_link(which, path, k, "following", g->following, n);
+    check_link(which, path, k, "child1", g->child1, n);
+    // Objects are created after their father and their older siblings, and
+    // files keep that order: every tree walk over a loaded file ends.
+    if (g->father >= k) check_link(which, path, k, "father order", g->father, 0);
+    if (g->previous >= k) check_link(which, path, k, "previous order", g->previous, 0);
+    if (g->following != 0 && g->following <= k)
+      check_link(which, path, k, "following order", g->following, 0);
+    if (g->child1 != 0 && g->child1 <= k) check_link(which, path, k, "child1 order", g->child1, 0);
+    switch (g->object_type) {
+      case tm_type_instance: {
+        auto* r = reinterpret_cast<tm_object_instance_rec_t*>(g);
+        check_link(which, path, k, "symbol", r->symbol, n);
+        check_link(which, path, k, "previous_inst", r->previous_inst, n);
+        check_link(which, path, k, "following_inst", r->following_inst, n);
+        break;
+      }
+      case tm_type_symbol:
+        check_link(which, path, k, "instance",
+                   reinterpret_cast<tm_object_symbol_rec_t*>(g)->instance, n);
+        break;
+      case tm_type_pinpropfam:
+        check_link(which, path, k, "net", reinterpret_cast<tm_object_pinpropfam_rec_t*>(g)->net, n);
+        break;
+      case tm_type_segment: {
+        auto* r = reinterpret_cast<tm_object_segment_rec_t*>(g);
+        check_link(which, path, k, "vertex1", r->vertex1, n);
+        check_link(which, path, k, "vertex2", r->vertex2, n);
+        break;
+      }
+      case tm_type_vertex_2d:
+        check_link(which, path, k, "net", reinterpret_cast<tm_object_vertex_rec_t*>(g)->net, n);
+        break;
+      case tm_type_polyline5_2d:
+        check_link(which, path, k, "n_points",
+                   reinterpret_cast<tm_object_polyline5_rec_t*>(g)->n_points, 5);
+        break;
+      case tm_type_polyline_2d:
+        check_link(which, path, k, "n_points",
+                   reinterpret_cast<tm_object_polyline_rec_t*>(g)->n_points, 16);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, bool reopen) {
+  tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+  const char* which = reopen ? "reopen" : "open";
+  FILE* f = slot.file_io_id;
+  // The header.
+  void* hp = nullptr;
+  readrectype(f, &hp, tm_rec_header);
+  auto* h = static_cast<tm_file_gene_rec_t*>(hp);
+  slot.start_buf_ptr = h;
+  tm_file_gene_recf_t& hd = h->U1;
+  if (reopen) {
+    tm_debug("  tm_file_reopen :1:  file_index:%d  object_id_max:%d  \n", fi, hd.object_id_max);
+    tm_debug(
+        " tm_file_reopen : file date :a: day:%d   month:%d  year:%d  hour:%d  minute:%d  "
+        "software_revision:%g \n",
+        hd.day, hd.month, hd.year, hd.hour, hd.minute, static_cast<double>(hd.software_revision));
+  } else {
+    tm_debug("  tm_file_open :1:  object_id_max:%d  file_index:%d \n", hd.object_id_max, fi);
+    tm_debug(
+        " file date :a: day:%d   month:%d  year:%d  hour:%d  minute:%d software_revision:%g \n",
+        hd.day, hd.month, hd.year, hd.hour, hd.minute, static_cast<double>(hd.software_revision));
+  }
+  if (hd.software_revision != tm_software_revision) {
+    if (reopen)
+      tm_debug(" ## error in reopen file in = '%.*s'\n", path.len, path.char_);
+    else
+      tm_debug(" !! soft_rev error in open file in = '%.*s'\n", path.len, path.char_);
+    printf("!! Software Revision Error:%f(instead of:%f) in %s file = '%.*s'\n",
+           static_cast<double>(hd.software_revision), static_cast<double>(tm_software_revision),
+           which, path.len, path.char_);
+    tm_set_status(tm_code_file_open_invalid, status);
+  }
+  const INTEGER16 n = hd.object_id_max;
+  if (n < 0 || n > tm_max_object_id) {
+    tm_debug(" ## %s : object_id_max out of range : %d\n", which, n);
+    open_error(which, path, tm_code_object_id_invalid);
+  }
+  tm_object_index_reserve(fi, n + tm_objindex_first);
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* rec;
+    readOneObject(f, &rec);
+    tm_object_index_put(fi, k, rec);
+    tm_object_gene_rec_t* check;
+    tm_object_id_ptr(fi, k, &check, status);
+  }
+  if (hd.fin != tm_header_fin) open_error(which, path, tm_code_file_open_invalid);
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, k, &g, status);
+    if (g->status & tm_status_deleted) {
+      tm_debug(reopen
+                   ? " tm_file_reopen : object invalid: R_11:  obj_id:%d\tstatus:%d  deleted:%d \n"
+                   : " tm_file_open : object invalid: O_11:  obj_id:%d\tstatus:%d  deleted:%d \n",
+               k, status->all, 1);
+      tm_set_status(tm_code_file_close_invalid, status);
+    }
+    g->status = 0;
+  }
+  check_loaded_ids(which, path, fi);
+}
+
+namespace {
+
+// Opens a slot's data path for reading; a failure is fatal (status 11).
+void open_for_reading(tm_file_io_rec_t& slot, const char* message) {
+  FILE* f = nullptr;
+  bool ok = false;
+  tm_popen_file(&slot.file_pathname, 'r', true, &f, &ok);
+  if (!ok) {
+    ++tm_vext.num_errors;
+    tm_debug(message, slot.file_pathname.len, slot.file_pathname.char_);
+    tm_set_status(tm_code_file_open_invalid, status);
+  }
+  setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  slot.file_io_id = f;
+  slot.already_open_ok = true;
+}
+
+}  // namespace
+
+void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                  tm_file_index_t* file_index, STATUS_T* st) {
+  tm_check_string(dirname);
+  tm_check_string(filetype);
+  if (!tm_vext.init_done) tm_set_status(tm_code_init_not_done, st);
+  if (tm_vext.num_file_open >= tm_max_file_slots) {
+    tm_debug(" ## error in open file = '%.*s'\n", dirname->len, dirname->char_);
+    printf(" !! error in open file (too_many_files) = '%.*s'\n", dirname->len, dirname->char_);
+    tm_set_status(tm_code_too_many_files, st);
+  }
+  const auto fi = static_cast<tm_file_index_t>(++tm_vext.num_file_open);
+  tm_vext.cur_file = fi;
+  tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+  slot.file_updated = false;
+  slot.already_open_ok = false;
+  slot.start_buf_ptr = nullptr;
+  slot.file_io_id = nullptr;
+  tm_copy_line(dirname, &slot.dirname);
+  tm_copy_line(filetype, &slot.filetype);
+  tm_file_get_file_version(dirname, filetype, &slot.version, &slot.file_pathname,
+                           &slot.link_pathname, &slot.link_value, &slot.version_found);
+  if (!slot.version_found) {
+    tm_file_create_new(&slot.file_pathname, fi, st);
+    *file_index = fi;
+    st->all = tm_operation_ok;
+    return;
+  }
+  *file_index = fi;
+  open_for_reading(slot, "!!! file_open  file not opened : \"%.*s\" \n");
+  tm_file_load_stream(fi, slot.file_pathname, false);
+  st->all = tm_operation_ok;
+}
+
+void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirname,
+                    const tm_string_record_t* filetype, bool* version_found, STATUS_T* st) {
+  tm_check_string(dirname);
+  tm_check_string(filetype);
+  if (!tm_vext.init_done) tm_set_status(tm_code_init_not_done, st);
+  tm_vext.cur_file = file_index;
+  if (file_index > tm_vext.num_file_open) {
+    tm_debug(" ## error in open file = '%.*s'\n", dirname->len, dirname->char_);
+    printf(" ## error in open file (too_many_files) = '%.*s'\n", dirname->len, dirname->char_);
+    tm_set_status(tm_code_too_many_files, st);
+  }
+  if (file_index < 1) {
+    tm_debug(" ## error in open file = '%.*s'\n", dirname->len, dirname->char_);
+    tm_set_status(tm_code_file_id_invalid, st);
+  }
+  tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
+  INTEGER16 version = 0;
+  tm_string_record_t path, link_path, link_value;
+  bool found = false;
+  tm_file_get_file_version(dirname, filetype, &version, &path, &link_path, &link_value, &found);
+  slot.version_found = found;
+  *version_found = found;
+  if (!found) {
+    tm_file_close(file_index, false, st);
+    slot.file_updated = false;
+    slot.already_open_ok = false;
+    tm_copy_line(dirname, &slot.dirname);
+    tm_copy_line(filetype, &slot.filetype);
+    st->all = tm_operation_ok;
+    return;
+  }
+  if (tm_string_iden_string(&path, &slot.file_pathname)) {
+    tm_debug("!!! file_reopen  file not reopen : identical \"\n");
+    st->all = tm_operation_ok;
+    return;
+  }
+  slot.file_updated = false;
+  slot.already_open_ok = false;
+  slot.version = version;
+  tm_copy_line(dirname, &slot.dirname);
+  tm_copy_line(filetype, &slot.filetype);
+  tm_copy_line(&path, &slot.file_pathname);
+  tm_copy_line(&link_path, &slot.link_pathname);
+  tm_copy_line(&link_value, &slot.link_value);
+  if (slot.file_io_id != nullptr) {
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+    fclose(slot.file_io_id);
+    slot.file_io_id = nullptr;
+  }
+  tm_debug(" tm_file_reopen : Reopen  file_pathname: \"%.*s\"\n", slot.file_pathname.len,
+           slot.file_pathname.char_);
+  open_for_reading(slot, "!!! file_reopen  file not reopen : \"%.*s\" \n");
+  tm_vext.cur_file = file_index;
+  tm_file_load_stream(file_index, slot.file_pathname, true);
+  st->all = tm_operation_ok;
+}
+
+void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* file_index,
+                        STATUS_T* st) {
+  tm_check_string(pathname);
+  if (!tm_vext.init_done) tm_set_status(tm_code_init_not_done, st);
+  if (tm_vext.num_file_open >= tm_max_file_slots) {
+    tm_debug(" ## error in create file = '%.*s'\n", pathname->len, pathname->char_);
+    printf(" !! error in create file (too_many_files)= '%.*s'\n", pathname->len, pathname->char_);
+    tm_set_status(tm_code_too_many_files, st);
+  }
+  const auto fi = static_cast<tm_file_index_t>(++tm_vext.num_file_open);
+  tm_vext.cur_file = fi;
+  tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+  slot.file_updated = false;
+  slot.already_open_ok = false;
+  slot.dirname = {};
+  slot.filetype = {};
+  slot.link_value = {};
+  slot.link_pathname = {};
+  slot.version = 0;
+  slot.start_buf_ptr = nullptr;
+  slot.file_io_id = nullptr;
+  slot.save_temp_path[0] = '\0';
+
+  // The data file is written under a unique temporary name beside its final
+  // one and renamed into place once complete (tm_file_commit_bye).
+  const std::string final_path = disk_path(*pathname);
+  std::string tmp = final_path + ".XXXXXX";
+  const int fd = tmp.size() < sizeof slot.save_temp_path ? mkstemp(tmp.data()) : -1;
+  FILE* f = nullptr;
+  if (fd >= 0) {
+    fchmod(fd, toolkit::files::mode_to_keep(final_path));
+    f = fdopen(fd, "w");
+    if (f == nullptr) {
+      close(fd);
+      unlink(tmp.c_str());
+    }
+  }
+  if (f == nullptr) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", pathname->len,
+             pathname->char_);
+    tm_set_status(tm_code_file_open_invalid, st);
+  }
+  setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  memcpy(slot.save_temp_path, tmp.c_str(), tmp.size() + 1);
+  slot.file_io_id = f;
+  slot.already_open_ok = true;
+  tm_copy_line(pathname, &slot.file_pathname);
+  tm_string_record_t type;
+  INTEGER16 version;
+  bool error;
+  tm_get_path_n0version(pathname, &slot.dirname, &type, &version, &error);
+  *file_index = fi;
+  auto* h = static_cast<tm_file_gene_rec_t*>(tm_alloc_forever(sizeof(tm_file_gene_rec_t)));
+  h->U1.software_revision = tm_software_revision;
+  tm_get_date(&h->U1.day, &h->U1.month, &h->U1.year, &h->U1.hour, &h->U1.minute);
+  h->U1.fin = tm_header_fin;
+  slot.start_buf_ptr = h;
+  st->all = tm_operation_ok;
+}
+
+bool tm_file_commit_bye(tm_file_index_t file_index) {
+  if (file_index < 1 || file_index > tm_vext.num_file_open) return false;
+  tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
+  if (slot.file_io_id == nullptr || slot.save_temp_path[0] == '\0') return false;
+  FILE* f = slot.file_io_id;
+  slot.file_io_id = nullptr;
+  bool ok = fflush(f) == 0 && ferror(f) == 0;
+  if (ok && fsync(fileno(f)) != 0) ok = false;
+  if (fclose(f) != 0) ok = false;
+  const std::string final_path = disk_path(slot.file_pathname);
+  if (ok && rename(slot.save_temp_path, final_path.c_str()) != 0) ok = false;
+  if (!ok) unlink(slot.save_temp_path);
+  slot.save_temp_path[0] = '\0';
+  return ok;
+}
+
+void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
+  tm_debug(" tm_file_close : start: sfile_index :%d\n", sfile_index);
+  if (sfile_index < 1 || sfile_index > tm_max_file_slots) {
+    tm_debug(" tm_file_close : sfile_index : %d\n", sfile_index);
+    tm_set_status(tm_code_file_data_invalid, st);
+  }
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0) {
+    tm_debug(" tm_file_close : sfile_index : %d", sfile_index);
+    tm_debug("    : init_done  : %s", truefalse(tm_vext.init_done));
+    tm_debug("    : tm_vext.num_file_open  : %d\n", tm_vext.num_file_open);
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  }
+  tm_file_io_rec_t& src = tm_vext.filear[sfile_index - 1];
+  if (!save) {
+    tm_debug(" tm_file_close : version_found : %5s\n", src.version_found ? "TRUE" : "FALSE");
+    if (src.version_found && src.file_io_id != nullptr) {
+      if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+      fflush(src.file_io_id);
+    }
+    tm_debug(" tm_file_close : after close : save = false :\n");
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+    st->all = tm_operation_ok;
+    return;
+  }
+
+  // The new version: N + 1 for a design read from version N, the first
+  // version for a design never saved. A data file that is on disk and was not
+  // written by this process is never replaced: the save moves on to the next
+  // free number.
+  INTEGER16 version = src.version;
+  tm_string_record_t link_value, data_path;
+  if (src.version_found) {
+    tm_file_new_file_version(&src.dirname, &src.filetype, src.version, &version, &link_value,
+                             &data_path);
+  } else {
+    tm_copy_line(&src.link_value, &link_value);
+    tm_copy_line(&src.file_pathname, &data_path);
+  }
+  while (exists_on_disk(disk_path(data_path)) && written_here().count(disk_path(data_path)) == 0) {
+    if (version >= 32767) {
+      tm_debug(" ## error in close file in = '%.*s'\n", data_path.len, data_path.char_);
+      tm_set_status(tm_code_file_data_invalid, st);
+    }
+    tm_file_new_file_version(&src.dirname, &src.filetype, version, &version, &link_value,
+                             &data_path);
+  }
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  // The new data file keeps the mode of the one it replaces, or else of the
+  // version the design was read from.
+  const mode_t mode =
+      toolkit::files::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
+  tm_file_index_t tfi = 0;
+  tm_file_create_bye(&data_path, &tfi, st);
+  fchmod(fileno(tm_vext.filear[tfi - 1].file_io_id), mode);
+
+  tm_file_gene_rec_t* sh = src.start_buf_ptr;
+  tm_file_gene_rec_t* th = tm_vext.filear[tfi - 1].start_buf_ptr;
+  if (sh == nullptr || th == nullptr) {
+    tm_debug(" ## error in close file in = '%.*s'\n", src.file_pathname.len,
+             src.file_pathname.char_);
+    tm_set_status(tm_code_file_close_invalid, st);
+  }
+  tm_file_gene_recf_t& s = sh->U1;
+  tm_file_gene_recf_t& t = th->U1;
+  tm_get_date(&t.day, &t.month, &t.year, &t.hour, &t.minute);
+  t.software_revision = tm_software_revision;
+  t.dot_width = s.dot_width;
+  t.primary_object = s.primary_object;
+  t.page_obj_id = s.page_obj_id;
+  t.grid_obj_id = s.grid_obj_id;
+  t.check_data_done = tm_vext.check_data_done;
+  t.num_errors = tm_vext.num_errors;
+  t.displayed = 0;
+
+  const INTEGER16 smax = s.object_id_max;
+  for (INTEGER16 k = 1; k <= smax; ++k) {
+    bool deleted = false;
+    tm_inq_object_deleted(sfile_index, k, &deleted, st);
+    INTEGER16 tid = 0;
+    if (!deleted) tm_object_copy_bye(sfile_index, k, tfi, &tid, st);
+    tm_vext.source_to_target[k] = deleted ? 0 : tid;
+  }
+  for (INTEGER16 k = 1; k <= smax; ++k) {
+    bool deleted = false;
+    tm_inq_object_deleted(sfile_index, k, &deleted, st);
+    if (!deleted) tm_object_copy_bye_link(sfile_index, k, tfi, st);
+  }
+  auto map = [](INTEGER16 v) {
+    return (v >= 1 && v <= tm_max_object_id) ? tm_vext.source_to_target[v] : INTEGER16{0};
+  };
+  t.primary_object = map(t.primary_object);
+  t.page_obj_id = map(t.page_obj_id);
+  t.grid_obj_id = map(t.grid_obj_id);
+  tm_debug(" tm_file_close :1:  object_id_max : %d  \n", t.object_id_max);
+  tm_debug(" tm_file_close :2:  object_id_max : %d  \n", t.object_id_max);
+
+  FILE* f = tm_vext.filear[tfi - 1].file_io_id;
+  writerectype(f, th, tm_rec_header);
+  for (INTEGER16 k = 1; k <= t.object_id_max; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(tfi, k, &g, st);
+    if (g->status & tm_status_deleted) {
+      tm_debug(" tm_file_close : object invalid:w_11:  tobj_id:%d   status:%d  deleted:%d \n", k,
+               st->all, 1);
+      tm_set_status(tm_code_file_close_invalid, st);
+    }
+    writerectype(f, g, g->object_type);
+  }
+  putc_unlocked(0, f);
+  putc_unlocked(0, f);
+
+  // The data file first, complete and in place; only then the link names it.
+  if (!tm_file_commit_bye(tfi)) {
+    ++tm_vext.num_errors;
+    tm_debug(" ## error in close file in = '%.*s'\n", data_path.len, data_path.char_);
+    printf(" !! saving file failed :\"%.*s\" -- the previous version is kept\n", data_path.len,
+           data_path.char_);
+    fflush(stdout);
+    tm_set_status(tm_code_file_close_invalid, st);
+  }
+  written_here().insert(disk_path(data_path));
+  bool link_ok = false;
+  tm_add_tm_link(&src.link_pathname, &link_value, &link_ok);
+  printf(" -- saving file :\"%.*s\" --\n", data_path.len, data_path.char_);
+  fflush(stdout);
+  st->all = tm_operation_ok;
+}
+
+void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* st) {
+  if (!tm_vext.init_done || file_index > tm_vext.num_file_open)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  tm_file_gene_rec_t* h;
+  tm_ptrto_gene_file_buf(file_index, &h, st);
+  if (h->U1.object_id_max > tm_max_object_id) tm_set_status(tm_code_too_many_objects, st);
+  if (h->U1.primary_object < 1 || h->U1.primary_object > h->U1.object_id_max)
+    tm_set_status(tm_code_object_id_invalid, st);
+  tm_object_gene_rec_t* g;
+  tm_object_id_ptr(file_index, h->U1.primary_object, &g, st);
+  *bounds = g->bounds;
+  st->all = tm_operation_ok;
+}
+
+void tm_terminate(STATUS_T* st) {
+  tm_debug(" tm_terminate    : start \n");
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  if (tm_vext.init_done && tm_vext.dpy != nullptr) {
+    XSync(tm_vext.dpy, False);
+    xdelayms(100);
+  }
+  tm_debug(" tm_terminate    : end \n");
+  st->all = tm_operation_ok;
+}
+
+tm_slot_dirname_hook_t tm_slot_dirname_hook = nullptr;
+
+const char* tm_slot_dirname(INTEGER32 file_id) {
+  if (tm_slot_dirname_hook != nullptr) return tm_slot_dirname_hook(file_id);
+  if (file_id < 1 || file_id > tm_vext.num_file_open || file_id > tm_max_file_slots) return nullptr;
+  const tm_string_record_t& d = tm_vext.filear[file_id - 1].dirname;
+  if (d.len <= 0 || d.len > tm_string_max_len) return nullptr;
+  return d.char_;
+}

@@ -1,0 +1,263 @@
+// Numbered versions of a design's data file and the link files that name
+// them.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tm_files.h"
+#include "tm_files_internal.h"
+#include "tm_strings.h"
+#include "tm_convert.h"
+
+namespace {
+
+std::string text_of(const tm_string_record_t& r) {
+  int n = r.len;
+  if (n < 0) n = 0;
+  if (n > tm_string_max_len) n = tm_string_max_len;
+  return std::string(r.char_, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+// The path as the file opener sees it: a leading "$VELUMORA" is the install root.
+std::string toolkit::files::disk_path(const tm_string_record_t& r) {
+  std::string p = text_of(r);
+  if (p.compare(0, 9, "$VELUMORA") == 0) {
+    tm_string_record_t root;
+    tm_get_velumora(&root);
+    p = text_of(root) + p.substr(9);
+  }
+  return p;
+}
+
+mode_t toolkit::files::mode_to_keep(const std::string& replaced, const std::string& previous) {
+  struct stat sb;
+  if (stat(replaced.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return sb.st_mode & 07777;
+  if (!previous.empty() && stat(previous.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+    return sb.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+namespace {
+
+using toolkit::files::disk_path;
+using toolkit::files::mode_to_keep;
+
+// The run of decimal digits from position `from` (0-based) on, 0 for none.
+INTEGER16 digits_at(const char* s, int len, int from) {
+  INTEGER32 v = 0;
+  for (int i = from; i < len && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 32767) v = 32767;
+  }
+  return static_cast<INTEGER16>(v);
+}
+
+// The first token of the first line of an open link file, ending at a blank
+// or a comma; closes the file.
+void first_token(FILE* f, tm_string_record_t* token) {
+  tm_string_record_t line;
+  INTEGER16 ipos = 1;
+  tm_read_one_line(f, &line, &ipos);
+  const tm_char_set_t term = tm_char_set_of(" ,");
+  tm_rd_string_t(&line, &term, token, &ipos);
+  fclose(f);
+}
+
+// Writes `content` to `path` (keeping the mode of the file it replaces) under a
+// temporary name in the same directory and
+// renames it into place. False when anything failed (nothing is left behind).
+bool replace_file(const std::string& path, const std::string& content) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  fchmod(fd, mode_to_keep(path));
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                              INTEGER16* fileversion, tm_string_record_t* file_pathname,
+                              tm_string_record_t* link_pathname, tm_string_record_t* link_value,
+                              bool* version_found) {
+  status->all = tm_operation_ok;
+  tm_check_string(dirname);
+  tm_check_string(filetype);
+  *version_found = false;
+  tm_copy_line(dirname, file_pathname);
+  tm_concat_const("/", file_pathname);
+  tm_concat_line(filetype, file_pathname);
+  tm_concat_const(".tm", file_pathname);
+  tm_copy_line(file_pathname, link_pathname);
+  bool found = false;
+  tm_read_tm_link(link_pathname, link_value, &found);
+  if (found) {
+    *version_found = true;
+    tm_string_record_t number;
+    tm_copy_string(link_value->char_ + 1, link_value->len - 1, &number);
+    bool error = false;
+    INTEGER16 v = 0;
+    tm_string_to_int16(&number, &v, &error);
+    if (error) return;
+    *fileversion = v;
+  } else {
+    *version_found = false;
+    tm_copy_const("_1", link_value);
+    *fileversion = 1;
+  }
+  tm_concat_line(link_value, file_pathname);
+}
+
+void tm_file_new_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                              INTEGER16 fileversion, INTEGER16* fileversion_new,
+                              tm_string_record_t* link_value_new,
+                              tm_string_record_t* pathname_new) {
+  *fileversion_new = static_cast<INTEGER16>(fileversion + 1);
+  tm_string_record_t digits;
+  tm_int16_to_string(*fileversion_new, &digits);
+  tm_copy_const("_", link_value_new);
+  tm_concat_line(&digits, link_value_new);
+  tm_copy_line(dirname, pathname_new);
+  tm_concat_const("/", pathname_new);
+  tm_concat_line(filetype, pathname_new);
+  tm_concat_const(".tm_", pathname_new);
+  tm_concat_line(&digits, pathname_new);
+}
+
+void tm_read_tm_link(const tm_string_record_t* link_pathname, tm_string_record_t* link_value,
+                     bool* link_found) {
+  status->all = tm_operation_ok;
+  *link_found = false;
+  link_value->len = 0;
+  link_value->char_[0] = '\0';
+  FILE* f = nullptr;
+  bool ok = false;
+  tm_popen_file(link_pathname, 'r', true, &f, &ok);
+  if (!ok) return;
+  const int c = getc(f);
+  if (c == EOF) {
+    ++tm_vext.num_errors;
+    fclose(f);
+    return;
+  }
+  ungetc(c, f);
+  first_token(f, link_value);
+  *link_found = link_value->len > 0;
+}
+
+void tm_add_tm_link(const tm_string_record_t* link_pathname, const tm_string_record_t* link_value,
+                    bool* link_ok) {
+  tm_check_string(link_pathname);
+  tm_check_string(link_value);
+  *link_ok = false;
+  const std::string content = text_of(*link_value) + "        \n";
+  if (!replace_file(disk_path(*link_pathname), content)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( add_tm_link ) impossible to open new link_file  : \"%.*s\" \n",
+             link_pathname->len, link_pathname->char_);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  *link_ok = true;
+}
+
+namespace {
+
+// The 0-based index of the "/" that begins the file type (the last "/"
+// followed by "s" or "S"), or 1 when there is none.
+int type_slash(const char* s, int len) {
+  for (int i = len - 2; i >= 1; --i)
+    if (s[i] == '/' && (s[i + 1] == 's' || s[i + 1] == 'S')) return i;
+  return 1;
+}
+
+}  // namespace
+
+void tm_get_path_n0version(const tm_string_record_t* path, tm_string_record_t* dirname,
+                           tm_string_record_t* filetype, INTEGER16* n0version, bool* error_found) {
+  status->all = tm_operation_ok;
+  tm_check_string(path);
+  const char* s = path->char_;
+  const int len = path->len;
+  dirname->len = 0;
+  dirname->char_[0] = '\0';
+  filetype->len = 0;
+  filetype->char_[0] = '\0';
+  *n0version = 0;
+  *error_found = false;
+  if (len < 1) return;
+  const int slash = type_slash(s, len);
+  tm_copy_string(s, slash < len ? slash : len, dirname);
+  int dot = -1;
+  for (int j = len - 4; j > slash; --j) {
+    if (s[j] == '.' && (s[j + 1] == 't' || s[j + 1] == 'T') &&
+        (s[j + 2] == 'm' || s[j + 2] == 'M') && s[j + 3] == '_') {
+      dot = j;
+      break;
+    }
+  }
+  if (dot < 0) return;
+  tm_copy_string(s + slash + 1, dot - slash - 1, filetype);
+  *n0version = digits_at(s, len, dot + 4);
+}
+
+void tm_check_tm_link(const tm_string_record_t* path, tm_string_record_t* dirname, bool* link_found,
+                      bool* link_ok) {
+  status->all = tm_operation_ok;
+  tm_check_string(path);
+  *link_found = false;
+  *link_ok = false;
+  const char* s = path->char_;
+  const int len = path->len;
+  dirname->len = 0;
+  dirname->char_[0] = '\0';
+  if (len < 1) return;
+  const int slash = type_slash(s, len);
+  tm_copy_string(s, slash < len ? slash : len, dirname);
+  int under = -1;
+  for (int i = len - 1; i >= 1; --i)
+    if (s[i] == '_') {
+      under = i;
+      break;
+    }
+  const int cut = under >= 1 ? under : 1;
+  tm_string_record_t link_path;
+  tm_copy_string(s, cut, &link_path);
+  FILE* f = nullptr;
+  bool ok = false;
+  tm_popen_file(&link_path, 'r', true, &f, &ok);
+  if (!ok) return;
+  const int c = getc(f);
+  if (c == EOF) {
+    fclose(f);
+    return;
+  }
+  ungetc(c, f);
+  tm_string_record_t token;
+  first_token(f, &token);
+  if (token.len == 0) return;
+  *link_found = true;
+  const INTEGER16 link_version = digits_at(token.char_, token.len, 1);
+  const INTEGER16 path_version = under >= 1 ? digits_at(s, len, under + 1) : 0;
+  *link_ok = link_version == path_version;
+}

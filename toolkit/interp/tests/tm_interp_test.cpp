@@ -1,0 +1,285 @@
+// The shared interpreter without a display: a small command table, the
+// journal as the oracle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+#include "tm_interp.h"
+
+namespace {
+
+std::vector<std::string> calls;
+tm_array_param_t top_arg;
+tm_array_param_t top_var;
+
+void record(INTEGER16* n, tm_string_record_t* kw) {
+  std::string s;
+  for (int i = 0; i < *n; ++i) s += (i ? "|" : "") + std::string(kw[i].char_, kw[i].len);
+  calls.push_back(s);
+}
+
+bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
+}
+
+void proc_hello(INTEGER16* nbarg, tm_string_record_t* args) {
+  std::string s = "proc " + std::to_string(*nbarg);
+  for (int i = 0; i < *nbarg; ++i) s += "|" + std::string(args[i].char_, args[i].len);
+  calls.push_back(s);
+}
+
+const tm_command_t commands[] = {
+    {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
+    {"DO", 2, nullptr, nullptr, nullptr, tm_interp_do_cmd, nullptr, "DO", 1},
+    {"DOB", 0, nullptr, nullptr, nullptr, tm_interp_dobin_cmd, nullptr, "DOBin", 1},
+    {"DODIR", 0, nullptr, nullptr, nullptr, tm_interp_dodirbin_cmd, nullptr, "DODIRectbin", 1},
+    {"G", 1, nullptr, nullptr, nullptr, record, nullptr, "GIVe", 1},
+    {"GRID", 0, nullptr, nullptr, second_begins_with_o, record, nullptr, "GRID", 1},
+    {"GRID", 0, "STE", nullptr, nullptr, record, nullptr, "GRID STEp", 2},
+    {"MOVE", 0, nullptr, nullptr, nullptr, record, nullptr, "MOVe", 1},
+    {"NET", 0, "STA", nullptr, nullptr, nullptr, nullptr, "NET STArt", 2},
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    {"SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1},
+};
+
+const tm_interp_program_t program = {
+    "KV_PROCESS_COMMAND",
+    "kv_exec_cmd",
+    commands,
+    static_cast<int>(sizeof commands / sizeof commands[0]),
+    tm_split_single_quotes,
+    false,
+    top_arg,
+    top_var,
+    "#  !!! Unknown Command  ?? ",
+    "# Error on : ",
+    "# Found invalid $ARG(n) in command line ",
+    "# Found invalid $VAR(n) in command line ",
+    "BAD First CHAR !! ",
+    "kvp_",
+    "/kolv/help/list_commands",
+    "/kolv/help/kv_1_",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+class Interp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    calls.clear();
+    tm_interp_register(&program);
+    tm_interp_empty_params(top_arg);
+    tm_interp_empty_params(top_var);
+    journal_ = dir_.file("journal");
+    tm_vext.cursessfile = fopen(journal_.c_str(), "w");
+    tm_iext.do_ind = 0;
+    tm_vext.num_errors = 0;
+    static const char* argv[] = {"interp_test", "."};
+    tm_store_arg(2, argv);
+  }
+  void TearDown() override {
+    fclose(tm_vext.cursessfile);
+    tm_vext.cursessfile = nullptr;
+  }
+  void run(const std::string& text) {
+    tm_string_record_t line = {};
+    line.len = static_cast<INTEGER32>(text.size());
+    memcpy(line.char_, text.data(), text.size());
+    tm_interp_process_command(&line, top_arg, top_var);
+  }
+  std::string journal() {
+    fflush(tm_vext.cursessfile);
+    return testsupport::read_file(journal_);
+  }
+  testsupport::TempDir dir_;
+  std::string journal_;
+};
+
+TEST_F(Interp, CutsAtSemicolonsOutsideSingleQuotesAndStopsAtEmptyOrComment) {
+  run("MOVE a ; MOVE 'x;y' \"p;q\"");
+  run("MOVE 1; ;MOVE 2");
+  run("MOVE 3; # c;MOVE 4");
+  // The double quote protects nothing: q" is a command of its own.
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "MOVE|a");
+  EXPECT_EQ(calls[1], "MOVE|'x;y'|\"p");
+  EXPECT_EQ(calls[2], "MOVE|1");
+  EXPECT_EQ(calls[3], "MOVE|3");
+  EXPECT_NE(journal().find("# \"q\"\" \n"), std::string::npos);
+}
+
+TEST_F(Interp, ThirtyCommandsALineAtMost) {
+  std::string line;
+  for (int i = 0; i < 35; ++i) line += "G;";
+  run(line);
+  EXPECT_EQ(calls.size(), 30u);
+}
+
+TEST_F(Interp, AbbreviationsExactLengthsAndOrder) {
+  run("movement x");
+  run("G");
+  run("GI");
+  run("GRID");
+  run("grid off");
+  run("GRID STE 5");
+  run("DOX");
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "movement|x");
+  EXPECT_EQ(calls[1], "G");
+  EXPECT_EQ(calls[2], "grid|off");
+  EXPECT_EQ(calls[3], "GRID|STE|5");
+  const std::string j = journal();
+  EXPECT_NE(j.find("#  !!! Unknown Command  ?? \n# \"GI\" \n"), std::string::npos);
+  EXPECT_NE(j.find("# \"GRID\" \n#  !!! Unknown Command  ?? \n# \"GRID\" \n"), std::string::npos);
+  EXPECT_NE(j.find("# \"DOX\" \n"), std::string::npos);
+}
+
+TEST_F(Interp, CommandNotAvailableAnswersWithTheRefusalLines) {
+  run("net start 1,2");
+  EXPECT_NE(journal().find("# NET STArt 1 2 \n# !! Error : command not available ? \n"),
+            std::string::npos);
+}
+
+TEST_F(Interp, WordsCommasQuotesAndTrailingSeparator) {
+  run("MOVE A , B,");
+  run("MOVE 'a b, c' \"d e");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "MOVE|A||B");
+  EXPECT_EQ(calls[1], "MOVE|'a b, c'|\"d e");
+}
+
+TEST_F(Interp, ArgumentAndVariableReferences) {
+  tm_copy_const("one", &top_arg[0]);
+  tm_copy_const("twelve", &top_arg[11]);
+  tm_copy_const("v1", &top_var[0]);
+  run("MOVE $ARG1 $arg12 $ARG05 $ARG2 $VAR1");
+  run("MOVE $ARG31 $ARG1");
+  run("ASSIgn $VAR1 $ARG1");
+  run("MOVE $VAR1");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "MOVE|one|twelve|v1");
+  EXPECT_EQ(calls[1], "MOVE|$ARG31|$ARG1");
+  EXPECT_EQ(calls[2], "MOVE|one");
+  const std::string j = journal();
+  EXPECT_NE(j.find("# Error on : \"MOVE $ARG31 $ARG1\" \n# Found invalid $ARG(n) in command line "),
+            std::string::npos);
+  EXPECT_NE(j.find(" ASSIgn $VAR1 one \n"), std::string::npos);
+}
+
+TEST_F(Interp, AssignRefusalDropsTheRestOfTheLine) {
+  run("ASSIgn $VAR31 x; MOVE 1");
+  run("ASSIgn $VAR5; MOVE 2");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "MOVE|2");
+  EXPECT_NE(journal().find("# ASSIgn $VAR31 x \n# !! Error :  2nd parameter incorrect ? \n"),
+            std::string::npos);
+}
+
+TEST_F(Interp, CommandFilesNestTenDeepWithTheirOwnTables) {
+  const std::string self = dir_.file("self.cmd");
+  testsupport::write_file(self, "MOVE $ARG1 $VAR1\nASSIgn $VAR1 inner\nDO " + self + " $ARG1\n");
+  run("ASSIgn $VAR1 top; DO " + self + " a");
+  EXPECT_EQ(calls.size(), 10u);
+  EXPECT_EQ(calls[0], "MOVE|a");
+  EXPECT_EQ(tm_iext.do_ind, 0);
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_EQ(std::string(top_var[0].char_, top_var[0].len), "top");
+  const std::string j = journal();
+  EXPECT_NE(j.find("# !!! Error : too many level of DO FILE : \"" + self + "\" "),
+            std::string::npos);
+  size_t ends = 0;
+  for (size_t p = j.find("# End of DO "); p != std::string::npos; p = j.find("# End of DO ", p + 1))
+    ++ends;
+  EXPECT_EQ(ends, 10u);
+}
+
+TEST_F(Interp, MissingCommandFilesLeaveTheDepthAlone) {
+  for (int i = 0; i < 11; ++i) run("DO /nonexistent/file");
+  run("DO");
+  EXPECT_EQ(tm_iext.do_ind, 0);
+  EXPECT_EQ(tm_vext.num_errors, 12);
+  const std::string j = journal();
+  EXPECT_NE(j.find("# DO \n# !!! Error : file not found : \"\" \n"), std::string::npos);
+  const std::string f = dir_.file("ok.cmd");
+  testsupport::write_file(f, "G\n");
+  run("DO " + f);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(Interp, ReadlnPromptsThenAssigns) {
+  run("READln $VAR2 value?");
+  EXPECT_EQ(std::string(tm_iext.str_cmd.char_, tm_iext.str_cmd.len), " READln $VAR2 value? ");
+  run("READln $VAR2 value? 42");
+  EXPECT_EQ(std::string(top_var[1].char_, top_var[1].len), "42");
+}
+
+TEST_F(Interp, NamedProceduresFromTheRegisteredTable) {
+  tm_register_procedure("kvp_hello", proc_hello);
+  run("DOBin hello x y");
+  run("DODIRectbin kvp_hello z");
+  run("DOBin nothere");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "proc 2| x|yy");
+  EXPECT_EQ(calls[1], "proc 1| z");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_NE(
+      journal().find("# DOBin nothere \n# !!! Error : Procedure Entry not found : \"nothere\" "),
+      std::string::npos);
+}
+
+TEST_F(Interp, SystemRunsOnlyWhatItReports) {
+  const std::string mark = dir_.file("mark");
+  run("SYSTem 'touch " + mark + "'");
+  EXPECT_TRUE(testsupport::file_exists(mark));
+  run("SYSTem a b");
+  std::string longword(199, 'x');
+  run("SYSTem " + longword.substr(0, 190));  // fits the line
+  const std::string j = journal();
+  EXPECT_NE(j.find(" SYSTem 'touch "), std::string::npos);
+  EXPECT_NE(j.find("# SYSTem a b \n# !! Error : parameter number invalid ? "), std::string::npos);
+}
+
+TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
+  const std::string script = dir_.file("co.sh");
+  std::string longline = "MOVE " + std::string(250, 'a') + "!touch " + dir_.file("bad");
+  testsupport::write_file(script,
+                          "#!/bin/sh\necho 'G'\necho '  pause '\necho CONTINUE\necho '" + longline +
+                              "'\necho 'MOVE $ARG1'\n",
+                          true);
+  tm_copy_const("A1", &top_arg[0]);
+  run("!" + script);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "G");
+  EXPECT_EQ(calls[1].size(), 198u);
+  EXPECT_EQ(calls[2], "MOVE|A1");
+  EXPECT_FALSE(testsupport::file_exists(dir_.file("bad")));
+  EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
+}
+
+TEST_F(Interp, CoProcessesNestTenDeep) {
+  const std::string script = dir_.file("rec.sh");
+  testsupport::write_file(script, "#!/bin/sh\necho G\necho '!" + script + "'\n", true);
+  run("!" + script);
+  EXPECT_EQ(calls.size(), 10u);
+  EXPECT_EQ(tm_iext.exec_ind, 0);
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_NE(journal().find("# !!! Error : too many level of Exec : "), std::string::npos);
+}
+
+TEST_F(Interp, RequestPipeWithoutReaderIsNotReady) {
+  INTEGER32 fd = -10;
+  EXPECT_FALSE(tm_request_send(dir_.path().c_str(), "run ", &fd, "test"));
+  EXPECT_EQ(fd, -1);
+  // A plain file under the pipe's name is refused as well.
+  testsupport::write_file(dir_.file(tm_request_fifo_name), "");
+  EXPECT_FALSE(tm_request_send(dir_.path().c_str(), "run ", &fd, "test"));
+  EXPECT_EQ(testsupport::read_file(dir_.file(tm_request_fifo_name)), "");
+}
+
+}  // namespace

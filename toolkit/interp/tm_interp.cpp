@@ -1,0 +1,335 @@
+// The dispatcher: cleaning, journal, cutting into commands, $ARG and $VAR
+// references, words and the table lookup; and the shared history lines.
+#include <cstring>
+
+#include "tm_interp.h"
+
+tm_interp_var_rec_t tm_iext = {};
+
+const char* const nb_par_invalid = "# !! Error : parameter number invalid ? ";
+
+namespace {
+
+const tm_interp_program_t* registered = nullptr;
+
+void set_busy(bool on) {
+  if (registered != nullptr && registered->set_busy != nullptr)
+    registered->set_busy(on);
+  else
+    tm_vext.cmd_executing = on;
+}
+
+// Appends raw characters, keeping at most 199.
+void append(tm_string_record_t* out, const char* src, int n) {
+  int room = tm_string_max_len - out->len;
+  if (n > room) n = room;
+  if (n <= 0) return;
+  memmove(out->char_ + out->len, src, static_cast<size_t>(n));
+  out->len += n;
+  out->char_[out->len] = '\0';
+}
+
+void append(tm_string_record_t* out, const char* text) {
+  append(out, text, static_cast<int>(strlen(text)));
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool verb_may_start(char c) {
+  if (c == 'J' || c == 'j') return false;
+  return c == '$' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool word_matches(const char* letters, const tm_string_record_t* word) {
+  return tm_const_equal_string(letters, word);
+}
+
+}  // namespace
+
+void tm_interp_register(const tm_interp_program_t* program) {
+  registered = program;
+}
+
+const tm_interp_program_t* tm_interp_program() {
+  return registered;
+}
+
+void tm_interp_empty_params(tm_string_record_t* table) {
+  for (int i = 0; i < tm_interp_max_params; ++i) {
+    table[i].len = 0;
+    table[i].char_[0] = ' ';
+    table[i].char_[1] = '\0';
+  }
+}
+
+// ---------------------------------------------------------------------------
+// History lines.
+
+void tm_interp_show(const char* text) {
+  tm_string_record_t line = {};
+  append(&line, text);
+  tm_display_list(&line);
+}
+
+void tm_interp_show_quoted(const char* head, const char* text, int len) {
+  tm_string_record_t line = {};
+  append(&line, head);
+  append(&line, "\"");
+  append(&line, text, len);
+  append(&line, "\" ");
+  tm_display_list(&line);
+}
+
+void tm_interp_echo(const char* head, INTEGER16 nkeyword, const tm_string_record_t* keyword,
+                    int from) {
+  tm_string_record_t line = {};
+  append(&line, head);
+  for (int i = from; i < nkeyword; ++i) {
+    append(&line, keyword[i].char_, keyword[i].len);
+    append(&line, " ");
+  }
+  tm_display_list(&line);
+}
+
+void tm_interp_refuse_count(const char* canonical, INTEGER16 nwords_in_canonical,
+                            INTEGER16 nkeyword, const tm_string_record_t* keyword) {
+  tm_string_record_t head = {};
+  append(&head, "# ");
+  append(&head, canonical);
+  append(&head, " ");
+  tm_interp_echo(head.char_, nkeyword, keyword, nwords_in_canonical);
+  tm_interp_show(nb_par_invalid);
+}
+
+void tm_interp_unquote(const tm_string_record_t* word, tm_string_record_t* text) {
+  *text = *word;
+  int first = -1;
+  for (int i = 0; i < word->len; ++i) {
+    if (word->char_[i] == '\'' || word->char_[i] == '"') {
+      first = i;
+      break;
+    }
+  }
+  if (first < 0) return;
+  const char q = word->char_[first];
+  int last = -1;
+  for (int i = word->len - 1; i > first; --i) {
+    if (word->char_[i] == q) {
+      last = i;
+      break;
+    }
+  }
+  if (last < 0) return;
+  text->len = 0;
+  text->char_[0] = '\0';
+  append(text, word->char_ + first + 1, last - first - 1);
+  append(text, " ");
+}
+
+// ---------------------------------------------------------------------------
+// The steps of the dispatcher.
+
+bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_interp_split_t split,
+                            tm_string_record_t* cmd) {
+  cmd->len = 0;
+  cmd->char_[0] = '\0';
+  const int len = line->len < tm_string_max_len ? line->len : tm_string_max_len;
+  int p = *pos;
+  while (p <= len && (line->char_[p - 1] == ' ' || line->char_[p - 1] == '\t')) ++p;
+  if (p > len) {
+    *pos = static_cast<INTEGER16>(p);
+    return false;
+  }
+  bool in_single = false;
+  bool in_double = false;
+  const int start = p;
+  while (p <= len) {
+    const char c = line->char_[p - 1];
+    if (c == '\'' && !in_double) in_single = !in_single;
+    if (c == '"' && split == tm_split_both_quotes && !in_single) in_double = !in_double;
+    if (c == ';' && !in_single && !in_double) break;
+    ++p;
+  }
+  append(cmd, line->char_ + start - 1, p - start);
+  if (p <= len) ++p;  // the ";" is consumed
+  *pos = static_cast<INTEGER16>(p);
+  if (cmd->len == 0) return false;         // an empty command ends the line
+  if (cmd->char_[0] == '#') return false;  // a comment ends the line
+  return true;
+}
+
+bool tm_interp_substitute(tm_string_record_t* cmd, const char* letters,
+                          const tm_string_record_t* table, bool limit_grows,
+                          const char* msg_error_on, const char* msg_invalid) {
+  int limit = cmd->len - 4;
+  for (int p = 1; p <= limit; ++p) {
+    const int cur = cmd->len;
+    if (p + 4 > cur) break;  // "$", three letters and a digit no longer fit
+    char* s = cmd->char_;
+    if (s[p - 1] != '$' || tm_upper_case(s[p]) != letters[0] ||
+        tm_upper_case(s[p + 1]) != letters[1] || tm_upper_case(s[p + 2]) != letters[2] ||
+        !is_digit(s[p + 3]))
+      continue;
+    int n = s[p + 3] - '0';
+    int ref_len = 5;
+    if (p < cur - 4 && is_digit(s[p + 4])) {
+      n = 10 * n + (s[p + 4] - '0');
+      ref_len = 6;
+    }
+    if (n < 1 || n > tm_interp_max_params) {
+      tm_interp_show_quoted(msg_error_on, cmd->char_, cmd->len);
+      tm_interp_show(msg_invalid);
+      return false;
+    }
+    const tm_string_record_t& v = table[n - 1];
+    const int vlen = (v.len > 0 && v.len <= tm_string_max_len) ? v.len : 0;
+    char rest[tm_string_capacity];
+    const int tail = cur - (p - 1 + ref_len);
+    memcpy(rest, s + p - 1 + ref_len, static_cast<size_t>(tail));
+    cmd->len = p - 1;
+    append(cmd, v.char_, vlen);
+    append(cmd, rest, tail);
+    if (limit_grows) limit += vlen - ref_len;
+  }
+  return true;
+}
+
+void tm_interp_split_words(const tm_string_record_t* cmd, INTEGER16* nkeyword,
+                           tm_string_record_t* keyword) {
+  for (int i = 0; i < tm_interp_max_words; ++i) {
+    keyword[i].len = 0;
+    keyword[i].char_[0] = '\0';
+  }
+  const tm_char_set_t sep = tm_char_set_of(" ,");
+  INTEGER16 pos = 1;
+  int n = 0;
+  while (pos <= cmd->len && pos <= tm_string_max_len && n < tm_interp_max_words) {
+    const INTEGER16 before = pos;
+    tm_rd_string_t(cmd, &sep, &keyword[n], &pos);
+    if (pos == before && keyword[n].len == 0) break;  // a separator at the very end
+    ++n;
+    if (n == 1 && keyword[0].len > 0 && keyword[0].char_[0] == '#') break;
+  }
+  if (n > 0 && keyword[n - 1].len == 0) --n;
+  *nkeyword = static_cast<INTEGER16>(n);
+}
+
+const tm_command_t* tm_interp_find_command(const tm_interp_program_t* program, INTEGER16 nkeyword,
+                                           const tm_string_record_t* keyword) {
+  if (nkeyword < 1) return nullptr;
+  for (int i = 0; i < program->ncommands; ++i) {
+    const tm_command_t& c = program->commands[i];
+    if (!word_matches(c.w1, &keyword[0])) continue;
+    if (c.w1_exact > 0 && keyword[0].len != c.w1_exact) continue;
+    if (c.w2 != nullptr && (nkeyword < 2 || !word_matches(c.w2, &keyword[1]))) continue;
+    if (c.w3 != nullptr && (nkeyword < 3 || !word_matches(c.w3, &keyword[2]))) continue;
+    if (c.test != nullptr && !c.test(nkeyword, keyword)) continue;
+    return &c;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The dispatcher.
+
+namespace {
+
+void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* keyword,
+               tm_string_record_t* var_father, bool* go_on) {
+  if (c->var_handler != nullptr) {
+    *go_on = c->var_handler(nkeyword, keyword, var_father);
+  } else if (c->handler != nullptr) {
+    c->handler(nkeyword, keyword);
+  } else {
+    tm_string_record_t head = {};
+    append(&head, "# ");
+    append(&head, c->canonical);
+    append(&head, " ");
+    tm_interp_echo(head.char_, *nkeyword, keyword, c->nkeywords);
+    tm_interp_show("# !! Error : command not available ? ");
+  }
+}
+
+}  // namespace
+
+void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                               tm_string_record_t* var_father) {
+  const tm_interp_program_t* prog = registered;
+  if (loc_str_cmd == nullptr || prog == nullptr) {
+    set_busy(false);
+    return;
+  }
+  tm_rest_string(loc_str_cmd);
+  for (int i = 0; i < tm_interp_max_params; ++i) {
+    tm_rest_string(&arg_father[i]);
+    tm_rest_string(&var_father[i]);
+  }
+  if (loc_str_cmd->len == 0 || loc_str_cmd->char_[0] == '\0') {
+    tm_debug(" %s :  cmd[0]:%d  len:%d \n", prog->trace_name,
+             static_cast<int>(loc_str_cmd->char_[0]), loc_str_cmd->len);
+    set_busy(false);
+    return;
+  }
+
+  // The journal: "# \"line\" " cut at 199 characters.
+  tm_debug(" %s :  cmd :\"%.*s\"\n", prog->trace_name, loc_str_cmd->len, loc_str_cmd->char_);
+  {
+    char j[tm_string_capacity + 8];
+    int n = snprintf(j, sizeof j, "# \"%.*s\" ", loc_str_cmd->len, loc_str_cmd->char_);
+    if (n > tm_string_max_len) n = tm_string_max_len;
+    tm_journal_line(j, n, true);
+  }
+
+  set_busy(true);
+  const tm_string_record_t line = *loc_str_cmd;
+  INTEGER16 pos = 1;
+  int count = 0;
+  while (pos <= line.len && pos <= tm_string_max_len) {
+    if (++count > tm_interp_max_commands) break;
+    tm_string_record_t cmd;
+    if (!tm_interp_next_command(&line, &pos, prog->split, &cmd)) break;
+
+    bool found = false;
+    bool go_on = true;
+    if (cmd.char_[0] == '!') {
+      char text[tm_interp_exec_max_text + 2];
+      memcpy(text, cmd.char_ + 1, static_cast<size_t>(cmd.len - 1));
+      text[cmd.len - 1] = '\0';
+      tm_interp_exec_cmd(text);
+      found = true;
+    } else {
+      tm_interp_substitute(&cmd, "ARG", arg_father, prog->subst_limit_grows, prog->msg_error_on,
+                           prog->msg_invalid_arg);
+      tm_string_record_t first;
+      INTEGER16 p1 = 1;
+      const tm_char_set_t sep = tm_char_set_of(" ,");
+      tm_rd_string_t(&cmd, &sep, &first, &p1);
+      if (!tm_const_equal_string("ASSI", &first) && !tm_const_equal_string("READ", &first))
+        tm_interp_substitute(&cmd, "VAR", var_father, prog->subst_limit_grows, prog->msg_error_on,
+                             prog->msg_invalid_var);
+
+      tm_array_keyword_t keyword;
+      INTEGER16 nkeyword = 0;
+      tm_interp_split_words(&cmd, &nkeyword, keyword);
+      if (nkeyword == 0) break;
+      if (keyword[0].char_[0] == '#') break;
+      if (!verb_may_start(keyword[0].char_[0])) {
+        tm_debug(" %s  : %s \n", prog->trace_name, prog->msg_bad_first_char);
+      } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
+        found = true;
+        run_entry(c, &nkeyword, keyword, var_father, &go_on);
+      }
+    }
+
+    if (!found) {
+      tm_interp_show(prog->msg_unknown);
+      tm_interp_show_quoted("# ", cmd.char_, cmd.len);
+    }
+    set_busy(false);
+    if (prog->after_command != nullptr) prog->after_command();
+    if (!go_on) break;
+  }
+  set_busy(false);
+}

@@ -1,0 +1,241 @@
+// The command interpreter that the interactive programs share: cleaning and
+// journalling of command lines, cutting them into commands at ";", argument
+// and variable references, word splitting, dispatch on abbreviated keywords
+// through the table each program registers, command files (DO), variables
+// (ASSIgn, READln), COMmand, named procedures (DOBin, DODIRectbin), shell
+// co-processes and SYSTem, key bindings (DEFine KEY, STAtus KEY), help files
+// (HELp, SHOw FILe), "?" completion and the simulator request pipe.
+//
+// A program registers one tm_interp_program_t at start-up: its command table,
+// its top-level $ARG and $VAR tables, its texts and its hooks to the user
+// interface. Every difference between the programs' interpreters lives in
+// that record; the code below is written once.
+#pragma once
+
+#include <cstdio>
+
+#include "tm_mod0.h"
+#include "tm_shell.h"
+
+// ---------------------------------------------------------------------------
+// Limits of the command language.
+
+constexpr int tm_interp_max_words = 30;       // words of one command
+constexpr int tm_interp_max_commands = 30;    // commands of one line
+constexpr int tm_interp_max_params = 30;      // $ARG1..$ARG30, $VAR1..$VAR30
+constexpr int tm_interp_max_do_level = 10;    // nested command files
+constexpr int tm_interp_max_exec_level = 10;  // nested co-processes
+constexpr int tm_interp_exec_max_text = 508;  // longest co-process text accepted
+constexpr int tm_interp_exec_max_used = 504;  // kept after install-root expansion
+constexpr int tm_interp_request_max = 504;    // longest simulator request
+
+// 30 $ARG or $VAR texts (entry n-1 for number n), or the 30 words of one
+// command (entry 0 the verb). An entry of length 0 is unset.
+typedef tm_string_record_t tm_array_param_t[tm_interp_max_params];
+typedef tm_string_record_t tm_array_keyword_t[tm_interp_max_words];
+
+// ---------------------------------------------------------------------------
+// The interactive programs' shared state beside tm_vext: the command-file
+// stack, the co-process depth, the command-entry text and the flags and
+// counters that every interactive program keeps.
+
+struct tm_interp_var_rec_t {
+  INTEGER16 do_ind;                               // command files open, 0 to 10
+  FILE* commandfile[tm_interp_max_do_level + 1];  // stream of level k at k (1..10)
+  INTEGER16 exec_ind;                             // co-processes running, 0 to 10
+  tm_string_record_t str_cmd;                     // text last put into the command entry
+  bool end_flag;                                  // BYE or QUIT asked for the end
+  INTEGER16 num_warnings;                         // warning count printed at the end
+  bool snap_state;                                // the snapping switch
+  INTEGER32 file_id_cur;                          // slot the last command chose
+  INTEGER32 viewport_back_color;                  // page background colour index
+  bool pick_ap_new;                               // a page has been fitted
+};
+
+extern tm_interp_var_rec_t tm_iext;
+
+// ---------------------------------------------------------------------------
+// The command table.
+
+// A handler: word count (verb included) and words.
+typedef void (*tm_cmd_handler_t)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// A handler that also gets the running $VAR table (ASSIgn, READln). It
+// answers false when the rest of the line must not run.
+typedef bool (*tm_cmd_var_handler_t)(INTEGER16* nkeyword, tm_string_record_t* keyword,
+                                     tm_string_record_t* var_father);
+// An extra test of a table entry (GRID ON/OFF: the second word begins with O).
+typedef bool (*tm_cmd_test_t)(INTEGER16 nkeyword, const tm_string_record_t* keyword);
+
+// One entry. A word matches `w1` (`w2`, `w3`) when it is at least as long and
+// begins with those letters, case ignored; `w1_exact` > 0 also asks for that
+// exact length. The first entry that matches runs. An entry with neither
+// handler answers the command with the refusal of a command this build
+// cannot run: "# ", the canonical keywords and the further words, and
+// "# !! Error : command not available ? ".
+struct tm_command_t {
+  const char* w1;
+  INTEGER16 w1_exact;
+  const char* w2;  // none: not tested
+  const char* w3;
+  tm_cmd_test_t test;  // none: not tested
+  tm_cmd_handler_t handler;
+  tm_cmd_var_handler_t var_handler;
+  const char* canonical;  // "ACTivate SYMbol"
+  INTEGER16 nkeywords;    // words the canonical form covers (1 to 3)
+};
+
+// How a line is cut into commands at ";".
+enum tm_interp_split_t : int8_t {
+  tm_split_single_quotes = 0,  // only single quotes protect a ";" (sheet editor)
+  tm_split_both_quotes = 1,    // single and double quotes protect it
+};
+
+// What a program registers.
+struct tm_interp_program_t {
+  // Names in the debug log: "KV_PROCESS_COMMAND", "kv_exec_cmd".
+  const char* trace_name;
+  const char* exec_trace_name;
+
+  const tm_command_t* commands;
+  int ncommands;
+
+  tm_interp_split_t split;
+  // The $ARG/$VAR scan covers the positions of the command as it was before
+  // substitution (false), or grows with each replacement (true).
+  bool subst_limit_grows;
+
+  // Top-level tables: command entry, keys, menus, co-process lines.
+  tm_string_record_t* top_arg;
+  tm_string_record_t* top_var;
+
+  // Texts.
+  const char* msg_unknown;         // "#  !!! Unknown Command  ?? "
+  const char* msg_error_on;        // "# Error on : "
+  const char* msg_invalid_arg;     // "# Found invalid $ARG(n) in command line "
+  const char* msg_invalid_var;     // "# Found invalid $VAR(n) in command line "
+  const char* msg_bad_first_char;  // debug line for a verb that cannot start a command
+  const char* proc_prefix;         // DOBin looks up this prefix and the name: "kvp_"
+  const char* help_list_path;      // under the install root: "/kolv/help/list_commands"
+  const char* help_cmd_path;       // under the install root: "/kolv/help/kv_1_"
+
+  // Hooks to the user interface; any may be none.
+  void (*set_busy)(bool busy);  // cmd_executing and the cursor shape
+  bool (*interrupt_pending)();  // a Ctrl+A waits in the queue (and is taken)
+  void (*sync)();               // synchronise with the display
+  void (*after_command)();      // make the command's drawing visible
+  void (*before_exec_line)();   // before a co-process line runs
+};
+
+// The program's registration (kept by pointer for the whole run).
+void tm_interp_register(const tm_interp_program_t* program);
+const tm_interp_program_t* tm_interp_program();
+
+// ---------------------------------------------------------------------------
+// The dispatcher.
+
+// Runs one command line with the $ARG and $VAR tables of its source. The
+// line is cleaned in place. An absent line only clears the busy state.
+void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                               tm_string_record_t* var_father);
+
+// The steps, exposed for the programs and the tests.
+// Cuts the next command from `line` at `*pos` (1-based). False when the line
+// ends there (no more text, an empty command, a comment).
+bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_interp_split_t split,
+                            tm_string_record_t* cmd);
+// Replaces "$" + letters (ARG or VAR, any case) + 1 or 2 digits by the
+// table's entries. False when an invalid number stopped the replacing.
+bool tm_interp_substitute(tm_string_record_t* cmd, const char* letters,
+                          const tm_string_record_t* table, bool limit_grows,
+                          const char* msg_error_on, const char* msg_invalid);
+// Splits a command into at most 30 words (separators blank and comma).
+void tm_interp_split_words(const tm_string_record_t* cmd, INTEGER16* nkeyword,
+                           tm_string_record_t* keyword);
+// The table entry the words select, or none.
+const tm_command_t* tm_interp_find_command(const tm_interp_program_t* program, INTEGER16 nkeyword,
+                                           const tm_string_record_t* keyword);
+
+// Empties the 30 entries of a $ARG/$VAR table (length 0, a blank first).
+void tm_interp_empty_params(tm_string_record_t* table);
+
+// ---------------------------------------------------------------------------
+// History lines shared by the handlers.
+
+// A history line: `head`, then words from..n-1 each followed by a blank.
+void tm_interp_echo(const char* head, INTEGER16 nkeyword, const tm_string_record_t* keyword,
+                    int from);
+// A history line made of one text.
+void tm_interp_show(const char* text);
+// A history line: `head`, a double quote, the text, a double quote and a blank.
+void tm_interp_show_quoted(const char* head, const char* text, int len);
+// The fixed line after a refused word count.
+extern const char* const nb_par_invalid;
+// The refusal of a wrong word count: "# " + canonical + " " + words, then nb_par_invalid.
+void tm_interp_refuse_count(const char* canonical, INTEGER16 nwords_in_canonical,
+                            INTEGER16 nkeyword, const tm_string_record_t* keyword);
+
+// The text inside a pair of quotes, plus one blank (DEFine KEY, COMmand);
+// the word itself when it holds no such pair.
+void tm_interp_unquote(const tm_string_record_t* word, tm_string_record_t* text);
+
+// ---------------------------------------------------------------------------
+// Shared commands (handlers with the table's signatures).
+
+void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
+                          tm_string_record_t* var_father);
+bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
+                          tm_string_record_t* var_father);
+void tm_interp_command_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_dobin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_dodirbin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_define_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
+// Reads one line of a command file or of a co-process's output. At most 198
+// characters are kept (control characters and bytes above 126 as blanks, a
+// NUL ends the text); the rest of a longer line is read and dropped and
+// `*cut` set, so that no part of it can run as a command of its own.
+// Answers false at the end of the input; `*failed` tells a read error.
+bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+
+// Runs a shell command line as a co-process and each line it prints as a
+// command with the top-level tables. The text (NUL-terminated, in a buffer of
+// at least tm_interp_exec_max_text + 1 characters) may be rewritten in place.
+void tm_interp_exec_cmd(char* loc_str_cmd);
+
+// ---------------------------------------------------------------------------
+// "?" completion.
+
+// One completion rule: word 1 begins with `w1`; `w2` none (any), "" (there
+// is no other word) or letters word 2 begins with. `complete` writes the
+// completed line.
+struct tm_expand_rule_t {
+  const char* w1;
+  const char* w2;
+  void (*complete)(tm_string_record_t* line);
+};
+
+// Reads the words of a line that ends in "?" and applies every rule that
+// holds, in order (each puts its line into the command entry and into
+// `loc_str_cmd`). With none: `msg_unknown` and the line after "# cmd :  ".
+void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* rules, int nrules,
+                      const char* msg_unknown);
+
+// ---------------------------------------------------------------------------
+// The simulator request pipe.
+
+constexpr const char* tm_request_fifo_name = "Kolv_To_Spice_Fifo";
+
+// Sends one request line through the pipe `tm_request_fifo_name` in `dir`
+// (the current directory when `dir` is none or empty): the text cut at 504
+// characters and a newline, one write on a fresh open. The open does not
+// wait for a reader and does not follow a link; anything but a FIFO is
+// refused; SIGPIPE is ignored. `*fd_state` keeps the last open's result (-1
+// failed, else the kept descriptor, at most one); `trace` names the caller
+// in the debug log. Answers whether the request was written. An empty text
+// sends nothing and leaves `*fd_state` as it is.
+bool tm_request_send(const char* dir, const char* text, INTEGER32* fd_state, const char* trace);

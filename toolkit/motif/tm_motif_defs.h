@@ -1,0 +1,197 @@
+// The Motif flavour of the toolkit's shell: the hooks every Motif program
+// defines, the menu records it hands over, the main window, the tab stack and
+// its pages, the quit, the drawing pages with their conversions, the stroke
+// fonts and the drawing primitives.
+#pragma once
+
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
+
+#include "tm_vext.h"
+#include "tm_shell_defs.h"
+
+// ---------------------------------------------------------------------------
+// Menu records.
+
+// Data handed to a menu item's callback.
+struct OpenMotif_InstClientData {
+  char* lib_path;
+  char* symb_name;
+  char* prop_val;
+};
+
+// One menu item as a program hands it over. `class_` is the address of the
+// item's widget-class variable (for example &xmPushButtonGadgetClass).
+struct OpenMotif_RefMenuItem {
+  const char* path;  // "/Menu/Sub menu/Item"
+  WidgetClass* class_;
+  char mnemonic;  // 0: none
+  const char* accelerator;
+  const char* accel_text;
+  XtCallbackProc callback;
+  OpenMotif_InstClientData client_data;
+};
+
+// Working records of the menu builder, kept for the life of the process.
+struct OpenMotif_LabelMenuDat {
+  char* label;
+  Widget PullDown;
+  Widget cascade;
+  Widget widget;
+};
+
+struct OpenMotif_InterMenuItem {
+  INTEGER32 nblevel;
+  OpenMotif_LabelMenuDat* label_dat;
+  WidgetClass* class_;
+  char mnemonic;
+  const char* accelerator;
+  const char* accel_text;
+  XtCallbackProc callback;
+  OpenMotif_InstClientData* client_data;
+};
+
+// The longest path the builder reads and the most levels it keeps.
+constexpr int tm_menu_path_max = 512;
+constexpr int tm_menu_levels_max = 31;
+
+void BuildPulldownItem(Widget menubar, INTEGER32 nb_item, OpenMotif_RefMenuItem* item,
+                       bool tear_off, const char* ttipstr, XtCallbackProc bcallback,
+                       INTEGER32 n0menu);
+char* copy(const char* str);
+char sptolower(char c);
+INTEGER32 eq(const char* s, const char* t);
+
+// ---------------------------------------------------------------------------
+// Program hooks: every Motif program defines these.
+
+#define TM_MOTIF_MENU_HOOKS(NN)                    \
+  extern INTEGER32 tm_nmenu_items##NN;             \
+  extern OpenMotif_RefMenuItem* tm_menu_items##NN; \
+  extern const char* tm_Menu##NN##_tooltip;        \
+  void menu##NN##_path_cb(Widget w, XtPointer client, XtPointer call);
+
+// clang-format off
+#define TM_MOTIF_FOR_EACH_MENU(X)                                       \
+  X(01) X(02) X(03) X(04) X(05)                                         \
+  X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19)                 \
+  X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)     \
+  X(32) X(33)
+// clang-format on
+
+TM_MOTIF_FOR_EACH_MENU(TM_MOTIF_MENU_HOOKS)
+
+extern char tm_button02_label[];
+extern const char* tm_button02_tooltip;
+void tm_open_edit_window_cb(Widget w, XtPointer client, XtPointer call);
+void tm_save_edit_window_cb(Widget w, XtPointer client, XtPointer call);
+void tm_quit_edit_window_cb(Widget w, XtPointer client, XtPointer call);
+void cmd_activate_cb(Widget w, XtPointer client, XtPointer call);
+void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
+void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
+void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);
+extern char top_window_title[512];
+void finalize();
+
+// ---------------------------------------------------------------------------
+// The main window.
+
+struct TabStackLabel {
+  const char* str;
+  __XmStringRec* xstr;
+};
+extern TabStackLabel tabstacklab[3];
+extern TabStackLabel tabstacklabsel[3];
+
+struct SkeyName {
+  const char* name;
+  INTEGER32 keyval;
+};
+extern const SkeyName tabkeystruct[];
+extern const INTEGER32 NUMKEYNAME;
+
+extern INTEGER32 CapsLockState;
+extern const char* OpenMotif_fallbacks[];
+
+void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STATUS_T* status);
+const char* Keysym_name(INTEGER32 keyval);
+
+// ---------------------------------------------------------------------------
+// Tab stack, event matching and quit.
+
+void cb_tabstack_page_change(Widget w, XtPointer client, XtPointer call);
+INTEGER32 motif_tabStack_get_current_page(Widget tab_stack);
+void tm_clear_darea(STATUS_T* status);
+void tm_clear_window();
+int tm_good_event(Display* display, XEvent* event, XPointer argx);
+bool tm_find_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state);
+void tm_wait_sync();
+void put_string(Widget w, XtPointer client, XtPointer call);
+[[noreturn]] void motif_main_quit();
+
+// ---------------------------------------------------------------------------
+// Drawing pages and coordinate conversion.
+
+void tm_darea_pt_real_to_pixel(const tm_pointreal_t* pobj_in, tm_point16_t* ppix, STATUS_T* status);
+void tm_darea_obj2d_to_pixel(INTEGER32 dim_r, INTEGER16* dim_i, STATUS_T* status);
+void tm_darea_dim_pixel_to_obj2d(INTEGER16 dim_i, INTEGER32* dim_r, STATUS_T* status);
+void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_pos,
+                             STATUS_T* status);
+void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
+
+// The turns of an offset by an instance's rotation (0 to 3) and flip: from
+// the symbol's orientation to the sheet's, and back.
+tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d);
+tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointreal_t t);
+
+// ---------------------------------------------------------------------------
+// Stroke fonts.
+
+void tm_text(const tm_string_record_t* str, INTEGER32 len, INTEGER16 x_coord, INTEGER16 y_coord,
+             INTEGER16 height, INTEGER16 rotate, INTEGER32 text_color, INTEGER32 background_color,
+             bool clear_bounds, STATUS_T* status);
+void tm_setarray_hortext();
+void tm_hortext(const tm_string_record_t* str, tm_point16_t pixelpos, bool clear_all,
+                INTEGER32 text_color, STATUS_T* status);
+void tm_polyline_char_2d16(INTEGER16 x_in, INTEGER16 y_in, INTEGER16 height, INTEGER16 rotate,
+                           INTEGER16 n_points, const tm_point16_t* points, STATUS_T* status);
+
+// The font itself: strokes of the characters 33 to 126 in font units.
+struct tm_font_stroke_t {
+  INTEGER16 npoint;
+  INTEGER16 pt[11][2];
+};
+struct tm_font_glyph_t {
+  INTEGER16 nstroke;
+  tm_font_stroke_t stroke[tm_max_poly_string];
+};
+extern const tm_font_glyph_t tm_stroke_font[tm_font_glyphs];
+
+// ---------------------------------------------------------------------------
+// Drawing primitives, cursors and marks.
+
+void tm_polyline_2d16(INTEGER16 n_points, const tm_point16_t* points, STATUS_T* status);
+void tm_set_line_dashed(INTEGER16 border_style, INTEGER32 border_color, STATUS_T* status);
+void tm_pixel_op_replace(STATUS_T* status);
+void tm_pixel_op_xor(STATUS_T* status);
+void tm_draw_segment(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER32 segm_color,
+                     INTEGER16 segm_style, STATUS_T* status);
+void tm_curdarea_draw_segment(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER32 segm_color,
+                              INTEGER16 segm_style, STATUS_T* status);
+void tm_curdarea_draw_grid(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 nstep_x,
+                           INTEGER16 nstep_y, INTEGER32 grid_color, STATUS_T* status);
+void tm_draw_grid(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 nstep_x,
+                  INTEGER16 nstep_y, INTEGER32 grid_color, STATUS_T* status);
+void tm_display_rectangle(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 border_style,
+                          INTEGER32 border_color, int8_t border_width, STATUS_T* status);
+void tm_display_rectangle_dot(tm_point16_t pixelpos1, tm_point16_t pixelpos2,
+                              INTEGER32 border_color, int8_t border_width, STATUS_T* status);
+void tm_cursor_erase(STATUS_T* status);
+void tm_cursor_set_pattern(INTEGER32 pattern, STATUS_T* status);
+void tm_cursor_active(STATUS_T* status);
+void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);
+void tm_display_half_cross(const tm_pointreal_t* pt, STATUS_T* status);
+void tm_display_cross(const tm_pointreal_t* pt, STATUS_T* status);
+
+// The rubber band that follows the pointer.
+void tm_rectangle_action();

@@ -1,0 +1,65 @@
+// The user-interface services that every program of the toolkit finds under
+// the same names, whatever it links: the display-less start-up, the history
+// and journal lines, the key and button bindings and the pointer queries.
+#pragma once
+
+#include "tm_records.h"
+
+// Status codes of the shell and the drawing.
+enum : INTEGER16 {
+  tm_ui_code_init_not_done = 1,
+  tm_ui_code_already_initialized = 3,
+  tm_ui_code_draw_cursor_invalid = 23,
+  tm_ui_code_viewport_id_invalid = 24,
+  tm_ui_code_coordonate_conversion_overflow = 37,
+  tm_ui_code_invalid_polyline_2d = 64,
+  tm_ui_code_invalid_style = 71,
+  tm_ui_code_input_event_type_invalid = 80,
+};
+
+// Resets the toolkit's interaction state for a program without a display.
+void tm_init_nograph(STATUS_T* status);
+
+// The start values of the object-creation stack and the pick aperture, given
+// by both start-ups.
+void tm_reset_object_state();
+
+// Sends the sheet checks' history lines to tm_display_list (both start-ups).
+void tm_connect_shell_history();
+
+// Empties every key and button binding.
+void tm_empty_key_bindings();
+
+// One line to the history (when the program has one) and to the journal.
+// The record is cut to 98 characters and given a trailing newline.
+void tm_display_list(tm_string_record_t* line_new);
+// The line becomes the command entry's text and goes to the journal.
+void tm_display_cmd(tm_string_record_t* line_new);
+
+// What a user-interface flavour adds to the two above, set by its start-up;
+// none for a program without a display. The history hook gets the line with
+// its newline, the command hook the command before it goes to the journal.
+typedef void (*tm_shell_text_hook_t)(const char* text);
+extern tm_shell_text_hook_t tm_history_pane_hook;
+extern tm_shell_text_hook_t tm_command_entry_hook;
+// Shows every line of a text file in the history.
+void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok);
+void tm_upd_display_list(bool up_shift);
+void tm_regen_display_list();
+
+// Writes the first len characters and a newline to the journal when it is
+// open; flushes it when asked.
+void tm_journal_line(const char* text, INTEGER32 len, bool flush);
+
+// Key and button bindings by name (b1, f10s, cntl_q...).
+void tm_set_key_action(const tm_string_record_t* name, const tm_string_record_t* action,
+                       bool* status_ok);
+void tm_get_key_action(const tm_string_record_t* name, tm_string_record_t* action, bool* status_ok);
+void tm_status_key_all();
+
+// Pointer queries.
+void tm_pixel_pos_action();
+void tm_inq_base_point(tm_pointreal_t* pt);
+void tm_again_action(tm_point16_t pix_pos);
+void tm_backsp_action(tm_point16_t pix_pos);
+void tm_chardel_action(tm_point16_t pix_pos);
