@@ -1,6 +1,7 @@
 // Expressions: every expression carries the C text of its value, one
 // derivative text per electrical signal (none is an exact zero) and its
 // charge part (what stands under ddt) with the charge's derivative texts.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,8 +16,8 @@ int N() {
 const char* copy(const char* t) {
   return t != nullptr ? zeltText(t) : nullptr;
 }
-const char* text(const std::string& s) {
-  return zeltText(s);
+const char* text(std::string s) {
+  return zeltTakeText(std::move(s));
 }
 const char* orZero(const char* t) {
   return t != nullptr ? t : "0";
@@ -69,8 +70,10 @@ const char* sumText(const char* a, const char* b, bool fold) {
   if (a == nullptr) return copy(b);
   if (b == nullptr) return copy(a);
   if (fold && zeltIsNumberText(a) && zeltIsNumberText(b)) return text(zeltFold(a, b, false));
-  if (fold && (b[0] == '-' || b[0] == '+')) return text(zeltFormat("%s%s", a, b));
-  return text(zeltFormat("%s+%s", a, b));
+  std::string joined(a);
+  if (!(fold && (b[0] == '-' || b[0] == '+'))) joined += '+';
+  joined += b;
+  return text(joined);
 }
 
 // Difference of two derivative or charge-derivative texts.
@@ -95,6 +98,48 @@ bool refuse(const char* format, const char* a, const char* b) {
   ZeltAbortParse = 1;
   return false;
 }
+
+// The texts of an operation's operands, taken before it: afterwards those
+// the result does not hold are given back (intermediate texts of long sums
+// and deep nests would otherwise pile up), and a result whose value or
+// derivative text grew past the bound is refused.
+class Operands {
+ public:
+  Operands(const zeltsymrec* a, const zeltsymrec* b = nullptr) {
+    add(a, texts_);
+    add(b, texts_);
+  }
+  zeltsymrec* settle(zeltsymrec* result) const {
+    std::vector<const char*> keep;
+    add(result, keep);
+    std::sort(keep.begin(), keep.end());
+    for (const char* t : texts_)
+      if (t != nullptr && !std::binary_search(keep.begin(), keep.end(), t)) zeltReleaseText(t);
+    for (const char* t : keep) {
+      if (t == nullptr || std::strlen(t) <= kZeltMaxExprText) continue;
+      zeltError(
+          "!! Error : in line number:%d : the value or a derivative of this expression grows "
+          "past %zu characters: split it with intermediate variables ??\n",
+          ZeltCurLineNumber, kZeltMaxExprText);
+      ZeltAbortParse = 1;
+      break;
+    }
+    return result;
+  }
+
+ private:
+  static void add(const zeltsymrec* r, std::vector<const char*>& out) {
+    if (r == nullptr) return;
+    out.push_back(r->val);
+    out.push_back(r->Qval);
+    out.push_back(r->namexp);
+    for (int i = 0; i < ZeltElectrNbArg; ++i) {
+      if (r->deriv != nullptr) out.push_back(r->deriv[i]);
+      if (r->Qderiv != nullptr) out.push_back(r->Qderiv[i]);
+    }
+  }
+  std::vector<const char*> texts_;
+};
 
 const ZeltAnalFuncRec* currentFunction() {
   return ZeltFunclist.empty() ? nullptr : &ZeltFunclist.back();
@@ -340,6 +385,7 @@ zeltsymrec* zeltExprBranch(zeltsymrec* tok, zeltsymrec* nodes, bool voltage) {
 }
 
 zeltsymrec* zeltExprBuiltin(zeltsymrec* f, zeltsymrec* L) {
+  const Operands before(f, L);
   zeltDebug(" Debug : call %s(%s) line %d\n", f->name, zeltNullText(L->val), ZeltCurLineNumber);
   const szeltinit* row = zeltFindArithFnct(f->name);
   if (row == nullptr || L->nbarg != row->nbarg1) {
@@ -411,7 +457,7 @@ zeltsymrec* zeltExprBuiltin(zeltsymrec* f, zeltsymrec* L) {
   f->namexp = text(zeltFormat("%s(%s)", f->name, zeltNullText(L->namexp)));
   f->Qval = nullptr;
   f->type = TK_FNCT_CODE;
-  return f;
+  return before.settle(f);
 }
 
 zeltsymrec* zeltExprModuleCall(zeltsymrec* g, zeltsymrec* A) {
@@ -467,6 +513,7 @@ zeltsymrec* zeltExprCompare(zeltsymrec* a, zeltsymrec* b, const char* op) {
 }
 
 zeltsymrec* zeltExprSum(zeltsymrec* a, zeltsymrec* b) {
+  const Operands before(a, b);
   for (int i = 0; i < N(); ++i) {
     a->deriv[i] = sumText(a->deriv[i], b->deriv[i], true);
     if (ZeltDdtFound == 1) a->Qderiv[i] = sumText(a->Qderiv[i], b->Qderiv[i], true);
@@ -477,10 +524,11 @@ zeltsymrec* zeltExprSum(zeltsymrec* a, zeltsymrec* b) {
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return a;
+  return before.settle(a);
 }
 
 zeltsymrec* zeltExprDiff(zeltsymrec* a, zeltsymrec* b) {
+  const Operands before(a, b);
   for (int i = 0; i < N(); ++i) {
     a->deriv[i] = diffDeriv(a->deriv[i], b->deriv[i]);
     if (ZeltDdtFound == 1) a->Qderiv[i] = diffDeriv(a->Qderiv[i], b->Qderiv[i]);
@@ -510,10 +558,11 @@ zeltsymrec* zeltExprDiff(zeltsymrec* a, zeltsymrec* b) {
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return a;
+  return before.settle(a);
 }
 
 zeltsymrec* zeltExprProduct(zeltsymrec* a, zeltsymrec* b) {
+  const Operands before(a, b);
   if (ZeltDdtFound == 1 && hasCharge(a) && hasCharge(b)) {
     refuse(
         "!! Error : in line number:%d : Mult operator on 2 expressions that both use 'ddt': "
@@ -567,10 +616,11 @@ zeltsymrec* zeltExprProduct(zeltsymrec* a, zeltsymrec* b) {
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return a;
+  return before.settle(a);
 }
 
 zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
+  const Operands before(a, b);
   static const char* nullDivide =
       "!! Error : in line number:%d : Invalid expression that use 'ddt': Null in divide : "
       "(%s)/(%s).\n";
@@ -667,7 +717,7 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return a;
+  return before.settle(a);
 }
 
 zeltsymrec* zeltExprNeg(zeltsymrec* a) {

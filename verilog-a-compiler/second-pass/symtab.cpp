@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "zelt4th.h"
 
@@ -24,9 +27,10 @@ zeltvarddrec* zeltvardd_table = nullptr;
 static zeltsymrec* zeltsym_table = nullptr;
 
 namespace {
-// Every text and record of the run lives here until the process ends.
-std::deque<std::string>& textArena() {
-  static std::deque<std::string> arena;
+// Every text of the run lives here until the process ends or an expression
+// rule gives back an intermediate text that nothing refers to any more.
+std::unordered_map<const char*, std::unique_ptr<std::string>>& textArena() {
+  static std::unordered_map<const char*, std::unique_ptr<std::string>> arena;
   return arena;
 }
 std::deque<zeltsymrec>& symArena() {
@@ -48,18 +52,37 @@ const char** newSlots() {
 }  // namespace
 
 const char* zeltText(std::string_view text) {
-  textArena().emplace_back(text);
-  return textArena().back().c_str();
+  auto owned = std::make_unique<std::string>(text);
+  const char* c = owned->c_str();
+  textArena().emplace(c, std::move(owned));
+  return c;
 }
 
+const char* zeltTakeText(std::string&& text) {
+  auto owned = std::make_unique<std::string>(std::move(text));
+  const char* c = owned->c_str();
+  textArena().emplace(c, std::move(owned));
+  return c;
+}
+
+void zeltReleaseText(const char* text) {
+  if (text != nullptr) textArena().erase(text);
+}
+
+// Formats into a buffer kept from call to call, grown to the longest text
+// so far: a long text is formatted once, not measured first.
 static std::string vformat(const char* format, va_list args) {
+  static std::vector<char> buffer(256);
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
+  int n = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
   va_end(copy);
-  std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, args);
-  return s;
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) >= buffer.size()) {
+    buffer.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  }
+  return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
 std::string zeltFormat(const char* format, ...) {

@@ -189,6 +189,13 @@ void zeltScannerReset();
 // ---------------------------------------------------------------------------
 // Text helpers. Every text lives until the process ends.
 const char* zeltText(std::string_view text);
+const char* zeltTakeText(std::string&& text);
+// Gives back a text made by zeltText that nothing refers to any more (a
+// text not made there is left alone).
+void zeltReleaseText(const char* text);
+// Largest value or derivative text of one expression; past it the
+// expression is refused.
+constexpr std::size_t kZeltMaxExprText = 1u << 20;
 std::string zeltFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zeltOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zeltDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -227,8 +227,8 @@ expression
   | expression TK_GT expression { $$ = zeltExprCompare($1, $3, ">"); }
   | expression TK_LE expression { $$ = zeltExprCompare($1, $3, "<="); }
   | expression TK_GE expression { $$ = zeltExprCompare($1, $3, ">="); }
-  | expression '+' expression { $$ = zeltExprSum($1, $3); }
-  | expression '-' expression { $$ = zeltExprDiff($1, $3); }
+  | expression '+' expression { $$ = zeltExprSum($1, $3); CHK; }
+  | expression '-' expression { $$ = zeltExprDiff($1, $3); CHK; }
   | expression '*' expression { $$ = zeltExprProduct($1, $3); CHK; }
   | expression '/' expression { $$ = zeltExprQuotient($1, $3); CHK; }
   | '-' expression %prec UMINUS { $$ = zeltExprNeg($2); }

@@ -42,6 +42,10 @@ extern "C" {
 #define CONSTboltz 1.3806226e-23
 #define CHARGE 1.6021918e-19
 
+/* $vt (no argument) in the generated function sources: the thermal voltage
+   at the device temperature, _temperature, which those sources define. */
+#define _vt ((CONSTboltz / CHARGE) * (_temperature))
+
 /* Helpers named by the device sources.  MAX and MIN have exactly the
    replacement lists that the equation sources define again, so that the
    repeated definition is a valid one; ABS is left to the equation and

@@ -1156,7 +1156,8 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
   int order = 1;
   bool first = true;
   std::size_t next_bp = 0;
-  std::vector<double> accepted = rhs_old_;
+  std::vector<double> accepted = rhs_old_, previous;
+  bool have_previous = false, first_step_of_run = true;
   while (time < tstop * (1 - 1e-12)) {
     while (next_bp < bps.size() && bps[next_bp] <= time * (1 + 1e-12)) ++next_bp;
     bool at_bp = false;
@@ -1167,7 +1168,16 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
     ckt_.CKTdelta = delta;
     ckt_.CKTtime = time + delta;
     set_integration(order);
-    const long init = first ? MODEINITTRAN : MODEINITPRED;
+    // After the first step the iteration starts from the solution
+    // extrapolated along the last step, which the devices evaluate as a
+    // plain iteration: the first Newton step is then a small one.
+    long init = first ? MODEINITTRAN : MODEINITPRED;
+    if (!first && have_previous && delta_old_[0] > 0) {
+      const double w = delta / delta_old_[0];
+      for (std::size_t i = 1; i < rhs_old_.size(); ++i)
+        rhs_old_[i] = accepted[i] + w * (accepted[i] - previous[i]);
+      init = MODEINITFLOAT;
+    }
     Status s = newton(MODETRAN | uic_flag, init, opts_.itl4);
     if (!s) {
       std::copy(accepted.begin(), accepted.end(), rhs_old_.begin());
@@ -1190,6 +1200,9 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
     // Accept the point.
     time += delta;
     first = false;
+    previous.swap(accepted);
+    have_previous = !first_step_of_run;
+    first_step_of_run = false;
     accepted = rhs_old_;
     if (out) {
       out->time.push_back(time);

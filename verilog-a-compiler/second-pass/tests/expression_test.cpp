@@ -241,3 +241,33 @@ TEST(Zelt4thExpressions, NestedDdtAndDdxAreCountedAndTranslated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Derivative texts of nested calls grow with the square of the depth: past
+// the bound the expression is refused with a message (and the memory of the
+// run stays bounded), below it the texts are written whole.
+TEST(Zelt4thExpressions, DerivativeTextsPastTheBoundAreRefused) {
+  const std::string k(200, 'k');
+  const std::string deriv = derivText({"a", "b"}, {}, {"a_b"}, {}, {k, "1", "0", "0"});
+  auto nest = [&](int depth) {
+    std::string e = "a";
+    for (int i = 0; i < depth; ++i) e = "exp(" + k + "*" + e + ")";
+    return "int\nTevaluate ( a, b) \n double    a, b;\n{ \n_I(a,b) <== " + e + " ;\n}\n";
+  };
+  {
+    TempDir dir;
+    auto r = translate(dir, "t", nest(20), deriv);
+    EXPECT_EQ(r.result.exit_code, 0) << r.result.err;
+  }
+  TempDir dir;
+  auto r = translate(dir, "t", nest(150), deriv);
+  EXPECT_EQ(r.result.exit_code, 1);
+  EXPECT_NE(r.result.err.find("!! Error : in line number:5 : the value or a derivative of this "
+                              "expression grows past 1048576 characters: split it with "
+                              "intermediate variables ??\n"),
+            std::string::npos)
+      << r.result.err;
+}
+
+}  // namespace
