@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -250,5 +251,6 @@ int main(int argc, char** argv) {
       fflush(stdout);
     }
   }
+  if (chdir("/") == 0) std::filesystem::remove_all(dir);
   return 0;
 }
