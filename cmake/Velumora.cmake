@@ -7,11 +7,12 @@ function(velumora_test name)
   cmake_parse_arguments(VT "" "" "LIBS;LABELS" ${ARGN})
   add_executable(${name} ${VT_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${VT_LIBS} testsupport GTest::gtest GTest::gtest_main)
-  # A list value keeps its separators escaped, or the pairs of PROPERTIES
-  # fall apart. (UBSAN_OPTIONS comes from scripts/test.sh.)
-  string(REPLACE ";" "\\;" labels "${VT_LABELS}")
+  # The environment goes first: a test with several labels must not lose it
+  # when the label list is split on its way through test discovery (only the
+  # first label survives that). UBSAN_OPTIONS comes from scripts/test.sh.
+  string(REPLACE ";" "\\\\;" labels "${VT_LABELS}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
+               LABELS "${labels}")
 endfunction()
