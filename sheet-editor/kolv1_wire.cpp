@@ -1,7 +1,9 @@
 // Wiring commands (NET STArt, NET CONtinue, CHAnge NET WIDth, TEMPlate NET,
 // TEMPlate DOT) and BASEpoint, UNDO and REDO.
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "kolv5.h"
 #include "kolv5_net.h"
@@ -343,4 +345,89 @@ void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
 
 void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   undo_redo(true, *nkeyword, keyword);
+}
+
+namespace {
+
+// Clears the picked mark (and, with `selected`, the selected mark) of every
+// object of the EDIT sheet; answers whether any object was selected.
+bool clear_marks(bool selected) {
+  const tm_file_index_t f = edit_file();
+  const INTEGER16 n_max = tm_header_id_max(f, status);
+  bool any = false;
+  for (INTEGER16 id = 1; id >= 1 && id <= n_max; ++id) {
+    tm_set_object_picked(f, id, false, status);
+    bool s = false;
+    tm_inq_object_selected(f, id, &s, status);
+    any = any || s;
+    if (selected && s) tm_set_object_selected(f, id, false, status);
+  }
+  return any;
+}
+
+bool net_selected(tm_file_index_t f, INTEGER16 n) {
+  bool s = false;
+  tm_inq_object_selected(f, n, &s, status);
+  if (s) return true;
+  const INTEGER16 g = kv_net_graphics_id(f, n);
+  const INTEGER16 n_max = tm_header_id_max(f, status);
+  for (INTEGER16 c = tm_object_at(f, g, status)->child1; c > 0;
+       c = tm_object_at(f, c, status)->following) {
+    if (tm_gene_deleted(tm_object_at(f, c, status))) continue;
+    auto* sg = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(f, c, status));
+    for (INTEGER16 e : {sg->vertex1, sg->vertex2}) {
+      if (e < 1 || e > n_max || tm_gene_deleted(tm_object_at(f, e, status))) continue;
+      tm_inq_object_selected(f, e, &s, status);
+      if (s) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
+  if (*nkeyword != 2) {
+    tm_interp_refuse_count("DISConnect", 1, *nkeyword, keyword);
+    return;
+  }
+  const char mode = static_cast<char>(
+      std::toupper(static_cast<unsigned char>(keyword[1].len > 0 ? keyword[1].char_[0] : ' ')));
+  if (mode != 'N' && mode != 'S') {
+    tm_interp_echo("# DISConnect ", *nkeyword, keyword, 1);
+    tm_interp_show("# !! Error :  2 rd parameter Invalid (should be: Segment or Net) ? ");
+    return;
+  }
+  const tm_file_index_t f = edit_file();
+  // With nothing selected the command changes nothing: no undo step is
+  // opened, so the next UNDO still undoes the last change.
+  const bool any_selected = clear_marks(false);
+  if (any_selected) tm_undo_define_new_step();
+  bool done = false;
+  if (any_selected) {
+    INTEGER16 fam = 0, n = 0;
+    kv_inq_first_net_id(f, &fam, &n, status);
+    std::vector<INTEGER16> nets;
+    for (; n > 0; n = tm_object_at(f, n, status)->following) nets.push_back(n);
+    for (INTEGER16 net : nets) {
+      if (tm_gene_deleted(tm_object_at(f, net, status))) continue;
+      if (mode == 'N') {
+        if (!net_selected(f, net)) continue;
+        kv_delete_net(f, net);
+        done = true;
+      } else if (kv_disconnect_segments_in_net(f, net)) {
+        done = true;
+      }
+    }
+    clear_marks(true);
+  }
+  if (done) {
+    tm_interp_echo(" DISConnect  ", *nkeyword, keyword, 1);
+  } else {
+    tm_interp_echo("# DISConnect  ", *nkeyword, keyword, 1);
+    tm_interp_show("# !! Nothing Valid Selected ?  ");
+  }
+  tm_empty_vertex_segment_list();
+  tm_init_vertex_segment_list(f, status);
+  redraw_current_page();
 }

@@ -92,7 +92,7 @@ const tm_command_t kv_commands[] = {
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
     TODO("DEL", 0, nullptr, nullptr, "DELete", 1),
-    TODO("DISC", 0, nullptr, nullptr, "DISConnect", 1),
+    CMD("DISC", 0, nullptr, nullptr, kv_disconnect_cmd, "DISConnect", 1),
     TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
     // C
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
@@ -298,6 +298,7 @@ const tm_expand_rule_t kv_expand_rules[] = {
 void kv_interp_register() {
   tm_interp_register(&kv_program);
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
+  tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,

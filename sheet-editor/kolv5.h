@@ -141,3 +141,4 @@ void kv_template_dot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -1,7 +1,9 @@
 // The net topology engine: vertices, segments and nets with their
 // primitives, junction dots and straightening, point lookups, wire entry
 // between two points, and the bounds of a net.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "kolv5.h"
 #include "kolv5_net.h"
@@ -1004,4 +1006,257 @@ void kv_check_net_invariants(INTEGER16*, tm_string_record_t*) {
       report("net box", id);
   }
   if (faults == 0) tm_interp_show("# net invariants : ok ");
+}
+
+// ---------------------------------------------------------------------------
+// Deleting nets.
+
+namespace {
+
+// A stub net for pin connection k: a new net, a vertex at the pin and the
+// zero-length segment (pin, vertex).
+void make_stub_net(tm_file_index_t f, INTEGER16 k) {
+  const tm_pointreal_t p = kv_end_position(f, k);
+  INTEGER16 n = 0, w = 0, s = 0;
+  kv_create_new_net(f, &n, status);
+  kv_create_new_vertex(f, n, p.x, p.y, &w, status);
+  kv_create_new_segment(f, n, k, w, &s, status);
+  kv_compute_set_new_net_bounds(f, n, status);
+}
+
+void delete_children(tm_file_index_t f, INTEGER16 father) {
+  if (father <= 0) return;
+  for (INTEGER16 c = at(f, father)->child1; c > 0; c = at(f, c)->following)
+    if (!deleted(f, c)) mark_deleted(f, c);
+}
+
+}  // namespace
+
+void kv_delete_net(tm_file_index_t f, INTEGER16 net_id) {
+  if (!in_range(f, net_id)) {
+    tm_debug(" KV_DELETE_NET : net_id invalid : %12d\n", net_id);
+    fail(tm_code_object_id_invalid);
+  }
+  if (at(f, net_id)->object_type != tm_type_net) {
+    tm_debug(" KV_DELETE_NET : net_id type : %12d\n", at(f, net_id)->object_type);
+    fail(tm_code_object_type_invalid);
+  }
+  const INTEGER16 g = kv_net_graphics_id(f, net_id);
+  const INTEGER16 pf = kv_net_propfam_id(f, net_id);
+  if (!deleted(f, net_id)) mark_deleted(f, net_id);
+  for (INTEGER16 c = g > 0 ? at(f, g)->child1 : 0; c > 0; c = at(f, c)->following) {
+    for (int k = 0; k < 2; ++k) {
+      const INTEGER16 e = k == 0 ? seg(f, c)->vertex1 : seg(f, c)->vertex2;
+      if (!in_range(f, e) || deleted(f, e) || end_net(at(f, e)) != net_id) continue;
+      if (at(f, e)->object_type == tm_type_vertex_2d) {
+        mark_deleted(f, e);
+      } else if (at(f, e)->object_type == tm_type_pinpropfam) {
+        kv_set_vertex_dotted(f, e, false, status);
+        make_stub_net(f, e);
+      }
+    }
+  }
+  delete_children(f, g);
+  delete_children(f, pf);
+  delete_children(f, net_id);
+}
+
+void kv_del_seg_incl_pin_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 pin_id, bool* net_ok,
+                                STATUS_T* st) {
+  const char* p = " KV_DEL_SEG_INCL_PIN_IN_NET";
+  *net_ok = false;
+  if (!in_range(f, net_id)) {
+    tm_debug("%s : net_id invalid : %12d\n", p, net_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  if (at(f, net_id)->object_type != tm_type_net) {
+    tm_debug("%s : net_id type : %12d\n", p, at(f, net_id)->object_type);
+    tm_set_status(tm_code_object_type_invalid, st);
+  }
+  if (!in_range(f, pin_id)) {
+    tm_debug("%s : pinpropfam_id invalid : %12d\n", p, pin_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  if (at(f, pin_id)->object_type != tm_type_pinpropfam) {
+    tm_debug("%s : pinpropfam_id type : %12d\n", p, at(f, pin_id)->object_type);
+    tm_set_status(tm_code_object_type_invalid, st);
+  }
+  if (deleted(f, pin_id)) {
+    tm_debug("%s : DELETED : pinpropfam_id : %12d\n", p, pin_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  const INTEGER16 g = kv_net_graphics_id(f, net_id);
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
+    if (deleted(f, c)) continue;
+    if (seg(f, c)->vertex1 == pin_id || seg(f, c)->vertex2 == pin_id)
+      mark_deleted(f, c);
+    else
+      *net_ok = true;
+  }
+  if (!*net_ok) kv_delete_net(f, net_id);
+  st->all = tm_operation_ok;
+}
+
+// Removes the live segments of the net whose two ends are live and selected
+// (a zero-length stub at a pin stays) and splits what is left into connected
+// nets. Answers whether a segment was removed.
+bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id) {
+  const INTEGER16 g = kv_net_graphics_id(f, net_id);
+  auto selected = [&](INTEGER16 e) {
+    bool s = false;
+    if (in_range(f, e) && !deleted(f, e)) tm_inq_object_selected(f, e, &s, status);
+    return s;
+  };
+  bool changed = false;
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
+    if (deleted(f, c)) continue;
+    auto* s = seg(f, c);
+    if (!selected(s->vertex1) || !selected(s->vertex2)) continue;
+    const tm_pointreal_t p1 = kv_end_position(f, s->vertex1);
+    const tm_pointreal_t p2 = kv_end_position(f, s->vertex2);
+    const bool pin = at(f, s->vertex1)->object_type == tm_type_pinpropfam ||
+                     at(f, s->vertex2)->object_type == tm_type_pinpropfam;
+    if (pin && p1.x == p2.x && p1.y == p2.y) continue;
+    mark_deleted(f, c);
+    changed = true;
+  }
+  if (!changed) return false;
+
+  // The live segments left, in sibling order, grouped by touching ends.
+  std::vector<INTEGER16> live;
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following)
+    if (!deleted(f, c)) live.push_back(c);
+  std::vector<int> group(live.size(), -1);
+  auto touch = [&](INTEGER16 a, INTEGER16 b) {
+    const tm_pointreal_t a1 = kv_end_position(f, seg(f, a)->vertex1);
+    const tm_pointreal_t a2 = kv_end_position(f, seg(f, a)->vertex2);
+    const tm_pointreal_t b1 = kv_end_position(f, seg(f, b)->vertex1);
+    const tm_pointreal_t b2 = kv_end_position(f, seg(f, b)->vertex2);
+    auto eq = [](tm_pointreal_t x, tm_pointreal_t y) { return x.x == y.x && x.y == y.y; };
+    return eq(a1, b1) || eq(a1, b2) || eq(a2, b1) || eq(a2, b2);
+  };
+  int groups = 0;
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (group[i] >= 0) continue;
+    std::vector<size_t> todo = {i};
+    group[i] = groups;
+    while (!todo.empty()) {
+      const size_t cur = todo.back();
+      todo.pop_back();
+      for (size_t j = i + 1; j < live.size(); ++j)
+        if (group[j] < 0 && touch(live[cur], live[j])) {
+          group[j] = groups;
+          todo.push_back(j);
+        }
+    }
+    ++groups;
+  }
+  if (groups == 0) {
+    kv_delete_net(f, net_id);
+    return true;
+  }
+  // Every group but the last moves into a new net; the net's properties go
+  // with the first group larger than all the groups after it.
+  std::vector<int> size(groups, 0);
+  for (int x : group) ++size[x];
+  int props_to = groups - 1;
+  for (int k = 0; k < groups - 1 && props_to == groups - 1; ++k) {
+    int after = 0;
+    for (int j = k + 1; j < groups; ++j) after += size[j];
+    if (size[k] > after) props_to = k;
+  }
+  const INTEGER16 pf = kv_net_propfam_id(f, net_id);
+  for (int k = 0; k < groups - 1; ++k) {
+    INTEGER16 n = 0;
+    kv_create_new_net(f, &n, status);
+    const INTEGER16 tg = kv_net_graphics_id(f, n);
+    INTEGER16 type = 0;
+    tm_object_open(f, tg, &type, status);
+    for (size_t i = 0; i < live.size(); ++i) {
+      if (group[i] != k) continue;
+      INTEGER16 copy = 0;
+      tm_object_copy(f, live[i], at(f, live[i])->origin, f, &copy, status);
+      mark_deleted(f, live[i]);
+      kv_set_vertex_to_net(f, seg(f, copy)->vertex1, n, status);
+      kv_set_vertex_to_net(f, seg(f, copy)->vertex2, n, status);
+    }
+    tm_object_close(f, tg, status);
+    if (k == props_to) {
+      const INTEGER16 tp = kv_net_propfam_id(f, n);
+      tm_object_open(f, tp, &type, status);
+      for (INTEGER16 c = at(f, pf)->child1; c > 0; c = at(f, c)->following) {
+        if (deleted(f, c)) continue;
+        INTEGER16 copy = 0;
+        tm_object_copy(f, c, at(f, c)->origin, f, &copy, status);
+        if (!as<tm_object_property_rec_t>(at(f, copy))->visible)
+          tm_set_object_unvisible(f, copy, true, status);
+        mark_deleted(f, c);
+      }
+      tm_object_close(f, tp, status);
+    }
+    kv_compute_set_new_net_bounds(f, n, status);
+    kv_update_net_vertex_dotted(f, n, status);
+  }
+  // The ends of the removed segments that no live segment of the net uses
+  // any more: a pin gets a stub net, a vertex is deleted.
+  std::vector<INTEGER16> used;
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following)
+    if (!deleted(f, c)) {
+      used.push_back(seg(f, c)->vertex1);
+      used.push_back(seg(f, c)->vertex2);
+    }
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
+    if (!deleted(f, c)) continue;
+    for (int k = 0; k < 2; ++k) {
+      const INTEGER16 e = k == 0 ? seg(f, c)->vertex1 : seg(f, c)->vertex2;
+      if (!in_range(f, e) || deleted(f, e) || end_net(at(f, e)) != net_id) continue;
+      if (std::find(used.begin(), used.end(), e) != used.end()) continue;
+      if (at(f, e)->object_type == tm_type_pinpropfam) {
+        kv_set_vertex_dotted(f, e, false, status);
+        make_stub_net(f, e);
+      } else {
+        mark_deleted(f, e);
+      }
+      used.push_back(e);
+    }
+  }
+  kv_compute_set_new_net_bounds(f, net_id, status);
+  kv_update_net_vertex_dotted(f, net_id, status);
+  return true;
+}
+
+// procedure "kv_select_ends_at" (DODIRectbin kv_select_ends_at x y): selects
+// every live vertex and pin connection of the EDIT sheet at the point, as a
+// picked selection would; the wiring tests use it to prepare DISConnect.
+void kv_select_ends_at(INTEGER16* nbarg, tm_string_record_t* args) {
+  if (*nbarg != 2) {
+    tm_interp_show("# !! kv_select_ends_at : x y ? ");
+    return;
+  }
+  tm_string_record_t wx = {}, wy = {};
+  for (int i = 1; i < args[0].len; ++i) wx.char_[wx.len++] = args[0].char_[i];
+  for (int i = 0; i < args[1].len / 2; ++i) wy.char_[wy.len++] = args[1].char_[i];
+  tm_pointreal_t raw = {0, 0}, p = {0, 0};
+  bool e1 = false, e2 = false;
+  tm_string_to_real(&wx, &raw.x, &e1);
+  tm_string_to_real(&wy, &raw.y, &e2);
+  if (e1 || e2) {
+    tm_interp_show("# !! kv_select_ends_at : x y ? ");
+    return;
+  }
+  tm_round_snap(raw, &p);
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  const INTEGER16 n_max = id_max(f);
+  int n = 0;
+  for (INTEGER16 id = 1; id >= 1 && id <= n_max; ++id) {
+    gene* g = at(f, id);
+    if (tm_gene_deleted(g) || !is_end(g)) continue;
+    const tm_pointreal_t q = kv_end_position(f, id);
+    if (q.x != p.x || q.y != p.y) continue;
+    tm_set_object_selected(f, id, true, status);
+    ++n;
+  }
+  char line[80];
+  snprintf(line, sizeof line, "# selected ends : %d ", n);
+  tm_interp_show(line);
 }

@@ -41,3 +41,10 @@ void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T
 
 // The consistency check of the wiring (named procedure for DODIRectbin).
 void kv_check_net_invariants(INTEGER16* nbarg, tm_string_record_t* args);
+
+void kv_delete_net(tm_file_index_t f, INTEGER16 net_id);
+void kv_del_seg_incl_pin_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 pin_id, bool* net_ok,
+                                STATUS_T* status);
+bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id);
+// Selects the ends at a point (named procedure for DODIRectbin).
+void kv_select_ends_at(INTEGER16* nbarg, tm_string_record_t* args);

@@ -37,6 +37,14 @@ const WiringCase cases[] = {
     {"Crossing", "NET STArt 2 1\nNET CONtinue 2 3\nNET STArt 1 2\nNET CONtinue 3 2\n", 2, 2, 0},
     {"EndInsideSegment", "NET STArt 1 1\nNET CONtinue 3 1\nNET STArt 2 3\nNET CONtinue 2 1\n", 1, 3,
      1},
+    {"DeleteMiddleSegment",
+     "NET STArt 1 1\nNET CONtinue 3 1\nNET CONtinue 3 3\nNET CONtinue 5 3\n"
+     "DODIRectbin kv_select_ends_at 3 1\nDODIRectbin kv_select_ends_at 3 3\nDISConnect SEGment\n",
+     2, 2, 0},
+    {"DisconnectNet",
+     "NET STArt 1 1\nNET CONtinue 3 1\nNET STArt 1 3\nNET CONtinue 3 3\n"
+     "DODIRectbin kv_select_ends_at 3 1\nDISConnect Nonsense\n",
+     1, 1, 0},
 };
 
 // The dump without the boxes of the net and vertex families: creating a
@@ -107,7 +115,7 @@ TEST_P(Wiring, InvariantsSavedNetsUndoAndRedo) {
     const size_t e = lines.find('\n', p);
     const std::string cmd = lines.substr(p, e - p);
     checked += cmd + "\nDODIRectbin kv_check_net_invariants\n";
-    if (cmd.rfind("NET CON", 0) == 0) ++steps;
+    if (cmd.rfind("NET CON", 0) == 0 || cmd.rfind("DISC", 0) == 0) ++steps;
     p = e + 1;
   }
   std::string undo_all;
@@ -120,7 +128,8 @@ TEST_P(Wiring, InvariantsSavedNetsUndoAndRedo) {
   kolv("after", checked + "BYE\n");
   const std::string journal = read_file(dir_.file("after/current_session"));
   EXPECT_EQ(count(journal, "# !! net invariant"), 0) << journal;
-  EXPECT_EQ(count(journal, "# net invariants : ok"), count(checked, "DODIRectbin"));
+  EXPECT_EQ(count(journal, "# net invariants : ok"),
+            count(checked, "DODIRectbin kv_check_net_invariants"));
   const std::string after = reopened_dump("after");
   EXPECT_EQ(count(after, "object_type :             net\n"), c.nets) << after;
   EXPECT_EQ(count(after, "object_type :         segment\n"), c.segments) << after;
