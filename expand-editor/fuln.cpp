@@ -91,33 +91,115 @@ void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
   end_cmd(n, k, false);
 }
 
+void fu_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
+  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
+}
+
+bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
+}
+
+// An entry with a plain handler, one whose handler this build does not have
+// (it answers with the refusal of a command not available), one with an
+// extra test.
 #define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
+#define TODO(W1, EXACT, W2, W3, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
+#define TODOT(W1, W2, T, CANON, NK) \
+  { W1, 0, W2, nullptr, T, nullptr, nullptr, CANON, NK }
 
+// The dispatch table in the order the words are tested.
 const tm_command_t fu_commands[] = {
+    TODO("$CU1", 4, nullptr, nullptr, "$CU1", 1),
+    TODO("$CD1", 4, nullptr, nullptr, "$CD1", 1),
+    TODO("$CL1", 4, nullptr, nullptr, "$CL1", 1),
+    TODO("$CR1", 4, nullptr, nullptr, "$CR1", 1),
+    TODO("$CU4", 4, nullptr, nullptr, "$CU4", 1),
+    TODO("$CD4", 4, nullptr, nullptr, "$CD4", 1),
+    TODO("$CL4", 4, nullptr, nullptr, "$CL4", 1),
+    TODO("$CR4", 4, nullptr, nullptr, "$CR4", 1),
+    TODO("$VPTU5", 6, nullptr, nullptr, "$VPTU5", 1),
+    TODO("$VPTD5", 6, nullptr, nullptr, "$VPTD5", 1),
+    TODO("$VPTL5", 6, nullptr, nullptr, "$VPTL5", 1),
+    TODO("$VPTR5", 6, nullptr, nullptr, "$VPTR5", 1),
+    TODO("$VPTU2", 7, nullptr, nullptr, "$VPTU20", 1),
+    TODO("$VPTD2", 7, nullptr, nullptr, "$VPTD20", 1),
+    TODO("$VPTL2", 7, nullptr, nullptr, "$VPTL20", 1),
+    TODO("$VPTR2", 7, nullptr, nullptr, "$VPTR20", 1),
+    TODO("$VPTU8", 7, nullptr, nullptr, "$VPTU80", 1),
+    TODO("$VPTD8", 7, nullptr, nullptr, "$VPTD80", 1),
+    TODO("$VPTL8", 7, nullptr, nullptr, "$VPTL80", 1),
+    TODO("$VPTR8", 7, nullptr, nullptr, "$VPTR80", 1),
+    // A
+    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
+    // B, D
+    TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, fu_bye_cmd, "BYE", 1),
-    CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
-    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
+    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    // C
+    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
+    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
+    CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
+    // E to H
     CMD("GEN", 0, "DAT", nullptr, fu_generate_data_cmd_h, "GENerate DATa", 2),
+    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
+    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
+    TODOT("GRID", nullptr, second_begins_with_o, "GRID", 1),
+    TODO("GRID", 0, "ST", nullptr, "GRID STEp", 2),
+    TODO("HAR", 0, nullptr, nullptr, "HARdcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
+    // I, K, L
+    CMD("LIST", 0, "OBJ", nullptr, fu_list_obj_cmd, "LIST OBJ", 2),
+    // M to O
+    TODO("MARK", 4, "RECT", nullptr, "MARK RECtangle", 2),
+    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
+    // P to R
     CMD("PARAM", 0, nullptr, nullptr, fu_parameter_cmd_h, "PARAMeter", 1),
-    CMD("PRIM", 0, nullptr, nullptr, fu_primitive_cmd_h, "PRIMitive", 1),
-    CMD("PROP", 0, "INS", nullptr, fu_property_instance_cmd_h, "PROPerty INStance", 2),
-    CMD("PROP", 0, "PIN", nullptr, fu_property_pin_cmd_h, "PROPerty PIN", 2),
-    CMD("PROP", 0, "NET", nullptr, fu_property_net_cmd_h, "PROPerty NET", 2),
-    CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
+    TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
+    TODO("POP", 0, nullptr, nullptr, "POP", 1),
+    CMD("PRIMI", 0, nullptr, nullptr, fu_primitive_cmd_h, "PRIMitive", 1),
+    CMD("PRO", 0, "INS", nullptr, fu_property_instance_cmd_h, "PROperty INStance", 2),
+    CMD("PRO", 0, "NET", nullptr, fu_property_net_cmd_h, "PROperty NET", 2),
+    CMD("PRO", 0, "PIN", nullptr, fu_property_pin_cmd_h, "PROperty PIN", 2),
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
-    CMD("RUN", 3, nullptr, nullptr, fu_run_cmd_h, "RUN", 1),
+    CMD("RUN", 0, nullptr, nullptr, fu_run_cmd_h, "RUN", 1),
+    CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
+    // S
+    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
+    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
+    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
+    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    TODO("SEN", 0, nullptr, nullptr, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
+    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    TODOT("SMA", nullptr, second_begins_with_o, "SMAsh", 1),
+    TODOT("SNA", nullptr, second_begins_with_o, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    TODO("STA", 0, "NET", nullptr, "STAtus NET", 2),
+    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
+    TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
+    // T, U
     CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),
+    TODOT("TRANS", nullptr, second_begins_with_o, "TRANScript", 1),
+    TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
+    TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
+    // V to Z
+    TODO("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
+    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
+    TODO("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
+    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
+    TODO("VIE", 0, "UP", nullptr, "VIEw UP", 2),
 };
+#undef TODO
+#undef TODOT
 #undef CMD
 
 void set_busy(bool on) {

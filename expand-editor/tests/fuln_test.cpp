@@ -124,7 +124,8 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
 
   std::string cmd = "RUN\n";  // refused: nothing set yet
   for (const char* line : settings) cmd += std::string(line) + "\n";
-  cmd += "ASSIgn $VAR1 fuln\nRUN\nQUIT\n";
+  // An unknown command, one this build does not run, the object list.
+  cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nVIEw ALL\nLIST OBJ\nQUIT\n";
   write_file(dir_.file("run.cmd"), cmd);
   auto r = start({"top", "run.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
@@ -137,6 +138,7 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
             std::string::npos)
       << journal;
   expect_golden("fuln_run.journal", masked(journal));
+  EXPECT_TRUE(testsupport::file_exists(top + "/list_obj_file"));
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
       << r.out;
 }
