@@ -101,7 +101,7 @@ void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
   std::string tail = words_from_third(nkeyword, keyword);
   if (nkeyword < 2 || nkeyword > 3) {
     fu_show("# CHEck  SHEet  " + tail);
-    fu_show(nb_par_invalid);
+    fu_show(fu_nb_par_invalid);
     return;
   }
   int32_t fid = tm_vext.file_id_edit;

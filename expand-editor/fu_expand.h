@@ -24,13 +24,24 @@ struct fu_defref_var_rec_t {
   bool gen_data;         // GENerate DATa: RUN also writes fuln_data
   int16_t expand_level;  // the level being walked
   int32_t macro_level;   // the macro whose sub-sheet is being walked
+  // The expand editor program's own part of the session.
+  bool save_to_do;                 // BYE 1, QUIT 0; nothing reads it
+  int16_t file_level_cur;          // level shown in the EDIT page
+  int16_t file_level_max;          // deepest level opened; closed at the end
+  int16_t nb_of_ext_arg;           // arguments after the start-up command file
+  tm_string_record_t ext_arg[30];  // $ARG table of top-level lines
+  tm_string_record_t top_var[30];  // $VAR table of top-level lines
+  tm_pointreal_t obj_ptr1;
+  tm_pointreal_t obj_ptr2;
+  bool mark_rect_done;
+  bool smash_done;
 };
 extern fu_defref_var_rec_t fu_pext;
 
 // The session's warning count (the error count is tm_vext.num_errors).
 extern INTEGER16 fu_num_warnings;
 
-extern const char nb_par_invalid[];
+extern const char fu_nb_par_invalid[];
 
 // ---- Settings commands (word 1 is the command keyword) ----
 void fu_parameter_cmd(int16_t nb_words, tm_string_record_t* words);

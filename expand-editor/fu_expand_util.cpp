@@ -1,13 +1,10 @@
-// Helpers of the expansion sources.
-//
-// The property lookups stand in for the sheet property value lookups of the
-// flat design module until those are in the tree; they answer through the
-// toolkit's own lookups and must then be replaced by calls of
-// fu_get_valueof_prop_inst, _pin, _pinpropfam and _net.
+// Helpers of the expansion sources. The property lookups answer through the
+// sheet property value lookups of fu_sheetprops.
 #include "fu_expand_util.h"
 
 #include <cstring>
 
+#include "fu_sheetprops.h"
 #include "tm_shell.h"
 
 tm_string_record_t fu_rec(std::string_view s) {
@@ -49,14 +46,14 @@ std::optional<std::string> ask(Lookup f, uint8_t fi, int16_t id, std::string_vie
 }  // namespace
 
 std::optional<std::string> fu_prop_inst(uint8_t fi, int16_t inst, std::string_view name) {
-  return ask(kv_get_valueof_prop_inst, fi, inst, name);
+  return ask(fu_get_valueof_prop_inst, fi, inst, name);
 }
 std::optional<std::string> fu_prop_pin(uint8_t fi, int16_t pin, std::string_view name) {
-  return ask(kv_get_valueof_prop_pin, fi, pin, name);
+  return ask(fu_get_valueof_prop_pin, fi, pin, name);
 }
 std::optional<std::string> fu_prop_pinpropfam(uint8_t fi, int16_t ppf, std::string_view name) {
-  return ask(kv_get_valueof_prop_pinpropfam, fi, ppf, name);
+  return ask(fu_get_valueof_prop_pinpropfam, fi, ppf, name);
 }
 std::optional<std::string> fu_prop_net(uint8_t fi, int16_t net, std::string_view name) {
-  return ask(kv_get_valueof_prop_net, fi, net, name);
+  return ask(fu_get_valueof_prop_net, fi, net, name);
 }

@@ -237,7 +237,7 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
   uint8_t fi = fu_pext.arrayof_file[0].file_index;
   const char* refusal = nullptr;
   if (nb_words != 1)
-    refusal = nb_par_invalid;
+    refusal = fu_nb_par_invalid;
   else if (fu_sext.nbof_primitive == 0)
     refusal = "# !! Error : No property to define the PRIMITIVE ? ";
   else if (fu_sext.nbof_property_instance == 0)

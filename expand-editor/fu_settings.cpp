@@ -5,7 +5,7 @@
 
 #include "fu_expand_util.h"
 
-const char nb_par_invalid[] = "# !! Error : parameter number invalid ? ";
+const char fu_nb_par_invalid[] = "# !! Error : parameter number invalid ? ";
 
 namespace {
 
@@ -22,7 +22,7 @@ void refuse(const char* head, int16_t nb, const tm_string_record_t* w, int from,
 void property_cmd(int16_t nb, tm_string_record_t* w, fu_arrayof_prop_type_t& table, int32_t& count,
                   const char* accepted_head, const char* refused_head, const char* kind) {
   if (nb < 4) {
-    refuse(refused_head, nb, w, 3, nb_par_invalid);
+    refuse(refused_head, nb, w, 3, fu_nb_par_invalid);
     return;
   }
   std::string echo = std::string(accepted_head) + fu_text(w[2]);
@@ -46,7 +46,7 @@ void property_cmd(int16_t nb, tm_string_record_t* w, fu_arrayof_prop_type_t& tab
 void fu_parameter_cmd(int16_t nb, tm_string_record_t* w) {
   const char* head = "# PARAMeter ";
   if (nb < 3 || nb > 5) {
-    refuse(head, nb, w, 2, nb_par_invalid);
+    refuse(head, nb, w, 2, fu_nb_par_invalid);
     return;
   }
   if (fu_sext.nbof_parameter >= fu_max_prop_type) {
@@ -86,7 +86,7 @@ void fu_parameter_cmd(int16_t nb, tm_string_record_t* w) {
 void fu_primitive_cmd(int16_t nb, tm_string_record_t* w) {
   const char* head = "# PRIMitive ";
   if (nb < 2 || nb > 3) {
-    refuse(head, nb, w, 2, nb_par_invalid);
+    refuse(head, nb, w, 2, fu_nb_par_invalid);
     return;
   }
   if (fu_sext.nbof_primitive >= fu_max_prop_type) {
@@ -130,7 +130,7 @@ void fu_time_step_cmd(int16_t nb, tm_string_record_t* w) {
     fu_show(error);
   };
   if (nb != 3) {
-    refused(nb_par_invalid);
+    refused(fu_nb_par_invalid);
     return;
   }
   float v = 0;
@@ -157,7 +157,7 @@ void fu_generate_data_cmd(int16_t nb, tm_string_record_t* w) {
   bool off = word.size() >= 2 && fu_same_blind(word.substr(0, 2), "OF");
   if (nb != 3 || (!on && !off)) {
     fu_show("# GENerate DATa " + word);
-    fu_show(nb != 3 ? nb_par_invalid : "# !! Error : ON or OFF ? ");
+    fu_show(nb != 3 ? fu_nb_par_invalid : "# !! Error : ON or OFF ? ");
     return;
   }
   fu_pext.gen_data = on;

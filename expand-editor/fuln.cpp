@@ -1,0 +1,697 @@
+// The expand editor fuln (Motif flavour): main, the root function, start-up
+// and end of the run, the interpreter's command table and the front-end
+// hooks the shell builds the window from. The expansion itself (settings,
+// RUN, CHEck SHEet) lives in fu_expand.
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <X11/keysym.h>
+#include <Xm/PushBG.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
+#include "fu_expand.h"
+#include "tm_interp.h"
+#include "tm_mod0.h"
+#include "tm_motif.h"
+#include "tm_picture.h"
+#include "tm_shell.h"
+
+char top_window_title[512] = "Expand Editor FULN  ";
+char tm_button02_label[] = "SAVE";
+const char* tm_button02_tooltip = "Quit";
+tm_string_record_t init_do_file = {};
+int argc_ofmain = 0;
+char** argv_ofmain = nullptr;
+char fu_cur_dir[512] = ".";
+char fu_cur_sheet_name[512] = "NewSh";
+FILE* fu_fmen = nullptr;
+
+void initialize();
+void finalize();
+void initparam_before();
+void fu_post_init_file_Index_cmd(INTEGER32 file_index);
+void fuln_root(int argc, char** argv);
+[[noreturn]] void fuln_main_quit();
+void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                        tm_string_record_t* var_father);
+
+namespace {
+
+int first_time_display_edit = 1;
+
+void run_line(const char* text) {
+  tm_string_record_t line = {};
+  const size_t n = strnlen(text, tm_string_max_len);
+  memcpy(line.char_, text, n);
+  line.len = static_cast<INTEGER32>(n);
+  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+}
+
+// ---- Command handlers over the expansion library ----
+
+#define FU_SETTING(NAME)                                            \
+  void NAME##_h(INTEGER16* nkeyword, tm_string_record_t* keyword) { \
+    NAME(*nkeyword, keyword);                                       \
+  }
+FU_SETTING(fu_parameter_cmd)
+FU_SETTING(fu_primitive_cmd)
+FU_SETTING(fu_property_instance_cmd)
+FU_SETTING(fu_property_pin_cmd)
+FU_SETTING(fu_property_net_cmd)
+FU_SETTING(fu_time_step_cmd)
+FU_SETTING(fu_generate_data_cmd)
+FU_SETTING(fu_run_cmd)
+FU_SETTING(fu_check_sheet_cmd)
+#undef FU_SETTING
+
+void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
+  if (*nkeyword != 1) {
+    tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
+    return;
+  }
+  tm_iext.end_flag = true;
+  fu_pext.save_to_do = bye;
+  tm_interp_show(bye ? " BYE " : " QUIT  ");
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+  fuln_main_quit();
+}
+void fu_bye_cmd(INTEGER16* n, tm_string_record_t* k) {
+  end_cmd(n, k, true);
+}
+void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
+  end_cmd(n, k, false);
+}
+
+void fu_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
+  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
+}
+
+bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
+}
+
+// An entry with a plain handler, one whose handler this build does not have
+// (it answers with the refusal of a command not available), one with an
+// extra test.
+#define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
+#define TODO(W1, EXACT, W2, W3, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
+#define TODOT(W1, W2, T, CANON, NK) \
+  { W1, 0, W2, nullptr, T, nullptr, nullptr, CANON, NK }
+
+// The dispatch table in the order the words are tested.
+const tm_command_t fu_commands[] = {
+    TODO("$CU1", 4, nullptr, nullptr, "$CU1", 1),
+    TODO("$CD1", 4, nullptr, nullptr, "$CD1", 1),
+    TODO("$CL1", 4, nullptr, nullptr, "$CL1", 1),
+    TODO("$CR1", 4, nullptr, nullptr, "$CR1", 1),
+    TODO("$CU4", 4, nullptr, nullptr, "$CU4", 1),
+    TODO("$CD4", 4, nullptr, nullptr, "$CD4", 1),
+    TODO("$CL4", 4, nullptr, nullptr, "$CL4", 1),
+    TODO("$CR4", 4, nullptr, nullptr, "$CR4", 1),
+    TODO("$VPTU5", 6, nullptr, nullptr, "$VPTU5", 1),
+    TODO("$VPTD5", 6, nullptr, nullptr, "$VPTD5", 1),
+    TODO("$VPTL5", 6, nullptr, nullptr, "$VPTL5", 1),
+    TODO("$VPTR5", 6, nullptr, nullptr, "$VPTR5", 1),
+    TODO("$VPTU2", 7, nullptr, nullptr, "$VPTU20", 1),
+    TODO("$VPTD2", 7, nullptr, nullptr, "$VPTD20", 1),
+    TODO("$VPTL2", 7, nullptr, nullptr, "$VPTL20", 1),
+    TODO("$VPTR2", 7, nullptr, nullptr, "$VPTR20", 1),
+    TODO("$VPTU8", 7, nullptr, nullptr, "$VPTU80", 1),
+    TODO("$VPTD8", 7, nullptr, nullptr, "$VPTD80", 1),
+    TODO("$VPTL8", 7, nullptr, nullptr, "$VPTL80", 1),
+    TODO("$VPTR8", 7, nullptr, nullptr, "$VPTR80", 1),
+    // A
+    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
+    {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
+    // B, D
+    TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
+    CMD("BYE", 3, nullptr, nullptr, fu_bye_cmd, "BYE", 1),
+    CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
+    CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
+    CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
+    CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
+    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    // C
+    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
+    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
+    CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
+    // E to H
+    CMD("GEN", 0, "DAT", nullptr, fu_generate_data_cmd_h, "GENerate DATa", 2),
+    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
+    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
+    TODOT("GRID", nullptr, second_begins_with_o, "GRID", 1),
+    TODO("GRID", 0, "ST", nullptr, "GRID STEp", 2),
+    TODO("HAR", 0, nullptr, nullptr, "HARdcopy", 1),
+    CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
+    // I, K, L
+    CMD("LIST", 0, "OBJ", nullptr, fu_list_obj_cmd, "LIST OBJ", 2),
+    // M to O
+    TODO("MARK", 4, "RECT", nullptr, "MARK RECtangle", 2),
+    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
+    // P to R
+    CMD("PARAM", 0, nullptr, nullptr, fu_parameter_cmd_h, "PARAMeter", 1),
+    TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
+    TODO("POP", 0, nullptr, nullptr, "POP", 1),
+    CMD("PRIMI", 0, nullptr, nullptr, fu_primitive_cmd_h, "PRIMitive", 1),
+    CMD("PRO", 0, "INS", nullptr, fu_property_instance_cmd_h, "PROperty INStance", 2),
+    CMD("PRO", 0, "NET", nullptr, fu_property_net_cmd_h, "PROperty NET", 2),
+    CMD("PRO", 0, "PIN", nullptr, fu_property_pin_cmd_h, "PROperty PIN", 2),
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    CMD("RUN", 0, nullptr, nullptr, fu_run_cmd_h, "RUN", 1),
+    CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
+    // S
+    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
+    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
+    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
+    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    TODO("SEN", 0, nullptr, nullptr, "SENd", 1),
+    CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
+    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    TODOT("SMA", nullptr, second_begins_with_o, "SMAsh", 1),
+    TODOT("SNA", nullptr, second_begins_with_o, "SNAp", 1),
+    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    TODO("STA", 0, "NET", nullptr, "STAtus NET", 2),
+    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
+    TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
+    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
+    // T, U
+    CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),
+    TODOT("TRANS", nullptr, second_begins_with_o, "TRANScript", 1),
+    TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
+    TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
+    // V to Z
+    TODO("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
+    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
+    TODO("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
+    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
+    TODO("VIE", 0, "UP", nullptr, "VIEw UP", 2),
+};
+#undef TODO
+#undef TODOT
+#undef CMD
+
+void set_busy(bool on) {
+  const bool changed = tm_vext.cmd_executing != on;
+  tm_vext.cmd_executing = on;
+  if (changed && tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
+}
+
+bool ctrl_a_waiting() {
+  if (tm_vext.dpy == nullptr) return false;
+  if (XEventsQueued(tm_vext.dpy, QueuedAfterFlush) == 0) return false;
+  return tm_find_event(KeyPress, 'a', ControlMask);
+}
+
+void sync_display() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+void cursor_to_base_point() {
+  tm_vext.obj_pos = tm_vext.base_point;
+}
+
+const tm_interp_program_t fu_program = {
+    "FU_PROCESS_COMMAND",
+    "fu_exec_cmd",
+    fu_commands,
+    static_cast<int>(sizeof fu_commands / sizeof fu_commands[0]),
+    tm_split_single_quotes,
+    false,
+    fu_pext.ext_arg,
+    fu_pext.top_var,
+    "#  !!! Unknown Command  ?? ",
+    "# Error on : ",
+    "# Found invalid $ARG(n) in command line ",
+    "# Found invalid $VAR(n) in command line ",
+    "BAD First CHAR !! ",
+    "fup_",
+    "/fuln/help/list_commands",
+    "/fuln/help/fu_1_",
+    set_busy,
+    ctrl_a_waiting,
+    sync_display,
+    nullptr,
+    cursor_to_base_point,
+};
+
+// Runs the key-binding command file of the install root, when there is one.
+void run_init_key() {
+  tm_string_record_t path;
+  tm_copy_const("$VELUMORA/fuln/init_key", &path);
+  bool ok = false;
+  tm_popen_file(&path, 'r', true, &fu_fmen, &ok);
+  if (!ok || fu_fmen == nullptr) return;
+  fclose(fu_fmen);
+  fu_fmen = nullptr;
+  tm_string_record_t line;
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(&path, &line);
+  tm_concat_sp(&line);
+  tm_array_param_t args;
+  tm_array_param_t vars;
+  tm_interp_empty_params(args);
+  tm_interp_empty_params(vars);
+  fu_process_command(&line, args, vars);
+}
+
+void file_quit_cb(Widget, XtPointer, XtPointer) {
+  fuln_main_quit();
+}
+
+OpenMotif_RefMenuItem menu01_items[] = {
+    {"/File/Quit", &xmPushButtonGadgetClass, 'Q', nullptr, nullptr, file_quit_cb, {}},
+};
+
+bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
+  for (int guard = 0; obj_id >= 1 && obj_id <= id_max && guard <= tm_max_obj_level + 2; ++guard) {
+    tm_object_gene_rec_t* g = tm_object_at(f, obj_id, status);
+    if (tm_gene_deleted(g)) return true;
+    obj_id = g->father;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The interpreter.
+
+void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                        tm_string_record_t* var_father) {
+  tm_interp_process_command(loc_str_cmd, arg_father, var_father);
+}
+
+// ---------------------------------------------------------------------------
+// Program entry and session.
+
+int main(int argc, char** argv) {
+  tm_vext.debugfile = nullptr;
+  tm_vext.cursessfile = nullptr;
+  argc_ofmain = argc;
+  argv_ofmain = argv;
+  if (argc < 1) {
+    printf(" !! Unrecoverable Error : Invalid argument number:%2d  < 1 \n", argc);
+    exit(1);
+  }
+  for (int i = 0; i < argc; ++i) {
+    printf(" argument : %2d\n", i);
+    printf("   '");
+    char* a = argv[i];
+    for (int k = 0; k < 128 && a[k] != '\0'; ++k) {
+      const unsigned char c = static_cast<unsigned char>(a[k]);
+      if (c < 32 || c == 127) {
+        a[k] = '\0';
+        break;
+      }
+      putchar(a[k]);
+    }
+    printf("' \n");
+  }
+  tm_vext.argc_main = argc;
+  tm_vext.argv_main = argv;
+  const char* dir = argc > 1 ? argv[1] : "";
+  int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
+    exit(1);
+  }
+  xdelayms(1);
+  close(fd);
+  if (access(dir, R_OK | X_OK) != 0 || (fd = open(dir, O_RDONLY)) < 0) {
+    printf(" !! Unrecoverable Error : No unix 'R' right on the directory:'%s' ? \n", dir);
+    exit(1);
+  }
+  xdelayms(1);
+  close(fd);
+  fuln_root(argc, argv);
+  exit(0);
+}
+
+void fuln_root(int argc, char** argv) {
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  fu_num_warnings = 0;
+  tm_iext.end_flag = false;
+  tm_vext.all_init_done = false;
+  tm_store_arg(argc, argv);
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  if (pathname.len == 0) {
+    ++tm_vext.num_errors;
+    printf("\n        !!! error no SHEET dir_name  \n\n");
+    exit(0);
+  }
+  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
+  tm_get_date(&day, &month, &year, &hour, &minute);
+  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  printf("%23sexpand editor  from VELUMORA \n", "");
+
+  char debug_path[512];
+  snprintf(debug_path, sizeof debug_path, "%.*s/debug_fuln", pathname.len, pathname.char_);
+  int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (dfd < 0) {
+    ++tm_vext.num_errors;
+    printf("!!! ( fuln_root ) impossible to open debugfile_name  : \"%.*s\" \n",
+           static_cast<int>(strlen(debug_path)), debug_path);
+    exit(0);
+  }
+  close(dfd);
+  tm_vext.debugfile = fopen(debug_path, "w");
+  if (tm_vext.debugfile == nullptr) exit(0);
+  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path);
+  tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(strlen(debug_path)),
+           debug_path);
+  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+
+  initialize();
+  tm_debug("# main : END ofINITIALIZE \n");
+  tm_debug("# MAIN : num_errors : %d\n", tm_vext.num_errors);
+
+  if (tm_vext.num_errors == 0) {
+    tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+    tm_iext.str_cmd.len = 0;
+    tm_iext.str_cmd.char_[0] = '\0';
+    tm_interp_show("# FULN  version 2.02  OpenMotif");
+    tm_vext.base_point = tm_vext.obj_pos;
+    tm_debug("# main : init_do_file.len :%d\n", init_do_file.len);
+    tm_debug("# main : init_do_file :\"%.*s\"\n", init_do_file.len, init_do_file.char_);
+    if (init_do_file.len > 0) {
+      tm_string_record_t line;
+      tm_copy_const(" DO ", &line);
+      tm_concat_line(&init_do_file, &line);
+      tm_concat_sp(&line);
+      if (fu_pext.nb_of_ext_arg >= 1 && fu_pext.nb_of_ext_arg <= 30) {
+        for (int i = 0; i < fu_pext.nb_of_ext_arg; ++i) {
+          tm_concat_line(&fu_pext.ext_arg[i], &line);
+          tm_concat_sp(&line);
+        }
+      }
+      tm_debug("# main : before TM_PROCESS_COMMAND \n");
+      fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+      tm_debug("# main : after TM_PROCESS_COMMAND \n");
+    }
+    tm_debug("# main : step 5 \n");
+    tm_vext.all_init_done = true;
+    if (!tm_iext.end_flag) {
+      XSync(tm_vext.dpy, False);
+      xdelayms(100);
+      XtAppMainLoop(tm_vext.app);
+    }
+  }
+  finalize();
+}
+
+void initparam_before() {
+  tm_iext.do_ind = 0;
+  fu_pext.obj_ptr1 = {0, 0};
+  fu_pext.obj_ptr2 = {0, 0};
+  tm_vext.file_id_edit = tm_vext.file_id_context = 0;
+  tm_vext.file_id_act = tm_vext.file_id_views = 0;
+  fu_pext.gen_data = false;
+  fu_pext.macro_level = 0;
+  fu_pext.expand_level = 0;
+  fu_sext.nbof_parameter = fu_sext.nbof_primitive = 0;
+  fu_sext.nbof_property_instance = fu_sext.nbof_property_pin = fu_sext.nbof_property_net = 0;
+  fu_pext.nb_of_ext_arg = 0;
+}
+
+void initialize() {
+  const char* banner = "######    FULN  version 2.02  22 mar 2004    ######";
+  printf("\n%12s%s\n", "", banner);
+  printf("%12s%s\n\n", "", "######    expand editor, OpenMotif           ######");
+  tm_debug("\n%12s%s\n", "", banner);
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  fu_pext.file_level_max = fu_pext.file_level_cur = 0;
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  tm_debug("# INITIALIZE pathname : \"%.*s\"\n", pathname.len, pathname.char_);
+  tm_interp_empty_params(fu_pext.ext_arg);
+  tm_interp_empty_params(fu_pext.top_var);
+  tm_interp_register(&fu_program);
+  initparam_before();
+
+  tm_point16_t size = {0, 0};
+  INTEGER32 nplanes = 0;
+  STATUS_T st = {};
+  char name[256];
+  snprintf(name, sizeof name, "fuln  %.*s", pathname.len, pathname.char_);
+  tm_init(name, &size, &nplanes, &st);
+  if (st.all != tm_operation_ok) {
+    ++tm_vext.num_errors;
+    tm_debug("!!!  INIT TM package impossible \n");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
+
+  tm_check_string(&pathname);
+  tm_copy_line(&pathname, &tm_vext.cursessname);
+  tm_concat_const("/current_session", &tm_vext.cursessname);
+  bool ok = false;
+  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
+  if (!ok) {
+    ++tm_vext.num_errors;
+    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+           tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+             tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  XSync(tm_vext.dpy, False);
+  xdelayms(50);
+  run_init_key();
+  tm_debug("# INITIALIZE :  FU_INIT_MENU_ACTION    done \n");
+
+  // The flat design file of the last RUN stays as it is until RUN writes a
+  // new one: looking at a design must not destroy its expansion.
+  char design_path[512];
+  snprintf(design_path, sizeof design_path, "%.*s/design_fu", pathname.len, pathname.char_);
+  fu_sext.designfile = open(design_path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fu_sext.designfile < 0) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n", design_path);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  fu_debf = fopen("debug_fuln2", "w");
+  if (fu_debf == nullptr) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" \n", "debug_fuln2");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+
+  tm_get_arg(3, &init_do_file, status);
+  if (init_do_file.len > 0) {
+    fu_pext.nb_of_ext_arg = 0;
+    for (int i = 1; i <= 30; ++i) {
+      tm_string_record_t a;
+      tm_get_arg(static_cast<INTEGER16>(i + 3), &a, status);
+      if (a.len == 0) break;
+      fu_pext.ext_arg[i - 1] = a;
+      ++fu_pext.nb_of_ext_arg;
+    }
+  }
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  tm_vext.file_id_act = tm_vext.file_id_views = 0;
+  fu_pext.file_level_cur = fu_pext.file_level_max = 1;
+  tm_file_index_t slot = 0;
+  st.all = tm_operation_ok;
+  tm_file_open(&pathname, &filetype, &slot, &st);
+  tm_check(&st);
+  fu_pext.arrayof_file[0].file_index = slot;
+  fu_pext.arrayof_file[0].file_path = pathname;
+  tm_vext.file_id_edit = slot;
+  tm_vext.file_id_context = slot;
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, status);
+  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  tm_debug(" tm_vext.file_id_edit     : %d\n", tm_vext.file_id_edit);
+  tm_debug(" primary segment  : %d\n", primary);
+  tm_debug("# INITIALIZE  : object_id_max : %d\n", id_max);
+  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
+    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  if (primary == 0) {
+    printf("!! error : No sheet Found : \"%.*s\"\n", pathname.len, pathname.char_);
+    ++tm_vext.num_errors;
+    tm_debug("!!! error : INITIALIZE  : no primary \"\n");
+    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
+    return;
+  }
+  fu_post_init_file_Index_cmd(slot);
+  tm_vext.obj_pos = {0, 0};
+  tm_inq_snap_state(slot, &tm_iext.snap_state, status);
+  tm_cursor_set_pattern(1, status);
+  const char* dir = tm_slot_dirname(slot);
+  if (dir != nullptr && dir[0] != '\0') {
+    char title[1024];
+    snprintf(title, sizeof title, "%s%s", top_window_title, dir);
+    XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
+    XSync(tm_vext.dpy, False);
+  }
+  fu_sext.tm_graphics_used = true;
+  tm_vext.vertex_list_to_do = true;
+  tm_init_vertex_segment_list(slot, status);
+  fu_sext.time_step = 0.1f;
+  tm_debug("!!! ( INITIALIZE ) END \n");
+}
+
+void fu_post_init_file_Index_cmd(INTEGER32 file_index) {
+  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
+  const INTEGER16 id_max = tm_header_id_max(f, status);
+  for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
+    tm_object_gene_rec_t* g = tm_object_at(f, id, status);
+    if (g->object_type != tm_type_property_2d) continue;
+    const tm_object_property_rec_t* p = reinterpret_cast<const tm_object_property_rec_t*>(g);
+    if (p->visible) continue;
+    if (deleted_or_owner_deleted(f, id, id_max)) continue;
+    tm_set_object_unvisible(f, id, true, status);
+    if (id == INT16_MAX) break;
+  }
+}
+
+void finalize() {
+  tm_debug("\n# FINALIZE : start \n");
+  if (fu_sext.designfile >= 0) close(fu_sext.designfile);
+  fu_sext.designfile = -1;
+  STATUS_T st = {};
+  for (int level = 1; level <= fu_pext.file_level_max && level <= fu_max_levels; ++level) {
+    const uint8_t slot = fu_pext.arrayof_file[level - 1].file_index;
+    if (slot < 1) continue;
+    st.all = tm_operation_ok;
+    tm_file_close(slot, false, &st);
+  }
+  tm_debug("# FINALIZE : files closed \n");
+  st.all = tm_operation_ok;
+  tm_terminate(&st);
+  if (tm_vext.debugfile != nullptr) {
+    fflush(tm_vext.debugfile);
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = nullptr;
+  }
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  if (fu_debf != nullptr) fflush(fu_debf);
+  printf("\n -- FULN  Execution complete...");
+  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
+  const int warnings = tm_iext.num_warnings + fu_num_warnings;
+  printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
+  fflush(stdout);
+}
+
+void fuln_main_quit() {
+  motif_main_quit();
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of the shell.
+
+INTEGER32 tm_nmenu_items01 = 1;
+OpenMotif_RefMenuItem* tm_menu_items01 = menu01_items;
+const char* tm_Menu01_tooltip = " File ";
+void menu01_path_cb(Widget, XtPointer, XtPointer) {}
+
+#define FU_EMPTY_MENU(NN)                             \
+  INTEGER32 tm_nmenu_items##NN = 0;                   \
+  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
+  const char* tm_Menu##NN##_tooltip = "";             \
+  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
+FU_EMPTY_MENU(02)
+FU_EMPTY_MENU(03)
+FU_EMPTY_MENU(04)
+FU_EMPTY_MENU(05)
+FU_EMPTY_MENU(11)
+FU_EMPTY_MENU(12)
+FU_EMPTY_MENU(13)
+FU_EMPTY_MENU(14)
+FU_EMPTY_MENU(15)
+FU_EMPTY_MENU(16)
+FU_EMPTY_MENU(17)
+FU_EMPTY_MENU(18)
+FU_EMPTY_MENU(19)
+FU_EMPTY_MENU(21)
+FU_EMPTY_MENU(22)
+FU_EMPTY_MENU(23)
+FU_EMPTY_MENU(24)
+FU_EMPTY_MENU(25)
+FU_EMPTY_MENU(26)
+FU_EMPTY_MENU(27)
+FU_EMPTY_MENU(28)
+FU_EMPTY_MENU(29)
+FU_EMPTY_MENU(30)
+FU_EMPTY_MENU(31)
+FU_EMPTY_MENU(32)
+FU_EMPTY_MENU(33)
+#undef FU_EMPTY_MENU
+
+void tm_open_edit_window_cb(Widget, XtPointer, XtPointer) {}
+
+void tm_save_edit_window_cb(Widget, XtPointer, XtPointer) {
+  run_line(" QUIT ");
+}
+
+void tm_quit_edit_window_cb(Widget, XtPointer, XtPointer) {
+  fuln_main_quit();
+}
+
+void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
+  const INTEGER32 page = motif_tabStack_get_current_page(tm_vext.tabStack);
+  if (page != 0 && page != 1) return;
+  tm_vext.numpage = page;
+  Widget w = tm_vext.drawarea[page];
+  tm_vext.curdrawarea = w;
+  if (page == 0 && tm_vext.file_id_edit > 0 && first_time_display_edit) {
+    tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
+    first_time_display_edit = 0;
+  }
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  if (tm_vext.curdrareapixmap != nullptr)
+    XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
+              height, 0, 0);
+}
+
+void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {}
+
+void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
+  if (event->type != KeyPress) return;
+  KeySym ks = NoSymbol;
+  char text[16];
+  XKeyEvent key = event->xkey;
+  XLookupString(&key, text, sizeof text - 1, &ks, nullptr);
+  const bool ctrl = (event->xkey.state & ControlMask) != 0;
+  if (ctrl && (ks == XK_c || ks == XK_C || ks == XK_d || ks == XK_D)) run_line(" QUIT ");
+}
+
+void cmd_activate_cb(Widget, XtPointer, XtPointer) {
+  char* text = XmTextFieldGetString(tm_vext.entrycmd);
+  tm_string_record_t line = {};
+  if (text != nullptr) {
+    const size_t n = strnlen(text, 197);
+    memcpy(line.char_, text, n);
+    line.len = static_cast<INTEGER32>(n);
+    XtFree(text);
+  }
+  for (int i = 0; i < line.len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
+    if (c < 32 || c > 126) line.char_[i] = ' ';
+  }
+  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+  XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
+}

@@ -1,0 +1,163 @@
+// The expand editor as a user runs it: under a private Xvfb, in a session of
+// its own, driven by a command file. The flat design it writes is compared
+// with what the headless driver writes for the same hierarchy; the journal
+// with a reviewed golden (temporary paths masked).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "fu_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace fufix;
+using testsupport::read_file;
+using testsupport::write_file;
+
+std::string fuln() {
+  return testsupport::built_program("expand-editor/fuln");
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+Props pin(const std::string& name, const std::string& type) {
+  return {{"PIN", name}, {"PINTYPE", type}};
+}
+
+// lib/nand2 and lib/inv primitives, lib/blk a block whose sheet inverts A
+// into Y; top: Y = ~nand(A, B) through the block.
+std::string build(const std::string& base) {
+  fresh_toolkit();
+  const std::string lib = base + "/lib";
+  std::filesystem::create_directories(lib);
+  Symbol portin{lib + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  Symbol portout{lib + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}};
+  Symbol nand2{lib + "/nand2",
+               {{"MODEL", "nand2"}, {"DELAY", "(TPD+1)"}},
+               {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")}};
+  Symbol inv{lib + "/inv", {{"MODEL", "inv"}, {"DELAY", "1"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blk{lib + "/blk", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  for (const Symbol* s : {&portin, &portout, &nand2, &inv, &blk}) write_symbol_file(s->dir);
+  auto port = [](int sym, int net, const std::string& name) {
+    return Instance{sym, {}, {on(net, {{"NET", name}})}};
+  };
+  Sheet b;
+  b.symbols = {portin, portout, inv};
+  b.nets = {named("A"), named("Y")};
+  b.instances = {port(0, 0, "A"), port(1, 1, "Y"), Instance{2, {{"INST", "I1"}}, {on(0), on(1)}}};
+  write_sheet(blk.dir, b);
+  const std::string top = base + "/top";
+  Sheet t;
+  t.symbols = {portin, portout, nand2, blk};
+  t.nets = {named("A"), named("B"), named("N1"), named("Y")};
+  t.instances = {port(0, 0, "A"), port(0, 1, "B"), port(1, 3, "Y"),
+                 Instance{2, {{"INST", "U1"}}, {on(0), on(1), on(2)}},
+                 Instance{3, {{"INST", "U2"}}, {on(2), on(3)}}};
+  write_sheet(top, t);
+  return top;
+}
+
+const char* const settings[] = {
+    "PARAMeter TPD 1 2 3",       "PRIMitive MODEL",    "PROPerty INStance S MODEL INST",
+    "PROPerty INStance T DELAY", "PROPerty PIN S PIN", "PROPerty NET S NET",
+};
+
+class Fuln : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    root_ = dir_.path() + "/root";
+    std::filesystem::create_directories(root_ + "/fuln");
+  }
+
+  testsupport::RunResult start(const std::vector<std::string>& args) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    std::vector<std::string> argv = {fuln()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
+  }
+
+  std::string masked(const std::string& text) const {
+    return replace_all(text, dir_.path(), "@DIR@");
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"fuln-test"};
+  std::string root_;
+};
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  const std::string path = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/" + name;
+  if (getenv("FU_UPDATE_GOLDEN") != nullptr) write_file(path, actual);
+  EXPECT_EQ(read_file(path), actual) << "golden " << name;
+}
+
+TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
+  const std::string top = build(dir_.path());
+  std::string expected;
+  {
+    Session s(top);
+    for (const char* line : settings) s.run(line);
+    s.run("RUN");
+    ASSERT_EQ(tm_vext.num_errors, 0) << s.history();
+    expected = read_file(top + "/design_fu");
+  }
+  ASSERT_GT(expected.size(), 68u);
+  // A start of the editor keeps the last expansion until RUN writes anew.
+  write_file(dir_.file("look.cmd"), "QUIT\n");
+  auto look = start({"top", "look.cmd"});
+  EXPECT_EQ(read_file(top + "/design_fu"), expected) << look.out;
+  std::remove((top + "/design_fu").c_str());
+
+  std::string cmd = "RUN\n";  // refused: nothing set yet
+  for (const char* line : settings) cmd += std::string(line) + "\n";
+  // An unknown command, one this build does not run, the object list.
+  cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nVIEw ALL\nLIST OBJ\nQUIT\n";
+  write_file(dir_.file("run.cmd"), cmd);
+  auto r = start({"top", "run.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
+  const std::string got = read_file(top + "/design_fu");
+  // The same design; only the date at the head may differ.
+  ASSERT_EQ(got.size(), expected.size()) << r.out;
+  EXPECT_EQ(got.substr(6), expected.substr(6));
+  const std::string journal = read_file(top + "/current_session");
+  EXPECT_NE(journal.find("# RUN \n# !! Error : No property to define the PRIMITIVE ? \n"),
+            std::string::npos)
+      << journal;
+  expect_golden("fuln_run.journal", masked(journal));
+  EXPECT_TRUE(testsupport::file_exists(top + "/list_obj_file"));
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
+  std::filesystem::create_directories(dir_.path() + "/empty");
+  auto r = start({"empty"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("!! error : No sheet Found : \"empty\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(Fuln, ArgumentErrors) {
+  auto r = start({"nowhere"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Unrecoverable Error : the file :'nowhere' is not a  directory ? \n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
