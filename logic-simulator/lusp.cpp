@@ -193,6 +193,36 @@ void dk_clock_period_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   tm_interp_show((" CLOck PERiod " + word(t)).c_str());
 }
 
+void dk_break_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 3) return tm_interp_refuse_count("BREAK", 1, n, kw);
+  if (kw[1].len < 1 || (kw[1].char_[0] != '/' && !is_letter(kw[1].char_[0]))) {
+    refuse("# BREAK ", n, kw, 1,
+           "# !! Error : 2nd parameter invalid ( should begin with letter or \"/\") ");
+    return tm_interp_show_quoted("# parameter : ", kw[1].char_, kw[1].len);
+  }
+  if (kw[2].len < 1 || kw[2].len > 2)
+    return refuse("# BREAK ", n, kw, 1, "# !! Error : state invalid : char number <> 1,2 ");
+  char state = 0;
+  if (!state_word(kw[2], &state))
+    return refuse("# BREAK ", n, kw, 1, "# !! Error : state invalid ( 3rd parameter ) ");
+  fu_net_record_t* net = nullptr;
+  const INTEGER16 kind = dk_find_net(&kw[1], &net);
+  if (kind == 0 || net == nullptr)
+    return refuse("# BREAK ", n, kw, 1, "# !! Error : NET not found ");
+  auto* b = new fu_break_signal_rec_t{};
+  b->net = net;
+  b->break_name = kw[1];
+  b->state = state;
+  b->cur_sim_path = dk_ext.cur_sim_path;
+  b->net_type = kind;
+  b->previous = dk_ext.break_signal;
+  if (dk_ext.break_signal != nullptr) dk_ext.break_signal->next = b;
+  dk_ext.break_signal = b;
+  net->net.break_signal = b;
+  tm_interp_echo(" BREAK ", n, kw, 1);
+}
+
 void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   if (n > 3) return tm_interp_refuse_count("RUN", 1, n, kw);
@@ -287,7 +317,7 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 // the command is not available in this build.
 const tm_command_t dk_commands[] = {
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
-    TODO("BREAK", 5, nullptr, nullptr, "BREAK", 1),
+    CMD("BREAK", 5, nullptr, nullptr, dk_break_cmd, "BREAK", 1),
     CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),

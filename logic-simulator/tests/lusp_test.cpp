@@ -88,6 +88,11 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
              "FORCe Abs /a 2 0\n"
              "RUN\n"
              "BREAK /y 1\n"
+             "FORCe Abs /a 1 250\n"
+             "RUN 400 Abs\n"
+             "STAtus NET /y\n"
+             "RUN\n"
+             "STAtus NET /y\n"
              "BYE\n");
   auto r = start({".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
@@ -105,7 +110,29 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   dkt::force("/a", "0S", t(160));
   ASSERT_TRUE(dkt::run(t(200)));
   expected += "/y " + dkt::state_of("/y") + "\n";
-  EXPECT_EQ(expected, "/y 1S\n/y 0S\n/y 0S\n");
+  // A break on /y at 1 stops the next run when /y rises; a plain RUN ends it.
+  dk_ext.break_signal = nullptr;
+  {
+    tm_string_record_t w = {};
+    memcpy(w.char_, "/y", 2);
+    w.len = 2;
+    fu_net_record_t* net = nullptr;
+    ASSERT_NE(dk_find_net(&w, &net), 0);
+    auto* brk = new fu_break_signal_rec_t{};
+    brk->net = net;
+    brk->state = dkt::state_code("1S");
+    net->net.break_signal = brk;
+  }
+  dkt::force("/a", "1S", t(250));
+  EXPECT_FALSE(dkt::run(t(400)));
+  expected += "/y " + dkt::state_of("/y") + "\n";
+  dk_ext.start_time = dk_ext.cur_time;
+  bool none = false;
+  dk_ext.time_breaked = false;
+  dk_exec_all_event(&none);
+  expected += "/y " + dkt::state_of("/y") + "\n";
+  // The break stays armed: the continued run stops at the next rise.
+  EXPECT_EQ(expected, "/y 1S\n/y 0S\n/y 0S\n/y 1S\n/y 1S\n");
   EXPECT_EQ(states_in(journal), expected) << journal;
 
   for (const char* line :
