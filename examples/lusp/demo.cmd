@@ -1,0 +1,12 @@
+FORCe Abs /a 1 0
+CLOck PERiod 100
+FORCe Abs /b 1 0 Repeat
+FORCe Abs /b 0 50 Repeat
+RUN 120
+STAtus NET /y
+RUN 40 Current
+STAtus NET /y
+BREAK /y 1
+RUN 400 Abs
+STAtus NET /y
+BYE

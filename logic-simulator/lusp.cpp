@@ -1,0 +1,571 @@
+// The program frame of the logic simulator: main, the root function,
+// start-up (delay choice, the flat design), the end of the run, and the
+// dispatcher with the stimulus, run-control and ending commands.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <Xm/Xm.h>
+
+#include "lusp8.h"
+#include "tm_interp.h"
+#include "tm_motif.h"
+#include "tm_shell.h"
+
+char top_window_title[512] = "lusp  ";
+char tm_button02_label[] = "QUIT";
+const char* tm_button02_tooltip = "Quit Logic Simulator";
+tm_string_record_t init_do_file = {};
+FILE* dk_dbf = nullptr;
+char dk_error_message[4096] = {};
+
+void initialize();
+void finalize();
+void lusp_root(int argc, char** argv);
+void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                        tm_string_record_t* var_father);
+
+namespace {
+
+int exit_status = 0;
+
+std::string word(const tm_string_record_t& w) {
+  return std::string(w.char_, static_cast<size_t>(w.len));
+}
+
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A state word: a value character, then optionally a drive character.
+bool state_word(const tm_string_record_t& w, char* state) {
+  if (w.len < 1 || w.len > 2) return false;
+  INTEGER16 value = 0;
+  switch (w.char_[0]) {
+    case 'i':
+    case 'I':
+      value = dk_val_i;
+      break;
+    case '0':
+      value = dk_val_0;
+      break;
+    case 'x':
+    case 'X':
+      value = dk_val_x;
+      break;
+    case '1':
+      value = dk_val_1;
+      break;
+    default:
+      return false;
+  }
+  INTEGER16 drive = dk_drv_s;
+  if (w.len == 2) {
+    switch (w.char_[1]) {
+      case 's':
+      case 'S':
+        drive = dk_drv_s;
+        break;
+      case 'w':
+      case 'W':
+        drive = dk_drv_w;
+        break;
+      case 'r':
+      case 'R':
+        drive = dk_drv_r;
+        break;
+      case 'z':
+      case 'Z':
+        drive = dk_drv_z;
+        break;
+      case 'u':
+      case 'U':
+        drive = dk_drv_u;
+        break;
+      default:
+        return false;
+    }
+  }
+  dk_valdrive_to_state(value, drive, state);
+  return true;
+}
+
+bool read_time(const tm_string_record_t& w, INTEGER32* t) {
+  bool error = false;
+  dk_string_to_time(&w, t, &error);
+  return !error && *t >= 0;
+}
+
+void refuse(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from,
+            const char* line) {
+  tm_interp_echo(head, n, kw, from);
+  tm_interp_show(line);
+}
+
+void quoted_echo(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from) {
+  std::string out = head;
+  for (int i = from; i < n; ++i) out += "\"" + word(kw[i]) + "\" ";
+  tm_interp_show(out.c_str());
+}
+
+void dk_force_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n < 5 || n > 7) return tm_interp_refuse_count("FORCE", 1, n, kw);
+  const char a = kw[1].len > 0 ? kw[1].char_[0] : ' ';
+  if (a != 'a' && a != 'A' && a != 'c' && a != 'C')
+    return refuse("# FORCE ", n, kw, 1,
+                  "# !! Error : 2nd parameter invalid ( should be : \"Abs\" or \"Current\" ) ");
+  const bool current = a == 'c' || a == 'C';
+  if (kw[2].len < 1 || (kw[2].char_[0] != '/' && !is_letter(kw[2].char_[0])))
+    return refuse("# FORCE ", n, kw, 1,
+                  "# !! Error : 3rd parameter invalid ( should begin with letter or \"/\" ) ");
+  char state = 0;
+  if (!state_word(kw[3], &state))
+    return refuse("# FORCE ", n, kw, 1, "# !! Error : state invalid ( 3rd parameter ) ");
+  INTEGER32 time = 0;
+  if (!read_time(kw[4], &time)) {
+    quoted_echo("# FORCE ", n, kw, 1);
+    return tm_interp_show("# !! Error : Invalid time  ( 5th parameter ) ");
+  }
+  INTEGER32 stop = 0;
+  if (n == 7) {
+    if (!read_time(kw[6], &stop)) {
+      quoted_echo("# FORCE ", n, kw, 1);
+      return tm_interp_show("# !! Error : Invalid stop_time  ( 7th parameter ) ");
+    }
+    if (current) stop += dk_ext.cur_time;
+  }
+  bool repeat = false;
+  if (n >= 6) {
+    const char o = kw[5].len > 0 ? kw[5].char_[0] : ' ';
+    if (o != 'o' && o != 'O' && o != 'r' && o != 'R') {
+      quoted_echo("# FORCE ", n, kw, 1);
+      return tm_interp_show(
+          "# !! Error : 6th parameter Invalid ( should be : \"Once\" or \"Repeat\" ) ");
+    }
+    repeat = o == 'r' || o == 'R';
+  }
+  if (!repeat && current) time += dk_ext.cur_time;
+  fu_net_record_t* net = nullptr;
+  const INTEGER16 kind = dk_find_net(&kw[2], &net);
+  if (kind == 0 || net == nullptr)
+    return refuse("# FORCE ", n, kw, 1, "# !! Error : NET not found ");
+  if (repeat && dk_ext.last_clock_force_blk == nullptr)
+    return refuse("# FORCE ", n, kw, 1, "# !! Error : No Clock Period already defined ? ");
+  auto* f = new dk_force_rec_t{};
+  f->name = kw[2];
+  f->net = net;
+  f->net_type = kind;
+  f->state = state;
+  f->time = time;
+  f->stop_time = stop;
+  dk_force_rec_t** start = repeat ? &dk_ext.last_clock_force_blk->start_force : &dk_ext.start_force;
+  dk_force_rec_t** last = repeat ? &dk_ext.last_clock_force_blk->last_force : &dk_ext.last_force;
+  f->previous = *last;
+  if (*last != nullptr)
+    (*last)->next = f;
+  else
+    *start = f;
+  *last = f;
+  tm_interp_echo(" FORCE ", n, kw, 1);
+}
+
+void dk_clock_period_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 3) return tm_interp_refuse_count("CLOck PERiod", 2, n, kw);
+  INTEGER32 period = 0;
+  if (!read_time(kw[2], &period))
+    return refuse("# CLOck PERiod ", n, kw, 2, "# !! Error : Invalid period_time ");
+  auto* b = new dk_forceblk_rec_t{};
+  b->clock_period = period;
+  b->start_time = dk_ext.cur_time;
+  b->previous = dk_ext.last_clock_force_blk;
+  if (dk_ext.last_clock_force_blk != nullptr)
+    dk_ext.last_clock_force_blk->next = b;
+  else
+    dk_ext.start_clock_force_blk = b;
+  dk_ext.last_clock_force_blk = b;
+  tm_string_record_t t;
+  dk_time_to_string(period, &t);
+  tm_interp_show((" CLOck PERiod " + word(t)).c_str());
+}
+
+void dk_break_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 3) return tm_interp_refuse_count("BREAK", 1, n, kw);
+  if (kw[1].len < 1 || (kw[1].char_[0] != '/' && !is_letter(kw[1].char_[0]))) {
+    refuse("# BREAK ", n, kw, 1,
+           "# !! Error : 2nd parameter invalid ( should begin with letter or \"/\") ");
+    return tm_interp_show_quoted("# parameter : ", kw[1].char_, kw[1].len);
+  }
+  if (kw[2].len < 1 || kw[2].len > 2)
+    return refuse("# BREAK ", n, kw, 1, "# !! Error : state invalid : char number <> 1,2 ");
+  char state = 0;
+  if (!state_word(kw[2], &state))
+    return refuse("# BREAK ", n, kw, 1, "# !! Error : state invalid ( 3rd parameter ) ");
+  fu_net_record_t* net = nullptr;
+  const INTEGER16 kind = dk_find_net(&kw[1], &net);
+  if (kind == 0 || net == nullptr)
+    return refuse("# BREAK ", n, kw, 1, "# !! Error : NET not found ");
+  auto* b = new fu_break_signal_rec_t{};
+  b->net = net;
+  b->break_name = kw[1];
+  b->state = state;
+  b->cur_sim_path = dk_ext.cur_sim_path;
+  b->net_type = kind;
+  b->previous = dk_ext.break_signal;
+  if (dk_ext.break_signal != nullptr) dk_ext.break_signal->next = b;
+  dk_ext.break_signal = b;
+  net->net.break_signal = b;
+  tm_interp_echo(" BREAK ", n, kw, 1);
+}
+
+void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n > 3) return tm_interp_refuse_count("RUN", 1, n, kw);
+  INTEGER32 start = dk_ext.cur_time;
+  INTEGER32 end = 0;
+  if (n == 1) {
+    if (!dk_ext.time_breaked)
+      return refuse("# RUN ", n, kw, 1, "# !! Error : You should define the RUN TIME parameter ? ");
+    end = dk_ext.end_time;
+  } else {
+    bool absolute = false;
+    if (n == 3) {
+      const char a = kw[2].len > 0 ? kw[2].char_[0] : ' ';
+      if (a != 'a' && a != 'A' && a != 'c' && a != 'C')
+        return refuse("# RUN ", n, kw, 1,
+                      "# !! Error : 3rd parameter invalid ( should be : \"Abs\" or \"Current\" ) ");
+      absolute = a == 'a' || a == 'A';
+    }
+    bool error = false;
+    INTEGER32 t = 0;
+    dk_string_to_time(&kw[1], &t, &error);
+    if (error) {
+      quoted_echo("# RUN ", n, kw, 1);
+      return tm_interp_show("# !! Error :  Invalid time  ? ");
+    }
+    end = absolute ? t : start + t;
+    if (end <= start) {
+      tm_interp_echo("# RUN ", n, kw, 1);
+      tm_interp_show("# !! Warning : end_time not later than start_time ? ");
+      tm_string_record_t s, e;
+      dk_time_to_string(start, &s);
+      dk_time_to_string(end, &e);
+      tm_interp_show(("# start_time : " + word(s)).c_str());
+      tm_interp_show(("# end_time : " + word(e)).c_str());
+      return;
+    }
+  }
+  if (!dk_check_runnable()) return;
+  dk_ext.time_breaked = false;
+  dk_ext.start_time = start;
+  dk_ext.cur_time = start;
+  dk_ext.end_time = end;
+  tm_string_record_t s, e;
+  dk_time_to_string(start, &s);
+  dk_time_to_string(end, &e);
+  tm_interp_show(("#  RUN -> time_start: " + word(s) + " ->time_end: " + word(e)).c_str());
+  bool none = false;
+  dk_exec_all_event(&none);
+  if (none) {
+    tm_interp_echo("# RUN ", n, kw, 1);
+    tm_interp_show("# !! Warning : No new FORCE stimuli have been applied to circuit ? ");
+  } else {
+    tm_interp_echo(" RUN ", n, kw, 1);
+  }
+}
+
+// STAtus NET name: the net's state (a line "net state").
+void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 3) return tm_interp_refuse_count("STAtus NET", 2, n, kw);
+  fu_net_record_t* net = nullptr;
+  if (dk_find_net(&kw[2], &net) == 0 || net == nullptr)
+    return refuse("# STAtus NET ", n, kw, 2, "# !! Error : NET not found ");
+  char t[2];
+  dk_state_to_statechar(static_cast<char>(net->net.cur_state.state), t);
+  tm_interp_show(("# " + word(kw[2]) + " " + std::string(t, 2)).c_str());
+}
+
+void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  if (*nk != 1) return tm_interp_refuse_count("BYE", 1, *nk, kw);
+  tm_iext.end_flag = true;
+  dk_ext.save_to_do = true;
+  tm_interp_show(" BYE ");
+  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
+  motif_main_quit();
+}
+
+void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  if (*nk != 1) return tm_interp_refuse_count("QUIT", 1, *nk, kw);
+  tm_iext.end_flag = true;
+  dk_ext.save_to_do = false;
+  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
+  motif_main_quit();
+}
+
+#define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
+#define TODO(W1, EXACT, W2, W3, CANON, NK) \
+  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
+
+// The dispatch table in test order; entries without a handler answer that
+// the command is not available in this build.
+const tm_command_t dk_commands[] = {
+    CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
+    CMD("BREAK", 5, nullptr, nullptr, dk_break_cmd, "BREAK", 1),
+    CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
+    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
+    CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
+    CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
+    CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCe", 1),
+    TODO("FORG", 0, nullptr, nullptr, "FORGet", 1),
+    TODO("HIST", 0, nullptr, nullptr, "HISTory", 1),
+    TODO("PROB", 0, nullptr, nullptr, "PROBe", 1),
+    CMD("QUIT", 4, nullptr, nullptr, dk_quit_cmd, "QUIT", 1),
+    TODO("REG", 0, nullptr, nullptr, "REGENerate", 1),
+    TODO("RES", 0, "SIM", "TIM", "RESet SIM TIMe", 3),
+    TODO("RES", 0, "STA", nullptr, "REStore STAte", 2),
+    CMD("RUN", 3, nullptr, nullptr, dk_run_cmd, "RUN", 1),
+    TODO("SAV", 0, "STA", nullptr, "SAVe STAte", 2),
+    TODO("SPI", 0, nullptr, nullptr, "SPIke", 1),
+    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
+    TODO("STA", 0, "PROB", nullptr, "STAtus PROBe", 2),
+    TODO("STA", 0, "BRE", nullptr, "STAtus BREak", 2),
+    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
+    TODO("TIM", 0, nullptr, nullptr, "TIMing", 1),
+    TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
+};
+
+tm_string_record_t dk_ext_arg[dk_max_param];
+tm_string_record_t dk_top_var[dk_max_param];
+
+void sync_display() {
+  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
+}
+
+const tm_interp_program_t dk_program = {
+    "DK_PROCESS_COMMAND",
+    "dk_exec_cmd",
+    dk_commands,
+    static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
+    tm_split_both_quotes,
+    false,
+    dk_ext.ext_arg,
+    dk_ext.top_var,
+    "#  !!! Unknown Command  ?? ",
+    "# Error on : ",
+    "# Found invalid $ARG(n) in command line ",
+    "# Found invalid $VAR(n) in command line ",
+    "BAD First CHAR !! ",
+    "dkp_",
+    "/lusp/help/list_commands",
+    "/lusp/help/dk_1_",
+    nullptr,
+    nullptr,
+    sync_display,
+    nullptr,
+    nullptr,
+};
+
+// Opens a log for writing: a creating open first (0660), then the stream.
+FILE* open_log(const std::string& path, FILE* reuse) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fd < 0) {
+    ++tm_vext.num_errors;
+    printf("!!! ( lusp_root ) impossible to open debugfile  : \"%.*s\" \n",
+           static_cast<int>(path.size()), path.c_str());
+    exit(1);
+  }
+  close(fd);
+  FILE* f = reuse == nullptr ? fopen(path.c_str(), "w") : freopen(path.c_str(), "w", reuse);
+  if (f == nullptr) {
+    printf("??  lusp_root : impossible to open debugfile_name :'%s' (for W)\n", path.c_str());
+    exit(0);
+  }
+  return f;
+}
+
+}  // namespace
+
+void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                        tm_string_record_t* var_father) {
+  tm_interp_process_command(loc_str_cmd, arg_father, var_father);
+}
+
+int main(int argc, char** argv) {
+  tm_vext.debugfile = nullptr;
+  tm_vext.cursessfile = nullptr;
+  const char* dir = argc > 1 ? argv[1] : "";
+  int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
+    exit(1);
+  }
+  close(fd);
+  if (access(dir, R_OK | X_OK) != 0) {
+    printf(" !! Unrecoverable Error : No unix 'R' right on the directory:'%s' ? \n", dir);
+    exit(1);
+  }
+  lusp_root(argc, argv);
+  // Only a start-up that ended with errors comes back here: that is a
+  // failure for whoever started the program.
+  exit(exit_status != 0 ? exit_status : 1);
+}
+
+void lusp_root(int argc, char** argv) {
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_iext.end_flag = false;
+  tm_vext.all_init_done = false;
+  tm_store_arg(argc, argv);
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  if (pathname.len == 0) {
+    ++tm_vext.num_errors;
+    printf("\n        !!! error no SHEET dir_name  \n");
+    exit(1);
+  }
+  printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
+  tm_vext.debugfile = open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile);
+  dk_dbf = open_log("debug_lusp2", dk_dbf);
+
+  initialize();
+
+  if (tm_vext.num_errors == 0) {
+    tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_context));
+    tm_vext.base_point = tm_vext.obj_pos;
+    dk_ext.list_or_trace = true;
+    if (init_do_file.len > 0) {
+      tm_string_record_t line;
+      tm_copy_const(" DO ", &line);
+      tm_concat_line(&init_do_file, &line);
+      tm_concat_sp(&line);
+      for (int i = 0; i < dk_ext.nb_of_ext_arg && i < dk_max_param; ++i) {
+        tm_concat_line(&dk_ext.ext_arg[i], &line);
+        tm_concat_sp(&line);
+      }
+      dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
+    }
+    tm_vext.all_init_done = true;
+    if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
+    if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
+  }
+  finalize();
+}
+
+void initialize() {
+  const char* banner = "######   LUSP   version 2.02  22 mar 2004   ###### ";
+  printf("\n%12s%s\n%12sVELUMORA logic simulator\n\n", "", banner, "");
+  tm_debug("\n%12s%s\n%12sVELUMORA logic simulator\n\n", "", banner, "");
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  dk_ext.file_level_max = 0;
+  dk_ext.file_level_cur = 0;
+  tm_vext.file_id_edit = 0;
+  tm_vext.file_id_context = 0;
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  tm_debug("# INITIALIZE : pathname : \"%.*s\"\n", pathname.len, pathname.char_);
+  tm_check_string(&pathname);
+  dk_ext.dir_path = pathname;
+  tm_interp_empty_params(dk_ext.ext_arg);
+  tm_interp_empty_params(dk_ext.top_var);
+  dk_initparam_engine();
+  tm_interp_register(&dk_program);
+
+  snprintf(top_window_title, sizeof top_window_title, "lusp  %.*s", pathname.len, pathname.char_);
+  tm_point16_t size = {0, 0};
+  INTEGER32 nplanes = 0;
+  STATUS_T st = {};
+  tm_init("lusp", &size, &nplanes, &st);
+  if (st.all != tm_operation_ok) {
+    ++tm_vext.num_errors;
+    tm_debug("!!!  INIT TM package impossible \n");
+    exit_status = 19;
+    return;
+  }
+  tm_copy_line(&pathname, &tm_vext.cursessname);
+  tm_concat_const("/current_session", &tm_vext.cursessname);
+  bool ok = false;
+  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
+  if (!ok) {
+    ++tm_vext.num_errors;
+    printf("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+           tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    exit_status = 19;
+    return;
+  }
+
+  // Delay choice.
+  tm_string_record_t delay;
+  tm_get_arg(3, &delay, status);
+  dk_ext.sim_range_type = 2;
+  if (delay.len > 0) {
+    const char c1 = static_cast<char>(delay.char_[0] | 0x20);
+    const char c2 = delay.len > 1 ? static_cast<char>(delay.char_[1] | 0x20) : ' ';
+    if (!((c1 == 'm' && (c2 == 'a' || c2 == 'i')) || (c1 == 't' && c2 == 'y'))) {
+      printf("\n !!! error invalid parameter : should be : \"MIn\" or \"TYp\" or \"MAx\" \n");
+      ++tm_vext.num_errors;
+      exit_status = 69;
+      return;
+    }
+    dk_ext.sim_range_type = c2 == 'a' ? 3 : c2 == 'i' ? 1 : 2;
+    for (auto& t : dk_ext.timing_ar) t = dk_ext.sim_range_type;
+  }
+
+  // The flat design.
+  tm_string_record_t design;
+  tm_get_arg(5, &design, status);
+  if (design.len == 0) tm_copy_const("design_fu", &design);
+  std::string d = word(pathname), f = word(design);
+  st.all = 0;
+  fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
+               fui_string_record_t{static_cast<int32_t>(f.size()), f.data()}, &st);
+  if (st.all != 0) {
+    printf(" !!! ERROR...Design file open trouble.\n");
+    fflush(stdout);
+    exit(1);
+  }
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + fu_ner);
+  tm_iext.num_warnings = static_cast<INTEGER16>(tm_iext.num_warnings + fu_nwa);
+  tm_iext.str_cmd.len = 0;
+  tm_interp_show("# LUSP version 2.02");
+  dk_init_object_ptr();
+
+  tm_get_arg(4, &init_do_file, status);
+  if (init_do_file.len > 0) {
+    dk_ext.nb_of_ext_arg = 0;
+    for (int i = 1; i <= dk_max_param; ++i) {
+      tm_string_record_t a;
+      tm_get_arg(static_cast<INTEGER16>(i + 5), &a, status);
+      if (a.len == 0) break;
+      dk_ext.ext_arg[i - 1] = a;
+      ++dk_ext.nb_of_ext_arg;
+    }
+  }
+  tm_cursor_set_pattern(1, status);
+  tm_debug("# INITIALIZE : done\n");
+}
+
+void finalize() {
+  tm_debug("# FINALIZE\n");
+  fu_release_design();
+  STATUS_T st = {};
+  tm_terminate(&st);
+  if (tm_vext.debugfile != nullptr) {
+    fflush(tm_vext.debugfile);
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = nullptr;
+  }
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  printf("\n -- LUSP  Execution complete...");
+  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
+  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  fflush(stdout);
+}
