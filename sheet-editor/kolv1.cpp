@@ -6,10 +6,8 @@
 
 INTEGER32 KolvSpice_fifo_fd = -10;
 
-namespace {
-
 // Deletes every live sheet symbol that no live instance uses.
-void sweep_unused_symbols(const char* trace) {
+void kv_sweep_unused_symbols(const char* trace) {
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
   const INTEGER16 id_max = tm_header_id_max(f, status);
   INTEGER16 fam = 0;
@@ -44,6 +42,8 @@ void sweep_unused_symbols(const char* trace) {
   }
 }
 
+namespace {
+
 // Word count and Force word of BYE and QUIT; false when refused.
 bool end_words_ok(const char* head, INTEGER16 n, const tm_string_record_t* kw, bool* force) {
   if (n != 1 && n != 2) {
@@ -65,7 +65,7 @@ bool end_words_ok(const char* head, INTEGER16 n, const tm_string_record_t* kw, b
 void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   bool force = false;
   if (!end_words_ok("# BYE ", *nkeyword, keyword, &force)) return;
-  sweep_unused_symbols("KV_BYE_CMD");
+  kv_sweep_unused_symbols("KV_BYE_CMD");
   if (!force) kv_check_all_object(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
   tm_iext.end_flag = true;
   kv_pext.save_to_do = true;

@@ -141,7 +141,7 @@ const tm_command_t kv_commands[] = {
     TODO("ROTA", 0, nullptr, nullptr, "ROTate", 1),
     CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
     // S
-    TODO("SAV", 0, nullptr, nullptr, "SAVe", 1),
+    CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
     TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
     TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
     TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),

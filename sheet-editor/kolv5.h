@@ -102,6 +102,13 @@ void kv_vptranslate_right_80st();
 void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// Deletes every live sheet symbol that no live instance uses (SAVe, BYE);
+// `trace` heads the debug line of a broken instance chain.
+void kv_sweep_unused_symbols(const char* trace);
+// Whether a simulator process of this user runs: a process whose own name
+// or program file name is exactly `name`.
+bool kv_simulator_running(const char* name);
 void kv_list_obj_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_request(char* data);
 extern INTEGER32 KolvSpice_fifo_fd;

@@ -1,0 +1,142 @@
+// SAVe: the sheet written as its next version while editing goes on, the
+// SPICE3 netlist made from it, and a running simulator asked to read it again.
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kolv5.h"
+
+namespace {
+
+constexpr const char* netlister = "pevrank";
+constexpr const char* simulator = "spice3.exe";
+// The netlister's command line (its name, a blank and the directory) holds
+// at most this many characters.
+constexpr size_t netlister_line_max = 198;
+
+// Runs the netlister on `dir`: no shell, the directory as its one argument,
+// found through PATH. Answers whether it ran and ended with status 0.
+bool run_netlister(const char* dir) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    char* argv[] = {const_cast<char*>(netlister), const_cast<char*>(dir), nullptr};
+    execvp(netlister, argv);
+    _exit(127);
+  }
+  int ws = 0;
+  while (waitpid(pid, &ws, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+}
+
+// The text of /proc/PID/NAME up to its first NUL or newline.
+std::string proc_word(const std::string& pid_dir, const char* name) {
+  std::string s;
+  FILE* f = fopen((pid_dir + "/" + name).c_str(), "re");
+  if (f == nullptr) return s;
+  char buf[4096];
+  const size_t n = fread(buf, 1, sizeof buf, f);
+  fclose(f);
+  s.assign(buf, n);
+  const size_t e = s.find_first_of(std::string("\0\n", 2));
+  if (e != std::string::npos) s.resize(e);
+  return s;
+}
+
+// The scratch slot that writing a version takes is given back, so that a
+// session can save any number of times.
+void release_save_slot(int slots_before) {
+  if (tm_vext.num_file_open != slots_before + 1 || slots_before < 0 ||
+      slots_before >= tm_max_file_slots)
+    return;
+  if (slots_before + 1 == tm_vext.file_id_edit) return;
+  tm_file_io_rec_t& s = tm_vext.filear[slots_before];
+  if (s.file_io_id != nullptr) fclose(s.file_io_id);
+  s = tm_file_io_rec_t{};
+  --tm_vext.num_file_open;
+  if (tm_vext.cur_file > tm_vext.num_file_open) tm_vext.cur_file = tm_vext.file_id_edit;
+}
+
+}  // namespace
+
+bool kv_simulator_running(const char* name) {
+  const uid_t me = getuid();
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* e = readdir(d);
+    if (e == nullptr) break;
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    if (strspn(e->d_name, "0123456789") != strlen(e->d_name)) continue;
+    const std::string pd = std::string("/proc/") + e->d_name;
+    struct stat st;
+    if (stat(pd.c_str(), &st) != 0 || st.st_uid != me) continue;
+    if (proc_word(pd, "comm") == name) {
+      found = true;
+      break;
+    }
+    std::string argv0 = proc_word(pd, "cmdline");
+    const size_t slash = argv0.rfind('/');
+    if (slash != std::string::npos) argv0.erase(0, slash + 1);
+    if (argv0 == name) found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
+  if (*nkeyword != 1) {
+    tm_interp_echo("# SAVE ", *nkeyword, keyword, 1);
+    tm_interp_show(nb_par_invalid);
+    return;
+  }
+  // The sheet check runs here once this editor has one; until then the
+  // save goes on without it.
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  kv_sweep_unused_symbols("KV_SAVE_CMD");
+  kv_check_all_object(f, status);
+  kv_pext.save_to_do = true;
+  tm_interp_show(" SAVE ");
+
+  const int slots_before = tm_vext.num_file_open;
+  STATUS_T st = {};
+  tm_file_close(f, kv_pext.save_to_do, &st);
+  tm_check(&st);
+  release_save_slot(slots_before);
+
+  bool netlist_ok = false;
+  if (tm_vext.file_id_edit >= 1) {
+    const char* dir = tm_slot_dirname(tm_vext.file_id_edit);
+    if (dir == nullptr) dir = "";
+    if (strlen(netlister) + 1 + strlen(dir) > netlister_line_max) {
+      tm_interp_show("# !! SAVE : the directory name is too long for the netlister pevrank ...");
+      tm_debug(" KV_SAVE_CMD : directory too long for %s : '%s'\n", netlister, dir);
+    } else if (!run_netlister(dir)) {
+      tm_interp_show("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ...");
+      tm_debug(" KV_SAVE_CMD : %s failed on '%s'\n", netlister, dir);
+    } else {
+      netlist_ok = true;
+    }
+  }
+
+  tm_wait_sync();
+  if (netlist_ok && kv_simulator_running(simulator)) {
+    char reinput[16] = "reinput";
+    kv_send_request(reinput);
+    tm_wait_sync();
+    char run[16] = "run ";
+    kv_send_request(run);
+    tm_wait_sync();
+  }
+  tm_wait_sync();
+  kv_pext.save_to_do = false;
+}

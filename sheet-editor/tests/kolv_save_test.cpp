@@ -1,0 +1,174 @@
+// SAVe as a user runs it under a private Xvfb: the versions it writes (read
+// back with the toolkit's reader), the real netlister run on the sheet
+// directory, and the requests a running simulator receives through the pipe,
+// recorded byte for byte by a reader stand-in.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testsupport.h"
+#include "tm_mod0.h"
+#include "tm_shell.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+std::string dir_of(const std::string& p) {
+  return std::filesystem::path(p).parent_path().string();
+}
+
+// A process that stands in for the simulator: a copy of sleep under the
+// given program name, started in the background.
+class FakeProcess {
+ public:
+  FakeProcess(const std::string& folder, const std::string& name) {
+    const std::string prog = folder + "/" + name;
+    std::filesystem::copy_file("/bin/sleep", prog,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(prog.c_str(), 0755);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(prog.c_str(), prog.c_str(), "300", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(200000);
+  }
+  ~FakeProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class KolvSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    sheet_ = dir_.path() + "/sheet";
+    std::filesystem::create_directories(sheet_);
+    std::filesystem::create_directories(dir_.path() + "/root/kolv");
+    std::filesystem::create_directories(dir_.path() + "/fakes");
+    std::filesystem::create_directories(dir_.path() + "/failing");
+    write_file(dir_.path() + "/failing/pevrank", "#!/bin/sh\nexit 3\n");
+    chmod((dir_.path() + "/failing/pevrank").c_str(), 0755);
+  }
+
+  // Runs kolv on `sheet` with the command file `cmds`; the pipe of the sheet
+  // directory has a reader (the test) whose bytes are answered.
+  std::string run(const std::string& sheet, const std::string& cmds, bool failing_netlister,
+                  testsupport::RunResult* result = nullptr) {
+    std::filesystem::create_directories(sheet);
+    const std::string fifo = sheet + "/Kolv_To_Spice_Fifo";
+    mkfifo(fifo.c_str(), 0600);
+    const int rd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    write_file(dir_.file("cmds.cmd"), cmds);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = dir_.path() + "/root";
+    std::vector<std::string> front = {dir_of(testsupport::built_program("netlisters/pevrank"))};
+    if (failing_netlister) front.insert(front.begin(), dir_.path() + "/failing");
+    o.env["PATH"] = testsupport::path_with(front);
+    o.cwd = dir_.path();
+    o.timeout_seconds = 300;
+    auto r = testsupport::run(
+        {testsupport::built_program("sheet-editor/kolv"), sheet, dir_.file("cmds.cmd")}, o);
+    if (result != nullptr) *result = r;
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(rd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(rd);
+    return got;
+  }
+
+  std::string journal(const std::string& sheet) const {
+    return read_file(sheet + "/current_session");
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-save"};
+  std::string sheet_;
+};
+
+TEST_F(KolvSave, RequestsGoOnlyToThisUsersSimulatorByItsExactName) {
+  {
+    // A process whose name merely contains the simulator's name.
+    FakeProcess other(dir_.path() + "/fakes", "myspice3.exe");
+    EXPECT_EQ(run(sheet_, "SAVe\nSAVe x\nQUIT\n", false), "");
+  }
+  const std::string j = journal(sheet_);
+  EXPECT_NE(j.find(" SAVE \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# SAVE x \n# !! Error : parameter number invalid ? \n"), std::string::npos)
+      << j;
+  EXPECT_TRUE(file_exists(sheet_ + "/spice3file"));
+
+  FakeProcess sim(dir_.path() + "/fakes", "spice3.exe");
+  // The last open succeeded, so the quit sends its request as well.
+  EXPECT_EQ(run(sheet_, "SAVe\nQUIT\n", false), "reinput\nrun \n quit force \n");
+}
+
+TEST_F(KolvSave, NoRequestAfterAFailingNetlister) {
+  FakeProcess sim(dir_.path() + "/fakes", "spice3.exe");
+  EXPECT_EQ(run(sheet_, "SAVe\nQUIT\n", true), "");
+  std::string j = journal(sheet_);
+  EXPECT_NE(j.find("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ..."),
+            std::string::npos)
+      << j;
+  EXPECT_FALSE(file_exists(sheet_ + "/spice3file"));
+  EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_1"));
+}
+
+TEST_F(KolvSave, FortySavesInOneSessionEachSucceed) {
+  std::string cmds;
+  for (int i = 0; i < 40; ++i) cmds += "SAVe\n";
+  cmds += "NET STArt 1 1\nNET CONtinue 3 1\nSAVe\nQUIT\n";
+  testsupport::RunResult r;
+  EXPECT_EQ(run(sheet_, cmds, false, &r), "");
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  // Every save of a session writes the version after the one the sheet was
+  // opened with: version 1 again and again for a sheet never saved before.
+  EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_1"));
+  EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
+  const std::string j = journal(sheet_);
+  size_t saves = 0;
+  for (size_t p = j.find(" SAVE \n"); p != std::string::npos; p = j.find(" SAVE \n", p + 1))
+    ++saves;
+  EXPECT_EQ(saves, 41u);
+  EXPECT_NE(j.find("# \"QUIT\" \n QUIT  \n"), std::string::npos) << j;
+  EXPECT_TRUE(file_exists(sheet_ + "/spice3file"));
+
+  // The last version through the toolkit's reader holds the net drawn last.
+  tm_init_nograph(status);
+  tm_string_record_t d;
+  tm_string_record_t t;
+  tm_copy_const(sheet_.c_str(), &d);
+  tm_copy_const("sheet", &t);
+  tm_file_index_t slot = 0;
+  STATUS_T st = {};
+  tm_file_open(&d, &t, &slot, &st);
+  ASSERT_EQ(st.all, 0);
+  EXPECT_EQ(tm_vext.filear[slot - 1].version, 1);
+  tm_file_gene_rec_t* h = nullptr;
+  tm_ptrto_gene_file_buf(slot, &h, &st);
+  bool net = false;
+  for (INTEGER16 id = 1; id <= h->U1.object_id_max; ++id) {
+    tm_object_gene_rec_t* g = nullptr;
+    tm_object_id_ptr(slot, id, &g, &st);
+    if (g->object_type == tm_type_net) net = true;
+  }
+  EXPECT_TRUE(net);
+}
+
+}  // namespace
