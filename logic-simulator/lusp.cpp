@@ -490,6 +490,8 @@ void initialize() {
     exit_status = 19;
     return;
   }
+  // The run loop polls the display for Ctrl+S and Ctrl+B.
+  dk_find_key_event = tm_find_event;
   tm_copy_line(&pathname, &tm_vext.cursessname);
   tm_concat_const("/current_session", &tm_vext.cursessname);
   bool ok = false;
