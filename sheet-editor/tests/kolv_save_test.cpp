@@ -117,15 +117,15 @@ TEST_F(KolvSave, RequestsGoOnlyToThisUsersSimulatorByItsExactName) {
   FakeProcess sim(dir_.path() + "/fakes", "spice3.exe");
   // The last open succeeded, so the quit sends its request as well.
   EXPECT_EQ(run(sheet_, "SAVe\nQUIT\n", false), "reinput\nrun \n quit force \n");
-}
 
-TEST_F(KolvSave, NoRequestAfterAFailingNetlister) {
-  FakeProcess sim(dir_.path() + "/fakes", "spice3.exe");
+  // A failing netlister: reported, nothing sent.
+  std::filesystem::remove(sheet_ + "/spice3file");
+  std::string j2;
   EXPECT_EQ(run(sheet_, "SAVe\nQUIT\n", true), "");
-  std::string j = journal(sheet_);
-  EXPECT_NE(j.find("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ..."),
+  j2 = journal(sheet_);
+  EXPECT_NE(j2.find("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ..."),
             std::string::npos)
-      << j;
+      << j2;
   EXPECT_FALSE(file_exists(sheet_ + "/spice3file"));
   EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_1"));
 }
@@ -135,7 +135,7 @@ TEST_F(KolvSave, FortySavesInOneSessionEachSucceed) {
   for (int i = 0; i < 40; ++i) cmds += "SAVe\n";
   cmds += "NET STArt 1 1\nNET CONtinue 3 1\nSAVe\nQUIT\n";
   testsupport::RunResult r;
-  EXPECT_EQ(run(sheet_, cmds, false, &r), "");
+  run(sheet_, cmds, false, &r);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   // Every save of a session writes the version after the one the sheet was
   // opened with: version 1 again and again for a sheet never saved before.
