@@ -301,40 +301,10 @@ int main(int argc, char** argv) {
   tm_vext.cursessfile = nullptr;
   argc_ofmain = argc;
   argv_ofmain = argv;
-  if (argc < 1) {
-    printf(" !! Unrecoverable Error : Invalid argument number:%2d  < 1 \n", argc);
-    exit(1);
-  }
-  for (int i = 0; i < argc; ++i) {
-    printf(" argument : %2d\n", i);
-    printf("   '");
-    char* a = argv[i];
-    for (int k = 0; k < 128 && a[k] != '\0'; ++k) {
-      const unsigned char c = static_cast<unsigned char>(a[k]);
-      if (c < 32 || c == 127) {
-        a[k] = '\0';
-        break;
-      }
-      putchar(a[k]);
-    }
-    printf("' \n");
-  }
+  tm_interp_print_args(argc, argv, false);
   tm_vext.argc_main = argc;
   tm_vext.argv_main = argv;
-  const char* dir = argc > 1 ? argv[1] : "";
-  int fd = open(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) {
-    printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
-    exit(1);
-  }
-  xdelayms(1);
-  close(fd);
-  if (access(dir, R_OK | X_OK) != 0 || (fd = open(dir, O_RDONLY)) < 0) {
-    printf(" !! Unrecoverable Error : No unix 'R' right on the directory:'%s' ? \n", dir);
-    exit(1);
-  }
-  xdelayms(1);
-  close(fd);
+  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
   fuln_root(argc, argv);
   exit(0);
 }

@@ -401,17 +401,7 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 int main(int argc, char** argv) {
   tm_vext.debugfile = nullptr;
   tm_vext.cursessfile = nullptr;
-  const char* dir = argc > 1 ? argv[1] : "";
-  int fd = open(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) {
-    printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
-    exit(1);
-  }
-  close(fd);
-  if (access(dir, R_OK | X_OK) != 0) {
-    printf(" !! Unrecoverable Error : No unix 'R' right on the directory:'%s' ? \n", dir);
-    exit(1);
-  }
+  tm_interp_check_directory(argc > 1 ? argv[1] : "", false);
   lusp_root(argc, argv);
   // Only a start-up that ended with errors comes back here: that is a
   // failure for whoever started the program.

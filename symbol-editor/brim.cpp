@@ -64,40 +64,10 @@ int brim_root(int argc, char** argv) {
 int main(int argc, char** argv) {
   tm_vext.cursessfile = nullptr;
   tm_vext.debugfile = nullptr;
-  if (argc < 1) {
-    printf(" !! Unrecoverable Error : Invalid argument number:%2d  < 1 \n", argc);
-    exit(1);
-  }
-  for (int i = 0; i < argc; ++i) {
-    printf(" argument : %2d\n   '", i);
-    char* a = argv[i];
-    for (int k = 0; k < 128 && a[k] != '\0'; ++k) {
-      const unsigned char c = static_cast<unsigned char>(a[k]);
-      if (c < 32 || c >= 128 || c == 127) {
-        a[k] = '\0';
-        break;
-      }
-      putchar(a[k]);
-    }
-    printf("' \n");
-  }
+  tm_interp_print_args(argc, argv, true);
   tm_vext.argc_main = argc;
   tm_vext.argv_main = argv;
-  const char* dir = argc >= 2 ? argv[1] : "";
-  DIR* d = opendir(dir);
-  if (d == nullptr) {
-    printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
-    exit(1);
-  }
-  xdelayms(1);
-  closedir(d);
-  const int fd = open(dir, O_RDONLY);
-  if (fd < 0) {
-    printf(" !! Unrecoverable Error : No unix 'R' right on the directory:'%s' ? \n", dir);
-    exit(1);
-  }
-  xdelayms(1);
-  close(fd);
+  tm_interp_check_directory(argc >= 2 ? argv[1] : "", true);
   brim_root(argc, argv);
   exit(0);
 }

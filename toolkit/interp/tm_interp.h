@@ -239,3 +239,17 @@ constexpr const char* tm_request_fifo_name = "Kolv_To_Spice_Fifo";
 // in the debug log. Answers whether the request was written. An empty text
 // sends nothing and leaves `*fd_state` as it is.
 bool tm_request_send(const char* dir, const char* text, INTEGER32* fd_state, const char* trace);
+
+// ---------------------------------------------------------------------------
+// The start of every interactive program.
+
+// Prints each argument as " argument : N" and the text in single quotes, cut
+// at its first control character (and, with `cut_high`, at the first byte
+// past 126; the cut is made in the argument itself). An argument list
+// shorter than one ends the process with status 1.
+void tm_interp_print_args(int argc, char** argv, bool cut_high);
+
+// Ends the process with status 1 and the program's message unless `dir` is
+// a directory the user may read and enter. `pause` adds the short waits the
+// editors make after each probe.
+void tm_interp_check_directory(const char* dir, bool pause);
