@@ -202,22 +202,6 @@ const tm_command_t fu_commands[] = {
 #undef TODOT
 #undef CMD
 
-void set_busy(bool on) {
-  const bool changed = tm_vext.cmd_executing != on;
-  tm_vext.cmd_executing = on;
-  if (changed && tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
-}
-
-bool ctrl_a_waiting() {
-  if (tm_vext.dpy == nullptr) return false;
-  if (XEventsQueued(tm_vext.dpy, QueuedAfterFlush) == 0) return false;
-  return tm_find_event(KeyPress, 'a', ControlMask);
-}
-
-void sync_display() {
-  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-}
-
 void cursor_to_base_point() {
   tm_vext.obj_pos = tm_vext.base_point;
 }
@@ -239,9 +223,9 @@ const tm_interp_program_t fu_program = {
     "fup_",
     "/fuln/help/list_commands",
     "/fuln/help/fu_1_",
-    set_busy,
-    ctrl_a_waiting,
-    sync_display,
+    tm_motif_set_busy,
+    tm_motif_ctrl_a_waiting,
+    tm_motif_sync,
     nullptr,
     cursor_to_base_point,
 };

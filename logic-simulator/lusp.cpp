@@ -342,9 +342,6 @@ const tm_command_t dk_commands[] = {
     TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
 };
 
-tm_string_record_t dk_ext_arg[dk_max_param];
-tm_string_record_t dk_top_var[dk_max_param];
-
 void sync_display() {
   if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }

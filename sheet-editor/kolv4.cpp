@@ -178,26 +178,6 @@ const tm_command_t kv_commands[] = {
 #undef TEST
 #undef TODOT
 
-// The cursor shape follows cmd_executing; it is applied again only when the
-// flag changes, which shows the same and spares a round trip to the server.
-void set_busy(bool on) {
-  const bool changed = tm_vext.cmd_executing != on;
-  tm_vext.cmd_executing = on;
-  if (changed && tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
-}
-
-// A Ctrl+A press waiting in the queue (taken out of it). What the server has
-// already sent is read without a round trip; only then is the queue searched.
-bool ctrl_a_waiting() {
-  if (tm_vext.dpy == nullptr) return false;
-  if (XEventsQueued(tm_vext.dpy, QueuedAfterFlush) == 0) return false;
-  return tm_find_event(KeyPress, 'a', ControlMask);
-}
-
-void sync_display() {
-  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-}
-
 // Everything the command drew into the page's pixmap becomes visible.
 void copy_page() {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
@@ -233,9 +213,9 @@ const tm_interp_program_t kv_program = {
     "kvp_",
     "/kolv/help/list_commands",
     "/kolv/help/kv_1_",
-    set_busy,
-    ctrl_a_waiting,
-    sync_display,
+    tm_motif_set_busy,
+    tm_motif_ctrl_a_waiting,
+    tm_motif_sync,
     copy_page,
     cursor_to_base_point,
 };

@@ -425,10 +425,6 @@ bool interrupt_pending() {
   return tm_find_event(KeyPress, XK_a, ControlMask);
 }
 
-void display_sync() {
-  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-}
-
 void after_command() {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   if (!tm_vext.init_done || tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr) return;
@@ -461,7 +457,7 @@ const tm_interp_program_t brim_program = {
     "/brim/help/bm_1_",
     set_busy,
     interrupt_pending,
-    display_sync,
+    tm_motif_sync,
     after_command,
     before_exec_line,
 };

@@ -189,6 +189,13 @@ void tm_display_rectangle_dot(tm_point16_t pixelpos1, tm_point16_t pixelpos2,
 void tm_cursor_erase(STATUS_T* status);
 void tm_cursor_set_pattern(INTEGER32 pattern, STATUS_T* status);
 void tm_cursor_active(STATUS_T* status);
+
+// Display hooks for the shared interpreter: the busy cursor (applied when
+// cmd_executing changes), a Ctrl+A press waiting in the queue (taken out of
+// it), and a wait until the server has done what was sent.
+void tm_motif_set_busy(bool on);
+bool tm_motif_ctrl_a_waiting();
+void tm_motif_sync();
 void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);
 void tm_display_half_cross(const tm_pointreal_t* pt, STATUS_T* status);
 void tm_display_cross(const tm_pointreal_t* pt, STATUS_T* status);
