@@ -31,10 +31,26 @@ struct fu_defref_var_rec_t {
   int16_t nb_of_ext_arg;           // arguments after the start-up command file
   tm_string_record_t ext_arg[30];  // $ARG table of top-level lines
   tm_string_record_t top_var[30];  // $VAR table of top-level lines
-  tm_pointreal_t obj_ptr1;
+  tm_pointreal_t obj_ptr1;         // first corner of MARK RECtangle
   tm_pointreal_t obj_ptr2;
-  bool mark_rect_done;
-  bool smash_done;
+  bool mark_rect_done;               // a MARK RECtangle corner is pending
+  bool smash_done;                   // SMAsh ON: selections act on single properties
+  tm_point16_t pick_aperture;        // pixels around a pick
+  bool view_sheet_done;              // the CONTEXT page shows a sheet of VIEw SHEet
+  bool search_done;                  // SEArch set a directory
+  tm_string_record_t search_path;    // put in front of ACTivate SYMbol and VIEw SHEet paths
+  tm_string_record_t act_file_path;  // the activated symbol's path
+  tm_string_record_t act_prop_name;
+  tm_string_record_t act_prop_value;
+  bool act_prop_exist;
+  int16_t act_prop_type;
+  int16_t act_symb_id;
+  bool act_symb_done;  // a symbol has been activated
+  tm_pointreal_t object_cur_origin;
+  tm_point16_t last_pixel_pos;  // pointer position of the last motion event
+  bool disp_pic_area;           // ACTivate SYMbol showed an area
+  tm_pointreal_t pt_pic_area1;
+  tm_pointreal_t pt_pic_area2;
 };
 extern fu_defref_var_rec_t fu_pext;
 

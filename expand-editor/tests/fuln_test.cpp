@@ -143,6 +143,51 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
       << r.out;
 }
 
+const std::string fixtures = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/fixtures";
+
+// The session, mark and grid commands, the default bindings, and a
+// co-process whose lines run with tables of their own.
+TEST_F(Fuln, SessionMarkAndGridCommands) {
+  build(dir_.path());
+  write_file(dir_.file("session.cmd"), read_file(fixtures + "/session.cmd"));
+  write_file(dir_.file("coproc.sh"), read_file(fixtures + "/coproc.sh"));
+  auto r = start({"top", "session.cmd", "lib"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("session.journal", masked(read_file(dir_.path() + "/top/current_session")));
+}
+
+// Keys, buttons and the command entry under xdotool: the default bindings
+// of the function and arrow keys, a rebound key, the "?" completion and
+// Control+D.
+TEST_F(Fuln, KeysFromTheKeyboard) {
+  build(dir_.path());
+  const std::string keys = dir_.file("keys.sh");
+  write_file(
+      keys,
+      "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
+      "sleep 1\n"
+      "xdotool mousemove --window $W 600 500; sleep 0.5\n"
+      "xdotool key ctrl+F4; sleep 0.6\n"
+      "xdotool key alt+F7; sleep 0.6\n"
+      "xdotool key F2; sleep 0.6\n"
+      "xdotool key Up; sleep 0.6\n"
+      "xdotool key F1; sleep 0.6\n"
+      "xdotool click 2; sleep 0.6\n"
+      "xdotool key ctrl+shift+n; sleep 0.6\n"
+      "entry() { xdotool mousemove --window $W 400 16; sleep 0.3; xdotool click --repeat 3 1;"
+      " sleep 0.3; xdotool type \"$1\"; sleep 0.3; xdotool key Return; sleep 0.6; }\n"
+      "entry 'basepoint?'\n"
+      "xdotool key Return; sleep 0.6\n"
+      "entry 'GRID ?'\n"
+      "entry 'BAS?'\n"
+      "xdotool mousemove --window $W 600 500; sleep 0.5\n"
+      "xdotool key ctrl+d\n");
+  write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));
+  auto r = start({"top", "keys.cmd", "keys.sh"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
+}
+
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
   std::filesystem::create_directories(dir_.path() + "/empty");
   auto r = start({"empty"});
