@@ -93,6 +93,34 @@ void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_
 int16_t fu_master_net(uint8_t file_index, int16_t net_id);
 bool fu_found_primitive(uint8_t file_index, int16_t obj_inst_id);
 void fu_copy_string_fu_tm(int32_t str_index, tm_string_record_t* str_out);
+// Opens the current sheet of a directory into `*file_index` (0: a new slot,
+// else that slot is reread), with the checks of the sub-sheet lookup; the
+// hierarchy levels are left as they are.
+void fu_get_first_sheet(tm_string_record_t dirname_in, uint8_t* file_index, bool* sheet_found);
+
+// The name lists of a sheet walk: globals (fu_sext, oldest first), ports and
+// local NET values (newest first). Names compare ignoring case; at most
+// 30000 records are looked at.
+struct fu_port_net_record_t {
+  tm_string_record_t nvalue;
+  int16_t net_id;
+  fu_port_net_record_t* ptrto_prev_rec;
+};
+struct fu_local_net_record_t {
+  tm_string_record_t nvalue;
+  int16_t net_id;
+  fu_local_net_record_t* ptrto_prev_rec;
+};
+void fu_ptrto_global_net_record(tm_string_record_t nvalue,
+                                fu_global_net_record_t** ptrto_global_net, bool* net_found);
+void fu_ptrto_port_net_record(tm_string_record_t nvalue, fu_port_net_record_t* ptrto_last_port_net,
+                              fu_port_net_record_t** ptrto_port_net, bool* net_found);
+void fu_ptrto_local_net_record(tm_string_record_t nvalue,
+                               fu_local_net_record_t* ptrto_last_local_net,
+                               fu_local_net_record_t** ptrto_local_net, bool* net_found);
+// The global whose flat net is `net_ind`.
+void fu_find_global_net_record(int32_t net_ind, fu_global_net_record_t** ptrto_global_net,
+                               bool* net_found);
 
 // ---- Savers of instances, pins, nets, buses, macros and macro pins ----
 void fu_save_inst(uint8_t file_index, int16_t obj_inst_id, tm_string_record_t sim_path,
