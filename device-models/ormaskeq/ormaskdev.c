@@ -29,6 +29,7 @@ enum {
   ID_TNOM,
   ID_TJMAX,
   ID_LEVEL,
+  ID_TYPE,
   ID_PARAM0 = 100, /* model parameter k has id ID_PARAM0 + k */
   ID_TEMP = 1000,
   ID_DTEMP,
@@ -47,9 +48,10 @@ IFparm ORMASKmPTable[] = {IP("npn", ID_NPN, IF_FLAG, "NPN transistor"),
                           IOP("tnom", ID_TNOM, IF_REAL, "Nominal temperature (C)"),
                           IOP("tjmax", ID_TJMAX, IF_REAL, "Maximum junction temperature (C)"),
                           IOP("level", ID_LEVEL, IF_INTEGER, "Model level"),
+                          IOP("type", ID_TYPE, IF_INTEGER, "Polarity: 1 NPN, -1 PNP"),
                           ORMASK_MODEL_PARAMETERS(ORMASK_MODEL_ROW)};
 #define NUM_MODEL_PARAMS 101
-#define FIRST_PARAM_ROW 5
+#define FIRST_PARAM_ROW 6
 
 IFparm ORMASKpTable[] = {IOP("temp", ID_TEMP, IF_REAL, "Instance temperature (C)"),
                          IOP("dtemp", ID_DTEMP, IF_REAL, "Temperature above the circuit's"),
@@ -173,6 +175,10 @@ int ORMASKmParam(int param, IFvalue *value, GENmodel *inModel) {
       if (value->iValue) mod->ORMASKtype = -1;
       set_model_given(mod, 0);
       return OK;
+    case ID_TYPE:
+      mod->ORMASKtype = value->iValue;
+      set_model_given(mod, 0);
+      return OK;
     case ID_LEVEL:
       mod->ORMASKlevel = value->iValue;
       set_model_given(mod, 1);
@@ -228,6 +234,10 @@ int ORMASKmAsk(CKTcircuit *ckt, GENmodel *inModel, int which, IFvalue *value) {
   }
   if (which == ID_TJMAX) {
     value->rValue = mod->ORMASKtjmax - CONSTCtoK;
+    return OK;
+  }
+  if (which == ID_TYPE) {
+    value->iValue = mod->ORMASKtype;
     return OK;
   }
   if (which == ID_LEVEL) {
