@@ -814,6 +814,14 @@ void actAccess(R access, R nodes, int kind) {
 // ---------------------------------------------------------------------------
 // Expressions.
 
+namespace {
+// A minus sign followed by a text that begins with one would read as the
+// decrement operator in C: the two are kept apart by a blank.
+const char* minusJunction(char op, const char* right) {
+  return op == '-' && right != nullptr && right[0] == '-' ? " " : "";
+}
+}  // namespace
+
 void actLiteral(R literal, int type, const char* tokenName) {
   literal->val = zeltText(literal->name);
   literal->type = type;
@@ -861,14 +869,16 @@ void actArith(R left, R right, char op) {
   else
     zeltDebug("\n=>  '%c'  $1='%s',%s',t:%d $3='%s',%s',t:%d \n", op, S(left->name), S(left->val),
               left->type, S(right->name), S(right->val), right->type);
-  left->val = zeltFormat("%s%c%s", S(left->val), op, S(right->val));
+  left->val =
+      zeltFormat("%s%c%s%s", S(left->val), op, minusJunction(op, right->val), S(right->val));
   left->type = TK_NEW_EXEC;
 }
 
 void actRepeatArith(R left, R right, char op) {
   zeltDebug("\n=>  '%c'  $1='%s',%s't:%d $3='%s',%s' \n", op, S(left->name), S(left->val),
             left->type, S(right->name), S(right->val));
-  left->val = zeltFormat("%s%c%s", S(left->val), op, S(right->val));
+  left->val =
+      zeltFormat("%s%c%s%s", S(left->val), op, minusJunction(op, right->val), S(right->val));
 }
 
 R actNegate(R borrowed, R operand, bool repeat) {
@@ -881,7 +891,7 @@ R actNegate(R borrowed, R operand, bool repeat) {
               S(operand->name), S(operand->val), operand->type, ID(borrowed),
               borrowed ? S(borrowed->name) : "(null)", borrowed ? S(borrowed->val) : "(null)",
               borrowed ? borrowed->type : 0);
-  operand->val = zeltFormat("-%s", S(operand->val));
+  operand->val = zeltFormat("-%s%s", minusJunction('-', operand->val), S(operand->val));
   if (!repeat) operand->type = TK_NEW_EXEC;
   zeltDebug("=> OP:'NEG'    $$:%d:'%s','%s' $2:%d::'%s','%s')\n", ID(operand), S(operand->name),
             S(operand->val), ID(operand), S(operand->name), S(operand->val));
