@@ -79,7 +79,7 @@ const tm_command_t kv_commands[] = {
     CMD("$VPTL8", 7, nullptr, nullptr, kv_vptranslate_left_80st_h, "$VPTL80", 1),
     CMD("$VPTR8", 7, nullptr, nullptr, kv_vptranslate_right_80st_h, "$VPTR80", 1),
     // A
-    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
+    CMD("ACT", 0, "SYM", nullptr, kv_activate_symbol_cmd, "ACTivate SYMbol", 2),
     TODO("ADD", 0, "FRA", nullptr, "ADD FRAme", 2),
     TODO("ADD", 0, "PRO", nullptr, "ADD PROperty", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
@@ -103,7 +103,7 @@ const tm_command_t kv_commands[] = {
     TODO("CHA", 0, "PRO", "POS", "CHAnge PROperty POSition", 3),
     TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
     TODO("CHA", 0, "PRO", "VAL", "CHAnge PROperty VALue", 3),
-    TODO("CHA", 0, "SYM", "SEA", "CHAnge SYMbol SEArch_path", 3),
+    CMD("CHA", 0, "SYM", "SEA", kv_change_symb_search_path_cmd, "CHAnge SYMbol SEArch_path", 3),
     CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
     TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
     // E to H
@@ -122,7 +122,7 @@ const tm_command_t kv_commands[] = {
     TODO("HAR", 0, nullptr, nullptr, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     // I, K, L
-    TODO("INS", 0, "SYM", nullptr, "INStantiate SYMbol", 2),
+    CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
     CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
     // M to O
     TODO("MARK", 4, "RECT", nullptr, "MARK RECTangle", 2),
@@ -137,12 +137,12 @@ const tm_command_t kv_commands[] = {
     TODO("POP", 0, nullptr, nullptr, "POP", 1),
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
     CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
-    TODO("REPL", 0, nullptr, nullptr, "REPlace", 1),
+    CMD("REPL", 0, nullptr, nullptr, kv_replace_cmd, "REPlace", 1),
     TODO("ROTA", 0, nullptr, nullptr, "ROTate", 1),
     CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
     // S
     CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
-    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    CMD("SEA", 0, nullptr, nullptr, kv_search_cmd, "SEArch", 1),
     TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
     TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
     TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
@@ -150,7 +150,7 @@ const tm_command_t kv_commands[] = {
     TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
     CMD("SEN", 0, nullptr, nullptr, kv_send_cmd, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    CMD("SHO", 0, "LIN", nullptr, kv_show_link_cmd, "SHOw LINk", 2),
     TODOT("SMA", second_begins_with_o, "SMAsh", 1),
     TODOT("SNA", second_begins_with_o, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
@@ -165,7 +165,7 @@ const tm_command_t kv_commands[] = {
     TODO("TEM", 0, "PRO", nullptr, "TEMplate PROperty", 2),
     TODOT("TRANS", second_begins_with_o, "TRANScript", 1),
     CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
-    TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
+    CMD("UPD", 0, nullptr, nullptr, kv_update_cmd, "UPDate", 1),
     TODO("UNS", 0, "AL", nullptr, "UNSelect ALl", 2),
     TODO("UNS", 0, "AR", nullptr, "UNSelect ARea", 2),
     // V to Z
