@@ -624,8 +624,8 @@ namespace {
 
 // Every signal of a net reads the same history: the first signal of a net
 // met here restarts that history with one record (time 0, state 0), and
-// every signal of the net points at it. A net whose history was dropped
-// while a signal still shows it gets a fresh one.
+// every signal of the net points at it; the later records are freed. A net whose history was
+// dropped while a signal still shows it gets a fresh one.
 void restart_signal(fu_signal_rec_t* s, std::unordered_set<fu_net_record_t*>* done) {
   fu_net_record_t* net = s->net;
   if (net == nullptr) {
@@ -636,8 +636,15 @@ void restart_signal(fu_signal_rec_t* s, std::unordered_set<fu_net_record_t*>* do
     fu_list_state_rec_t* h = dk_history(net);
     if (h == nullptr) {
       h = new fu_list_state_rec_t{};
-      net->net.list_state = h;
+    } else {
+      // The records after the first go; the first starts the new history.
+      while (h->previous != nullptr) {
+        fu_list_state_rec_t* before = h->previous;
+        delete h;
+        h = before;
+      }
     }
+    net->net.list_state = h;
     h->time = 0;
     h->state = 0;
     h->previous = h->next = nullptr;

@@ -29,65 +29,6 @@ void lusp_root(int argc, char** argv);
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
-namespace dkc {
-
-// A state word: a value character, then optionally a drive character.
-bool state_word(const tm_string_record_t& w, char* state) {
-  if (w.len < 1 || w.len > 2) return false;
-  INTEGER16 value = 0;
-  switch (w.char_[0]) {
-    case 'i':
-    case 'I':
-      value = dk_val_i;
-      break;
-    case '0':
-      value = dk_val_0;
-      break;
-    case 'x':
-    case 'X':
-      value = dk_val_x;
-      break;
-    case '1':
-      value = dk_val_1;
-      break;
-    default:
-      return false;
-  }
-  INTEGER16 drive = dk_drv_s;
-  if (w.len == 2) {
-    switch (w.char_[1]) {
-      case 's':
-      case 'S':
-        drive = dk_drv_s;
-        break;
-      case 'w':
-      case 'W':
-        drive = dk_drv_w;
-        break;
-      case 'r':
-      case 'R':
-        drive = dk_drv_r;
-        break;
-      case 'z':
-      case 'Z':
-        drive = dk_drv_z;
-        break;
-      case 'u':
-      case 'U':
-        drive = dk_drv_u;
-        break;
-      default:
-        return false;
-    }
-  }
-  dk_valdrive_to_state(value, drive, state);
-  return true;
-}
-
-void update_result_page() {}
-
-}  // namespace dkc
-
 using namespace dkc;
 
 namespace {

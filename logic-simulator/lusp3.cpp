@@ -11,7 +11,66 @@ using namespace dkc;
 
 FILE* dk_wli = nullptr;
 
+void (*dk_result_page_hook)() = nullptr;
+
 namespace dkc {
+
+// A state word: a value character, then optionally a drive character.
+bool state_word(const tm_string_record_t& w, char* state) {
+  if (w.len < 1 || w.len > 2) return false;
+  INTEGER16 value = 0;
+  switch (w.char_[0]) {
+    case 'i':
+    case 'I':
+      value = dk_val_i;
+      break;
+    case '0':
+      value = dk_val_0;
+      break;
+    case 'x':
+    case 'X':
+      value = dk_val_x;
+      break;
+    case '1':
+      value = dk_val_1;
+      break;
+    default:
+      return false;
+  }
+  INTEGER16 drive = dk_drv_s;
+  if (w.len == 2) {
+    switch (w.char_[1]) {
+      case 's':
+      case 'S':
+        drive = dk_drv_s;
+        break;
+      case 'w':
+      case 'W':
+        drive = dk_drv_w;
+        break;
+      case 'r':
+      case 'R':
+        drive = dk_drv_r;
+        break;
+      case 'z':
+      case 'Z':
+        drive = dk_drv_z;
+        break;
+      case 'u':
+      case 'U':
+        drive = dk_drv_u;
+        break;
+      default:
+        return false;
+    }
+  }
+  dk_valdrive_to_state(value, drive, state);
+  return true;
+}
+
+void update_result_page() {
+  if (dk_result_page_hook != nullptr) dk_result_page_hook();
+}
 
 std::string fu_text(INTEGER32 string_index) {
   tm_string_record_t s;
@@ -45,20 +104,27 @@ fu_net_record_t* recorded_net(fu_net_record_t* net) {
 // first record (time 0, state 0) when nothing records the net yet.
 fu_signal_rec_t* net_signal(fu_net_record_t* net, const std::string& name, INTEGER16 radix,
                             bool with_path) {
-  auto* s = new fu_signal_rec_t{};
+  auto* s = keep_record<fu_signal_rec_t>();
   set_text(&s->name, name);
   if (with_path) s->cur_sim_path = dk_ext.cur_sim_path;
   s->sig_bus = false;
   s->base_number = radix;
   s->net = net;
-  if (dk_history(net) == nullptr) net->net.list_state = new fu_list_state_rec_t{};
+  // A net nothing recorded yet: its history starts with its present state
+  // at the present time, so that nothing is shown for the time before.
+  if (dk_history(net) == nullptr) {
+    auto* h = new fu_list_state_rec_t{};
+    h->time = dk_ext.cur_time;
+    h->state = net->net.cur_state.state;
+    net->net.list_state = h;
+  }
   s->list_state = s->list_state_cur = dk_history(net);
   return s;
 }
 
 fu_signal_rec_t* bus_signal(fu_bus_rec_t* bus, const std::string& name, INTEGER16 radix,
                             bool with_path) {
-  auto* s = new fu_signal_rec_t{};
+  auto* s = keep_record<fu_signal_rec_t>();
   set_text(&s->name, name);
   if (with_path) s->cur_sim_path = dk_ext.cur_sim_path;
   s->sig_bus = true;
@@ -115,7 +181,7 @@ void dk_define_bus_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (c == 'A' && bus == nullptr)
     return refuse(head, n, kw, 2, "# !! Error : Bus signal NOT FOUND ? ");
   if (bus == nullptr) {
-    bus = new fu_bus_rec_t{};
+    bus = keep_record<fu_bus_rec_t>();
     bus->name = kw[3];
     bus->cur_sim_path = dk_ext.cur_sim_path;
     bus->combine = c == 'C';

@@ -2,12 +2,23 @@
 // state and time words, and the refusal lines of the output convention.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "lusp8.h"
 #include "tm_interp.h"
 
 namespace dkc {
+
+// A record of the simulator's lists: such records are unlinked, never
+// freed, while the program runs; the pool gives them back at its end.
+template <class T>
+T* keep_record() {
+  static std::deque<std::unique_ptr<T>> pool;
+  pool.push_back(std::make_unique<T>());
+  return pool.back().get();
+}
 
 inline std::string word(const tm_string_record_t& w) {
   return std::string(w.char_, static_cast<size_t>(w.len > 0 ? w.len : 0));
@@ -105,6 +116,9 @@ void dk_switche_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_move_signal_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_pop_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
+// What draws the Result page again (none while the program has no page).
+extern void (*dk_result_page_hook)();
 
 // The list file writers (the LIST columns laid out first).
 extern FILE* dk_wli;
