@@ -188,6 +188,67 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
 }
 
+// A sheet drawn by the sheet editor from a command file: two and2 gates of
+// a symbol drawn by the symbol editor, one wire onto a pin. fuln expands it
+// as the headless driver does.
+TEST_F(Fuln, ASheetDrawnByKolv) {
+  const std::string kv_fixtures = std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures";
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(dir_.file(std::string("lib/and2/") + f), read_file(kv_fixtures + "/and2/" + f));
+  std::filesystem::create_directories(dir_.file("flat"));
+  write_file(dir_.file("draw.cmd"),
+             "ACTivate SYMbol lib/and2\n"
+             "INStantiate SYMbol 1 1\n"
+             "INStantiate SYMbol 2 1\n"
+             "NET STArt 0.5 1.1\n"
+             "NET CONtinue 0.9 1.1\n"
+             "BYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  o.timeout_seconds = 60;
+  auto k =
+      testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
+  ASSERT_TRUE(testsupport::file_exists(dir_.file("flat/sheet.tm"))) << k.out << k.err;
+
+  const char* const kv_settings[] = {"PRIMitive model", "PROPerty INStance S model inst",
+                                     "PROPerty PIN S pin pintype", "PROPerty NET S NET"};
+  // The sheet names its symbol relative to the directory the editors ran in.
+  std::string expected;
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  {
+    Session s(dir_.file("flat"));
+    for (const char* line : kv_settings) s.run(line);
+    s.run("RUN");
+    // The symbol's own placeholder values stay on its instances (the sheet
+    // editor cannot set properties yet): both are named "inst", and the
+    // pin type "pintype" is reported on each of their four pins.
+    EXPECT_EQ(tm_vext.num_errors, 4) << s.history();
+    EXPECT_NE(s.history().find("# ? Error : Invalid Pintype on Pin : \n#  Pin Path : \"/inst/B\" "),
+              std::string::npos)
+        << s.history();
+    EXPECT_EQ(fu_sext.max_inst_cur, 2);
+    EXPECT_EQ(fu_sext.max_pin_cur, 4);
+    expected = read_file(dir_.file("flat/design_fu"));
+  }
+  std::filesystem::current_path(here);
+  std::string cmd;
+  for (const char* line : kv_settings) cmd += std::string(line) + "\n";
+  write_file(dir_.file("run.cmd"), cmd + "RUN\nQUIT\n");
+  std::remove(dir_.file("flat/design_fu").c_str());
+  auto r = start({"flat", "run.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string got = read_file(dir_.file("flat/design_fu"));
+  ASSERT_EQ(got.size(), expected.size()) << read_file(dir_.file("flat/current_session"));
+  EXPECT_EQ(got.substr(6), expected.substr(6));
+  EXPECT_NE(r.out.find("4 errors, 0 warning --"), std::string::npos) << r.out;
+}
+
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
   std::filesystem::create_directories(dir_.path() + "/empty");
   auto r = start({"empty"});
