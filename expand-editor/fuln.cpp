@@ -155,7 +155,7 @@ const tm_command_t fu_commands[] = {
     CMD("$VPTL8", 7, nullptr, nullptr, fu_vptranslate_left_80st_h, "$VPTL80", 1),
     CMD("$VPTR8", 7, nullptr, nullptr, fu_vptranslate_right_80st_h, "$VPTR80", 1),
     // A
-    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
+    CMD("ACT", 0, "SYM", nullptr, fu_activate_symbol_cmd, "ACTivate SYMbol", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     // B, D
     CMD("BASE", 0, nullptr, nullptr, fu_base_point_cmd, "BASEpoint", 1),
@@ -215,11 +215,11 @@ const tm_command_t fu_commands[] = {
     TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
     TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
     // V to Z
-    TODO("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
-    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
-    TODO("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
-    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
-    TODO("VIE", 0, "UP", nullptr, "VIEw UP", 2),
+    CMD("VIE", 0, "AL", nullptr, fu_view_all_cmd, "VIEw ALL", 2),
+    CMD("VIE", 0, "AR", nullptr, fu_view_area_cmd, "VIEw AREa", 2),
+    CMD("VIE", 0, "DOW", nullptr, fu_view_down_cmd, "VIEw DOWn", 2),
+    CMD("VIE", 0, "SHE", nullptr, fu_view_sheet_cmd, "VIEw SHEet", 2),
+    CMD("VIE", 0, "UP", nullptr, fu_view_up_cmd, "VIEw UP", 2),
 };
 #undef TODO
 #undef CMDT

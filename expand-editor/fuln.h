@@ -72,6 +72,16 @@ void fu_hardcopy_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 extern const tm_expand_rule_t fu_expand_rules[];
+
+// ---- Views and hierarchy navigation (fu_view.cpp) ----
+void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_up_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// Gives every property whose visible switch is off the unvisible bit.
+void fu_post_init_file_Index_cmd(INTEGER32 file_index);
 extern const int fu_nexpand_rules;
 
 // ---- Helpers of the command handlers ----

@@ -156,6 +156,31 @@ TEST_F(Fuln, SessionMarkAndGridCommands) {
   expect_golden("session.journal", masked(read_file(dir_.path() + "/top/current_session")));
 }
 
+// Views down and up the hierarchy, areas, a sheet and a symbol in the
+// CONTEXT page and POP between them; a RUN after the moves writes the same
+// design as one before them.
+TEST_F(Fuln, ViewsAndHierarchyNavigation) {
+  const std::string top = build(dir_.path());
+  // A symbol drawn by the symbol editor for the CONTEXT page.
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(
+        dir_.file(std::string("lib/and2/") + f),
+        read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/" + f));
+  write_file(dir_.file("view.cmd"), read_file(fixtures + "/view.cmd"));
+  write_file(dir_.file("first.cmd"), std::string(settings[0]) + "\n" + settings[1] + "\n" +
+                                         settings[2] + "\n" + settings[3] + "\n" + settings[4] +
+                                         "\n" + settings[5] + "\nRUN\nQUIT\n");
+  auto r1 = start({"top", "first.cmd"});
+  const std::string first = read_file(top + "/design_fu");
+  auto r = start({"top", "view.cmd", dir_.file("lib")});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("view.journal", masked(read_file(top + "/current_session")));
+  const std::string second = read_file(top + "/design_fu");
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_EQ(second.substr(6), first.substr(6));
+}
+
 // Keys, buttons and the command entry under xdotool: the default bindings
 // of the function and arrow keys, a rebound key, the "?" completion and
 // Control+D.
