@@ -125,7 +125,7 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
   std::string cmd = "RUN\n";  // refused: nothing set yet
   for (const char* line : settings) cmd += std::string(line) + "\n";
   // An unknown command, one this build does not run, the object list.
-  cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nVIEw ALL\nLIST OBJ\nQUIT\n";
+  cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nSHOw LINk\nLIST OBJ\nQUIT\n";
   write_file(dir_.file("run.cmd"), cmd);
   auto r = start({"top", "run.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
