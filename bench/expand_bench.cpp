@@ -3,9 +3,15 @@
 // inverters chained on its own nets) into design_fu. The argument is the
 // number of primitive instances. The character pool of the flat design
 // (500,000 characters, every path and name of every record, a limit of the
-// file format) bounds the size; the hierarchy is built with short relative
-// symbol paths (the benchmark works inside its own directory) so that 10,000
-// inverters fit, each taking about 45 characters.
+// file format; the savers end the process when it would overflow) bounds
+// the size: each inverter takes about 80 characters of it (its path, its
+// symbol's file path, its pins' paths, its net's path and name, property
+// values) even with the short relative symbol paths used here (the
+// benchmark works inside its own directory). So 6,000 primitive instances is
+// the largest size measured; 10,000 does not fit the format. The counter
+// pool_chars shows how much of the pool a size takes. The wall time holds
+// the toolkit's pause of 10 ms at each open of a link or design file (about
+// four per sheet walked, 111 sheets here); the CPU time is the walk's own.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>
@@ -78,6 +84,6 @@ void BM_Run(benchmark::State& state) {
   std::string rm = "rm -rf '" + base + "'";
   if (system(rm.c_str()) != 0) state.SkipWithError("clean-up failed");
 }
-BENCHMARK(BM_Run)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Run)->Arg(1500)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
