@@ -547,8 +547,8 @@ void fuln_main_quit() {
   if (FulnSpice_fifo_fd != -1 && FulnSpice_fifo_fd != -10) {
     fflush(stdout);
     fflush(stderr);
-    tm_request_send(fu_pext.arrayof_file[0].file_path.char_, " quit force ", &FulnSpice_fifo_fd,
-                    "fu_send_request");
+    char request[tm_interp_request_max + 2] = " quit force ";
+    fu_send_request(request);
     xdelayms(50);
   }
   motif_main_quit();

@@ -75,7 +75,9 @@ void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
   fu_pext.save_to_do = bye;
   tm_interp_show(bye ? " BYE " : " QUIT  ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-  fuln_main_quit();
+  // BYE and QUIT end without the simulator's quit request (only the tool
+  // bar's Quit button sends it).
+  motif_main_quit();
 }
 }  // namespace
 
@@ -171,8 +173,8 @@ const tm_command_t fu_commands[] = {
     CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
     // E to H
     CMD("GEN", 0, "DAT", nullptr, fu_generate_data_cmd_h, "GENerate DATa", 2),
-    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
-    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
+    CMD("GIV", 0, nullptr, nullptr, fu_give_cmd, "GIVe", 1),
+    CMD("G", 1, nullptr, nullptr, fu_give_cmd, "GIVe", 1),
     CMDT("GRID", nullptr, second_begins_with_o, fu_grid_state_cmd, "GRID", 1),
     CMD("GRID", 0, "ST", nullptr, fu_grid_step_cmd, "GRID STEp", 2),
     CMD("HAR", 0, nullptr, nullptr, fu_hardcopy_cmd, "HARDcopy", 1),
@@ -196,10 +198,10 @@ const tm_command_t fu_commands[] = {
     // S
     CMD("SEA", 0, nullptr, nullptr, fu_search_cmd, "SEArch", 1),
     TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
-    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
-    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
+    CMD("SEL", 0, "OBJ", nullptr, fu_select_object_cmd, "SELect OBJect", 2),
+    CMD("SEL", 0, "PIN", nullptr, fu_select_pin_cmd, "SELect PIN", 2),
     TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
-    TODO("SEN", 0, nullptr, nullptr, "SENd", 1),
+    CMD("SEN", 0, nullptr, nullptr, fu_send_cmd, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
     TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
     CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
@@ -212,7 +214,7 @@ const tm_command_t fu_commands[] = {
     // T, U
     CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),
     CMDT("TRANS", nullptr, second_begins_with_o, fu_transcript_cmd, "TRANScript", 1),
-    TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
+    CMD("UNS", 0, "AL", nullptr, fu_unselect_all_cmd, "UNSelect ALL", 2),
     TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
     // V to Z
     CMD("VIE", 0, "AL", nullptr, fu_view_all_cmd, "VIEw ALL", 2),

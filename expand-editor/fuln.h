@@ -80,6 +80,21 @@ void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_up_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// ---- Selection by name (fu_select.cpp) ----
+void fu_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
+// ---- The SPICE link (fu_spice.cpp) ----
+// Sends one request line (the text cut at 504 characters) through the pipe
+// of the top sheet's directory; reports a simulator that is not ready.
+void fu_send_request(char* text);
+void fu_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_give_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+INTEGER16 fu_find_net_rel(tm_string_record_t net_name, fu_net_record_t** net);
+bool fu_find_pin_rel(tm_string_record_t inst_name, tm_string_record_t pin_name,
+                     fu_pin_record_t** pin);
+
 // Gives every property whose visible switch is off the unvisible bit.
 void fu_post_init_file_Index_cmd(INTEGER32 file_index);
 extern const int fu_nexpand_rules;

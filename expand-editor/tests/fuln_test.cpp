@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "fu_fixture.h"
 #include "testsupport.h"
@@ -179,6 +180,93 @@ TEST_F(Fuln, ViewsAndHierarchyNavigation) {
   const std::string second = read_file(top + "/design_fu");
   ASSERT_EQ(second.size(), first.size());
   EXPECT_EQ(second.substr(6), first.substr(6));
+}
+
+// The SPICE link: SENd and GIVe through the request pipe of the top sheet,
+// read by a stand-in reader; names found in the flat design of the last RUN.
+TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
+  fresh_toolkit();
+  const std::string lib = dir_.path() + "/lib";
+  std::filesystem::create_directories(lib);
+  Symbol res{lib + "/res", {{"MODEL", "res"}}, {pin("1", "INOUT"), pin("2", "INOUT")}};
+  Symbol mos{
+      lib + "/mos", {{"MODEL", "mos"}}, {pin("D", "INOUT"), pin("G", "IN"), pin("S", "INOUT")}};
+  Symbol sub{
+      lib + "/sub", {{"MODEL", "sub"}}, {{{"PIN", "A"}, {"PINTYPE", "IN"}, {"IMAC", "'V(*)'"}}}};
+  for (const Symbol* sy : {&res, &mos, &sub}) write_symbol_file(sy->dir);
+  Sheet t;
+  t.symbols = {res, mos, sub};
+  t.nets = {named("IN"), named("OUT"), named("GROUND")};
+  for (int k = 0; k < 6; ++k) t.nets.push_back(named(std::string(90, static_cast<char>('A' + k))));
+  t.instances = {Instance{0, {{"INST", "R1"}}, {on(0), on(1)}},
+                 Instance{1, {{"INST", "M1"}}, {on(1), on(0), on(2)}},
+                 Instance{2, {{"INST", "X1"}}, {on(1)}}};
+  for (int k = 0; k < 6; ++k)
+    t.instances.push_back(Instance{0, {{"INST", "RL" + std::to_string(k)}}, {on(3 + k), on(2)}});
+  const std::string top = dir_.path() + "/top";
+  write_sheet(top, t);
+  // The ids of the nets, as the commands name them.
+  std::vector<int> net_ids;
+  {
+    Session s(top);
+    INTEGER16 fam = 0, net = 0;
+    const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+    for (kv_inq_first_net_id(f, &fam, &net, status); net > 0; kv_inq_next_net_id(f, &net, status))
+      net_ids.push_back(net);
+  }
+  ASSERT_EQ(net_ids.size(), 9u);
+  ASSERT_EQ(mkfifo((top + "/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
+  write_file(dir_.file("reader.sh"),
+             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  std::string cmd =
+      "GIVE\n"
+      "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
+      "SYSTem 'sleep 1'\n"
+      "PRIMitive MODEL\nPROPerty INStance S MODEL INST\nPROPerty PIN S PIN IMAC\nPROPerty NET S "
+      "NET\n"
+      "SEND\n"
+      "SEND a b c d e f g h i j k l m n o p q\n"
+      "SEND PLOT V(1)\n"
+      "SELECT OBJECT EDIT N_" +
+      std::to_string(net_ids[0]) +
+      "\n"
+      "GIVE\n"
+      "RUN\n"
+      "SELECT PIN EDIT R1 1\n"
+      "SELECT OBJECT EDIT N_" +
+      std::to_string(net_ids[0]) +
+      "\n"
+      "SMASH ON\n"
+      "SELECT PIN EDIT M1 D\n"
+      "SELECT PIN EDIT X* A\n"
+      "SELECT PIN EDIT Z* A\n"
+      "SELECT OBJECT EDIT I_" +
+      std::to_string(net_ids[0]) +
+      "\n"
+      "GIVE\n"
+      "GIVE DB\n"
+      "UNSELECT ALL\n"
+      "SELECT OBJECT EDIT N_" +
+      std::to_string(net_ids[2]) +
+      "\n"
+      "G\n"
+      "UNSELECT ALL\n";
+  for (int k = 3; k < 9; ++k) cmd += "SELECT OBJECT EDIT N_" + std::to_string(net_ids[k]) + "\n";
+  cmd += "GIVE\nSYSTem 'sleep 1'\nQUIT\n";
+  write_file(dir_.file("spice.cmd"), cmd);
+  auto r = start({"top", "spice.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_EQ(read_file(dir_.file("requests.txt")),
+            "PLOT V(1) \n"
+            "plot IN I(R1) ID(M1) V(1:1) \n"
+            "plot DB(IN)  DB(I(R1))  DB(ID(M1))  DB(V(1:1))  \n"
+            "plot 0 \n");
+  std::string j = masked(read_file(top + "/current_session"));
+  for (const std::string& id : {std::to_string(net_ids[0]), std::to_string(net_ids[2])})
+    j = replace_all(j, "N_" + id, "N_<id>");
+  j = replace_all(j, "I_" + std::to_string(net_ids[0]), "I_<id>");
+  for (int k = 3; k < 9; ++k) j = replace_all(j, "N_" + std::to_string(net_ids[k]), "N_<long>");
+  expect_golden("spice.journal", j);
 }
 
 // Keys, buttons and the command entry under xdotool: the default bindings
