@@ -207,9 +207,9 @@ const tm_command_t fu_commands[] = {
     CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
     CMDT("SNA", nullptr, second_begins_with_o, fu_snap_cmd, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
-    TODO("STA", 0, "NET", nullptr, "STAtus NET", 2),
-    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
-    TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
+    CMD("STA", 0, "NET", nullptr, fu_status_net_cmd, "STAtus NET", 2),
+    CMD("STA", 0, "OBJ", nullptr, fu_status_object_cmd, "STAtus OBJect", 2),
+    CMD("STA", 0, "PRO", nullptr, fu_status_prop_cmd, "STAtus PROperty", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     // T, U
     CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),

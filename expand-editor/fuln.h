@@ -85,6 +85,11 @@ void fu_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
+// ---- Status listings (fu_status.cpp) ----
+void fu_status_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_status_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
 // ---- The SPICE link (fu_spice.cpp) ----
 // Sends one request line (the text cut at 504 characters) through the pipe
 // of the top sheet's directory; reports a simulator that is not ready.

@@ -240,12 +240,21 @@ TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
       "SELECT PIN EDIT M1 D\n"
       "SELECT PIN EDIT X* A\n"
       "SELECT PIN EDIT Z* A\n"
+      "STATUS OBJECT\n"
+      "STATUS PROPERTY\n"
+      "STATUS NET\n"
+      "STATUS OBJECT EDIT 12a\n"
+      "STATUS OBJECT EDIT 30001\n"
+      "STATUS OBJECT EDIT 20\n"
+      "STATUS OBJECT X\n"
       "SELECT OBJECT EDIT I_" +
       std::to_string(net_ids[0]) +
       "\n"
       "GIVE\n"
       "GIVE DB\n"
       "UNSELECT ALL\n"
+      "STATUS OBJECT EDIT\n"
+      "STATUS PROPERTY EDIT\n"
       "SELECT OBJECT EDIT N_" +
       std::to_string(net_ids[2]) +
       "\n"
