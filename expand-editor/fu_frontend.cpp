@@ -119,7 +119,7 @@ void Short_Help_Plot_Results_cb(Widget, XtPointer, XtPointer) {
 }
 
 void Doing_New_Spice_Analysis_cb(Widget, XtPointer, XtPointer) {
-  run(" CHECK SHEET ");
+  fu_new_spice_analysis();
 }
 
 void OnAbout_cb(Widget, XtPointer, XtPointer) {

@@ -398,6 +398,7 @@ void initialize() {
   tm_interp_empty_params(fu_pext.ext_arg);
   tm_interp_empty_params(fu_pext.top_var);
   tm_interp_register(&fu_program);
+  tm_register_procedure("fu_new_spice_analysis", fu_new_spice_analysis_proc);
   initparam_before();
 
   tm_point16_t size = {0, 0};

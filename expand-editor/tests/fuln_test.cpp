@@ -278,6 +278,50 @@ TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
   expect_golden("spice.journal", j);
 }
 
+// A new SPICE analysis: the sheet is checked, an old request pipe removed,
+// the netlister run, the circuit file made by its script, the simulator
+// started from the search path with its options and the circuit file (no
+// shell), and the analysis script's lines run as commands. Stand-ins record
+// what they were given.
+TEST_F(Fuln, NewSpiceAnalysis) {
+  const std::string top = build(dir_.path());
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  auto script = [&](const std::string& name, const std::string& body) {
+    write_file(bin + "/" + name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  };
+  script("pevrank", "echo \"$@\" >> " + dir_.file("pevrank.args") +
+                        "\necho '* netlist' > \"$1/spice3file\"\n");
+  script("kolvCreateFileCirDB",
+         "echo \"$@\" >> " + dir_.file("cir.args") + "\necho '.include spice3file' > \"$1.cir\"\n");
+  script("spice", "for a in \"$@\"; do echo \"$a\"; done > " + dir_.file("spice.args") + "\n");
+  script("kolvSpiceAnalysisDB", "echo 'SEARCH analysis'\n");
+  write_file(top + "/Kolv_To_Spice_Fifo", "old");
+  write_file(dir_.file("an.cmd"), "DODIRectbin fu_new_spice_analysis\nSYSTem 'sleep 1'\nQUIT\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
+  o.cwd = dir_.path();
+  o.timeout_seconds = 120;
+  auto r = testsupport::run({fuln(), "top", "an.cmd"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_FALSE(testsupport::file_exists(top + "/Kolv_To_Spice_Fifo"));
+  EXPECT_EQ(read_file(dir_.file("pevrank.args")), "top\n");
+  EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
+  EXPECT_EQ(read_file(dir_.file("spice.args")), "-x\n-w\ntop.cir\n");
+  const std::string j = read_file(top + "/current_session");
+  EXPECT_NE(j.find(" SEArch analysis \n"), std::string::npos) << j;
+
+  // The simulator is a setting; a second launch finds the circuit file.
+  script("myspice", "echo \"$@\" > " + dir_.file("myspice.args") + "\n");
+  o.env["VELUMORA_SPICE"] = "myspice -b";
+  auto r2 = testsupport::run({fuln(), "top", "an.cmd"}, o);
+  EXPECT_EQ(read_file(dir_.file("myspice.args")), "-b top.cir\n") << r2.out;
+  EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
+}
+
 // Keys, buttons and the command entry under xdotool: the default bindings
 // of the function and arrow keys, a rebound key, the "?" completion and
 // Control+D.
