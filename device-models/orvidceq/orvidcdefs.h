@@ -33,19 +33,109 @@ typedef struct sDoubleRec {
    but not read by the equations; tnom in degrees Celsius; boltz and charge
    the constants of the thermal voltage; itmax and reltol those of the
    transfer-current solution). */
-#define ORVIDC_MODEL_PARAMETERS(X)                                                                 \
-  X(c10)                                                                                           \
-  X(qp0) X(ich) X(hfe) X(hfc) X(hjei) X(hjci) X(tr) X(ibeis) X(mbei) X(ireis) X(mrei) X(ibeps)     \
-      X(mbep) X(ireps) X(mrep) X(mcf) X(ibcis) X(mbci) X(ibcxs) X(mbcx) X(ibets) X(abet) X(favl)   \
-          X(qavl) X(alfav) X(alqav) X(rbi0) X(rbx) X(fgeo) X(fdqr0) X(fcrbi) X(fqi) X(re) X(rcx)   \
-              X(itss) X(msf) X(iscs) X(msc) X(tsf) X(rsu) X(csu) X(cjei0) X(vdei) X(zei) X(aljei)  \
-                  X(cjep0) X(vdep) X(zep) X(aljep) X(cjci0) X(vdci) X(zci) X(vptci) X(cjcx0)       \
-                      X(vdcx) X(zcx) X(vptcx) X(fbc) X(cjs0) X(vds) X(zs) X(vpts) X(t0) X(dt0h)    \
-                          X(tbvl) X(tef0) X(gtfe) X(thcs) X(ahc) X(fthc) X(rci0) X(vlim) X(vces)   \
-                              X(vpt) X(ceox) X(cbcpar) X(alqf) X(alit) X(kf) X(af) X(latb) X(latl) \
-                                  X(vgb) X(alb) X(alt0) X(kt0) X(zetaci) X(alvs) X(alces)          \
-                                      X(zetarbi) X(zetarbx) X(zetarcx) X(zetare) X(zetacx) X(rth)  \
-                                          X(cth) X(tnom) X(boltz) X(charge) X(itmax) X(reltol)
+#define ORVIDC_MODEL_PARAMETERS(X) \
+  X(c10)                           \
+  X(qp0)                           \
+  X(ich)                           \
+  X(hfe)                           \
+  X(hfc)                           \
+  X(hjei)                          \
+  X(hjci)                          \
+  X(tr)                            \
+  X(ibeis)                         \
+  X(mbei)                          \
+  X(ireis)                         \
+  X(mrei)                          \
+  X(ibeps)                         \
+  X(mbep)                          \
+  X(ireps)                         \
+  X(mrep)                          \
+  X(mcf)                           \
+  X(ibcis)                         \
+  X(mbci)                          \
+  X(ibcxs)                         \
+  X(mbcx)                          \
+  X(ibets)                         \
+  X(abet)                          \
+  X(favl)                          \
+  X(qavl)                          \
+  X(alfav)                         \
+  X(alqav)                         \
+  X(rbi0)                          \
+  X(rbx)                           \
+  X(fgeo)                          \
+  X(fdqr0)                         \
+  X(fcrbi)                         \
+  X(fqi)                           \
+  X(re)                            \
+  X(rcx)                           \
+  X(itss)                          \
+  X(msf)                           \
+  X(iscs)                          \
+  X(msc)                           \
+  X(tsf)                           \
+  X(rsu)                           \
+  X(csu)                           \
+  X(cjei0)                         \
+  X(vdei)                          \
+  X(zei)                           \
+  X(aljei)                         \
+  X(cjep0)                         \
+  X(vdep)                          \
+  X(zep)                           \
+  X(aljep)                         \
+  X(cjci0)                         \
+  X(vdci)                          \
+  X(zci)                           \
+  X(vptci)                         \
+  X(cjcx0)                         \
+  X(vdcx)                          \
+  X(zcx)                           \
+  X(vptcx)                         \
+  X(fbc)                           \
+  X(cjs0)                          \
+  X(vds)                           \
+  X(zs)                            \
+  X(vpts)                          \
+  X(t0)                            \
+  X(dt0h)                          \
+  X(tbvl)                          \
+  X(tef0)                          \
+  X(gtfe)                          \
+  X(thcs)                          \
+  X(ahc)                           \
+  X(fthc)                          \
+  X(rci0)                          \
+  X(vlim)                          \
+  X(vces)                          \
+  X(vpt)                           \
+  X(ceox)                          \
+  X(cbcpar)                        \
+  X(alqf)                          \
+  X(alit)                          \
+  X(kf)                            \
+  X(af)                            \
+  X(latb)                          \
+  X(latl)                          \
+  X(vgb)                           \
+  X(alb)                           \
+  X(alt0)                          \
+  X(kt0)                           \
+  X(zetaci)                        \
+  X(alvs)                          \
+  X(alces)                         \
+  X(zetarbi)                       \
+  X(zetarbx)                       \
+  X(zetarcx)                       \
+  X(zetare)                        \
+  X(zetacx)                        \
+  X(rth)                           \
+  X(cth)                           \
+  X(tnom)                          \
+  X(boltz)                         \
+  X(charge)                        \
+  X(itmax)                         \
+  X(reltol)
 
 #define ORVIDC_MODEL_FIELD(p) double p;
 #define ORVIDC_COUNT(p) +1
