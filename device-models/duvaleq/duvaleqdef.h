@@ -9,6 +9,10 @@
 
 #include "spice.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 typedef struct sEKVinstance {
   struct sEKVmodel *EKVmodPtr;
   struct sEKVinstance *EKVnextInstance;
@@ -199,5 +203,9 @@ typedef struct sEKVmodel {
    Result 0, or the nonzero status of the charge integration. */
 extern int EKVevaluate(double d, double g, double s, double b, double dp, double sp,
                        CKTcircuit *ckt, EKVinstance *inst, int hboff);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
