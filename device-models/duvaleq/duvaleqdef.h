@@ -121,6 +121,7 @@ typedef struct sEKVinstance {
   double EKVINop_Beta_qi, EKVINop_n, EKVINop_Beta, EKVINop_ispec, EKVINop_vib, EKVINop_ib1,
       EKVINop_ib2;
   int EKVINmode;
+  int EKVINareaGiven;
 } EKVinstance;
 
 /* the state slots of the three charges and their currents */
@@ -131,6 +132,49 @@ typedef struct sEKVinstance {
 #define EKVINSq_g_b EKVstates + 10
 #define EKVINScq_g_b EKVstates + 11
 #define EKVnumStates 12
+
+/* The user's model parameters: keyword, default, meaning. */
+#define EKV_USER_PARAMETERS(X)                                  \
+  X(type, 1.0, "1 n-channel, -1 p-channel")                     \
+  X(vto, 0.5, "threshold voltage (negative for p-channel)")     \
+  X(gamma, 0.7, "body-effect factor")                           \
+  X(phi, 0.7, "bulk Fermi potential")                           \
+  X(kp, 150e-6, "transconductance parameter")                   \
+  X(e0, 0.0, "mobility-reduction field (0: theta law)")         \
+  X(theta, 0.1, "mobility-reduction coefficient")               \
+  X(ucrit, 2e6, "longitudinal critical field")                  \
+  X(lambda, 0.5, "channel-length modulation")                   \
+  X(leta, 0.1, "short-channel effect coefficient")              \
+  X(weta, 0.2, "narrow-channel effect coefficient")             \
+  X(q0, 0.0, "reverse short-channel charge density")            \
+  X(lk, 0.29e-6, "reverse short-channel characteristic length") \
+  X(iba, 2e8, "impact-ionisation coefficient")                  \
+  X(ibb, 3e8, "impact-ionisation exponent")                     \
+  X(ibn, 1.0, "saturation-voltage factor of impact ionisation") \
+  X(w, 10e-6, "channel width")                                  \
+  X(l, 1e-6, "channel length")                                  \
+  X(cox, 3.45e-3, "gate-oxide capacitance per area")            \
+  X(xj, 0.1e-6, "junction depth")                               \
+  X(js, 1e-6, "junction saturation current density")            \
+  X(as, 20e-12, "source junction area")                         \
+  X(ad, 20e-12, "drain junction area")                          \
+  X(ps, 24e-6, "source junction perimeter")                     \
+  X(pd, 24e-6, "drain junction perimeter")                      \
+  X(cj, 1e-3, "junction capacitance per area")                  \
+  X(cjsw, 1e-10, "junction capacitance per perimeter")          \
+  X(pb, 0.8, "junction built-in potential")                     \
+  X(mj, 0.5, "area grading")                                    \
+  X(mjsw, 0.33, "perimeter grading")                            \
+  X(fc, 0.5, "forward-bias capacitance limit")                  \
+  X(tt, 1e-9, "junction transit time")                          \
+  X(rd, 0.0, "drain series resistance")                         \
+  X(rs, 0.0, "source series resistance")                        \
+  X(avto, 0.0, "mismatch of the threshold voltage")             \
+  X(agamma, 0.0, "mismatch of the body factor")                 \
+  X(akp, 0.0, "mismatch of the transconductance parameter")
+
+#define EKV_USER_INDEX(name, def, text) EKV_U_##name,
+enum { EKV_USER_PARAMETERS(EKV_USER_INDEX) EKV_NUM_USER_PARAMETERS };
 
 typedef struct sEKVmodel {
   int EKVmodType;
@@ -196,7 +240,16 @@ typedef struct sEKVmodel {
   double cj_limit_b;
   double R_drain;
   double R_source;
+
+  /* the user's parameters, from which the set-up prepares the values above
+     (EKVprepare) */
+  double EKVuser[EKV_NUM_USER_PARAMETERS];
+  unsigned char EKVuserGiven[EKV_NUM_USER_PARAMETERS]; /* 1: parameter given */
 } EKVmodel;
+
+/* Prepares the model values from the user's parameters at the temperature
+   (kelvin). */
+extern void EKVprepare(EKVmodel *model, double temp);
 
 /* Evaluates one instance at the node voltages of d, g, s, b, dp and sp;
    with hboff nonzero also integrates its charges and loads the circuit.

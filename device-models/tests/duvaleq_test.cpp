@@ -34,84 +34,26 @@ const char* const kBranch[kBranches] = {"d_dp", "s_sp", "dp_b", "sp_b", "dp_sp",
 
 using Card = std::map<std::string, double>;
 
-// The user parameters of the test card.
-Card defaults() {
-  return {{"TYPE", 1},   {"VTO", 0.5},    {"GAMMA", 0.7},  {"PHI", 0.7},     {"KP", 150e-6},
-          {"E0", 0},     {"THETA", 0.1},  {"UCRIT", 2e6},  {"LAMBDA", 0.5},  {"LETA", 0.1},
-          {"WETA", 0.2}, {"Q0", 0},       {"LK", 0.29e-6}, {"IBA", 2e8},     {"IBB", 3e8},
-          {"IBN", 1},    {"W", 10e-6},    {"L", 1e-6},     {"COX", 3.45e-3}, {"XJ", 0.1e-6},
-          {"JS", 1e-6},  {"AS", 20e-12},  {"AD", 20e-12},  {"PS", 24e-6},    {"PD", 24e-6},
-          {"CJ", 1e-3},  {"CJSW", 1e-10}, {"PB", 0.8},     {"MJ", 0.5},      {"MJSW", 0.33},
-          {"FC", 0.5},   {"TT", 1e-9},    {"RD", 0},       {"RS", 0},        {"T", 300.15},
-          {"AVTO", 0},   {"AGAMMA", 0},   {"AKP", 0}};
-}
-
-// The model values of a card, prepared as EKV 2.6 derives them.
-void prepare(EKVmodel* m, const Card& over) {
-  Card c = defaults();
-  for (const auto& [k, v] : over) c[k] = v;
-  const double eps_si = 1.0359e-10;
-  const double UT = 8.617e-5 * c["T"];
-  const double Lc = std::sqrt(eps_si / c["COX"] * c["XJ"]);
-  *m = EKVmodel{};
-  m->TYPE = c["TYPE"];
-  m->E0 = c["E0"];
-  m->rsce_len_a = c["LK"];
-  m->rsce_len_b = 1.0;
-  m->AVTO = c["AVTO"];
-  m->AGAMMA = c["AGAMMA"];
-  m->AKP = c["AKP"];
-  m->GAMMA = c["GAMMA"];
-  m->THETA = c["THETA"];
-  m->LAMBDA = c["LAMBDA"];
-  m->IBN = c["IBN"];
-  m->cj_grading_a = c["MJ"];
-  m->cj_grading_b = c["MJSW"];
-  m->junction_transit = c["TT"] * c["JS"] * c["AS"];
-  m->deltaVFB_amp = 2 * c["Q0"] / c["COX"];
-  m->deltaL_amp = c["LAMBDA"] * Lc * std::log(10.0);
-  m->T0 = c["E0"] != 0 ? c["COX"] / (c["E0"] * eps_si) : 0;
-  m->qi_weight = c["TYPE"] > 0 ? 0.5 : 1.0 / 3.0;
-  m->isub_factor = c["IBA"] / c["IBB"];
-  m->isub_exponent = c["IBB"] * Lc;
-  m->sqrt_PHI = std::sqrt(c["PHI"]);
-  m->VTO = c["TYPE"] > 0 ? c["VTO"] : -c["VTO"];  // a p-channel card gives VTO negative
-  m->mismatch_scale = 1.0 / std::sqrt(c["W"] * c["L"]);
-  m->KP = c["KP"];
-  m->Leff = c["L"];
-  m->Weff = c["W"];
-  m->PHI = c["PHI"];
-  m->sq_4UT = 16 * UT * UT;
-  m->smooth_eps = 0.1 * UT;
-  m->short_channel_coef = eps_si / c["COX"] * c["LETA"] / c["L"];
-  m->narrow_channel_coef = 3 * eps_si / c["COX"] * c["WETA"] / c["W"];
-  m->UT = UT;
-  m->Vc = c["UCRIT"] * c["L"];
-  m->VDSSprime_offset = UT * (std::log(m->Vc / (2 * UT)) - 0.6);
-  m->argf_scale = Lc * c["UCRIT"];
-  m->critical_field = c["UCRIT"];
-  m->VP_smooth = 2 * UT * UT;
-  m->diode_vscale = UT;
-  m->IS_source = c["JS"] * c["AS"];
-  m->IS_drain = c["JS"] * c["AD"];
-  m->cj_a_source = c["CJ"] * c["AS"];
-  m->cj_b_source = c["CJSW"] * c["PS"];
-  m->cj_a_drain = c["CJ"] * c["AD"];
-  m->cj_b_drain = c["CJSW"] * c["PD"];
-  // the linear extensions continue value and slope at the forward limit
-  auto extend = [&](double M, double* limit, double* pot, double* a0, double* a1) {
-    *pot = c["PB"];
-    *limit = c["FC"] * c["PB"];
-    const double u = 1 - c["FC"];
-    *a1 = M / c["PB"] * std::pow(u, -M - 1);
-    *a0 = std::pow(u, -M) - *limit * *a1;
+// The model of a card of user parameters (the rest at their defaults),
+// prepared by the device code at 300.15 K.
+void prepare(EKVmodel* m, const Card& card) {
+  static const char* const names[] = {
+#define EKV_NAME(name, def, text) #name,
+      EKV_USER_PARAMETERS(EKV_NAME)
+#undef EKV_NAME
   };
-  extend(c["MJ"], &m->cj_limit_a, &m->cj_pot_a, &m->cj_ext_a0, &m->cj_ext_a1);
-  extend(c["MJSW"], &m->cj_limit_b, &m->cj_pot_b, &m->cj_ext_b0, &m->cj_ext_b1);
-  m->n_smooth = 4 * UT;
-  m->COX = c["COX"] * c["W"] * c["L"];
-  m->R_drain = c["RD"];
-  m->R_source = c["RS"];
+  static const double defaults[] = {
+#define EKV_DEF(name, def, text) def,
+      EKV_USER_PARAMETERS(EKV_DEF)
+#undef EKV_DEF
+  };
+  *m = EKVmodel{};
+  for (int k = 0; k < EKV_NUM_USER_PARAMETERS; ++k) {
+    m->EKVuser[k] = defaults[k];
+    auto it = card.find(names[k]);
+    if (it != card.end()) m->EKVuser[k] = it->second;
+  }
+  EKVprepare(m, 300.15);
 }
 
 // One instance, its DC circuit record, matrix and right-hand side.
@@ -188,9 +130,9 @@ std::string describe(const Bench& b) {
 
 const std::vector<Card> kCards = {
     {},
-    {{"E0", 1e8}, {"Q0", 2e-4}, {"AVTO", 1e-9}, {"AGAMMA", -1e-6}},
-    {{"TYPE", -1}, {"VTO", -0.55}, {"KP", 50e-6}},
-    {{"RD", 40}, {"RS", 25}, {"LAMBDA", 0.8}, {"MJ", 0.4}},
+    {{"e0", 1e8}, {"q0", 2e-4}, {"avto", 1e-9}, {"agamma", -1e-6}},
+    {{"type", -1}, {"vto", -0.55}, {"kp", 50e-6}},
+    {{"rd", 40}, {"rs", 25}, {"lambda", 0.8}, {"mj", 0.4}},
 };
 
 // -5 V to 5 V in 1 V steps on every terminal: everything stays finite,
@@ -229,9 +171,9 @@ TEST(Duvaleq, FarBelowPinchOffTheCurrentStaysFiniteAndContinuous) {
 
 TEST(Duvaleq, InterchangingDrainAndSourceNegatesTheChannelCurrent) {
   for (const Card& card : kCards) {
-    if (card.count("RD")) continue;
+    if (card.count("rd")) continue;
     Bench b(card);
-    const double t = card.count("TYPE") ? -1 : 1;
+    const double t = card.count("type") ? -1 : 1;
     for (double vg : {0.3, 1.0, 2.5})
       for (double vd : {0.05, 0.5, 2.0}) {
         b.at(t * vd, t * vg, 0.0, 0.0);
@@ -247,7 +189,7 @@ TEST(Duvaleq, InterchangingDrainAndSourceNegatesTheChannelCurrent) {
 }
 
 TEST(Duvaleq, PChannelMirrorsNChannel) {
-  Bench n, p({{"TYPE", -1}, {"VTO", -0.5}});
+  Bench n, p({{"type", -1}, {"vto", -0.5}});
   for (double vg : {0.2, 0.9, 3.0})
     for (double vd : {0.1, 1.0, 4.0})
       for (double vb : {0.0, -1.0}) {
@@ -267,7 +209,7 @@ TEST(Duvaleq, PChannelMirrorsNChannel) {
 TEST(Duvaleq, DerivativesMatchCentralDifferences) {
   for (const Card& card : kCards) {
     Bench b(card);
-    const double t = card.count("TYPE") ? -1 : 1;
+    const double t = card.count("type") ? -1 : 1;
     for (double vg : {0.1, 0.6, 1.5, 3.0})
       for (double vd : {0.02, 0.3, 2.5})
         for (double vs : {0.0, 0.7})
@@ -321,7 +263,7 @@ TEST(Duvaleq, DerivativesMatchCentralDifferences) {
 // currents are those of the external nodes.
 TEST(Duvaleq, LoadedRowsGiveTheBranchCurrents) {
   const int ends[kBranches][2] = {{D, DP}, {S, SP}, {DP, B}, {SP, B}, {DP, SP}, {G, B}};
-  Bench b({{"RD", 40}, {"RS", 25}}, 2.0);
+  Bench b({{"rd", 40}, {"rs", 25}}, 2.0);
   b.at(2.0, 1.2, 0.1, -0.5, 1.98, 0.104);
   ASSERT_EQ(b.evaluate(1), 0);
   std::array<double, kSignals> leaving{};
@@ -345,7 +287,7 @@ TEST(Duvaleq, LoadedRowsGiveTheBranchCurrents) {
 // capacitance: its derivative is the capacitance itself, Ca (1 + V/P)^-M +
 // Cb (1 + V/P)^-Mb, not that plus V times the capacitance's slope.
 TEST(Duvaleq, JunctionChargeIsTheIntegralOfTheCapacitance) {
-  Bench b({{"TT", 0}});
+  Bench b({{"tt", 0}});
   for (double vr : {0.0, 0.5, 2.0, 4.0}) {
     b.at(0.0, -1.0, vr, 0.0);  // gate off: the source-side charge is the junction's
     b.evaluate();
@@ -379,7 +321,7 @@ TEST(Duvaleq, TransferAndOutputCurves) {
   std::ostringstream out;
   for (const Card& card : {kCards[0], kCards[2]}) {
     Bench b(card);
-    const double t = card.count("TYPE") ? -1 : 1;
+    const double t = card.count("type") ? -1 : 1;
     out << (t > 0 ? "n-channel" : "p-channel") << "\nId-Vg\n";
     for (double vd : {0.1, 2.0})
       for (int i = 0; i <= 30; ++i) {
@@ -420,3 +362,44 @@ TEST(Duvaleq, TransferAndOutputCurves) {
 }
 
 }  // namespace
+
+// A CMOS inverter through the host's Newton loop: the output falls from the
+// supply to ground as the input rises, switching near half the supply; the
+// n-channel drain current equals the current into the p-channel source
+// (reviewed golden).
+TEST(Duvaleq, CmosInverterTransferCurve) {
+  testsupport::TempDir dir;
+  std::string netlist = testsupport::read_file(std::string(GOLDEN_DIR) + "/inverter.cir");
+  netlist.replace(netlist.find("@PLUGIN@"), 8, DUVAL_PLUGIN);
+  testsupport::write_file(dir.file("inverter.cir"), netlist);
+  auto r = testsupport::run({SPICEHOST_PROGRAM, dir.file("inverter.cir")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string golden = std::string(GOLDEN_DIR) + "/inverter.out";
+  if (testsupport::update_goldens()) testsupport::write_file(golden, r.out);
+  std::istringstream got(r.out), want(testsupport::read_file(golden));
+  std::string g, w;
+  std::getline(got, g);
+  std::getline(got, g);  // title and header
+  std::getline(want, w);
+  std::getline(want, w);
+  std::vector<std::array<double, 4>> rows;
+  while (std::getline(want, w)) {
+    ASSERT_TRUE(std::getline(got, g));
+    std::array<double, 4> a{}, b{};
+    ASSERT_EQ(std::sscanf(w.c_str(), "%lf %lf %lf %lf", &a[0], &a[1], &a[2], &a[3]), 4);
+    ASSERT_EQ(std::sscanf(g.c_str(), "%lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]), 4);
+    for (int k = 1; k < 4; ++k) EXPECT_NEAR(b[k], a[k], 1e-6 * std::fabs(a[k]) + 1e-9) << g;
+    rows.push_back(b);
+  }
+  ASSERT_EQ(rows.size(), 67u);
+  EXPECT_NEAR(rows.front()[1], 3.3, 1e-6);
+  EXPECT_LT(rows.back()[1], 1e-6);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_LE(rows[i][1], rows[i - 1][1] + 1e-9) << rows[i][0];
+    EXPECT_NEAR(rows[i][2], rows[i][3], 1e-6 * std::fabs(rows[i][2]) + 1e-15) << rows[i][0];
+  }
+  size_t cross = 0;
+  while (cross < rows.size() && rows[cross][1] > 1.65) ++cross;
+  EXPECT_GT(rows[cross][0], 1.3);
+  EXPECT_LT(rows[cross][0], 2.0);
+}
