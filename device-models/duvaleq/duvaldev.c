@@ -154,14 +154,20 @@ int EKVask(CKTcircuit *ckt, GENinstance *inst, int which, IFvalue *value, IFvalu
     case ID_TEMP:
       value->rValue = here->EKVINtemp;
       return OK;
+    /* a drain or source without its series resistance is the internal
+       node itself: its current is that of the branches there */
     case ID_ID:
       value->rValue = here->EKVINid;
+      if (here->EKVINdpNode == here->EKVINdNode)
+        value->rValue += here->EKVINi_dp_b + here->EKVINi_dp_sp;
       return OK;
     case ID_IG:
       value->rValue = here->EKVINig;
       return OK;
     case ID_IS:
       value->rValue = here->EKVINis;
+      if (here->EKVINspNode == here->EKVINsNode)
+        value->rValue += here->EKVINi_sp_b - here->EKVINi_dp_sp;
       return OK;
     case ID_IB:
       value->rValue = here->EKVINib;
