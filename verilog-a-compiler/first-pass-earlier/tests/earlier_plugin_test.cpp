@@ -69,6 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 1 V into 1 kohm and the model's resistance to the ground.
         OpCase{"rc", ".model m rc\nV1 in 0 DC 1\nR1 in p 1k\nN1 p 0 m\n.print V(p)\n", "V(p)", 0.5,
                1e-6},
+        // The bipolar example biased through its base: 430 kohm from 5 V into
+        // the base, 1 kohm from 5 V to the collector.
+        OpCase{"bjt",
+               ".model m bjt\nVCC vcc 0 DC 5\nVB in 0 DC 5\nRB in b 430k\nRC vcc c 1k\n"
+               "N1 c b 0 m\n.print V(c)\n",
+               "V(c)", 3.9, 0.3},
         OpCase{"rc", ".model m rc r=3k\nV1 in 0 DC 1\nR1 in p 1k\nN1 p 0 m\n.print V(p)\n", "V(p)",
                0.75, 1e-6}),
     [](const auto& info) { return std::string(info.param.model) + std::to_string(info.index); });
