@@ -205,8 +205,14 @@ void kv_create_new_segment(tm_file_index_t f, INTEGER16 net_id, INTEGER16 v1, IN
   // net's and its graphics' boxes are recomputed, with their undo records,
   // once the command's wiring is done, so they keep their boxes here and
   // UNDO gives back the boxes the command started from.
+  // The net family's and the sheet's boxes are kept too: a pin end's
+  // position is not known to the completion, so its widening is wrong there.
+  const INTEGER16 family = at(f, net_id)->father;
+  const INTEGER16 sheet = family > 0 ? at(f, family)->father : 0;
   const tm_boundsreal_t net_box = at(f, net_id)->bounds;
   const tm_boundsreal_t graphics_box = at(f, graphics)->bounds;
+  const tm_boundsreal_t family_box = family > 0 ? at(f, family)->bounds : net_box;
+  const tm_boundsreal_t sheet_box = sheet > 0 ? at(f, sheet)->bounds : net_box;
   INTEGER16 type = 0;
   tm_object_open(f, graphics, &type, st);
   INTEGER16 id = 0;
@@ -218,6 +224,8 @@ void kv_create_new_segment(tm_file_index_t f, INTEGER16 net_id, INTEGER16 v1, IN
   tm_object_close(f, graphics, st);
   at(f, net_id)->bounds = net_box;
   at(f, graphics)->bounds = graphics_box;
+  if (family > 0) at(f, family)->bounds = family_box;
+  if (sheet > 0) at(f, sheet)->bounds = sheet_box;
   kv_set_vertex_to_net(f, v1, net_id, st);
   kv_set_vertex_to_net(f, v2, net_id, st);
   *segment_id = id;
