@@ -5,10 +5,12 @@
 //   BM_KolvCursorMoves  the same with 10000 cursor moves before BYE; the
 //                       per-command time is the difference divided by 10000
 //                       (target: under 20 us a command)
-//   BM_KolvBusWiring    wiring 667 small T-shaped nets (2001 segments, one
-//                       junction dot each) with NET STArt and NET CONtinue,
-//                       then UNDO of every step; the counter is the time per
-//                       added segment (target: under 50 us a segment)
+//   BM_KolvBusWiring    wiring 167, 333 and 667 small T-shaped nets (501,
+//                       999 and 2001 segments, one junction dot each) with
+//                       NET STArt and NET CONtinue, then UNDO of every step;
+//                       the counter is the time per added segment, which
+//                       stays flat from one size to the next (no walk of all
+//                       nets per segment; target: under 50 us a segment)
 //
 // kolv runs on $DISPLAY, or on an Xvfb server of the benchmark's own when
 // DISPLAY is not set.
@@ -146,17 +148,24 @@ void BM_KolvBusWiring(benchmark::State& state) {
   }
   const std::string dir = scratch();
   write_cmdfile(dir + "/bye.cmd", 0);
-  write_bus(dir + "/bus.cmd", 667);
+  const int tees = static_cast<int>(state.range(0));
+  write_bus(dir + "/bus.cmd", tees);
   double base = 0;
   for (int i = 0; i < 3; ++i) base += run_kolv(dir, dir + "/bye.cmd") / 3;
   double per_segment = 0;
   for (auto _ : state) {
     const double t = run_kolv(dir, dir + "/bus.cmd");
     state.SetIterationTime(t);
-    per_segment = (t - base) / 2001;
+    per_segment = (t - base) / (3 * tees);
   }
   state.counters["us_per_segment"] = per_segment * 1e6;
 }
-BENCHMARK(BM_KolvBusWiring)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KolvBusWiring)
+    ->Arg(167)
+    ->Arg(333)
+    ->Arg(667)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1551,3 +1551,38 @@ void kv_copy_segment_tempo(tm_file_index_t f, INTEGER16 src, INTEGER16 dst, STAT
       if (!deleted(f, c)) mark_deleted(f, c);
   st->all = tm_operation_ok;
 }
+
+// ---------------------------------------------------------------------------
+// procedure "kv_delete_insts_at" (DODIRectbin kv_delete_insts_at x y): in one
+// undo step, deletes every live instance of the EDIT sheet whose origin is
+// the point, as DELete does with a selected instance; the wiring tests use
+// it.
+void kv_delete_insts_at(INTEGER16* nbarg, tm_string_record_t* args) {
+  if (*nbarg != 2) {
+    tm_interp_show("# !! kv_delete_insts_at : x y ? ");
+    return;
+  }
+  tm_string_record_t wx = {}, wy = {};
+  for (int i = 1; i < args[0].len; ++i) wx.char_[wx.len++] = args[0].char_[i];
+  for (int i = 0; i < args[1].len / 2; ++i) wy.char_[wy.len++] = args[1].char_[i];
+  tm_pointreal_t raw = {0, 0}, p = {0, 0};
+  bool e1 = false, e2 = false;
+  tm_string_to_real(&wx, &raw.x, &e1);
+  tm_string_to_real(&wy, &raw.y, &e2);
+  if (e1 || e2) {
+    tm_interp_show("# !! kv_delete_insts_at : x y ? ");
+    return;
+  }
+  tm_round_snap(raw, &p);
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  std::vector<INTEGER16> found;
+  INTEGER16 fam = 0, inst = 0;
+  kv_inq_first_inst_id(f, &fam, &inst, status);
+  for (; in_range(f, inst); inst = at(f, inst)->following)
+    if (!deleted(f, inst) && same(at(f, inst)->origin, p)) found.push_back(inst);
+  if (!found.empty()) tm_undo_define_new_step();
+  for (INTEGER16 id : found) kv_delete_inst_prim(f, id);
+  char line[80];
+  snprintf(line, sizeof line, "# deleted instances : %d ", static_cast<int>(found.size()));
+  tm_interp_show(line);
+}

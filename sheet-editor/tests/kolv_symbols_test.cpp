@@ -119,6 +119,7 @@ struct Placed {
   bool fliph;
   std::string path;
   int pins;
+  std::string model;  // the instance's own "model" value
 };
 
 std::vector<Placed> read_back(const std::string& sheet) {
@@ -136,7 +137,15 @@ std::vector<Placed> read_back(const std::string& sheet) {
   for (; inst > 0; kv_inq_next_inst_id(f, &inst, &st)) {
     auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f, inst, &st));
     auto* sy = reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(f, in->symbol, &st));
-    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len), 0};
+    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len), 0, ""};
+    INTEGER16 bpf = 0, pinfam = 0;
+    kv_inq_inst_child_id(f, inst, &bpf, &pinfam, &st);
+    for (INTEGER16 c = tm_object_at(f, bpf, &st)->child1; c > 0;
+         c = tm_object_at(f, c, &st)->following) {
+      auto* pr = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(f, c, &st));
+      if (!tm_gene_deleted(&pr->gene) && std::string(pr->name.char_, pr->name.len) == "model")
+        p.model.assign(pr->nvalue.char_, pr->nvalue.len);
+    }
     INTEGER16 pin = 0, ppf = 0;
     kv_inq_inst_first_pin_id(f, inst, &pin, &ppf, &st);
     for (; pin > 0 && ppf > 0; kv_inq_inst_next_pin_id(f, &pin, &ppf, &st)) {
@@ -298,11 +307,40 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_2");
   EXPECT_EQ(placed[0].pins, 3);
+  // REPlace Symbol kept the value "and2" over and3's own, REPlace Clear gave
+  // and3's "and3", which the later REPlace s and UPDate Symbol kept.
+  EXPECT_EQ(placed[0].model, "and3");
   // Both wires still end on the instance's pins: two wired nets and the
   // stub net of the new pin.
   const std::string dump = reopened_dump("sheet");
   EXPECT_EQ(count(dump, "object_type :             net\n"), 3) << dump;
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 1) << dump;
+}
+
+TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
+  const std::string start =
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 2 2\nNET STArt 1 2\nNET CONtinue 2 2\n";
+  kolv("before", start + "LIST OBJ\nQUIT\n");
+  const std::string j = kolv("after", start +
+                                          "INStantiate SYMbol 2.05 2\n"
+                                          "INStantiate SYMbol 7.95 2\n"
+                                          "INStantiate SYMbol 3 3 45\n"
+                                          "INStantiate SYMbol 3 3 0 NO\n"
+                                          "INStantiate SYMbol 3 3 0 FLIP x\n"
+                                          "REPlace x\n"
+                                          "UPDate x\n"
+                                          "CHAnge SYMbol SEArch_path lib2\n"
+                                          "ACTivate SYMbol lib/none\n"
+                                          "INStantiate SYMbol 3 3\n"
+                                          "REPlace Symbol\n"
+                                          "ACTivate SYMbol lib/and2 model nand\n"
+                                          "INStantiate SYMbol 3 3\n"
+                                          "LIST OBJ\nQUIT\n");
+  EXPECT_EQ(count(j, "# !! "), 12) << j;
+  EXPECT_NE(j.find("# !! Error : No activated symbol Available for replace ? "), std::string::npos);
+  EXPECT_NE(j.find("# You should define a SEArch_path BEFORE !! "), std::string::npos);
+  EXPECT_EQ(read_file(dir_.file("after/list_obj_file")),
+            read_file(dir_.file("before/list_obj_file")));
 }
 
 // The symbol editor draws and saves a symbol; the sheet editor activates it

@@ -53,6 +53,16 @@ const WiringCase cases[] = {
      "NET STArt 1 2\nNET CONtinue 2 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n", 2, 3, 0},
     {"PinInsideWire",
      "NET STArt 1 2\nNET CONtinue 3 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n", 2, 4, 1},
+    // Deleting the instance leaves the wire ending on the vertex at the
+    // pin; the stub net of the unwired pin goes with it.
+    {"DeleteInstanceKeepsWire",
+     "ACTivate SYMbol and2\nINStantiate SYMbol 2 2\nNET STArt 1 2\nNET CONtinue 2 2\n"
+     "DODIRectbin kv_delete_insts_at 2 2\n",
+     1, 1, 0},
+    {"DeleteInstanceOnWire",
+     "NET STArt 1 2\nNET CONtinue 3 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n"
+     "DODIRectbin kv_delete_insts_at 2 2\n",
+     1, 1, 0},
     // A wire across two nets without touching a vertex stays apart from them;
     // one from inside a segment of one to inside a segment of the other
     // joins them.
@@ -139,7 +149,7 @@ TEST_P(Wiring, InvariantsSavedNetsUndoAndRedo) {
     const std::string cmd = lines.substr(p, e - p);
     checked += cmd + "\nDODIRectbin kv_check_net_invariants\n";
     if (cmd.rfind("NET CON", 0) == 0 || cmd.rfind("DISC", 0) == 0 || cmd.rfind("ACT", 0) == 0 ||
-        cmd.rfind("INS", 0) == 0)
+        cmd.rfind("INS", 0) == 0 || cmd.rfind("DODIRectbin kv_delete", 0) == 0)
       ++steps;
     p = e + 1;
   }
