@@ -120,6 +120,7 @@ struct Placed {
   std::string path;
   int pins;
   std::string model;  // the instance's own "model" value
+  tm_pointreal_t origin;
 };
 
 std::vector<Placed> read_back(const std::string& sheet) {
@@ -137,7 +138,8 @@ std::vector<Placed> read_back(const std::string& sheet) {
   for (; inst > 0; kv_inq_next_inst_id(f, &inst, &st)) {
     auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f, inst, &st));
     auto* sy = reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(f, in->symbol, &st));
-    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len), 0, ""};
+    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len),
+             0,          "",        in->gene.origin};
     INTEGER16 bpf = 0, pinfam = 0;
     kv_inq_inst_child_id(f, inst, &bpf, &pinfam, &st);
     for (INTEGER16 c = tm_object_at(f, bpf, &st)->child1; c > 0;
@@ -341,6 +343,35 @@ TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
   EXPECT_NE(j.find("# You should define a SEArch_path BEFORE !! "), std::string::npos);
   EXPECT_EQ(read_file(dir_.file("after/list_obj_file")),
             read_file(dir_.file("before/list_obj_file")));
+}
+
+// A symbol file of two components (drawn live by brim): activated without a
+// property it places both, each its own sheet symbol named by its COMP
+// selector; activated with comp B it places that one, under the same symbol
+// (references compare without regard to case).
+TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
+  brim("lib/dual",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property COMP a 3.3 3.3\n"
+       "unselect all\ncreate component 5 3\nline start 5 3\nline continue 5.2 3\n"
+       "add pin 5.3 3\nselect area all e 4.95 2.95 5.25 3.05\nowner body\n"
+       "add property COMP b 5.3 3.3\nunselect all\nbye\n");
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/dual\nINStantiate SYMbol 1 1\nACTivate SYMbol lib/dual comp B\n"
+      "INStantiate SYMbol 1 4\nINStantiate SYMbol 4 4 90\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 4u);
+  const char* refs[4] = {"lib/dual/symbol.tm_1 COMP a ", "lib/dual/symbol.tm_1 COMP b ",
+                         "lib/dual/symbol.tm_1 COMP b ", "lib/dual/symbol.tm_1 COMP b "};
+  // The second component keeps its offset from the first (2.00 to the right).
+  const INTEGER32 xs[4] = {100000, 300000, 100000, 400000};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(placed[i].path, refs[i]) << i;
+    EXPECT_EQ(placed[i].origin.x, xs[i]) << i;
+  }
+  const std::string dump = reopened_dump("sheet");
+  EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
 }
 
 // The symbol editor draws and saves a symbol; the sheet editor activates it
