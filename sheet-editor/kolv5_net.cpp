@@ -7,6 +7,7 @@
 
 #include "kolv5.h"
 #include "kolv5_net.h"
+#include "tm_buckets.h"
 #include "tm_geometry.h"
 
 namespace {
@@ -634,10 +635,32 @@ void kv_process_vertex_onpt12(tm_file_index_t f, tm_pointreal_t pt1, tm_pointrea
   INTEGER16 s = 0;
   kv_create_new_segment(f, net_id, v1, v2, &s, status);
   INTEGER16 a = v1;
-  INTEGER16 fam = 0;
-  INTEGER16 v = 0;
-  kv_inq_first_vertex_id(f, &fam, &v, status);
-  for (; v > 0; v = at(f, v)->following) {
+  // The vertices that can lie on the wire, in the order of the vertex
+  // family (which is the order of their ids): those filed in the page
+  // buckets the wire crosses, or every vertex when the buckets are not kept.
+  std::vector<INTEGER16> candidates;
+  if (tm_vext.vertex_list_to_do && f == 1) {
+    tm_pointreal_t page = {0, 0};
+    tm_inq_page_dim(f, &page, status);
+    const int c0 = tm_bucket_of(std::min(pt1.x, pt2.x), page.x);
+    const int c1 = tm_bucket_of(std::max(pt1.x, pt2.x), page.x);
+    const int r0 = tm_bucket_of(std::min(pt1.y, pt2.y), page.y);
+    const int r1 = tm_bucket_of(std::max(pt1.y, pt2.y), page.y);
+    for (int c = c0; c <= c1; ++c)
+      for (int r = r0; r <= r1; ++r)
+        for (tm_object_vertexlist_rec_t* e = tm_vext.vertex_list_ar[c][r]; e != nullptr;
+             e = e->pprevvert)
+          if (e->pvertex != nullptr) candidates.push_back(e->pvertex->gene.object_id);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  } else {
+    INTEGER16 fam = 0;
+    INTEGER16 v = 0;
+    kv_inq_first_vertex_id(f, &fam, &v, status);
+    for (; v > 0; v = at(f, v)->following) candidates.push_back(v);
+  }
+  for (INTEGER16 v : candidates) {
+    if (!in_range(f, v) || at(f, v)->object_type != tm_type_vertex_2d) continue;
     if (v == v1 || v == v2 || deleted(f, v)) continue;
     const INTEGER16 vnet = end_net(at(f, v));
     if (!in_range(f, vnet)) {
