@@ -224,6 +224,7 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
                              "INStantiate SYMbol 1 1 0 NO\n"
                              "INStantiate SYMbol 0.025 1\n"
                              "INStantiate SYMbol 0.02501 0.2\n"
+                             "INStantiate SYMbol 0.15 3 180\n"
                              "INStantiate SYMbol 1 1\n"
                              "INStantiate SYMbol 1.05 1\n"
                              "INStantiate SYMbol 7.95 3\n"
@@ -252,6 +253,9 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
       "# INStantiate SYMbol 0.0 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n",
       // Rounded to 0.05, accepted by the point test, its pins would leave the page.
       "# INStantiate SYMbol 0.05 0.20 \n# !! Error : Part of Symbol would be outside of Page ? \n",
+      // Inside the page unturned, the half turn puts the body left of it.
+      "# INStantiate SYMbol 0.15 3.00 180 \n"
+      "# !! Error : Part of Symbol would be outside of Page ? \n",
       " INStantiate SYMbol 1.00 1.00 \n"
       "# INStantiate SYMbol 1.05 1.00 \n# !! Error : Instance(s) would Overlap ? \n",
       "# INStantiate SYMbol 7.95 3.00 \n# !! Error : Part of Symbol would be outside of Page ? \n",
@@ -289,7 +293,10 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
       "SYSTem 'brim lib/and2 grow.cmd'\n"
       "UPDate Symbol\n"
       "UNDO\n"
-      "REDO\n");
+      "REDO\n"
+      // A symbol directory that lost its link file is reported and skipped.
+      "SYSTem 'rm lib/and2/symbol.tm'\n"
+      "UPDate Clear\n");
   write_file(dir_.file("grow.cmd"),
              "add pin 3.3 3.1\nsmash on\nselect area pin e 3.25 3.05 3.35 3.15\nowner pin\n"
              "add property pin C 3.35 3.15\nbye\n");
@@ -302,9 +309,12 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
       " ACTivate SYMbol lib/and3 \n REPlace  Symbol \n REPlace  Clear \n",
       " REPlace  Symbol \n",
       " SYSTem 'brim lib/and2 grow.cmd' \n UPDate  Symbol \n UNDO\n REDO \n",
+      "# UPDate Clear  \"lib/and2/symbol.tm_2\"  \n# !! Error : symbol link not found ? \n"
+      " UPDate  Clear \n",
   };
   for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
   ASSERT_TRUE(file_exists(dir_.file("lib/and2/symbol.tm_2")));
+  EXPECT_FALSE(file_exists(dir_.file("lib/and2/symbol.tm")));
   const std::vector<Placed> placed = read_back(dir_.file("sheet"));
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_2");
@@ -372,6 +382,27 @@ TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
   }
   const std::string dump = reopened_dump("sheet");
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
+}
+
+// Values of the longest length a property holds travel through REPlace;
+// a longer one typed in ACTivate SYMbol is refused there.
+TEST_F(KolvSymbols, LongestValuesTravelThroughReplace) {
+  const std::string v95(95, 'v');
+  brim("lib/big",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property model " + v95 +
+           " 3.3 3.3\nunselect all\nbye\n");
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 1 1\n"
+      "ACTivate SYMbol lib/big\nREPlace Clear\n"
+      "ACTivate SYMbol lib/big model " +
+      v95 + "v\nACTivate SYMbol lib/and2\nREPlace Symbol\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  EXPECT_NE(j.find("# !! Error : property with value is not Available ? "), std::string::npos);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_1");
+  EXPECT_EQ(placed[0].model, v95);
 }
 
 // The symbol editor draws and saves a symbol; the sheet editor activates it
