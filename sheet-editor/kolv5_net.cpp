@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kolv5.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "tm_buckets.h"
 #include "tm_geometry.h"
@@ -1143,8 +1144,9 @@ void kv_del_seg_incl_pin_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 p
 }
 
 // Removes the live segments of the net whose two ends are live and selected
-// (a zero-length stub at a pin stays) and splits what is left into connected
-// nets. Answers whether a segment was removed.
+// (a zero-length stub at a pin stays) and splits what is left into one net
+// per group of touching segments, with the segment marks and iterators.
+// Answers whether a segment was removed.
 bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id) {
   const INTEGER16 g = kv_net_graphics_id(f, net_id);
   auto selected = [&](INTEGER16 e) {
@@ -1154,119 +1156,87 @@ bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id) {
   };
   bool changed = false;
   for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
-    if (deleted(f, c)) continue;
     auto* s = seg(f, c);
-    if (!selected(s->vertex1) || !selected(s->vertex2)) continue;
-    const tm_pointreal_t p1 = kv_end_position(f, s->vertex1);
-    const tm_pointreal_t p2 = kv_end_position(f, s->vertex2);
-    const bool pin = at(f, s->vertex1)->object_type == tm_type_pinpropfam ||
-                     at(f, s->vertex2)->object_type == tm_type_pinpropfam;
-    if (pin && p1.x == p2.x && p1.y == p2.y) continue;
-    mark_deleted(f, c);
-    changed = true;
+    if (deleted(f, c)) {
+      tm_set_object_picked(f, c, true, status);
+      tm_set_object_temporary(f, c, true, status);
+      continue;
+    }
+    tm_set_object_picked(f, c, false, status);
+    tm_set_object_temporary(f, c, false, status);
+    if (selected(s->vertex1) && selected(s->vertex2)) {
+      const tm_pointreal_t p1 = kv_end_position(f, s->vertex1);
+      const tm_pointreal_t p2 = kv_end_position(f, s->vertex2);
+      const bool pin = at(f, s->vertex1)->object_type == tm_type_pinpropfam ||
+                       at(f, s->vertex2)->object_type == tm_type_pinpropfam;
+      if (!(pin && p1.x == p2.x && p1.y == p2.y)) {
+        mark_deleted(f, c);
+        changed = true;
+      }
+    }
+    for (INTEGER16 e : {s->vertex1, s->vertex2})
+      if (in_range(f, e)) tm_set_object_picked(f, e, false, status);
   }
   if (!changed) return false;
 
-  // The live segments left, in sibling order, grouped by touching ends.
-  std::vector<INTEGER16> live;
-  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following)
-    if (!deleted(f, c)) live.push_back(c);
-  std::vector<int> group(live.size(), -1);
-  auto touch = [&](INTEGER16 a, INTEGER16 b) {
-    const tm_pointreal_t a1 = kv_end_position(f, seg(f, a)->vertex1);
-    const tm_pointreal_t a2 = kv_end_position(f, seg(f, a)->vertex2);
-    const tm_pointreal_t b1 = kv_end_position(f, seg(f, b)->vertex1);
-    const tm_pointreal_t b2 = kv_end_position(f, seg(f, b)->vertex2);
-    auto eq = [](tm_pointreal_t x, tm_pointreal_t y) { return x.x == y.x && x.y == y.y; };
-    return eq(a1, b1) || eq(a1, b2) || eq(a2, b1) || eq(a2, b2);
-  };
+  // Splitting: each group of touching segments but the last moves into a
+  // net of its own.
   int groups = 0;
-  for (size_t i = 0; i < live.size(); ++i) {
-    if (group[i] >= 0) continue;
-    std::vector<size_t> todo = {i};
-    group[i] = groups;
-    while (!todo.empty()) {
-      const size_t cur = todo.back();
-      todo.pop_back();
-      for (size_t j = i + 1; j < live.size(); ++j)
-        if (group[j] < 0 && touch(live[cur], live[j])) {
-          group[j] = groups;
-          todo.push_back(j);
-        }
+  INTEGER16 start = 0;
+  kv_inq_first_segment_nopicked_id(f, net_id, &start, status);
+  while (start > 0) {
+    kv_set_segment_notempo(f, net_id, status);
+    tm_set_object_temporary(f, start, true, status);
+    for (INTEGER16 cur = start; cur > 0;) {
+      INTEGER16 s = 0;
+      kv_inq_first_segment_notempo_id(f, start, &s, status);
+      for (; s > 0; kv_inq_next_segment_notempo_id(f, &s, status))
+        if (kv_segment_connected(f, cur, s)) tm_set_object_temporary(f, s, true, status);
+      tm_set_object_picked(f, cur, true, status);
+      kv_inq_first_segment_tempo_id(f, start, &cur, status);
     }
     ++groups;
+    INTEGER16 next = start;
+    kv_inq_next_segment_nopicked_id(f, &next, status);
+    if (next == 0) break;
+    INTEGER16 n = 0;
+    kv_create_new_net(f, &n, status);
+    kv_copy_segment_tempo(f, net_id, n, status);
+    kv_set_segment_nopicked_notempo(f, n, status);
+    kv_compute_set_new_net_bounds(f, n, status);
+    kv_update_net_vertex_dotted(f, n, status);
+    start = next;
   }
   if (groups == 0) {
     kv_delete_net(f, net_id);
     return true;
   }
-  // Every group but the last moves into a new net; the net's properties go
-  // with the first group larger than all the groups after it.
-  std::vector<int> size(groups, 0);
-  for (int x : group) ++size[x];
-  int props_to = groups - 1;
-  for (int k = 0; k < groups - 1 && props_to == groups - 1; ++k) {
-    int after = 0;
-    for (int j = k + 1; j < groups; ++j) after += size[j];
-    if (size[k] > after) props_to = k;
-  }
-  const INTEGER16 pf = kv_net_propfam_id(f, net_id);
-  for (int k = 0; k < groups - 1; ++k) {
-    INTEGER16 n = 0;
-    kv_create_new_net(f, &n, status);
-    const INTEGER16 tg = kv_net_graphics_id(f, n);
-    INTEGER16 type = 0;
-    tm_object_open(f, tg, &type, status);
-    for (size_t i = 0; i < live.size(); ++i) {
-      if (group[i] != k) continue;
-      INTEGER16 copy = 0;
-      tm_object_copy(f, live[i], at(f, live[i])->origin, f, &copy, status);
-      mark_deleted(f, live[i]);
-      kv_set_vertex_to_net(f, seg(f, copy)->vertex1, n, status);
-      kv_set_vertex_to_net(f, seg(f, copy)->vertex2, n, status);
-    }
-    tm_object_close(f, tg, status);
-    if (k == props_to) {
-      const INTEGER16 tp = kv_net_propfam_id(f, n);
-      tm_object_open(f, tp, &type, status);
-      for (INTEGER16 c = at(f, pf)->child1; c > 0; c = at(f, c)->following) {
-        if (deleted(f, c)) continue;
-        INTEGER16 copy = 0;
-        tm_object_copy(f, c, at(f, c)->origin, f, &copy, status);
-        if (!as<tm_object_property_rec_t>(at(f, copy))->visible)
-          tm_set_object_unvisible(f, copy, true, status);
-        mark_deleted(f, c);
-      }
-      tm_object_close(f, tp, status);
-    }
-    kv_compute_set_new_net_bounds(f, n, status);
-    kv_update_net_vertex_dotted(f, n, status);
-  }
   // The ends of the removed segments that no live segment of the net uses
   // any more: a pin gets a stub net, a vertex is deleted.
-  std::vector<INTEGER16> used;
-  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following)
-    if (!deleted(f, c)) {
-      used.push_back(seg(f, c)->vertex1);
-      used.push_back(seg(f, c)->vertex2);
-    }
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
+    if (deleted(f, c)) continue;
+    for (INTEGER16 e : {seg(f, c)->vertex1, seg(f, c)->vertex2})
+      if (in_range(f, e) && !deleted(f, e)) tm_set_object_picked(f, e, true, status);
+  }
   for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
     if (!deleted(f, c)) continue;
-    for (int k = 0; k < 2; ++k) {
-      const INTEGER16 e = k == 0 ? seg(f, c)->vertex1 : seg(f, c)->vertex2;
+    for (INTEGER16 e : {seg(f, c)->vertex1, seg(f, c)->vertex2}) {
       if (!in_range(f, e) || deleted(f, e) || end_net(at(f, e)) != net_id) continue;
-      if (std::find(used.begin(), used.end(), e) != used.end()) continue;
+      bool picked = false;
+      tm_inq_object_picked(f, e, &picked, status);
+      if (picked) continue;
       if (at(f, e)->object_type == tm_type_pinpropfam) {
         kv_set_vertex_dotted(f, e, false, status);
+        tm_set_object_picked(f, e, true, status);
         make_stub_net(f, e);
       } else {
         mark_deleted(f, e);
       }
-      used.push_back(e);
     }
   }
   kv_compute_set_new_net_bounds(f, net_id, status);
   kv_update_net_vertex_dotted(f, net_id, status);
+  kv_set_seg_vert_nopicked_notempo(f, net_id, status);
   return true;
 }
 

@@ -63,6 +63,11 @@ const WiringCase cases[] = {
      "NET STArt 1 2\nNET CONtinue 3 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n"
      "DODIRectbin kv_delete_insts_at 2 2\n",
      1, 1, 0},
+    // Disconnecting the wire to a pin keeps the pin's zero-length stub.
+    {"DisconnectWireAtPin",
+     "NET STArt 1 2\nNET CONtinue 2 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n"
+     "DODIRectbin kv_select_ends_at 1 2\nDODIRectbin kv_select_ends_at 2 2\nDISConnect SEGment\n",
+     2, 2, 0},
     // A wire across two nets without touching a vertex stays apart from them;
     // one from inside a segment of one to inside a segment of the other
     // joins them.
