@@ -384,6 +384,45 @@ TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
 }
 
+// CHAnge SYMbol SEArch_path moves the references of the selected instances'
+// symbols to another directory holding the same symbols; SHOw LINk draws
+// the links of the selected properties.
+TEST_F(KolvSymbols, SearchPathMovesReferencesAndLinksAreShown) {
+  const std::string cmds = checked(
+      "SHOw LINk Edit\n"
+      "CHAnge SYMbol SEArch_path lib2\n"
+      "SYSTem 'mkdir lib2 && cp -r lib/and2 lib2/'\n"
+      "SEArch lib\n"
+      "ACTivate SYMbol and2\n"
+      "INStantiate SYMbol 1 1\n"
+      "SHOw LINk Xyz\n"
+      "SHOw LINk Edit\n"
+      "CHAnge SYMbol SEArch_path\n"
+      "CHAnge SYMbol SEArch_path lib3\n"
+      "CHAnge SYMbol SEArch_path lib2\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::string e = echoes(j);
+  const char* expected[] = {
+      "# SHOw LINk   Edit \n# !! Nothing Valid Selected for SHOw LINk ? \n",
+      "# CHAnge SYMbol SEArch_path lib2 \n# You should define a SEArch_path BEFORE !! \n",
+      "# SHOw LINk Xyz \n# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? \n",
+      " SHOw LINk  Edit \n",
+      "# CHAnge SYMbol SEArch_path \n# !! Error : parameter number invalid ? \n",
+      "# !! Error :  NEW Symbol path  : \n# !! \"lib3/and2/symbol.tm_1\" \n"
+      "# CHAnge SYMbol SEArch_path lib3 \n# !! Warning : Nothing Valid Selected  ? \n",
+      " CHAnge SYMbol SEArch_path lib2 \n"
+      "#!! Warning the Symbol(s) of the new directory SHOULD BE \n"
+      "#   ENTIRELY IDENTICAL at the previous ONE \n"
+      "#!! IF NOT  you SHOULD use now the REPlace C/S command \n",
+  };
+  for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
+  EXPECT_NE(e.find("# !! Error : invalid Symbol reference for : S_"), std::string::npos) << e;
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib2/and2/symbol.tm_1");
+}
+
 // Values of the longest length a property holds travel through REPlace;
 // a longer one typed in ACTivate SYMbol is refused there.
 TEST_F(KolvSymbols, LongestValuesTravelThroughReplace) {
