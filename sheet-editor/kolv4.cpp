@@ -8,8 +8,14 @@
 #include "kolv5.h"
 #include "kolv4_symbols.h"
 #include "kolv5_net.h"
+#include "kolv6_check.h"
 
 namespace {
+
+// CHEck without SHEet reaches the check, which refuses its word count.
+bool one_word(INTEGER16 n, const tm_string_record_t*) {
+  return n == 1;
+}
 
 bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
@@ -106,18 +112,19 @@ const tm_command_t kv_commands[] = {
     TODO("CHA", 0, "PRO", "VAL", "CHAnge PROperty VALue", 3),
     CMD("CHA", 0, "SYM", "SEA", kv_change_symb_search_path_cmd, "CHAnge SYMbol SEArch_path", 3),
     CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
-    TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
+    CMD("CHE", 0, "SHE", nullptr, kv_check_sheet_cmd, "CHEck SHEet", 2),
+    TEST("CHE", one_word, kv_check_sheet_cmd, "CHEck SHEet", 2),
     // E to H
     TODO("EDI", 0, "INS", nullptr, "EDIt INStance", 2),
     TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
     TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
     TODO("EDI", 0, "PRO", nullptr, "EDIt PROperty", 2),
     TODO("FLI", 0, nullptr, nullptr, "FLIp", 1),
-    TODO("GEN", 0, "DAT", nullptr, "GENerate DATa", 2),
-    TODO("GEN", 0, "SCR", nullptr, "GENerate SCRipt", 2),
+    CMD("GEN", 0, "DAT", nullptr, kv_generate_data_cmd, "GENerate DATa", 2),
+    CMD("GEN", 0, "SCR", nullptr, kv_generate_script_cmd, "GENerate SCRipt", 2),
     TODOT("GHO", second_begins_with_o, "GHOst", 1),
-    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
-    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
+    CMD("GIV", 0, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
+    CMD("G", 1, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
     TODOT("GRID", second_begins_with_o, "GRID", 1),
     TODO("GRID", 0, "STE", nullptr, "GRID STEp", 2),
     TODO("HAR", 0, nullptr, nullptr, "HARDcopy", 1),
@@ -134,7 +141,7 @@ const tm_command_t kv_commands[] = {
     TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),
     TODO("OWN", 0, nullptr, nullptr, "OWNer", 1),
     // P to R
-    TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
+    CMD("PLO", 0, nullptr, nullptr, kv_plot_cmd, "PLOt", 1),
     TODO("POP", 0, nullptr, nullptr, "POP", 1),
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
     CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
