@@ -6,6 +6,7 @@
 #include <Xm/Xm.h>
 
 #include "kolv5.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv6_check.h"
 
@@ -286,6 +287,8 @@ void kv_interp_register() {
   tm_interp_register(&kv_program);
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
   tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
+  tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
+  tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
