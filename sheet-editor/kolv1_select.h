@@ -78,3 +78,6 @@ void kv_page_checksum(INTEGER16* nbarg, tm_string_record_t* args);
 void kv_page_image(INTEGER16* nbarg, tm_string_record_t* args);
 // The base point as a history line (named procedure of the tests).
 void kv_show_base_point(INTEGER16* nbarg, tm_string_record_t* args);
+// The box a selection query answers and the aperture it leaves (named
+// procedure of the tests).
+void kv_show_selection_bounds(INTEGER16* nbarg, tm_string_record_t* args);

@@ -708,3 +708,44 @@ void kv_page_image(INTEGER16* nbarg, tm_string_record_t* args) {
 void kv_show_base_point(INTEGER16*, tm_string_record_t*) {
   show("# base point : " + real_text(tm_vext.base_point.x) + real_text(tm_vext.base_point.y));
 }
+
+// The box of the selection of the EDIT sheet by one of the queries, and the
+// pick aperture it leaves: "trans dx dy", "inst dx dy", "flip V|H", "rot n"
+// or "picked".
+void kv_show_selection_bounds(INTEGER16* nbarg, tm_string_record_t* args) {
+  if (*nbarg < 1) return;
+  const std::string what = text_of(proc_arg(args, 0));
+  auto number = [&](int k) {
+    INTEGER32 v = 0;
+    bool err = false;
+    if (k < *nbarg) {
+      const tm_string_record_t w = proc_arg(args, k);
+      tm_string_to_real(&w, &v, &err);
+    }
+    return v;
+  };
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  bool ok = false;
+  tm_boundsreal_t b{0, 0, 0, 0};
+  if (what == "trans") {
+    kv_find_bounds_selobject_trans(f, {number(1), number(2)}, &ok, &b);
+  } else if (what == "inst") {
+    kv_find_bounds_selinst(f, {number(1), number(2)}, &ok, &b);
+  } else if (what == "flip") {
+    const std::string dir = *nbarg > 1 ? text_of(proc_arg(args, 1)) : "V";
+    kv_find_bounds_selobject_flip(f, tm_vext.base_point, dir == "V", &ok, &b);
+  } else if (what == "rot") {
+    kv_find_bounds_selobject_rot(f, tm_vext.base_point, static_cast<INTEGER16>(number(1) / 100000),
+                                 &ok, &b);
+  } else if (what == "picked") {
+    kv_find_bounds_pickedvert(f, &ok, &b);
+  } else {
+    return;
+  }
+  tm_pointreal_t c{0, 0}, s{0, 0};
+  tm_pick_inq_center(&c, status);
+  tm_pick_inq_size(&s, status);
+  show("# bounds " + what + " : " + (ok ? "ok " : "none ") + real_text(b.xmin) + real_text(b.ymin) +
+       real_text(b.xmax) + real_text(b.ymax) + "; aperture " + real_text(c.x) + real_text(c.y) +
+       real_text(s.x) + real_text(s.y));
+}

@@ -161,6 +161,22 @@ TEST_F(KolvSelect, SelectionIsUndoneAndRedone) {
   testsupport::expect_golden(journal("sel"), std::string(KV_GOLDEN) + "/select_undo.journal");
 }
 
+// The boxes of the selection under a move, a mirror and a turn about the
+// base point: a selected instance takes the wires on its pins into the
+// selection for the mirror and the turn; frames count for the move only.
+TEST_F(KolvSelect, SelectionBounds) {
+  const std::string q = "DODIRectbin kv_show_selection_bounds ";
+  kolv("sel", "SELect OBJect Edit I_" + id(ids_.u1) + "\n" + q + "inst 1 0\n" + q +
+                  "flip V\nSTAtus NET\n" + q + "rot 1\n" + q + "rot 2\n" + q + "rot 3\n" + q +
+                  "flip H\nUNSelect ALl\n" + q + "flip V\n" + q + "trans 1 1\n" + q +
+                  "picked\nSELect AREa ALL Edit 4.9 2.95 6.1 3.05\n" + q +
+                  "trans 1 0\nUNSelect ALl\nSELect AREa VErtex Edit 4.9 2.95 5.1 3.05\n" + q +
+                  "trans 1 0\nUNSelect ALl\nSMAsh ON\nSELect AREa PRop Edit 5.15 3 5.3 3.12\n" + q +
+                  "flip V\n" + q + "rot 2\nUNSelect ALl\nSELect OBJect Edit F_" + id(ids_.frame) +
+                  "\n" + q + "trans 0 0\n" + q + "flip V\nQUIT\n");
+  testsupport::expect_golden(journal("sel"), std::string(KV_GOLDEN) + "/select_bounds.journal");
+}
+
 // TEMPlate PAge changes the page and UNDO gives the old size back; the saved
 // sheet keeps what UNDO left.
 TEST_F(KolvSelect, TemplatePageAndUndo) {
