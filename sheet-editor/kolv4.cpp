@@ -112,7 +112,7 @@ const tm_command_t kv_commands[] = {
     TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
     TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
     TODO("EDI", 0, "PRO", nullptr, "EDIt PROperty", 2),
-    TODO("FLI", 0, nullptr, nullptr, "FLIp", 1),
+    CMD("FLI", 0, nullptr, nullptr, kv_flip_cmd, "FLIp", 1),
     TODO("GEN", 0, "DAT", nullptr, "GENerate DATa", 2),
     TODO("GEN", 0, "SCR", nullptr, "GENerate SCRipt", 2),
     TEST("GHO", second_begins_with_o, kv_ghost_state_cmd, "GHOst", 1),
@@ -139,7 +139,7 @@ const tm_command_t kv_commands[] = {
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
     CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
     TODO("REPL", 0, nullptr, nullptr, "REPlace", 1),
-    TODO("ROTA", 0, nullptr, nullptr, "ROTate", 1),
+    CMD("ROTA", 0, nullptr, nullptr, kv_rotate_cmd, "ROTate", 1),
     CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
     // S
     CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),

@@ -177,6 +177,33 @@ TEST_F(KolvSelect, SelectionBounds) {
   testsupport::expect_golden(journal("sel"), std::string(KV_GOLDEN) + "/select_bounds.journal");
 }
 
+// ROTate and FLIp: refusals, a wire turned and mirrored about its lowest
+// left vertex, two connected instances with their wires turned about a base
+// point; UNDO takes a turn back.
+TEST_F(KolvSelect, RotateAndFlip) {
+  const std::string bus = "UNSelect ALl\nSELect AREa ALL Edit 4.9 2.95 6.1 3.05\n";
+  const std::string all = "UNSelect ALl\nSELect AREa ALL Edit 0.05 0.05 3.5 2.5\n";
+  kolv("sel", "ROTate\nROTate 0\nROTate 000\nROTate 45\nFLIp\nFLIp V X\nROTate 90\nFLIp V\n" + bus +
+                  "ROTate 900\nSTAtus NET\nUNDO\nSTAtus NET\n" + bus +
+                  "FLIp X\nSTAtus NET\nUNDO\n" + bus + "ROTate 180\n" + bus +
+                  "SELect OBJect Edit F_" + id(ids_.frame) + "\nBASEpoint Edit 5 3\nROTate -90\n" +
+                  "UNSelect ALl\nSELect OBJect Edit I_" + id(ids_.u1) +
+                  "\nROTate 90\nBASEpoint Edit 3 3\nROTate 180\n" + all +
+                  "BASEpoint Edit 2 2\nROTate 90\nLIST OBJ\nQUIT\n");
+  testsupport::expect_golden(journal("sel"), std::string(KV_GOLDEN) + "/rotate_flip.journal");
+  const std::string dump = read_file(dir_.file("sel/list_obj_file"));
+  // U1 at (1, 3) and U2 at (1, 1), both turned a quarter; the vertices
+  // followed.
+  for (const char* want :
+       {" origin.x : 100000\n origin.y : 300000\n component       = 5\n n0_version      = 2\n "
+        "previous_inst   = 0\n following_inst  = 34\n rotate          = 1",
+        " origin.x : 100000\n origin.y : 100000\n component       = 5\n n0_version      = 2\n "
+        "previous_inst   = 28\n following_inst  = 0\n rotate          = 1",
+        "pt1 (x,y )     =     100000    350000", "pt1 (x,y )     =     200000    350000",
+        "pt1 (x,y )     =     100000    200000"})
+    EXPECT_NE(dump.find(want), std::string::npos) << want;
+}
+
 // TEMPlate PAge changes the page and UNDO gives the old size back; the saved
 // sheet keeps what UNDO left.
 TEST_F(KolvSelect, TemplatePageAndUndo) {
