@@ -52,6 +52,9 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_template_page_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
+// ---- DELete ----
+void kv_delete_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
 // ---- ROTate and FLIp ----
 void kv_rotate_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_flip_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -92,7 +92,7 @@ const tm_command_t kv_commands[] = {
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    TODO("DEL", 0, nullptr, nullptr, "DELete", 1),
+    CMD("DEL", 0, nullptr, nullptr, kv_delete_cmd, "DELete", 1),
     CMD("DISC", 0, nullptr, nullptr, kv_disconnect_cmd, "DISConnect", 1),
     CMD("DISP", 0, nullptr, nullptr, kv_display_cmd, "DISplay", 1),
     // C

@@ -19,8 +19,8 @@ using namespace tmdesign;
 
 struct Ids {
   INTEGER16 symbol, body_gr, model, pin_a, pin_a_prop, pin_b, u1, u1_bpf, u1_inst, u1_ppf_a,
-      u1_ppf_b, u2, u2_bpf, u2_inst, u2_hidden, u2_ppf_a, u2_ppf_b, v1, v2, v3, v4, v5, n1, n1_name,
-      n2, n3, n3_name, n4, frame, frame_title;
+      u1_ppf_b, u2, u2_bpf, u2_inst, u2_hidden, u2_ppf_a, u2_ppf_b, v1, v2, v3, v4, v5, v6, n1,
+      n1_name, n2, n3, n3_name, n4, frame, frame_title;
 };
 
 inline INTEGER16 prop_at(const std::string& name, const std::string& value, tm_pointreal_t at,
@@ -122,6 +122,7 @@ inline Ids build_and_save(const std::string& dir) {
   s.v3 = add_vertex({200000, 100000});
   s.v4 = add_vertex({500000, 300000});
   s.v5 = add_vertex({600000, 300000});
+  s.v6 = add_vertex({315000, 100000});
   close_obj(vertfam);
 
   const INTEGER16 netfam = make_open(tm_type_net_family, {0, 0}, tm_net_family);
@@ -140,14 +141,15 @@ inline Ids build_and_save(const std::string& dir) {
   s.n1 = net({{s.v1, s.u1_ppf_a}, {s.v1, s.v2}}, "DATA", {20000, 210000}, &s.n1_name);
   s.n2 = net({{s.u1_ppf_b, s.v3}, {s.v3, s.u2_ppf_a}}, nullptr, {0, 0}, nullptr);
   s.n3 = net({{s.v4, s.v5}}, "BUS[0:3]", {520000, 310000}, &s.n3_name);
-  // U2's pin B keeps a net of its own without wires.
-  s.n4 = net({}, nullptr, {0, 0}, nullptr);
+  // U2's pin B keeps a stub net of its own: a zero-length wire to a vertex.
+  s.n4 = net({{s.u2_ppf_b, s.v6}}, nullptr, {0, 0}, nullptr);
   close_obj(netfam);
   close_obj(main);
 
   for (INTEGER16 v : {s.v1, s.v2}) rec_of<tm_object_vertex_rec_t>(v)->net = s.n1;
   rec_of<tm_object_vertex_rec_t>(s.v3)->net = s.n2;
   for (INTEGER16 v : {s.v4, s.v5}) rec_of<tm_object_vertex_rec_t>(v)->net = s.n3;
+  rec_of<tm_object_vertex_rec_t>(s.v6)->net = s.n4;
   rec_of<tm_object_pinpropfam_rec_t>(s.u1_ppf_a)->net = s.n1;
   rec_of<tm_object_pinpropfam_rec_t>(s.u1_ppf_b)->net = s.n2;
   rec_of<tm_object_pinpropfam_rec_t>(s.u2_ppf_a)->net = s.n2;

@@ -204,6 +204,28 @@ TEST_F(KolvSelect, RotateAndFlip) {
     EXPECT_NE(dump.find(want), std::string::npos) << want;
 }
 
+// DELete: a deleted instance leaves its wires ending on a vertex at the
+// pin and takes its stub nets along; with SMAsh ON a selected property goes
+// alone; frames go with their outline, or lose only a selected property.
+// The wiring keeps its invariants after each, and UNDO gives all back.
+TEST_F(KolvSelect, Delete) {
+  const std::string check = "DODIRectbin kv_check_net_invariants\n";
+  const std::string list = "STAtus OBJect\nSTAtus PROperty\n";
+  kolv("sel", check + "DELete\nDELete now\nSELect OBJect Edit I_" + id(ids_.u2) + "\nDELete\n" +
+                  check + list + "LIST OBJ\nUNDO\n" + check + "SELect OBJect Edit I_" +
+                  id(ids_.u2) + "\nSTAtus OBJect\nUNSelect ALl\n" +
+                  "SMAsh ON\nSELect AREa PRop Edit 0.9 1.12 1.1 1.25\nDELete\n" + check + list +
+                  "SELect PROperty Edit TITLE\nDELete\n" +
+                  "SELect AREa PRop Edit 0.1 2.05 0.4 2.15\nDELete\n" + check + "SMAsh OFF\n" +
+                  list + "SELect OBJect Edit F_" + id(ids_.frame) + "\nSTAtus PROperty\nDELete\n" +
+                  "SELect AREa PRop Edit 2.9 1.12 3.1 1.25\nSTAtus OBJect\nDELete\n" + check +
+                  list + "QUIT\n");
+  testsupport::expect_golden(journal("sel"), std::string(KV_GOLDEN) + "/delete.journal");
+  const std::string dump = read_file(dir_.file("sel/list_obj_file"));
+  // After deleting U2, its wire ends on a new vertex at the former pin A.
+  EXPECT_NE(dump.find("pt1 (x,y )     =     285000    100000"), std::string::npos);
+}
+
 // TEMPlate PAge changes the page and UNDO gives the old size back; the saved
 // sheet keeps what UNDO left.
 TEST_F(KolvSelect, TemplatePageAndUndo) {
