@@ -6,6 +6,7 @@
 
 #include "kolv1_select.h"
 #include "kolv5_net.h"
+#include "kolv5_selnet.h"
 
 namespace {
 
@@ -27,59 +28,6 @@ bool same(tm_pointreal_t a, tm_pointreal_t b) {
 
 void fatal(INTEGER16 code) {
   tm_set_status(code, status);
-}
-
-// Replaces the pin connection `pin` by the vertex `v` at the ends of the
-// segments of `net`: each live segment with an end on the pin (other than
-// the one joining the pin and the vertex) is deleted and made again with the
-// vertex in its place. Answers the segment joining the two, 0 when none.
-INTEGER16 replace_pin_by_vertex(tm_file_index_t f, INTEGER16 net, INTEGER16 pin, INTEGER16 v) {
-  const char* p = " KV_REPL_PINPROP_BY_VERTEX_IN_NET : ";
-  const INTEGER16 n = tm_header_id_max(f, status);
-  if (net < 1 || net > n) {
-    tm_debug("%snet_id invalid : %d\n", p, net);
-    fatal(tm_code_object_id_invalid);
-  }
-  if (pin < 1 || pin > n || v < 1 || v > n || v == pin || !live(f, pin) || !live(f, v)) {
-    tm_debug("%snet_id : %12d invalid : vertex_id : %d    : pinpropfam_id : %d\n", p, net, v, pin);
-    fatal(tm_code_object_id_invalid);
-  }
-  std::vector<INTEGER16> segs;
-  INTEGER16 s = 0;
-  tm_inq_first_net_segment_id(f, net, &s, status);
-  for (; s >= 1 && s <= n; tm_inq_next_net_segment_id(f, &s, status))
-    if (live(f, s)) segs.push_back(s);
-  INTEGER16 found = 0;
-  bool relinked = false;
-  for (INTEGER16 id : segs) {
-    auto* sg = reinterpret_cast<tm_object_segment_rec_t*>(at(f, id));
-    INTEGER16 e1 = sg->vertex1, e2 = sg->vertex2;
-    bool remake = false;
-    for (int k = 0; k < 2; ++k) {
-      INTEGER16& e = k == 0 ? e1 : e2;
-      const INTEGER16 other = k == 0 ? e2 : e1;
-      if (e != pin) continue;
-      if (other == v) {
-        if (found != 0) {
-          tm_debug(
-              " KV_REPL_PINPROP_BY_VERTEX_IN_NET:a:segment_id_found invalid : %d segment_id : %d\n",
-              found, id);
-          fatal(tm_code_object_id_invalid);
-        }
-        found = id;
-      } else {
-        e = v;
-        remake = true;
-      }
-    }
-    if (!remake) continue;
-    tm_set_object_deleted(f, id, true, status);
-    INTEGER16 made = 0;
-    kv_create_new_segment(f, net, e1, e2, &made, status);
-    relinked = true;
-  }
-  if (relinked) kv_set_vertex_to_net(f, v, net, status);
-  return found;
 }
 
 // Deletes an instance: its wiring keeps its geometry and ends on vertices at
@@ -144,7 +92,8 @@ void delete_instance(tm_file_index_t f, INTEGER16 inst) {
     }
     if (!qualified) continue;
     if (w == 0) kv_create_new_vertex(f, net, P.x, P.y, &w, status);
-    const INTEGER16 joining = replace_pin_by_vertex(f, net, pc, w);
+    INTEGER32 count = 0;
+    const INTEGER16 joining = kv_sel_repl_pin_by_vertex(f, net, pc, w, &count);
     if (joining != 0) tm_set_object_deleted(f, joining, true, status);
     kv_update_net_vertex_dotted(f, net, status);
   }

@@ -36,6 +36,15 @@ void kv_set_page(int page) {
   }
 }
 
+void kv_show(const std::string& text) {
+  tm_string_record_t line = {};
+  const size_t n = text.size() < static_cast<size_t>(tm_string_max_len)
+                       ? text.size()
+                       : static_cast<size_t>(tm_string_max_len);
+  tm_concat_astr(text.data(), static_cast<INTEGER32>(n), &line);
+  tm_display_list(&line);
+}
+
 void kv_append(tm_string_record_t* line, const char* text) {
   tm_concat_astr(text, static_cast<INTEGER32>(strlen(text)), line);
 }

@@ -2,6 +2,8 @@
 // page and history helpers they share.
 #pragma once
 
+#include <string>
+
 #include "kolv5.h"
 #include "tm_geometry.h"
 
@@ -18,6 +20,8 @@ INTEGER32 kv_page_file(int page);
 // Appends a design number and a blank.
 void kv_append_real(tm_string_record_t* line, INTEGER32 v);
 void kv_append(tm_string_record_t* line, const char* text);
+// Shows a history line; a text longer than a line holds is cut.
+void kv_show(const std::string& text);
 // Appends each word from `from` (0-based) on, each followed by a blank.
 void kv_append_words(tm_string_record_t* line, INTEGER16 n, const tm_string_record_t* kw, int from);
 
@@ -54,6 +58,9 @@ void kv_template_page_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // ---- DELete ----
 void kv_delete_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
+// ---- MOVe ----
+void kv_move_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // ---- ROTate and FLIp ----
 void kv_rotate_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

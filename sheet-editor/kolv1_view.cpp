@@ -15,9 +15,7 @@
 namespace {
 
 void show(const std::string& s) {
-  tm_string_record_t line = {};
-  tm_concat_astr(s.data(), static_cast<INTEGER32>(s.size()), &line);
-  tm_display_list(&line);
+  kv_show(s);
 }
 
 std::string text_of(const tm_string_record_t& r) {

@@ -128,7 +128,7 @@ const tm_command_t kv_commands[] = {
     // M to O
     CMD("MARK", 4, "RECT", nullptr, kv_mark_rectangle_cmd, "MARK RECTangle", 2),
     CMD("MARK", 4, nullptr, nullptr, kv_mark_cmd, "MARK", 1),
-    TODO("MOVE", 0, nullptr, nullptr, "MOVe", 1),
+    CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
     CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
     CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
     TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),

@@ -226,6 +226,32 @@ TEST_F(KolvSelect, Delete) {
   EXPECT_NE(dump.find("pt1 (x,y )     =     285000    100000"), std::string::npos);
 }
 
+// MOVe: refusals, a wire moved whole, a vertex moved alone (its segments
+// stretch), a wire end dropped on another net's vertex (the nets become
+// one), an instance moved twice (its pins end on vertices that move with
+// it), UNDO with the base point. The wiring keeps its invariants throughout.
+TEST_F(KolvSelect, Move) {
+  const std::string check = "DODIRectbin kv_check_net_invariants\n";
+  const std::string base = "DODIRectbin kv_show_base_point\n";
+  const std::string u1 = "SELect OBJect Edit I_" + id(ids_.u1) + "\n";
+  kolv("sel", "MOVe 1\nMOVe 0.004 1\nMOVe x 1\nMOVe 2 2\nSTAtus NET\nSTAtus OBJect\n" + check +
+                  "STAtus NET\nSELect AREa ALL Edit 4.9 2.95 6.1 3.05\nSTAtus NET\nMOVe 5 4\n" +
+                  check + base +
+                  "STAtus NET\nUNSelect ALl\nSELect AREa VErtex Edit 0.45 1.9 0.55 2.0\n"
+                  "MOVe 1 2\n" +
+                  check + "STAtus NET\nUNSelect ALl\n" +
+                  "SELect AREa VErtex Edit 5.95 3.95 6.05 4.05\nMOVe 2 1\n" + check +
+                  "UNSelect ALl\nSELect AREa ALL Edit 1.9 0.95 2.1 1.05\nSTAtus NET\n" +
+                  "UNSelect ALl\n" + u1 + "MOVe 3 1\nMOVe 7.95 1\n" + u1 + base + "MOVe 1 3\n" +
+                  check + base + "MOVe 1.5 3\n" + check + base + "UNDO\n" + check + base +
+                  "UNDO\n" + check + base + "LIST OBJ\nQUIT\n");
+  testsupport::expect_golden(journal("sel"), std::string(KV_GOLDEN) + "/move.journal");
+  const std::string j = journal("sel");
+  EXPECT_EQ(j.find("invariant : net"), std::string::npos);
+  EXPECT_EQ(j.find("invariant : segment"), std::string::npos);
+  EXPECT_EQ(j.find("invariant : vertex"), std::string::npos);
+}
+
 // TEMPlate PAge changes the page and UNDO gives the old size back; the saved
 // sheet keeps what UNDO left.
 TEST_F(KolvSelect, TemplatePageAndUndo) {
