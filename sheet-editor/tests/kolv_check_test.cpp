@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,7 +209,9 @@ TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
               {{10000, 10000}, {20000, 20000}, {}}};
   kvfix::build(sheet_, d);
 
-  run(sheet_, "CHEck SHEet\nCHEck SHEet again\nCHEck\nSAVe\nLIST OBJ\nQUIT\n");
+  run(sheet_,
+      "CHEck SHEet\nCHEck SHEet again\nCHEck\nSAVe\nLIST OBJ\nGENerate DATa\n"
+      "GENerate SCRipt M\nQUIT\n");
   expect_golden("check_faulty.journal", journal_from(sheet_, "CHEck SHEet\n"));
   expect_golden("check_faulty.ref", masked(read_file(sheet_ + "/sheet.tm_1.ref")));
   // The refused SAVe wrote nothing.
@@ -337,6 +340,29 @@ TEST_F(KolvCheck, ProbeRequestOfTheSelection) {
   EXPECT_NE(j.find(" GIVE db \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# GIVE a b \n# !! Error : parameter number invalid ? \n"), std::string::npos)
       << j;
+}
+
+// The sheet script of a drawn sheet replayed with DO into an empty sheet
+// gives the same data dump (the wiring part: the commands that place
+// instances and properties come with their own handlers).
+TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
+  std::filesystem::create_directories(sheet_);
+  run(sheet_,
+      "TEMPlate NET 2\nNET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nTEMPlate NET 1\n"
+      "NET STArt 1.5 1\nNET CONtinue 1.5 0.5\nNET STArt 3 2\nNET CONtinue 3.5 2\n"
+      "GENerate SCRipt KO\nGENerate DATa\nQUIT\n");
+  const std::string first = read_file(sheet_ + "/sheet_data");
+  const std::string copy = dir_.path() + "/copy";
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy_file(sheet_ + "/sheet_script", dir_.file("replay.cmd"));
+  run(copy, "DO " + dir_.file("replay.cmd") + "\nGENerate DATa\nQUIT\n");
+  const std::string second = read_file(copy + "/sheet_data");
+  ASSERT_NE(first.find("$SEGMENT_"), std::string::npos) << first;
+  // Ids differ (the replay's sheet took more objects on the way); the
+  // objects and their places do not.
+  const std::regex ids("(\\$[A-Z_]+_)[0-9]+");
+  EXPECT_EQ(std::regex_replace(replace_all(first, sheet_, "@SHEET@"), ids, "$1#"),
+            std::regex_replace(replace_all(second, copy, "@SHEET@"), ids, "$1#"));
 }
 
 }  // namespace
