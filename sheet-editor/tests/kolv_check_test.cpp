@@ -220,20 +220,28 @@ TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
 }
 
 // UNDO after the check takes back the check's repairs and selections only,
-// never the command before it.
+// never the command before it; a check that changes nothing leaves no step,
+// so that UNDO after it takes back the user's last command.
 TEST_F(KolvCheck, RepairsAreAnUndoStepOfTheirOwn) {
   kvfix::SheetDef d;
   d.symbols = symbols();
   d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "R1"}}}};
   d.nets = {{{{pin(0, 1), at(150000, 100000)}}, {}}};
   kvfix::build(sheet_, d);
-  run(sheet_, "NET STArt 1 2.5\nNET CONtinue 2 2.5\nCHEck SHEet\nUNDO\nLIST OBJ\nBYE\n");
-  const std::string list = read_file(sheet_ + "/list_obj_file");
-  // The wire drawn before the check is still there after its UNDO.
-  EXPECT_NE(masked(list).find("vertex_2d"), std::string::npos);
+  run(sheet_, "NET STArt 1 2.5\nNET CONtinue 2 2.5\nCHEck SHEet\nUNDO\nGENerate DATa\nQUIT\n");
   const std::string j = journal_from(sheet_, "NET STArt");
   EXPECT_NE(j.find("# !! No vertex UNDER pin : P_"), std::string::npos) << j;
-  EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_2"));
+  const std::string data = read_file(sheet_ + "/sheet_data");
+  // The wire drawn before the check is still there after its UNDO; the
+  // repaired pin is as it was (its wire ends on the pin, not on a vertex).
+  EXPECT_NE(data.find("  1.00 2.50  2.00 2.50\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("  1.10 1.00  1.50 1.00\n"), std::string::npos) << data;
+
+  const std::string blank = dir_.path() + "/blank";
+  std::filesystem::create_directories(blank);
+  run(blank, "NET STArt 1 1\nNET CONtinue 2 1\nCHEck SHEet\nUNDO\nGENerate DATa\nQUIT\n");
+  const std::string none = read_file(blank + "/sheet_data");
+  EXPECT_EQ(none.find("$SEGMENT_"), std::string::npos) << none;
 }
 
 // A clean sheet: no error, the report lists every instance, SAVe writes
