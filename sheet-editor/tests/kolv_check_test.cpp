@@ -373,4 +373,64 @@ TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
             std::regex_replace(replace_all(second, copy, "@SHEET@"), ids, "$1#"));
 }
 
+// GIVe's names and currents: a net's NET value, a second net of the same
+// value named after the first, a net without NET as N_ and its id; the pin
+// currents of a MOS instance by its PIN letters; the IMAC of a
+// subcircuit's pin, unquoted, with "*" standing for the name after its X.
+TEST_F(KolvCheck, ProbeNamesAndCurrents) {
+  kvfix::SheetDef d;
+  d.symbols = {
+      {lib_ + "/res/symbol.tm_1",
+       {},
+       {{-10000, 0}, {10000, 0}, {0, 10000}},
+       {{{"PIN", "D"}}, {{"PIN", "G"}}, {{"PIN", "S"}}}},
+      {lib_ + "/res/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "P"}, {"IMAC", "\"i(v.x*.vs)\""}}}},
+  };
+  d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "M1"}}},
+             {1, {200000, 100000}, 0, false, {{"INST", "X7"}}}};
+  auto wire = [](INTEGER32 y, std::vector<Prop> props) {
+    return kvfix::NetDef({{at(50000, y), at(70000, y)}, {at(70000, y), at(90000, y)}},
+                         std::move(props));
+  };
+  d.nets = {wire(50000, {{"NET", "OUT"}}), wire(200000, {{"NET", "out"}}), wire(250000, {})};
+  kvfix::build(sheet_, d);
+  const std::string got =
+      run(sheet_,
+          "CHEck SHEet\nDODIRectbin kv_select_ends_at 0.7 0.5\n"
+          "DODIRectbin kv_select_ends_at 0.7 2\nDODIRectbin kv_select_ends_at 0.7 2.5\n"
+          "DODIRectbin kv_select_ends_at 0.9 1\nDODIRectbin kv_select_ends_at 1.1 1\n"
+          "DODIRectbin kv_select_ends_at 1.9 1\nGIVe\nQUIT\n");
+  const std::regex request(
+      "plot OUT OUT N_[0-9]+ ID\\(M1\\) IG\\(M1\\) i\\(v\\.x7\\.vs\\) \n quit force \n");
+  EXPECT_TRUE(std::regex_match(got, request)) << got;
+}
+
+// The Mentor form's coordinates: origin at the page's centre, y reversed;
+// the turn and flip lines of each rotation.
+TEST_F(KolvCheck, MentorTransforms) {
+  struct Case {
+    tm_pointreal_t at;
+    int rotate;
+    bool flip;
+    const char* lines;
+  } cases[] = {
+      {{200000, 150000}, 0, false, " MOVE  0.0 0.0 \n"},
+      {{100000, 200000}, 3, false, " ROTATE  -90 \n MOVE  -1.00 -0.50 \n"},
+      {{300000, 50000}, 2, true, " ROTATE  180 \n Flip Vertical \n MOVE  1.00 1.00 \n"},
+      {{250000, 250000}, 1, true, " ROTATE  90 \n Flip Vertical  \n MOVE  0.50 -1.00 \n"},
+  };
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  for (const Case& c : cases) d.insts.push_back({0, c.at, c.rotate, c.flip});
+  kvfix::build(sheet_, d);
+  run(sheet_, "GENerate SCRipt M\nQUIT\n");
+  const std::string m = read_file(sheet_ + "/sheet_script");
+  for (const Case& c : cases)
+    EXPECT_NE(m.find(std::string(",Edit\n") + c.lines), std::string::npos) << c.lines << m;
+  // The last page line: the sheet's page plus 0.40 each way.
+  EXPECT_NE(m.find(" TEMPlate PAGe   4.40  3.40  0.1 Inches \n#  SCRIPT END : OK \n"),
+            std::string::npos)
+      << m;
+}
+
 }  // namespace
