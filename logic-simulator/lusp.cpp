@@ -11,6 +11,7 @@
 #include <Xm/Xm.h>
 
 #include "lusp8.h"
+#include "lusp_cmd.h"
 #include "tm_interp.h"
 #include "tm_motif.h"
 #include "tm_shell.h"
@@ -28,88 +29,11 @@ void lusp_root(int argc, char** argv);
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
+using namespace dkc;
+
 namespace {
 
 int exit_status = 0;
-
-std::string word(const tm_string_record_t& w) {
-  return std::string(w.char_, static_cast<size_t>(w.len));
-}
-
-bool is_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// A state word: a value character, then optionally a drive character.
-bool state_word(const tm_string_record_t& w, char* state) {
-  if (w.len < 1 || w.len > 2) return false;
-  INTEGER16 value = 0;
-  switch (w.char_[0]) {
-    case 'i':
-    case 'I':
-      value = dk_val_i;
-      break;
-    case '0':
-      value = dk_val_0;
-      break;
-    case 'x':
-    case 'X':
-      value = dk_val_x;
-      break;
-    case '1':
-      value = dk_val_1;
-      break;
-    default:
-      return false;
-  }
-  INTEGER16 drive = dk_drv_s;
-  if (w.len == 2) {
-    switch (w.char_[1]) {
-      case 's':
-      case 'S':
-        drive = dk_drv_s;
-        break;
-      case 'w':
-      case 'W':
-        drive = dk_drv_w;
-        break;
-      case 'r':
-      case 'R':
-        drive = dk_drv_r;
-        break;
-      case 'z':
-      case 'Z':
-        drive = dk_drv_z;
-        break;
-      case 'u':
-      case 'U':
-        drive = dk_drv_u;
-        break;
-      default:
-        return false;
-    }
-  }
-  dk_valdrive_to_state(value, drive, state);
-  return true;
-}
-
-bool read_time(const tm_string_record_t& w, INTEGER32* t) {
-  bool error = false;
-  dk_string_to_time(&w, t, &error);
-  return !error && *t >= 0;
-}
-
-void refuse(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from,
-            const char* line) {
-  tm_interp_echo(head, n, kw, from);
-  tm_interp_show(line);
-}
-
-void quoted_echo(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from) {
-  std::string out = head;
-  for (int i = from; i < n; ++i) out += "\"" + word(kw[i]) + "\" ";
-  tm_interp_show(out.c_str());
-}
 
 void dk_force_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
@@ -310,36 +234,102 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 
 #define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
+#define CMDV(W1, H, CANON) \
+  { W1, 0, nullptr, nullptr, nullptr, nullptr, H, CANON, 1 }
 #define TODO(W1, EXACT, W2, W3, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
 
 // The dispatch table in test order; entries without a handler answer that
 // the command is not available in this build.
+bool list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
+  return n == 2 && kw[1].len >= 3 && tm_upper_case(kw[1].char_[0]) == 'O' &&
+         tm_upper_case(kw[1].char_[1]) == 'B' && tm_upper_case(kw[1].char_[2]) == 'J';
+}
+
+#define CMDT(W1, W2, T, CANON, NK) \
+  { W1, 0, W2, nullptr, T, nullptr, nullptr, CANON, NK }
+
+// The dispatch table in test order; entries without a handler answer that
+// the command is not available in this build.
 const tm_command_t dk_commands[] = {
+    CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
+    TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
     CMD("BREAK", 5, nullptr, nullptr, dk_break_cmd, "BREAK", 1),
-    CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
-    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
+    CMD("DEF", 0, "BUS", nullptr, dk_define_bus_cmd, "DEFine BUS", 2),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
-    CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCe", 1),
-    TODO("FORG", 0, nullptr, nullptr, "FORGet", 1),
-    TODO("HIST", 0, nullptr, nullptr, "HISTory", 1),
-    TODO("PROB", 0, nullptr, nullptr, "PROBe", 1),
-    CMD("QUIT", 4, nullptr, nullptr, dk_quit_cmd, "QUIT", 1),
-    TODO("REG", 0, nullptr, nullptr, "REGENerate", 1),
-    TODO("RES", 0, "SIM", "TIM", "RESet SIM TIMe", 3),
-    TODO("RES", 0, "STA", nullptr, "REStore STAte", 2),
+    CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
+    CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
+    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
+    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
+    TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
+    CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
+    TODO("GRID", 0, "ST", nullptr, "GRID STEp", 2),
+    TODO("GRID", 0, nullptr, nullptr, "GRID", 1),
+    TODO("HAR", 0, nullptr, nullptr, "HARDcopy", 1),
+    CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
+    CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
+    CMD("FORG", 0, nullptr, nullptr, dk_forget_cmd, "FORGet", 1),
+    CMD("HIST", 0, nullptr, nullptr, dk_history_cmd, "HISTory", 1),
+    CMDT("LIST", "OBJ", list_obj_test, "LIST OBJ", 2),
+    CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
+    TODO("MARK", 4, "RECT", nullptr, "MARK RECtangle", 2),
+    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
+    CMD("MOV", 0, "SIG", nullptr, dk_move_signal_cmd, "MOVe SIGnal", 2),
+    CMD("POP", 0, nullptr, nullptr, dk_pop_cmd, "POP", 1),
+    CMD("PER", 0, "LIS", nullptr, dk_period_list_cmd, "PERiod LISt", 2),
+    CMD("PER", 0, "TRA", nullptr, dk_period_trace_cmd, "PERiod TRAce", 2),
+    CMD("PROB", 0, nullptr, nullptr, dk_probe_cmd, "PROBe", 1),
+    TODO("PLO", 0, "SHE", nullptr, "PLOt SHEet", 2),
+    TODO("PLO", 0, "TRA", nullptr, "PLOt TRAce", 2),
+    CMD("REGEN", 0, nullptr, nullptr, dk_regenerate_cmd, "REGENerate", 1),
+    CMDV("READ", tm_interp_readln_cmd, "READln"),
+    CMD("RES", 0, "SIM", "TIM", dk_reset_sim_time_cmd, "RESet SIM TIMe", 3),
+    CMD("RES", 0, "STA", nullptr, dk_restore_state_cmd, "RESTore STAte", 2),
     CMD("RUN", 3, nullptr, nullptr, dk_run_cmd, "RUN", 1),
-    TODO("SAV", 0, "STA", nullptr, "SAVe STAte", 2),
-    TODO("SPI", 0, nullptr, nullptr, "SPIke", 1),
+    CMD("QUIT", 4, nullptr, nullptr, dk_quit_cmd, "QUIT", 1),
+    CMD("SAV", 0, "STA", nullptr, dk_save_state_cmd, "SAVe STAte", 2),
+    CMD("SCA", 0, "TRA", "TIM", dk_scale_trace_time_cmd, "SCAle TRAce TIMe", 3),
+    CMD("SCA", 0, "USE", "UNI", dk_scale_user_unit_cmd, "SCAle USEr UNIt", 3),
+    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
+    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
+    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
+    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
+    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    CMD("SPI", 0, "CHE", nullptr, dk_spike_check_cmd, "SPIke CHEck", 2),
+    CMD("SPI", 0, "MIN", nullptr, dk_spike_min_cmd, "SPIke MIN", 2),
+    CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
+    CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
+    CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
-    TODO("STA", 0, "PROB", nullptr, "STAtus PROBe", 2),
-    TODO("STA", 0, "BRE", nullptr, "STAtus BREak", 2),
+    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
+    CMD("STA", 0, "PROB", nullptr, dk_status_probe_cmd, "STAtus PRObe", 2),
+    TODO("STA", 0, "PROP", nullptr, "STAtus PROperty", 2),
+    CMD("SWI", 0, "LIS", nullptr, dk_switche_list_cmd, "SWItche LISt", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
-    TODO("TIM", 0, nullptr, nullptr, "TIMing", 1),
-    TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
+    CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
+    CMD("TIM", 0, "IND", nullptr, dk_timing_index_cmd, "TIMing INDex", 2),
+    CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
+    TODO("TRANS", 0, nullptr, nullptr, "TRANScript", 1),
+    CMD("UPD", 0, nullptr, nullptr, dk_update_cmd, "UPDAte", 1),
+    TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
+    TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
+    TODO("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
+    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
+    TODO("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
+    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
+    TODO("VIE", 0, "UP", nullptr, "VIEw UP", 2),
+    TODO("VIE", 0, "INS", nullptr, "VIEw INStance", 2),
+    TODO("VIE", 0, "PIN", nullptr, "VIEw PIN", 2),
+    TODO("VIE", 0, "NET", nullptr, "VIEw NET", 2),
+    CMD("VIE", 0, "TIM", nullptr, dk_view_time_cmd, "VIEw TIMe", 2),
+    CMD("VIE", 0, "WIN", nullptr, dk_view_window_cmd, "VIEw WINdow", 2),
+    CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
 };
 
 void sync_display() {

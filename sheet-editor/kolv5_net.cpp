@@ -835,6 +835,15 @@ constexpr tm_boundsreal_t empty_box = {tm_bounds_empty_min, tm_bounds_empty_min,
 
 }  // namespace
 
+void kv_record_bounds(tm_file_index_t f, INTEGER16 id, const tm_boundsreal_t& old,
+                      const tm_boundsreal_t& now) {
+  record_bounds(f, id, old, now);
+}
+
+void kv_widen_box(tm_boundsreal_t* b, const tm_boundsreal_t& c, tm_pointreal_t o) {
+  widen_box(b, c, o);
+}
+
 void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T* st) {
   const char* p = "!!! ERROR : COMPUTE_SET_NEW_NET_BOUNDS ";
   if (f != tm_vext.file_id_edit) {
@@ -956,6 +965,11 @@ void kv_check_net_invariants(INTEGER16*, tm_string_record_t*) {
       const INTEGER16 net = end_net(g);
       const bool pin = g->object_type == tm_type_pinpropfam;
       if (net == 0 && !pin) continue;  // a vertex no segment uses any more
+      // The pins of a symbol's initial instance are templates, never wired.
+      if (pin && net == 0 && at(f, g->father)->father > 0 &&
+          at(f, at(f, g->father)->father)->father > 0 &&
+          at(f, at(f, at(f, g->father)->father)->father)->object_type == tm_type_symbol)
+        continue;
       if (!in_range(f, net) || at(f, net)->object_type != tm_type_net || deleted(f, net))
         report(pin ? "pin without live net" : "vertex names a dead net", id);
       continue;

@@ -37,6 +37,12 @@ void kv_process_vertex_onpt12(tm_file_index_t f, tm_pointreal_t pt1, tm_pointrea
 void kv_process_net_connected_to_pt12(tm_file_index_t f, tm_pointreal_t pt1, tm_pointreal_t pt2,
                                       STATUS_T* status);
 
+// The box change of an object as one undo element (bounds), and the widening
+// of a box by a child's box seen from its father.
+void kv_record_bounds(tm_file_index_t f, INTEGER16 id, const tm_boundsreal_t& old,
+                      const tm_boundsreal_t& now);
+void kv_widen_box(tm_boundsreal_t* b, const tm_boundsreal_t& c, tm_pointreal_t o);
+
 void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T* status);
 
 // The consistency check of the wiring (named procedure for DODIRectbin).

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "dk_fixture.h"
@@ -16,6 +18,16 @@ namespace {
 
 using testsupport::read_file;
 using testsupport::write_file;
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  testsupport::expect_golden(actual, std::string(DK_GOLDEN) + "/" + name);
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
 
 std::string lusp() {
   return testsupport::built_program("logic-simulator/lusp");
@@ -38,6 +50,49 @@ class Lusp : public DkDesign {
     const INTEGER32 a = b().net("/a"), c = b().net("/b");
     const INTEGER32 y = b().net("/y", 0, dkt::T(1), dkt::T(5));
     b().inst("AND", "/g1", {in("A", a, 2, 7), in("B", c, 2, 7), out("Y", y, 3, 4)});
+  }
+  // A four-bit counter with an active-low reset (time step 1, so times
+  // read as steps): DFFs ct0..ct3 (clock and output pins 1 each) take
+  // t_k = c_k xor (all lower bits), gates of delay 2.
+  void counter() {
+    b_ = std::make_unique<dkt::flat_builder>(1.0f);
+    std::map<std::string, INTEGER32> n;
+    for (const char* name :
+         {"clk", "rn", "one", "c0", "c1", "c2", "c3", "t0", "t1", "t2", "t3", "k2", "k3"})
+      n[name] = b().net(std::string("/") + name);
+    b().inst("XOR", "/x0",
+             {in("A", n["c0"], 1, 1), in("B", n["one"], 1, 1), out("Y", n["t0"], 1, 1)});
+    b().inst("XOR", "/x1",
+             {in("A", n["c1"], 1, 1), in("B", n["c0"], 1, 1), out("Y", n["t1"], 1, 1)});
+    b().inst("AND", "/a2",
+             {in("A", n["c0"], 1, 1), in("B", n["c1"], 1, 1), out("Y", n["k2"], 1, 1)});
+    b().inst("XOR", "/x2",
+             {in("A", n["c2"], 1, 1), in("B", n["k2"], 1, 1), out("Y", n["t2"], 1, 1)});
+    b().inst("AND", "/a3",
+             {in("A", n["c0"], 1, 1), in("B", n["c1"], 1, 1), in("C", n["c2"], 1, 1),
+              out("Y", n["k3"], 1, 1)});
+    b().inst("XOR", "/x3",
+             {in("A", n["c3"], 1, 1), in("B", n["k3"], 1, 1), out("Y", n["t3"], 1, 1)});
+    for (int i = 0; i < 4; ++i) {
+      const std::string k = std::to_string(i);
+      dkt::pin_spec clk = in("CLK", n["clk"], 1, 1);
+      clk.edge = "R";
+      dkt::pin_spec d = in("D", n["t" + k], 1, 1);
+      d.edge = "X";
+      b().inst("DFF", "/ct" + k, {clk, d, out("Q", n["c" + k], 1, 1), in("RN", n["rn"], 1, 1)});
+    }
+  }
+  // The stimuli of the counter: reset until 13, a clock of period 10 (low
+  // at 0, high at 5).
+  static constexpr const char* counter_stimuli =
+      "FORCe Abs /one 1 0\n"
+      "FORCe Abs /rn 0 0\n"
+      "FORCe Abs /rn 1 13\n"
+      "CLOck PERiod 10\n"
+      "FORCe Abs /clk 0 0 Repeat\n"
+      "FORCe Abs /clk 1 5 Repeat\n";
+  std::string masked(const std::string& text) const {
+    return replace_all(text, dir_.path(), "@DIR@");
   }
   testsupport::Xvfb xvfb_;
 };
@@ -162,6 +217,91 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   // Not a directory.
   r = start({"nowhere"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+}
+
+// The rows of a list file or of $monitor lines as "time values" with the
+// values of the first `width` signals (i, x and z all read x), a row kept
+// only when its values differ from the row before.
+std::map<long, std::string> changes(const std::vector<std::pair<long, std::string>>& rows) {
+  std::map<long, std::string> out;
+  std::string last;
+  for (const auto& [t, v] : rows) {
+    if (v == last) continue;
+    out[t] = v;
+    last = v;
+  }
+  return out;
+}
+
+std::string as_x(std::string v) {
+  for (char& c : v)
+    if (c != '0' && c != '1') c = 'x';
+  return v;
+}
+
+TEST_F(Lusp, CounterListFileAgainstGoldenAndIverilog) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("run.cmd"), std::string("SWItche LISt Value\n"
+                                               "LISt Bin /clk /rn /c0 /c1 /c2 /c3\n"
+                                               "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
+                                               "DEFine BUS Nocomb LOW /c1 /c0\n"
+                                               "LISt Hex CNT LOW\n") +
+                                       counter_stimuli +
+                                       "RUN 1000\n"
+                                       "WRIte LISt counter.lst\n"
+                                       "SWItche LISt State\n"
+                                       "WRIte LISt states.lst 100 160\n"
+                                       "STAtus BUS\n"
+                                       "BYE\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string list = read_file(dir_.file("counter.lst"));
+  expect_golden("counter.lst", list);
+  expect_golden("counter_states.lst", read_file(dir_.file("states.lst")));
+  expect_golden("counter.journal", masked(read_file(dir_.file("current_session"))));
+
+  // The same counter in Verilog; $monitor prints every change of the six signals.
+  const std::string v =
+      "`timescale 1ns/1ns\nmodule tb;\n"
+      "reg clk, rn, one; reg c0, c1, c2, c3; wire t0, t1, t2, t3, k2, k3;\n"
+      "xor #(2,2) (t0, c0, one); xor #(2,2) (t1, c1, c0); and #(2,2) (k2, c0, c1);\n"
+      "xor #(2,2) (t2, c2, k2); and #(2,2) (k3, c0, c1, c2); xor #(2,2) (t3, c3, k3);\n"
+      "always @(posedge clk or negedge rn) if (!rn) begin c0 <= #2 0; c1 <= #2 0; c2 <= #2 0;\n"
+      "  c3 <= #2 0; end else begin c0 <= #2 t0; c1 <= #2 t1; c2 <= #2 t2; c3 <= #2 t3; end\n"
+      "initial begin one = 1; rn = 0; clk = 0; #13 rn = 1; end\n"
+      "always begin #5 clk = 1; #5 clk = 0; end\n"
+      "initial begin $monitor(\"%0t %b%b%b%b%b%b\", $time, clk, rn, c0, c1, c2, c3);\n"
+      "  #999 $finish; end\nendmodule\n";
+  write_file(dir_.file("counter.v"), v);
+  auto c =
+      testsupport::run({IVERILOG_PROGRAM, "-o", dir_.file("counter.vvp"), dir_.file("counter.v")});
+  ASSERT_EQ(c.exit_code, 0) << c.err;
+  auto m = testsupport::run({VVP_PROGRAM, "-n", dir_.file("counter.vvp")});
+  ASSERT_EQ(m.exit_code, 0) << m.err;
+  std::vector<std::pair<long, std::string>> theirs, ours;
+  std::istringstream mi(m.out);
+  for (std::string line; std::getline(mi, line);) {
+    std::istringstream l(line);
+    long t = 0;
+    std::string vals;
+    if (l >> t >> vals) theirs.push_back({t, as_x(vals)});
+  }
+  // List rows: the time in columns 1 to 12, the six value letters at 15, 17, .. 25.
+  std::istringstream li(list);
+  for (std::string line; std::getline(li, line);) {
+    if (line.size() < 25 || line[11] == ' ') continue;
+    std::string vals;
+    for (int k = 0; k < 6; ++k) vals += line[14 + 2 * k];
+    ours.push_back({std::stol(line.substr(0, 12)), as_x(vals)});
+  }
+  ASSERT_GT(theirs.size(), 100u);
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(ours.back().first, 1000);  // the last row stands at the end of the run
+  auto a = changes(ours), b = changes(theirs);
+  a.erase(1000);
+  EXPECT_EQ(a, b);
 }
 
 }  // namespace
