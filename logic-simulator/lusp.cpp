@@ -360,6 +360,21 @@ const tm_interp_program_t dk_program = {
     nullptr,
 };
 
+// The run loop looks for Ctrl+S and Ctrl+B among the queued events: every
+// window of the program takes key events, so that the keys reach the queue
+// wherever the pointer stands while a run keeps the main loop waiting.
+void select_interrupt_keys(Window w, int depth) {
+  if (tm_vext.dpy == nullptr || w == 0 || depth > 64) return;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(tm_vext.dpy, w, &a) != 0)
+    XSelectInput(tm_vext.dpy, w, a.your_event_mask | KeyPressMask | KeyReleaseMask);
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(tm_vext.dpy, w, &root, &parent, &kids, &n) == 0) return;
+  for (unsigned int i = 0; i < n; ++i) select_interrupt_keys(kids[i], depth + 1);
+  if (kids != nullptr) XFree(kids);
+}
+
 // Opens a log for writing: a creating open first (0660), then the stream.
 FILE* open_log(const std::string& path, FILE* reuse) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
@@ -469,6 +484,8 @@ void initialize() {
   }
   // The run loop polls the display for Ctrl+S and Ctrl+B.
   dk_find_key_event = tm_find_event;
+  if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
+    select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);
   tm_concat_const("/current_session", &tm_vext.cursessname);
   bool ok = false;

@@ -304,4 +304,72 @@ TEST_F(Lusp, CounterListFileAgainstGoldenAndIverilog) {
   EXPECT_EQ(a, b);
 }
 
+// A state saved halfway and restored in a fresh lusp continues to the
+// same net states as the run that went on.
+TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  const std::string status =
+      "STAtus NET /c0\nSTAtus NET /c1\nSTAtus NET /c2\nSTAtus NET /c3\nSTAtus NET /t3\n";
+  write_file(dir_.file("first.cmd"), std::string(counter_stimuli) + "RUN 503\n" +
+                                         "SAVe STAte half.sst\n"
+                                         "RUN 244\n" +
+                                         status +
+                                         "BREAK /c3 0\n"
+                                         "RUN 500\n"
+                                         "SAVe STAte stopped.sst\n"
+                                         "BYE\n");
+  auto r = start({".", "TYp", "first.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string first = read_file(dir_.file("current_session"));
+  EXPECT_FALSE(testsupport::file_exists(dir_.file("stopped.sst")));
+  EXPECT_NE(first.find("# SAVe STAte stopped.sst \n# !! Error"), std::string::npos) << first;
+
+  write_file(dir_.file("second.cmd"), std::string(counter_stimuli) +
+                                          "RESTore STAte nothere.sst\n"
+                                          "REStore STAte half.sst\n"
+                                          "RUN\n"
+                                          "RUN 244\n" +
+                                          status + "BYE\n");
+  r = start({".", "TYp", "second.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string second = read_file(dir_.file("current_session"));
+  EXPECT_EQ(states_in(second), states_in(first).substr(0, states_in(second).size()));
+  EXPECT_EQ(states_in(second).size(), 5 * 7u) << second;
+  expect_golden("restore.journal", masked(second));
+}
+
+// Ctrl+S typed during a long run stops it; the commands after it run.
+TEST_F(Lusp, CtrlSStopsARun) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("keys.sh"),
+             "exec 2>keys.log; set -x\n"
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
+             "sleep 1\n"
+             "xdotool mousemove --window $W 300 300; sleep 0.3\n"
+             "xdotool key ctrl+s\n");
+  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
+                                       "SYSTem \"sh keys.sh &\"\n"
+                                       "RUN 200000\n"
+                                       "RUN 20\n"
+                                       "STAtus NET /rn\n"
+                                       "BYE\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  const std::string breaked = "# !! Simulation BREAKED Request \n#    time : ";
+  const size_t stop = j.find(breaked);
+  ASSERT_NE(stop, std::string::npos) << j << read_file(dir_.file("keys.log"));
+  // The run stopped before its end; a new window starts where it stopped.
+  const size_t at = stop + breaked.size();
+  const std::string when = j.substr(at, j.find('\n', at) - at);
+  EXPECT_LT(std::stod(when), 200000.0) << j;
+  EXPECT_NE(j.find("#  RUN -> time_start: " + when + " ->time_end: ", at), std::string::npos) << j;
+  EXPECT_NE(j.find("# /rn 1S", stop), std::string::npos) << j;
+}
+
 }  // namespace
