@@ -26,6 +26,8 @@ char dk_error_message[4096] = {};
 void initialize();
 void finalize();
 void lusp_root(int argc, char** argv);
+void dk_set_result_layout();
+void dk_update_darea_edit();
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
@@ -283,7 +285,7 @@ const tm_command_t dk_commands[] = {
     CMD("PER", 0, "TRA", nullptr, dk_period_trace_cmd, "PERiod TRAce", 2),
     CMD("PROB", 0, nullptr, nullptr, dk_probe_cmd, "PROBe", 1),
     TODO("PLO", 0, "SHE", nullptr, "PLOt SHEet", 2),
-    TODO("PLO", 0, "TRA", nullptr, "PLOt TRAce", 2),
+    CMD("PLO", 0, "TRA", nullptr, dk_plot_trace_cmd, "PLOt TRAce", 2),
     CMD("REGEN", 0, nullptr, nullptr, dk_regenerate_cmd, "REGENerate", 1),
     CMDV("READ", tm_interp_readln_cmd, "READln"),
     CMD("RES", 0, "SIM", "TIM", dk_reset_sim_time_cmd, "RESet SIM TIMe", 3),
@@ -484,6 +486,9 @@ void initialize() {
   }
   // The run loop polls the display for Ctrl+S and Ctrl+B.
   dk_find_key_event = tm_find_event;
+  tm_vext.display_on = true;
+  dk_set_result_layout();
+  dk_result_page_hook = dk_update_darea_edit;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);

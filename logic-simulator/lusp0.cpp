@@ -71,7 +71,15 @@ void tm_quit_edit_window_cb(Widget, XtPointer, XtPointer) {
   run_line(" QUIT ");
 }
 
-void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {}
+// The Result page shows its pixmap again.
+void drawing_area_callback_expose(Widget w, XtPointer, XtPointer) {
+  if (w == nullptr || w != tm_vext.drawarea[0] || !XtIsRealized(w) || tm_vext.dpy == nullptr)
+    return;
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  XCopyArea(tm_vext.dpy, tm_vext.drareapixmap[0], XtWindow(w), tm_vext.our_gc, 0, 0, width, height,
+            0, 0);
+}
 void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {}
 
 // Ctrl+C runs BYE and Ctrl+D runs QUIT.

@@ -372,4 +372,77 @@ TEST_F(Lusp, CtrlSStopsARun) {
   EXPECT_NE(j.find("# /rn 1S", stop), std::string::npos) << j;
 }
 
+// The TRACE page of the counter on the screen (the drawing area captured
+// from the server) against a reviewed golden image, its plot file read by
+// hp2xx, and the plot handed to the print command.
+TEST_F(Lusp, TracePageAndPlot) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  write_file(bin + "/lp_vomu", "#!/bin/sh\ncp \"$1\" printed.plt\n", true);
+  write_file(dir_.file("run.cmd"), std::string("TRACe /clk /rn\n"
+                                               "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
+                                               "DEFine BUS Nocomb LOW /c1 /c0\n"
+                                               "TRACe CNT LOW /t3\n") +
+                                       counter_stimuli +
+                                       "RUN 160\n"
+                                       "SCAle TRAce TIMe 10\n"
+                                       "VIEw WINdow Trace\n"
+                                       "PLOt TRAce NORotate trace.plt\n"
+                                       "PLOt TRAce\n"
+                                       "PLOt TRAce Rxx\n"
+                                       "SYSTem \"sh shot.sh &\"\n");
+  // Once the program waits for the user, the page is captured and Ctrl+D ends it.
+  write_file(dir_.file("shot.sh"),
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "sleep 2\n"
+             "import -window root -crop 1177x819+12+106 trace.png\n"
+             "xdotool mousemove --window $W 600 500; sleep 0.3\n"
+             "xdotool key ctrl+d\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = testsupport::fixture_install_root();
+  o.env["PATH"] = testsupport::path_with({bin});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  EXPECT_NE(j.find(" PLOt TRAce NORotate trace.plt \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# PLOt TRAce Rxx \n# !! Error : 3rd parameter invalid (ROTate or NORotate) ? "),
+            std::string::npos)
+      << j;
+
+  // The screen: pixel for pixel as reviewed.
+  const std::string golden = std::string(DK_GOLDEN) + "/trace.png";
+  if (testsupport::update_goldens())
+    std::filesystem::copy_file(dir_.file("trace.png"), golden,
+                               std::filesystem::copy_options::overwrite_existing);
+  auto cmp =
+      testsupport::run({"compare", "-metric", "AE", golden, dir_.file("trace.png"), "null:"});
+  EXPECT_EQ(cmp.exit_code, 0) << cmp.err;
+
+  // The plot: upright frame lines, read by hp2xx once its PCL wrapper is taken off.
+  const std::string plot = read_file(dir_.file("trace.plt"));
+  EXPECT_EQ(
+      plot.rfind("\033E\n\033%0B\nIN;\nIP0,0,7920,10920;\nSC0,1980,0,2730;\nSP1;\nPW 0.4;\n", 0),
+      0u);
+  EXPECT_EQ(plot.substr(plot.size() - 5), "\033%0A\n");
+  EXPECT_NE(plot.find("LBCNT"), std::string::npos);
+  std::string hpgl = plot.substr(plot.find("IN;"));
+  hpgl = hpgl.substr(0, hpgl.find("\033%0A"));
+  write_file(dir_.file("trace.hpgl"), hpgl);
+  auto hp = testsupport::run(
+      {"hp2xx", "-m", "png", "-f", dir_.file("trace_plot.png"), dir_.file("trace.hpgl")});
+  EXPECT_EQ(hp.exit_code, 0) << hp.out << hp.err;
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("trace_plot.png")));
+  // The turned plot went to the print command from a file of its own, removed afterwards.
+  const std::string printed = read_file(dir_.file("printed.plt"));
+  EXPECT_NE(printed.find("RO90;\nIP0,0,10920,7920;\nSC0,2730,0,1980;\n"), std::string::npos);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("luspplot", 0), std::string::npos) << e.path();
+}
+
 }  // namespace

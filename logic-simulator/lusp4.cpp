@@ -1,0 +1,223 @@
+// The Result page of the logic simulator on the screen: the LIST and TRACE
+// layouts from the page size, the LIST page's names and rows, the TRACE
+// page through the screen painter, and the copy to the window.
+#include <string>
+
+#include <Xm/Xm.h>
+
+#include "dk_engine.h"
+#include "lusp_cmd.h"
+#include "tm_motif.h"
+
+using namespace dkc;
+
+namespace {
+
+INTEGER16 clamp16(int64_t v) {
+  return static_cast<INTEGER16>(v < -32000 ? -32000 : v > 32000 ? 32000 : v);
+}
+
+void text_at(int64_t x, int64_t y, const std::string& t) {
+  tm_string_record_t s = {};
+  const size_t n = t.size() < tm_string_max_len ? t.size() : tm_string_max_len;
+  t.copy(s.char_, n);
+  s.len = static_cast<INTEGER32>(n);
+  STATUS_T st = {};
+  tm_hortext(&s, tm_point16_t{clamp16(x), clamp16(y)}, false, 7, &st);
+}
+
+class screen_painter : public dk_trace_painter {
+ public:
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32 color,
+            INTEGER16 style) const override {
+    STATUS_T st = {};
+    tm_curdarea_draw_segment(tm_point16_t{clamp16(x1), clamp16(y1)},
+                             tm_point16_t{clamp16(x2), clamp16(y2)}, color, style, &st);
+  }
+  void text(int64_t x, int64_t y, const std::string& t) const override { text_at(x, y, t); }
+  void grid(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int columns, int rows) const override {
+    // The toolkit's grid takes 2 to 50 rows and columns.
+    if (columns < 2 || columns > 50 || rows < 2 || rows > 50) return;
+    STATUS_T st = {};
+    tm_curdarea_draw_grid(tm_point16_t{clamp16(x1), clamp16(y1)},
+                          tm_point16_t{clamp16(x2), clamp16(y2)}, static_cast<INTEGER16>(columns),
+                          static_cast<INTEGER16>(rows), 7, &st);
+  }
+};
+
+INTEGER32 page_height() {
+  return static_cast<INTEGER32>(tm_vext.bitmap_size.ymax - tm_vext.bitmap_size.ymin);
+}
+
+INTEGER32 page_width() {
+  return static_cast<INTEGER32>(tm_vext.curdarea_pixel_bounds.xmax -
+                                tm_vext.curdarea_pixel_bounds.xmin);
+}
+
+std::string fitted_name(const tm_string_record_t& n, bool last_part) {
+  const size_t w = dk_ext.list_state_on ? 12 : 8;
+  std::string s = word(n);
+  if (s.size() > w) s = last_part ? s.substr(s.size() - w) : s.substr(0, w);
+  s.resize(w, ' ');
+  return s;
+}
+
+bool column_shown(INTEGER16 c) {
+  return c >= dk_ext.list_cur_column && c < dk_ext.list_cur_column + dk_ext.list_last_column;
+}
+
+int64_t name_x(INTEGER16 c) {
+  return dk_ext.list_sig1n_x0 +
+         static_cast<int64_t>(dk_ext.list_steph) * (c - dk_ext.list_cur_column);
+}
+
+int64_t name_y(INTEGER16 row) {
+  return dk_ext.list_sig1n_y0 + static_cast<int64_t>(dk_ext.list_stepv) * (row - 1);
+}
+
+void list_bus_names(const fu_bus_rec_t* bus, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
+    if (m->sig_bus) {
+      list_bus_names(m->bus, depth + 1);
+      if (bus->combine) return;
+      continue;
+    }
+    if (!column_shown(m->column)) continue;
+    if (bus->combine) {
+      text_at(name_x(m->column), name_y(m->row), fitted_name(bus->name, true));
+      return;
+    }
+    text_at(name_x(m->column), name_y(m->row), fitted_name(m->name, false));
+  }
+}
+
+void list_bus_letters(const fu_bus_rec_t* bus, int64_t y, INTEGER32 t, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
+    if (m->sig_bus) {
+      list_bus_letters(m->bus, y, t, depth + 1);
+      continue;
+    }
+    const std::string l = dk_list_letters(m, t);
+    if (!l.empty() && column_shown(m->column))
+      text_at(dk_ext.list_sig1r_x0 +
+                  static_cast<int64_t>(dk_ext.list_steph) * (m->column - dk_ext.list_cur_column),
+              y, l);
+  }
+}
+
+void draw_list() {
+  if (dk_ext.list_signal == nullptr) return;
+  dk_update_column_list(nullptr);
+  fu_signal_rec_t* first = dk_ext.list_signal;
+  while (first->previous != nullptr) first = first->previous;
+  for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
+    if (s->sig_bus)
+      list_bus_names(s->bus, 0);
+    else if (column_shown(s->column))
+      text_at(name_x(s->column), name_y(s->row), fitted_name(s->name, true));
+  }
+  if (dk_ext.list_cur_time < 0) return;
+  INTEGER32 t = dk_ext.list_cur_time;
+  const INTEGER32 rows = page_height() / 22 - 12;
+  for (INTEGER32 row = 1; row <= rows && t <= dk_ext.cur_time; ++row) {
+    dk_list_cursors_to(t);
+    const int64_t y = dk_ext.list_sig1t_y0 + static_cast<int64_t>(dk_ext.list_stepv) * (row - 1);
+    std::string tt = time_text(t);
+    if (tt.size() > 12) tt = tt.substr(tt.size() - 12);
+    text_at(dk_ext.list_sig1t_x0 +
+                static_cast<int64_t>(dk_ext.list_steph) * (13 - static_cast<int64_t>(tt.size())),
+            y, tt);
+    for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
+      if (s->sig_bus) {
+        list_bus_letters(s->bus, y, t, 0);
+        continue;
+      }
+      const std::string l = dk_list_letters(s, t);
+      if (!l.empty() && column_shown(s->column))
+        text_at(dk_ext.list_sig1r_x0 +
+                    static_cast<int64_t>(dk_ext.list_steph) * (s->column - dk_ext.list_cur_column),
+                y, l);
+    }
+    if (dk_ext.list_change_on) {
+      const INTEGER32 next = dk_list_get_nextime(t);
+      if (next <= t) break;
+      t = next;
+    } else {
+      if (dk_ext.list_period > 0 && t > INT32_MAX - dk_ext.list_period) break;
+      t += dk_ext.list_period;
+    }
+  }
+}
+
+void draw_trace() {
+  const INTEGER32 h = page_height();
+  const INTEGER32 n = h / 42 - 5;
+  dk_trace_layout l{};
+  l.x_first = 24;
+  l.width = page_width() - 276 - 24;
+  l.half = dk_ext.trace_stepv / 3;
+  l.up = -1;
+  l.rows = static_cast<INTEGER16>(n < 0 ? 0 : n);
+  l.row_y0 = dk_ext.trace_sig1r_y0;
+  l.row_pitch = dk_ext.trace_stepv;
+  l.name_x = page_width() - 252;
+  l.name_y0 = dk_ext.trace_sig1n_y0;
+  l.name_pitch = dk_ext.trace_stepv;
+  l.label_y = dk_ext.trace_time_y0;
+  dk_trace_draw(screen_painter{}, l);
+}
+
+}  // namespace
+
+// The LIST and TRACE geometry from the present page pixmap.
+void dk_set_result_layout() {
+  const INTEGER32 h = page_height();
+  dk_ext.list_height = 20;
+  dk_ext.list_stepv = 20;
+  dk_ext.list_steph = 12;
+  dk_ext.list_sig1t_x0 = 12;
+  dk_ext.list_sig1t_y0 = 20;
+  dk_ext.list_sig1r_x0 = 192;
+  dk_ext.list_sig1n_x0 = 204;
+  dk_ext.list_sig1n_y0 = static_cast<INTEGER16>((h / 22) * 20 - 200);
+  dk_ext.trace_height = 20;
+  dk_ext.trace_stepv = 40;
+  dk_ext.trace_steph = 24;
+  dk_ext.trace_sig1r_x0 = 24;
+  dk_ext.trace_sig1r_y0 = 50;
+  dk_ext.trace_sig1n_x0 = 252;
+  dk_ext.trace_sig1n_y0 = 50;
+  dk_ext.trace_time_x0 = 24;
+  dk_ext.trace_time_y0 = static_cast<INTEGER16>((h / 42) * 40 - 138);
+  dk_ext.trace_grid_x0 = 24;
+  dk_ext.trace_grid_y0 = static_cast<INTEGER16>((h / 42) * 40 - 190);
+}
+
+void dk_update_darea_edit() {
+  if (!tm_vext.display_on || tm_vext.dpy == nullptr || !tm_vext.init_done) return;
+  // The Result page is drawn in its own pixmap whichever page is in view.
+  const INTEGER32 page = tm_vext.numpage;
+  Widget area = tm_vext.curdrawarea;
+  Pixmap* pixmap = tm_vext.curdrareapixmap;
+  tm_vext.numpage = 0;
+  tm_vext.curdrawarea = tm_vext.drawarea[0];
+  tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+  STATUS_T st = {};
+  tm_clear_darea(&st);
+  if (dk_ext.list_or_trace)
+    draw_list();
+  else
+    draw_trace();
+  if (XtIsRealized(tm_vext.drawarea[0])) {
+    Dimension w = 0, hh = 0;
+    XtVaGetValues(tm_vext.drawarea[0], XmNwidth, &w, XmNheight, &hh, nullptr);
+    XCopyArea(tm_vext.dpy, tm_vext.drareapixmap[0], XtWindow(tm_vext.drawarea[0]), tm_vext.our_gc,
+              0, 0, w, hh, 0, 0);
+  }
+  XSync(tm_vext.dpy, False);
+  tm_vext.numpage = page;
+  tm_vext.curdrawarea = area;
+  tm_vext.curdrareapixmap = pixmap;
+}
