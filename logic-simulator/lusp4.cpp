@@ -221,3 +221,198 @@ void dk_update_darea_edit() {
   tm_vext.curdrawarea = area;
   tm_vext.curdrareapixmap = pixmap;
 }
+
+// ---------------------------------------------------------------------------
+// MARK, the drawing switches and the step words.
+
+namespace {
+
+std::string kw_word(const tm_string_record_t& w) {
+  return word(w);
+}
+
+void mark_result_position() {
+  const auto& b = tm_vext.curdarea_pixel_bounds;
+  const auto& m = tm_vext.bitmap_size;
+  INTEGER32 position = 0;
+  std::string line;
+  if (dk_ext.list_or_trace) {
+    const INTEGER32 steph = dk_ext.list_steph > 0 ? dk_ext.list_steph : 12;
+    INTEGER32 col =
+        (tm_vext.pixel_pos.x - static_cast<INTEGER32>(b.xmin) - dk_ext.list_sig1t_x0) / steph - 14;
+    const INTEGER32 most = static_cast<INTEGER32>(m.xmax - m.xmin) / 14;
+    if (col <= 0)
+      col = 1;
+    else if (col > most)
+      col = most;
+    position = dk_ext.list_cur_column + col - 1;
+    line = "# MARK (List Result) : position_1 = " + std::to_string(position) + " ";
+  } else {
+    const INTEGER32 stepv = dk_ext.trace_stepv > 0 ? dk_ext.trace_stepv : 40;
+    INTEGER32 row =
+        (tm_vext.pixel_pos.y - static_cast<INTEGER32>(b.ymin) + stepv / 2 - dk_ext.trace_sig1r_y0) /
+        stepv;
+    const INTEGER32 most = static_cast<INTEGER32>(m.ymax - m.ymin) / 42 - 5;
+    if (row < 0)
+      row = 0;
+    else if (row > most)
+      row = most;
+    position = dk_ext.trace_cur_row + row;
+    line = "# MARK (Trace Result) : position_1 = " + std::to_string(position) + " ";
+  }
+  dk_ext.signal_position = static_cast<INTEGER16>(position);
+  tm_interp_show(" MARK ");
+  tm_interp_show(line.c_str());
+}
+
+}  // namespace
+
+void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 1 && n != 4) return refuse("# MARK ", n, kw, 1, nb_par_invalid);
+  if (n == 1) {
+    if (tm_vext.numpage == 1) {
+      char text[120];
+      snprintf(text, sizeof text, " MARK Context %.2f %.2f ",
+               static_cast<double>(tm_vext.obj_pos.x), static_cast<double>(tm_vext.obj_pos.y));
+      dk_ext.obj_ptr1 = tm_vext.obj_pos;
+      return tm_interp_show(text);
+    }
+    if (tm_vext.numpage != 0) return tm_pixel_pos_action();
+    return mark_result_position();
+  }
+  const char c = first_upper(kw[1]);
+  if (c != 'R' && c != 'C')
+    return refuse("# MARK ", n, kw, 1,
+                  "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
+  if (c == 'C') {
+    tm_vext.numpage = 1;
+    return refuse("# MARK ", n, kw, 1, "# !! Error :  No sheet available in context window ? ");
+  }
+  tm_vext.numpage = 0;
+  INTEGER32 x = 0, y = 0;
+  bool ex = false, ey = false;
+  tm_string_to_int32(&kw[2], &x, &ex);
+  tm_string_to_int32(&kw[3], &y, &ey);
+  const auto& m = tm_vext.bitmap_size;
+  if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16))
+    return refuse("# MARK ", n, kw, 1, "# !! Error : Invalid point  ? ");
+  tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
+  STATUS_T st = {};
+  tm_cursor_set_position(tm_vext.pixel_pos, &st);
+  mark_result_position();
+}
+
+void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# DISplay ", n, kw, 1, nb_par_invalid);
+  const char a = first_upper(kw[1]);
+  const char b = kw[1].len > 1 ? tm_upper_case(kw[1].char_[1]) : ' ';
+  if (a == 'O' && b == 'N') {
+    tm_interp_show(" DISplay ON ");
+    tm_vext.display_on = true;
+    return dk_update_darea_edit();
+  }
+  if (a == 'O' && b == 'F') {
+    tm_interp_show(" DISplay OFF ");
+    tm_vext.display_on = false;
+    return;
+  }
+  refuse("# DISplay ", n, kw, 1, "# !! Error :  2nd parameter incorrect ? ");
+}
+
+void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# TRANScript ", n, kw, 1, nb_par_invalid);
+  const char b = kw[1].len > 1 ? tm_upper_case(kw[1].char_[1]) : ' ';
+  if (b == 'N') {
+    tm_interp_show(" TRANScript  ON ");
+    tm_vext.transcript_state = true;
+    return dk_update_darea_edit();
+  }
+  if (b == 'F') {
+    tm_interp_show(" TRANScript  OFF ");
+    tm_vext.transcript_state = false;
+    return;
+  }
+  refuse("# TRANScript ", n, kw, 1, "# !! Error :  2nd parameter incorrect ? ");
+}
+
+bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && first_upper(kw[1]) == 'O';
+}
+
+void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n > 2) return refuse("# HARDcopy ", n, kw, 1, nb_par_invalid);
+  tm_interp_echo(" HARDcopy ", n, kw, 1);
+}
+
+void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# PLOt ", n, kw, 1, nb_par_invalid);
+  tm_interp_show("# PLOt : please use \"kolv\" to plot the sheet . ");
+  tm_interp_echo(" PLOt ", n, kw, 1);
+}
+
+void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# SEArch ", n, kw, 1, nb_par_invalid);
+  if (kw[1].len == 1 && kw[1].char_[0] == '/') {
+    dk_ext.search_done = false;
+    dk_ext.search_path = {};
+  } else {
+    dk_ext.search_done = true;
+    dk_ext.search_path = kw[1];
+  }
+  tm_interp_show((" SEArch " + kw_word(kw[1]) + " ").c_str());
+}
+
+// The time step of the 1-step words on the Result page.
+INTEGER32 dk_page_step() {
+  INTEGER32 d = dk_ext.end_time / 100;
+  if (d > 1000000) return 1000000;
+  if (d > 100000) return 100000;
+  if (d > 10000) return 10000;
+  if (d > 1000) return 1000;
+  return d;
+}
+
+// $CU1 .. $CR4: on the Result page the 1-step words page the results, on
+// the CONTEXT page the cursor point moves.
+void dk_step(char dir, bool four) {
+  if (tm_vext.numpage == 0 && !four) {
+    const INTEGER32 d = dk_page_step();
+    if (dir == 'U' && dk_ext.list_or_trace && dk_ext.list_cur_time - d >= 0)
+      dk_ext.list_cur_time -= d;
+    else if (dir == 'D' && dk_ext.list_or_trace && dk_ext.list_cur_time + d < dk_ext.end_time)
+      dk_ext.list_cur_time += d;
+    else if (dir == 'L' && !dk_ext.list_or_trace && dk_ext.trace_cur_time - d >= 0)
+      dk_ext.trace_cur_time -= d;
+    else if (dir == 'R' && !dk_ext.list_or_trace && dk_ext.trace_cur_time + d < dk_ext.end_time)
+      dk_ext.trace_cur_time += d;
+    else
+      return;
+    return dk_update_darea_edit();
+  }
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  const float s = four ? 20000.0f : 5000.0f;
+  if (dir == 'U') tm_vext.obj_pos.y -= s;
+  if (dir == 'D') tm_vext.obj_pos.y += s;
+  if (dir == 'L') tm_vext.obj_pos.x -= s;
+  if (dir == 'R') tm_vext.obj_pos.x += s;
+}
+
+#define DK_STEP(NAME, DIR, FOUR)               \
+  void NAME(INTEGER16*, tm_string_record_t*) { \
+    dk_step(DIR, FOUR);                        \
+  }
+DK_STEP(dk_cursor_up_1st, 'U', false)
+DK_STEP(dk_cursor_left_1st, 'L', false)
+DK_STEP(dk_cursor_down_1st, 'D', false)
+DK_STEP(dk_cursor_right_1st, 'R', false)
+DK_STEP(dk_cursor_up_4st, 'U', true)
+DK_STEP(dk_cursor_left_4st, 'L', true)
+DK_STEP(dk_cursor_down_4st, 'D', true)
+DK_STEP(dk_cursor_right_4st, 'R', true)
+#undef DK_STEP

@@ -393,12 +393,17 @@ TEST_F(Lusp, TracePageAndPlot) {
                                        "PLOt TRAce NORotate trace.plt\n"
                                        "PLOt TRAce\n"
                                        "PLOt TRAce Rxx\n"
+                                       "DEFine KEY b1 'MARK'\n"
+                                       "DEFine KEY b3 'MOVe SIGnal Trace'\n"
                                        "SYSTem \"sh shot.sh &\"\n");
   // Once the program waits for the user, the page is captured and Ctrl+D ends it.
   write_file(dir_.file("shot.sh"),
              "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
              "sleep 2\n"
              "import -window root -crop 1177x819+12+106 trace.png\n"
+             // A click on the row of /c0 (the fifth), then one on the first row.
+             "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
+             "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
              "xdotool mousemove --window $W 600 500; sleep 0.3\n"
              "xdotool key ctrl+d\n");
   testsupport::RunOptions o;
@@ -414,6 +419,10 @@ TEST_F(Lusp, TracePageAndPlot) {
   EXPECT_NE(j.find("# PLOt TRAce Rxx \n# !! Error : 3rd parameter invalid (ROTate or NORotate) ? "),
             std::string::npos)
       << j;
+
+  // Net picking: the click marks the row of /c0, the second exchanges it with /clk.
+  EXPECT_NE(j.find(" MARK \n# MARK (Trace Result) : position_1 = 5 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# MOVe SIGnal Trace 5 1 \n"), std::string::npos) << j;
 
   // The screen: pixel for pixel as reviewed.
   const std::string golden = std::string(DK_GOLDEN) + "/trace.png";
