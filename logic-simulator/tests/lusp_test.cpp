@@ -454,4 +454,55 @@ TEST_F(Lusp, TracePageAndPlot) {
     EXPECT_EQ(e.path().filename().string().rfind("luspplot", 0), std::string::npos) << e.path();
 }
 
+// The shell commands, the page commands and the bindings in one session,
+// with the install root's init_key changing one binding; the journal is
+// kept as a reviewed golden.
+TEST_F(Lusp, ShellAndPageCommandsSession) {
+  design();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  const std::string root = dir_.file("root");
+  std::filesystem::create_directories(root + "/lusp");
+  write_file(root + "/lusp/init_key", "DEFine KEY f5 'POP Result'\n");
+  write_file(dir_.file("run.cmd"),
+             "STAtus KEY f3s\n"
+             "STAtus KEY f5\n"
+             "STAtus KEY f1us\n"
+             "HARdcopy x\n"
+             "PLOt SHEet\n"
+             "TRANScript OX\n"
+             "TRANScript ON\n"
+             "SEArch /\n"
+             "DISPlay OFF\n"
+             "DISPlay ON\n"
+             "LISt Bin /a /y\n"
+             "FORCe Abs /a 1 0\n"
+             "FORCe Abs /b 1 0\n"
+             "FORCe Abs /a 0 60\n"
+             "RUN 100\n"
+             "MARK Result 16 100\n"
+             "MARK Result 300 100\n"
+             "VIEw TIMe List 50\n"
+             "$CU1\n"
+             "POP Result\n"
+             "POP Result\n"
+             "UPDAte List\n"
+             "REGENerate\n"
+             "HISTory 30\n"
+             "REGENerate x\n"
+             "SWItche LISt Value\n"
+             "WRIte LISt\n"
+             "RESet SIM TIMe\n"
+             "RUN\n"
+             "BYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root;
+  o.cwd = dir_.path();
+  auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("session.journal", masked(read_file(dir_.file("current_session"))));
+  expect_golden("session.lst", read_file(dir_.file("lusp_list_result")));
+}
+
 }  // namespace
