@@ -11,8 +11,9 @@ STAtus NET /y
 BREAK /y 1
 RUN 400 Abs
 STAtus NET /y
-FORGet BR *
 RUN
+FORGet BR *
+RUN 400 Abs
 SAVe STAte demo.sst
 WRIte LISt demo.lst
 SCAle TRAce TIMe 20
