@@ -15,6 +15,8 @@
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
+void dk_expand_cmd(tm_string_record_t* loc_str_cmd);
+
 namespace {
 
 void run_line(const char* text) {
@@ -181,7 +183,14 @@ void cmd_activate_cb(Widget, XtPointer, XtPointer) {
     const unsigned char c = static_cast<unsigned char>(line.char_[i]);
     if (c < 32 || c > 126) line.char_[i] = ' ';
   }
-  dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
-  XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
+  if (line.len > 0 && line.char_[line.len - 1] == '?') {
+    // A setting command completed with its present value, left for editing.
+    dk_expand_cmd(&line);
+    line.char_[line.len < tm_string_max_len ? line.len : tm_string_max_len - 1] = '\0';
+    XmTextFieldSetString(tm_vext.entrycmd, line.char_);
+  } else {
+    dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
+    XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
+  }
   XSync(tm_vext.dpy, False);
 }

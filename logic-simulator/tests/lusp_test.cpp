@@ -404,6 +404,11 @@ TEST_F(Lusp, TracePageAndPlot) {
              // A click on the row of /c0 (the fifth), then one on the first row.
              "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
              "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
+             // Completion in the command entry, then the completed line run.
+             "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
+             "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
+             "xdotool key Return; sleep 0.5\n"
+             "xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
              "xdotool mousemove --window $W 600 500; sleep 0.3\n"
              "xdotool key ctrl+d\n");
   testsupport::RunOptions o;
@@ -423,6 +428,12 @@ TEST_F(Lusp, TracePageAndPlot) {
   // Net picking: the click marks the row of /c0, the second exchanges it with /clk.
   EXPECT_NE(j.find(" MARK \n# MARK (Trace Result) : position_1 = 5 \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# MOVe SIGnal Trace 5 1 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" SPIke MODel Indgene \n# \" SPIke MODel Indgene \" \n SPIke MODel Indgene \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"),
+            std::string::npos)
+      << j;
 
   // The screen: pixel for pixel as reviewed.
   const std::string golden = std::string(DK_GOLDEN) + "/trace.png";
