@@ -16,6 +16,12 @@
 //                       times itself without the interpreter's cost per
 //                       command line: counters us_per_segment (wiring, target
 //                       under 50 us and flat) and undo_us_per_segment
+//   BM_KolvAreaSelect   SELect AREa over a saved sheet of 4900 wires (about
+//                       29,500 objects), drawing off; the counter is the
+//                       time of one area selection (target: under 16 ms)
+//   BM_KolvGhostStep    one ghost step (erase and draw) of a selection of
+//                       169 wires (about 1,000 objects) on that sheet (target:
+//                       under 16 ms)
 //
 // kolv runs on $DISPLAY, or on an Xvfb server of the benchmark's own when
 // DISPLAY is not set.
@@ -217,5 +223,94 @@ BENCHMARK(BM_KolvBusWiringEngine)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// One run of kolv on an existing sheet directory; seconds from fork to exit.
+double run_on(const std::string& sheet, const std::string& cmdfile) {
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(KV_PROGRAM, "kolv", sheet.c_str(), cmdfile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// A saved sheet of 70 x 70 short wires, each a net of its own.
+std::string big_sheet(const std::string& dir) {
+  const std::string sheet = dir + "/big";
+  mkdir(sheet.c_str(), 0755);
+  std::string cmds;
+  char line[96];
+  for (int row = 0; row < 70; ++row) {
+    for (int col = 0; col < 70; ++col) {
+      const double x = 0.10 + 0.10 * col, y = 0.10 + 0.05 * row;
+      snprintf(line, sizeof line, "NET STArt %.2f %.2f\nNET CONtinue %.2f %.2f\n", x, y, x + 0.05,
+               y);
+      cmds += line;
+    }
+  }
+  write_text(dir + "/build.cmd", cmds + "BYE\n");
+  run_on(sheet, dir + "/build.cmd");
+  return sheet;
+}
+
+// Per-command seconds of `cmd` repeated `n` times after `setup`, against the
+// same session without the repeats.
+template <typename STATE, typename CMD>
+void per_command(STATE& state, const std::string& setup, CMD cmd, int n, const char* counter) {
+  if (!ensure_display()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  const std::string dir = scratch();
+  const std::string sheet = big_sheet(dir);
+  write_text(dir + "/base.cmd", setup + "QUIT\n");
+  std::string many = setup;
+  for (int i = 0; i < n; ++i) many += cmd(i);
+  write_text(dir + "/many.cmd", many + "QUIT\n");
+  double base = 0;
+  for (int i = 0; i < 3; ++i) base += run_on(sheet, dir + "/base.cmd") / 3;
+  double each = 0;
+  for (auto _ : state) {
+    const double t = run_on(sheet, dir + "/many.cmd");
+    state.SetIterationTime(t);
+    each = (t - base) / n;
+  }
+  state.counters[counter] = each * 1e3;
+}
+
+void BM_KolvAreaSelect(benchmark::State& state) {
+  per_command(
+      state, "DISplay OFF\n",
+      [](int i) {
+        return std::string(i % 2 ? "SELect AREa ALL Edit 3 1 3.3 1.3\n"
+                                 : "UNSelect ARea ALL Edit 3 1 3.3 1.3\n");
+      },
+      100, "ms_per_selection");
+}
+BENCHMARK(BM_KolvAreaSelect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_KolvGhostStep(benchmark::State& state) {
+  per_command(
+      state, "SELect AREa ALL Edit 0.05 0.05 1.3 0.7\nGHOst ON\n",
+      [](int i) {
+        return std::string(i % 2 ? "DODIRectbin kv_ghost_step_at 4 4\n"
+                                 : "DODIRectbin kv_ghost_step_at 5 3\n");
+      },
+      200, "ms_per_ghost_step");
+}
+BENCHMARK(BM_KolvGhostStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

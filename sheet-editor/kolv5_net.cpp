@@ -9,6 +9,7 @@
 #include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "tm_buckets.h"
+#include "tm_undo.h"
 #include "tm_geometry.h"
 
 namespace {
@@ -939,6 +940,13 @@ void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T
     tm_pointreal_t q1 = {0, 0};
     if (live1) {
       q1 = kv_end_position(f, s->vertex1);
+      // A segment whose first end moved (MOVe, ROTate, FLIp) follows it; UNDO
+      // puts it back with its box.
+      if ((sg->origin.x != q1.x || sg->origin.y != q1.y) && tm_vext.ptrto_undo_start != nullptr) {
+        tm_undo_put_object(f, c, tm_undo_moved);
+        tm_vext.ptrto_undo_cur->UU.U1.old_point = sg->origin;
+        tm_vext.ptrto_undo_cur->UU.U1.new_point = q1;
+      }
       sg->origin = q1;
       widen(&gbox, q1);
       met = true;
