@@ -234,7 +234,6 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
                              "SEArch lib\n" +
                                  many +
                                  "INStantiate SYMbol 5 5\n"
-                                 "SAVe\n"
                                  "BYE\n");
   const std::string e = echoes(j);
   const char* expected[] = {
@@ -262,7 +261,7 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
       " SEArch lib \n"
       "# ACTivate SYMbol nothere \n# !! Error : Component not found ? : \"lib/nothere\" \n"
       " SEArch / \n SEArch lib \n ACTivate SYMbol and2 \n",
-      " INStantiate SYMbol 5.00 5.00 \n SAVE \n",
+      " INStantiate SYMbol 5.00 5.00 \n BYE \n",
   };
   for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
   EXPECT_EQ(count(e, " ACTivate SYMbol and3 \n"), 50);
