@@ -5,10 +5,17 @@
 //   BM_KolvCursorMoves  the same with 10000 cursor moves before BYE; the
 //                       per-command time is the difference divided by 10000
 //                       (target: under 20 us a command)
-//   BM_KolvBusWiring    wiring 667 small T-shaped nets (2001 segments, one
-//                       junction dot each) with NET STArt and NET CONtinue,
-//                       then UNDO of every step; the counter is the time per
-//                       added segment (target: under 50 us a segment)
+//   BM_KolvBusWiring    wiring 167, 333 and 667 small T-shaped nets (501,
+//                       999 and 2001 segments, one junction dot each) with
+//                       NET STArt and NET CONtinue, then UNDO of every step;
+//                       the counter is the time per added segment, which
+//                       stays flat from one size to the next (no walk of all
+//                       nets per segment; target: under 50 us a segment)
+//   BM_KolvBusWiringEngine  the same bus wired and undone inside kolv by the
+//                       engine alone (DODIRectbin kv_time_bus_wiring), which
+//                       times itself without the interpreter's cost per
+//                       command line: counters us_per_segment (wiring, target
+//                       under 50 us and flat) and undo_us_per_segment
 //   BM_KolvAreaSelect   SELect AREa over a saved sheet of 4900 wires (about
 //                       29,500 objects), drawing off; the counter is the
 //                       time of one area selection (target: under 16 ms)
@@ -152,18 +159,70 @@ void BM_KolvBusWiring(benchmark::State& state) {
   }
   const std::string dir = scratch();
   write_cmdfile(dir + "/bye.cmd", 0);
-  write_bus(dir + "/bus.cmd", 667);
+  const int tees = static_cast<int>(state.range(0));
+  write_bus(dir + "/bus.cmd", tees);
   double base = 0;
   for (int i = 0; i < 3; ++i) base += run_kolv(dir, dir + "/bye.cmd") / 3;
   double per_segment = 0;
   for (auto _ : state) {
     const double t = run_kolv(dir, dir + "/bus.cmd");
     state.SetIterationTime(t);
-    per_segment = (t - base) / 2001;
+    per_segment = (t - base) / (3 * tees);
   }
   state.counters["us_per_segment"] = per_segment * 1e6;
 }
-BENCHMARK(BM_KolvBusWiring)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KolvBusWiring)
+    ->Arg(167)
+    ->Arg(333)
+    ->Arg(667)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The figures kolv's timing procedure wrote into the sheet's journal.
+bool engine_figures(const std::string& journal, double* wire_us, double* undo_us) {
+  FILE* f = fopen(journal.c_str(), "r");
+  if (f == nullptr) return false;
+  char line[512];
+  bool found = false;
+  while (fgets(line, sizeof line, f) != nullptr) {
+    int segments = 0;
+    if (sscanf(line, "# bus wiring : %d segments : %lf us per segment : undo %lf", &segments,
+               wire_us, undo_us) == 3)
+      found = true;
+  }
+  fclose(f);
+  return found;
+}
+
+void BM_KolvBusWiringEngine(benchmark::State& state) {
+  if (!ensure_display()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  const std::string dir = scratch();
+  const std::string cmd = dir + "/engine.cmd";
+  FILE* f = fopen(cmd.c_str(), "w");
+  fprintf(f, "DODIRectbin kv_time_bus_wiring %d\nQUIT\n", static_cast<int>(state.range(0)));
+  fclose(f);
+  double wire_us = 0, undo_us = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(run_kolv(dir, cmd));
+    if (!engine_figures(dir + "/sheet/current_session", &wire_us, &undo_us)) {
+      state.SkipWithError("no timing line in the journal");
+      return;
+    }
+  }
+  state.counters["us_per_segment"] = wire_us;
+  state.counters["undo_us_per_segment"] = undo_us;
+}
+BENCHMARK(BM_KolvBusWiringEngine)
+    ->Arg(167)
+    ->Arg(333)
+    ->Arg(667)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // One run of kolv on an existing sheet directory; seconds from fork to exit.
 double run_on(const std::string& sheet, const std::string& cmdfile) {

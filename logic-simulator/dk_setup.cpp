@@ -1,6 +1,7 @@
 // Simulation set-up: links the loaded flat records, installs the pin
 // handlers, runs the models' set-up routines, puts the initial states on the
 // queue and measures the largest delay; the state reset; property lookups.
+#include <unordered_set>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -619,44 +620,66 @@ void dk_init_net_state() {
   dk_reset_model_states();
 }
 
+namespace {
+
+// Every signal of a net reads the same history: the first signal of a net
+// met here restarts that history with one record (time 0, state 0), and
+// every signal of the net points at it; the later records are freed. A net whose history was
+// dropped while a signal still shows it gets a fresh one.
+void restart_signal(fu_signal_rec_t* s, std::unordered_set<fu_net_record_t*>* done) {
+  fu_net_record_t* net = s->net;
+  if (net == nullptr) {
+    s->list_state_cur = s->list_state;
+    return;
+  }
+  if (done->insert(net).second) {
+    fu_list_state_rec_t* h = dk_history(net);
+    if (h == nullptr) {
+      h = new fu_list_state_rec_t{};
+    } else {
+      // The records after the first go; the first starts the new history.
+      while (h->previous != nullptr) {
+        fu_list_state_rec_t* before = h->previous;
+        delete h;
+        h = before;
+      }
+    }
+    net->net.list_state = h;
+    h->time = 0;
+    h->state = 0;
+    h->previous = h->next = nullptr;
+  }
+  s->list_state = s->list_state_cur = dk_history(net);
+}
+
+void restart_bus(fu_bus_rec_t* bus, std::unordered_set<fu_net_record_t*>* done, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (fu_signal_rec_t* s = bus->signal; s != nullptr; s = s->next) {
+    if (s->sig_bus)
+      restart_bus(s->bus, done, depth + 1);
+    else
+      restart_signal(s, done);
+  }
+}
+
+}  // namespace
+
 void dk_init_list_state() {
+  std::unordered_set<fu_net_record_t*> done;
   for (int which = 0; which < 2; ++which) {
     for (fu_signal_rec_t* s = which == 0 ? dk_ext.list_signal : dk_ext.trace_signal; s != nullptr;
          s = s->previous) {
-      if (s->sig_bus) {
-        dk_init_bus_list_state(s->bus);
-        continue;
-      }
-      fu_list_state_rec_t* h = s->net != nullptr ? dk_history(s->net) : nullptr;
-      s->list_state = h;
-      s->list_state_cur = h;
-      if (h != nullptr) {
-        h->time = 0;
-        h->state = 0;
-        h->previous = h->next = nullptr;
-      }
+      if (s->sig_bus)
+        restart_bus(s->bus, &done, 0);
+      else
+        restart_signal(s, &done);
     }
   }
 }
 
 void dk_init_bus_list_state(fu_bus_rec_t* bus) {
-  if (bus == nullptr) return;
-  fu_signal_rec_t* s = bus->signal;
-  while (s != nullptr && s->next != nullptr) s = s->next;
-  for (; s != nullptr; s = s->previous) {
-    if (s->sig_bus) {
-      dk_init_bus_list_state(s->bus);
-      continue;
-    }
-    fu_list_state_rec_t* h = s->list_state;
-    if (h != nullptr) {
-      s->list_state_cur = h;
-      if (s->net != nullptr) s->net->net.list_state = h;
-      h->time = 0;
-      h->state = 0;
-      h->previous = h->next = nullptr;
-    }
-  }
+  std::unordered_set<fu_net_record_t*> done;
+  restart_bus(bus, &done, 0);
 }
 
 bool dk_check_runnable() {

@@ -7,9 +7,16 @@
 
 #include "kolv1_select.h"
 #include "kolv5.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
+#include "kolv6_check.h"
 
 namespace {
+
+// CHEck without SHEet reaches the check, which refuses its word count.
+bool one_word(INTEGER16 n, const tm_string_record_t*) {
+  return n == 1;
+}
 
 bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
@@ -80,7 +87,7 @@ const tm_command_t kv_commands[] = {
     CMD("$VPTL8", 7, nullptr, nullptr, kv_vptranslate_left_80st_h, "$VPTL80", 1),
     CMD("$VPTR8", 7, nullptr, nullptr, kv_vptranslate_right_80st_h, "$VPTR80", 1),
     // A
-    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
+    CMD("ACT", 0, "SYM", nullptr, kv_activate_symbol_cmd, "ACTivate SYMbol", 2),
     TODO("ADD", 0, "FRA", nullptr, "ADD FRAme", 2),
     TODO("ADD", 0, "PRO", nullptr, "ADD PROperty", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
@@ -104,26 +111,27 @@ const tm_command_t kv_commands[] = {
     TODO("CHA", 0, "PRO", "POS", "CHAnge PROperty POSition", 3),
     TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
     TODO("CHA", 0, "PRO", "VAL", "CHAnge PROperty VALue", 3),
-    TODO("CHA", 0, "SYM", "SEA", "CHAnge SYMbol SEArch_path", 3),
+    CMD("CHA", 0, "SYM", "SEA", kv_change_symb_search_path_cmd, "CHAnge SYMbol SEArch_path", 3),
     CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
-    TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
+    CMD("CHE", 0, "SHE", nullptr, kv_check_sheet_cmd, "CHEck SHEet", 2),
+    TEST("CHE", one_word, kv_check_sheet_cmd, "CHEck SHEet", 2),
     // E to H
     TODO("EDI", 0, "INS", nullptr, "EDIt INStance", 2),
     TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
     TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
     TODO("EDI", 0, "PRO", nullptr, "EDIt PROperty", 2),
     CMD("FLI", 0, nullptr, nullptr, kv_flip_cmd, "FLIp", 1),
-    TODO("GEN", 0, "DAT", nullptr, "GENerate DATa", 2),
-    TODO("GEN", 0, "SCR", nullptr, "GENerate SCRipt", 2),
+    CMD("GEN", 0, "DAT", nullptr, kv_generate_data_cmd, "GENerate DATa", 2),
+    CMD("GEN", 0, "SCR", nullptr, kv_generate_script_cmd, "GENerate SCRipt", 2),
     TEST("GHO", second_begins_with_o, kv_ghost_state_cmd, "GHOst", 1),
-    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
-    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
+    CMD("GIV", 0, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
+    CMD("G", 1, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
     TEST("GRID", second_begins_with_o, kv_grid_state_cmd, "GRID", 1),
     CMD("GRID", 0, "STE", nullptr, kv_grid_step_cmd, "GRID STEp", 2),
     CMD("HAR", 0, nullptr, nullptr, kv_hardcopy_cmd, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     // I, K, L
-    TODO("INS", 0, "SYM", nullptr, "INStantiate SYMbol", 2),
+    CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
     CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
     // M to O
     CMD("MARK", 4, "RECT", nullptr, kv_mark_rectangle_cmd, "MARK RECTangle", 2),
@@ -134,16 +142,16 @@ const tm_command_t kv_commands[] = {
     TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),
     CMD("OWN", 0, nullptr, nullptr, kv_owner_cmd, "OWNer", 1),
     // P to R
-    TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
+    CMD("PLO", 0, nullptr, nullptr, kv_plot_cmd, "PLOt", 1),
     CMD("POP", 0, nullptr, nullptr, kv_pop_cmd, "POP", 1),
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
     CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
-    TODO("REPL", 0, nullptr, nullptr, "REPlace", 1),
+    CMD("REPL", 0, nullptr, nullptr, kv_replace_cmd, "REPlace", 1),
     CMD("ROTA", 0, nullptr, nullptr, kv_rotate_cmd, "ROTate", 1),
     CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
     // S
     CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
-    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    CMD("SEA", 0, nullptr, nullptr, kv_search_cmd, "SEArch", 1),
     CMD("SEL", 0, "ARE", nullptr, kv_select_area_cmd, "SELect AREa", 2),
     CMD("SEL", 0, "OBJ", nullptr, kv_select_object_cmd, "SELect OBJect", 2),
     CMD("SEL", 0, "PIN", nullptr, kv_select_pin_cmd, "SELect PIN", 2),
@@ -151,7 +159,7 @@ const tm_command_t kv_commands[] = {
     CMD("SEL", 0, "PRO", nullptr, kv_select_prop_cmd, "SELect PROperty", 2),
     CMD("SEN", 0, nullptr, nullptr, kv_send_cmd, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    CMD("SHO", 0, "LIN", nullptr, kv_show_link_cmd, "SHOw LINk", 2),
     TEST("SMA", second_begins_with_o, kv_smash_cmd, "SMAsh", 1),
     TEST("SNA", second_begins_with_o, kv_snap_cmd, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
@@ -166,7 +174,7 @@ const tm_command_t kv_commands[] = {
     TODO("TEM", 0, "PRO", nullptr, "TEMplate PROperty", 2),
     TEST("TRANS", second_begins_with_o, kv_transcript_cmd, "TRANScript", 1),
     CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
-    TODO("UPD", 0, nullptr, nullptr, "UPDate", 1),
+    CMD("UPD", 0, nullptr, nullptr, kv_update_cmd, "UPDate", 1),
     CMD("UNS", 0, "AL", nullptr, kv_unselect_all_cmd, "UNSelect ALl", 2),
     CMD("UNS", 0, "AR", nullptr, kv_unselect_area_cmd, "UNSelect ARea", 2),
     // V to Z
@@ -280,6 +288,8 @@ void kv_interp_register() {
   tm_interp_register(&kv_program);
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
   tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
+  tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
+  tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
   tm_register_procedure("kv_ghost_step_at", kv_ghost_step_at);
   tm_register_procedure("kv_page_checksum", kv_page_checksum);
   tm_register_procedure("kv_page_image", kv_page_image);

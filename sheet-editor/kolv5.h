@@ -149,3 +149,12 @@ void kv_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
+// Symbols on the sheet (kolv5_symbols_cmd).
+void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_change_symb_search_path_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_replace_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -37,6 +37,12 @@ void kv_process_vertex_onpt12(tm_file_index_t f, tm_pointreal_t pt1, tm_pointrea
 void kv_process_net_connected_to_pt12(tm_file_index_t f, tm_pointreal_t pt1, tm_pointreal_t pt2,
                                       STATUS_T* status);
 
+// The box change of an object as one undo element (bounds), and the widening
+// of a box by a child's box seen from its father.
+void kv_record_bounds(tm_file_index_t f, INTEGER16 id, const tm_boundsreal_t& old,
+                      const tm_boundsreal_t& now);
+void kv_widen_box(tm_boundsreal_t* b, const tm_boundsreal_t& c, tm_pointreal_t o);
+
 void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T* status);
 
 // The consistency check of the wiring (named procedure for DODIRectbin).
@@ -48,3 +54,6 @@ void kv_del_seg_incl_pin_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 p
 bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id);
 // Selects the ends at a point (named procedure for DODIRectbin).
 void kv_select_ends_at(INTEGER16* nbarg, tm_string_record_t* args);
+
+// The engine's timing of the bus benchmark (named procedure for DODIRectbin).
+void kv_time_bus_wiring(INTEGER16* nbarg, tm_string_record_t* args);

@@ -100,8 +100,31 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     tm_interp_show(nb_par_invalid);
     return;
   }
-  // The sheet check runs here once this editor has one; until then the
-  // save goes on without it.
+  {
+    tm_string_record_t line;
+    tm_copy_const("CHEck SHEet", &line);
+    kv_array_param_t args;
+    kv_array_param_t vars;
+    tm_interp_empty_params(args);
+    tm_interp_empty_params(vars);
+    kv_process_command(&line, args, vars);
+  }
+  if (tm_vext.num_errors == 1) {
+    tm_interp_show("# SAVE ");
+    tm_interp_show("# !! 1 Error has been found  ...  ");
+    tm_interp_show("# !!   You can not executed The command SAVE when Error .");
+    tm_interp_show("# !!   You have to correct the error before SAVE ...");
+    tm_interp_show("# !!   or you may  use BYE  instead of SAVE ...");
+    return;
+  }
+  if (tm_vext.num_errors >= 2) {
+    tm_interp_show("# SAVE ");
+    tm_interp_show("# !! Some Errors has been found  ... ");
+    tm_interp_show("# !! You can not executed The command SAVE when Error .");
+    tm_interp_show("# !! You have to correct the errors before SAVE ...");
+    tm_interp_show("# !!   or you may  use BYE  instead of SAVE ...");
+    return;
+  }
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
   kv_sweep_unused_symbols("KV_SAVE_CMD");
   kv_check_all_object(f, status);

@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, Tables,
                                            TableCase{"wesk", Binding::kPluginPointers, true},
                                            TableCase{"pelmor", Binding::kMixed, false},
                                            TableCase{"quelmor", Binding::kMixed, false},
-                                           TableCase{"harvit1", Binding::kPluginPointers, true}),
+                                           TableCase{"harvit1", Binding::kPluginPointers, true},
+                                           TableCase{"brelux", Binding::kMixed, false}),
                          [](const auto& info) { return std::string(info.param.lc); });
 
 // ---- LANVO ----

@@ -2,6 +2,7 @@
 // field by field, big-endian integers, fixed widths.
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "tm_files.h"
 
@@ -100,422 +101,313 @@ void get_text(FILE* f, INTEGER32* len, char* chars, int cap, int room) {
   *len = n;
 }
 
-void write_gene(FILE* f, const tm_object_gene_rec_t& g) {
-  put16(f, g.object_id);
-  put16(f, g.father);
-  put16(f, g.previous);
-  put16(f, g.following);
-  put16(f, g.child1);
-  put16(f, g.id_tmp);
-  put16(f, g.object_type);
-  put16(f, g.status);
-  put_point(f, g.origin);
-  put32(f, g.bounds.xmin);
-  put32(f, g.bounds.ymin);
-  put32(f, g.bounds.xmax);
-  put32(f, g.bounds.ymax);
+// ---- One field list per record ----
+//
+// Each record's layout in the file is written once, as a list of its fields
+// in file order; the writer and the reader walk the same list with their own
+// field visitor. A visitor has one member per field kind:
+//   i8, b8, i16, i32   signed byte, boolean byte, big-endian 16 and 32 bits
+//   le16               a 16-bit field stored little-endian (as older writers did)
+//   bits32             the 32 bits of a float, big-endian
+//   point              two 32-bit coordinates
+//   text               a length and its characters (capacity, room in memory)
+//   index_ref          the header's in-memory index: 0 in the file, null in memory
+//   memory_only        a field the file does not hold: the reader sets it
+
+struct Writer {
+  FILE* f;
+  void i8(const int8_t& v) { put8(f, v); }
+  void b8(const bool& v) { put8(f, v); }
+  void i16(const INTEGER16& v) { put16(f, v); }
+  void i32(const INTEGER32& v) { put32(f, v); }
+  void le16(const INTEGER16& v) { put_le(f, static_cast<uint16_t>(v), 2); }
+  void bits32(const float& v) {
+    uint32_t bits;
+    static_assert(sizeof bits == sizeof v);
+    memcpy(&bits, &v, sizeof bits);
+    put_be(f, bits, 4);
+  }
+  void point(const tm_pointreal_t& p) { put_point(f, p); }
+  template <typename TEXT>
+  void text(const TEXT& t, int cap, int /*room*/) {
+    put_text(f, t.len, t.char_, cap);
+  }
+  template <typename PTR>
+  void index_ref(PTR const& /*memory*/) {
+    put32(f, 0);
+  }
+  template <typename FIELD, typename VALUE>
+  void memory_only(const FIELD& /*field*/, VALUE /*value*/) {}
+};
+
+struct Reader {
+  FILE* f;
+  void i8(int8_t& v) { v = get8(f); }
+  void b8(bool& v) { v = getbool(f); }
+  void i16(INTEGER16& v) { v = get16(f); }
+  void i32(INTEGER32& v) { v = get32(f); }
+  void le16(INTEGER16& v) { v = static_cast<INTEGER16>(get_le(f, 2)); }
+  void bits32(float& v) {
+    const uint32_t bits = get_be(f, 4);
+    memcpy(&v, &bits, sizeof bits);
+  }
+  void point(tm_pointreal_t& p) { p = get_point(f); }
+  template <typename TEXT>
+  void text(TEXT& t, int cap, int room) {
+    get_text(f, &t.len, t.char_, cap, room);
+  }
+  template <typename PTR>
+  void index_ref(PTR& memory) {
+    (void)get32(f);  // the writer's index reference carries nothing
+    memory = nullptr;
+  }
+  template <typename FIELD, typename VALUE>
+  void memory_only(FIELD& field, VALUE value) {
+    field = value;
+  }
+};
+
+void gene_fields(auto& io, auto& g) {
+  io.i16(g.object_id);
+  io.i16(g.father);
+  io.i16(g.previous);
+  io.i16(g.following);
+  io.i16(g.child1);
+  io.i16(g.id_tmp);
+  io.i16(g.object_type);
+  io.i16(g.status);
+  io.point(g.origin);
+  io.i32(g.bounds.xmin);
+  io.i32(g.bounds.ymin);
+  io.i32(g.bounds.xmax);
+  io.i32(g.bounds.ymax);
 }
 
-void read_gene(FILE* f, tm_object_gene_rec_t* g) {
-  g->object_id = get16(f);
-  g->father = get16(f);
-  g->previous = get16(f);
-  g->following = get16(f);
-  g->child1 = get16(f);
-  g->id_tmp = get16(f);
-  g->object_type = get16(f);
-  g->status = get16(f);
-  g->origin = get_point(f);
-  g->bounds.xmin = get32(f);
-  g->bounds.ymin = get32(f);
-  g->bounds.xmax = get32(f);
-  g->bounds.ymax = get32(f);
+void header_fields(auto& io, auto& h) {
+  io.bits32(h.software_revision);
+  io.i16(h.day);
+  io.i16(h.month);
+  io.i16(h.year);
+  io.i16(h.hour);
+  io.i16(h.minute);
+  io.i16(h.object_id_max);
+  io.i16(h.primary_object);
+  io.i16(h.page_obj_id);
+  io.i16(h.grid_obj_id);
+  io.i16(h.check_data_done);
+  io.i16(h.num_errors);
+  io.i32(h.dot_width);
+  io.i8(h.displayed);
+  io.index_ref(h.ptr_to_ar_objindex);
+  io.i8(h.reserved);
+  io.i16(h.fin);
 }
 
-void write_header(FILE* f, const tm_file_gene_recf_t& h) {
-  uint32_t bits;
-  static_assert(sizeof bits == sizeof h.software_revision);
-  memcpy(&bits, &h.software_revision, sizeof bits);
-  put_be(f, bits, 4);
-  put16(f, h.day);
-  put16(f, h.month);
-  put16(f, h.year);
-  put16(f, h.hour);
-  put16(f, h.minute);
-  put16(f, h.object_id_max);
-  put16(f, h.primary_object);
-  put16(f, h.page_obj_id);
-  put16(f, h.grid_obj_id);
-  put16(f, h.check_data_done);
-  put16(f, h.num_errors);
-  put32(f, h.dot_width);
-  put8(f, h.displayed);
-  put32(f, 0);  // the in-memory index reference: never written
-  put8(f, h.reserved);
-  put16(f, h.fin);
+void bounds_fields(auto& io, auto& b) {
+  io.i32(b.xmin);
+  io.i32(b.ymin);
+  io.i32(b.xmax);
+  io.i32(b.ymax);
 }
 
-void read_header(FILE* f, tm_file_gene_recf_t* h) {
-  const uint32_t bits = get_be(f, 4);
-  memcpy(&h->software_revision, &bits, sizeof bits);
-  h->day = get16(f);
-  h->month = get16(f);
-  h->year = get16(f);
-  h->hour = get16(f);
-  h->minute = get16(f);
-  h->object_id_max = get16(f);
-  h->primary_object = get16(f);
-  h->page_obj_id = get16(f);
-  h->grid_obj_id = get16(f);
-  h->check_data_done = get16(f);
-  h->num_errors = get16(f);
-  h->dot_width = get32(f);
-  h->displayed = get8(f);
-  (void)get32(f);  // the writer's index reference carries nothing
-  h->ptr_to_ar_objindex = nullptr;
-  h->reserved = get8(f);
-  h->fin = get16(f);
+void instance_fields(auto& io, auto& r) {
+  io.i8(r.rotate);
+  io.b8(r.fliph);
+  io.i16(r.symbol);
+  io.i16(r.n0_version);
+  io.i16(r.previous_inst);
+  io.i16(r.following_inst);
+  io.i16(r.fin);
 }
 
-template <typename REC>
-const REC& as(const void* p) {
-  return *static_cast<const REC*>(p);
+void symbol_fields(auto& io, auto& r) {
+  io.i16(r.instance);
+  io.text(r.path, tm_string_max_len, tm_string_capacity);
+  io.i16(r.fin);
+}
+
+void pinpropfam_fields(auto& io, auto& r) {
+  io.b8(r.dotted);
+  io.b8(r.reserved);
+  io.i16(r.net);
+  io.le16(r.pin_start);
+  io.i16(r.pin_end);
+  io.i16(r.pin_net_start);
+  io.i16(r.fin);
+}
+
+void net_fields(auto& io, auto& r) {
+  io.i32(r.net_index);
+  io.memory_only(r.ptrto_probe, nullptr);
+  io.b8(r.is_bus);
+  io.b8(r.reserved);
+  io.i16(r.bus_start);
+  io.i16(r.bus_end);
+  io.memory_only(r.fin, tm_object_fin);  // the file's net record ends without it
+}
+
+void segment_fields(auto& io, auto& r) {
+  io.i16(r.reserved);
+  io.i8(r.line_color);
+  io.i8(r.line_width);
+  io.i16(r.vertex1);
+  io.i16(r.vertex2);
+  io.i16(r.line_style);
+  io.i16(r.fin);
+}
+
+void tag_fields(auto& io, auto& r) {
+  io.text(r.name, tm_name_capacity, tm_name_capacity);
+  io.text(r.nvalue, tm_value_capacity, tm_value_capacity);
+  io.i16(r.reserved);
+  io.i16(r.fin);
+}
+
+void vertex_fields(auto& io, auto& r) {
+  io.b8(r.dotted);
+  io.b8(r.reserved);
+  io.i16(r.net);
+  io.i16(r.fin);
+}
+
+void arc_fields(auto& io, auto& r) {
+  io.point(r.pt2);
+  io.point(r.pt3);
+  io.point(r.center);
+  io.i32(r.rad);
+  io.i32(r.angle1);
+  io.i32(r.angle2);
+  io.i8(r.border_color);
+  io.le16(r.border_style);
+  io.i8(r.c_reserved);
+  io.i16(r.i_reserved);
+  io.i16(r.fin);
+}
+
+void circle_fields(auto& io, auto& r) {
+  io.i8(r.reserved);
+  io.i8(r.border_color);
+  io.b8(r.filled);
+  io.i8(r.fill_color);
+  io.i32(r.rad);
+  io.i16(r.border_style);
+  io.i16(r.fin);
+}
+
+void grid_fields(auto& io, auto& r) {
+  io.point(r.opposite_pt);
+  io.i32(r.step_point);
+  io.i32(r.step_pin);
+  io.b8(r.grid_on);
+  io.b8(r.snap_on);
+  io.i16(r.fin);
+}
+
+void line_fields(auto& io, auto& r) {
+  io.i16(r.reserved);
+  io.i8(r.line_color);
+  io.i8(r.line_width);
+  io.point(r.pt2);
+  io.i16(r.line_style);
+  io.i16(r.fin);
+}
+
+// polyline5_2d and polyline_2d: the same fields, 5 or 16 points.
+void polyline_fields(auto& io, auto& r) {
+  io.i16(r.line_style);
+  io.i16(r.n_points);
+  for (auto& p : r.points) io.point(p);
+  io.i8(r.line_color);
+  io.i8(r.reserved);
+  io.i16(r.fin);
+}
+
+void rectangle_fields(auto& io, auto& r) {
+  io.i8(r.reserved);
+  io.i8(r.line_color);
+  io.b8(r.filled);
+  io.i8(r.fill_color);
+  io.point(r.pt2);
+  io.i16(r.line_style);
+  io.i16(r.fin);
+}
+
+void property_fields(auto& io, auto& r) {
+  io.b8(r.fixed);
+  io.b8(r.visible);
+  io.i8(r.line_color);
+  io.i8(r.rotate);
+  io.text(r.name, tm_name_capacity, tm_name_capacity);
+  io.text(r.nvalue, tm_value_capacity, tm_value_capacity);
+  io.i32(r.height);
+  io.i16(r.reserved);
+  io.i16(r.fin);
+}
+
+// The record of `type` that g heads, const when g is.
+template <typename REC, typename G>
+auto& as(G* g) {
+  if constexpr (std::is_const_v<G>)
+    return *reinterpret_cast<const REC*>(g);
+  else
+    return *reinterpret_cast<REC*>(g);
 }
 
 // The fields of an object after its common header, by type.
-void write_object(FILE* f, const tm_object_gene_rec_t* g, int type) {
-  write_gene(f, *g);
+template <typename G>
+void object_fields(auto& io, G* g, int type) {
   switch (type) {
-    case tm_type_instance: {
-      const auto& r = as<tm_object_instance_rec_t>(g);
-      put8(f, r.rotate);
-      put8(f, r.fliph);
-      put16(f, r.symbol);
-      put16(f, r.n0_version);
-      put16(f, r.previous_inst);
-      put16(f, r.following_inst);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_symbol: {
-      const auto& r = as<tm_object_symbol_rec_t>(g);
-      put16(f, r.instance);
-      put_text(f, r.path.len, r.path.char_, tm_string_max_len);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_pinpropfam: {
-      const auto& r = as<tm_object_pinpropfam_rec_t>(g);
-      put8(f, r.dotted);
-      put8(f, r.reserved);
-      put16(f, r.net);
-      put_le(f, static_cast<uint16_t>(r.pin_start), 2);
-      put16(f, r.pin_end);
-      put16(f, r.pin_net_start);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_net: {
-      const auto& r = as<tm_object_net_rec_t>(g);
-      put32(f, r.net_index);
-      put8(f, r.is_bus);
-      put8(f, r.reserved);
-      put16(f, r.bus_start);
-      put16(f, r.bus_end);
-      break;
-    }
-    case tm_type_segment: {
-      const auto& r = as<tm_object_segment_rec_t>(g);
-      put16(f, r.reserved);
-      put8(f, r.line_color);
-      put8(f, r.line_width);
-      put16(f, r.vertex1);
-      put16(f, r.vertex2);
-      put16(f, r.line_style);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_tag: {
-      const auto& r = as<tm_object_tag_rec_t>(g);
-      put_text(f, r.name.len, r.name.char_, tm_name_capacity);
-      put_text(f, r.nvalue.len, r.nvalue.char_, tm_value_capacity);
-      put16(f, r.reserved);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_vertex_2d: {
-      const auto& r = as<tm_object_vertex_rec_t>(g);
-      put8(f, r.dotted);
-      put8(f, r.reserved);
-      put16(f, r.net);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_arc3p_2d: {
-      const auto& r = as<tm_object_arc_rec_t>(g);
-      put_point(f, r.pt2);
-      put_point(f, r.pt3);
-      put_point(f, r.center);
-      put32(f, r.rad);
-      put32(f, r.angle1);
-      put32(f, r.angle2);
-      put8(f, r.border_color);
-      put_le(f, static_cast<uint16_t>(r.border_style), 2);
-      put8(f, r.c_reserved);
-      put16(f, r.i_reserved);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_circle_2d: {
-      const auto& r = as<tm_object_circle_rec_t>(g);
-      put8(f, r.reserved);
-      put8(f, r.border_color);
-      put8(f, r.filled);
-      put8(f, r.fill_color);
-      put32(f, r.rad);
-      put16(f, r.border_style);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_grid_2d: {
-      const auto& r = as<tm_object_grid_rec_t>(g);
-      put_point(f, r.opposite_pt);
-      put32(f, r.step_point);
-      put32(f, r.step_pin);
-      put8(f, r.grid_on);
-      put8(f, r.snap_on);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_line_2d: {
-      const auto& r = as<tm_object_line_rec_t>(g);
-      put16(f, r.reserved);
-      put8(f, r.line_color);
-      put8(f, r.line_width);
-      put_point(f, r.pt2);
-      put16(f, r.line_style);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_polyline5_2d: {
-      const auto& r = as<tm_object_polyline5_rec_t>(g);
-      put16(f, r.line_style);
-      put16(f, r.n_points);
-      for (const tm_pointreal_t& p : r.points) put_point(f, p);
-      put8(f, r.line_color);
-      put8(f, r.reserved);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_polyline_2d: {
-      const auto& r = as<tm_object_polyline_rec_t>(g);
-      put16(f, r.line_style);
-      put16(f, r.n_points);
-      for (const tm_pointreal_t& p : r.points) put_point(f, p);
-      put8(f, r.line_color);
-      put8(f, r.reserved);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_rectangle_2d: {
-      const auto& r = as<tm_object_rectangle_rec_t>(g);
-      put8(f, r.reserved);
-      put8(f, r.line_color);
-      put8(f, r.filled);
-      put8(f, r.fill_color);
-      put_point(f, r.pt2);
-      put16(f, r.line_style);
-      put16(f, r.fin);
-      break;
-    }
-    case tm_type_property_2d: {
-      const auto& r = as<tm_object_property_rec_t>(g);
-      put8(f, r.fixed);
-      put8(f, r.visible);
-      put8(f, r.line_color);
-      put8(f, r.rotate);
-      put_text(f, r.name.len, r.name.char_, tm_name_capacity);
-      put_text(f, r.nvalue.len, r.nvalue.char_, tm_value_capacity);
-      put32(f, r.height);
-      put16(f, r.reserved);
-      put16(f, r.fin);
-      break;
-    }
+    case tm_type_instance:
+      return instance_fields(io, as<tm_object_instance_rec_t>(g));
+    case tm_type_symbol:
+      return symbol_fields(io, as<tm_object_symbol_rec_t>(g));
+    case tm_type_pinpropfam:
+      return pinpropfam_fields(io, as<tm_object_pinpropfam_rec_t>(g));
+    case tm_type_net:
+      return net_fields(io, as<tm_object_net_rec_t>(g));
+    case tm_type_segment:
+      return segment_fields(io, as<tm_object_segment_rec_t>(g));
+    case tm_type_tag:
+      return tag_fields(io, as<tm_object_tag_rec_t>(g));
+    case tm_type_vertex_2d:
+      return vertex_fields(io, as<tm_object_vertex_rec_t>(g));
+    case tm_type_arc3p_2d:
+      return arc_fields(io, as<tm_object_arc_rec_t>(g));
+    case tm_type_circle_2d:
+      return circle_fields(io, as<tm_object_circle_rec_t>(g));
+    case tm_type_grid_2d:
+      return grid_fields(io, as<tm_object_grid_rec_t>(g));
+    case tm_type_line_2d:
+      return line_fields(io, as<tm_object_line_rec_t>(g));
+    case tm_type_polyline5_2d:
+      return polyline_fields(io, as<tm_object_polyline5_rec_t>(g));
+    case tm_type_polyline_2d:
+      return polyline_fields(io, as<tm_object_polyline_rec_t>(g));
+    case tm_type_rectangle_2d:
+      return rectangle_fields(io, as<tm_object_rectangle_rec_t>(g));
+    case tm_type_property_2d:
+      return property_fields(io, as<tm_object_property_rec_t>(g));
     default:
       // The types without fields of their own share the plain record.
-      put16(f, reinterpret_cast<const tm_object_main_rec_t*>(g)->fin);
-      break;
+      io.i16(as<tm_object_main_rec_t>(g).fin);
+      return;
   }
 }
 
-template <typename REC>
-REC& as_mut(void* p) {
-  return *static_cast<REC*>(p);
+void write_object(FILE* f, const tm_object_gene_rec_t* g, int type) {
+  Writer w{f};
+  gene_fields(w, *g);
+  object_fields(w, g, type);
 }
 
 void read_object(FILE* f, tm_object_gene_rec_t* g, int type) {
-  switch (type) {
-    case tm_type_instance: {
-      auto& r = as_mut<tm_object_instance_rec_t>(g);
-      r.rotate = get8(f);
-      r.fliph = getbool(f);
-      r.symbol = get16(f);
-      r.n0_version = get16(f);
-      r.previous_inst = get16(f);
-      r.following_inst = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_symbol: {
-      auto& r = as_mut<tm_object_symbol_rec_t>(g);
-      r.instance = get16(f);
-      get_text(f, &r.path.len, r.path.char_, tm_string_max_len, tm_string_capacity);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_pinpropfam: {
-      auto& r = as_mut<tm_object_pinpropfam_rec_t>(g);
-      r.dotted = getbool(f);
-      r.reserved = getbool(f);
-      r.net = get16(f);
-      r.pin_start = static_cast<INTEGER16>(get_le(f, 2));
-      r.pin_end = get16(f);
-      r.pin_net_start = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_net: {
-      auto& r = as_mut<tm_object_net_rec_t>(g);
-      r.net_index = get32(f);
-      r.ptrto_probe = nullptr;
-      r.is_bus = getbool(f);
-      r.reserved = getbool(f);
-      r.bus_start = get16(f);
-      r.bus_end = get16(f);
-      r.fin = tm_object_fin;  // not in the file
-      break;
-    }
-    case tm_type_segment: {
-      auto& r = as_mut<tm_object_segment_rec_t>(g);
-      r.reserved = get16(f);
-      r.line_color = get8(f);
-      r.line_width = get8(f);
-      r.vertex1 = get16(f);
-      r.vertex2 = get16(f);
-      r.line_style = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_tag: {
-      auto& r = as_mut<tm_object_tag_rec_t>(g);
-      get_text(f, &r.name.len, r.name.char_, tm_name_capacity, tm_name_capacity);
-      get_text(f, &r.nvalue.len, r.nvalue.char_, tm_value_capacity, tm_value_capacity);
-      r.reserved = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_vertex_2d: {
-      auto& r = as_mut<tm_object_vertex_rec_t>(g);
-      r.dotted = getbool(f);
-      r.reserved = getbool(f);
-      r.net = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_arc3p_2d: {
-      auto& r = as_mut<tm_object_arc_rec_t>(g);
-      r.pt2 = get_point(f);
-      r.pt3 = get_point(f);
-      r.center = get_point(f);
-      r.rad = get32(f);
-      r.angle1 = get32(f);
-      r.angle2 = get32(f);
-      r.border_color = get8(f);
-      r.border_style = static_cast<INTEGER16>(get_le(f, 2));
-      r.c_reserved = get8(f);
-      r.i_reserved = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_circle_2d: {
-      auto& r = as_mut<tm_object_circle_rec_t>(g);
-      r.reserved = get8(f);
-      r.border_color = get8(f);
-      r.filled = getbool(f);
-      r.fill_color = get8(f);
-      r.rad = get32(f);
-      r.border_style = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_grid_2d: {
-      auto& r = as_mut<tm_object_grid_rec_t>(g);
-      r.opposite_pt = get_point(f);
-      r.step_point = get32(f);
-      r.step_pin = get32(f);
-      r.grid_on = getbool(f);
-      r.snap_on = getbool(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_line_2d: {
-      auto& r = as_mut<tm_object_line_rec_t>(g);
-      r.reserved = get16(f);
-      r.line_color = get8(f);
-      r.line_width = get8(f);
-      r.pt2 = get_point(f);
-      r.line_style = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_polyline5_2d: {
-      auto& r = as_mut<tm_object_polyline5_rec_t>(g);
-      r.line_style = get16(f);
-      r.n_points = get16(f);
-      for (tm_pointreal_t& p : r.points) p = get_point(f);
-      r.line_color = get8(f);
-      r.reserved = get8(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_polyline_2d: {
-      auto& r = as_mut<tm_object_polyline_rec_t>(g);
-      r.line_style = get16(f);
-      r.n_points = get16(f);
-      for (tm_pointreal_t& p : r.points) p = get_point(f);
-      r.line_color = get8(f);
-      r.reserved = get8(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_rectangle_2d: {
-      auto& r = as_mut<tm_object_rectangle_rec_t>(g);
-      r.reserved = get8(f);
-      r.line_color = get8(f);
-      r.filled = getbool(f);
-      r.fill_color = get8(f);
-      r.pt2 = get_point(f);
-      r.line_style = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    case tm_type_property_2d: {
-      auto& r = as_mut<tm_object_property_rec_t>(g);
-      r.fixed = getbool(f);
-      r.visible = getbool(f);
-      r.line_color = get8(f);
-      r.rotate = get8(f);
-      get_text(f, &r.name.len, r.name.char_, tm_name_capacity, tm_name_capacity);
-      get_text(f, &r.nvalue.len, r.nvalue.char_, tm_value_capacity, tm_value_capacity);
-      r.height = get32(f);
-      r.reserved = get16(f);
-      r.fin = get16(f);
-      break;
-    }
-    default:
-      reinterpret_cast<tm_object_main_rec_t*>(g)->fin = get16(f);
-      break;
-  }
+  Reader r{f};
+  object_fields(r, g, type);
+}
+
+void read_gene(FILE* f, tm_object_gene_rec_t* g) {
+  Reader r{f};
+  gene_fields(r, *g);
 }
 
 [[noreturn]] void unexpected_kind(int kind, bool reading) {
@@ -580,21 +472,22 @@ void writerectype(FILE* stream, const void* record, int kind) {
     return;
   }
   switch (kind) {
-    case tm_rec_header:
-      write_header(stream, static_cast<const tm_file_gene_rec_t*>(record)->U1);
+    case tm_rec_header: {
+      Writer w{stream};
+      header_fields(w, static_cast<const tm_file_gene_rec_t*>(record)->U1);
       break;
-    case tm_rec_gene:
-      write_gene(stream, *static_cast<const tm_object_gene_rec_t*>(record));
+    }
+    case tm_rec_gene: {
+      Writer w{stream};
+      gene_fields(w, *static_cast<const tm_object_gene_rec_t*>(record));
       break;
+    }
     case tm_rec_point:
       put_point(stream, *static_cast<const tm_pointreal_t*>(record));
       break;
     case tm_rec_bounds: {
-      const auto& b = *static_cast<const tm_boundsreal_t*>(record);
-      put32(stream, b.xmin);
-      put32(stream, b.ymin);
-      put32(stream, b.xmax);
-      put32(stream, b.ymax);
+      Writer w{stream};
+      bounds_fields(w, *static_cast<const tm_boundsreal_t*>(record));
       break;
     }
     case tm_rec_path: {
@@ -635,7 +528,8 @@ void readrectype(FILE* stream, void** record, int kind) {
   switch (kind) {
     case tm_rec_header: {
       if (*record == nullptr) *record = tm_alloc_forever(sizeof(tm_file_gene_rec_t));
-      read_header(stream, &static_cast<tm_file_gene_rec_t*>(*record)->U1);
+      Reader r{stream};
+      header_fields(r, static_cast<tm_file_gene_rec_t*>(*record)->U1);
       break;
     }
     case tm_rec_gene:
@@ -645,11 +539,8 @@ void readrectype(FILE* stream, void** record, int kind) {
       *static_cast<tm_pointreal_t*>(*record) = get_point(stream);
       break;
     case tm_rec_bounds: {
-      auto& b = *static_cast<tm_boundsreal_t*>(*record);
-      b.xmin = get32(stream);
-      b.ymin = get32(stream);
-      b.xmax = get32(stream);
-      b.ymax = get32(stream);
+      Reader r{stream};
+      bounds_fields(r, *static_cast<tm_boundsreal_t*>(*record));
       break;
     }
     case tm_rec_path: {

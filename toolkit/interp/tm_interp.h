@@ -124,6 +124,14 @@ struct tm_interp_program_t {
   void (*sync)();               // synchronise with the display
   void (*after_command)();      // make the command's drawing visible
   void (*before_exec_line)();   // before a co-process line runs
+
+  // The tables of co-process lines: the top-level tables (false, lines act
+  // as typed by the user), or two tables of each run, empty at its start
+  // and shared by its lines (true).
+  bool exec_own_tables = false;
+  // An empty output line of a co-process is skipped (false) or ends the run,
+  // the rest of the output unread (true).
+  bool exec_empty_line_ends = false;
 };
 
 // The program's registration (kept by pointer for the whole run).

@@ -91,6 +91,12 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
     return;
   }
   ++tm_iext.exec_ind;
+  // Tables of this run, when the program gives each run its own.
+  tm_array_param_t run_arg;
+  tm_array_param_t run_var;
+  tm_interp_empty_params(run_arg);
+  tm_interp_empty_params(run_var);
+  const bool own = prog != nullptr && prog->exec_own_tables;
   xdelayms(150);
   sync_display();
   {
@@ -104,6 +110,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
     bool cut = false;
     bool failed = false;
     if (!tm_interp_read_line(pipe, &line, &cut, &failed)) break;
+    if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
       tm_debug("#  %s :  line cut at 198 characters : \"%.*s\"\n", trace_name(), line.len,
@@ -118,8 +125,8 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
         sync_display();
       } else if (!tm_const_equal_string("CONTIN", &line)) {
         if (prog != nullptr && prog->before_exec_line != nullptr) prog->before_exec_line();
-        tm_string_record_t* arg = prog != nullptr ? prog->top_arg : nullptr;
-        tm_string_record_t* var = prog != nullptr ? prog->top_var : nullptr;
+        tm_string_record_t* arg = own ? run_arg : prog != nullptr ? prog->top_arg : nullptr;
+        tm_string_record_t* var = own ? run_var : prog != nullptr ? prog->top_var : nullptr;
         if (arg != nullptr && var != nullptr) tm_interp_process_command(&line, arg, var);
       }
     }

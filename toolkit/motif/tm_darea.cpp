@@ -127,39 +127,6 @@ void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* st) {
   pix_bounds->y = static_cast<INTEGER16>(tm_vext.bitmap_size.ymin);
 }
 
-tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d) {
-  tm_pointreal_t r = d;
-  switch (rotate) {
-    case 1:
-      r = {d.y, -d.x};
-      break;
-    case 2:
-      r = {-d.x, -d.y};
-      break;
-    case 3:
-      r = {-d.y, d.x};
-      break;
-    default:
-      break;
-  }
-  if (fliph) r.y = -r.y;
-  return r;
-}
-
-tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointreal_t t) {
-  if (fliph) t.y = -t.y;
-  switch (rotate) {
-    case 1:
-      return {-t.y, t.x};
-    case 2:
-      return {-t.x, -t.y};
-    case 3:
-      return {t.y, -t.x};
-    default:
-      return t;
-  }
-}
-
 // The Motif pages as the drawers' page target.
 const tm_page_target_t tm_page_target = {
     []() { return tm_vext.dpy; },

@@ -13,13 +13,9 @@
 
 namespace {
 
-// Dash lists of the line styles 1 to 4: lines, and rectangle borders.
-struct Dashes {
-  int n;
-  char d[6];
-};
-constexpr Dashes line_dashes[5] = {
-    {0, {}}, {2, {6, 6}}, {2, {3, 6}}, {4, {12, 6, 3, 6}}, {6, {12, 6, 3, 6, 3, 6}}};
+// Dash lists of rectangle borders (lines take tm_line_dashes).
+using Dashes = tm_dash_list_t;
+const Dashes* const line_dashes = tm_line_dashes;
 constexpr Dashes border_dashes[5] = {
     {0, {}}, {2, {6, 6}}, {2, {3, 10}}, {4, {12, 6, 2, 6}}, {6, {12, 6, 2, 6, 2, 6}}};
 

@@ -9,6 +9,7 @@
 
 #include "tm_vext.h"
 #include "tm_shell_defs.h"
+#include "tm_draw_common.h"
 
 // ---------------------------------------------------------------------------
 // Menu records.
@@ -139,11 +140,6 @@ void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_
                              STATUS_T* status);
 void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
 
-// The turns of an offset by an instance's rotation (0 to 3) and flip: from
-// the symbol's orientation to the sheet's, and back.
-tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d);
-tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointreal_t t);
-
 // ---------------------------------------------------------------------------
 // Stroke fonts.
 
@@ -155,17 +151,6 @@ void tm_hortext(const tm_string_record_t* str, tm_point16_t pixelpos, bool clear
                 INTEGER32 text_color, STATUS_T* status);
 void tm_polyline_char_2d16(INTEGER16 x_in, INTEGER16 y_in, INTEGER16 height, INTEGER16 rotate,
                            INTEGER16 n_points, const tm_point16_t* points, STATUS_T* status);
-
-// The font itself: strokes of the characters 33 to 126 in font units.
-struct tm_font_stroke_t {
-  INTEGER16 npoint;
-  INTEGER16 pt[11][2];
-};
-struct tm_font_glyph_t {
-  INTEGER16 nstroke;
-  tm_font_stroke_t stroke[tm_max_poly_string];
-};
-extern const tm_font_glyph_t tm_stroke_font[tm_font_glyphs];
 
 // ---------------------------------------------------------------------------
 // Drawing primitives, cursors and marks.

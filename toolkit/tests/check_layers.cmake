@@ -10,7 +10,7 @@ if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
 
-set(layers base db files sheet plot shell motif)
+set(layers base db files sheet plot draw shell motif)
 set(program_headers tm_mod0.h tm_shell.h tm_motif.h)
 
 # Where each header lives: its layer's rank.

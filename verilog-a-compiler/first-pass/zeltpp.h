@@ -172,6 +172,3 @@ std::string zeltDerivDefaultText(const std::string& text);
 // and as text that cannot end a C comment (the files' start and end notes).
 std::string zeltQuotedFileName(const std::string& name);
 std::string zeltCommentFileName(const std::string& name);
-
-// Pauses the process (milliseconds, at most 30000).
-void xdelayms(int milliseconds);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "zelt_chain.h"
 #include "zeltpp.h"
 
 namespace {
@@ -48,59 +49,7 @@ void debugLine(const char* format, const char* a = "", const char* b = "") {
   std::fflush(DebugFile);
 }
 
-// Runs one program found through PATH, without a shell, and waits for it.
-// stdoutFd >= 0 becomes its standard output. Returns its exit status, or a
-// non-zero status when it could not be started or ended by a signal.
-int runProgram(const std::vector<std::string>& argv, int stdoutFd) {
-  std::fflush(nullptr);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    std::fprintf(stderr, "!! Error : Can not start '%s' : %s ??\n", argv[0].c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
-  if (pid == 0) {
-    if (stdoutFd >= 0) {
-      dup2(stdoutFd, STDOUT_FILENO);
-      close(stdoutFd);
-    }
-    execvp(args[0], args.data());
-    std::fprintf(stderr, "!! Error : Can not run '%s' : %s ??\n", argv[0].c_str(),
-                 std::strerror(errno));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
-}
-
-// A file name handed to a program as an operand: one that begins with "-"
-// would be taken for an option, so it is given as "./" followed by the name.
-std::string operand(const std::string& name) {
-  return !name.empty() && name[0] == '-' ? "./" + name : name;
-}
-
 }  // namespace
-
-void xdelayms(int milliseconds) {
-  if (milliseconds > 30000) {
-    std::printf(" !! Error in xdelayms : TOO long : delayms = %d    \n", milliseconds);
-    std::exit(1);
-  }
-  if (milliseconds <= 0) return;
-  struct timespec ts;
-  ts.tv_sec = milliseconds / 1000;
-  ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
 
 int main(int argc, char** argv) {
   zeltOpenDebugFile();
@@ -204,22 +153,7 @@ int main(int argc, char** argv) {
 
   if (ZeltCurErrNumber > 0) return zeltExitStatus();
 
-  const std::string eqCpp = ZeltModuleNameLc + "eq.cpp";
-  const std::string eqC = ZeltModuleNameLc + "eq.c";
-  debugLine(" Debug : main : Exec: cpp \"%s\" > \"%s\"\n", ZeltOutCppFileName.c_str(),
-            eqCpp.c_str());
-  int eqFd = open(eqCpp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (eqFd < 0) {
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", eqCpp.c_str());
-    return 1;
-  }
-  int status = runProgram({"cpp", operand(ZeltOutCppFileName)}, eqFd);
-  close(eqFd);
-  xdelayms(50);
-  if (status != 0) return status;
-
-  debugLine(" Debug : main : Exec: zelt4th \"%s\" \"%s\"\n", eqCpp.c_str(), eqC.c_str());
-  status = runProgram({"zelt4th", eqCpp, eqC}, -1);
-  xdelayms(50);
-  return status;
+  return zeltRunChain(ZeltOutCppFileName, ZeltModuleNameLc, [](const std::string& line) {
+    debugLine(" Debug : main : Exec: %s\n", line.c_str());
+  });
 }

@@ -2,6 +2,8 @@
 // equation-source head, parse and device-source writers.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zelt4th.h"
 
@@ -130,6 +132,99 @@ struct DerivReader {
   }
 };
 }  // namespace
+
+namespace {
+bool allDigits(const std::string& line) {
+  if (line.empty() || line.size() > 9) return false;
+  for (char c : line)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+}  // namespace
+
+// The earlier first pass writes the derivative file in an earlier form:
+// one item per line, without the aliases after the parameters and without
+// the initialisation and limiting functions after the voltage branches, and
+// closed by its end comment and an empty line. A file that has exactly that
+// layout is read as such (the two forms cannot be taken for each other: in
+// the later form a count follows the voltage branches); any other file is
+// left to the reader of the later form.
+bool zeltReadEarlierDerivFile(FILE* file) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  const bool unterminated = !line.empty();
+  std::rewind(file);
+  if (unterminated) return false;
+  size_t at = 0;
+  auto count = [&](int& n) {
+    if (at >= lines.size() || !allDigits(lines[at])) return false;
+    n = std::atoi(lines[at++].c_str());
+    return true;
+  };
+  auto names = [&](int n, std::vector<std::string>& out) {
+    for (int i = 0; i < n; ++i) {
+      if (at >= lines.size() || lines[at].empty()) return false;
+      out.push_back(lines[at++]);
+    }
+    return true;
+  };
+  int nPorts, nSignals, nParams, nInts, nGenvars, nIbranches, nVbranches;
+  std::vector<std::string> ports, signals, params, ints, genvars, ibranches, vbranches;
+  if (!count(nPorts) || !names(nPorts, ports) || !count(nSignals) || !names(nSignals, signals) ||
+      !count(nParams))
+    return false;
+  for (int i = 0; i < nParams; ++i) {
+    if (at + 4 > lines.size() || lines[at].empty() || !allDigits(lines[at + 2]) ||
+        !allDigits(lines[at + 3]))
+      return false;
+    for (int k = 0; k < 4; ++k) params.push_back(lines[at++]);
+  }
+  if (!count(nInts) || !names(nInts, ints) || !count(nGenvars) || !names(nGenvars, genvars) ||
+      !count(nIbranches) || !names(nIbranches, ibranches) || !count(nVbranches) ||
+      !names(nVbranches, vbranches))
+    return false;
+  if (at + 2 != lines.size() || lines[at].rfind("/* End of ", 0) != 0 || lines[at].size() < 19 ||
+      lines[at].compare(lines[at].size() - 9, 9, ".deriv */") != 0 || !lines[at + 1].empty())
+    return false;
+  for (const auto& n : ports) ZeltModuleArg.push_back(zeltText(n));
+  ZeltModuleNbArg = nPorts;
+  for (const auto& n : signals) ZeltElectrArg.push_back(zeltText(n));
+  ZeltElectrNbArg = nSignals;
+  for (int i = 0; i < nParams; ++i) {
+    ZeltParamRec p;
+    p.name = zeltText(params[4 * i]);
+    p.val = zeltText(params[4 * i + 1]);
+    p.isdevice = std::atoi(params[4 * i + 2].c_str());
+    p.type = std::atoi(params[4 * i + 3].c_str());
+    ZeltParamList.push_back(p);
+  }
+  ZeltNbParam = nParams;
+  for (const auto& n : ints) ZeltModIntArg.push_back(zeltText(n));
+  ZeltModIntNbArg = nInts;
+  for (const auto& n : genvars) ZeltModGenvArg.push_back(zeltText(n));
+  ZeltModGenvNbArg = nGenvars;
+  for (const auto& n : ibranches) {
+    ZeltModIbranchRec b;
+    b.name = zeltText(n);
+    ZeltModIbranchArg.push_back(b);
+  }
+  ZeltModIbranchNbArg = nIbranches;
+  for (const auto& n : vbranches) {
+    ZeltModVbranchRec b;
+    b.name = zeltText(n);
+    ZeltModVbranchArg.push_back(b);
+  }
+  ZeltModVbranchNbArg = nVbranches;
+  return true;
+}
 
 int zeltReadDerivFile(FILE* file, const char* fileName) {
   DerivReader r{file, fileName};
@@ -261,7 +356,7 @@ int zelt4thMain(int argc, char** argv) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", derivName.c_str());
     return 1;
   }
-  zeltReadDerivFile(deriv, derivName.c_str());
+  if (!zeltReadEarlierDerivFile(deriv)) zeltReadDerivFile(deriv, derivName.c_str());
   zeltCountGndBranches();
   if (ZeltElectrNbArg <= 0) {
     ++ZeltCurErrNumber;

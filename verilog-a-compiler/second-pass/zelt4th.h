@@ -229,6 +229,9 @@ const szeltinit* zeltFindArithFnct(const char* name);
 // Driver.
 void zeltModuleNameFromFile(const char* fileName, std::string& lower, std::string& upper);
 int zeltReadDerivFile(FILE* file, const char* fileName);
+// Reads a derivative file of the earlier form; false (and nothing read)
+// for a file of any other layout.
+bool zeltReadEarlierDerivFile(FILE* file);
 void zeltCountGndBranches();
 int zelt4thMain(int argc, char** argv);
 void zeltResetModule();

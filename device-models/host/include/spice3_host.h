@@ -24,6 +24,7 @@ extern "C" {
 
 /* Result codes */
 #define OK 0
+#define E_INTERN 1
 #define E_NODEV 3
 #define E_NOMOD 4
 #define E_BADPARM 7
@@ -211,6 +212,9 @@ typedef struct sCKTcircuit {
   GENinstance *CKTtroubleElt;
   void *CKTcurJob;
   void *CKThost; /* the host's own circuit object */
+  /* Time steps in transient analysis: [0] the present one (CKTdelta), [1]
+     the step before it, and so on; 0 where there was none. */
+  double CKTdeltaOld[7];
 } CKTcircuit;
 
 typedef struct sIFdevice {

@@ -1168,6 +1168,10 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
     ckt_.CKTdelta = delta;
     ckt_.CKTtime = time + delta;
     set_integration(order);
+    // Steps before the first one count as the present step.
+    std::fill(std::begin(ckt_.CKTdeltaOld), std::end(ckt_.CKTdeltaOld), delta);
+    for (int i = 1; i <= CKT_MAX_STATES; ++i)
+      if (delta_old_[i - 1] > 0) ckt_.CKTdeltaOld[i] = delta_old_[i - 1];
     // After the first step the iteration starts from the solution
     // extrapolated along the last step, which the devices evaluate as a
     // plain iteration: the first Newton step is then a small one.

@@ -1,7 +1,7 @@
 // The built-in stroke font: the characters 33 to 126 as open polylines in
 // font units (baseline y = 0, cell top y = 1000, descenders to -400, advance
 // 1200).
-#include "tm_motif_defs.h"
+#include "tm_draw_common.h"
 
 const tm_font_glyph_t tm_stroke_font[tm_font_glyphs] = {
     // 33 !

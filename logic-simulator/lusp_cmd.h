@@ -1,0 +1,162 @@
+// Pieces the command handlers of the logic simulator share: word texts,
+// state and time words, and the refusal lines of the output convention.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "lusp8.h"
+#include "tm_interp.h"
+
+namespace dkc {
+
+// A record of the simulator's lists: such records are unlinked, never
+// freed, while the program runs; the pool gives them back at its end.
+template <class T>
+T* keep_record() {
+  static std::deque<std::unique_ptr<T>> pool;
+  pool.push_back(std::make_unique<T>());
+  return pool.back().get();
+}
+
+inline std::string word(const tm_string_record_t& w) {
+  return std::string(w.char_, static_cast<size_t>(w.len > 0 ? w.len : 0));
+}
+
+inline bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The first character of a word in upper case (a blank for an empty word).
+inline char first_upper(const tm_string_record_t& w) {
+  if (w.len < 1) return ' ';
+  const char c = w.char_[0];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// True when the word begins with "/" or a letter.
+inline bool name_word(const tm_string_record_t& w) {
+  return w.len >= 1 && (w.char_[0] == '/' || is_letter(w.char_[0]));
+}
+
+inline std::string time_text(INTEGER32 t) {
+  tm_string_record_t s;
+  dk_time_to_string(t, &s);
+  return word(s);
+}
+
+// A state word: a value character, then optionally a drive character.
+bool state_word(const tm_string_record_t& w, char* state);
+
+// A time word of 0 or more.
+inline bool read_time(const tm_string_record_t& w, INTEGER32* t) {
+  bool error = false;
+  dk_string_to_time(&w, t, &error);
+  return !error && *t >= 0;
+}
+
+// `head` plus words from..n-1, then the error line.
+inline void refuse(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from,
+                   const char* line) {
+  tm_interp_echo(head, n, kw, from);
+  tm_interp_show(line);
+}
+
+// `head`, then each of words from..n-1 between double quotes and followed by `sep`.
+inline void quoted_echo(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from,
+                        const char* sep = " ") {
+  std::string out = head;
+  for (int i = from; i < n; ++i) out += "\"" + word(kw[i]) + "\"" + sep;
+  tm_interp_show(out.c_str());
+}
+
+// A quoted-value line: label, the value between double quotes, a blank.
+inline void show_value(const char* label, const std::string& value) {
+  tm_interp_show_quoted(label, value.data(), static_cast<int>(value.size()));
+}
+
+// The text of a flat string (a net's or pin's simulation path).
+std::string fu_text(INTEGER32 string_index);
+
+// The Result page is drawn again (a no-op while no page is built).
+void update_result_page();
+
+}  // namespace dkc
+
+// Handlers of the stimulus, run-control, timing and saved-state commands.
+void dk_forget_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_break_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_update_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_regenerate_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_reset_sim_time_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_history_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_spike_check_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_spike_min_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
+// Handlers of the result signals and the result page commands.
+void dk_define_bus_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_trace_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_bus_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_window_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_time_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_period_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_period_trace_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_scale_trace_time_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_scale_user_unit_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_switche_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_move_signal_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_pop_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
+// Moves a signal's result cursor to the state valid at a time.
+void dk_signal_cursor_to(fu_signal_rec_t* s, INTEGER32 t);
+
+// The TRACE rows and waveforms, drawn through a painter: the Result page
+// on the screen (pixels, y down) or the plot file (plotter units, y up).
+struct dk_trace_painter {
+  virtual ~dk_trace_painter() = default;
+  virtual void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32 color,
+                    INTEGER16 style) const = 0;
+  virtual void text(int64_t x, int64_t y, const std::string& text) const = 0;
+  virtual void grid(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int columns,
+                    int rows) const = 0;
+};
+struct dk_trace_layout {
+  int64_t x_first;            // x of the window's start
+  int64_t width;              // waveform width N
+  int64_t half;               // offset of the levels 0 and 1 from a row's middle
+  int up;                     // +1 when y grows upwards, -1 when it grows downwards
+  INTEGER16 rows;             // rows shown from trace_cur_row
+  int64_t row_y0, row_pitch;  // middle of the first row shown, and the step
+  int64_t name_x, name_y0, name_pitch;
+  int64_t label_y;  // the time labels
+};
+void dk_update_row_trace(fu_bus_rec_t* upto);
+void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);
+// Writes the TRACE page as a plot file; false when it cannot be opened.
+bool dk_plot_pcl_trace(const std::string& path, bool turned);
+void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
+// What draws the Result page again (none while the program has no page).
+extern void (*dk_result_page_hook)();
+
+// The LIST rows: the next row time in change mode, a signal's letters at a
+// time (none before its first record), every LIST cursor moved to a time.
+INTEGER32 dk_list_get_nextime(INTEGER32 t);
+std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t);
+void dk_list_cursors_to(INTEGER32 t);
+
+// The list file writers (the LIST columns laid out first).
+extern FILE* dk_wli;
+void dk_update_column_list(fu_bus_rec_t* upto);
+void dk_list_wfile_signame();
+void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end);

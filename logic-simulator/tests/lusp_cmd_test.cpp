@@ -1,0 +1,343 @@
+// The command handlers of lusp that need no display, called as the
+// dispatcher calls them (the words of a line) on a design loaded by the
+// headless driver; their history lines are read back from the journal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dk_fixture.h"
+#include "lusp_cmd.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+using handler = void (*)(INTEGER16*, tm_string_record_t*);
+
+std::string run(handler h, const std::string& line) {
+  tm_string_record_t cmd = {};
+  memcpy(cmd.char_, line.data(), line.size());
+  cmd.len = static_cast<INTEGER32>(line.size());
+  INTEGER16 n = 0;
+  tm_array_keyword_t kw = {};
+  tm_interp_split_words(&cmd, &n, kw);
+  dkt::take_messages();
+  h(&n, kw);
+  return dkt::take_messages();
+}
+
+class LuspCmd : public DkDesign {
+ protected:
+  // y = a AND b; the AND's input A has RISE (8, 10, 14) and FALL (7, 10, 13).
+  void design() {
+    b_ = std::make_unique<dkt::flat_builder>(1.0f);
+    const INTEGER32 a = b().net("/a"), c = b().net("/b"), y = b().net("/y");
+    dkt::pin_spec pa = in("A", a);
+    pa.rise = {8, 10, 14};
+    pa.fall = {7, 10, 13};
+    b().inst("AND", "/g1", {pa, in("B", c, 1, 1), out("Y", y, 1, 1)});
+    load();
+    const std::string d = dir_.path();
+    const char* argv[] = {"lusp", d.c_str(), "TYp"};
+    tm_store_arg(3, argv);
+  }
+  static std::vector<INTEGER32> triple(const char* prop) {
+    const fu_prop_record_t* p = dk_pin_prop(fu_ptrto_pin_rec(1), prop);
+    return {p->valuet[0], p->valuet[1], p->valuet[2]};
+  }
+  void force_and_run(INTEGER32 end) {
+    dkt::force("/a", "1S", 0);
+    dkt::force("/b", "1S", 0);
+    dkt::force("/b", "0S", 30);
+    ASSERT_TRUE(dkt::run(end));
+  }
+};
+
+TEST_F(LuspCmd, TimingCoefficientRewritesTheSpreadItEchoes) {
+  design();
+  // 1.5 x -3 + 0.5 rounds down to -4, 1.5 x 3 + 0.5 down to 5.
+  run(dk_timing_coeficient_cmd, "TIMing COEficient D 1.5");
+  EXPECT_EQ(triple("FALL"), (std::vector<INTEGER32>{6, 10, 15}));
+  dkt::load(dir_.path());
+  EXPECT_EQ(run(dk_timing_coeficient_cmd, "TIMing COEficient D 2"),
+            " TIMing COEFicient 2.00 1.00 1.00 1.00 \n");
+  EXPECT_EQ(triple("RISE"), (std::vector<INTEGER32>{6, 10, 18}));
+  run(dk_timing_coeficient_cmd, "TIM COE d 2");
+  EXPECT_EQ(triple("RISE"), (std::vector<INTEGER32>{2, 10, 26}));
+  run(dk_timing_coeficient_cmd, "TIMing COEficient D 0");
+  EXPECT_EQ(triple("RISE"), (std::vector<INTEGER32>{10, 10, 10}));
+  EXPECT_EQ(run(dk_timing_coeficient_cmd, "TIMing COEficient P 3"),
+            " TIMing COEFicient 0.0 1.00 1.00 3.00 \n");
+  EXPECT_EQ(run(dk_timing_coeficient_cmd, "TIMing COEficient X 2"),
+            "# TIMing COEFicient X 2 \n"
+            "# !! Error : Invalid 3rd parameter : should be \"D\",\"P\",\"S\",or \"H\" \n");
+  for (const char* bad : {"TIMing COEficient S -1", "TIMing COEficient S abc"})
+    EXPECT_NE(run(dk_timing_coeficient_cmd, bad).find("# !! Error : Invalid 4th parameter "),
+              std::string::npos)
+        << bad;
+  EXPECT_EQ(dk_ext.tim_coef_setup, 1.0f);
+}
+
+// Refusals and echoes, each line on a fresh design.
+TEST_F(LuspCmd, RefusalsAndEchoes) {
+  struct row {
+    handler h;
+    const char* line;
+    const char* lines;
+  };
+  const row rows[] = {
+      {dk_timing_index_cmd, "TIMing INDex 5 MAx MIn", " TIMing INDex 5 MAx MIn \n"},
+      {dk_timing_index_cmd, "TIMing INDex 120 MAx MAx",
+       "# TIMing INDex 120 MAx MAx \n# !! Error : Invalid final index \n"},
+      {dk_timing_index_cmd, "TIMing INDex 0 MAx",
+       "# TIMing INDex 0 MAx \n# !! Error : Invalid start index \n"},
+      {dk_timing_index_cmd, "TIMing INDex 1 MAx FOO",
+       "# !! Error : Invalid Timing Type : \"FOO\" \n"},
+      {dk_spike_check_cmd, "SPIke CHEck O",
+       "# SPIke CHEck O \n# !! Error :  3rd parameter incorrect ? \n"},
+      {dk_spike_check_cmd, "SPIke CHEck off", " SPIke CHEck  OFF \n"},
+      {dk_spike_model_cmd, "SPIke MODel pessimistic", " SPIke MODel Pessimistic \n"},
+      {dk_spike_model_cmd, "SPIke MODel X",
+       "# SPIke MODel X \n# !! Error :  3rd parameter incorrect (should be "
+       "\"N\",\"S\",\"I\",\"P\") ? \n"},
+      {dk_spike_min_cmd, "SPIke MIN 5", " SPIke MIN 5.000 \n"},
+      {dk_spike_min_cmd, "SPIke MIN -5",
+       "# SPIke MIN \"-5\"  \n# !! Error : Invalid time scale \n"},
+      {dk_history_cmd, "HISTory 30 X",
+       "# HISTory 30 X \n# !! Error : 2nd parameter invalid ( should be : \"Abs\" or \"Cur\" ) \n"},
+      {dk_regenerate_cmd, "REGENerate",
+       "# REGENerate \n# !! Error : No HISTORY have been defined before ? \n"},
+      {dk_update_cmd, "UPDate List",
+       "# UPDAte  List \n# !! Error : invalid Start_time  and End_time ? \n"
+       "#  UPDAte -> time_start: 0.0 ->time_end: 0.0\n"},
+      {dk_update_cmd, "UPDate X",
+       "# UPDAte X \n# !! Error :  2nd parameter incorrect : should be : List or Trace? \n"},
+      {dk_reset_sim_time_cmd, "RESet SIM TIMe extra",
+       "# RESet SIM TIMe extra \n# !! Error : parameter number invalid ? \n"},
+      {dk_forget_cmd, "FORGet X a",
+       "# FORGet X a \n# !! Error : 2rd parameter invalid (should "
+       "be:\"A\",BU\",\"BR\",\"L\",\"P\",\"T\") \n"},
+      {dk_forget_cmd, "FORGet L 5x",
+       "# FORGet L 5x \n# !! Error : parameter invalid ( should begin with letter or \"/\") \n"
+       "# parameter : \"5x\" \n"},
+      {dk_forget_cmd, "FORGet L a", "# FORGet L a \n# !! Warning : NO LIST signal available ? \n"},
+      {dk_forget_cmd, "FORGet br *", " FORGet br * \n"},
+      {dk_status_probe_cmd, "STAtus PROBe", "# STAtus PRObe  \n# !! Error : NO PROBE Exists ? \n"},
+      {dk_status_break_cmd, "STAtus BREak x",
+       "# STAtus BREak x \n# !! Error : NO BREAK Exists ? \n"},
+      {dk_status_bus_cmd, "STAtus BUS", "# STAtus BUS \n# !! Error : NO Bus Exists ? \n"},
+      {dk_probe_cmd, "PROBe 1p",
+       "# PROBe 1p \n# !! Error : 2nd parameter invalid ( should begin with letter ) \n"
+       "# parameter : \"1p\" \n"},
+      {dk_probe_cmd, "PROBe p1", "# PROBe p1 \n# !! Error :  Invalid window ? \n"},
+      {dk_define_bus_cmd, "DEFine BUS Comb a /b",
+       "# DEFine BUS Comb a /b \n# !! Error :  Name Already Exists ? \n"},
+      {dk_define_bus_cmd, "DEFine BUS X B1 /b",
+       "# DEFine BUS X B1 /b \n# !! Error : 3rd parameter invalid ( should be : \"Comb\" or "
+       "\"Nocomb\" ) \n"},
+      {dk_list_cmd, "LISt Oct /a",
+       "# LIST Oct /a \n# !! Error:2nd parameter invalid(should be:\"Hex\",\"Bin\",\"Dec\")\n"},
+      {dk_list_cmd, "LISt Bin 5a",
+       "# LIST Bin 5a \n# !! Error : parameter invalid ( should begin with letter or \"/\") \n"
+       "# parameter : \"5a\" \n"},
+      {dk_list_cmd, "LISt Bin", "# LIST Bin \n# !! Error :  Invalid window ? \n"},
+      {dk_trace_cmd, "TRACe", "# TRACe \n# !! Error :  Invalid window ? \n"},
+      {dk_list_cmd, "LISt Bin /nowhere",
+       "# LIST Bin /nowhere \n# !! Error : Signal NOT FOUND ? \n# Signal : \"/nowhere\" \n"},
+      {dk_view_time_cmd, "VIEw TIMe List -5",
+       "# VIEw TIMe  \"-5\"  \n# !! Error : Invalid 4th parameter ( time ) \n"},
+      {dk_period_list_cmd, "PERiod LISt 1 2 3",
+       "# PERiod LISt 1 2 3 \n# !! Error : parameter number invalid ? \n"},
+      {dk_period_list_cmd, "PERiod LISt 0", " PERiod LISt 0.0 \n"},
+      {dk_scale_trace_time_cmd, "SCAle TRAce TIMe 0",
+       "# SCAle TRAce TIMe \"0\"  \n# !! Error : Invalid time scale \n"},
+      {dk_scale_user_unit_cmd, "SCAle USEr UNIt 0", " SCAle USEr UNIt 0.0 \n"},
+      {dk_switche_list_cmd, "SWItche LISt Stx", " SWItche LISt State \n"},
+      {dk_move_signal_cmd, "MOVe SIGnal Trace 1 2",
+       "# MOVe SIGnal Trace 1 2 \n# !! Error : Invalid   from_position  ? \n"},
+      {dk_pop_cmd, "POP Result", "# POP  Result \n# !! Error : NO window to pop ? \n"},
+      {dk_write_list_cmd, "WRIte LISt a b",
+       "# WRIte LISt a b \n# !! Error : parameter number invalid ? \n"},
+      {dk_save_state_cmd, "SAVe STAte",
+       "# SAVe STAte \n# !! Error : parameter number invalid ? \n"},
+  };
+  design();
+  for (const row& r : rows) {
+    dkt::load(dir_.path());
+    EXPECT_EQ(run(r.h, r.line), r.lines) << r.line;
+  }
+}
+
+TEST_F(LuspCmd, ForgetByNameKeepsWhatCameBefore) {
+  design();
+  EXPECT_EQ(run(dk_list_cmd, "LISt Bin /a /b /y"), " LIST Bin /a /b /y \n");
+  EXPECT_EQ(run(dk_forget_cmd, "FORGet L /a zz /y"),
+            "# FORGet L /a zz /y \n# !! Error : LIST signal NOT FOUND ? \n");
+  ASSERT_NE(dk_ext.list_signal, nullptr);
+  EXPECT_EQ(dkc::word(dk_ext.list_signal->name), "/y");
+  EXPECT_EQ(dkc::word(dk_ext.list_signal->previous->name), "/b");
+  EXPECT_EQ(dk_ext.list_signal->previous->previous, nullptr);
+  EXPECT_EQ(run(dk_forget_cmd, "FORGet L"), " FORGet L \n");
+  // Two breaks on one net: forgetting the newer leaves the older listed and the net unarmed.
+  for (const char* st : {"1S", "0S"}) {
+    tm_string_record_t w = {};
+    memcpy(w.char_, "/y", 2);
+    w.len = 2;
+    fu_net_record_t* net = nullptr;
+    ASSERT_NE(dk_find_net(&w, &net), 0);
+    auto* b = dkc::keep_record<fu_break_signal_rec_t>();
+    b->net = net;
+    b->break_name = w;
+    b->state = dkt::state_code(st);
+    b->previous = dk_ext.break_signal;
+    if (dk_ext.break_signal != nullptr) dk_ext.break_signal->next = b;
+    dk_ext.break_signal = b;
+    net->net.break_signal = b;
+  }
+  const std::string all = run(dk_status_break_cmd, "STAtus BREak");
+  EXPECT_EQ(all.find("\"0S\"") < all.find("\"1S\""), true) << all;
+  EXPECT_EQ(run(dk_forget_cmd, "FORGet BR /y"), " FORGet BR /y \n");
+  ASSERT_NE(dk_ext.break_signal, nullptr);
+  EXPECT_EQ(dk_ext.break_signal->state, dkt::state_code("1S"));
+  EXPECT_EQ(dk_ext.break_signal->net->net.break_signal, nullptr);
+  EXPECT_EQ(run(dk_forget_cmd, "FORGet A"), " FORGet A \n");
+  EXPECT_EQ(dk_ext.list_signal, nullptr);
+  EXPECT_EQ(dk_ext.break_signal, nullptr);
+}
+
+TEST_F(LuspCmd, BusesRefuseToHoldThemselves) {
+  design();
+  EXPECT_EQ(run(dk_define_bus_cmd, "DEFine BUS Nocomb B1 /a /b"), " DEFine BUS Nocomb B1 /a /b \n");
+  EXPECT_EQ(run(dk_define_bus_cmd, "DEFine BUS Nocomb B1 /a"),
+            "# DEFine BUS Nocomb B1 /a \n# !! Error : Bus Name Already Exists ? \n");
+  EXPECT_EQ(run(dk_define_bus_cmd, "DEFine BUS Comb B2 B1 /y"), " DEFine BUS Comb B2 B1 /y \n");
+  // B1 may not take B2 (which holds B1), nor itself.
+  EXPECT_EQ(run(dk_define_bus_cmd, "DEFine BUS Add B1 B2"),
+            "# DEFine BUS  Add B1 B2 \n# !! Error : a BUS cannot contain itself ? \n");
+  EXPECT_EQ(run(dk_define_bus_cmd, "DEFine BUS Comb B3 /a B3"),
+            "# DEFine BUS  Comb B3 /a B3 \n# !! Error : a BUS cannot contain itself ? \n");
+  EXPECT_EQ(run(dk_define_bus_cmd, "DEFine BUS C B4 /a zz /b"),
+            "# DEFine BUS  C B4 /a zz /b \n# !! Error : NET not found \n");
+  EXPECT_EQ(run(dk_list_cmd, "LISt Dec B2 B3 B4"), " LIST Dec B2 B3 B4 \n");
+  EXPECT_EQ(dk_ext.list_signal->base_number, 2);
+  // The list file walks the members without end.
+  force_and_run(50);
+  EXPECT_EQ(run(dk_write_list_cmd, "WRIte LISt out.lst"), " WRIte LISt out.lst \n");
+  // B2 holds B1 (/a, /b, separate) and /y; B3 kept /a, B4 /a before their bad words.
+  EXPECT_EQ(read_file(dir_.file("out.lst")),
+            "               B2        B4 \n"
+            "               \n"
+            "               \n"
+            "                       B3 \n\n\n"
+            "         0.0  1S 1S iU1S1S\n"
+            "       2.000  1S 1S iS1S1S\n"
+            "      11.000  1S 1S 1S1S1S\n"
+            "      30.000  1S 0S 1S1S1S\n"
+            "      32.000  1S 0S 0S1S1S\n"
+            "      50.000  1S 0S 0S1S1S\n");
+}
+
+// Rows start at every change; nothing is shown before a signal's first
+// recorded change; a range of one time writes one row.
+TEST_F(LuspCmd, ListFileRows) {
+  design();
+  force_and_run(20);
+  EXPECT_EQ(run(dk_list_cmd, "LISt Bin /a /y"), " LIST Bin /a /y \n");
+  dkt::force("/b", "0S", 30);
+  ASSERT_TRUE(dkt::run(40));
+  run(dk_list_cmd, "LISt Bin /b");
+  run(dk_write_list_cmd, "WRIte LISt one.lst 35 35");
+  // /b was listed at 40: nothing is shown for it before.
+  EXPECT_EQ(read_file(dir_.file("one.lst")),
+            "               /a \n"
+            "                  /y \n"
+            "                     /b \n"
+            "               \n\n\n"
+            "      35.000  1S 0S\n");
+  run(dk_write_list_cmd, "WRIte LISt all.lst");
+  EXPECT_EQ(read_file(dir_.file("all.lst")).substr(84),
+            "         0.0  \n"
+            "      20.000  1S 1S\n"
+            "      32.000  1S 0S\n"
+            "      40.000  1S 0S 0S\n");
+  run(dk_switche_list_cmd, "SWItche LISt Period");
+  run(dk_period_list_cmd, "PERiod LISt 0");
+  run(dk_write_list_cmd, "WRIte LISt zero.lst 0 0");
+  const std::string z = read_file(dir_.file("zero.lst"));
+  EXPECT_EQ(std::count(z.begin(), z.end(), '\n'), 6 + 10000);
+}
+
+TEST_F(LuspCmd, SavedStateFile) {
+  design();
+  EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte zero.sst"), " SAVe STAte zero.sst \n");
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte zero.sst"), " !! ERROR INVALID file state \n");
+  force_and_run(50);
+  EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte s.sst"), " SAVe STAte s.sst \n");
+  const std::string f = read_file(dir_.file("s.sst"));
+  ASSERT_EQ(f.size(), 36u + 2 * 3 + 3 + 21);
+  EXPECT_EQ(f.substr(0, 22), std::string("##SAVE_STATE_FILE*\x01\x03\x02\x04", 22));
+  EXPECT_EQ(f.substr(f.size() - 21), std::string(20, '\0') + "\n");
+  const std::string y = dkt::state_of("/y");
+  // A fresh engine with pending work takes the saved states and times.
+  dkt::load(dir_.path());
+  dkt::force("/a", "0S", 0);
+  ASSERT_TRUE(dkt::run(5));
+  dkt::force("/a", "1S", 7);
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte s.sst"), " RESTore STAte s.sst \n");
+  EXPECT_EQ(dk_ext.cur_time, 50);
+  EXPECT_EQ(dk_ext.start_time, 50);
+  EXPECT_EQ(dk_ext.end_time, 50);
+  EXPECT_EQ(pending(), 0);
+  EXPECT_EQ(dkt::state_of("/y"), y);
+  // A file cut inside the nets keeps the times and the nets read before.
+  write_file(dir_.file("cut.sst"), f.substr(0, 36 + 3));
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte cut.sst"),
+            " !! ERROR restore state (net) NOT COMPLETED ? \n");
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte none.sst"),
+            "# RESTore STAte  none.sst \n !! impossible to open : \n !! \"" + dir_.path() +
+                "/none.sst\" \n");
+  // Another design's file (other counts) is refused.
+  std::string other = f;
+  other[24] = 4;
+  write_file(dir_.file("other.sst"), other);
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte other.sst"),
+            " !! ERROR INVALID file state \n");
+  // A run stopped before its end cannot be saved.
+  dk_ext.end_time = dk_ext.cur_time + 10;
+  EXPECT_NE(
+      run(dk_save_state_cmd, "SAVe STAte late.sst").find("# SAVe STAte late.sst \n# !! Error"),
+      std::string::npos);
+  EXPECT_FALSE(testsupport::file_exists(dir_.file("late.sst")));
+}
+
+TEST_F(LuspCmd, RunControlFromZero) {
+  design();
+  run(dk_list_cmd, "LISt Bin /y");
+  force_and_run(100);
+  const std::string before = dkt::history("/y");
+  EXPECT_EQ(run(dk_history_cmd, "HISTory 30"), " HISTory 30 \n");
+  EXPECT_EQ(run(dk_regenerate_cmd, "REGENerate x"),
+            "#  REGENerate -> time_start: 70.000 ->time_end: 100.000\n REGENerate x \n");
+  EXPECT_EQ(dk_ext.trace_cur_time, 70);
+  EXPECT_EQ(dk_ext.trace_scale, 1);
+  EXPECT_EQ(dkt::history("/y"), before);
+  run(dk_history_cmd, "HISTory 30 Abs");
+  run(dk_regenerate_cmd, "REGENerate");
+  EXPECT_EQ(dk_ext.trace_scale, 3);
+  run(dk_history_cmd, "HISTory 200 Abs");
+  EXPECT_EQ(run(dk_regenerate_cmd, "REGENerate"),
+            "# REGENerate \n# !! Error : invalid Start_time  and End_time ? \n"
+            "#  REGENerate -> time_start: 200.000 ->time_end: 100.000\n");
+  EXPECT_EQ(run(dk_update_cmd, "UPDate Trace"),
+            "#  UPDAte -> time_start: 0.0 ->time_end: 100.000\n UPDAte  Trace \n");
+  EXPECT_FALSE(dk_ext.list_or_trace);
+  EXPECT_EQ(dkt::history("/y"), before);
+  EXPECT_EQ(run(dk_reset_sim_time_cmd, "RESet SIM TIMe"), " RESet SIM TIMe \n");
+  EXPECT_EQ(dk_ext.cur_time, 0);
+  EXPECT_EQ(dk_ext.end_time, 0);
+}
+
+}  // namespace

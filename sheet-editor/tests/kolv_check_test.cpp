@@ -1,0 +1,436 @@
+// The sheet check, the exports, PLOt and GIVe as a user runs them under a
+// private Xvfb: sheets with instances built with the design builder, kolv
+// driven by command files; the journal, the reference report, the data dump
+// and the scripts compared with reviewed goldens; the plot file rendered by
+// hp2xx; the probe request read from the simulator's pipe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kolv_sheet_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using kvfix::End;
+using kvfix::Prop;
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+End pin(int inst, int p) {
+  return End{inst, p, {0, 0}};
+}
+End at(INTEGER32 x, INTEGER32 y) {
+  return End{-1, -1, {x, y}};
+}
+
+class KolvCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    lib_ = dir_.path() + "/lib";
+    sheet_ = dir_.path() + "/sheet";
+    bin_ = dir_.path() + "/bin";
+    std::filesystem::create_directories(dir_.path() + "/root/kolv");
+    std::filesystem::create_directories(bin_);
+    // The print command: keeps a copy of the file it is given.
+    write_file(bin_ + "/lp_vomu",
+               "#!/bin/sh\necho \"$#\" > \"$KV_PRINTED.args\"\ncp \"$1\" \"$KV_PRINTED\"\n", true);
+    kvfix::make_link(lib_ + "/res", 1);
+    kvfix::make_link(lib_ + "/port", 1);
+    kvfix::make_link(lib_ + "/old", 2);
+    kvfix::make_link(lib_ + "/gnd", 1);
+  }
+
+  // The symbols: 0 a resistor, 1 an input port, 2 an output port, 3 a
+  // symbol whose link names a later version, 4 one without a link, 5 a
+  // ground.
+  std::vector<kvfix::SymbolDef> symbols() const {
+    const std::vector<Prop> two_pins_1 = {{"PIN", "1"}, {"PINTYPE", "ANALOG"}};
+    const std::vector<Prop> two_pins_2 = {{"PIN", "2"}, {"PINTYPE", "ANALOG"}};
+    return {
+        {lib_ + "/res/symbol.tm_1",
+         {{"MODEL", "res", true, {0, -5000}}},
+         {{-10000, 0}, {10000, 0}},
+         {two_pins_1, two_pins_2}},
+        {lib_ + "/port/symbol.tm_1",
+         {{"CLASS", "PORTIN"}},
+         {{5000, 0}},
+         {{{"PIN", "A"}, {"PINTYPE", "IN"}}}},
+        {lib_ + "/port/symbol.tm_1",
+         {{"CLASS", "PORTOUT"}},
+         {{-5000, 0}},
+         {{{"PIN", "A"}, {"PINTYPE", "OUT"}}}},
+        {lib_ + "/old/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "1"}, {"PINTYPE", "IN"}}}},
+        {lib_ + "/gone/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "1"}, {"PINTYPE", "IN"}}}},
+        {lib_ + "/gnd/symbol.tm_1",
+         {{"CLASS", "G"}, {"GLOBAL", "GROUND"}},
+         {{0, -5000}},
+         {{{"PIN", "G"}, {"PINTYPE", "IN"}}}},
+    };
+  }
+
+  // A clean sheet: IN -> R1 -> R2 -> OUT, R2's far end to ground, a frame.
+  kvfix::SheetDef clean() const {
+    kvfix::SheetDef d;
+    d.symbols = symbols();
+    d.insts = {
+        {1, {50000, 100000}, 0, false, {}, {{{"NET", "IN", true, {2000, -3000}}}}},
+        {0, {100000, 100000}, 0, false, {{"INST", "R1", true, {0, 5000}}}},
+        {0, {200000, 100000}, 1, true, {{"INST", "R2", true, {0, 5000}}}},
+        {2, {300000, 100000}, 0, false, {}, {{{"NET", "OUT"}}}},
+        {5, {150000, 200000}},
+    };
+    d.nets = {
+        {{{pin(0, 0), pin(1, 0)}}, {}},
+        {{{pin(1, 1), at(150000, 100000)}, {at(150000, 100000), at(200000, 100000)}},
+         {{"NET", "MID", true, {150000, 95000}}},
+         2},
+        {{{at(200000, 110000), pin(3, 0)}, {pin(2, 1), at(200000, 110000)}}, {}},
+        {{{pin(2, 0), at(200000, 90000)},
+          {at(200000, 90000), at(150000, 90000)},
+          {at(150000, 90000), pin(4, 0)}},
+         {}},
+    };
+    d.frames = {{{5000, 5000}, {395000, 295000}, {{"FREXP", "top"}, {"TITLE", "demo"}}}};
+    return d;
+  }
+
+  // kolv on `sheet` with the command file `cmds`; the sheet's pipe has a
+  // reader (the test), whose bytes are answered.
+  std::string run(const std::string& sheet, const std::string& cmds,
+                  testsupport::RunResult* result = nullptr) {
+    const std::string fifo = sheet + "/Kolv_To_Spice_Fifo";
+    mkfifo(fifo.c_str(), 0600);
+    const int rd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    write_file(dir_.file("cmds.cmd"), cmds);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = dir_.path() + "/root";
+    o.env["KV_PRINTED"] = dir_.file("printed.plt");
+    o.env["TMPDIR"] = dir_.path();
+    o.env["PATH"] = testsupport::path_with({bin_, dir_of_pevrank()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 300;
+    auto r = testsupport::run(
+        {testsupport::built_program("sheet-editor/kolv"), sheet, dir_.file("cmds.cmd")}, o);
+    if (result != nullptr) *result = r;
+    // VELUMORA_KEEP_SHEET=dir keeps the sheet's files for a look.
+    if (const char* keep = getenv("VELUMORA_KEEP_SHEET")) {
+      std::filesystem::create_directories(keep);
+      for (const auto& e : std::filesystem::directory_iterator(sheet))
+        if (e.is_regular_file())
+          std::filesystem::copy_file(e.path(),
+                                     std::string(keep) + "/" + e.path().filename().string(),
+                                     std::filesystem::copy_options::overwrite_existing);
+    }
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(rd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(rd);
+    unlink(fifo.c_str());
+    return got;
+  }
+
+  static std::string dir_of_pevrank() {
+    return std::filesystem::path(testsupport::built_program("netlisters/pevrank"))
+        .parent_path()
+        .string();
+  }
+
+  std::string masked(const std::string& text) const {
+    return replace_all(text, dir_.path(), "@DIR@");
+  }
+
+  // The journal lines after the start-up's.
+  std::string journal_from(const std::string& sheet, const std::string& first) const {
+    const std::string j = read_file(sheet + "/current_session");
+    const size_t p = j.find(first);
+    return masked(p == std::string::npos ? j : j.substr(p));
+  }
+
+  void expect_golden(const std::string& name, const std::string& actual) {
+    testsupport::expect_golden(actual, std::string(KV_GOLDEN) + "/" + name);
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-check"};
+  std::string lib_, sheet_, bin_;
+};
+
+// A sheet with one fault of each kind the rules look for, and the repairs.
+TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  d.insts = {
+      // 0: R1, its pin 2 wired straight to a point (no vertex under it).
+      {0, {100000, 100000}, 0, false, {{"INST", "R1"}}},
+      // 1: a second R1 (same name), with two CLASS properties.
+      {0, {200000, 100000}, 0, false, {{"INST", "r1"}, {"CLASS", "X"}, {"CLASS", "Y"}}},
+      // 2: no INST and no CLASS.
+      {0, {100000, 200000}},
+      // 3, 4: two input ports named IN on nets of their own.
+      {1, {50000, 150000}, 0, false, {}, {{{"NET", "IN"}}}},
+      {1, {50000, 250000}, 0, false, {}, {{{"NET", "IN"}}}},
+      // 5: an out-of-date symbol; 6: a symbol without its link.
+      {3, {300000, 200000}, 0, false, {{"INST", "U1"}}},
+      {4, {300000, 250000}, 0, false, {{"INST", "U2"}}},
+      // 7: a pin with a second PIN property and one not fixed.
+      {0, {200000, 200000}, 0, false, {{"INST", "R3"}}, {{{"PIN", "X", false}}}},
+      // 8: a port without a NET on its pin.
+      {1, {50000, 50000}},
+  };
+  d.nets = {
+      {{{pin(0, 1), at(150000, 100000)}}, {{"NET", "A"}, {"NET", "B"}}},
+      // Two doubled segments and a wire end inside another wire.
+      {{{at(150000, 150000), at(250000, 150000)},
+        {at(150000, 150000), at(250000, 150000)},
+        {at(200000, 150000), at(200000, 180000)}},
+       {{"NET", "W"}, {"TYPE", "x"}, {"TYPE", "y"}}},
+      // A deleted net whose vertex stays behind.
+      {{{at(350000, 50000), at(380000, 50000)}}, {}, 1, true},
+  };
+  d.frames = {{{5000, 5000}, {395000, 295000}, {{"TITLE", "t"}}},
+              {{10000, 10000}, {20000, 20000}, {}}};
+  kvfix::build(sheet_, d);
+
+  run(sheet_,
+      "CHEck SHEet\nCHEck SHEet again\nCHEck\nSAVe\nLIST OBJ\nGENerate DATa\n"
+      "GENerate SCRipt M\nQUIT\n");
+  expect_golden("check_faulty.journal", journal_from(sheet_, "CHEck SHEet\n"));
+  expect_golden("check_faulty.ref", masked(read_file(sheet_ + "/sheet.tm_1.ref")));
+  // The refused SAVe wrote nothing.
+  EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
+  EXPECT_FALSE(file_exists(sheet_ + "/spice3file"));
+}
+
+// UNDO after the check takes back the check's repairs and selections only,
+// never the command before it; a check that changes nothing leaves no step,
+// so that UNDO after it takes back the user's last command.
+TEST_F(KolvCheck, RepairsAreAnUndoStepOfTheirOwn) {
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "R1"}}}};
+  d.nets = {{{{pin(0, 1), at(150000, 100000)}}, {}}};
+  kvfix::build(sheet_, d);
+  run(sheet_, "NET STArt 1 2.5\nNET CONtinue 2 2.5\nCHEck SHEet\nUNDO\nGENerate DATa\nQUIT\n");
+  const std::string j = journal_from(sheet_, "NET STArt");
+  EXPECT_NE(j.find("# !! No vertex UNDER pin : P_"), std::string::npos) << j;
+  const std::string data = read_file(sheet_ + "/sheet_data");
+  // The wire drawn before the check is still there after its UNDO; the
+  // repaired pin is as it was (its wire ends on the pin, not on a vertex).
+  EXPECT_NE(data.find("  1.00 2.50  2.00 2.50\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("  1.10 1.00  1.50 1.00\n"), std::string::npos) << data;
+
+  const std::string blank = dir_.path() + "/blank";
+  std::filesystem::create_directories(blank);
+  run(blank, "NET STArt 1 1\nNET CONtinue 2 1\nCHEck SHEet\nUNDO\nGENerate DATa\nQUIT\n");
+  const std::string none = read_file(blank + "/sheet_data");
+  EXPECT_EQ(none.find("$SEGMENT_"), std::string::npos) << none;
+}
+
+// A clean sheet: no error, the report lists every instance, SAVe writes
+// the next version; the exports of the same sheet.
+TEST_F(KolvCheck, CleanSheetChecksSavesAndExports) {
+  kvfix::build(sheet_, clean());
+  run(sheet_,
+      "CHEck SHEet\nSAVe\nGENerate DATa\nGENerate DATa x\nGENerate SCRipt\n"
+      "GENerate SCRipt X\nGENerate SCRipt KO X\nQUIT\n");
+  expect_golden("check_clean.journal", journal_from(sheet_, "CHEck SHEet\n"));
+  expect_golden("check_clean.ref", masked(read_file(sheet_ + "/sheet.tm_1.ref")));
+  EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_2"));
+  expect_golden("clean.sheet_data", masked(read_file(sheet_ + "/sheet_data")));
+  expect_golden("clean.sheet_script", masked(read_file(sheet_ + "/sheet_script")));
+
+  run(sheet_, "GENerate SCRipt br\nGENerate SCRipt mentor\nQUIT\n");
+  expect_golden("clean.symbol_script", masked(read_file(sheet_ + "/symbol_script")));
+  expect_golden("clean.mentor_script", masked(read_file(sheet_ + "/sheet_script")));
+}
+
+// The worked example of the symbol script: inputs IN1 and IN2, output Y,
+// supply VDD and ground GND.
+TEST_F(KolvCheck, SymbolScriptWorkedExample) {
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  d.insts = {
+      {1, {50000, 100000}, 0, false, {}, {{{"NET", "IN1"}}}},
+      {1, {50000, 150000}, 0, false, {}, {{{"NET", "IN2"}}}},
+      {2, {300000, 100000}, 0, false, {}, {{{"NET", "Y"}}}},
+      {1, {50000, 200000}, 0, false, {}, {{{"NET", "VDD"}}}},
+      {1, {50000, 250000}, 0, false, {}, {{{"NET", "GND"}}}},
+  };
+  kvfix::build(sheet_, d);
+  run(sheet_, "GENerate SCRipt BR\nQUIT\n");
+  const std::string s = read_file(sheet_ + "/symbol_script");
+  EXPECT_NE(s.find(" template page   3.60  3.20\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" origin  1.20 1.50 \n"), std::string::npos) << s;
+  for (const char* p : {" add pin 1.20 1.50\n", " add pin 1.20 1.70\n", " add pin 2.40 1.60\n",
+                        " add pin 1.80 1.10\n", " add pin 1.80 2.10\n"})
+    EXPECT_NE(s.find(p), std::string::npos) << p << s;
+  EXPECT_NE(s.find(" select area body edit 1.40 1.30 2.20 1.90 \n"), std::string::npos) << s;
+
+  // Only supply and ground ports: refused, the header alone.
+  kvfix::SheetDef g;
+  g.symbols = symbols();
+  g.insts = {{1, {50000, 200000}, 0, false, {}, {{{"NET", "vdd"}}}},
+             {2, {50000, 250000}, 0, false, {}, {{{"NET", "gnd"}}}}};
+  const std::string other = dir_.path() + "/supplies";
+  kvfix::build(other, g);
+  run(other, "GENerate SCRipt BR\nQUIT\n");
+  const std::string j = read_file(other + "/current_session");
+  EXPECT_NE(j.find("# !! Error : No Port In or Out found in the sheet ??,may be only Alim (V...) "
+                   "or Ground (G...)\n# GENerate SCRipt  BRim \n# !! Error during script "
+                   "generation \n"),
+            std::string::npos)
+      << j;
+  const std::string header = read_file(other + "/symbol_script");
+  EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 5) << header;
+}
+
+// PLOt: the named file rendered by hp2xx; the printed form hands the print
+// command a unique file under $TMPDIR and removes it after.
+TEST_F(KolvCheck, PlotFileRenderedByHp2xx) {
+  kvfix::build(sheet_, clean());
+  const std::string plt = dir_.file("sheet.plt");
+  run(sheet_, "PLOt Norotate " + plt + "\nPLOt\nPLOt Nxx\nPLOt Rot " + dir_.path() +
+                  "/none/a.plt\nPLOt a b c\nQUIT\n");
+  const std::string j = journal_from(sheet_, "# \"PLOt Norotate");
+  expect_golden("plot.journal", j);
+  const std::string out = read_file(plt);
+  ASSERT_NE(out.find("IN;"), std::string::npos);
+  const std::string epilogue = "\x1b%0A\n";
+  ASSERT_EQ(out.rfind(epilogue), out.size() - epilogue.size());
+  write_file(dir_.file("sheet.hpgl"),
+             out.substr(out.find("IN;"), out.size() - epilogue.size() - out.find("IN;")));
+  auto r = testsupport::run(
+      {"hp2xx", "-q", "-m", "png", "-f", dir_.file("sheet.png"), dir_.file("sheet.hpgl")});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string png = read_file(dir_.file("sheet.png"));
+  ASSERT_GT(png.size(), 100u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  if (const char* keep = getenv("VELUMORA_KEEP_PLOT")) write_file(keep, png);
+
+  // The printed copy: one argument, a plot of the same sheet (rotated).
+  EXPECT_EQ(read_file(dir_.file("printed.plt.args")), "1\n");
+  EXPECT_NE(read_file(dir_.file("printed.plt")).find("IN;"), std::string::npos);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("kolvplottemp", 0), std::string::npos) << e.path();
+}
+
+// GIVe: the names of selected nets and the currents of selected pins. The
+// selection comes from the wiring tests' procedure that selects the ends at
+// a point: a vertex of the ground net away from any pin probes that net as
+// node 0; a pin of R1 with its vertex probes the current of R1 only.
+TEST_F(KolvCheck, ProbeRequestOfTheSelection) {
+  kvfix::build(sheet_, clean());
+  const std::string got =
+      run(sheet_,
+          "CHEck SHEet\nDODIRectbin kv_select_ends_at 1.5 0.9\n"
+          "DODIRectbin kv_select_ends_at 1.1 1\nGIVe\nGIVe db\nGIVe a b\nQUIT\n");
+  EXPECT_EQ(got, "plot 0 I(R1) \nplot db(0) db(I(R1)) \n quit force \n");
+  const std::string j = journal_from(sheet_, "GIVe\n");
+  EXPECT_NE(j.find(" GIVE \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" GIVE db \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# GIVE a b \n# !! Error : parameter number invalid ? \n"), std::string::npos)
+      << j;
+}
+
+// The sheet script of a drawn sheet replayed with DO into an empty sheet
+// gives the same data dump (the wiring part: the commands that place
+// instances and properties come with their own handlers).
+TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
+  std::filesystem::create_directories(sheet_);
+  run(sheet_,
+      "TEMPlate NET 2\nNET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nTEMPlate NET 1\n"
+      "NET STArt 1.5 1\nNET CONtinue 1.5 0.5\nNET STArt 3 2\nNET CONtinue 3.5 2\n"
+      "GENerate SCRipt KO\nGENerate DATa\nQUIT\n");
+  const std::string first = read_file(sheet_ + "/sheet_data");
+  const std::string copy = dir_.path() + "/copy";
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy_file(sheet_ + "/sheet_script", dir_.file("replay.cmd"));
+  run(copy, "DO " + dir_.file("replay.cmd") + "\nGENerate DATa\nQUIT\n");
+  const std::string second = read_file(copy + "/sheet_data");
+  ASSERT_NE(first.find("$SEGMENT_"), std::string::npos) << first;
+  // Ids differ (the replay's sheet took more objects on the way); the
+  // objects and their places do not.
+  const std::regex ids("(\\$[A-Z_]+_)[0-9]+");
+  EXPECT_EQ(std::regex_replace(replace_all(first, sheet_, "@SHEET@"), ids, "$1#"),
+            std::regex_replace(replace_all(second, copy, "@SHEET@"), ids, "$1#"));
+}
+
+// GIVe's names and currents: a net's NET value, a second net of the same
+// value named after the first, a net without NET as N_ and its id; the pin
+// currents of a MOS instance by its PIN letters; the IMAC of a
+// subcircuit's pin, unquoted, with "*" standing for the name after its X.
+TEST_F(KolvCheck, ProbeNamesAndCurrents) {
+  kvfix::SheetDef d;
+  d.symbols = {
+      {lib_ + "/res/symbol.tm_1",
+       {},
+       {{-10000, 0}, {10000, 0}, {0, 10000}},
+       {{{"PIN", "D"}}, {{"PIN", "G"}}, {{"PIN", "S"}}}},
+      {lib_ + "/res/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "P"}, {"IMAC", "\"i(v.x*.vs)\""}}}},
+  };
+  d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "M1"}}},
+             {1, {200000, 100000}, 0, false, {{"INST", "X7"}}}};
+  auto wire = [](INTEGER32 y, std::vector<Prop> props) {
+    return kvfix::NetDef({{at(50000, y), at(70000, y)}, {at(70000, y), at(90000, y)}},
+                         std::move(props));
+  };
+  d.nets = {wire(50000, {{"NET", "OUT"}}), wire(200000, {{"NET", "out"}}), wire(250000, {})};
+  kvfix::build(sheet_, d);
+  const std::string got =
+      run(sheet_,
+          "CHEck SHEet\nDODIRectbin kv_select_ends_at 0.7 0.5\n"
+          "DODIRectbin kv_select_ends_at 0.7 2\nDODIRectbin kv_select_ends_at 0.7 2.5\n"
+          "DODIRectbin kv_select_ends_at 0.9 1\nDODIRectbin kv_select_ends_at 1.1 1\n"
+          "DODIRectbin kv_select_ends_at 1.9 1\nGIVe\nQUIT\n");
+  const std::regex request(
+      "plot OUT OUT N_[0-9]+ ID\\(M1\\) IG\\(M1\\) i\\(v\\.x7\\.vs\\) \n quit force \n");
+  EXPECT_TRUE(std::regex_match(got, request)) << got;
+}
+
+// The Mentor form's coordinates: origin at the page's centre, y reversed;
+// the turn and flip lines of each rotation.
+TEST_F(KolvCheck, MentorTransforms) {
+  struct Case {
+    tm_pointreal_t at;
+    int rotate;
+    bool flip;
+    const char* lines;
+  } cases[] = {
+      {{200000, 150000}, 0, false, " MOVE  0.0 0.0 \n"},
+      {{100000, 200000}, 3, false, " ROTATE  -90 \n MOVE  -1.00 -0.50 \n"},
+      {{300000, 50000}, 2, true, " ROTATE  180 \n Flip Vertical \n MOVE  1.00 1.00 \n"},
+      {{250000, 250000}, 1, true, " ROTATE  90 \n Flip Vertical  \n MOVE  0.50 -1.00 \n"},
+  };
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  for (const Case& c : cases) d.insts.push_back({0, c.at, c.rotate, c.flip});
+  kvfix::build(sheet_, d);
+  run(sheet_, "GENerate SCRipt M\nQUIT\n");
+  const std::string m = read_file(sheet_ + "/sheet_script");
+  for (const Case& c : cases)
+    EXPECT_NE(m.find(std::string(",Edit\n") + c.lines), std::string::npos) << c.lines << m;
+  // The last page line: the sheet's page plus 0.40 each way.
+  EXPECT_NE(m.find(" TEMPlate PAGe   4.40  3.40  0.1 Inches \n#  SCRIPT END : OK \n"),
+            std::string::npos)
+      << m;
+}
+
+}  // namespace

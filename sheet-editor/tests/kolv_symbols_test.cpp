@@ -1,0 +1,472 @@
+// Symbols on a sheet under a real kolv: symbols drawn and saved by brim
+// (fixtures made with brim, and brim run live), ACTivate SYMbol with its
+// refusals and the search prefix, INStantiate SYMbol at every rotation and
+// flip, pins joined to wires, REPlace and UPDate keeping the wiring. The
+// engine's invariants are checked inside the editor after every command
+// (DODIRectbin kv_check_net_invariants); the saved sheet is read back by the
+// toolkit's reader and by a fresh kolv.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+#include "tm_mod0.h"
+#include "tm_geometry.h"
+#include "tm_shell.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Every command line followed by the invariant check.
+std::string checked(const std::string& commands) {
+  std::string out;
+  for (size_t p = 0; p < commands.size();) {
+    size_t e = commands.find('\n', p);
+    if (e == std::string::npos) e = commands.size();
+    out += commands.substr(p, e - p) + "\nDODIRectbin kv_check_net_invariants\n";
+    p = e + 1;
+  }
+  return out;
+}
+
+// The history lines of a journal (without the command lines it repeats).
+std::string echoes(const std::string& journal) {
+  std::string out;
+  for (size_t p = 0; p < journal.size();) {
+    size_t e = journal.find('\n', p);
+    if (e == std::string::npos) e = journal.size();
+    const std::string line = journal.substr(p, e - p);
+    if (line.rfind("# \"", 0) != 0 && line.find("invariants : ok") == std::string::npos &&
+        line.find("DODIRectbin") == std::string::npos)
+      out += line + "\n";
+    p = e + 1;
+  }
+  return out;
+}
+
+class KolvSymbols : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    for (const char* s : {"and2", "and3"}) {
+      std::filesystem::create_directories(dir_.file(std::string("lib/") + s));
+      for (const char* f : {"symbol.tm", "symbol.tm_1"})
+        write_file(dir_.file(std::string("lib/") + s + "/" + f),
+                   read_file(std::string(KV_FIXTURES) + "/" + s + "/" + f));
+    }
+  }
+
+  testsupport::RunOptions options() {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = dir_.file("root");
+    o.env["PATH"] = testsupport::path_with({std::filesystem::path(brim_).parent_path().string()});
+    o.env["TMPDIR"] = dir_.path();
+    o.cwd = dir_.path();
+    o.timeout_seconds = 60;
+    return o;
+  }
+
+  // Runs kolv on sheet directory `name` with the command file text; answers
+  // the journal.
+  std::string kolv(const std::string& name, const std::string& commands) {
+    std::filesystem::create_directories(dir_.file(name));
+    write_file(dir_.file(name + ".cmd"), commands);
+    testsupport::run({testsupport::built_program("sheet-editor/kolv"), name, name + ".cmd"},
+                     options());
+    return read_file(dir_.file(name + "/current_session"));
+  }
+
+  void brim(const std::string& symbol, const std::string& commands) {
+    std::filesystem::create_directories(dir_.file(symbol));
+    write_file(dir_.file("brim.cmd"), commands);
+    testsupport::run({brim_, symbol, "brim.cmd"}, options());
+  }
+
+  void expect_invariants(const std::string& journal, const std::string& commands) {
+    EXPECT_EQ(count(journal, "# !! net invariant"), 0) << journal;
+    EXPECT_EQ(count(journal, "# net invariants : ok"),
+              count(commands, "DODIRectbin kv_check_net_invariants"))
+        << journal;
+  }
+
+  std::string reopened_dump(const std::string& name) {
+    kolv(name, "LIST OBJ\nQUIT\n");
+    return read_file(dir_.file(name + "/list_obj_file"));
+  }
+
+  std::string brim_ = testsupport::built_program("symbol-editor/brim");
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-symbols"};
+};
+
+// Reads a saved sheet with the toolkit and checks, independently of kolv,
+// that every placed instance's pins lie on a live vertex of the net they
+// name. Answers the instances as (rotate, fliph, symbol reference).
+struct Placed {
+  int rotate;
+  bool fliph;
+  std::string path;
+  int pins;
+  std::string model;  // the instance's own "model" value
+  tm_pointreal_t origin;
+};
+
+std::vector<Placed> read_back(const std::string& sheet) {
+  tm_init_nograph(status);
+  tm_string_record_t d, t;
+  tm_copy_const(sheet.c_str(), &d);
+  tm_copy_const("sheet", &t);
+  tm_file_index_t f = 0;
+  STATUS_T st = {};
+  tm_file_open(&d, &t, &f, &st);
+  EXPECT_EQ(st.all, 0);
+  std::vector<Placed> out;
+  INTEGER16 fam = 0, inst = 0;
+  kv_inq_first_inst_id(f, &fam, &inst, &st);
+  for (; inst > 0; kv_inq_next_inst_id(f, &inst, &st)) {
+    auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f, inst, &st));
+    auto* sy = reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(f, in->symbol, &st));
+    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len),
+             0,          "",        in->gene.origin};
+    INTEGER16 bpf = 0, pinfam = 0;
+    kv_inq_inst_child_id(f, inst, &bpf, &pinfam, &st);
+    for (INTEGER16 c = tm_object_at(f, bpf, &st)->child1; c > 0;
+         c = tm_object_at(f, c, &st)->following) {
+      auto* pr = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(f, c, &st));
+      if (!tm_gene_deleted(&pr->gene) && std::string(pr->name.char_, pr->name.len) == "model")
+        p.model.assign(pr->nvalue.char_, pr->nvalue.len);
+    }
+    INTEGER16 pin = 0, ppf = 0;
+    kv_inq_inst_first_pin_id(f, inst, &pin, &ppf, &st);
+    for (; pin > 0 && ppf > 0; kv_inq_inst_next_pin_id(f, &pin, &ppf, &st)) {
+      ++p.pins;
+      const INTEGER16 net =
+          reinterpret_cast<tm_object_pinpropfam_rec_t*>(tm_object_at(f, ppf, &st))->net;
+      EXPECT_GT(net, 0);
+      EXPECT_EQ(tm_object_at(f, net, &st)->object_type, tm_type_net);
+      // Some live segment of that net ends on the pin.
+      bool wired = false;
+      INTEGER16 graphics = 0, propfam = 0;
+      kv_inq_graphics_property_id(f, net, &graphics, &propfam, &st);
+      for (INTEGER16 c = tm_object_at(f, graphics, &st)->child1; c > 0;
+           c = tm_object_at(f, c, &st)->following) {
+        auto* sg = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(f, c, &st));
+        if (!tm_gene_deleted(&sg->gene) && (sg->vertex1 == ppf || sg->vertex2 == ppf)) wired = true;
+      }
+      EXPECT_TRUE(wired) << "pin " << ppf;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+TEST_F(KolvSymbols, PlacedAtEveryRotationAndFlipWithPinsOnTheirNets) {
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/and2\n"
+      "INStantiate SYMbol 1 1\n"
+      "INStantiate SYMbol 2 1 90\n"
+      "INStantiate SYMbol 3 1 180\n"
+      "INStantiate SYMbol 4 1 -90\n"
+      "INStantiate SYMbol 1 2 0 FLIP\n"
+      "INStantiate SYMbol 2 2 90 fl\n"
+      "INStantiate SYMbol 3 2 270 FLip\n"
+      "INStantiate SYMbol 4 2 -90 NOFLIP\n"
+      "NET STArt 0.5 1.1\n"
+      "NET CONtinue 0.9 1.1\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  for (const char* line :
+       {" INStantiate SYMbol 1.00 1.00 \n", " INStantiate SYMbol 2.00 1.00 90 \n",
+        " INStantiate SYMbol 3.00 2.00 270 FLip \n", " INStantiate SYMbol 4.00 2.00 -90 NOFLIP \n"})
+    EXPECT_NE(j.find(line), std::string::npos) << line << j;
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 8u);
+  const int rotations[8] = {0, 1, 2, 3, 0, 1, 2, 3};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(placed[i].rotate, rotations[i]) << i;
+    EXPECT_EQ(placed[i].fliph, i >= 4 && i < 7) << i;
+    EXPECT_EQ(placed[i].path, "lib/and2/symbol.tm_1") << i;
+    EXPECT_EQ(placed[i].pins, 2) << i;
+  }
+  // One sheet symbol; the wire onto the first instance's pin B leaves 15
+  // stub nets and one wired net.
+  const std::string dump = reopened_dump("sheet");
+  EXPECT_EQ(count(dump, "object_type :          symbol\n"), 1) << dump;
+  EXPECT_EQ(count(dump, "object_type :             net\n"), 16) << dump;
+}
+
+TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
+  std::string many;
+  for (int i = 0; i < 50; ++i) many += "ACTivate SYMbol and2\nACTivate SYMbol and3\n";
+  const std::string j = kolv("sheet",
+                             "INStantiate SYMbol 1 1\n"
+                             "ACTivate SYMbol\n"
+                             "ACTivate SYMbol lib/none\n"
+                             "INStantiate SYMbol 1 1\n"
+                             "ACTivate SYMbol lib/and2 model AND2\n"
+                             "ACTivate SYMbol lib/and2 MODEL and\n"
+                             "INStantiate SYMbol 1 1\n"
+                             "ACTivate SYMbol lib/and2 model and2\n"
+                             "INStantiate SYMbol 1 1 45\n"
+                             "INStantiate SYMbol 1 1 090\n"
+                             "INStantiate SYMbol 1 1 0 NO\n"
+                             "INStantiate SYMbol 0.025 1\n"
+                             "INStantiate SYMbol 0.02501 0.2\n"
+                             "INStantiate SYMbol 0.15 3 180\n"
+                             "INStantiate SYMbol 1 1\n"
+                             "INStantiate SYMbol 1.05 1\n"
+                             "INStantiate SYMbol 7.95 3\n"
+                             "SEArch lib\n"
+                             "ACTivate SYMbol nothere\n"
+                             "SEArch /\n"
+                             "SEArch lib\n" +
+                                 many +
+                                 "INStantiate SYMbol 5 5\n"
+                                 "SAVe\n"
+                                 "BYE\n");
+  const std::string e = echoes(j);
+  const char* expected[] = {
+      "# INStantiate SYMbol 1 1 \n# !! Error : No symbol Available for Instantiate ? \n",
+      "# ACTivate SYMbol \n# !! Error : parameter number invalid ? \n",
+      "# ACTivate SYMbol lib/none \n# !! Error : No Symbol Available ? : \"lib/none\" \n",
+      " ACTivate SYMbol lib/and2 model AND2 \n",
+      "# ACTivate SYMbol lib/and2 MODEL and \n"
+      "# !! Error : property with value is not Available ? \n"
+      "# INStantiate SYMbol 1 1 \n# !! Error : No symbol Available for Instantiate ? \n",
+      "# INStantiate SYMbol 1.00 1.00 45 \n"
+      "# !! Error :  orientation invalid (rotate: 5th) : \"45\" \n",
+      "# !! Error :  orientation invalid (rotate: 5th) : \"090\" \n",
+      "# INStantiate SYMbol 1.00 1.00 0 NO \n"
+      "# !! Error : orientation invalid (flip: should be : FL or NOF) : \"NO\" \n",
+      "# INStantiate SYMbol 0.0 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n",
+      // Rounded to 0.05, accepted by the point test, its pins would leave the page.
+      "# INStantiate SYMbol 0.05 0.20 \n# !! Error : Part of Symbol would be outside of Page ? \n",
+      // Inside the page unturned, the half turn puts the body left of it.
+      "# INStantiate SYMbol 0.15 3.00 180 \n"
+      "# !! Error : Part of Symbol would be outside of Page ? \n",
+      " INStantiate SYMbol 1.00 1.00 \n"
+      "# INStantiate SYMbol 1.05 1.00 \n# !! Error : Instance(s) would Overlap ? \n",
+      "# INStantiate SYMbol 7.95 3.00 \n# !! Error : Part of Symbol would be outside of Page ? \n",
+      " SEArch lib \n"
+      "# ACTivate SYMbol nothere \n# !! Error : Component not found ? : \"lib/nothere\" \n"
+      " SEArch / \n SEArch lib \n ACTivate SYMbol and2 \n",
+      " INStantiate SYMbol 5.00 5.00 \n SAVE \n",
+  };
+  for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
+  EXPECT_EQ(count(e, " ACTivate SYMbol and3 \n"), 50);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 2u);
+  // The property choice is part of the reference.
+  EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_1 model and2 ");
+  EXPECT_EQ(placed[1].path, "lib/and3/symbol.tm_1");
+}
+
+TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/and2\n"
+      "INStantiate SYMbol 1 1\n"
+      "NET STArt 0.5 1.1\n"
+      "NET CONtinue 0.9 1.1\n"
+      "NET STArt 1 1\n"
+      "NET CONtinue 1 0.5\n"
+      "REPlace x\n"
+      "REPlace\n"
+      "ACTivate SYMbol lib/and3\n"
+      "REPlace Symbol\n"
+      "REPlace Clear\n"
+      // The symbol editor saves and2 again (version 2, with a third pin);
+      // UPDate brings the instances of and2 up to it.
+      "ACTivate SYMbol lib/and2\n"
+      "REPlace s\n"
+      "SYSTem 'brim lib/and2 grow.cmd'\n"
+      "UPDate Symbol\n"
+      "UNDO\n"
+      "REDO\n"
+      // A symbol directory that lost its link file is reported and skipped.
+      "SYSTem 'rm lib/and2/symbol.tm'\n"
+      "UPDate Clear\n");
+  write_file(dir_.file("grow.cmd"),
+             "add pin 3.3 3.1\nsmash on\nselect area pin e 3.25 3.05 3.35 3.15\nowner pin\n"
+             "add property pin C 3.35 3.15\nbye\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::string e = echoes(j);
+  const char* expected[] = {
+      "# REPlace x \n# !! Error :  2nd parameter incorrect ? \n",
+      "# REPlace \n# !! Error : parameter number invalid ? \n",
+      " ACTivate SYMbol lib/and3 \n REPlace  Symbol \n REPlace  Clear \n",
+      " REPlace  Symbol \n",
+      " SYSTem 'brim lib/and2 grow.cmd' \n UPDate  Symbol \n UNDO\n REDO \n",
+      "# UPDate Clear  \"lib/and2/symbol.tm_2\"  \n# !! Error : symbol link not found ? \n"
+      " UPDate  Clear \n",
+  };
+  for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
+  ASSERT_TRUE(file_exists(dir_.file("lib/and2/symbol.tm_2")));
+  EXPECT_FALSE(file_exists(dir_.file("lib/and2/symbol.tm")));
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_2");
+  EXPECT_EQ(placed[0].pins, 3);
+  // REPlace Symbol kept the value "and2" over and3's own, REPlace Clear gave
+  // and3's "and3", which the later REPlace s and UPDate Symbol kept.
+  EXPECT_EQ(placed[0].model, "and3");
+  // Both wires still end on the instance's pins: two wired nets and the
+  // stub net of the new pin.
+  const std::string dump = reopened_dump("sheet");
+  EXPECT_EQ(count(dump, "object_type :             net\n"), 3) << dump;
+  EXPECT_EQ(count(dump, "object_type :          symbol\n"), 1) << dump;
+}
+
+TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
+  const std::string start =
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 2 2\nNET STArt 1 2\nNET CONtinue 2 2\n";
+  kolv("before", start + "LIST OBJ\nQUIT\n");
+  const std::string j = kolv("after", start +
+                                          "INStantiate SYMbol 2.05 2\n"
+                                          "INStantiate SYMbol 7.95 2\n"
+                                          "INStantiate SYMbol 3 3 45\n"
+                                          "INStantiate SYMbol 3 3 0 NO\n"
+                                          "INStantiate SYMbol 3 3 0 FLIP x\n"
+                                          "REPlace x\n"
+                                          "UPDate x\n"
+                                          "CHAnge SYMbol SEArch_path lib2\n"
+                                          "ACTivate SYMbol lib/none\n"
+                                          "INStantiate SYMbol 3 3\n"
+                                          "REPlace Symbol\n"
+                                          "ACTivate SYMbol lib/and2 model nand\n"
+                                          "INStantiate SYMbol 3 3\n"
+                                          "LIST OBJ\nQUIT\n");
+  EXPECT_EQ(count(j, "# !! "), 12) << j;
+  EXPECT_NE(j.find("# !! Error : No activated symbol Available for replace ? "), std::string::npos);
+  EXPECT_NE(j.find("# You should define a SEArch_path BEFORE !! "), std::string::npos);
+  EXPECT_EQ(read_file(dir_.file("after/list_obj_file")),
+            read_file(dir_.file("before/list_obj_file")));
+}
+
+// A symbol file of two components (drawn live by brim): activated without a
+// property it places both, each its own sheet symbol named by its COMP
+// selector; activated with comp B it places that one, under the same symbol
+// (references compare without regard to case).
+TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
+  brim("lib/dual",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property COMP a 3.3 3.3\n"
+       "unselect all\ncreate component 5 3\nline start 5 3\nline continue 5.2 3\n"
+       "add pin 5.3 3\nselect area all e 4.95 2.95 5.25 3.05\nowner body\n"
+       "add property COMP b 5.3 3.3\nunselect all\nbye\n");
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/dual\nINStantiate SYMbol 1 1\nACTivate SYMbol lib/dual comp B\n"
+      "INStantiate SYMbol 1 4\nINStantiate SYMbol 4 4 90\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 4u);
+  const char* refs[4] = {"lib/dual/symbol.tm_1 COMP a ", "lib/dual/symbol.tm_1 COMP b ",
+                         "lib/dual/symbol.tm_1 COMP b ", "lib/dual/symbol.tm_1 COMP b "};
+  // The second component keeps its offset from the first (2.00 to the right).
+  const INTEGER32 xs[4] = {100000, 300000, 100000, 400000};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(placed[i].path, refs[i]) << i;
+    EXPECT_EQ(placed[i].origin.x, xs[i]) << i;
+  }
+  const std::string dump = reopened_dump("sheet");
+  EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
+}
+
+// CHAnge SYMbol SEArch_path moves the references of the selected instances'
+// symbols to another directory holding the same symbols; SHOw LINk draws
+// the links of the selected properties.
+TEST_F(KolvSymbols, SearchPathMovesReferencesAndLinksAreShown) {
+  const std::string cmds = checked(
+      "SHOw LINk Edit\n"
+      "CHAnge SYMbol SEArch_path lib2\n"
+      "SYSTem 'mkdir lib2 && cp -r lib/and2 lib2/'\n"
+      "SEArch lib\n"
+      "ACTivate SYMbol and2\n"
+      "INStantiate SYMbol 1 1\n"
+      "SHOw LINk Xyz\n"
+      "SHOw LINk Edit\n"
+      "CHAnge SYMbol SEArch_path\n"
+      "CHAnge SYMbol SEArch_path lib3\n"
+      "CHAnge SYMbol SEArch_path lib2\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::string e = echoes(j);
+  const char* expected[] = {
+      "# SHOw LINk   Edit \n# !! Nothing Valid Selected for SHOw LINk ? \n",
+      "# CHAnge SYMbol SEArch_path lib2 \n# You should define a SEArch_path BEFORE !! \n",
+      "# SHOw LINk Xyz \n# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? \n",
+      " SHOw LINk  Edit \n",
+      "# CHAnge SYMbol SEArch_path \n# !! Error : parameter number invalid ? \n",
+      "# !! Error :  NEW Symbol path  : \n# !! \"lib3/and2/symbol.tm_1\" \n"
+      "# CHAnge SYMbol SEArch_path lib3 \n# !! Warning : Nothing Valid Selected  ? \n",
+      " CHAnge SYMbol SEArch_path lib2 \n"
+      "#!! Warning the Symbol(s) of the new directory SHOULD BE \n"
+      "#   ENTIRELY IDENTICAL at the previous ONE \n"
+      "#!! IF NOT  you SHOULD use now the REPlace C/S command \n",
+  };
+  for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
+  EXPECT_NE(e.find("# !! Error : invalid Symbol reference for : S_"), std::string::npos) << e;
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib2/and2/symbol.tm_1");
+}
+
+// Values of the longest length a property holds travel through REPlace;
+// a longer one typed in ACTivate SYMbol is refused there.
+TEST_F(KolvSymbols, LongestValuesTravelThroughReplace) {
+  const std::string v95(95, 'v');
+  brim("lib/big",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property model " + v95 +
+           " 3.3 3.3\nunselect all\nbye\n");
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 1 1\n"
+      "ACTivate SYMbol lib/big\nREPlace Clear\n"
+      "ACTivate SYMbol lib/big model " +
+      v95 + "v\nACTivate SYMbol lib/and2\nREPlace Symbol\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  EXPECT_NE(j.find("# !! Error : property with value is not Available ? "), std::string::npos);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_1");
+  EXPECT_EQ(placed[0].model, v95);
+}
+
+// The symbol editor draws and saves a symbol; the sheet editor activates it
+// and places it.
+TEST_F(KolvSymbols, PlacesASymbolThatBrimDrewAndSaved) {
+  brim("lib/inv",
+       "line start 3.0 2.9\nline continue 3.0 3.1\nline continue 3.2 3.0\nline continue 3.0 2.9\n"
+       "add pin 3.3 3.0\nsmash on\nselect area pin e 3.25 2.95 3.35 3.05\nowner pin\n"
+       "add property pin Y 3.35 3.05\nbye\n");
+  ASSERT_TRUE(file_exists(dir_.file("lib/inv/symbol.tm_1")));
+  const std::string cmds = checked(
+      "SEArch lib\nACTivate SYMbol inv\nINStantiate SYMbol 2 2\nNET STArt 2.3 2\n"
+      "NET CONtinue 3 2\nINStantiate SYMbol 3 2\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  EXPECT_NE(j.find(" INStantiate SYMbol 2.00 2.00 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" INStantiate SYMbol 3.00 2.00 \n"), std::string::npos) << j;
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].path, "lib/inv/symbol.tm_1");
+  EXPECT_EQ(placed[0].pins, 2);
+  // The wire joins pin Y of the first instance to the skeleton pin of the
+  // second; each instance's other pin keeps its stub net.
+  const std::string dump = reopened_dump("sheet");
+  EXPECT_EQ(count(dump, "object_type :             net\n"), 3) << dump;
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// zeltpp, earlier version: the earlier first pass of the Verilog-A compiler
+// and the driver of its compile chain (first pass, C preprocessor, second
+// pass).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "earlier.h"
+#include "zelt_chain.h"
+
+namespace {
+
+const char* const DebugFileName = "debug_zelt";
+
+void usage(const char* program) {
+  std::printf("  usage : %s  VaInFile[.va] \n", program);
+  AfficherAide();
+}
+
+// The exit status of a parse with errors: the count modulo 256, and 1
+// where that would read as success.
+int errorStatus() {
+  const int status = ZeltCurErrNumber % 256;
+  return status != 0 ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zeltOpenDebugFile();
+  if (DebugFile == nullptr) {
+    usage(argv[0]);
+    std::printf(" !! Error:  Can't open the Dedugfile:'%s' \n", DebugFileName);
+    return 1;
+  }
+  std::fprintf(DebugFile, " Debug : main : Start : DebugFileName:'%s'\n", DebugFileName);
+  szeltinit_table();
+  if (argc != 2) {
+    usage(argv[0]);
+    return 1;
+  }
+  std::fprintf(DebugFile, "%s %s\n", argv[0], argv[1]);
+
+  // A directory opens for reading but cannot be read: it is refused here.
+  struct stat inputStat {};
+  yyin = std::fopen(argv[1], "r");
+  if (yyin != nullptr && (fstat(fileno(yyin), &inputStat) != 0 || S_ISDIR(inputStat.st_mode))) {
+    std::fclose(yyin);
+    yyin = nullptr;
+  }
+  if (yyin == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
+    return 1;
+  }
+  ZeltInCppFileName = zeltText(argv[1]);
+  const std::string intermediate = std::string(argv[1]) + ".zeltcpp";
+  yyout = std::fopen(intermediate.c_str(), "w");
+  if (yyout == nullptr) {
+    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", intermediate.c_str());
+    return 1;
+  }
+  std::fprintf(DebugFile, " Debug : main : End : OK\n");
+  std::fflush(DebugFile);
+  // No symbol token has been read yet: the "near" text of a message is none.
+  zeltSetCurSymName("(null)");
+  std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", ZeltInCppFileName);
+
+  yyparse();
+
+  std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", ZeltInCppFileName);
+  if (std::fflush(yyout) != 0 || std::ferror(yyout) != 0) {
+    // A short intermediate file must not reach the preprocessor.
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",
+                 intermediate.c_str());
+    return 1;
+  }
+  if (ZeltModuleNameLc == nullptr) {
+    // Nothing to name the module's files after.
+    std::fflush(DebugFile);
+    if (ZeltCurErrNumber > 0) return errorStatus();
+    std::fprintf(stderr, "!! Error : No module found in the Input File:'%s' ??\n", argv[1]);
+    return 1;
+  }
+  szeltName_deriv_file();
+  szeltName_param_file();
+  std::fflush(DebugFile);
+  std::fflush(stderr);
+  xdelayms(50);
+  if (ZeltCurErrNumber > 0) return errorStatus();
+
+  return zeltRunChain(intermediate, ZeltModuleNameLc, [](const std::string& line) {
+    std::fprintf(DebugFile, "%s\n", line.c_str());
+    std::fflush(DebugFile);
+  });
+}
