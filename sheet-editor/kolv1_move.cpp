@@ -6,6 +6,7 @@
 
 #include "kolv1_select.h"
 #include "kolv4_select.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv5_selnet.h"
 #include "tm_undo.h"
@@ -73,8 +74,10 @@ std::vector<INTEGER16> pins_of(tm_file_index_t f, INTEGER16 inst) {
 // Re-points the wiring of pin P of net N to vertex V and makes sure one
 // segment joins P and V.
 void pin_to_vertex(tm_file_index_t f, INTEGER16 net, INTEGER16 p, INTEGER16 v) {
+  INTEGER16 joining = 0;
+  bool found = false;
   INTEGER32 count = 0;
-  const INTEGER16 joining = kv_sel_repl_pin_by_vertex(f, net, p, v, &count);
+  kv_repl_pinprop_by_vertex_in_net(f, net, p, v, &joining, &found, &count, status);
   if (joining == 0) {
     INTEGER16 made = 0;
     kv_create_new_segment(f, net, p, v, &made, status);

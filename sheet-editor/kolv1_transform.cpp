@@ -6,6 +6,7 @@
 
 #include "kolv1_select.h"
 #include "kolv4_select.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "tm_undo.h"
 
@@ -264,6 +265,11 @@ bool transform(tm_file_index_t f, const Transform& t) {
     each_end([&](INTEGER16 e) { tm_set_object_picked(f, e, false, status); });
     kv_compute_set_new_net_bounds(f, net, status);
     done = true;
+  }
+  if (t.flip) {
+    kv_inq_first_inst_id(f, &fam, &inst, status);
+    for (; in_range(inst); kv_inq_next_inst_id(f, &inst, status))
+      if (live(f, inst) && selected(f, inst)) kv_compute_set_new_inst_bounds(f, inst, status);
   }
   return done;
 }

@@ -243,11 +243,6 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   if (edit) {
     // The edited sheet is read again only when that loses nothing and the
     // sheet is there: the slot keeps its directory for the next save.
-    if (kv_unsaved_edits()) {
-      show(echo);
-      show("# !! Error : the edited sheet holds unsaved changes : SAVe or QUIT first ? ");
-      return;
-    }
     INTEGER16 version = 0;
     tm_string_record_t file_path = {}, link_path = {}, link_value = {};
     bool found = false;
@@ -255,6 +250,11 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     if (!found) {
       show(echo);
       show("# !! Error : Sheet not found ? : \"" + path_text + "\" ");
+      return;
+    }
+    if (kv_unsaved_edits()) {
+      show(echo);
+      show("# !! Error : the edited sheet holds unsaved changes : SAVe or QUIT first ? ");
       return;
     }
   }

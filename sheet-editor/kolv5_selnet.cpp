@@ -33,61 +33,6 @@ std::vector<INTEGER16> live_segments(tm_file_index_t f, INTEGER16 net) {
 
 }  // namespace
 
-INTEGER16 kv_sel_repl_pin_by_vertex(tm_file_index_t f, INTEGER16 net, INTEGER16 pin, INTEGER16 v,
-                                    INTEGER32* count) {
-  *count = 0;
-  const char* p = " KV_REPL_PINPROP_BY_VERTEX_IN_NET : ";
-  const INTEGER16 n = tm_header_id_max(f, status);
-  if (net < 1 || net > n) {
-    tm_debug("%snet_id invalid : %d\n", p, net);
-    fatal(tm_code_object_id_invalid);
-  }
-  if (pin < 1 || pin > n || v < 1 || v > n || v == pin || !live(f, pin) || !live(f, v)) {
-    tm_debug("%snet_id : %12d invalid : vertex_id : %d    : pinpropfam_id : %d\n", p, net, v, pin);
-    fatal(tm_code_object_id_invalid);
-  }
-  std::vector<INTEGER16> segs;
-  INTEGER16 s = 0;
-  tm_inq_first_net_segment_id(f, net, &s, status);
-  for (; s >= 1 && s <= n; tm_inq_next_net_segment_id(f, &s, status))
-    if (live(f, s)) segs.push_back(s);
-  INTEGER16 found = 0;
-  bool relinked = false;
-  for (INTEGER16 id : segs) {
-    auto* sg = reinterpret_cast<tm_object_segment_rec_t*>(at(f, id));
-    INTEGER16 e1 = sg->vertex1, e2 = sg->vertex2;
-    bool remake = false;
-    for (int k = 0; k < 2; ++k) {
-      INTEGER16& e = k == 0 ? e1 : e2;
-      const INTEGER16 other = k == 0 ? e2 : e1;
-      if (e != pin) continue;
-      if (other == v) {
-        if (found != 0) {
-          tm_debug(
-              " KV_REPL_PINPROP_BY_VERTEX_IN_NET:a:segment_id_found invalid : %d segment_id : %d\n",
-              found, id);
-          fatal(tm_code_object_id_invalid);
-        }
-        found = id;
-      } else {
-        e = v;
-        remake = true;
-      }
-    }
-    if (!remake) {
-      if (e1 != e2) ++*count;
-      continue;
-    }
-    ++*count;
-    tm_set_object_deleted(f, id, true, status);
-    INTEGER16 made = 0;
-    kv_create_new_segment(f, net, e1, e2, &made, status);
-    relinked = true;
-  }
-  if (relinked) kv_set_vertex_to_net(f, v, net, status);
-  return found;
-}
-
 void kv_sel_repl_vertex_by_vertex(tm_file_index_t f, INTEGER16 net, INTEGER16 w, INTEGER16 v) {
   const INTEGER16 n = tm_header_id_max(f, status);
   if (net < 1 || net > n || w < 1 || w > n || v < 1 || v > n || w == v || !live(f, w) ||

@@ -255,39 +255,43 @@ TEST_F(KolvSelect, Move) {
 // TEMPlate PAge changes the page and UNDO gives the old size back; the saved
 // sheet keeps what UNDO left.
 TEST_F(KolvSelect, TemplatePageAndUndo) {
-  kolv("sel", "TEMPlate PAge 9 7\nSAVe\nQUIT\n");
+  kolv("sel", "TEMPlate PAge 9 7\nBYE\n");
   kolv("sel", "LIST OBJ\nQUIT\n");
   const std::string bigger = read_file(dir_.file("sel/list_obj_file"));
   EXPECT_NE(bigger.find("900000"), std::string::npos) << bigger;
-  kolv("sel", "TEMPlate PAge 8.5 6.5\nUNDO\nSAVe\nQUIT\n");
+  kolv("sel", "TEMPlate PAge 8.5 6.5\nUNDO\nBYE\n");
   kolv("sel", "LIST OBJ\nQUIT\n");
   EXPECT_EQ(read_file(dir_.file("sel/list_obj_file")), bigger);
 }
 
 // VIEw SHEet Edit keeps the edited sheet when it holds unsaved changes or
-// when the named sheet is missing: a later SAVe still writes into the
+// when the named sheet is missing: a later save still writes into the
 // edited sheet's own directory.
 TEST_F(KolvSelect, ViewSheetEditKeepsTheEditedSheet) {
   std::filesystem::create_directories(dir_.file("other"));
   kolv("other", "NET STArt 1 1\nNET CONtinue 2 1\nBYE\n");
   kolv("sel",
-       "NET STArt 4 4\nNET CONtinue 5 4\nVIEw SHEet Edit other\nVIEw SHEet Edit missing\n"
-       "SAVe\nVIEw SHEet Edit missing\nVIEw SHEet Edit other\nSTAtus NET\nQUIT\n");
+       "NET STArt 4 4\nNET CONtinue 5 4\nVIEw SHEet Edit missing\nVIEw SHEet Edit other\nBYE\n");
   const std::string j = journal("sel");
-  EXPECT_NE(j.find("# VIEw SHEet \"Edit\"   \"other\"   \n# !! Error : the edited sheet holds "
-                   "unsaved changes : SAVe or QUIT first ? \n"),
-            std::string::npos)
-      << j;
   EXPECT_NE(j.find("# VIEw SHEet \"Edit\"   \"missing\"   \n# !! Error : Sheet not found ? : "
                    "\"missing\" \n"),
             std::string::npos)
       << j;
-  EXPECT_NE(j.find(" VIEw SHEet Edit other \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# VIEw SHEet \"Edit\"   \"other\"   \n# !! Error : the edited sheet holds "
+                   "unsaved changes : SAVe or QUIT first ? \n"),
+            std::string::npos)
+      << j;
   EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
-  // The save went into the edited sheet's directory, as version 2.
+  // BYE saved the edit into the edited sheet's own directory.
   kolv("sel", "LIST OBJ\nQUIT\n");
-  const std::string dump = read_file(dir_.file("sel/list_obj_file"));
-  EXPECT_NE(dump.find("400000"), std::string::npos);
+  EXPECT_NE(read_file(dir_.file("sel/list_obj_file")).find("400000"), std::string::npos);
+  // Without changes the edited sheet is read again from the named one.
+  kolv("sel",
+       "VIEw SHEet Edit other\nSTAtus NET\nSELect AREa ALL Edit 0.9 0.9 1.1 1.1\nSTAtus "
+       "NET\nQUIT\n");
+  const std::string j2 = journal("sel");
+  EXPECT_NE(j2.find(" VIEw SHEet Edit other \n"), std::string::npos) << j2;
+  EXPECT_NE(j2.find("# SEGMENT: "), std::string::npos) << j2;
 }
 
 // VIEw SHEet Context shows another sheet on CONTEXT; POP alternates

@@ -169,7 +169,8 @@ TEST_F(Kolv, KeysFromTheKeyboard) {
 }
 
 TEST_F(Kolv, ThirtyArgumentsTheFileSeesTwentyEight) {
-  write_file(dir_.file("args.cmd"), "HARDCOPY $ARG1 $ARG28 $ARG29\n!echo 'HARDCOPY $ARG29 $ARG30'\nQUIT\n");
+  write_file(dir_.file("args.cmd"),
+             "HARDCOPY $ARG1 $ARG28 $ARG29\n!echo 'HARDCOPY $ARG29 $ARG30'\nQUIT\n");
   std::vector<std::string> args = {"sheet", "args.cmd"};
   for (int i = 1; i <= 31; ++i) args.push_back("a" + std::to_string(i));
   auto r = start(args);
