@@ -247,7 +247,11 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
       " SEArch lib \n"
       "# ACTivate SYMbol nothere \n# !! Error : Component not found ? : \"lib/nothere\" \n"
       " SEArch / \n SEArch lib \n ACTivate SYMbol and2 \n",
-      " INStantiate SYMbol 5.00 5.00 \n SAVE \n",
+      // SAVe runs the sheet check first: the symbols' own INST gives both
+      // instances the same name, so the save is refused (BYE saves).
+      " INStantiate SYMbol 5.00 5.00 \n# CHEck  SHEet  \n",
+      "# !! Error : INSTANCE with same name  : \"inst\" \n",
+      "# SAVE \n# !! 1 Error has been found  ...  \n",
   };
   for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
   EXPECT_EQ(count(e, " ACTivate SYMbol and3 \n"), 50);
