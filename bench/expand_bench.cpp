@@ -2,8 +2,16 @@
 // instances of a block, each with 10 instances of a leaf block, each with N
 // inverters chained on its own nets) into design_fu. The argument is the
 // number of primitive instances. The character pool of the flat design
-// (500,000 characters, every path and name of every record) limits the
-// size: each inverter takes about 55 characters, so about 6,000 is near the top.
+// (500,000 characters, every path and name of every record, a limit of the
+// file format; the savers end the process when it would overflow) bounds
+// the size: each inverter takes about 80 characters of it (its path, its
+// symbol's file path, its pins' paths, its net's path and name, property
+// values) even with the short relative symbol paths used here (the
+// benchmark works inside its own directory). So 6,000 primitive instances is
+// the largest size measured; 10,000 does not fit the format. The counter
+// pool_chars shows how much of the pool a size takes. The wall time holds
+// the toolkit's pause of 10 ms at each open of a link or design file (about
+// four per sheet walked, 111 sheets here); the CPU time is the walk's own.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>
@@ -55,7 +63,9 @@ void BM_Run(benchmark::State& state) {
   const char* t = getenv("TMPDIR");
   std::string tmpl = std::string(t != nullptr && *t != '\0' ? t : "/tmp") + "/x-XXXXXX";
   std::string base = mkdtemp(tmpl.data());
-  std::string top = build(base, static_cast<int>(state.range(0) / 100));
+  char* here = getcwd(nullptr, 0);
+  if (chdir(base.c_str()) != 0) state.SkipWithError("no work directory");
+  std::string top = build(".", static_cast<int>(state.range(0) / 100));
   for (auto _ : state) {
     state.PauseTiming();
     Session s(top);
@@ -68,9 +78,12 @@ void BM_Run(benchmark::State& state) {
     if (fu_sext.max_inst_cur != state.range(0)) state.SkipWithError("not flattened");
   }
   state.SetComplexityN(state.range(0));
+  state.counters["pool_chars"] = static_cast<double>(fu_sext.max_char_cur);
+  if (here != nullptr && chdir(here) != 0) state.SkipWithError("no way back");
+  free(here);
   std::string rm = "rm -rf '" + base + "'";
   if (system(rm.c_str()) != 0) state.SkipWithError("clean-up failed");
 }
-BENCHMARK(BM_Run)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Run)->Arg(1500)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

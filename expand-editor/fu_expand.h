@@ -31,10 +31,26 @@ struct fu_defref_var_rec_t {
   int16_t nb_of_ext_arg;           // arguments after the start-up command file
   tm_string_record_t ext_arg[30];  // $ARG table of top-level lines
   tm_string_record_t top_var[30];  // $VAR table of top-level lines
-  tm_pointreal_t obj_ptr1;
+  tm_pointreal_t obj_ptr1;         // first corner of MARK RECtangle
   tm_pointreal_t obj_ptr2;
-  bool mark_rect_done;
-  bool smash_done;
+  bool mark_rect_done;               // a MARK RECtangle corner is pending
+  bool smash_done;                   // SMAsh ON: selections act on single properties
+  tm_point16_t pick_aperture;        // pixels around a pick
+  bool view_sheet_done;              // the CONTEXT page shows a sheet of VIEw SHEet
+  bool search_done;                  // SEArch set a directory
+  tm_string_record_t search_path;    // put in front of ACTivate SYMbol and VIEw SHEet paths
+  tm_string_record_t act_file_path;  // the activated symbol's path
+  tm_string_record_t act_prop_name;
+  tm_string_record_t act_prop_value;
+  bool act_prop_exist;
+  int16_t act_prop_type;
+  int16_t act_symb_id;
+  bool act_symb_done;  // a symbol has been activated
+  tm_pointreal_t object_cur_origin;
+  tm_point16_t last_pixel_pos;  // pointer position of the last motion event
+  bool disp_pic_area;           // ACTivate SYMbol showed an area
+  tm_pointreal_t pt_pic_area1;
+  tm_pointreal_t pt_pic_area2;
 };
 extern fu_defref_var_rec_t fu_pext;
 
@@ -77,6 +93,34 @@ void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_
 int16_t fu_master_net(uint8_t file_index, int16_t net_id);
 bool fu_found_primitive(uint8_t file_index, int16_t obj_inst_id);
 void fu_copy_string_fu_tm(int32_t str_index, tm_string_record_t* str_out);
+// Opens the current sheet of a directory into `*file_index` (0: a new slot,
+// else that slot is reread), with the checks of the sub-sheet lookup; the
+// hierarchy levels are left as they are.
+void fu_get_first_sheet(tm_string_record_t dirname_in, uint8_t* file_index, bool* sheet_found);
+
+// The name lists of a sheet walk: globals (fu_sext, oldest first), ports and
+// local NET values (newest first). Names compare ignoring case; at most
+// 30000 records are looked at.
+struct fu_port_net_record_t {
+  tm_string_record_t nvalue;
+  int16_t net_id;
+  fu_port_net_record_t* ptrto_prev_rec;
+};
+struct fu_local_net_record_t {
+  tm_string_record_t nvalue;
+  int16_t net_id;
+  fu_local_net_record_t* ptrto_prev_rec;
+};
+void fu_ptrto_global_net_record(tm_string_record_t nvalue,
+                                fu_global_net_record_t** ptrto_global_net, bool* net_found);
+void fu_ptrto_port_net_record(tm_string_record_t nvalue, fu_port_net_record_t* ptrto_last_port_net,
+                              fu_port_net_record_t** ptrto_port_net, bool* net_found);
+void fu_ptrto_local_net_record(tm_string_record_t nvalue,
+                               fu_local_net_record_t* ptrto_last_local_net,
+                               fu_local_net_record_t** ptrto_local_net, bool* net_found);
+// The global whose flat net is `net_ind`.
+void fu_find_global_net_record(int32_t net_ind, fu_global_net_record_t** ptrto_global_net,
+                               bool* net_found);
 
 // ---- Savers of instances, pins, nets, buses, macros and macro pins ----
 void fu_save_inst(uint8_t file_index, int16_t obj_inst_id, tm_string_record_t sim_path,

@@ -209,12 +209,10 @@ struct Walk {
   void path_line() { fu_show("#!!       \"" + path); }
 
   fu_global_net_record_t* find_global(const std::string& name) {
-    int n = 0;
-    for (fu_global_net_record_t* g = fu_sext.ptrto_first_global_net; g != nullptr && n < 30000;
-         g = g->ptrto_next_rec, ++n) {
-      if (!name.empty() && fu_same_blind(fu_text(g->nvalue), name)) return g;
-    }
-    return nullptr;
+    fu_global_net_record_t* g = nullptr;
+    bool found = false;
+    fu_ptrto_global_net_record(fu_rec(name), &g, &found);
+    return g;
   }
 
   fu_global_net_record_t* add_global(const std::string& name) {

@@ -18,21 +18,17 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "fu_expand.h"
+#include "fu_expand_util.h"
+#include "fuln.h"
 #include "tm_interp.h"
 #include "tm_mod0.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
 #include "tm_shell.h"
 
-char top_window_title[512] = "Expand Editor FULN  ";
-char tm_button02_label[] = "SAVE";
-const char* tm_button02_tooltip = "Quit";
 tm_string_record_t init_do_file = {};
 int argc_ofmain = 0;
 char** argv_ofmain = nullptr;
-char fu_cur_dir[512] = ".";
-char fu_cur_sheet_name[512] = "NewSh";
 FILE* fu_fmen = nullptr;
 
 void initialize();
@@ -40,21 +36,18 @@ void finalize();
 void initparam_before();
 void fu_post_init_file_Index_cmd(INTEGER32 file_index);
 void fuln_root(int argc, char** argv);
-[[noreturn]] void fuln_main_quit();
-void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
-                        tm_string_record_t* var_father);
-
-namespace {
-
 int first_time_display_edit = 1;
+int first_time_display_context = 1;
 
-void run_line(const char* text) {
+void fu_run_line(const char* text) {
   tm_string_record_t line = {};
   const size_t n = strnlen(text, tm_string_max_len);
   memcpy(line.char_, text, n);
   line.len = static_cast<INTEGER32>(n);
   fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
 }
+
+namespace {
 
 // ---- Command handlers over the expansion library ----
 
@@ -82,14 +75,46 @@ void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
   fu_pext.save_to_do = bye;
   tm_interp_show(bye ? " BYE " : " QUIT  ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-  fuln_main_quit();
+  // BYE and QUIT end without the simulator's quit request (only the tool
+  // bar's Quit button sends it).
+  motif_main_quit();
 }
+}  // namespace
+
 void fu_bye_cmd(INTEGER16* n, tm_string_record_t* k) {
   end_cmd(n, k, true);
 }
 void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
   end_cmd(n, k, false);
 }
+
+namespace {
+
+#define FU_STEP_HANDLER(NAME)                      \
+  void NAME##_h(INTEGER16*, tm_string_record_t*) { \
+    NAME();                                        \
+  }
+FU_STEP_HANDLER(fu_cursor_up_1st)
+FU_STEP_HANDLER(fu_cursor_left_1st)
+FU_STEP_HANDLER(fu_cursor_down_1st)
+FU_STEP_HANDLER(fu_cursor_right_1st)
+FU_STEP_HANDLER(fu_cursor_up_4st)
+FU_STEP_HANDLER(fu_cursor_left_4st)
+FU_STEP_HANDLER(fu_cursor_down_4st)
+FU_STEP_HANDLER(fu_cursor_right_4st)
+FU_STEP_HANDLER(fu_vptranslate_up_5st)
+FU_STEP_HANDLER(fu_vptranslate_left_5st)
+FU_STEP_HANDLER(fu_vptranslate_down_5st)
+FU_STEP_HANDLER(fu_vptranslate_right_5st)
+FU_STEP_HANDLER(fu_vptranslate_up_20st)
+FU_STEP_HANDLER(fu_vptranslate_left_20st)
+FU_STEP_HANDLER(fu_vptranslate_down_20st)
+FU_STEP_HANDLER(fu_vptranslate_right_20st)
+FU_STEP_HANDLER(fu_vptranslate_up_80st)
+FU_STEP_HANDLER(fu_vptranslate_left_80st)
+FU_STEP_HANDLER(fu_vptranslate_down_80st)
+FU_STEP_HANDLER(fu_vptranslate_right_80st)
+#undef FU_STEP_HANDLER
 
 void fu_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
   tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
@@ -106,63 +131,63 @@ bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
 #define TODO(W1, EXACT, W2, W3, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
-#define TODOT(W1, W2, T, CANON, NK) \
-  { W1, 0, W2, nullptr, T, nullptr, nullptr, CANON, NK }
+#define CMDT(W1, W2, T, H, CANON, NK) \
+  { W1, 0, W2, nullptr, T, H, nullptr, CANON, NK }
 
 // The dispatch table in the order the words are tested.
 const tm_command_t fu_commands[] = {
-    TODO("$CU1", 4, nullptr, nullptr, "$CU1", 1),
-    TODO("$CD1", 4, nullptr, nullptr, "$CD1", 1),
-    TODO("$CL1", 4, nullptr, nullptr, "$CL1", 1),
-    TODO("$CR1", 4, nullptr, nullptr, "$CR1", 1),
-    TODO("$CU4", 4, nullptr, nullptr, "$CU4", 1),
-    TODO("$CD4", 4, nullptr, nullptr, "$CD4", 1),
-    TODO("$CL4", 4, nullptr, nullptr, "$CL4", 1),
-    TODO("$CR4", 4, nullptr, nullptr, "$CR4", 1),
-    TODO("$VPTU5", 6, nullptr, nullptr, "$VPTU5", 1),
-    TODO("$VPTD5", 6, nullptr, nullptr, "$VPTD5", 1),
-    TODO("$VPTL5", 6, nullptr, nullptr, "$VPTL5", 1),
-    TODO("$VPTR5", 6, nullptr, nullptr, "$VPTR5", 1),
-    TODO("$VPTU2", 7, nullptr, nullptr, "$VPTU20", 1),
-    TODO("$VPTD2", 7, nullptr, nullptr, "$VPTD20", 1),
-    TODO("$VPTL2", 7, nullptr, nullptr, "$VPTL20", 1),
-    TODO("$VPTR2", 7, nullptr, nullptr, "$VPTR20", 1),
-    TODO("$VPTU8", 7, nullptr, nullptr, "$VPTU80", 1),
-    TODO("$VPTD8", 7, nullptr, nullptr, "$VPTD80", 1),
-    TODO("$VPTL8", 7, nullptr, nullptr, "$VPTL80", 1),
-    TODO("$VPTR8", 7, nullptr, nullptr, "$VPTR80", 1),
+    CMD("$CU1", 4, nullptr, nullptr, fu_cursor_up_1st_h, "$CU1", 1),
+    CMD("$CD1", 4, nullptr, nullptr, fu_cursor_down_1st_h, "$CD1", 1),
+    CMD("$CL1", 4, nullptr, nullptr, fu_cursor_left_1st_h, "$CL1", 1),
+    CMD("$CR1", 4, nullptr, nullptr, fu_cursor_right_1st_h, "$CR1", 1),
+    CMD("$CU4", 4, nullptr, nullptr, fu_cursor_up_4st_h, "$CU4", 1),
+    CMD("$CD4", 4, nullptr, nullptr, fu_cursor_down_4st_h, "$CD4", 1),
+    CMD("$CL4", 4, nullptr, nullptr, fu_cursor_left_4st_h, "$CL4", 1),
+    CMD("$CR4", 4, nullptr, nullptr, fu_cursor_right_4st_h, "$CR4", 1),
+    CMD("$VPTU5", 6, nullptr, nullptr, fu_vptranslate_up_5st_h, "$VPTU5", 1),
+    CMD("$VPTD5", 6, nullptr, nullptr, fu_vptranslate_down_5st_h, "$VPTD5", 1),
+    CMD("$VPTL5", 6, nullptr, nullptr, fu_vptranslate_left_5st_h, "$VPTL5", 1),
+    CMD("$VPTR5", 6, nullptr, nullptr, fu_vptranslate_right_5st_h, "$VPTR5", 1),
+    CMD("$VPTU2", 7, nullptr, nullptr, fu_vptranslate_up_20st_h, "$VPTU20", 1),
+    CMD("$VPTD2", 7, nullptr, nullptr, fu_vptranslate_down_20st_h, "$VPTD20", 1),
+    CMD("$VPTL2", 7, nullptr, nullptr, fu_vptranslate_left_20st_h, "$VPTL20", 1),
+    CMD("$VPTR2", 7, nullptr, nullptr, fu_vptranslate_right_20st_h, "$VPTR20", 1),
+    CMD("$VPTU8", 7, nullptr, nullptr, fu_vptranslate_up_80st_h, "$VPTU80", 1),
+    CMD("$VPTD8", 7, nullptr, nullptr, fu_vptranslate_down_80st_h, "$VPTD80", 1),
+    CMD("$VPTL8", 7, nullptr, nullptr, fu_vptranslate_left_80st_h, "$VPTL80", 1),
+    CMD("$VPTR8", 7, nullptr, nullptr, fu_vptranslate_right_80st_h, "$VPTR80", 1),
     // A
-    TODO("ACT", 0, "SYM", nullptr, "ACTivate SYMbol", 2),
+    CMD("ACT", 0, "SYM", nullptr, fu_activate_symbol_cmd, "ACTivate SYMbol", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     // B, D
-    TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
+    CMD("BASE", 0, nullptr, nullptr, fu_base_point_cmd, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, fu_bye_cmd, "BYE", 1),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    CMD("DISP", 0, nullptr, nullptr, fu_display_cmd, "DISplay", 1),
     // C
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
     TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
     CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
     // E to H
     CMD("GEN", 0, "DAT", nullptr, fu_generate_data_cmd_h, "GENerate DATa", 2),
-    TODO("GIV", 0, nullptr, nullptr, "GIVe", 1),
-    TODO("G", 1, nullptr, nullptr, "GIVe", 1),
-    TODOT("GRID", nullptr, second_begins_with_o, "GRID", 1),
-    TODO("GRID", 0, "ST", nullptr, "GRID STEp", 2),
-    TODO("HAR", 0, nullptr, nullptr, "HARdcopy", 1),
+    CMD("GIV", 0, nullptr, nullptr, fu_give_cmd, "GIVe", 1),
+    CMD("G", 1, nullptr, nullptr, fu_give_cmd, "GIVe", 1),
+    CMDT("GRID", nullptr, second_begins_with_o, fu_grid_state_cmd, "GRID", 1),
+    CMD("GRID", 0, "ST", nullptr, fu_grid_step_cmd, "GRID STEp", 2),
+    CMD("HAR", 0, nullptr, nullptr, fu_hardcopy_cmd, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     // I, K, L
     CMD("LIST", 0, "OBJ", nullptr, fu_list_obj_cmd, "LIST OBJ", 2),
     // M to O
-    TODO("MARK", 4, "RECT", nullptr, "MARK RECtangle", 2),
-    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
+    CMD("MARK", 4, "RECT", nullptr, fu_mark_rectangle_cmd, "MARK RECtangle", 2),
+    CMD("MARK", 4, nullptr, nullptr, fu_mark_cmd, "MARK", 1),
     // P to R
     CMD("PARAM", 0, nullptr, nullptr, fu_parameter_cmd_h, "PARAMeter", 1),
-    TODO("PLO", 0, nullptr, nullptr, "PLOt", 1),
-    TODO("POP", 0, nullptr, nullptr, "POP", 1),
+    CMD("PLO", 0, nullptr, nullptr, fu_plot_cmd, "PLOt", 1),
+    CMD("POP", 0, nullptr, nullptr, fu_pop_cmd, "POP", 1),
     CMD("PRIMI", 0, nullptr, nullptr, fu_primitive_cmd_h, "PRIMitive", 1),
     CMD("PRO", 0, "INS", nullptr, fu_property_instance_cmd_h, "PROperty INStance", 2),
     CMD("PRO", 0, "NET", nullptr, fu_property_net_cmd_h, "PROperty NET", 2),
@@ -171,35 +196,35 @@ const tm_command_t fu_commands[] = {
     CMD("RUN", 0, nullptr, nullptr, fu_run_cmd_h, "RUN", 1),
     CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
     // S
-    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    CMD("SEA", 0, nullptr, nullptr, fu_search_cmd, "SEArch", 1),
     TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
-    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
-    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
+    CMD("SEL", 0, "OBJ", nullptr, fu_select_object_cmd, "SELect OBJect", 2),
+    CMD("SEL", 0, "PIN", nullptr, fu_select_pin_cmd, "SELect PIN", 2),
     TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
-    TODO("SEN", 0, nullptr, nullptr, "SENd", 1),
+    CMD("SEN", 0, nullptr, nullptr, fu_send_cmd, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
     TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
-    TODOT("SMA", nullptr, second_begins_with_o, "SMAsh", 1),
-    TODOT("SNA", nullptr, second_begins_with_o, "SNAp", 1),
+    CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
+    CMDT("SNA", nullptr, second_begins_with_o, fu_snap_cmd, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
-    TODO("STA", 0, "NET", nullptr, "STAtus NET", 2),
-    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
-    TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
+    CMD("STA", 0, "NET", nullptr, fu_status_net_cmd, "STAtus NET", 2),
+    CMD("STA", 0, "OBJ", nullptr, fu_status_object_cmd, "STAtus OBJect", 2),
+    CMD("STA", 0, "PRO", nullptr, fu_status_prop_cmd, "STAtus PROperty", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     // T, U
     CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),
-    TODOT("TRANS", nullptr, second_begins_with_o, "TRANScript", 1),
-    TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
+    CMDT("TRANS", nullptr, second_begins_with_o, fu_transcript_cmd, "TRANScript", 1),
+    CMD("UNS", 0, "AL", nullptr, fu_unselect_all_cmd, "UNSelect ALL", 2),
     TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
     // V to Z
-    TODO("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
-    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
-    TODO("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
-    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
-    TODO("VIE", 0, "UP", nullptr, "VIEw UP", 2),
+    CMD("VIE", 0, "AL", nullptr, fu_view_all_cmd, "VIEw ALL", 2),
+    CMD("VIE", 0, "AR", nullptr, fu_view_area_cmd, "VIEw AREa", 2),
+    CMD("VIE", 0, "DOW", nullptr, fu_view_down_cmd, "VIEw DOWn", 2),
+    CMD("VIE", 0, "SHE", nullptr, fu_view_sheet_cmd, "VIEw SHEet", 2),
+    CMD("VIE", 0, "UP", nullptr, fu_view_up_cmd, "VIEw UP", 2),
 };
 #undef TODO
-#undef TODOT
+#undef CMDT
 #undef CMD
 
 void cursor_to_base_point() {
@@ -228,34 +253,8 @@ const tm_interp_program_t fu_program = {
     tm_motif_sync,
     nullptr,
     cursor_to_base_point,
-};
-
-// Runs the key-binding command file of the install root, when there is one.
-void run_init_key() {
-  tm_string_record_t path;
-  tm_copy_const("$VELUMORA/fuln/init_key", &path);
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &fu_fmen, &ok);
-  if (!ok || fu_fmen == nullptr) return;
-  fclose(fu_fmen);
-  fu_fmen = nullptr;
-  tm_string_record_t line;
-  tm_copy_const(" DO ", &line);
-  tm_concat_line(&path, &line);
-  tm_concat_sp(&line);
-  tm_array_param_t args;
-  tm_array_param_t vars;
-  tm_interp_empty_params(args);
-  tm_interp_empty_params(vars);
-  fu_process_command(&line, args, vars);
-}
-
-void file_quit_cb(Widget, XtPointer, XtPointer) {
-  fuln_main_quit();
-}
-
-OpenMotif_RefMenuItem menu01_items[] = {
-    {"/File/Quit", &xmPushButtonGadgetClass, 'Q', nullptr, nullptr, file_quit_cb, {}},
+    true,  // each co-process run has its own empty tables
+    true,  // an empty co-process line ends the run
 };
 
 bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
@@ -275,6 +274,10 @@ bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_
 void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father) {
   tm_interp_process_command(loc_str_cmd, arg_father, var_father);
+}
+
+void fu_exec_cmd(char* loc_str_cmd) {
+  tm_interp_exec_cmd(loc_str_cmd);
 }
 
 // ---------------------------------------------------------------------------
@@ -395,6 +398,7 @@ void initialize() {
   tm_interp_empty_params(fu_pext.ext_arg);
   tm_interp_empty_params(fu_pext.top_var);
   tm_interp_register(&fu_program);
+  tm_register_procedure("fu_new_spice_analysis", fu_new_spice_analysis_proc);
   initparam_before();
 
   tm_point16_t size = {0, 0};
@@ -425,7 +429,7 @@ void initialize() {
   }
   XSync(tm_vext.dpy, False);
   xdelayms(50);
-  run_init_key();
+  fu_init_menu_action();
   tm_debug("# INITIALIZE :  FU_INIT_MENU_ACTION    done \n");
 
   // The flat design file of the last RUN stays as it is until RUN writes a
@@ -493,6 +497,8 @@ void initialize() {
   tm_vext.obj_pos = {0, 0};
   tm_inq_snap_state(slot, &tm_iext.snap_state, status);
   tm_cursor_set_pattern(1, status);
+  snprintf(fu_cur_dir, sizeof fu_cur_dir, ".");
+  snprintf(fu_cur_sheet_name, sizeof fu_cur_sheet_name, "NewSh");
   const char* dir = tm_slot_dirname(slot);
   if (dir != nullptr && dir[0] != '\0') {
     char title[1024];
@@ -547,105 +553,4 @@ void finalize() {
   const int warnings = tm_iext.num_warnings + fu_num_warnings;
   printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
   fflush(stdout);
-}
-
-void fuln_main_quit() {
-  motif_main_quit();
-}
-
-// ---------------------------------------------------------------------------
-// Hooks of the shell.
-
-INTEGER32 tm_nmenu_items01 = 1;
-OpenMotif_RefMenuItem* tm_menu_items01 = menu01_items;
-const char* tm_Menu01_tooltip = " File ";
-void menu01_path_cb(Widget, XtPointer, XtPointer) {}
-
-#define FU_EMPTY_MENU(NN)                             \
-  INTEGER32 tm_nmenu_items##NN = 0;                   \
-  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
-  const char* tm_Menu##NN##_tooltip = "";             \
-  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
-FU_EMPTY_MENU(02)
-FU_EMPTY_MENU(03)
-FU_EMPTY_MENU(04)
-FU_EMPTY_MENU(05)
-FU_EMPTY_MENU(11)
-FU_EMPTY_MENU(12)
-FU_EMPTY_MENU(13)
-FU_EMPTY_MENU(14)
-FU_EMPTY_MENU(15)
-FU_EMPTY_MENU(16)
-FU_EMPTY_MENU(17)
-FU_EMPTY_MENU(18)
-FU_EMPTY_MENU(19)
-FU_EMPTY_MENU(21)
-FU_EMPTY_MENU(22)
-FU_EMPTY_MENU(23)
-FU_EMPTY_MENU(24)
-FU_EMPTY_MENU(25)
-FU_EMPTY_MENU(26)
-FU_EMPTY_MENU(27)
-FU_EMPTY_MENU(28)
-FU_EMPTY_MENU(29)
-FU_EMPTY_MENU(30)
-FU_EMPTY_MENU(31)
-FU_EMPTY_MENU(32)
-FU_EMPTY_MENU(33)
-#undef FU_EMPTY_MENU
-
-void tm_open_edit_window_cb(Widget, XtPointer, XtPointer) {}
-
-void tm_save_edit_window_cb(Widget, XtPointer, XtPointer) {
-  run_line(" QUIT ");
-}
-
-void tm_quit_edit_window_cb(Widget, XtPointer, XtPointer) {
-  fuln_main_quit();
-}
-
-void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
-  const INTEGER32 page = motif_tabStack_get_current_page(tm_vext.tabStack);
-  if (page != 0 && page != 1) return;
-  tm_vext.numpage = page;
-  Widget w = tm_vext.drawarea[page];
-  tm_vext.curdrawarea = w;
-  if (page == 0 && tm_vext.file_id_edit > 0 && first_time_display_edit) {
-    tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
-    first_time_display_edit = 0;
-  }
-  Dimension width = 0, height = 0;
-  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-  if (tm_vext.curdrareapixmap != nullptr)
-    XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
-              height, 0, 0);
-}
-
-void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {}
-
-void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
-  if (event->type != KeyPress) return;
-  KeySym ks = NoSymbol;
-  char text[16];
-  XKeyEvent key = event->xkey;
-  XLookupString(&key, text, sizeof text - 1, &ks, nullptr);
-  const bool ctrl = (event->xkey.state & ControlMask) != 0;
-  if (ctrl && (ks == XK_c || ks == XK_C || ks == XK_d || ks == XK_D)) run_line(" QUIT ");
-}
-
-void cmd_activate_cb(Widget, XtPointer, XtPointer) {
-  char* text = XmTextFieldGetString(tm_vext.entrycmd);
-  tm_string_record_t line = {};
-  if (text != nullptr) {
-    const size_t n = strnlen(text, 197);
-    memcpy(line.char_, text, n);
-    line.len = static_cast<INTEGER32>(n);
-    XtFree(text);
-  }
-  for (int i = 0; i < line.len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
-    if (c < 32 || c > 126) line.char_[i] = ' ';
-  }
-  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
-  XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
 }

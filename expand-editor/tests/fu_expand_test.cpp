@@ -731,3 +731,60 @@ TEST_F(ExpandTest, FlatConnectivityMatchesTheHierarchicalVerilog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name-list searches and the first-sheet lookup offered beside the walk.
+TEST_F(ExpandTest, NameListsAndFirstSheet) {
+  fu_global_net_record_t g2{fufix::rec("VDD"), 7, nullptr};
+  fu_global_net_record_t g1{fufix::rec("GND"), 3, &g2};
+  fu_sext.ptrto_first_global_net = &g1;
+  fu_global_net_record_t* g = nullptr;
+  bool found = false;
+  fu_ptrto_global_net_record(fufix::rec("vdd"), &g, &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(g, &g2);
+  fu_ptrto_global_net_record(fufix::rec(""), &g, &found);
+  EXPECT_FALSE(found);
+  fu_find_global_net_record(3, &g, &found);
+  EXPECT_EQ(g, &g1);
+  fu_find_global_net_record(0, &g, &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(g, nullptr);
+  fu_sext.ptrto_first_global_net = nullptr;
+
+  fu_port_net_record_t p1{fufix::rec("A"), 4, nullptr};
+  fu_port_net_record_t p2{fufix::rec("B"), 5, &p1};
+  fu_port_net_record_t* p = nullptr;
+  fu_ptrto_port_net_record(fufix::rec("a"), &p2, &p, &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(p, &p1);
+  fu_ptrto_port_net_record(fufix::rec("A"), nullptr, &p, &found);
+  EXPECT_FALSE(found);
+  fu_local_net_record_t l1{fufix::rec("N1"), 9, nullptr};
+  fu_local_net_record_t* l = nullptr;
+  fu_ptrto_local_net_record(fufix::rec("N2"), &l1, &l, &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(l, nullptr);
+
+  Session s(top);
+  const INTEGER16 errors = tm_vext.num_errors;
+  uint8_t slot = 0;
+  bool sheet = false;
+  fu_get_first_sheet(fufix::rec(top), &slot, &sheet);
+  EXPECT_TRUE(sheet);
+  EXPECT_GE(slot, 1);
+  EXPECT_EQ(tm_vext.num_errors, errors) << s.history();
+  // Reread into the same slot.
+  uint8_t again = slot;
+  fu_get_first_sheet(fufix::rec(top), &again, &sheet);
+  EXPECT_EQ(again, slot);
+  uint8_t none = 0;
+  fu_get_first_sheet(fufix::rec(dir.path() + "/nowhere"), &none, &sheet);
+  EXPECT_FALSE(sheet);
+  EXPECT_EQ(tm_vext.num_errors, errors + 1);
+  EXPECT_TRUE(contains(s.history(),
+                       "!! Error : Sheet of INStance " + dir.path() + "/nowhere  not found ? "));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "fu_fixture.h"
 #include "testsupport.h"
@@ -125,7 +126,7 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
   std::string cmd = "RUN\n";  // refused: nothing set yet
   for (const char* line : settings) cmd += std::string(line) + "\n";
   // An unknown command, one this build does not run, the object list.
-  cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nVIEw ALL\nLIST OBJ\nQUIT\n";
+  cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nSHOw LINk\nLIST OBJ\nQUIT\n";
   write_file(dir_.file("run.cmd"), cmd);
   auto r = start({"top", "run.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
@@ -141,6 +142,277 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
   EXPECT_TRUE(testsupport::file_exists(top + "/list_obj_file"));
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
       << r.out;
+}
+
+const std::string fixtures = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/fixtures";
+
+// The session, mark and grid commands, the default bindings, and a
+// co-process whose lines run with tables of their own.
+TEST_F(Fuln, SessionMarkAndGridCommands) {
+  build(dir_.path());
+  write_file(dir_.file("session.cmd"), read_file(fixtures + "/session.cmd"));
+  write_file(dir_.file("coproc.sh"), read_file(fixtures + "/coproc.sh"));
+  auto r = start({"top", "session.cmd", "lib"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("session.journal", masked(read_file(dir_.path() + "/top/current_session")));
+}
+
+// Views down and up the hierarchy, areas, a sheet and a symbol in the
+// CONTEXT page and POP between them; a RUN after the moves writes the same
+// design as one before them.
+TEST_F(Fuln, ViewsAndHierarchyNavigation) {
+  const std::string top = build(dir_.path());
+  // A symbol drawn by the symbol editor for the CONTEXT page.
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(
+        dir_.file(std::string("lib/and2/") + f),
+        read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/" + f));
+  write_file(dir_.file("view.cmd"), read_file(fixtures + "/view.cmd"));
+  write_file(dir_.file("first.cmd"), std::string(settings[0]) + "\n" + settings[1] + "\n" +
+                                         settings[2] + "\n" + settings[3] + "\n" + settings[4] +
+                                         "\n" + settings[5] + "\nRUN\nQUIT\n");
+  auto r1 = start({"top", "first.cmd"});
+  const std::string first = read_file(top + "/design_fu");
+  auto r = start({"top", "view.cmd", dir_.file("lib")});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("view.journal", masked(read_file(top + "/current_session")));
+  const std::string second = read_file(top + "/design_fu");
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_EQ(second.substr(6), first.substr(6));
+}
+
+// The SPICE link: SENd and GIVe through the request pipe of the top sheet,
+// read by a stand-in reader; names found in the flat design of the last RUN.
+TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
+  fresh_toolkit();
+  const std::string lib = dir_.path() + "/lib";
+  std::filesystem::create_directories(lib);
+  Symbol res{lib + "/res", {{"MODEL", "res"}}, {pin("1", "INOUT"), pin("2", "INOUT")}};
+  Symbol mos{
+      lib + "/mos", {{"MODEL", "mos"}}, {pin("D", "INOUT"), pin("G", "IN"), pin("S", "INOUT")}};
+  Symbol sub{
+      lib + "/sub", {{"MODEL", "sub"}}, {{{"PIN", "A"}, {"PINTYPE", "IN"}, {"IMAC", "'V(*)'"}}}};
+  for (const Symbol* sy : {&res, &mos, &sub}) write_symbol_file(sy->dir);
+  Sheet t;
+  t.symbols = {res, mos, sub};
+  t.nets = {named("IN"), named("OUT"), named("GROUND")};
+  for (int k = 0; k < 6; ++k) t.nets.push_back(named(std::string(90, static_cast<char>('A' + k))));
+  t.instances = {Instance{0, {{"INST", "R1"}}, {on(0), on(1)}},
+                 Instance{1, {{"INST", "M1"}}, {on(1), on(0), on(2)}},
+                 Instance{2, {{"INST", "X1"}}, {on(1)}}};
+  for (int k = 0; k < 6; ++k)
+    t.instances.push_back(Instance{0, {{"INST", "RL" + std::to_string(k)}}, {on(3 + k), on(2)}});
+  const std::string top = dir_.path() + "/top";
+  write_sheet(top, t);
+  // The ids of the nets, as the commands name them.
+  std::vector<int> net_ids;
+  {
+    Session s(top);
+    INTEGER16 fam = 0, net = 0;
+    const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+    for (kv_inq_first_net_id(f, &fam, &net, status); net > 0; kv_inq_next_net_id(f, &net, status))
+      net_ids.push_back(net);
+  }
+  ASSERT_EQ(net_ids.size(), 9u);
+  ASSERT_EQ(mkfifo((top + "/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
+  write_file(dir_.file("reader.sh"),
+             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  std::string cmd =
+      "GIVE\n"
+      "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
+      "SYSTem 'sleep 1'\n"
+      "PRIMitive MODEL\nPROPerty INStance S MODEL INST\nPROPerty PIN S PIN IMAC\nPROPerty NET S "
+      "NET\n"
+      "SEND\n"
+      "SEND a b c d e f g h i j k l m n o p q\n"
+      "SEND PLOT V(1)\n"
+      "SELECT OBJECT EDIT N_" +
+      std::to_string(net_ids[0]) +
+      "\n"
+      "GIVE\n"
+      "RUN\n"
+      "SELECT PIN EDIT R1 1\n"
+      "SELECT OBJECT EDIT N_" +
+      std::to_string(net_ids[0]) +
+      "\n"
+      "SMASH ON\n"
+      "SELECT PIN EDIT M1 D\n"
+      "SELECT PIN EDIT X* A\n"
+      "SELECT PIN EDIT Z* A\n"
+      "STATUS OBJECT\n"
+      "STATUS PROPERTY\n"
+      "STATUS NET\n"
+      "STATUS OBJECT EDIT 12a\n"
+      "STATUS OBJECT EDIT 30001\n"
+      "STATUS OBJECT EDIT 20\n"
+      "STATUS OBJECT X\n"
+      "SELECT OBJECT EDIT I_" +
+      std::to_string(net_ids[0]) +
+      "\n"
+      "GIVE\n"
+      "GIVE DB\n"
+      "UNSELECT ALL\n"
+      "STATUS OBJECT EDIT\n"
+      "STATUS PROPERTY EDIT\n"
+      "SELECT OBJECT EDIT N_" +
+      std::to_string(net_ids[2]) +
+      "\n"
+      "G\n"
+      "UNSELECT ALL\n";
+  for (int k = 3; k < 9; ++k) cmd += "SELECT OBJECT EDIT N_" + std::to_string(net_ids[k]) + "\n";
+  cmd += "GIVE\nSYSTem 'sleep 1'\nQUIT\n";
+  write_file(dir_.file("spice.cmd"), cmd);
+  auto r = start({"top", "spice.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_EQ(read_file(dir_.file("requests.txt")),
+            "PLOT V(1) \n"
+            "plot IN I(R1) ID(M1) V(1:1) \n"
+            "plot DB(IN)  DB(I(R1))  DB(ID(M1))  DB(V(1:1))  \n"
+            "plot 0 \n");
+  std::string j = masked(read_file(top + "/current_session"));
+  for (const std::string& id : {std::to_string(net_ids[0]), std::to_string(net_ids[2])})
+    j = replace_all(j, "N_" + id, "N_<id>");
+  j = replace_all(j, "I_" + std::to_string(net_ids[0]), "I_<id>");
+  for (int k = 3; k < 9; ++k) j = replace_all(j, "N_" + std::to_string(net_ids[k]), "N_<long>");
+  expect_golden("spice.journal", j);
+}
+
+// A new SPICE analysis: the sheet is checked, an old request pipe removed,
+// the netlister run, the circuit file made by its script, the simulator
+// started from the search path with its options and the circuit file (no
+// shell), and the analysis script's lines run as commands. Stand-ins record
+// what they were given.
+TEST_F(Fuln, NewSpiceAnalysis) {
+  const std::string top = build(dir_.path());
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  auto script = [&](const std::string& name, const std::string& body) {
+    write_file(bin + "/" + name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  };
+  script("pevrank", "echo \"$@\" >> " + dir_.file("pevrank.args") +
+                        "\necho '* netlist' > \"$1/spice3file\"\n");
+  script("kolvCreateFileCirDB",
+         "echo \"$@\" >> " + dir_.file("cir.args") + "\necho '.include spice3file' > \"$1.cir\"\n");
+  script("spice", "for a in \"$@\"; do echo \"$a\"; done > " + dir_.file("spice.args") + "\n");
+  script("kolvSpiceAnalysisDB", "echo 'SEARCH analysis'\n");
+  write_file(top + "/Kolv_To_Spice_Fifo", "old");
+  write_file(dir_.file("an.cmd"), "DODIRectbin fu_new_spice_analysis\nSYSTem 'sleep 1'\nQUIT\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
+  o.cwd = dir_.path();
+  o.timeout_seconds = 120;
+  auto r = testsupport::run({fuln(), "top", "an.cmd"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_FALSE(testsupport::file_exists(top + "/Kolv_To_Spice_Fifo"));
+  EXPECT_EQ(read_file(dir_.file("pevrank.args")), "top\n");
+  EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
+  EXPECT_EQ(read_file(dir_.file("spice.args")), "-x\n-w\ntop.cir\n");
+  const std::string j = read_file(top + "/current_session");
+  EXPECT_NE(j.find(" SEArch analysis \n"), std::string::npos) << j;
+
+  // The simulator is a setting; a second launch finds the circuit file.
+  script("myspice", "echo \"$@\" > " + dir_.file("myspice.args") + "\n");
+  o.env["VELUMORA_SPICE"] = "myspice -b";
+  auto r2 = testsupport::run({fuln(), "top", "an.cmd"}, o);
+  EXPECT_EQ(read_file(dir_.file("myspice.args")), "-b top.cir\n") << r2.out;
+  EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
+}
+
+// Keys, buttons and the command entry under xdotool: the default bindings
+// of the function and arrow keys, a rebound key, the "?" completion and
+// Control+D.
+TEST_F(Fuln, KeysFromTheKeyboard) {
+  build(dir_.path());
+  const std::string keys = dir_.file("keys.sh");
+  write_file(
+      keys,
+      "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
+      "sleep 1\n"
+      "xdotool mousemove --window $W 600 500; sleep 0.5\n"
+      "xdotool key ctrl+F4; sleep 0.6\n"
+      "xdotool key alt+F7; sleep 0.6\n"
+      "xdotool key F2; sleep 0.6\n"
+      "xdotool key Up; sleep 0.6\n"
+      "xdotool key F1; sleep 0.6\n"
+      "xdotool click 2; sleep 0.6\n"
+      "xdotool key ctrl+shift+n; sleep 0.6\n"
+      "entry() { xdotool mousemove --window $W 400 16; sleep 0.3; xdotool click --repeat 3 1;"
+      " sleep 0.3; xdotool type \"$1\"; sleep 0.3; xdotool key Return; sleep 0.6; }\n"
+      "entry 'basepoint?'\n"
+      "xdotool key Return; sleep 0.6\n"
+      "entry 'GRID ?'\n"
+      "entry 'BAS?'\n"
+      "xdotool mousemove --window $W 600 500; sleep 0.5\n"
+      "xdotool key ctrl+d\n");
+  write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));
+  auto r = start({"top", "keys.cmd", "keys.sh"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
+}
+
+// A sheet drawn by the sheet editor from a command file: two and2 gates of
+// a symbol drawn by the symbol editor, one wire onto a pin. fuln expands it
+// as the headless driver does.
+TEST_F(Fuln, ASheetDrawnByKolv) {
+  const std::string kv_fixtures = std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures";
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(dir_.file(std::string("lib/and2/") + f), read_file(kv_fixtures + "/and2/" + f));
+  std::filesystem::create_directories(dir_.file("flat"));
+  write_file(dir_.file("draw.cmd"),
+             "ACTivate SYMbol lib/and2\n"
+             "INStantiate SYMbol 1 1\n"
+             "INStantiate SYMbol 2 1\n"
+             "NET STArt 0.5 1.1\n"
+             "NET CONtinue 0.9 1.1\n"
+             "BYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  o.timeout_seconds = 60;
+  auto k =
+      testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
+  ASSERT_TRUE(testsupport::file_exists(dir_.file("flat/sheet.tm"))) << k.out << k.err;
+
+  const char* const kv_settings[] = {"PRIMitive model", "PROPerty INStance S model inst",
+                                     "PROPerty PIN S pin pintype", "PROPerty NET S NET"};
+  // The sheet names its symbol relative to the directory the editors ran in.
+  std::string expected;
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  {
+    Session s(dir_.file("flat"));
+    for (const char* line : kv_settings) s.run(line);
+    s.run("RUN");
+    // The symbol's own placeholder values stay on its instances (the sheet
+    // editor cannot set properties yet): both are named "inst", and the
+    // pin type "pintype" is reported on each of their four pins.
+    EXPECT_EQ(tm_vext.num_errors, 4) << s.history();
+    EXPECT_NE(s.history().find("# ? Error : Invalid Pintype on Pin : \n#  Pin Path : \"/inst/B\" "),
+              std::string::npos)
+        << s.history();
+    EXPECT_EQ(fu_sext.max_inst_cur, 2);
+    EXPECT_EQ(fu_sext.max_pin_cur, 4);
+    expected = read_file(dir_.file("flat/design_fu"));
+  }
+  std::filesystem::current_path(here);
+  std::string cmd;
+  for (const char* line : kv_settings) cmd += std::string(line) + "\n";
+  write_file(dir_.file("run.cmd"), cmd + "RUN\nQUIT\n");
+  std::remove(dir_.file("flat/design_fu").c_str());
+  auto r = start({"flat", "run.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string got = read_file(dir_.file("flat/design_fu"));
+  ASSERT_EQ(got.size(), expected.size()) << read_file(dir_.file("flat/current_session"));
+  EXPECT_EQ(got.substr(6), expected.substr(6));
+  EXPECT_NE(r.out.find("4 errors, 0 warning --"), std::string::npos) << r.out;
 }
 
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {

@@ -1,0 +1,132 @@
+// The expand editor program: what its sources share beside the expansion
+// library (fu_expand.h): the interpreter entry, the drawing pages, the
+// session commands and the front-end's state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fu_expand.h"
+#include "tm_interp.h"
+#include "tm_mod0.h"
+#include "tm_shell.h"
+
+// ---- Interpreter (fuln.cpp) ----
+void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
+                        tm_string_record_t* var_father);
+// Runs a line with the session's top-level tables.
+void fu_run_line(const char* text);
+void fu_exec_cmd(char* loc_str_cmd);
+void fu_expand_cmd(tm_string_record_t* loc_str_cmd);
+void fu_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+[[noreturn]] void fuln_main_quit();
+
+// ---- Drawing pages (fu_darea.cpp) ----
+void fu_update_darea_edit();
+void fu_update_darea_context();
+void fu_expose_darea_edit();
+void fu_expose_darea_context();
+void fu_update_basept_edit_cmd();
+void fu_display_picture_all(uint8_t file_index);
+void fu_display_picture_area(uint8_t file_index, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2,
+                             INTEGER32 y2);
+// Redraws the page that is current (CONTEXT when numpage is not 0).
+void fu_update_current_page();
+
+// Cursor and pan steps of the arrow keys.
+void fu_cursor_up_1st();
+void fu_cursor_left_1st();
+void fu_cursor_down_1st();
+void fu_cursor_right_1st();
+void fu_cursor_up_4st();
+void fu_cursor_left_4st();
+void fu_cursor_down_4st();
+void fu_cursor_right_4st();
+void fu_vptranslate_up_5st();
+void fu_vptranslate_left_5st();
+void fu_vptranslate_down_5st();
+void fu_vptranslate_right_5st();
+void fu_vptranslate_up_20st();
+void fu_vptranslate_left_20st();
+void fu_vptranslate_down_20st();
+void fu_vptranslate_right_20st();
+void fu_vptranslate_up_80st();
+void fu_vptranslate_left_80st();
+void fu_vptranslate_down_80st();
+void fu_vptranslate_right_80st();
+
+// ---- Session, marks and grid commands (fu_session.cpp) ----
+void fu_init_menu_action();
+void fu_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_smash_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_snap_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_transcript_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_mark_rectangle_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_grid_state_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_grid_step_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_hardcopy_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+extern const tm_expand_rule_t fu_expand_rules[];
+
+// ---- Views and hierarchy navigation (fu_view.cpp) ----
+void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_view_up_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// ---- Selection by name (fu_select.cpp) ----
+void fu_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
+// ---- Status listings (fu_status.cpp) ----
+void fu_status_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_status_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+
+// ---- The SPICE link (fu_spice.cpp) ----
+// Sends one request line (the text cut at 504 characters) through the pipe
+// of the top sheet's directory; reports a simulator that is not ready.
+void fu_send_request(char* text);
+void fu_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_give_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// The Spice menu's new analysis: check, netlist, circuit file, simulator
+// (VELUMORA_SPICE, default "spice -x -w", found on the search path, no
+// shell) and the analysis script. DODIRectbin fu_new_spice_analysis runs it.
+void fu_new_spice_analysis();
+void fu_new_spice_analysis_proc(INTEGER16* nargs, tm_string_record_t* args);
+void syserr(const char* text);
+INTEGER16 fu_find_net_rel(tm_string_record_t net_name, fu_net_record_t** net);
+bool fu_find_pin_rel(tm_string_record_t inst_name, tm_string_record_t pin_name,
+                     fu_pin_record_t** pin);
+
+// Gives every property whose visible switch is off the unvisible bit.
+void fu_post_init_file_Index_cmd(INTEGER32 file_index);
+extern const int fu_nexpand_rules;
+
+// ---- Helpers of the command handlers ----
+// A usable file slot (1 to 32).
+inline bool fu_slot_ok(INTEGER32 slot) {
+  return slot >= 1 && slot <= 32;
+}
+// A fixed-point coordinate as the history writes it ("1.00", "0.0").
+std::string fu_real(INTEGER32 v);
+// `head`, then words from..n-1, each followed by a blank.
+std::string fu_words(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from);
+
+// ---- Front-end state ----
+extern FILE* fu_fmen;
+extern char fu_cur_dir[512];
+extern char fu_cur_sheet_name[512];
+extern char fu_cur_symbol_name[512];
+extern char fu_error_message[4096];
+extern INTEGER32 FulnSpice_fifo_fd;  // -10 never opened, -1 the last open failed
+void fu_set_quick_message();
+extern int first_time_display_edit;
+extern int first_time_display_context;
