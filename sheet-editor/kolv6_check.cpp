@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv6_check.h"
 
@@ -118,7 +119,7 @@ void repair_pins(Run& r, const std::string& ref_path) {
       INTEGER16 joining = 0;
       bool replaced = false;
       INTEGER32 nb_valid = 0;
-      kv_repl_pinprop_by_vertex_in_net(f, net, ppf, vertex, &joining, &replaced, &nb_valid);
+      kv_repl_pinprop_by_vertex_in_net(f, net, ppf, vertex, &joining, &replaced, &nb_valid, status);
       if (nb_valid < 1) {
         if (found)
           tm_debug(
@@ -648,95 +649,6 @@ void orphan_vertices(Run& r) {
 }
 
 }  // namespace
-
-void kv_repl_pinprop_by_vertex_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 pinpropfam_id,
-                                      INTEGER16 vertex_id, INTEGER16* segment_id_found,
-                                      bool* vertex_found, INTEGER32* nb_segment_valid) {
-  const char* head = " KV_REPL_PINPROP_BY_VERTEX_IN_NET : ";
-  if (!in_range(f, net_id)) {
-    tm_debug("%snet_id invalid : %d\n", head, net_id);
-    fatal(tm_code_object_id_invalid);
-  }
-  if (at(f, net_id)->object_type != tm_type_net) {
-    tm_debug("%snet_id type : %d\n", head, net_id);
-    tm_debug("  : type(invalid) : %15s\n", tm_type_name(at(f, net_id)->object_type));
-    fatal(tm_code_object_type_invalid);
-  }
-  auto bad = [&](const char* what, INTEGER16 id) {
-    tm_debug("%snet_id : %12d\n", head, net_id);
-    tm_debug("%s%s : %d\n", head, what, id);
-    fatal(tm_code_object_id_invalid);
-  };
-  if (!in_range(f, pinpropfam_id)) bad("pinpropfam_id invalid", pinpropfam_id);
-  if (at(f, pinpropfam_id)->object_type != tm_type_pinpropfam) {
-    tm_debug("%snet_id : %12d\n", head, net_id);
-    tm_debug("%spinpropfam_id type : %d\n", head, pinpropfam_id);
-    tm_debug("  : type(invalid) : %15s\n", tm_type_name(at(f, pinpropfam_id)->object_type));
-    fatal(tm_code_object_type_invalid);
-  }
-  if (tm_gene_deleted(at(f, pinpropfam_id))) bad("DELETED : pinpropfam_id", pinpropfam_id);
-  if (!in_range(f, vertex_id)) bad("vertex_id invalid", vertex_id);
-  if (tm_gene_deleted(at(f, vertex_id))) bad("DELETED : vertex_id", vertex_id);
-  if (vertex_id == pinpropfam_id) {
-    tm_debug("%snet_id : %12d\n", head, net_id);
-    tm_debug("%sinvalid : vertex_id : %d    : pinpropfam_id : %d\n", head, vertex_id,
-             pinpropfam_id);
-    fatal(tm_code_object_id_invalid);
-  }
-  *segment_id_found = 0;
-  *vertex_found = false;
-  *nb_segment_valid = 0;
-  const INTEGER16 g = kv_net_graphics_id(f, net_id);
-  if (!in_range(f, g)) return;
-  // The segments present at the start; those made anew are appended after.
-  std::vector<INTEGER16> segs;
-  for (INTEGER16 k = at(f, g)->child1; in_range(f, k); k = at(f, k)->following)
-    if (!tm_gene_deleted(at(f, k))) segs.push_back(k);
-  auto found_one = [&](INTEGER16 s, const char* tag) {
-    if (*segment_id_found != 0) {
-      tm_debug(" KV_REPL_PINPROP_BY_VERTEX_IN_NET%ssegment_id_found invalid : %d segment_id : %d\n",
-               tag, *segment_id_found, s);
-      fatal(tm_code_object_id_invalid);
-    }
-    *segment_id_found = s;
-  };
-  for (INTEGER16 s : segs) {
-    auto* sr = rec<tm_object_segment_rec_t>(f, s);
-    INTEGER16 e1 = sr->vertex1, e2 = sr->vertex2;
-    bool again = false;
-    if (e1 == pinpropfam_id) {
-      if (e2 == vertex_id) {
-        found_one(s, ":a:");
-      } else {
-        *vertex_found = true;
-        e1 = vertex_id;
-        again = true;
-      }
-    }
-    if (e2 == pinpropfam_id) {
-      if (e1 == vertex_id) {
-        found_one(s, " :b:");
-      } else {
-        *vertex_found = true;
-        e2 = vertex_id;
-        again = true;
-      }
-    }
-    if (again) {
-      const int8_t width = sr->line_width;
-      tm_set_object_deleted(f, s, true, status);
-      const char keep = kv_pext.cur_net_width;
-      kv_pext.cur_net_width = width;
-      INTEGER16 made = 0;
-      kv_create_new_segment(f, net_id, e1, e2, &made, status);
-      kv_pext.cur_net_width = keep;
-      if (made != 0) ++*nb_segment_valid;
-    } else if (e1 != e2) {
-      ++*nb_segment_valid;
-    }
-  }
-  if (*vertex_found) kv_set_vertex_to_net(f, vertex_id, net_id, status);
-}
 
 void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_vext.num_errors = 0;
