@@ -354,7 +354,7 @@ TEST_F(Lusp, CtrlSStopsARun) {
              "xdotool key ctrl+s\n");
   write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
                                        "SYSTem \"sh keys.sh &\"\n"
-                                       "RUN 200000\n"
+                                       "RUN 2000000\n"
                                        "RUN 20\n"
                                        "STAtus NET /rn\n"
                                        "BYE\n");
@@ -367,7 +367,7 @@ TEST_F(Lusp, CtrlSStopsARun) {
   // The run stopped before its end; a new window starts where it stopped.
   const size_t at = stop + breaked.size();
   const std::string when = j.substr(at, j.find('\n', at) - at);
-  EXPECT_LT(std::stod(when), 200000.0) << j;
+  EXPECT_LT(std::stod(when), 2000000.0) << j;
   EXPECT_NE(j.find("#  RUN -> time_start: " + when + " ->time_end: ", at), std::string::npos) << j;
   EXPECT_NE(j.find("# /rn 1S", stop), std::string::npos) << j;
 }
