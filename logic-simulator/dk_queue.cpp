@@ -82,8 +82,24 @@ void dk_net_chain_insert(fu_event_rec_t* rec) {
         break;
       }
     if (after == nullptr) {
-      after = tail;
-      while (after != nullptr && after->time >= rec->time) after = after->net_previous;
+      // The last earlier one: from the net's tail back through its chain,
+      // or from rec back through the queue to the first event of the net,
+      // whichever gets there first (both walks stop at the same event), so
+      // that a clock block's interleaved forces are placed in linear time.
+      fu_event_rec_t* c = tail;
+      fu_event_rec_t* q = rec->previous;
+      for (;;) {
+        if (c == nullptr || c->time < rec->time) {
+          after = c;
+          break;
+        }
+        if (q == nullptr || q->net == rec->net) {
+          after = q;
+          break;
+        }
+        c = c->net_previous;
+        q = q->previous;
+      }
     }
   }
   rec->net_previous = after;

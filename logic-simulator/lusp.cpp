@@ -26,6 +26,23 @@ char dk_error_message[4096] = {};
 void initialize();
 void finalize();
 void lusp_root(int argc, char** argv);
+void dk_set_result_layout();
+void dk_update_darea_edit();
+void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
+bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
+void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_cursor_up_1st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_left_1st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_down_1st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_right_1st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_up_4st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_left_4st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_down_4st(INTEGER16*, tm_string_record_t*);
+void dk_cursor_right_4st(INTEGER16*, tm_string_record_t*);
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
@@ -252,6 +269,14 @@ bool list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
 // The dispatch table in test order; entries without a handler answer that
 // the command is not available in this build.
 const tm_command_t dk_commands[] = {
+    CMD("$CU1", 4, nullptr, nullptr, dk_cursor_up_1st, "$CU1", 1),
+    CMD("$CL1", 4, nullptr, nullptr, dk_cursor_left_1st, "$CL1", 1),
+    CMD("$CD1", 4, nullptr, nullptr, dk_cursor_down_1st, "$CD1", 1),
+    CMD("$CR1", 4, nullptr, nullptr, dk_cursor_right_1st, "$CR1", 1),
+    CMD("$CU4", 4, nullptr, nullptr, dk_cursor_up_4st, "$CU4", 1),
+    CMD("$CL4", 4, nullptr, nullptr, dk_cursor_left_4st, "$CL4", 1),
+    CMD("$CD4", 4, nullptr, nullptr, dk_cursor_down_4st, "$CD4", 1),
+    CMD("$CR4", 4, nullptr, nullptr, dk_cursor_right_4st, "$CR4", 1),
     CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
     TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
@@ -261,14 +286,14 @@ const tm_command_t dk_commands[] = {
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    CMD("DISP", 0, nullptr, nullptr, dk_display_cmd, "DISplay", 1),
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
     TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
     TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
     CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
     TODO("GRID", 0, "ST", nullptr, "GRID STEp", 2),
     TODO("GRID", 0, nullptr, nullptr, "GRID", 1),
-    TODO("HAR", 0, nullptr, nullptr, "HARDcopy", 1),
+    CMD("HAR", 0, nullptr, nullptr, dk_hardcopy_cmd, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
     CMD("FORG", 0, nullptr, nullptr, dk_forget_cmd, "FORGet", 1),
@@ -276,14 +301,14 @@ const tm_command_t dk_commands[] = {
     CMDT("LIST", "OBJ", list_obj_test, "LIST OBJ", 2),
     CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
     TODO("MARK", 4, "RECT", nullptr, "MARK RECtangle", 2),
-    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
+    CMD("MARK", 4, nullptr, nullptr, dk_mark_cmd, "MARK", 1),
     CMD("MOV", 0, "SIG", nullptr, dk_move_signal_cmd, "MOVe SIGnal", 2),
     CMD("POP", 0, nullptr, nullptr, dk_pop_cmd, "POP", 1),
     CMD("PER", 0, "LIS", nullptr, dk_period_list_cmd, "PERiod LISt", 2),
     CMD("PER", 0, "TRA", nullptr, dk_period_trace_cmd, "PERiod TRAce", 2),
     CMD("PROB", 0, nullptr, nullptr, dk_probe_cmd, "PROBe", 1),
-    TODO("PLO", 0, "SHE", nullptr, "PLOt SHEet", 2),
-    TODO("PLO", 0, "TRA", nullptr, "PLOt TRAce", 2),
+    CMD("PLO", 0, "SHE", nullptr, dk_plot_sheet_cmd, "PLOt SHEet", 2),
+    CMD("PLO", 0, "TRA", nullptr, dk_plot_trace_cmd, "PLOt TRAce", 2),
     CMD("REGEN", 0, nullptr, nullptr, dk_regenerate_cmd, "REGENerate", 1),
     CMDV("READ", tm_interp_readln_cmd, "READln"),
     CMD("RES", 0, "SIM", "TIM", dk_reset_sim_time_cmd, "RESet SIM TIMe", 3),
@@ -293,7 +318,7 @@ const tm_command_t dk_commands[] = {
     CMD("SAV", 0, "STA", nullptr, dk_save_state_cmd, "SAVe STAte", 2),
     CMD("SCA", 0, "TRA", "TIM", dk_scale_trace_time_cmd, "SCAle TRAce TIMe", 3),
     CMD("SCA", 0, "USE", "UNI", dk_scale_user_unit_cmd, "SCAle USEr UNIt", 3),
-    TODO("SEA", 0, nullptr, nullptr, "SEArch", 1),
+    CMD("SEA", 0, nullptr, nullptr, dk_search_cmd, "SEArch", 1),
     TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
     TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
     TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
@@ -315,7 +340,7 @@ const tm_command_t dk_commands[] = {
     CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
     CMD("TIM", 0, "IND", nullptr, dk_timing_index_cmd, "TIMing INDex", 2),
     CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
-    TODO("TRANS", 0, nullptr, nullptr, "TRANScript", 1),
+    {"TRANS", 0, nullptr, nullptr, dk_transcript_test, dk_transcript_cmd, nullptr, "TRANScript", 1},
     CMD("UPD", 0, nullptr, nullptr, dk_update_cmd, "UPDAte", 1),
     TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
     TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
@@ -359,6 +384,144 @@ const tm_interp_program_t dk_program = {
     nullptr,
     nullptr,
 };
+
+// The run loop looks for Ctrl+S and Ctrl+B among the queued events: every
+// window of the program takes key events, so that the keys reach the queue
+// wherever the pointer stands while a run keeps the main loop waiting.
+void select_interrupt_keys(Window w, int depth) {
+  if (tm_vext.dpy == nullptr || w == 0 || depth > 64) return;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(tm_vext.dpy, w, &a) != 0)
+    XSelectInput(tm_vext.dpy, w, a.your_event_mask | KeyPressMask | KeyReleaseMask);
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(tm_vext.dpy, w, &root, &parent, &kids, &n) == 0) return;
+  for (unsigned int i = 0; i < n; ++i) select_interrupt_keys(kids[i], depth + 1);
+  if (kids != nullptr) XFree(kids);
+}
+
+// The default key and button bindings (function keys plain, release,
+// Shift, Shift release, Ctrl, Ctrl release, Alt, Alt release, named as the
+// binding table names them: f1us, f1uc, f1ua for the modified releases; the arrows;
+// the Ctrl letters; the mouse buttons).
+const char* const default_bindings[][2] = {
+    {"f1", "MARK RECT "},
+    {"f1u", "SELECT AREA ALL  "},
+    {"f1s", "MARK RECT "},
+    {"f1us", "SELECT AREA INST "},
+    {"f1c", "MARK RECT "},
+    {"f1uc", "SELECT AREA VERTEX "},
+    {"f1a", "MARK RECT "},
+    {"f1ua", "SELECT AREA FRAME  "},
+    {"f2", "UNSELECT ALL  "},
+    {"f2s", "MARK RECT "},
+    {"f2us", "UNSELECT AREA ALL  "},
+    {"f2c", "MARK RECT "},
+    {"f2uc", "UNSELECT AREA INST "},
+    {"f2a", "MARK RECT "},
+    {"f2ua", "UNSELECT AREA VERTEX "},
+    {"f3", "MARK RECT "},
+    {"f3u", "SELECT AREA PROPERTY "},
+    {"f3s", "CHANGE PROPERTY POSITION "},
+    {"f3c", "CHANGE PROPERTY SWITCH VISIBLE "},
+    {"f3a", "CHANGE PROPERTY SWITCH NOVISIBLE "},
+    {"f4", "VIEW WINDOW TRACE "},
+    {"f4s", "COMMAND \"SCALE TRACE TIME \" "},
+    {"f4c", "SNAP ON "},
+    {"f4a", "SNAP OFF "},
+    {"f5", "VIEW WINDOW LIST "},
+    {"f5s", "COMMAND \"PROBE \"  "},
+    {"f5c", "SMASH OFF "},
+    {"f5a", "POP "},
+    {"f6", "COMMAND \"VIEW TIME TRACE \" "},
+    {"f6s", "STATUS NET "},
+    {"f6c", "STATUS OBJ "},
+    {"f6a", "RESET SIM TIME "},
+    {"f7", "COMMAND \"VIEW TIME LIST \" "},
+    {"f7s", "STATUS PROPERTY "},
+    {"f7c", "CHECK SHEET "},
+    {"f7a", "SMASH ON "},
+    {"f8", "VIEW DOWN "},
+    {"f8s", "COMMAND \"SCALE USER UNIT \"  "},
+    {"f8c", "COMMAND \"HISTORY \"  "},
+    {"f8a", "MARK "},
+    {"f9", "VIEW UP "},
+    {"f9s", "UPDATE List "},
+    {"f9c", "BYE "},
+    {"f9a", "QUIT "},
+    {"f10", "LIST Binary "},
+    {"f10s", "UPDATE TRACE "},
+    {"f10c", "REGEN LIST "},
+    {"f10a", "REGEN TRACE "},
+    {"f11", "TRACE "},
+    {"f11s", "BASEPoint "},
+    {"f11c", "MARK "},
+    {"f11uc", "MOVe SIGnal List "},
+    {"f11a", "MARK "},
+    {"f11ua", "MOVe SIGnal Trace "},
+    {"f12", "MARK RECT "},
+    {"f12u", "VIEW AREA "},
+    {"f12s", "VIEW ALL "},
+    {"f12c", "DISPLAY ON "},
+    {"f12a", "DISPLAY OFF "},
+    {"au", "$CU1 "},
+    {"aus", "$VPTU5 "},
+    {"auc", "$CU4 "},
+    {"aua", "$VPTU20 "},
+    {"al", "$CL1 "},
+    {"als", "$VPTL5 "},
+    {"alc", "$CL4 "},
+    {"ala", "$VPTL20 "},
+    {"ad", "$CD1 "},
+    {"ads", "$VPTD5 "},
+    {"adc", "$CD4 "},
+    {"ada", "$VPTD20 "},
+    {"ar", "$CR1 "},
+    {"ars", "$VPTR5 "},
+    {"arc", "$CR4 "},
+    {"ara", "$VPTR20 "},
+    {"cntl_n", "QUIT "},
+    {"cntl_q", "QUIT "},
+    {"cntl_r", " "},
+    {"cntl_u", " "},
+    {"cntl_y", "BYE "},
+    {"b1", "MARK RECTANGLE "},
+    {"b1u", "VIEW AREA "},
+    {"b2", "$DM1 "},
+    {"b2u", "$XIM "},
+    {"b3", "MARK RECTANGLE "},
+    {"b3u", "SELECT AREA ALL "},
+};
+
+// The bindings, then the install root's key-binding file. The bindings are
+// set whether or not the journal could be opened.
+void dk_init_menu_action() {
+  tm_empty_key_bindings();
+  for (const auto& b : default_bindings) {
+    tm_string_record_t name = {}, action = {};
+    tm_copy_const(b[0], &name);
+    tm_copy_const(b[1], &action);
+    bool ok = false;
+    tm_set_key_action(&name, &action, &ok);
+    if (!ok) tm_debug(" DK_INIT_MENU_ACTION : key name refused : %s\n", b[0]);
+  }
+  tm_string_record_t path = {};
+  tm_copy_const("$VELUMORA/lusp/init_key", &path);
+  tm_debug("!!! init_key  file  \"%.*s\" \n", path.len, path.char_);
+  FILE* f = nullptr;
+  bool ok = false;
+  tm_popen_file(&path, 'r', true, &f, &ok);
+  if (!ok || f == nullptr) return;
+  fclose(f);
+  tm_string_record_t line = {};
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(&path, &line);
+  tm_concat_sp(&line);
+  dk_array_param_t args, vars;
+  tm_interp_empty_params(args);
+  tm_interp_empty_params(vars);
+  dk_process_command(&line, args, vars);
+}
 
 // Opens a log for writing: a creating open first (0660), then the stream.
 FILE* open_log(const std::string& path, FILE* reuse) {
@@ -469,6 +632,11 @@ void initialize() {
   }
   // The run loop polls the display for Ctrl+S and Ctrl+B.
   dk_find_key_event = tm_find_event;
+  tm_vext.display_on = true;
+  dk_set_result_layout();
+  dk_result_page_hook = dk_update_darea_edit;
+  if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
+    select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);
   tm_concat_const("/current_session", &tm_vext.cursessname);
   bool ok = false;
@@ -478,8 +646,10 @@ void initialize() {
     printf("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
            tm_vext.cursessname.len, tm_vext.cursessname.char_);
     exit_status = 19;
+    dk_init_menu_action();
     return;
   }
+  dk_init_menu_action();
 
   // Delay choice.
   tm_string_record_t delay;

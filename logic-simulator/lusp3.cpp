@@ -660,11 +660,7 @@ void column_bus(fu_bus_rec_t* bus, int depth) {
 }
 
 void cursor_to(fu_signal_rec_t* s, INTEGER32 t) {
-  fu_list_state_rec_t* c = s->list_state_cur != nullptr ? s->list_state_cur : s->list_state;
-  if (c == nullptr) return;
-  while (c->previous != nullptr && c->time > t) c = c->previous;
-  while (c->next != nullptr && c->next->time <= t) c = c->next;
-  s->list_state_cur = c;
+  dk_signal_cursor_to(s, t);
 }
 
 void cursor_bus_to(fu_bus_rec_t* bus, INTEGER32 t, int depth) {
@@ -812,6 +808,23 @@ void dk_update_column_list(fu_bus_rec_t* upto) {
     column_bus_entry(s, 0);
     if (upto != nullptr && s->bus == upto) return;
     gap_after(s);
+  }
+}
+
+INTEGER32 dk_list_get_nextime(INTEGER32 t) {
+  return list_next_time(t);
+}
+
+std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t) {
+  return letters_of(s, t);
+}
+
+void dk_list_cursors_to(INTEGER32 t) {
+  for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
+    if (s->sig_bus)
+      cursor_bus_to(s->bus, t, 0);
+    else
+      cursor_to(s, t);
   }
 }
 

@@ -117,8 +117,43 @@ void dk_move_signal_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_pop_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
+// Moves a signal's result cursor to the state valid at a time.
+void dk_signal_cursor_to(fu_signal_rec_t* s, INTEGER32 t);
+
+// The TRACE rows and waveforms, drawn through a painter: the Result page
+// on the screen (pixels, y down) or the plot file (plotter units, y up).
+struct dk_trace_painter {
+  virtual ~dk_trace_painter() = default;
+  virtual void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32 color,
+                    INTEGER16 style) const = 0;
+  virtual void text(int64_t x, int64_t y, const std::string& text) const = 0;
+  virtual void grid(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int columns,
+                    int rows) const = 0;
+};
+struct dk_trace_layout {
+  int64_t x_first;            // x of the window's start
+  int64_t width;              // waveform width N
+  int64_t half;               // offset of the levels 0 and 1 from a row's middle
+  int up;                     // +1 when y grows upwards, -1 when it grows downwards
+  INTEGER16 rows;             // rows shown from trace_cur_row
+  int64_t row_y0, row_pitch;  // middle of the first row shown, and the step
+  int64_t name_x, name_y0, name_pitch;
+  int64_t label_y;  // the time labels
+};
+void dk_update_row_trace(fu_bus_rec_t* upto);
+void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);
+// Writes the TRACE page as a plot file; false when it cannot be opened.
+bool dk_plot_pcl_trace(const std::string& path, bool turned);
+void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
 // What draws the Result page again (none while the program has no page).
 extern void (*dk_result_page_hook)();
+
+// The LIST rows: the next row time in change mode, a signal's letters at a
+// time (none before its first record), every LIST cursor moved to a time.
+INTEGER32 dk_list_get_nextime(INTEGER32 t);
+std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t);
+void dk_list_cursors_to(INTEGER32 t);
 
 // The list file writers (the LIST columns laid out first).
 extern FILE* dk_wli;

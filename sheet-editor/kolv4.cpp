@@ -5,7 +5,9 @@
 
 #include <Xm/Xm.h>
 
+#include "kolv1_select.h"
 #include "kolv5.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv6_check.h"
 
@@ -97,9 +99,9 @@ const tm_command_t kv_commands[] = {
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    TODO("DEL", 0, nullptr, nullptr, "DELete", 1),
+    CMD("DEL", 0, nullptr, nullptr, kv_delete_cmd, "DELete", 1),
     CMD("DISC", 0, nullptr, nullptr, kv_disconnect_cmd, "DISConnect", 1),
-    TODO("DISP", 0, nullptr, nullptr, "DISplay", 1),
+    CMD("DISP", 0, nullptr, nullptr, kv_display_cmd, "DISplay", 1),
     // C
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
     TODO("COP", 0, nullptr, nullptr, "COPy", 1),
@@ -118,67 +120,67 @@ const tm_command_t kv_commands[] = {
     TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
     TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
     TODO("EDI", 0, "PRO", nullptr, "EDIt PROperty", 2),
-    TODO("FLI", 0, nullptr, nullptr, "FLIp", 1),
+    CMD("FLI", 0, nullptr, nullptr, kv_flip_cmd, "FLIp", 1),
     CMD("GEN", 0, "DAT", nullptr, kv_generate_data_cmd, "GENerate DATa", 2),
     CMD("GEN", 0, "SCR", nullptr, kv_generate_script_cmd, "GENerate SCRipt", 2),
-    TODOT("GHO", second_begins_with_o, "GHOst", 1),
+    TEST("GHO", second_begins_with_o, kv_ghost_state_cmd, "GHOst", 1),
     CMD("GIV", 0, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
     CMD("G", 1, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
-    TODOT("GRID", second_begins_with_o, "GRID", 1),
-    TODO("GRID", 0, "STE", nullptr, "GRID STEp", 2),
-    TODO("HAR", 0, nullptr, nullptr, "HARDcopy", 1),
+    TEST("GRID", second_begins_with_o, kv_grid_state_cmd, "GRID", 1),
+    CMD("GRID", 0, "STE", nullptr, kv_grid_step_cmd, "GRID STEp", 2),
+    CMD("HAR", 0, nullptr, nullptr, kv_hardcopy_cmd, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     // I, K, L
     CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
     CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
     // M to O
-    TODO("MARK", 4, "RECT", nullptr, "MARK RECTangle", 2),
-    TODO("MARK", 4, nullptr, nullptr, "MARK", 1),
-    TODO("MOVE", 0, nullptr, nullptr, "MOVe", 1),
+    CMD("MARK", 4, "RECT", nullptr, kv_mark_rectangle_cmd, "MARK RECTangle", 2),
+    CMD("MARK", 4, nullptr, nullptr, kv_mark_cmd, "MARK", 1),
+    CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
     CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
     CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
     TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),
-    TODO("OWN", 0, nullptr, nullptr, "OWNer", 1),
+    CMD("OWN", 0, nullptr, nullptr, kv_owner_cmd, "OWNer", 1),
     // P to R
     CMD("PLO", 0, nullptr, nullptr, kv_plot_cmd, "PLOt", 1),
-    TODO("POP", 0, nullptr, nullptr, "POP", 1),
+    CMD("POP", 0, nullptr, nullptr, kv_pop_cmd, "POP", 1),
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
     CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
     CMD("REPL", 0, nullptr, nullptr, kv_replace_cmd, "REPlace", 1),
-    TODO("ROTA", 0, nullptr, nullptr, "ROTate", 1),
+    CMD("ROTA", 0, nullptr, nullptr, kv_rotate_cmd, "ROTate", 1),
     CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
     // S
     CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
     CMD("SEA", 0, nullptr, nullptr, kv_search_cmd, "SEArch", 1),
-    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
-    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
-    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
-    TODO("SEL", 0, "NET", nullptr, "SELect NET", 2),
-    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    CMD("SEL", 0, "ARE", nullptr, kv_select_area_cmd, "SELect AREa", 2),
+    CMD("SEL", 0, "OBJ", nullptr, kv_select_object_cmd, "SELect OBJect", 2),
+    CMD("SEL", 0, "PIN", nullptr, kv_select_pin_cmd, "SELect PIN", 2),
+    CMD("SEL", 0, "NET", nullptr, kv_select_net_cmd, "SELect NET", 2),
+    CMD("SEL", 0, "PRO", nullptr, kv_select_prop_cmd, "SELect PROperty", 2),
     CMD("SEN", 0, nullptr, nullptr, kv_send_cmd, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
     CMD("SHO", 0, "LIN", nullptr, kv_show_link_cmd, "SHOw LINk", 2),
-    TODOT("SMA", second_begins_with_o, "SMAsh", 1),
-    TODOT("SNA", second_begins_with_o, "SNAp", 1),
+    TEST("SMA", second_begins_with_o, kv_smash_cmd, "SMAsh", 1),
+    TEST("SNA", second_begins_with_o, kv_snap_cmd, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
-    TODO("STA", 0, "NET", nullptr, "STAtus NET", 2),
-    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
-    TODO("STA", 0, "PRO", nullptr, "STAtus PROperty", 2),
+    CMD("STA", 0, "NET", nullptr, kv_status_net_cmd, "STAtus NET", 2),
+    CMD("STA", 0, "OBJ", nullptr, kv_status_object_cmd, "STAtus OBJect", 2),
+    CMD("STA", 0, "PRO", nullptr, kv_status_prop_cmd, "STAtus PROperty", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     // T, U
     CMD("TEMP", 0, "DOT", nullptr, kv_template_dot_cmd, "TEMPlate DOT", 2),
     CMD("TEMP", 0, "NET", nullptr, kv_template_net_cmd, "TEMPlate NET", 2),
-    TODO("TEMP", 0, "PA", nullptr, "TEMPlate PAge", 2),
+    CMD("TEMP", 0, "PA", nullptr, kv_template_page_cmd, "TEMPlate PAge", 2),
     TODO("TEM", 0, "PRO", nullptr, "TEMplate PROperty", 2),
-    TODOT("TRANS", second_begins_with_o, "TRANScript", 1),
+    TEST("TRANS", second_begins_with_o, kv_transcript_cmd, "TRANScript", 1),
     CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
     CMD("UPD", 0, nullptr, nullptr, kv_update_cmd, "UPDate", 1),
-    TODO("UNS", 0, "AL", nullptr, "UNSelect ALl", 2),
-    TODO("UNS", 0, "AR", nullptr, "UNSelect ARea", 2),
+    CMD("UNS", 0, "AL", nullptr, kv_unselect_all_cmd, "UNSelect ALl", 2),
+    CMD("UNS", 0, "AR", nullptr, kv_unselect_area_cmd, "UNSelect ARea", 2),
     // V to Z
-    TODO("VIE", 0, "AL", nullptr, "VIEw ALl", 2),
-    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
-    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
+    CMD("VIE", 0, "AL", nullptr, kv_view_all_cmd, "VIEw ALl", 2),
+    CMD("VIE", 0, "AR", nullptr, kv_view_area_cmd, "VIEw AREa", 2),
+    CMD("VIE", 0, "SHE", nullptr, kv_view_sheet_cmd, "VIEw SHEet", 2),
 };
 #undef CMD
 #undef TODO
@@ -286,6 +288,13 @@ void kv_interp_register() {
   tm_interp_register(&kv_program);
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
   tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
+  tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
+  tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
+  tm_register_procedure("kv_ghost_step_at", kv_ghost_step_at);
+  tm_register_procedure("kv_page_checksum", kv_page_checksum);
+  tm_register_procedure("kv_page_image", kv_page_image);
+  tm_register_procedure("kv_show_base_point", kv_show_base_point);
+  tm_register_procedure("kv_show_selection_bounds", kv_show_selection_bounds);
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,

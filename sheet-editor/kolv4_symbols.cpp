@@ -809,6 +809,19 @@ bool union_children(tm_file_index_t f, INTEGER16 id, tm_boundsreal_t* box) {
   return met;
 }
 
+// Sets a box with its undo element, so that UNDO and REDO give back every
+// box a recomputation made, the copied and widened ones included.
+void set_box(tm_file_index_t f, INTEGER16 id, const tm_boundsreal_t& box) {
+  const tm_boundsreal_t old = at(f, id)->bounds;
+  kv_record_bounds(f, id, old, box);
+  at(f, id)->bounds = box;
+}
+
+tm_boundsreal_t widened(tm_boundsreal_t b, const tm_boundsreal_t& c, tm_pointreal_t o) {
+  kv_widen_box(&b, c, o);
+  return b;
+}
+
 }  // namespace
 
 void kv_compute_set_new_object_bounds(tm_file_index_t f, INTEGER16 id, STATUS_T* st) {
@@ -863,22 +876,23 @@ void kv_compute_set_new_symbol_bounds(tm_file_index_t f, INTEGER16 symbol, STATU
   INTEGER16 pin = 0, ppf = 0;
   kv_inq_symbol_first_pin_id(f, symbol, &pin, &ppf, st);
   while (in_range(f, pin) && in_range(f, ppf)) {
-    at(f, ppf)->bounds = at(f, pin)->bounds;
+    set_box(f, ppf, at(f, pin)->bounds);
     kv_inq_symbol_next_pin_id(f, &pin, &ppf, st);
   }
   kv_compute_set_new_object_bounds(f, spins, st);
-  at(f, init_pins)->bounds = at(f, spins)->bounds;
+  set_box(f, init_pins, at(f, spins)->bounds);
   INTEGER16 graphics = 0, propfam = 0;
   kv_inq_graphics_property_id(f, body, &graphics, &propfam, st);
   kv_compute_set_new_object_bounds(f, graphics, st);
-  kv_widen_box(&at(f, graphics)->bounds, at(f, spins)->bounds, at(f, spins)->origin);
+  set_box(f, graphics,
+          widened(at(f, graphics)->bounds, at(f, spins)->bounds, at(f, spins)->origin));
   kv_compute_set_new_object_bounds(f, propfam, st);
   kv_compute_set_new_object_bounds(f, body, st);
   kv_compute_set_new_object_bounds(f, init_bpf, st);
-  kv_widen_box(&at(f, body)->bounds, at(f, init_bpf)->bounds, {0, 0});
-  at(f, init_bpf)->bounds = at(f, body)->bounds;
+  set_box(f, body, widened(at(f, body)->bounds, at(f, init_bpf)->bounds, {0, 0}));
+  set_box(f, init_bpf, at(f, body)->bounds);
   kv_compute_set_new_object_bounds(f, symbol, st);
-  at(f, init)->bounds = at(f, symbol)->bounds;
+  set_box(f, init, at(f, symbol)->bounds);
   st->all = tm_operation_ok;
 }
 
@@ -908,7 +922,7 @@ void inst_bounds(tm_file_index_t f, INTEGER16 inst, bool initial, STATUS_T* st) 
   INTEGER16 pin = 0, ppf = 0;
   kv_inq_inst_first_pin_id(f, inst, &pin, &ppf, st);
   while (in_range(f, pin) && in_range(f, ppf)) {
-    at(f, ppf)->bounds = at(f, pin)->bounds;
+    set_box(f, ppf, at(f, pin)->bounds);
     const INTEGER16 net = ppf_rec(f, ppf)->net;
     if (initial) {
       if (net != 0) {
@@ -939,7 +953,7 @@ void inst_bounds(tm_file_index_t f, INTEGER16 inst, bool initial, STATUS_T* st) 
   INTEGER16 bpf = 0, pinfam = 0;
   kv_inq_inst_child_id(f, inst, &bpf, &pinfam, st);
   kv_compute_set_new_object_bounds(f, bpf, st);
-  kv_widen_box(&at(f, bpf)->bounds, at(f, body)->bounds, {0, 0});
+  set_box(f, bpf, widened(at(f, bpf)->bounds, at(f, body)->bounds, {0, 0}));
   kv_compute_set_new_object_bounds(f, pinfam, st);
   kv_compute_set_new_object_bounds(f, inst, st);
   const INTEGER16 fam = at(f, inst)->father;
@@ -1536,4 +1550,39 @@ void kv_copy_segment_tempo(tm_file_index_t f, INTEGER16 src, INTEGER16 dst, STAT
     for (INTEGER16 c = at(f, sp)->child1; c > 0; c = at(f, c)->following)
       if (!deleted(f, c)) mark_deleted(f, c);
   st->all = tm_operation_ok;
+}
+
+// ---------------------------------------------------------------------------
+// procedure "kv_delete_insts_at" (DODIRectbin kv_delete_insts_at x y): in one
+// undo step, deletes every live instance of the EDIT sheet whose origin is
+// the point, as DELete does with a selected instance; the wiring tests use
+// it.
+void kv_delete_insts_at(INTEGER16* nbarg, tm_string_record_t* args) {
+  if (*nbarg != 2) {
+    tm_interp_show("# !! kv_delete_insts_at : x y ? ");
+    return;
+  }
+  tm_string_record_t wx = {}, wy = {};
+  for (int i = 1; i < args[0].len; ++i) wx.char_[wx.len++] = args[0].char_[i];
+  for (int i = 0; i < args[1].len / 2; ++i) wy.char_[wy.len++] = args[1].char_[i];
+  tm_pointreal_t raw = {0, 0}, p = {0, 0};
+  bool e1 = false, e2 = false;
+  tm_string_to_real(&wx, &raw.x, &e1);
+  tm_string_to_real(&wy, &raw.y, &e2);
+  if (e1 || e2) {
+    tm_interp_show("# !! kv_delete_insts_at : x y ? ");
+    return;
+  }
+  tm_round_snap(raw, &p);
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  std::vector<INTEGER16> found;
+  INTEGER16 fam = 0, inst = 0;
+  kv_inq_first_inst_id(f, &fam, &inst, status);
+  for (; in_range(f, inst); inst = at(f, inst)->following)
+    if (!deleted(f, inst) && same(at(f, inst)->origin, p)) found.push_back(inst);
+  if (!found.empty()) tm_undo_define_new_step();
+  for (INTEGER16 id : found) kv_delete_inst_prim(f, id);
+  char line[80];
+  snprintf(line, sizeof line, "# deleted instances : %d ", static_cast<int>(found.size()));
+  tm_interp_show(line);
 }

@@ -76,3 +76,6 @@ void kv_inq_next_segment_notempo_id(tm_file_index_t file_index, INTEGER16* segme
 bool kv_segment_connected(tm_file_index_t file_index, INTEGER16 segment_id1, INTEGER16 segment_id2);
 void kv_copy_segment_tempo(tm_file_index_t file_index, INTEGER16 net_id_s, INTEGER16 net_id_t,
                            STATUS_T* status);
+
+// Deletes the instances at a point (named procedure for DODIRectbin).
+void kv_delete_insts_at(INTEGER16* nbarg, tm_string_record_t* args);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "kolv5.h"
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
+#include "tm_buckets.h"
+#include "tm_undo.h"
 #include "tm_geometry.h"
 
 namespace {
@@ -205,8 +208,14 @@ void kv_create_new_segment(tm_file_index_t f, INTEGER16 net_id, INTEGER16 v1, IN
   // net's and its graphics' boxes are recomputed, with their undo records,
   // once the command's wiring is done, so they keep their boxes here and
   // UNDO gives back the boxes the command started from.
+  // The net family's and the sheet's boxes are kept too: a pin end's
+  // position is not known to the completion, so its widening is wrong there.
+  const INTEGER16 family = at(f, net_id)->father;
+  const INTEGER16 sheet = family > 0 ? at(f, family)->father : 0;
   const tm_boundsreal_t net_box = at(f, net_id)->bounds;
   const tm_boundsreal_t graphics_box = at(f, graphics)->bounds;
+  const tm_boundsreal_t family_box = family > 0 ? at(f, family)->bounds : net_box;
+  const tm_boundsreal_t sheet_box = sheet > 0 ? at(f, sheet)->bounds : net_box;
   INTEGER16 type = 0;
   tm_object_open(f, graphics, &type, st);
   INTEGER16 id = 0;
@@ -218,6 +227,8 @@ void kv_create_new_segment(tm_file_index_t f, INTEGER16 net_id, INTEGER16 v1, IN
   tm_object_close(f, graphics, st);
   at(f, net_id)->bounds = net_box;
   at(f, graphics)->bounds = graphics_box;
+  if (family > 0) at(f, family)->bounds = family_box;
+  if (sheet > 0) at(f, sheet)->bounds = sheet_box;
   kv_set_vertex_to_net(f, v1, net_id, st);
   kv_set_vertex_to_net(f, v2, net_id, st);
   *segment_id = id;
@@ -626,10 +637,32 @@ void kv_process_vertex_onpt12(tm_file_index_t f, tm_pointreal_t pt1, tm_pointrea
   INTEGER16 s = 0;
   kv_create_new_segment(f, net_id, v1, v2, &s, status);
   INTEGER16 a = v1;
-  INTEGER16 fam = 0;
-  INTEGER16 v = 0;
-  kv_inq_first_vertex_id(f, &fam, &v, status);
-  for (; v > 0; v = at(f, v)->following) {
+  // The vertices that can lie on the wire, in the order of the vertex
+  // family (which is the order of their ids): those filed in the page
+  // buckets the wire crosses, or every vertex when the buckets are not kept.
+  std::vector<INTEGER16> candidates;
+  if (tm_vext.vertex_list_to_do && f == 1) {
+    tm_pointreal_t page = {0, 0};
+    tm_inq_page_dim(f, &page, status);
+    const int c0 = tm_bucket_of(std::min(pt1.x, pt2.x), page.x);
+    const int c1 = tm_bucket_of(std::max(pt1.x, pt2.x), page.x);
+    const int r0 = tm_bucket_of(std::min(pt1.y, pt2.y), page.y);
+    const int r1 = tm_bucket_of(std::max(pt1.y, pt2.y), page.y);
+    for (int c = c0; c <= c1; ++c)
+      for (int r = r0; r <= r1; ++r)
+        for (tm_object_vertexlist_rec_t* e = tm_vext.vertex_list_ar[c][r]; e != nullptr;
+             e = e->pprevvert)
+          if (e->pvertex != nullptr) candidates.push_back(e->pvertex->gene.object_id);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  } else {
+    INTEGER16 fam = 0;
+    INTEGER16 v = 0;
+    kv_inq_first_vertex_id(f, &fam, &v, status);
+    for (; v > 0; v = at(f, v)->following) candidates.push_back(v);
+  }
+  for (INTEGER16 v : candidates) {
+    if (!in_range(f, v) || at(f, v)->object_type != tm_type_vertex_2d) continue;
     if (v == v1 || v == v2 || deleted(f, v)) continue;
     const INTEGER16 vnet = end_net(at(f, v));
     if (!in_range(f, vnet)) {
@@ -907,6 +940,13 @@ void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T
     tm_pointreal_t q1 = {0, 0};
     if (live1) {
       q1 = kv_end_position(f, s->vertex1);
+      // A segment whose first end moved (MOVe, ROTate, FLIp) follows it; UNDO
+      // puts it back with its box.
+      if ((sg->origin.x != q1.x || sg->origin.y != q1.y) && tm_vext.ptrto_undo_start != nullptr) {
+        tm_undo_put_object(f, c, tm_undo_moved);
+        tm_vext.ptrto_undo_cur->UU.U1.old_point = sg->origin;
+        tm_vext.ptrto_undo_cur->UU.U1.new_point = q1;
+      }
       sg->origin = q1;
       widen(&gbox, q1);
       met = true;
@@ -1112,8 +1152,9 @@ void kv_del_seg_incl_pin_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 p
 }
 
 // Removes the live segments of the net whose two ends are live and selected
-// (a zero-length stub at a pin stays) and splits what is left into connected
-// nets. Answers whether a segment was removed.
+// (a zero-length stub at a pin stays) and splits what is left into one net
+// per group of touching segments, with the segment marks and iterators.
+// Answers whether a segment was removed.
 bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id) {
   const INTEGER16 g = kv_net_graphics_id(f, net_id);
   auto selected = [&](INTEGER16 e) {
@@ -1123,119 +1164,87 @@ bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id) {
   };
   bool changed = false;
   for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
-    if (deleted(f, c)) continue;
     auto* s = seg(f, c);
-    if (!selected(s->vertex1) || !selected(s->vertex2)) continue;
-    const tm_pointreal_t p1 = kv_end_position(f, s->vertex1);
-    const tm_pointreal_t p2 = kv_end_position(f, s->vertex2);
-    const bool pin = at(f, s->vertex1)->object_type == tm_type_pinpropfam ||
-                     at(f, s->vertex2)->object_type == tm_type_pinpropfam;
-    if (pin && p1.x == p2.x && p1.y == p2.y) continue;
-    mark_deleted(f, c);
-    changed = true;
+    if (deleted(f, c)) {
+      tm_set_object_picked(f, c, true, status);
+      tm_set_object_temporary(f, c, true, status);
+      continue;
+    }
+    tm_set_object_picked(f, c, false, status);
+    tm_set_object_temporary(f, c, false, status);
+    if (selected(s->vertex1) && selected(s->vertex2)) {
+      const tm_pointreal_t p1 = kv_end_position(f, s->vertex1);
+      const tm_pointreal_t p2 = kv_end_position(f, s->vertex2);
+      const bool pin = at(f, s->vertex1)->object_type == tm_type_pinpropfam ||
+                       at(f, s->vertex2)->object_type == tm_type_pinpropfam;
+      if (!(pin && p1.x == p2.x && p1.y == p2.y)) {
+        mark_deleted(f, c);
+        changed = true;
+      }
+    }
+    for (INTEGER16 e : {s->vertex1, s->vertex2})
+      if (in_range(f, e)) tm_set_object_picked(f, e, false, status);
   }
   if (!changed) return false;
 
-  // The live segments left, in sibling order, grouped by touching ends.
-  std::vector<INTEGER16> live;
-  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following)
-    if (!deleted(f, c)) live.push_back(c);
-  std::vector<int> group(live.size(), -1);
-  auto touch = [&](INTEGER16 a, INTEGER16 b) {
-    const tm_pointreal_t a1 = kv_end_position(f, seg(f, a)->vertex1);
-    const tm_pointreal_t a2 = kv_end_position(f, seg(f, a)->vertex2);
-    const tm_pointreal_t b1 = kv_end_position(f, seg(f, b)->vertex1);
-    const tm_pointreal_t b2 = kv_end_position(f, seg(f, b)->vertex2);
-    auto eq = [](tm_pointreal_t x, tm_pointreal_t y) { return x.x == y.x && x.y == y.y; };
-    return eq(a1, b1) || eq(a1, b2) || eq(a2, b1) || eq(a2, b2);
-  };
+  // Splitting: each group of touching segments but the last moves into a
+  // net of its own.
   int groups = 0;
-  for (size_t i = 0; i < live.size(); ++i) {
-    if (group[i] >= 0) continue;
-    std::vector<size_t> todo = {i};
-    group[i] = groups;
-    while (!todo.empty()) {
-      const size_t cur = todo.back();
-      todo.pop_back();
-      for (size_t j = i + 1; j < live.size(); ++j)
-        if (group[j] < 0 && touch(live[cur], live[j])) {
-          group[j] = groups;
-          todo.push_back(j);
-        }
+  INTEGER16 start = 0;
+  kv_inq_first_segment_nopicked_id(f, net_id, &start, status);
+  while (start > 0) {
+    kv_set_segment_notempo(f, net_id, status);
+    tm_set_object_temporary(f, start, true, status);
+    for (INTEGER16 cur = start; cur > 0;) {
+      INTEGER16 s = 0;
+      kv_inq_first_segment_notempo_id(f, start, &s, status);
+      for (; s > 0; kv_inq_next_segment_notempo_id(f, &s, status))
+        if (kv_segment_connected(f, cur, s)) tm_set_object_temporary(f, s, true, status);
+      tm_set_object_picked(f, cur, true, status);
+      kv_inq_first_segment_tempo_id(f, start, &cur, status);
     }
     ++groups;
+    INTEGER16 next = start;
+    kv_inq_next_segment_nopicked_id(f, &next, status);
+    if (next == 0) break;
+    INTEGER16 n = 0;
+    kv_create_new_net(f, &n, status);
+    kv_copy_segment_tempo(f, net_id, n, status);
+    kv_set_segment_nopicked_notempo(f, n, status);
+    kv_compute_set_new_net_bounds(f, n, status);
+    kv_update_net_vertex_dotted(f, n, status);
+    start = next;
   }
   if (groups == 0) {
     kv_delete_net(f, net_id);
     return true;
   }
-  // Every group but the last moves into a new net; the net's properties go
-  // with the first group larger than all the groups after it.
-  std::vector<int> size(groups, 0);
-  for (int x : group) ++size[x];
-  int props_to = groups - 1;
-  for (int k = 0; k < groups - 1 && props_to == groups - 1; ++k) {
-    int after = 0;
-    for (int j = k + 1; j < groups; ++j) after += size[j];
-    if (size[k] > after) props_to = k;
-  }
-  const INTEGER16 pf = kv_net_propfam_id(f, net_id);
-  for (int k = 0; k < groups - 1; ++k) {
-    INTEGER16 n = 0;
-    kv_create_new_net(f, &n, status);
-    const INTEGER16 tg = kv_net_graphics_id(f, n);
-    INTEGER16 type = 0;
-    tm_object_open(f, tg, &type, status);
-    for (size_t i = 0; i < live.size(); ++i) {
-      if (group[i] != k) continue;
-      INTEGER16 copy = 0;
-      tm_object_copy(f, live[i], at(f, live[i])->origin, f, &copy, status);
-      mark_deleted(f, live[i]);
-      kv_set_vertex_to_net(f, seg(f, copy)->vertex1, n, status);
-      kv_set_vertex_to_net(f, seg(f, copy)->vertex2, n, status);
-    }
-    tm_object_close(f, tg, status);
-    if (k == props_to) {
-      const INTEGER16 tp = kv_net_propfam_id(f, n);
-      tm_object_open(f, tp, &type, status);
-      for (INTEGER16 c = at(f, pf)->child1; c > 0; c = at(f, c)->following) {
-        if (deleted(f, c)) continue;
-        INTEGER16 copy = 0;
-        tm_object_copy(f, c, at(f, c)->origin, f, &copy, status);
-        if (!as<tm_object_property_rec_t>(at(f, copy))->visible)
-          tm_set_object_unvisible(f, copy, true, status);
-        mark_deleted(f, c);
-      }
-      tm_object_close(f, tp, status);
-    }
-    kv_compute_set_new_net_bounds(f, n, status);
-    kv_update_net_vertex_dotted(f, n, status);
-  }
   // The ends of the removed segments that no live segment of the net uses
   // any more: a pin gets a stub net, a vertex is deleted.
-  std::vector<INTEGER16> used;
-  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following)
-    if (!deleted(f, c)) {
-      used.push_back(seg(f, c)->vertex1);
-      used.push_back(seg(f, c)->vertex2);
-    }
+  for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
+    if (deleted(f, c)) continue;
+    for (INTEGER16 e : {seg(f, c)->vertex1, seg(f, c)->vertex2})
+      if (in_range(f, e) && !deleted(f, e)) tm_set_object_picked(f, e, true, status);
+  }
   for (INTEGER16 c = at(f, g)->child1; c > 0; c = at(f, c)->following) {
     if (!deleted(f, c)) continue;
-    for (int k = 0; k < 2; ++k) {
-      const INTEGER16 e = k == 0 ? seg(f, c)->vertex1 : seg(f, c)->vertex2;
+    for (INTEGER16 e : {seg(f, c)->vertex1, seg(f, c)->vertex2}) {
       if (!in_range(f, e) || deleted(f, e) || end_net(at(f, e)) != net_id) continue;
-      if (std::find(used.begin(), used.end(), e) != used.end()) continue;
+      bool picked = false;
+      tm_inq_object_picked(f, e, &picked, status);
+      if (picked) continue;
       if (at(f, e)->object_type == tm_type_pinpropfam) {
         kv_set_vertex_dotted(f, e, false, status);
+        tm_set_object_picked(f, e, true, status);
         make_stub_net(f, e);
       } else {
         mark_deleted(f, e);
       }
-      used.push_back(e);
     }
   }
   kv_compute_set_new_net_bounds(f, net_id, status);
   kv_update_net_vertex_dotted(f, net_id, status);
+  kv_set_seg_vert_nopicked_notempo(f, net_id, status);
   return true;
 }
 

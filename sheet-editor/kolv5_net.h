@@ -54,3 +54,6 @@ void kv_del_seg_incl_pin_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 p
 bool kv_disconnect_segments_in_net(tm_file_index_t f, INTEGER16 net_id);
 // Selects the ends at a point (named procedure for DODIRectbin).
 void kv_select_ends_at(INTEGER16* nbarg, tm_string_record_t* args);
+
+// The engine's timing of the bus benchmark (named procedure for DODIRectbin).
+void kv_time_bus_wiring(INTEGER16* nbarg, tm_string_record_t* args);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "kolv1_select.h"
 #include "kolv5.h"
 
 namespace {
@@ -135,6 +136,7 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_file_close(f, kv_pext.save_to_do, &st);
   tm_check(&st);
   release_save_slot(slots_before);
+  kv_note_saved();
 
   bool netlist_ok = false;
   if (tm_vext.file_id_edit >= 1) {

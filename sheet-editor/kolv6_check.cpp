@@ -2,9 +2,11 @@
 // instances, pins, ports and frames, the reference report beside the data
 // file, and the counts that SAVe and the analysis launch read.
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv6_check.h"
 
@@ -44,6 +46,8 @@ struct Run {
   Table net_name;
   std::vector<INTEGER16> net_netid;
   std::vector<Port> ports;
+  // Nets that the repairs changed: their bounds and dots are recomputed.
+  std::set<INTEGER16> repaired;
   Table inst_name;
   Table frame_name;
 
@@ -110,11 +114,12 @@ void repair_pins(Run& r, const std::string& ref_path) {
         tm_pointreal_t p{};
         tm_pin_abs_origin(f, ppf, &p, status);
         kv_create_new_vertex(f, net, p.x, p.y, &vertex, status);
+        r.repaired.insert(net);
       }
       INTEGER16 joining = 0;
       bool replaced = false;
       INTEGER32 nb_valid = 0;
-      kv_repl_pinprop_by_vertex_in_net(f, net, ppf, vertex, &joining, &replaced, &nb_valid);
+      kv_repl_pinprop_by_vertex_in_net(f, net, ppf, vertex, &joining, &replaced, &nb_valid, status);
       if (nb_valid < 1) {
         if (found)
           tm_debug(
@@ -128,9 +133,11 @@ void repair_pins(Run& r, const std::string& ref_path) {
               ppf, net, nb_valid, replaced ? "TRUE" : "FALSE");
         fatal(tm_code_object_id_invalid);
       }
+      if (replaced) r.repaired.insert(net);
       if (joining == 0) {
         INTEGER16 s = 0;
         kv_create_new_segment(f, net, ppf, vertex, &s, status);
+        r.repaired.insert(net);
       }
     });
   });
@@ -177,15 +184,21 @@ void repair_wires(Run& r) {
           kv_create_new_segment(f, net, e, b, &n2, status);
           kv_pext.cur_net_width = keep;
           tm_set_object_deleted(f, other, true, status);
+          r.repaired.insert(net);
         }
       }
     });
     each_segment(f, net, [&](INTEGER16 s) {
       if (tm_gene_deleted(at(f, s))) return;
       INTEGER16 twin = 0;
-      if (kv_find_eqsegment_in_net(f, net, s, &twin, status) && !tm_gene_deleted(at(f, twin)))
+      if (kv_find_eqsegment_in_net(f, net, s, &twin, status) && !tm_gene_deleted(at(f, twin))) {
         tm_set_object_deleted(f, twin, true, status);
+        r.repaired.insert(net);
+      }
     });
+    // A net that needed no repair keeps its bounds and dots (recomputing
+    // them would only log unchanged values into the check's undo step).
+    if (r.repaired.count(net) == 0) return;
     kv_compute_set_new_net_bounds(f, net, status);
     kv_update_net_vertex_dotted(f, net, status);
   });
@@ -637,95 +650,6 @@ void orphan_vertices(Run& r) {
 
 }  // namespace
 
-void kv_repl_pinprop_by_vertex_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 pinpropfam_id,
-                                      INTEGER16 vertex_id, INTEGER16* segment_id_found,
-                                      bool* vertex_found, INTEGER32* nb_segment_valid) {
-  const char* head = " KV_REPL_PINPROP_BY_VERTEX_IN_NET : ";
-  if (!in_range(f, net_id)) {
-    tm_debug("%snet_id invalid : %d\n", head, net_id);
-    fatal(tm_code_object_id_invalid);
-  }
-  if (at(f, net_id)->object_type != tm_type_net) {
-    tm_debug("%snet_id type : %d\n", head, net_id);
-    tm_debug("  : type(invalid) : %15s\n", tm_type_name(at(f, net_id)->object_type));
-    fatal(tm_code_object_type_invalid);
-  }
-  auto bad = [&](const char* what, INTEGER16 id) {
-    tm_debug("%snet_id : %12d\n", head, net_id);
-    tm_debug("%s%s : %d\n", head, what, id);
-    fatal(tm_code_object_id_invalid);
-  };
-  if (!in_range(f, pinpropfam_id)) bad("pinpropfam_id invalid", pinpropfam_id);
-  if (at(f, pinpropfam_id)->object_type != tm_type_pinpropfam) {
-    tm_debug("%snet_id : %12d\n", head, net_id);
-    tm_debug("%spinpropfam_id type : %d\n", head, pinpropfam_id);
-    tm_debug("  : type(invalid) : %15s\n", tm_type_name(at(f, pinpropfam_id)->object_type));
-    fatal(tm_code_object_type_invalid);
-  }
-  if (tm_gene_deleted(at(f, pinpropfam_id))) bad("DELETED : pinpropfam_id", pinpropfam_id);
-  if (!in_range(f, vertex_id)) bad("vertex_id invalid", vertex_id);
-  if (tm_gene_deleted(at(f, vertex_id))) bad("DELETED : vertex_id", vertex_id);
-  if (vertex_id == pinpropfam_id) {
-    tm_debug("%snet_id : %12d\n", head, net_id);
-    tm_debug("%sinvalid : vertex_id : %d    : pinpropfam_id : %d\n", head, vertex_id,
-             pinpropfam_id);
-    fatal(tm_code_object_id_invalid);
-  }
-  *segment_id_found = 0;
-  *vertex_found = false;
-  *nb_segment_valid = 0;
-  const INTEGER16 g = kv_net_graphics_id(f, net_id);
-  if (!in_range(f, g)) return;
-  // The segments present at the start; those made anew are appended after.
-  std::vector<INTEGER16> segs;
-  for (INTEGER16 k = at(f, g)->child1; in_range(f, k); k = at(f, k)->following)
-    if (!tm_gene_deleted(at(f, k))) segs.push_back(k);
-  auto found_one = [&](INTEGER16 s, const char* tag) {
-    if (*segment_id_found != 0) {
-      tm_debug(" KV_REPL_PINPROP_BY_VERTEX_IN_NET%ssegment_id_found invalid : %d segment_id : %d\n",
-               tag, *segment_id_found, s);
-      fatal(tm_code_object_id_invalid);
-    }
-    *segment_id_found = s;
-  };
-  for (INTEGER16 s : segs) {
-    auto* sr = rec<tm_object_segment_rec_t>(f, s);
-    INTEGER16 e1 = sr->vertex1, e2 = sr->vertex2;
-    bool again = false;
-    if (e1 == pinpropfam_id) {
-      if (e2 == vertex_id) {
-        found_one(s, ":a:");
-      } else {
-        *vertex_found = true;
-        e1 = vertex_id;
-        again = true;
-      }
-    }
-    if (e2 == pinpropfam_id) {
-      if (e1 == vertex_id) {
-        found_one(s, " :b:");
-      } else {
-        *vertex_found = true;
-        e2 = vertex_id;
-        again = true;
-      }
-    }
-    if (again) {
-      const int8_t width = sr->line_width;
-      tm_set_object_deleted(f, s, true, status);
-      const char keep = kv_pext.cur_net_width;
-      kv_pext.cur_net_width = width;
-      INTEGER16 made = 0;
-      kv_create_new_segment(f, net_id, e1, e2, &made, status);
-      kv_pext.cur_net_width = keep;
-      if (made != 0) ++*nb_segment_valid;
-    } else if (e1 != e2) {
-      ++*nb_segment_valid;
-    }
-  }
-  if (*vertex_found) kv_set_vertex_to_net(f, vertex_id, net_id, status);
-}
-
 void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_vext.num_errors = 0;
   tm_vext.num_warnings = 0;
@@ -755,8 +679,11 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   fprintf(kv_fcsh, "#    \"%s\"\n", ref_path.c_str());
   tm_interp_echo("# CHEck  SHEet  ", *nkeyword, keyword, 2);
 
-  // The repairs and selections of the check are one undo step of their own.
+  // The repairs and selections of the check are one undo step of their own;
+  // a run that changes nothing leaves no step behind, so that the user's
+  // next UNDO still takes back the user's own last command.
   tm_undo_define_new_step();
+  tm_undo_objet_rec_t* const step = tm_vext.ptrto_undo_cur;
   repair_pins(r, ref_path);
   repair_wires(r);
   net_rules(r);
@@ -764,6 +691,8 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   frame_rules(r);
   each_live_net(f, [&](INTEGER16 net) { rec<tm_object_net_rec_t>(f, net)->net_index = 0; });
   orphan_vertices(r);
+  if (step != nullptr && tm_vext.ptrto_undo_cur == step && step->previous != nullptr)
+    tm_vext.ptrto_undo_cur = step->previous;
 
   tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + r.nb_error);
   tm_vext.num_warnings = static_cast<INTEGER16>(tm_vext.num_warnings + r.nb_warning);

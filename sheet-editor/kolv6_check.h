@@ -26,16 +26,6 @@ void kv_gen_script_kolv(tm_file_index_t file_index, bool* gen_ok);
 void kv_gen_script_brim(tm_file_index_t file_index, bool* gen_ok);
 void kv_gen_script_mentor(tm_file_index_t file_index, bool* gen_ok);
 
-// Replaces the pin connection `pinpropfam_id` by the vertex `vertex_id` at
-// the ends of the segments of net `net_id`: the segment joining the two is
-// answered in *segment_id_found and kept; every other segment ending on the
-// pin connection is deleted and made anew on the vertex. *vertex_found tells
-// whether any was; *nb_segment_valid counts the live segments with two
-// different ends afterwards.
-void kv_repl_pinprop_by_vertex_in_net(tm_file_index_t f, INTEGER16 net_id, INTEGER16 pinpropfam_id,
-                                      INTEGER16 vertex_id, INTEGER16* segment_id_found,
-                                      bool* vertex_found, INTEGER32* nb_segment_valid);
-
 namespace kolv {
 
 // The record of an id of slot `f`, and the slot's highest id.

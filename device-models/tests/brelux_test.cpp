@@ -608,3 +608,289 @@ TEST(BreluxDerivatives, MatchCentralDifferences) {
 }
 
 }  // namespace
+
+// ---- single loads ----
+
+// All voltages zero: no current in any branch, none at any terminal.
+TEST(BreluxLoad, ZeroBiasGivesZeroCurrents) {
+  for (const Card& card : {Card{}, Card{{"TYPE", -1}, {"EXAVL", 1}, {"XREC", 0.5}}}) {
+    Bench bench(card);
+    bench.load(Bias{});
+    for (int k = 0; k < kBranches; ++k) EXPECT_NEAR(bench.current(k), 0.0, 1e-30) << kBranch[k];
+    for (const char* t : {"Ic", "Ib", "Ie", "Is", "Itsh"})
+      EXPECT_NEAR(bench.ask(t), 0.0, 1e-30) << t;
+  }
+}
+
+// The matrix times the voltages minus the right-hand side is, in each row,
+// the current that leaves the node through the device's branches: in the
+// terminal rows the terminal currents.
+TEST(BreluxLoad, MatrixTimesVoltagesMinusRhsIsTheBranchCurrents) {
+  const int ends[kBranches][2] = {{C1, C2},  {C2, E1}, {B1, E1}, {B2, E1}, {B1, C1},
+                                  {B1, S},   {S, C1},  {B, C1},  {B, S},   {B1, B2},
+                                  {B2, C2},  {E, E1},  {B, B1},  {C, C1},  {TSH, -1},
+                                  {NOI, -1}, {E1, C2}, {B, E},   {B, C}};
+  Bench bench({{"CBEO", 2e-15}, {"CBCO", 1e-15}}, {{"area", 1.5}});
+  for (const Bias& b : bias_grid()) {
+    bench.load(b);
+    std::array<double, kSignals> leaving{};
+    double scale = 0;
+    for (int k = 0; k < kBranches; ++k) {
+      const double i = bench.current(k);
+      leaving[ends[k][0]] += i;
+      if (ends[k][1] >= 0) leaving[ends[k][1]] -= i;
+      scale = std::max(scale, std::fabs(i));
+    }
+    std::array<double, kSignals> row{};
+    for (int r = 0; r < kSignals; ++r) {
+      double sum = -bench.ckt.rhs(bench.node[r]);
+      for (int c = 0; c < kSignals; ++c)
+        sum += bench.ckt.element(bench.node[r], bench.node[c]) * b.v[c];
+      row[r] = sum;
+      EXPECT_NEAR(sum, leaving[r], 1e-12 * scale + 1e-24) << kSignal[r] << " " << describe(b);
+    }
+    EXPECT_NEAR(row[C], bench.ask("Ic"), 1e-12 * scale + 1e-24);
+    EXPECT_NEAR(row[B], bench.ask("Ib"), 1e-12 * scale + 1e-24);
+    EXPECT_NEAR(row[E], bench.ask("Ie"), 1e-12 * scale + 1e-24);
+    EXPECT_NEAR(row[S], bench.ask("Is"), 1e-12 * scale + 1e-24);
+    EXPECT_NEAR(row[TSH], bench.ask("Itsh"), 1e-12 * scale + 1e-24);
+  }
+}
+
+// No NaN or infinity in any stored value or derivative over a coarse grid
+// far beyond the usual biases, hot and cold.
+TEST(BreluxLoad, StaysFiniteOnAWideGrid) {
+  for (const Card& card : {Card{}, Card{{"EXAVL", 1}, {"DEG", 0.05}, {"XREC", 1}}}) {
+    Bench bench(card);
+    const double v[] = {-12, -1.5, 0, 0.7, 1.2, 3, 12};
+    for (double vbe : v)
+      for (double vbc : v)
+        for (double tsh : {-0.95, 0.0, 60.0, 400.0}) {
+          Bias b;
+          b.v[B] = b.v[B1] = b.v[B2] = vbe;
+          b.v[C] = b.v[C1] = b.v[C2] = vbe - vbc;
+          b.v[S] = -1;
+          b.v[TSH] = tsh;
+          bench.load(b);
+          for (int k = 0; k < kBranches; ++k) {
+            ASSERT_TRUE(std::isfinite(bench.current(k))) << kBranch[k] << " " << describe(b);
+            for (int x = 0; x < kSignals; ++x)
+              ASSERT_TRUE(std::isfinite(bench.current_d(k, x)))
+                  << kBranch[k] << "_D_" << kSignal[x] << " " << describe(b);
+          }
+          for (int k = 0; k < kCharges; ++k) {
+            ASSERT_TRUE(std::isfinite(bench.charge(k))) << kCharge[k] << " " << describe(b);
+            for (int x = 0; x < kSignals; ++x)
+              ASSERT_TRUE(std::isfinite(bench.charge_d(k, x)))
+                  << kCharge[k] << "_D_" << kSignal[x] << " " << describe(b);
+          }
+        }
+  }
+}
+
+// Self-heating off (RTH not above 1e-6): the thermal row holds the unit
+// conductance alone (times area) and nothing of the dissipated power.
+TEST(BreluxLoad, WithoutSelfHeatingTheThermalRowIsAUnitConductance) {
+  Bench bench({{"RTH", 1e-6}}, {{"area", 2}});
+  Bias b = bias_grid()[15];
+  b.v[TSH] = 0.25;
+  bench.load(b);
+  for (int c = 0; c < kSignals; ++c)
+    EXPECT_EQ(bench.ckt.element(bench.node[TSH], bench.node[c]), c == TSH ? 2.0 : 0.0)
+        << kSignal[c];
+  EXPECT_EQ(bench.ckt.rhs(bench.node[TSH]), 0.0);
+  EXPECT_EQ(bench.ask("Itsh"), 0.5);
+  EXPECT_EQ(bench.charge(0), 0.0);
+}
+
+// The impact-ionisation constants belong to the model of the instance
+// evaluated: an instance of an npn model evaluated straight after a pnp
+// model's first instance (and not as its model's first) works with the npn
+// constants all the same.
+TEST(BreluxLoad, AvalancheConstantsDoNotCarryOverFromAnotherModel) {
+  using Evaluate = int (*)(int, double, double, double, double, double, double, double, double,
+                           double, double, double, CKTcircuit*, GENinstance*, int);
+  auto evaluate = reinterpret_cast<Evaluate>(plugin().symbol("BRELUXevaluate"));
+  ASSERT_NE(evaluate, nullptr);
+  Bench bench({{"EXAVL", 1}});
+  GENmodel* pnp = bench.ckt.add_model(plugin(), "mp");
+  IFvalue type{};
+  type.iValue = -1;
+  ASSERT_EQ(bench.ckt.set_model_param(pnp, "TYPE", type), OK);
+  GENinstance* other =
+      bench.ckt.add_instance(pnp, "q2",
+                             {bench.ckt.node("c"), bench.ckt.node("b"), bench.ckt.node("e"),
+                              bench.ckt.node("s"), bench.ckt.node("t")});
+  ASSERT_TRUE(bench.ckt.setup());
+  const std::vector<Bias> grid = bias_grid();
+  const Bias b = grid[grid.size() - 2];
+  ASSERT_GT(b.v[C] - b.v[B], 5.0);  // the avalanche point
+  bench.load(b);                    // a load: the npn model's constants
+  const double iavl = bench.current(10);
+  ASSERT_LT(iavl, -1e-9);
+  auto run = [&](int first, GENinstance* inst, double sign) {
+    const auto& v = b.v;
+    return evaluate(first, sign * v[E], sign * v[B], sign * v[C], sign * v[S], v[TSH], sign * v[E1],
+                    sign * v[B1], sign * v[B2], sign * v[C1], sign * v[C2], v[NOI], bench.ckt.ckt(),
+                    inst, 0);
+  };
+  ASSERT_EQ(run(1, other, -1), 0);
+  ASSERT_EQ(run(2, bench.inst, 1), 0);
+  EXPECT_EQ(bench.current(10), iavl);
+}
+
+// The initial voltages are ask-only rows, which our host does not set by
+// keyword; the plug-in's parameter entry takes them by id all the same (the
+// contract's list of settable ids), and the initial-junction step of a
+// transient operating point starts from them.
+TEST(BreluxLoad, InitialVoltagesAreTakenByIdAndUsedAtTheInitialJunctionStep) {
+  Bench bench;
+  EXPECT_EQ(bench.ckt.set_instance_param(bench.inst, "icvb", 0.7), E_BADPARM);
+  const double icv[] = {2.0, 0.7, 0.05, -1.0, 0.0};  // c b e s tsh
+  for (int k = 0; k < 5; ++k) {
+    IFvalue v{};
+    v.rValue = icv[k];
+    EXPECT_EQ(plugin().dev().DEVparam(288 + k, &v, bench.inst, nullptr), OK);
+  }
+  IFvalue v{};
+  v.rValue = 1.0;
+  EXPECT_EQ(plugin().dev().DEVparam(293, &v, bench.inst, nullptr), E_BADPARM);  // Ve
+  EXPECT_EQ(bench.ask("icvb"), 0.7);
+  ASSERT_TRUE(bench.ckt.load_at(MODETRANOP | MODEINITJCT));
+  EXPECT_EQ(bench.ask("Vc"), 2.0);
+  EXPECT_EQ(bench.ask("Vb"), 0.7);
+  EXPECT_EQ(bench.ask("Ve"), 0.05);
+  EXPECT_EQ(bench.ask("Vs"), -1.0);
+  EXPECT_EQ(bench.ask("Vb2"), 0.0);
+  // b-b1 at 0.7 V: the base resistance at 27 C carries 0.7/RBC_T
+  EXPECT_NEAR(bench.current(12), 0.7 / (23.0 * std::pow(300.15 / 298.15, 0.62)), 1e-9);
+}
+
+// ---- circuits through the host's Newton loop ----
+
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<double>> rows;
+};
+
+// The numbers of a spicehost result: a sweep's table or an operating
+// point's "name = value" lines (one row).
+Table parse(const std::string& out) {
+  Table t;
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);
+  const bool op = line == "Operating point";
+  std::vector<double> op_row;
+  while (std::getline(lines, line)) {
+    std::istringstream w(line);
+    if (op) {
+      std::string name, eq;
+      double v;
+      w >> name >> eq >> v;
+      t.header.push_back(name);
+      op_row.push_back(v);
+      continue;
+    }
+    if (t.header.empty()) {
+      for (std::string h; w >> h;) t.header.push_back(h);
+      continue;
+    }
+    std::vector<double> row;
+    for (double v; w >> v;) row.push_back(v);
+    t.rows.push_back(row);
+  }
+  if (op) t.rows.push_back(op_row);
+  return t;
+}
+
+// Runs a netlist of fixtures/brelux (the plug-in's path put in) and
+// compares its numbers with the reviewed golden result beside it: each to
+// 1e-6 of itself plus 1e-9 of the largest of its column.
+Table run_netlist(const std::string& name) {
+  testsupport::TempDir dir;
+  std::string netlist = testsupport::read_file(std::string(GOLDEN_DIR) + "/" + name + ".cir");
+  netlist.replace(netlist.find("@PLUGIN@"), 8, plugin_path());
+  testsupport::write_file(dir.file(name + ".cir"), netlist);
+  auto r = testsupport::run({SPICEHOST_PROGRAM, dir.file(name + ".cir")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string golden_path = std::string(GOLDEN_DIR) + "/" + name + ".out";
+  if (testsupport::update_goldens()) testsupport::write_file(golden_path, r.out);
+  const Table got = parse(r.out), want = parse(testsupport::read_file(golden_path));
+  EXPECT_EQ(got.header, want.header);
+  EXPECT_EQ(got.rows.size(), want.rows.size());
+  if (got.rows.size() != want.rows.size()) return got;
+  for (size_t c = 0; c < want.header.size(); ++c) {
+    double colmax = 0;
+    for (const auto& row : want.rows) colmax = std::max(colmax, std::fabs(row.at(c)));
+    for (size_t i = 0; i < want.rows.size(); ++i)
+      EXPECT_NEAR(got.rows[i].at(c), want.rows[i][c],
+                  1e-6 * std::fabs(want.rows[i][c]) + 1e-9 * colmax)
+          << name << " row " << i << " " << want.header[c];
+  }
+  return got;
+}
+
+int column(const Table& t, const std::string& name) {
+  for (size_t c = 0; c < t.header.size(); ++c)
+    if (t.header[c] == name) return static_cast<int>(c);
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+// At every converged point the terminal currents sum to zero, and the
+// temperature rise is the thermal resistance times the electrical power
+// the terminals take in.
+void expect_kcl_and_heat(const Table& t, const std::string& vb, const std::string& vc) {
+  const int ic = column(t, "N1[Ic]"), ib = column(t, "N1[Ib]"), ie = column(t, "N1[Ie]"),
+            is = column(t, "N1[Is]"), vt = column(t, "V(t)");
+  for (const auto& r : t.rows) {
+    const double sum = r[ic] + r[ib] + r[ie] + r[is];
+    const double big = std::max({std::fabs(r[ic]), std::fabs(r[ib]), std::fabs(r[ie])});
+    EXPECT_NEAR(sum, 0.0, 1e-6 * big + 1e-15) << r[0];
+    const double b = vb.empty() ? r[0] : std::stod(vb);
+    const double c = vc.empty() ? r[0] : std::stod(vc);
+    EXPECT_NEAR(r[vt], 300.0 * (r[ib] * b + r[ic] * c), 1e-5 * r[vt] + 1e-9) << r[0];
+  }
+}
+
+TEST(BreluxCircuit, GummelPlot) {
+  const Table t = run_netlist("gummel");
+  ASSERT_EQ(t.rows.size(), 25u);
+  expect_kcl_and_heat(t, "", "");
+  const int ic = column(t, "N1[Ic]"), ib = column(t, "N1[Ib]");
+  for (size_t i = 1; i < t.rows.size(); ++i) EXPECT_GT(t.rows[i][ic], t.rows[i - 1][ic]);
+  // 60 mV per decade of Ic and a gain near BF at low currents
+  EXPECT_NEAR(std::log10(t.rows[4][ic] / t.rows[0][ic]), 0.1 / 0.0595, 0.05);
+  EXPECT_NEAR(t.rows[8][ic] / t.rows[8][ib], 150.0, 20.0);
+}
+
+TEST(BreluxCircuit, OutputCurveIntoAvalanche) {
+  const Table t = run_netlist("output");
+  ASSERT_EQ(t.rows.size(), 25u);
+  expect_kcl_and_heat(t, "0.8", "");
+  const int ib = column(t, "N1[Ib]"), iavl = column(t, "N1[I_b2_c2]");
+  EXPECT_LT(t.rows.back()[iavl], -1e-6);         // avalanche current flows
+  EXPECT_LT(t.rows.back()[ib], t.rows[10][ib]);  // and takes base current
+}
+
+TEST(BreluxCircuit, PnpMirrorsNpn) {
+  const Table t = run_netlist("mirror");
+  ASSERT_EQ(t.rows.size(), 1u);
+  const auto& r = t.rows[0];
+  EXPECT_NEAR(r[column(t, "V(t2)")], r[column(t, "V(t1)")], 1e-6 * r[column(t, "V(t1)")]);
+  for (const char* k : {"Ic", "Ib", "Ie"}) {
+    const double n = r[column(t, std::string("N1[") + k + "]")];
+    EXPECT_NEAR(r[column(t, std::string("N2[") + k + "]")], -n, 1e-6 * std::fabs(n)) << k;
+  }
+}
+
+TEST(BreluxCircuit, SwitchingTransient) {
+  const Table t = run_netlist("switch");
+  ASSERT_GT(t.rows.size(), 50u);
+  const int vc = column(t, "V(c)");
+  double low = 5;
+  for (const auto& r : t.rows) low = std::min(low, r[vc]);
+  EXPECT_LT(low, 0.4);                 // saturates
+  EXPECT_GT(t.rows.back()[vc], 4.99);  // and recovers
+}

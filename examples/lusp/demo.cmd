@@ -1,3 +1,5 @@
+LISt Bin /a /b /y
+TRACe /a /b /y
 FORCe Abs /a 1 0
 CLOck PERiod 100
 FORCe Abs /b 1 0 Repeat
@@ -9,4 +11,11 @@ STAtus NET /y
 BREAK /y 1
 RUN 400 Abs
 STAtus NET /y
+RUN
+FORGet BR *
+RUN 400 Abs
+SAVe STAte demo.sst
+WRIte LISt demo.lst
+SCAle TRAce TIMe 20
+PLOt TRAce NORotate demo.plt
 BYE

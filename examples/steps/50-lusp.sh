@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The logic simulator under a virtual X server on a small flat design (an
 # AND gate of the nets /a and /b into /y): it forces /a, clocks /b, runs,
-# shows the state of /y after each run, and ends with BYE.
+# shows the state of /y after each run, stops on a break and goes on, saves
+# the state, writes the LIST page as a list file and the TRACE page as a plot
+# file, and ends with BYE.
 set -uo pipefail
 build=$1
 here=$2
@@ -18,4 +20,7 @@ cp "$here/lusp/design_fu" "$here/lusp/demo.cmd" "$work/lusp/"
   "$lusp" . TYp demo.cmd design_fu) 2>&1 | grep -v '^Killed' | sed 's/^/  /'
 echo "journal current_session of the run:"
 sed 's/^/  /' "$work/lusp/current_session"
-grep -q '^# /y 1S' "$work/lusp/current_session"
+echo "list file demo.lst:"
+sed 's/^/  /' "$work/lusp/demo.lst"
+echo "plot file demo.plt: $(wc -c <"$work/lusp/demo.plt") bytes, saved state demo.sst: $(wc -c <"$work/lusp/demo.sst") bytes"
+grep -q '^# /y 1S' "$work/lusp/current_session" && grep -q ' WRIte LISt demo.lst' "$work/lusp/current_session"

@@ -304,4 +304,216 @@ TEST_F(Lusp, CounterListFileAgainstGoldenAndIverilog) {
   EXPECT_EQ(a, b);
 }
 
+// A state saved halfway and restored in a fresh lusp continues to the
+// same net states as the run that went on.
+TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  const std::string status =
+      "STAtus NET /c0\nSTAtus NET /c1\nSTAtus NET /c2\nSTAtus NET /c3\nSTAtus NET /t3\n";
+  write_file(dir_.file("first.cmd"), std::string(counter_stimuli) + "RUN 503\n" +
+                                         "SAVe STAte half.sst\n"
+                                         "RUN 244\n" +
+                                         status +
+                                         "BREAK /c3 0\n"
+                                         "RUN 500\n"
+                                         "SAVe STAte stopped.sst\n"
+                                         "BYE\n");
+  auto r = start({".", "TYp", "first.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string first = read_file(dir_.file("current_session"));
+  EXPECT_FALSE(testsupport::file_exists(dir_.file("stopped.sst")));
+  EXPECT_NE(first.find("# SAVe STAte stopped.sst \n# !! Error"), std::string::npos) << first;
+
+  write_file(dir_.file("second.cmd"), std::string(counter_stimuli) +
+                                          "RESTore STAte nothere.sst\n"
+                                          "REStore STAte half.sst\n"
+                                          "RUN\n"
+                                          "RUN 244\n" +
+                                          status + "BYE\n");
+  r = start({".", "TYp", "second.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string second = read_file(dir_.file("current_session"));
+  EXPECT_EQ(states_in(second), states_in(first).substr(0, states_in(second).size()));
+  EXPECT_EQ(states_in(second).size(), 5 * 7u) << second;
+  expect_golden("restore.journal", masked(second));
+}
+
+// Ctrl+S typed during a long run stops it; the commands after it run.
+TEST_F(Lusp, CtrlSStopsARun) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("keys.sh"),
+             "exec 2>keys.log; set -x\n"
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
+             "sleep 1\n"
+             "xdotool mousemove --window $W 300 300; sleep 0.3\n"
+             "xdotool key ctrl+s\n");
+  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
+                                       "SYSTem \"sh keys.sh &\"\n"
+                                       "RUN 2000000\n"
+                                       "RUN 20\n"
+                                       "STAtus NET /rn\n"
+                                       "BYE\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  const std::string breaked = "# !! Simulation BREAKED Request \n#    time : ";
+  const size_t stop = j.find(breaked);
+  ASSERT_NE(stop, std::string::npos) << j << read_file(dir_.file("keys.log"));
+  // The run stopped before its end; a new window starts where it stopped.
+  const size_t at = stop + breaked.size();
+  const std::string when = j.substr(at, j.find('\n', at) - at);
+  EXPECT_LT(std::stod(when), 2000000.0) << j;
+  EXPECT_NE(j.find("#  RUN -> time_start: " + when + " ->time_end: ", at), std::string::npos) << j;
+  EXPECT_NE(j.find("# /rn 1S", stop), std::string::npos) << j;
+}
+
+// The TRACE page of the counter on the screen (the drawing area captured
+// from the server) against a reviewed golden image, its plot file read by
+// hp2xx, and the plot handed to the print command.
+TEST_F(Lusp, TracePageAndPlot) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  write_file(bin + "/lp_vomu", "#!/bin/sh\ncp \"$1\" printed.plt\n", true);
+  write_file(dir_.file("run.cmd"), std::string("TRACe /clk /rn\n"
+                                               "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
+                                               "DEFine BUS Nocomb LOW /c1 /c0\n"
+                                               "TRACe CNT LOW /t3\n") +
+                                       counter_stimuli +
+                                       "RUN 160\n"
+                                       "SCAle TRAce TIMe 10\n"
+                                       "VIEw WINdow Trace\n"
+                                       "PLOt TRAce NORotate trace.plt\n"
+                                       "PLOt TRAce\n"
+                                       "PLOt TRAce Rxx\n"
+                                       "DEFine KEY b1 'MARK'\n"
+                                       "DEFine KEY b3 'MOVe SIGnal Trace'\n"
+                                       "SYSTem \"sh shot.sh &\"\n");
+  // Once the program waits for the user, the page is captured and Ctrl+D ends it.
+  write_file(dir_.file("shot.sh"),
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "sleep 2\n"
+             "import -window root -crop 1177x819+12+106 trace.png\n"
+             // A click on the row of /c0 (the fifth), then one on the first row.
+             "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
+             "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
+             // Completion in the command entry, then the completed line run.
+             "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
+             "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
+             "xdotool key Return; sleep 0.5\n"
+             "xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
+             "xdotool mousemove --window $W 600 500; sleep 0.3\n"
+             "xdotool key ctrl+d\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = testsupport::fixture_install_root();
+  o.env["PATH"] = testsupport::path_with({bin});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  EXPECT_NE(j.find(" PLOt TRAce NORotate trace.plt \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# PLOt TRAce Rxx \n# !! Error : 3rd parameter invalid (ROTate or NORotate) ? "),
+            std::string::npos)
+      << j;
+
+  // Net picking: the click marks the row of /c0, the second exchanges it with /clk.
+  EXPECT_NE(j.find(" MARK \n# MARK (Trace Result) : position_1 = 5 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# MOVe SIGnal Trace 5 1 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" SPIke MODel Indgene \n# \" SPIke MODel Indgene \" \n SPIke MODel Indgene \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"),
+            std::string::npos)
+      << j;
+
+  // The screen: pixel for pixel as reviewed.
+  const std::string golden = std::string(DK_GOLDEN) + "/trace.png";
+  if (testsupport::update_goldens())
+    std::filesystem::copy_file(dir_.file("trace.png"), golden,
+                               std::filesystem::copy_options::overwrite_existing);
+  auto cmp =
+      testsupport::run({"compare", "-metric", "AE", golden, dir_.file("trace.png"), "null:"});
+  EXPECT_EQ(cmp.exit_code, 0) << cmp.err;
+
+  // The plot: upright frame lines, read by hp2xx once its PCL wrapper is taken off.
+  const std::string plot = read_file(dir_.file("trace.plt"));
+  EXPECT_EQ(
+      plot.rfind("\033E\n\033%0B\nIN;\nIP0,0,7920,10920;\nSC0,1980,0,2730;\nSP1;\nPW 0.4;\n", 0),
+      0u);
+  EXPECT_EQ(plot.substr(plot.size() - 5), "\033%0A\n");
+  EXPECT_NE(plot.find("LBCNT"), std::string::npos);
+  std::string hpgl = plot.substr(plot.find("IN;"));
+  hpgl = hpgl.substr(0, hpgl.find("\033%0A"));
+  write_file(dir_.file("trace.hpgl"), hpgl);
+  auto hp = testsupport::run(
+      {"hp2xx", "-m", "png", "-f", dir_.file("trace_plot.png"), dir_.file("trace.hpgl")});
+  EXPECT_EQ(hp.exit_code, 0) << hp.out << hp.err;
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("trace_plot.png")));
+  // The turned plot went to the print command from a file of its own, removed afterwards.
+  const std::string printed = read_file(dir_.file("printed.plt"));
+  EXPECT_NE(printed.find("RO90;\nIP0,0,10920,7920;\nSC0,2730,0,1980;\n"), std::string::npos);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("luspplot", 0), std::string::npos) << e.path();
+}
+
+// The shell commands, the page commands and the bindings in one session,
+// with the install root's init_key changing one binding; the journal is
+// kept as a reviewed golden.
+TEST_F(Lusp, ShellAndPageCommandsSession) {
+  design();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  const std::string root = dir_.file("root");
+  std::filesystem::create_directories(root + "/lusp");
+  write_file(root + "/lusp/init_key", "DEFine KEY f5 'POP Result'\n");
+  write_file(dir_.file("run.cmd"),
+             "STAtus KEY f3s\n"
+             "STAtus KEY f5\n"
+             "STAtus KEY f1us\n"
+             "HARdcopy x\n"
+             "PLOt SHEet\n"
+             "TRANScript OX\n"
+             "TRANScript ON\n"
+             "SEArch /\n"
+             "DISPlay OFF\n"
+             "DISPlay ON\n"
+             "LISt Bin /a /y\n"
+             "FORCe Abs /a 1 0\n"
+             "FORCe Abs /b 1 0\n"
+             "FORCe Abs /a 0 60\n"
+             "RUN 100\n"
+             "MARK Result 16 100\n"
+             "MARK Result 300 100\n"
+             "VIEw TIMe List 50\n"
+             "$CU1\n"
+             "POP Result\n"
+             "POP Result\n"
+             "UPDAte List\n"
+             "REGENerate\n"
+             "HISTory 30\n"
+             "REGENerate x\n"
+             "SWItche LISt Value\n"
+             "WRIte LISt\n"
+             "RESet SIM TIMe\n"
+             "RUN\n"
+             "BYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root;
+  o.cwd = dir_.path();
+  auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("session.journal", masked(read_file(dir_.file("current_session"))));
+  expect_golden("session.lst", read_file(dir_.file("lusp_list_result")));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,7 +209,9 @@ TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
               {{10000, 10000}, {20000, 20000}, {}}};
   kvfix::build(sheet_, d);
 
-  run(sheet_, "CHEck SHEet\nCHEck SHEet again\nCHEck\nSAVe\nLIST OBJ\nQUIT\n");
+  run(sheet_,
+      "CHEck SHEet\nCHEck SHEet again\nCHEck\nSAVe\nLIST OBJ\nGENerate DATa\n"
+      "GENerate SCRipt M\nQUIT\n");
   expect_golden("check_faulty.journal", journal_from(sheet_, "CHEck SHEet\n"));
   expect_golden("check_faulty.ref", masked(read_file(sheet_ + "/sheet.tm_1.ref")));
   // The refused SAVe wrote nothing.
@@ -217,20 +220,28 @@ TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
 }
 
 // UNDO after the check takes back the check's repairs and selections only,
-// never the command before it.
+// never the command before it; a check that changes nothing leaves no step,
+// so that UNDO after it takes back the user's last command.
 TEST_F(KolvCheck, RepairsAreAnUndoStepOfTheirOwn) {
   kvfix::SheetDef d;
   d.symbols = symbols();
   d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "R1"}}}};
   d.nets = {{{{pin(0, 1), at(150000, 100000)}}, {}}};
   kvfix::build(sheet_, d);
-  run(sheet_, "NET STArt 1 2.5\nNET CONtinue 2 2.5\nCHEck SHEet\nUNDO\nLIST OBJ\nBYE\n");
-  const std::string list = read_file(sheet_ + "/list_obj_file");
-  // The wire drawn before the check is still there after its UNDO.
-  EXPECT_NE(masked(list).find("vertex_2d"), std::string::npos);
+  run(sheet_, "NET STArt 1 2.5\nNET CONtinue 2 2.5\nCHEck SHEet\nUNDO\nGENerate DATa\nQUIT\n");
   const std::string j = journal_from(sheet_, "NET STArt");
   EXPECT_NE(j.find("# !! No vertex UNDER pin : P_"), std::string::npos) << j;
-  EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_2"));
+  const std::string data = read_file(sheet_ + "/sheet_data");
+  // The wire drawn before the check is still there after its UNDO; the
+  // repaired pin is as it was (its wire ends on the pin, not on a vertex).
+  EXPECT_NE(data.find("  1.00 2.50  2.00 2.50\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("  1.10 1.00  1.50 1.00\n"), std::string::npos) << data;
+
+  const std::string blank = dir_.path() + "/blank";
+  std::filesystem::create_directories(blank);
+  run(blank, "NET STArt 1 1\nNET CONtinue 2 1\nCHEck SHEet\nUNDO\nGENerate DATa\nQUIT\n");
+  const std::string none = read_file(blank + "/sheet_data");
+  EXPECT_EQ(none.find("$SEGMENT_"), std::string::npos) << none;
 }
 
 // A clean sheet: no error, the report lists every instance, SAVe writes
@@ -337,6 +348,89 @@ TEST_F(KolvCheck, ProbeRequestOfTheSelection) {
   EXPECT_NE(j.find(" GIVE db \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# GIVE a b \n# !! Error : parameter number invalid ? \n"), std::string::npos)
       << j;
+}
+
+// The sheet script of a drawn sheet replayed with DO into an empty sheet
+// gives the same data dump (the wiring part: the commands that place
+// instances and properties come with their own handlers).
+TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
+  std::filesystem::create_directories(sheet_);
+  run(sheet_,
+      "TEMPlate NET 2\nNET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nTEMPlate NET 1\n"
+      "NET STArt 1.5 1\nNET CONtinue 1.5 0.5\nNET STArt 3 2\nNET CONtinue 3.5 2\n"
+      "GENerate SCRipt KO\nGENerate DATa\nQUIT\n");
+  const std::string first = read_file(sheet_ + "/sheet_data");
+  const std::string copy = dir_.path() + "/copy";
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy_file(sheet_ + "/sheet_script", dir_.file("replay.cmd"));
+  run(copy, "DO " + dir_.file("replay.cmd") + "\nGENerate DATa\nQUIT\n");
+  const std::string second = read_file(copy + "/sheet_data");
+  ASSERT_NE(first.find("$SEGMENT_"), std::string::npos) << first;
+  // Ids differ (the replay's sheet took more objects on the way); the
+  // objects and their places do not.
+  const std::regex ids("(\\$[A-Z_]+_)[0-9]+");
+  EXPECT_EQ(std::regex_replace(replace_all(first, sheet_, "@SHEET@"), ids, "$1#"),
+            std::regex_replace(replace_all(second, copy, "@SHEET@"), ids, "$1#"));
+}
+
+// GIVe's names and currents: a net's NET value, a second net of the same
+// value named after the first, a net without NET as N_ and its id; the pin
+// currents of a MOS instance by its PIN letters; the IMAC of a
+// subcircuit's pin, unquoted, with "*" standing for the name after its X.
+TEST_F(KolvCheck, ProbeNamesAndCurrents) {
+  kvfix::SheetDef d;
+  d.symbols = {
+      {lib_ + "/res/symbol.tm_1",
+       {},
+       {{-10000, 0}, {10000, 0}, {0, 10000}},
+       {{{"PIN", "D"}}, {{"PIN", "G"}}, {{"PIN", "S"}}}},
+      {lib_ + "/res/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "P"}, {"IMAC", "\"i(v.x*.vs)\""}}}},
+  };
+  d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "M1"}}},
+             {1, {200000, 100000}, 0, false, {{"INST", "X7"}}}};
+  auto wire = [](INTEGER32 y, std::vector<Prop> props) {
+    return kvfix::NetDef({{at(50000, y), at(70000, y)}, {at(70000, y), at(90000, y)}},
+                         std::move(props));
+  };
+  d.nets = {wire(50000, {{"NET", "OUT"}}), wire(200000, {{"NET", "out"}}), wire(250000, {})};
+  kvfix::build(sheet_, d);
+  const std::string got =
+      run(sheet_,
+          "CHEck SHEet\nDODIRectbin kv_select_ends_at 0.7 0.5\n"
+          "DODIRectbin kv_select_ends_at 0.7 2\nDODIRectbin kv_select_ends_at 0.7 2.5\n"
+          "DODIRectbin kv_select_ends_at 0.9 1\nDODIRectbin kv_select_ends_at 1.1 1\n"
+          "DODIRectbin kv_select_ends_at 1.9 1\nGIVe\nQUIT\n");
+  const std::regex request(
+      "plot OUT OUT N_[0-9]+ ID\\(M1\\) IG\\(M1\\) i\\(v\\.x7\\.vs\\) \n quit force \n");
+  EXPECT_TRUE(std::regex_match(got, request)) << got;
+}
+
+// The Mentor form's coordinates: origin at the page's centre, y reversed;
+// the turn and flip lines of each rotation.
+TEST_F(KolvCheck, MentorTransforms) {
+  struct Case {
+    tm_pointreal_t at;
+    int rotate;
+    bool flip;
+    const char* lines;
+  } cases[] = {
+      {{200000, 150000}, 0, false, " MOVE  0.0 0.0 \n"},
+      {{100000, 200000}, 3, false, " ROTATE  -90 \n MOVE  -1.00 -0.50 \n"},
+      {{300000, 50000}, 2, true, " ROTATE  180 \n Flip Vertical \n MOVE  1.00 1.00 \n"},
+      {{250000, 250000}, 1, true, " ROTATE  90 \n Flip Vertical  \n MOVE  0.50 -1.00 \n"},
+  };
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  for (const Case& c : cases) d.insts.push_back({0, c.at, c.rotate, c.flip});
+  kvfix::build(sheet_, d);
+  run(sheet_, "GENerate SCRipt M\nQUIT\n");
+  const std::string m = read_file(sheet_ + "/sheet_script");
+  for (const Case& c : cases)
+    EXPECT_NE(m.find(std::string(",Edit\n") + c.lines), std::string::npos) << c.lines << m;
+  // The last page line: the sheet's page plus 0.40 each way.
+  EXPECT_NE(m.find(" TEMPlate PAGe   4.40  3.40  0.1 Inches \n#  SCRIPT END : OK \n"),
+            std::string::npos)
+      << m;
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ struct Placed {
   bool fliph;
   std::string path;
   int pins;
+  std::string model;  // the instance's own "model" value
+  tm_pointreal_t origin;
 };
 
 std::vector<Placed> read_back(const std::string& sheet) {
@@ -136,7 +138,16 @@ std::vector<Placed> read_back(const std::string& sheet) {
   for (; inst > 0; kv_inq_next_inst_id(f, &inst, &st)) {
     auto* in = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f, inst, &st));
     auto* sy = reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(f, in->symbol, &st));
-    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len), 0};
+    Placed p{in->rotate, in->fliph, std::string(sy->path.char_, sy->path.len),
+             0,          "",        in->gene.origin};
+    INTEGER16 bpf = 0, pinfam = 0;
+    kv_inq_inst_child_id(f, inst, &bpf, &pinfam, &st);
+    for (INTEGER16 c = tm_object_at(f, bpf, &st)->child1; c > 0;
+         c = tm_object_at(f, c, &st)->following) {
+      auto* pr = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(f, c, &st));
+      if (!tm_gene_deleted(&pr->gene) && std::string(pr->name.char_, pr->name.len) == "model")
+        p.model.assign(pr->nvalue.char_, pr->nvalue.len);
+    }
     INTEGER16 pin = 0, ppf = 0;
     kv_inq_inst_first_pin_id(f, inst, &pin, &ppf, &st);
     for (; pin > 0 && ppf > 0; kv_inq_inst_next_pin_id(f, &pin, &ppf, &st)) {
@@ -213,6 +224,7 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
                              "INStantiate SYMbol 1 1 0 NO\n"
                              "INStantiate SYMbol 0.025 1\n"
                              "INStantiate SYMbol 0.02501 0.2\n"
+                             "INStantiate SYMbol 0.15 3 180\n"
                              "INStantiate SYMbol 1 1\n"
                              "INStantiate SYMbol 1.05 1\n"
                              "INStantiate SYMbol 7.95 3\n"
@@ -222,7 +234,6 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
                              "SEArch lib\n" +
                                  many +
                                  "INStantiate SYMbol 5 5\n"
-                                 "SAVe\n"
                                  "BYE\n");
   const std::string e = echoes(j);
   const char* expected[] = {
@@ -241,13 +252,16 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
       "# INStantiate SYMbol 0.0 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n",
       // Rounded to 0.05, accepted by the point test, its pins would leave the page.
       "# INStantiate SYMbol 0.05 0.20 \n# !! Error : Part of Symbol would be outside of Page ? \n",
+      // Inside the page unturned, the half turn puts the body left of it.
+      "# INStantiate SYMbol 0.15 3.00 180 \n"
+      "# !! Error : Part of Symbol would be outside of Page ? \n",
       " INStantiate SYMbol 1.00 1.00 \n"
       "# INStantiate SYMbol 1.05 1.00 \n# !! Error : Instance(s) would Overlap ? \n",
       "# INStantiate SYMbol 7.95 3.00 \n# !! Error : Part of Symbol would be outside of Page ? \n",
       " SEArch lib \n"
       "# ACTivate SYMbol nothere \n# !! Error : Component not found ? : \"lib/nothere\" \n"
       " SEArch / \n SEArch lib \n ACTivate SYMbol and2 \n",
-      " INStantiate SYMbol 5.00 5.00 \n SAVE \n",
+      " INStantiate SYMbol 5.00 5.00 \n BYE \n",
   };
   for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
   EXPECT_EQ(count(e, " ACTivate SYMbol and3 \n"), 50);
@@ -278,7 +292,10 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
       "SYSTem 'brim lib/and2 grow.cmd'\n"
       "UPDate Symbol\n"
       "UNDO\n"
-      "REDO\n");
+      "REDO\n"
+      // A symbol directory that lost its link file is reported and skipped.
+      "SYSTem 'rm lib/and2/symbol.tm'\n"
+      "UPDate Clear\n");
   write_file(dir_.file("grow.cmd"),
              "add pin 3.3 3.1\nsmash on\nselect area pin e 3.25 3.05 3.35 3.15\nowner pin\n"
              "add property pin C 3.35 3.15\nbye\n");
@@ -291,18 +308,139 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
       " ACTivate SYMbol lib/and3 \n REPlace  Symbol \n REPlace  Clear \n",
       " REPlace  Symbol \n",
       " SYSTem 'brim lib/and2 grow.cmd' \n UPDate  Symbol \n UNDO\n REDO \n",
+      "# UPDate Clear  \"lib/and2/symbol.tm_2\"  \n# !! Error : symbol link not found ? \n"
+      " UPDate  Clear \n",
   };
   for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
   ASSERT_TRUE(file_exists(dir_.file("lib/and2/symbol.tm_2")));
+  EXPECT_FALSE(file_exists(dir_.file("lib/and2/symbol.tm")));
   const std::vector<Placed> placed = read_back(dir_.file("sheet"));
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_2");
   EXPECT_EQ(placed[0].pins, 3);
+  // REPlace Symbol kept the value "and2" over and3's own, REPlace Clear gave
+  // and3's "and3", which the later REPlace s and UPDate Symbol kept.
+  EXPECT_EQ(placed[0].model, "and3");
   // Both wires still end on the instance's pins: two wired nets and the
   // stub net of the new pin.
   const std::string dump = reopened_dump("sheet");
   EXPECT_EQ(count(dump, "object_type :             net\n"), 3) << dump;
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 1) << dump;
+}
+
+TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
+  const std::string start =
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 2 2\nNET STArt 1 2\nNET CONtinue 2 2\n";
+  kolv("before", start + "LIST OBJ\nQUIT\n");
+  const std::string j = kolv("after", start +
+                                          "INStantiate SYMbol 2.05 2\n"
+                                          "INStantiate SYMbol 7.95 2\n"
+                                          "INStantiate SYMbol 3 3 45\n"
+                                          "INStantiate SYMbol 3 3 0 NO\n"
+                                          "INStantiate SYMbol 3 3 0 FLIP x\n"
+                                          "REPlace x\n"
+                                          "UPDate x\n"
+                                          "CHAnge SYMbol SEArch_path lib2\n"
+                                          "ACTivate SYMbol lib/none\n"
+                                          "INStantiate SYMbol 3 3\n"
+                                          "REPlace Symbol\n"
+                                          "ACTivate SYMbol lib/and2 model nand\n"
+                                          "INStantiate SYMbol 3 3\n"
+                                          "LIST OBJ\nQUIT\n");
+  EXPECT_EQ(count(j, "# !! "), 12) << j;
+  EXPECT_NE(j.find("# !! Error : No activated symbol Available for replace ? "), std::string::npos);
+  EXPECT_NE(j.find("# You should define a SEArch_path BEFORE !! "), std::string::npos);
+  EXPECT_EQ(read_file(dir_.file("after/list_obj_file")),
+            read_file(dir_.file("before/list_obj_file")));
+}
+
+// A symbol file of two components (drawn live by brim): activated without a
+// property it places both, each its own sheet symbol named by its COMP
+// selector; activated with comp B it places that one, under the same symbol
+// (references compare without regard to case).
+TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
+  brim("lib/dual",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property COMP a 3.3 3.3\n"
+       "unselect all\ncreate component 5 3\nline start 5 3\nline continue 5.2 3\n"
+       "add pin 5.3 3\nselect area all e 4.95 2.95 5.25 3.05\nowner body\n"
+       "add property COMP b 5.3 3.3\nunselect all\nbye\n");
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/dual\nINStantiate SYMbol 1 1\nACTivate SYMbol lib/dual comp B\n"
+      "INStantiate SYMbol 1 4\nINStantiate SYMbol 4 4 90\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 4u);
+  const char* refs[4] = {"lib/dual/symbol.tm_1 COMP a ", "lib/dual/symbol.tm_1 COMP b ",
+                         "lib/dual/symbol.tm_1 COMP b ", "lib/dual/symbol.tm_1 COMP b "};
+  // The second component keeps its offset from the first (2.00 to the right).
+  const INTEGER32 xs[4] = {100000, 300000, 100000, 400000};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(placed[i].path, refs[i]) << i;
+    EXPECT_EQ(placed[i].origin.x, xs[i]) << i;
+  }
+  const std::string dump = reopened_dump("sheet");
+  EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
+}
+
+// CHAnge SYMbol SEArch_path moves the references of the selected instances'
+// symbols to another directory holding the same symbols; SHOw LINk draws
+// the links of the selected properties.
+TEST_F(KolvSymbols, SearchPathMovesReferencesAndLinksAreShown) {
+  const std::string cmds = checked(
+      "SHOw LINk Edit\n"
+      "CHAnge SYMbol SEArch_path lib2\n"
+      "SYSTem 'mkdir lib2 && cp -r lib/and2 lib2/'\n"
+      "SEArch lib\n"
+      "ACTivate SYMbol and2\n"
+      "INStantiate SYMbol 1 1\n"
+      "SHOw LINk Xyz\n"
+      "SHOw LINk Edit\n"
+      "CHAnge SYMbol SEArch_path\n"
+      "CHAnge SYMbol SEArch_path lib3\n"
+      "CHAnge SYMbol SEArch_path lib2\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  const std::string e = echoes(j);
+  const char* expected[] = {
+      "# SHOw LINk   Edit \n# !! Nothing Valid Selected for SHOw LINk ? \n",
+      "# CHAnge SYMbol SEArch_path lib2 \n# You should define a SEArch_path BEFORE !! \n",
+      "# SHOw LINk Xyz \n# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? \n",
+      " SHOw LINk  Edit \n",
+      "# CHAnge SYMbol SEArch_path \n# !! Error : parameter number invalid ? \n",
+      "# !! Error :  NEW Symbol path  : \n# !! \"lib3/and2/symbol.tm_1\" \n"
+      "# CHAnge SYMbol SEArch_path lib3 \n# !! Warning : Nothing Valid Selected  ? \n",
+      " CHAnge SYMbol SEArch_path lib2 \n"
+      "#!! Warning the Symbol(s) of the new directory SHOULD BE \n"
+      "#   ENTIRELY IDENTICAL at the previous ONE \n"
+      "#!! IF NOT  you SHOULD use now the REPlace C/S command \n",
+  };
+  for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
+  EXPECT_NE(e.find("# !! Error : invalid Symbol reference for : S_"), std::string::npos) << e;
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib2/and2/symbol.tm_1");
+}
+
+// Values of the longest length a property holds travel through REPlace;
+// a longer one typed in ACTivate SYMbol is refused there.
+TEST_F(KolvSymbols, LongestValuesTravelThroughReplace) {
+  const std::string v95(95, 'v');
+  brim("lib/big",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property model " + v95 +
+           " 3.3 3.3\nunselect all\nbye\n");
+  const std::string cmds = checked(
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 1 1\n"
+      "ACTivate SYMbol lib/big\nREPlace Clear\n"
+      "ACTivate SYMbol lib/big model " +
+      v95 + "v\nACTivate SYMbol lib/and2\nREPlace Symbol\n");
+  const std::string j = kolv("sheet", cmds + "BYE\n");
+  expect_invariants(j, cmds);
+  EXPECT_NE(j.find("# !! Error : property with value is not Available ? "), std::string::npos);
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_1");
+  EXPECT_EQ(placed[0].model, v95);
 }
 
 // The symbol editor draws and saves a symbol; the sheet editor activates it

@@ -169,13 +169,14 @@ TEST_F(Kolv, KeysFromTheKeyboard) {
 }
 
 TEST_F(Kolv, ThirtyArgumentsTheFileSeesTwentyEight) {
-  write_file(dir_.file("args.cmd"), "MOVE $ARG1 $ARG28 $ARG29\n!echo 'MOVE $ARG29 $ARG30'\nQUIT\n");
+  write_file(dir_.file("args.cmd"),
+             "HARDCOPY $ARG1 $ARG28 $ARG29\n!echo 'HARDCOPY $ARG29 $ARG30'\nQUIT\n");
   std::vector<std::string> args = {"sheet", "args.cmd"};
   for (int i = 1; i <= 31; ++i) args.push_back("a" + std::to_string(i));
   auto r = start(args);
   const std::string j = read_file(sheet_ + "/current_session");
-  EXPECT_NE(j.find("# MOVe a1 a28 \n"), std::string::npos) << j;
-  EXPECT_NE(j.find("# MOVe a29 a30 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# HARDcopy a1 a28 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# HARDcopy a29 a30 \n"), std::string::npos) << j;
 }
 
 TEST_F(Kolv, QuitWritesNothing) {

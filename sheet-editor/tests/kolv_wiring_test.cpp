@@ -45,6 +45,40 @@ const WiringCase cases[] = {
      "NET STArt 1 1\nNET CONtinue 3 1\nNET STArt 1 3\nNET CONtinue 3 3\n"
      "DODIRectbin kv_select_ends_at 3 1\nDISConnect Nonsense\n",
      1, 1, 0},
+    // Pins of a placed symbol (and2: the pin "pin" at the instance's origin,
+    // pin B at (-0.1, 0.1) from it).
+    {"WireOntoPin",
+     "ACTivate SYMbol and2\nINStantiate SYMbol 2 2\nNET STArt 1 2\nNET CONtinue 2 2\n", 2, 3, 0},
+    {"PinOnWireEnd",
+     "NET STArt 1 2\nNET CONtinue 2 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n", 2, 3, 0},
+    {"PinInsideWire",
+     "NET STArt 1 2\nNET CONtinue 3 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n", 2, 4, 1},
+    // Deleting the instance leaves the wire ending on the vertex at the
+    // pin; the stub net of the unwired pin goes with it.
+    {"DeleteInstanceKeepsWire",
+     "ACTivate SYMbol and2\nINStantiate SYMbol 2 2\nNET STArt 1 2\nNET CONtinue 2 2\n"
+     "DODIRectbin kv_delete_insts_at 2 2\n",
+     1, 1, 0},
+    {"DeleteInstanceOnWire",
+     "NET STArt 1 2\nNET CONtinue 3 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n"
+     "DODIRectbin kv_delete_insts_at 2 2\n",
+     1, 1, 0},
+    // Disconnecting the wire to a pin keeps the pin's zero-length stub.
+    {"DisconnectWireAtPin",
+     "NET STArt 1 2\nNET CONtinue 2 2\nACTivate SYMbol and2\nINStantiate SYMbol 2 2\n"
+     "DODIRectbin kv_select_ends_at 1 2\nDODIRectbin kv_select_ends_at 2 2\nDISConnect SEGment\n",
+     2, 2, 0},
+    // A wire across two nets without touching a vertex stays apart from them;
+    // one from inside a segment of one to inside a segment of the other
+    // joins them.
+    {"WireAcrossNets",
+     "NET STArt 1 1\nNET CONtinue 1 3\nNET STArt 2 1\nNET CONtinue 2 3\n"
+     "NET STArt 0.5 2\nNET CONtinue 2.5 2\n",
+     3, 3, 0},
+    {"WireBetweenNets",
+     "NET STArt 1 1\nNET CONtinue 1 3\nNET STArt 2 1\nNET CONtinue 2 3\n"
+     "NET STArt 1 2\nNET CONtinue 2 2\n",
+     1, 5, 2},
 };
 
 // The dump without the boxes of the net and vertex families: creating a
@@ -87,6 +121,10 @@ class Wiring : public ::testing::TestWithParam<WiringCase> {
   // Runs kolv on a fresh sheet directory `name` with the command file text.
   testsupport::RunResult kolv(const std::string& name, const std::string& commands) {
     std::filesystem::create_directories(dir_.file(name));
+    std::filesystem::create_directories(dir_.file("and2"));
+    for (const char* f : {"symbol.tm", "symbol.tm_1"})
+      write_file(dir_.file(std::string("and2/") + f),
+                 read_file(std::string(KV_FIXTURES) + "/and2/" + f));
     write_file(dir_.file(name + ".cmd"), commands);
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
@@ -115,7 +153,9 @@ TEST_P(Wiring, InvariantsSavedNetsUndoAndRedo) {
     const size_t e = lines.find('\n', p);
     const std::string cmd = lines.substr(p, e - p);
     checked += cmd + "\nDODIRectbin kv_check_net_invariants\n";
-    if (cmd.rfind("NET CON", 0) == 0 || cmd.rfind("DISC", 0) == 0) ++steps;
+    if (cmd.rfind("NET CON", 0) == 0 || cmd.rfind("DISC", 0) == 0 || cmd.rfind("ACT", 0) == 0 ||
+        cmd.rfind("INS", 0) == 0 || cmd.rfind("DODIRectbin kv_delete", 0) == 0)
+      ++steps;
     p = e + 1;
   }
   std::string undo_all;

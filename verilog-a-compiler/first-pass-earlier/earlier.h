@@ -122,6 +122,8 @@ extern int ZeltCaseOn[ZeltMaxCase];
 extern bool ZeltAbortParse;
 
 int yylex();
+// Starts scanning a new input at line 1 in the normal state (tests).
+void zeltScanReset(FILE* input);
 int yyparse();
 int zeltyyerror(const char* message);
 extern "C" int yywrap();

@@ -60,6 +60,26 @@ void SPICE3eqFail(int code, const char *format, ...)
 /* The code of the last failure that met no armed trap (0: none). */
 extern int SPICE3eqLastError;
 
+/*
+ * Time derivatives by call order, for an equation object that asks the host
+ * for the time derivative of a quantity by passing its value, field by
+ * field (value, then each derivative).  Before each evaluation the device
+ * code calls SPICE3eqDdtBegin with the circuit, the first state slot of the
+ * instance's charges and the number of fields per quantity.  The k-th call
+ * of ddt then belongs to quantity k / fields, field k % fields; quantity q
+ * keeps its charge in state slot first + 2q and its current in the next.
+ * In transient analysis (MODETRAN) ddt returns for a value field the current
+ * of the charge, integrated by NIintegrate (at the first time point,
+ * MODEINITTRAN, the history is the present charge), and for a derivative
+ * field the field times CKTag[0]; a failed integration leaves through
+ * SPICE3eqFail with its code.  Outside transient analysis it stores the
+ * charge and returns 0.
+ */
+void SPICE3eqDdtBegin(CKTcircuit *ckt, int first_state, int fields);
+/* Calls of ddt since the last SPICE3eqDdtBegin. */
+int SPICE3eqDdtCalls(void);
+double ddt(double x);
+
 #ifdef __cplusplus
 }
 #endif

@@ -110,6 +110,58 @@ TEST(EarlierDriver, CompleteChainEndsInTheDeviceSources) {
   EXPECT_EQ(log.find("zeltputsym"), std::string::npos);
 }
 
+// The current compiler's examples that keep to the smaller language.
+TEST(EarlierDriver, ExamplesOfTheCurrentCompilerThatFit) {
+  const std::string root = std::string(VELUMORA_SOURCE_DIR) + "/verilog-a-compiler/";
+  for (const char* example : {"first-pass/tests/golden/blanks.va"}) {
+    testsupport::TempDir dir("zeltold-example");
+    const std::string source = testsupport::read_file(root + example);
+    auto r = earlier::run_source(dir, "m.va", source);
+    EXPECT_EQ(r.exit_code, 0) << example << ": " << r.err;
+    const std::string stem = source.substr(source.find("module ") + 7);
+    const std::string m = stem.substr(0, stem.find_first_of("( "));
+    for (const char* suffix : {"eq.c", ".c", "ld.c", "set.c"})
+      EXPECT_TRUE(testsupport::file_exists(dir.file(m + suffix))) << m << suffix;
+  }
+}
+
+// The earlier derivative file as the current second pass reads it: the same
+// sources as from the same description in the later form, which has the
+// aliases after the parameters and the two function counts at its end.
+TEST(EarlierDriver, SecondPassReadsTheEarlierDerivativeForm) {
+  testsupport::TempDir dir("zeltold-form");
+  ASSERT_EQ(earlier::run_source(dir, "rc.va", kRc).exit_code, 0);
+  const std::string earlierEq = testsupport::read_file(dir.file("rceq.c"));
+  const std::string earlierLd = testsupport::read_file(dir.file("rcld.c"));
+  std::vector<std::string> lines;
+  std::istringstream in(testsupport::read_file(dir.file("rc.deriv")));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t at = 0;
+  auto skipGroup = [&](int width) { at += 1 + width * std::stoi(lines[at]); };
+  skipGroup(1);
+  skipGroup(1);
+  skipGroup(4);
+  std::string later;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == at) later += "0\n";
+    if (lines[i].rfind("/* End of", 0) == 0) later += "0\n0\n\n";
+    later += lines[i] + "\n";
+  }
+  testsupport::write_file(dir.file("rc.deriv"), later);
+  testsupport::RunOptions opts;
+  opts.cwd = dir.path();
+  const std::string zelt4th = testsupport::built_program("verilog-a-compiler/second-pass/zelt4th");
+  auto r = testsupport::run({zelt4th, "rceq.cpp", "rceq.c"}, opts);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testsupport::read_file(dir.file("rceq.c")), earlierEq);
+  EXPECT_EQ(testsupport::read_file(dir.file("rcld.c")), earlierLd);
+  // A file of neither form is refused, never read out of step in silence.
+  testsupport::write_file(dir.file("rc.deriv"), "2\np\nn\n2\np\nn\n0\n0\n0\n1\np_n\n");
+  r = testsupport::run({zelt4th, "rceq.cpp", "rceq.c"}, opts);
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("!! Error :Invalid"), std::string::npos) << r.err;
+}
+
 TEST(EarlierDriver, SourceNamesReachThePreprocessorAsOneWord) {
   testsupport::TempDir dir("zeltold-names");
   for (const char* name : {"-rc model.va", "it's $rc;.va"}) {

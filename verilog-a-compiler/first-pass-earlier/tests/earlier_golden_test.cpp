@@ -53,3 +53,24 @@ INSTANTIATE_TEST_SUITE_P(Constructs, Golden,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The debug log of the earlier pass for one module, up to the preprocessor
+// step (no preprocessor on PATH, so that the second pass does not replace
+// the log); the program's path is masked.
+TEST(GoldenLog, TracesEveryTokenAndAction) {
+  testsupport::TempDir dir("zeltold-log");
+  const std::string g = earlier::golden_dir() + "/";
+  auto r =
+      earlier::run_source(dir, "frame.va", testsupport::read_file(g + "frame.va"), "/nonexistent");
+  EXPECT_EQ(r.exit_code, 127);
+  std::string log = testsupport::read_file(dir.file("debug_zelt"));
+  const std::string program = earlier::program() + " ";
+  const auto at = log.find(program);
+  ASSERT_NE(at, std::string::npos);
+  log.replace(at, program.size(), "zeltpp ");
+  testsupport::expect_golden(log, g + "frame.debug_zelt");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The earlier translation of the HICUM level-2 equations, orvidceq (plug-in
+// liborvidc), in our host: against the hand-written equations ormaskeq on a
+// reduced card (no avalanche, self-heating or substrate transistor), the
+// derivatives it stores against central differences, zero bias.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spice3host.h"
+
+namespace {
+
+using spice3host::Circuit;
+using spice3host::Options;
+using spice3host::Plugin;
+using spice3host::Source;
+using Card = std::vector<std::pair<std::string, double>>;
+
+// Shared by the two objects; ormaskeq names ahc alhc, and takes the
+// transfer-current tolerance from the circuit.
+const Card kReduced = {
+    {"c10", 2e-30},   {"qp0", 2e-14},   {"ich", 1e-2},    {"ibeis", 1e-18}, {"mbei", 1.02},
+    {"ireis", 1e-16}, {"mrei", 2.0},    {"ibeps", 2e-19}, {"mbep", 1.05},   {"ireps", 5e-17},
+    {"mrep", 2.0},    {"ibcis", 1e-16}, {"mbci", 1.03},   {"ibcxs", 3e-17}, {"mbcx", 1.04},
+    {"rbi0", 40},     {"rbx", 10},      {"fgeo", 0.7},    {"fdqr0", 0.1},   {"fqi", 0.9},
+    {"re", 2},        {"rcx", 8},       {"cjei0", 8e-15}, {"vdei", 0.9},    {"zei", 0.5},
+    {"aljei", 2.5},   {"cjep0", 3e-15}, {"vdep", 0.9},    {"zep", 0.4},     {"aljep", 2.4},
+    {"cjci0", 5e-15}, {"vdci", 0.7},    {"zci", 0.4},     {"vptci", 5},     {"cjcx0", 6e-15},
+    {"vdcx", 0.7},    {"zcx", 0.4},     {"vptcx", 5},     {"t0", 1e-12},    {"dt0h", 2e-13},
+    {"tbvl", 1e-13},  {"tef0", 1e-12},  {"gtfe", 2},      {"thcs", 3e-11},  {"fthc", 0.6},
+    {"rci0", 50},     {"vlim", 0.5},    {"vces", 0.1},    {"vpt", 5},       {"tr", 2e-11},
+    {"latb", 2},      {"latl", 1},      {"vgb", 1.17},    {"hjci", 0.5},    {"hjei", 1}};
+
+std::unique_ptr<Plugin> load(const std::string& file) {
+  std::string err;
+  auto p = Plugin::load(std::string(PLUGIN_DIR) + "/" + file, "", &err);
+  EXPECT_TRUE(p) << err;
+  return p;
+}
+
+Source dc(double v) {
+  Source s;
+  s.dc = v;
+  return s;
+}
+
+// abstol 1e-16: a small base current through rbx is resolved no better than
+// the rounding of its few-nanovolt drop (1e-16 V / 10 ohm).
+Options tight() {
+  Options o;
+  o.reltol = 1e-9;
+  o.abstol = 1e-16;
+  o.vntol = 1e-12;
+  o.gmin = 0;
+  o.temp = 300.15;
+  return o;
+}
+
+GENmodel* add_model(Circuit& ckt, Plugin& p, bool orvidc) {
+  GENmodel* m = ckt.add_model(p, "hm");
+  for (const auto& [k, v] : kReduced) EXPECT_EQ(ckt.set_model_param(m, k, v), OK) << k;
+  if (orvidc) {
+    EXPECT_EQ(ckt.set_model_param(m, "ahc", 0.1), OK);
+    EXPECT_EQ(ckt.set_model_param(m, "reltol", 1e-12), OK);
+  } else {
+    EXPECT_EQ(ckt.set_model_param(m, "alhc", 0.1), OK);
+    EXPECT_EQ(ckt.set_model_param(m, "npn", 1), OK);
+  }
+  return m;
+}
+
+std::pair<double, double> dc_currents(Plugin& p, bool orvidc, double vb, double vc) {
+  Circuit ckt(tight());
+  const int b = ckt.node("b"), c = ckt.node("c");
+  const int brb = ckt.add_vsource("VB", b, 0, dc(vb));
+  const int brc = ckt.add_vsource("VC", c, 0, dc(vc));
+  ckt.add_instance(add_model(ckt, p, orvidc), "q1", {c, b, 0, 0});
+  std::vector<double> x;
+  auto s = ckt.op(&x);
+  EXPECT_TRUE(s) << s.message;
+  if (!s) return {0, 0};
+  return {-x[brc], -x[brb]};
+}
+
+// Relative difference after 1e-16 A, what the solution's tolerances leave
+// of the smallest currents.
+double rel(double a, double b) {
+  const double m = std::max(std::fabs(a), std::fabs(b));
+  return m == 0 ? 0 : std::max(0.0, std::fabs(a - b) - 1e-16) / m;
+}
+
+TEST(Orvidceq, AgreesWithOrmaskeqOnAReducedCard) {
+  auto ov = load("orvidceq/liborvidc.so");
+  auto om = load("ormaskeq/libormask.so");
+  ASSERT_TRUE(ov && om);
+  for (double vc : {0.5, 1.5, 3.0})
+    for (double vb = 0.4; vb <= 1.0001; vb += 0.1) {
+      const auto [ic1, ib1] = dc_currents(*ov, true, vb, vc);
+      const auto [ic2, ib2] = dc_currents(*om, false, vb, vc);
+      EXPECT_LT(rel(ic1, ic2), 1e-6) << "vb " << vb << " vc " << vc << ": " << ic1 << " " << ic2;
+      EXPECT_LT(rel(ib1, ib2), 1e-6) << "vb " << vb << " vc " << vc << ": " << ib1 << " " << ib2;
+    }
+}
+
+// The device alone with every node driven: A x - rhs per node.
+struct Bench {
+  Circuit ckt;
+  int nodes = 0;
+  Bench(Plugin& p, const Card& extra) : ckt(tight()) {
+    const int c = ckt.node("c"), b = ckt.node("b"), e = ckt.node("e"), s = ckt.node("s");
+    GENmodel* m = add_model(ckt, p, true);
+    for (const auto& [k, v] : extra) EXPECT_EQ(ckt.set_model_param(m, k, v), OK) << k;
+    ckt.add_instance(m, "q1", {c, b, e, s});
+    EXPECT_TRUE(ckt.setup());
+    nodes = ckt.node_count();
+  }
+  std::vector<double> currents(const std::vector<double>& v) {
+    for (int n = 1; n < nodes; ++n) ckt.set_solution(n, v[n]);
+    EXPECT_TRUE(ckt.load_at(MODEDCOP | MODEINITFLOAT));
+    std::vector<double> i(nodes, 0.0);
+    for (int r = 1; r < nodes; ++r) {
+      double sum = -ckt.rhs(r);
+      for (int col = 1; col < nodes; ++col) sum += ckt.element(r, col) * v[col];
+      i[r] = sum;
+    }
+    return i;
+  }
+};
+
+const Card kWithSubstrate = {{"rsu", 100}, {"itss", 1e-17}, {"iscs", 1e-17}, {"cjs0", 4e-15},
+                             {"favl", 2},  {"qavl", 5e-14}, {"ibets", 1e-12}};
+
+TEST(Orvidceq, StoredDerivativesMatchCentralDifferences) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  Bench bench(*ov, kWithSubstrate);
+  const std::vector<std::vector<std::pair<std::string, double>>> points = {{{"c", 2.0},
+                                                                            {"b", 0.85},
+                                                                            {"s", -1.0},
+                                                                            {"q1#ci", 1.9},
+                                                                            {"q1#bp", 0.84},
+                                                                            {"q1#bi", 0.83},
+                                                                            {"q1#ei", 0.01},
+                                                                            {"q1#si", -0.9}},
+                                                                           {{"c", 0.1},
+                                                                            {"b", 0.85},
+                                                                            {"q1#ci", 0.12},
+                                                                            {"q1#bp", 0.84},
+                                                                            {"q1#bi", 0.83},
+                                                                            {"q1#ei", 0.01},
+                                                                            {"q1#si", 0.05}},
+                                                                           {{"c", 4.0},
+                                                                            {"b", -0.5},
+                                                                            {"q1#ci", 3.99},
+                                                                            {"q1#bp", -0.49},
+                                                                            {"q1#bi", -0.48},
+                                                                            {"q1#ei", 0.001}}};
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    std::vector<double> v(bench.nodes, 0.0);
+    for (const auto& [name, value] : points[k]) {
+      const int n = bench.ckt.find_node(name);
+      ASSERT_GE(n, 1) << name;
+      v[n] = value;
+    }
+    bench.currents(v);
+    std::vector<std::vector<double>> a(bench.nodes, std::vector<double>(bench.nodes));
+    for (int r = 1; r < bench.nodes; ++r)
+      for (int c = 1; c < bench.nodes; ++c) a[r][c] = bench.ckt.element(r, c);
+    for (int c = 1; c < bench.nodes; ++c) {
+      const double h = 1e-6;
+      std::vector<double> up = v, down = v;
+      up[c] += h;
+      down[c] -= h;
+      const auto iu = bench.currents(up), id = bench.currents(down);
+      for (int r = 1; r < bench.nodes; ++r) {
+        double scale = 0;
+        for (int cc = 1; cc < bench.nodes; ++cc) scale = std::max(scale, std::fabs(a[r][cc]));
+        EXPECT_NEAR(a[r][c], (iu[r] - id[r]) / (2 * h), 1e-5 * scale + 1e-12)
+            << "point " << k << " row " << bench.ckt.node_name(r) << " column "
+            << bench.ckt.node_name(c);
+      }
+    }
+  }
+}
+
+TEST(Orvidceq, ZeroBiasGivesZeroCurrents) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  Bench bench(*ov, kWithSubstrate);
+  const auto i = bench.currents(std::vector<double>(bench.nodes, 0.0));
+  for (int n = 1; n < bench.nodes; ++n) EXPECT_LT(std::fabs(i[n]), 1e-29) << bench.ckt.node_name(n);
+}
+
+// The debug lines go to the debug log, only with the host's debug switch on.
+TEST(Orvidceq, DebugLinesOnlyInDebugMode) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  for (int mode : {0, 1}) {
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    ov->set_streams(stderr, log, mode);
+    Bench bench(*ov, {});
+    std::vector<double> v(bench.nodes, 0.0);
+    v[bench.ckt.find_node("b")] = 0.7;
+    bench.currents(v);
+    const long size = std::ftell(log);
+    std::rewind(log);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (size > 0) {
+      ASSERT_EQ(std::fread(text.data(), 1, text.size(), log), text.size());
+    }
+    std::fclose(log);
+    if (mode == 0) {
+      EXPECT_TRUE(text.empty()) << text;
+    } else {
+      EXPECT_NE(text.find("VT = "), std::string::npos) << text;
+      EXPECT_NE(text.find("V(b,e)=     0.7 \n"), std::string::npos) << text;
+    }
+  }
+  ov->set_streams(stderr, stderr, 0);
+}
+
+// A transient of a switched stage: the charges go through the host's ddt;
+// the end point is the operating point at the final input.
+TEST(Orvidceq, TransientSettlesAtTheOperatingPoint) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  Options o;
+  o.reltol = 1e-6;
+  o.abstol = 1e-12;
+  Circuit ckt(o);
+  const int in = ckt.node("in"), b = ckt.node("b"), c = ckt.node("c"), vcc = ckt.node("vcc");
+  Source pulse;
+  pulse.kind = Source::Kind::kPulse;
+  pulse.args = {0.0, 2.0, 1e-9, 1e-10, 1e-10, 1.0, 2.0};
+  ckt.add_vsource("VIN", in, 0, pulse);
+  ckt.add_vsource("VCC", vcc, 0, dc(3.0));
+  ckt.add_resistor("RB", in, b, 2e3);
+  ckt.add_resistor("RL", vcc, c, 1e3);
+  ckt.add_instance(add_model(ckt, *ov, true), "q1", {c, b, 0, 0});
+  spice3host::TranResult tr;
+  auto s = ckt.tran(1e-10, 2e-8, 0, false, &tr);
+  ASSERT_TRUE(s) << s.message;
+  Circuit dcckt(o);
+  const int in2 = dcckt.node("in"), b2 = dcckt.node("b"), c2 = dcckt.node("c"),
+            vcc2 = dcckt.node("vcc");
+  dcckt.add_vsource("VIN", in2, 0, dc(2.0));
+  dcckt.add_vsource("VCC", vcc2, 0, dc(3.0));
+  dcckt.add_resistor("RB", in2, b2, 2e3);
+  dcckt.add_resistor("RL", vcc2, c2, 1e3);
+  dcckt.add_instance(add_model(dcckt, *ov, true), "q1", {c2, b2, 0, 0});
+  std::vector<double> x;
+  ASSERT_TRUE(dcckt.op(&x));
+  EXPECT_NEAR(tr.x.back()[c], x[c2], 1e-3);
+  EXPECT_NEAR(tr.x.back()[b], x[b2], 1e-3);
+  // The collector went down from the supply: the stage switched.
+  EXPECT_NEAR(tr.x.front()[c], 3.0, 1e-6);
+  EXPECT_LT(tr.x.back()[c], 1.0);
+}
+
+}  // namespace

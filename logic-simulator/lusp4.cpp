@@ -1,0 +1,511 @@
+// The Result page of the logic simulator on the screen: the LIST and TRACE
+// layouts from the page size, the LIST page's names and rows, the TRACE
+// page through the screen painter, and the copy to the window.
+#include <string>
+
+#include <Xm/Xm.h>
+
+#include "dk_engine.h"
+#include "lusp_cmd.h"
+#include "tm_motif.h"
+
+using namespace dkc;
+
+namespace {
+
+INTEGER16 clamp16(int64_t v) {
+  return static_cast<INTEGER16>(v < -32000 ? -32000 : v > 32000 ? 32000 : v);
+}
+
+void text_at(int64_t x, int64_t y, const std::string& t) {
+  tm_string_record_t s = {};
+  const size_t n = t.size() < tm_string_max_len ? t.size() : tm_string_max_len;
+  t.copy(s.char_, n);
+  s.len = static_cast<INTEGER32>(n);
+  STATUS_T st = {};
+  tm_hortext(&s, tm_point16_t{clamp16(x), clamp16(y)}, false, 7, &st);
+}
+
+class screen_painter : public dk_trace_painter {
+ public:
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32 color,
+            INTEGER16 style) const override {
+    STATUS_T st = {};
+    tm_curdarea_draw_segment(tm_point16_t{clamp16(x1), clamp16(y1)},
+                             tm_point16_t{clamp16(x2), clamp16(y2)}, color, style, &st);
+  }
+  void text(int64_t x, int64_t y, const std::string& t) const override { text_at(x, y, t); }
+  void grid(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int columns, int rows) const override {
+    // The toolkit's grid takes 2 to 50 rows and columns.
+    if (columns < 2 || columns > 50 || rows < 2 || rows > 50) return;
+    STATUS_T st = {};
+    tm_curdarea_draw_grid(tm_point16_t{clamp16(x1), clamp16(y1)},
+                          tm_point16_t{clamp16(x2), clamp16(y2)}, static_cast<INTEGER16>(columns),
+                          static_cast<INTEGER16>(rows), 7, &st);
+  }
+};
+
+INTEGER32 page_height() {
+  return static_cast<INTEGER32>(tm_vext.bitmap_size.ymax - tm_vext.bitmap_size.ymin);
+}
+
+INTEGER32 page_width() {
+  return static_cast<INTEGER32>(tm_vext.curdarea_pixel_bounds.xmax -
+                                tm_vext.curdarea_pixel_bounds.xmin);
+}
+
+std::string fitted_name(const tm_string_record_t& n, bool last_part) {
+  const size_t w = dk_ext.list_state_on ? 12 : 8;
+  std::string s = word(n);
+  if (s.size() > w) s = last_part ? s.substr(s.size() - w) : s.substr(0, w);
+  s.resize(w, ' ');
+  return s;
+}
+
+bool column_shown(INTEGER16 c) {
+  return c >= dk_ext.list_cur_column && c < dk_ext.list_cur_column + dk_ext.list_last_column;
+}
+
+int64_t name_x(INTEGER16 c) {
+  return dk_ext.list_sig1n_x0 +
+         static_cast<int64_t>(dk_ext.list_steph) * (c - dk_ext.list_cur_column);
+}
+
+int64_t name_y(INTEGER16 row) {
+  return dk_ext.list_sig1n_y0 + static_cast<int64_t>(dk_ext.list_stepv) * (row - 1);
+}
+
+void list_bus_names(const fu_bus_rec_t* bus, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
+    if (m->sig_bus) {
+      list_bus_names(m->bus, depth + 1);
+      if (bus->combine) return;
+      continue;
+    }
+    if (!column_shown(m->column)) continue;
+    if (bus->combine) {
+      text_at(name_x(m->column), name_y(m->row), fitted_name(bus->name, true));
+      return;
+    }
+    text_at(name_x(m->column), name_y(m->row), fitted_name(m->name, false));
+  }
+}
+
+void list_bus_letters(const fu_bus_rec_t* bus, int64_t y, INTEGER32 t, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
+    if (m->sig_bus) {
+      list_bus_letters(m->bus, y, t, depth + 1);
+      continue;
+    }
+    const std::string l = dk_list_letters(m, t);
+    if (!l.empty() && column_shown(m->column))
+      text_at(dk_ext.list_sig1r_x0 +
+                  static_cast<int64_t>(dk_ext.list_steph) * (m->column - dk_ext.list_cur_column),
+              y, l);
+  }
+}
+
+void draw_list() {
+  if (dk_ext.list_signal == nullptr) return;
+  dk_update_column_list(nullptr);
+  fu_signal_rec_t* first = dk_ext.list_signal;
+  while (first->previous != nullptr) first = first->previous;
+  for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
+    if (s->sig_bus)
+      list_bus_names(s->bus, 0);
+    else if (column_shown(s->column))
+      text_at(name_x(s->column), name_y(s->row), fitted_name(s->name, true));
+  }
+  if (dk_ext.list_cur_time < 0) return;
+  INTEGER32 t = dk_ext.list_cur_time;
+  const INTEGER32 rows = page_height() / 22 - 12;
+  for (INTEGER32 row = 1; row <= rows && t <= dk_ext.cur_time; ++row) {
+    dk_list_cursors_to(t);
+    const int64_t y = dk_ext.list_sig1t_y0 + static_cast<int64_t>(dk_ext.list_stepv) * (row - 1);
+    std::string tt = time_text(t);
+    if (tt.size() > 12) tt = tt.substr(tt.size() - 12);
+    text_at(dk_ext.list_sig1t_x0 +
+                static_cast<int64_t>(dk_ext.list_steph) * (13 - static_cast<int64_t>(tt.size())),
+            y, tt);
+    for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
+      if (s->sig_bus) {
+        list_bus_letters(s->bus, y, t, 0);
+        continue;
+      }
+      const std::string l = dk_list_letters(s, t);
+      if (!l.empty() && column_shown(s->column))
+        text_at(dk_ext.list_sig1r_x0 +
+                    static_cast<int64_t>(dk_ext.list_steph) * (s->column - dk_ext.list_cur_column),
+                y, l);
+    }
+    if (dk_ext.list_change_on) {
+      const INTEGER32 next = dk_list_get_nextime(t);
+      if (next <= t) break;
+      t = next;
+    } else {
+      if (dk_ext.list_period > 0 && t > INT32_MAX - dk_ext.list_period) break;
+      t += dk_ext.list_period;
+    }
+  }
+}
+
+void draw_trace() {
+  const INTEGER32 h = page_height();
+  const INTEGER32 n = h / 42 - 5;
+  dk_trace_layout l{};
+  l.x_first = 24;
+  l.width = page_width() - 276 - 24;
+  l.half = dk_ext.trace_stepv / 3;
+  l.up = -1;
+  l.rows = static_cast<INTEGER16>(n < 0 ? 0 : n);
+  l.row_y0 = dk_ext.trace_sig1r_y0;
+  l.row_pitch = dk_ext.trace_stepv;
+  l.name_x = page_width() - 252;
+  l.name_y0 = dk_ext.trace_sig1n_y0;
+  l.name_pitch = dk_ext.trace_stepv;
+  l.label_y = dk_ext.trace_time_y0;
+  dk_trace_draw(screen_painter{}, l);
+}
+
+}  // namespace
+
+// The LIST and TRACE geometry from the present page pixmap.
+void dk_set_result_layout() {
+  const INTEGER32 h = page_height();
+  dk_ext.list_height = 20;
+  dk_ext.list_stepv = 20;
+  dk_ext.list_steph = 12;
+  dk_ext.list_sig1t_x0 = 12;
+  dk_ext.list_sig1t_y0 = 20;
+  dk_ext.list_sig1r_x0 = 192;
+  dk_ext.list_sig1n_x0 = 204;
+  dk_ext.list_sig1n_y0 = static_cast<INTEGER16>((h / 22) * 20 - 200);
+  dk_ext.trace_height = 20;
+  dk_ext.trace_stepv = 40;
+  dk_ext.trace_steph = 24;
+  dk_ext.trace_sig1r_x0 = 24;
+  dk_ext.trace_sig1r_y0 = 50;
+  dk_ext.trace_sig1n_x0 = 252;
+  dk_ext.trace_sig1n_y0 = 50;
+  dk_ext.trace_time_x0 = 24;
+  dk_ext.trace_time_y0 = static_cast<INTEGER16>((h / 42) * 40 - 138);
+  dk_ext.trace_grid_x0 = 24;
+  dk_ext.trace_grid_y0 = static_cast<INTEGER16>((h / 42) * 40 - 190);
+}
+
+void dk_update_darea_edit() {
+  if (!tm_vext.display_on || tm_vext.dpy == nullptr || !tm_vext.init_done) return;
+  // The Result page is drawn in its own pixmap whichever page is in view.
+  const INTEGER32 page = tm_vext.numpage;
+  Widget area = tm_vext.curdrawarea;
+  Pixmap* pixmap = tm_vext.curdrareapixmap;
+  tm_vext.numpage = 0;
+  tm_vext.curdrawarea = tm_vext.drawarea[0];
+  tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+  STATUS_T st = {};
+  tm_clear_darea(&st);
+  if (dk_ext.list_or_trace)
+    draw_list();
+  else
+    draw_trace();
+  if (XtIsRealized(tm_vext.drawarea[0])) {
+    Dimension w = 0, hh = 0;
+    XtVaGetValues(tm_vext.drawarea[0], XmNwidth, &w, XmNheight, &hh, nullptr);
+    XCopyArea(tm_vext.dpy, tm_vext.drareapixmap[0], XtWindow(tm_vext.drawarea[0]), tm_vext.our_gc,
+              0, 0, w, hh, 0, 0);
+  }
+  XSync(tm_vext.dpy, False);
+  tm_vext.numpage = page;
+  tm_vext.curdrawarea = area;
+  tm_vext.curdrareapixmap = pixmap;
+}
+
+// ---------------------------------------------------------------------------
+// MARK, the drawing switches and the step words.
+
+namespace {
+
+std::string kw_word(const tm_string_record_t& w) {
+  return word(w);
+}
+
+void mark_result_position() {
+  const auto& b = tm_vext.curdarea_pixel_bounds;
+  const auto& m = tm_vext.bitmap_size;
+  INTEGER32 position = 0;
+  std::string line;
+  if (dk_ext.list_or_trace) {
+    const INTEGER32 steph = dk_ext.list_steph > 0 ? dk_ext.list_steph : 12;
+    INTEGER32 col =
+        (tm_vext.pixel_pos.x - static_cast<INTEGER32>(b.xmin) - dk_ext.list_sig1t_x0) / steph - 14;
+    const INTEGER32 most = static_cast<INTEGER32>(m.xmax - m.xmin) / 14;
+    if (col <= 0)
+      col = 1;
+    else if (col > most)
+      col = most;
+    position = dk_ext.list_cur_column + col - 1;
+    line = "# MARK (List Result) : position_1 = " + std::to_string(position) + " ";
+  } else {
+    const INTEGER32 stepv = dk_ext.trace_stepv > 0 ? dk_ext.trace_stepv : 40;
+    INTEGER32 row =
+        (tm_vext.pixel_pos.y - static_cast<INTEGER32>(b.ymin) + stepv / 2 - dk_ext.trace_sig1r_y0) /
+        stepv;
+    const INTEGER32 most = static_cast<INTEGER32>(m.ymax - m.ymin) / 42 - 5;
+    if (row < 0)
+      row = 0;
+    else if (row > most)
+      row = most;
+    position = dk_ext.trace_cur_row + row;
+    line = "# MARK (Trace Result) : position_1 = " + std::to_string(position) + " ";
+  }
+  dk_ext.signal_position = static_cast<INTEGER16>(position);
+  tm_interp_show(" MARK ");
+  tm_interp_show(line.c_str());
+}
+
+}  // namespace
+
+void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 1 && n != 4) return refuse("# MARK ", n, kw, 1, nb_par_invalid);
+  if (n == 1) {
+    if (tm_vext.numpage == 1) {
+      char text[120];
+      snprintf(text, sizeof text, " MARK Context %.2f %.2f ",
+               static_cast<double>(tm_vext.obj_pos.x), static_cast<double>(tm_vext.obj_pos.y));
+      dk_ext.obj_ptr1 = tm_vext.obj_pos;
+      return tm_interp_show(text);
+    }
+    if (tm_vext.numpage != 0) return tm_pixel_pos_action();
+    return mark_result_position();
+  }
+  const char c = first_upper(kw[1]);
+  if (c != 'R' && c != 'C')
+    return refuse("# MARK ", n, kw, 1,
+                  "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
+  if (c == 'C') {
+    tm_vext.numpage = 1;
+    return refuse("# MARK ", n, kw, 1, "# !! Error :  No sheet available in context window ? ");
+  }
+  tm_vext.numpage = 0;
+  INTEGER32 x = 0, y = 0;
+  bool ex = false, ey = false;
+  tm_string_to_int32(&kw[2], &x, &ex);
+  tm_string_to_int32(&kw[3], &y, &ey);
+  const auto& m = tm_vext.bitmap_size;
+  if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16))
+    return refuse("# MARK ", n, kw, 1, "# !! Error : Invalid point  ? ");
+  tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
+  STATUS_T st = {};
+  tm_cursor_set_position(tm_vext.pixel_pos, &st);
+  mark_result_position();
+}
+
+void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# DISplay ", n, kw, 1, nb_par_invalid);
+  const char a = first_upper(kw[1]);
+  const char b = kw[1].len > 1 ? tm_upper_case(kw[1].char_[1]) : ' ';
+  if (a == 'O' && b == 'N') {
+    tm_interp_show(" DISplay ON ");
+    tm_vext.display_on = true;
+    return dk_update_darea_edit();
+  }
+  if (a == 'O' && b == 'F') {
+    tm_interp_show(" DISplay OFF ");
+    tm_vext.display_on = false;
+    return;
+  }
+  refuse("# DISplay ", n, kw, 1, "# !! Error :  2nd parameter incorrect ? ");
+}
+
+void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# TRANScript ", n, kw, 1, nb_par_invalid);
+  const char b = kw[1].len > 1 ? tm_upper_case(kw[1].char_[1]) : ' ';
+  if (b == 'N') {
+    tm_interp_show(" TRANScript  ON ");
+    tm_vext.transcript_state = true;
+    return dk_update_darea_edit();
+  }
+  if (b == 'F') {
+    tm_interp_show(" TRANScript  OFF ");
+    tm_vext.transcript_state = false;
+    return;
+  }
+  refuse("# TRANScript ", n, kw, 1, "# !! Error :  2nd parameter incorrect ? ");
+}
+
+bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw) {
+  return n >= 2 && first_upper(kw[1]) == 'O';
+}
+
+void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n > 2) return refuse("# HARDcopy ", n, kw, 1, nb_par_invalid);
+  tm_interp_echo(" HARDcopy ", n, kw, 1);
+}
+
+void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# PLOt ", n, kw, 1, nb_par_invalid);
+  tm_interp_show("# PLOt : please use \"kolv\" to plot the sheet . ");
+  tm_interp_echo(" PLOt ", n, kw, 1);
+}
+
+void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2) return refuse("# SEArch ", n, kw, 1, nb_par_invalid);
+  if (kw[1].len == 1 && kw[1].char_[0] == '/') {
+    dk_ext.search_done = false;
+    dk_ext.search_path = {};
+  } else {
+    dk_ext.search_done = true;
+    dk_ext.search_path = kw[1];
+  }
+  tm_interp_show((" SEArch " + kw_word(kw[1]) + " ").c_str());
+}
+
+// The time step of the 1-step words on the Result page.
+INTEGER32 dk_page_step() {
+  INTEGER32 d = dk_ext.end_time / 100;
+  if (d > 1000000) return 1000000;
+  if (d > 100000) return 100000;
+  if (d > 10000) return 10000;
+  if (d > 1000) return 1000;
+  return d;
+}
+
+// $CU1 .. $CR4: on the Result page the 1-step words page the results, on
+// the CONTEXT page the cursor point moves.
+void dk_step(char dir, bool four) {
+  if (tm_vext.numpage == 0 && !four) {
+    const INTEGER32 d = dk_page_step();
+    if (dir == 'U' && dk_ext.list_or_trace && dk_ext.list_cur_time - d >= 0)
+      dk_ext.list_cur_time -= d;
+    else if (dir == 'D' && dk_ext.list_or_trace && dk_ext.list_cur_time + d < dk_ext.end_time)
+      dk_ext.list_cur_time += d;
+    else if (dir == 'L' && !dk_ext.list_or_trace && dk_ext.trace_cur_time - d >= 0)
+      dk_ext.trace_cur_time -= d;
+    else if (dir == 'R' && !dk_ext.list_or_trace && dk_ext.trace_cur_time + d < dk_ext.end_time)
+      dk_ext.trace_cur_time += d;
+    else
+      return;
+    return dk_update_darea_edit();
+  }
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  const float s = four ? 20000.0f : 5000.0f;
+  if (dir == 'U') tm_vext.obj_pos.y -= s;
+  if (dir == 'D') tm_vext.obj_pos.y += s;
+  if (dir == 'L') tm_vext.obj_pos.x -= s;
+  if (dir == 'R') tm_vext.obj_pos.x += s;
+}
+
+#define DK_STEP(NAME, DIR, FOUR)               \
+  void NAME(INTEGER16*, tm_string_record_t*) { \
+    dk_step(DIR, FOUR);                        \
+  }
+DK_STEP(dk_cursor_up_1st, 'U', false)
+DK_STEP(dk_cursor_left_1st, 'L', false)
+DK_STEP(dk_cursor_down_1st, 'D', false)
+DK_STEP(dk_cursor_right_1st, 'R', false)
+DK_STEP(dk_cursor_up_4st, 'U', true)
+DK_STEP(dk_cursor_left_4st, 'L', true)
+DK_STEP(dk_cursor_down_4st, 'D', true)
+DK_STEP(dk_cursor_right_4st, 'R', true)
+#undef DK_STEP
+
+// ---------------------------------------------------------------------------
+// Completion of the setting commands ("?" at the end of the command entry).
+
+namespace {
+
+void put(tm_string_record_t* line, const std::string& text) {
+  *line = {};
+  const size_t n = text.size() < tm_string_max_len ? text.size() : tm_string_max_len;
+  text.copy(line->char_, n);
+  line->len = static_cast<INTEGER32>(n);
+}
+
+std::string real_text(float v) {
+  tm_string_record_t s;
+  tm_real_to_string(static_cast<INTEGER32>(v), &s);
+  return word(s);
+}
+
+std::string factor_text(float v) {
+  if (v < 0) return "***";
+  tm_string_record_t s;
+  tm_shortreal_to_string(v, &s);
+  return word(s);
+}
+
+std::string time_or_stars(INTEGER32 t) {
+  return t < 0 ? std::string("***") : time_text(t);
+}
+
+const tm_expand_rule_t dk_expand_rules[] = {
+    {"BASE", nullptr,
+     [](tm_string_record_t* l) {
+       tm_pointreal_t p = {0, 0};
+       tm_inq_base_point(&p);
+       put(l, " BASEpoint Edit " + real_text(p.x) + " " + real_text(p.y) + " ");
+     }},
+    {"CLO", "PER",
+     [](tm_string_record_t* l) {
+       const dk_forceblk_rec_t* b = dk_ext.last_clock_force_blk;
+       put(l, " CLOck PERiod " +
+                  (b == nullptr ? std::string("***") : time_or_stars(b->clock_period)) + " ");
+     }},
+    {"GRI", "ST", [](tm_string_record_t* l) { put(l, " GRId STep 0 "); }},
+    {"GRI", "", [](tm_string_record_t* l) { put(l, " GRId ON "); }},
+    {"PER", "LIS",
+     [](tm_string_record_t* l) {
+       if (dk_ext.list_period < 0) return put(l, " PERiod LISt *** ");
+       put(l, " PERiod LISt " + time_text(dk_ext.list_period) + " " +
+                  time_or_stars(dk_ext.list_base_time) + " ");
+     }},
+    {"PER", "TRA",
+     [](tm_string_record_t* l) {
+       put(l, " PERiod TRAce " + time_or_stars(dk_ext.trace_period) + " ");
+     }},
+    {"SCA", "TRA",
+     [](tm_string_record_t* l) {
+       put(l, " SCAle TRAce TIMe " + time_or_stars(dk_ext.trace_scale) + " ");
+     }},
+    {"SCA", "USE",
+     [](tm_string_record_t* l) {
+       put(l, " SCAle USEr UNIt " +
+                  (dk_ext.scale_user_unit > 0 ? factor_text(dk_ext.scale_user_unit)
+                                              : std::string("***")) +
+                  " ");
+     }},
+    {"SPI", "MIN",
+     [](tm_string_record_t* l) { put(l, " SPIke MIN " + time_or_stars(dk_ext.spike_min) + " "); }},
+    {"SPI", "MOD",
+     [](tm_string_record_t* l) {
+       static const char* const names[4] = {"Nosuppress", "Suppress", "Indgene", "Pessimistic"};
+       const int m = dk_ext.spike_model >= 0 && dk_ext.spike_model <= 3 ? dk_ext.spike_model : 2;
+       put(l, std::string(" SPIke MODel ") + names[m] + " ");
+     }},
+    {"SPI", "CHE",
+     [](tm_string_record_t* l) {
+       put(l, std::string(" SPIke CHEck ") + (dk_ext.spike_on ? "ON" : "OFF") + " ");
+     }},
+    {"TIM", "COE",
+     [](tm_string_record_t* l) {
+       put(l, " TIMing COEfficient " + factor_text(dk_ext.tim_coef_delay) + " " +
+                  factor_text(dk_ext.tim_coef_setup) + " " + factor_text(dk_ext.tim_coef_hold) +
+                  " " + factor_text(dk_ext.tim_coef_minpulse) + " ");
+     }},
+};
+
+}  // namespace
+
+void dk_expand_cmd(tm_string_record_t* loc_str_cmd) {
+  tm_interp_expand(loc_str_cmd, dk_expand_rules,
+                   static_cast<int>(sizeof dk_expand_rules / sizeof dk_expand_rules[0]),
+                   "#  !! Unknown Command or not implemented for expand  ?? ");
+}
