@@ -620,30 +620,7 @@ void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {
   if (page < 0) return;
   XSync(tm_vext.dpy, False);
   Widget w = tm_vext.drawarea[page];
-  Dimension width = 0, height = 0;
-  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-  if (width == 0 || height == 0) return;
-  if (width != tm_vext.bitmap_size.xmax || height != tm_vext.bitmap_size.ymax) {
-    const int depth = DefaultDepth(tm_vext.dpy, tm_vext.scrid);
-    XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
-    for (Pixmap& pm : tm_vext.drareapixmap) {
-      if (pm != 0) XFreePixmap(tm_vext.dpy, pm);
-      pm = XCreatePixmap(tm_vext.dpy, tm_vext.root, width, height, static_cast<unsigned>(depth));
-      XFillRectangle(tm_vext.dpy, pm, tm_vext.our_gc, 0, 0, width, height);
-    }
-    tm_vext.curdrawarea = w;
-    if (page == 0) {
-      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
-    } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
-      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
-    } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
-      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
-    } else if (tm_vext.file_id_context == tm_vext.file_id_views) {
-      tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
-    }
-    tm_vext.curdarea_pixel_bounds = {0, 0, width, height};
-    tm_vext.bitmap_size = {0, 0, width, height};
-  }
+  if (!tm_darea_resize_pixmaps(page)) return;
   pointer_position(w, false);
 }
 

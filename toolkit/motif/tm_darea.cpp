@@ -1,9 +1,11 @@
 // The page model of the drawing pages: conversions between design units and
-// pixels of the current page, and the turns of an offset by an instance's
-// rotation and flip.
+// pixels of the current page, and the page pixmaps made again after a page
+// changed size.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include <Xm/Xm.h>
 
 #include "tm_motif_internal.h"
 #include "tm_page_target.h"
@@ -138,3 +140,31 @@ const tm_page_target_t tm_page_target = {
     []() -> const tm_boundsreal_t& { return tm_vext.curdarea_pixel_bounds; },
     tm_set_thin_solid_line,
 };
+
+bool tm_darea_resize_pixmaps(int page) {
+  Widget w = tm_vext.drawarea[page];
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  if (width == 0 || height == 0) return false;
+  if (width == tm_vext.bitmap_size.xmax && height == tm_vext.bitmap_size.ymax) return true;
+  const int depth = DefaultDepth(tm_vext.dpy, tm_vext.scrid);
+  XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
+  for (Pixmap& pm : tm_vext.drareapixmap) {
+    if (pm != 0) XFreePixmap(tm_vext.dpy, pm);
+    pm = XCreatePixmap(tm_vext.dpy, tm_vext.root, width, height, static_cast<unsigned>(depth));
+    XFillRectangle(tm_vext.dpy, pm, tm_vext.our_gc, 0, 0, width, height);
+  }
+  tm_vext.curdrawarea = w;
+  if (page == 0) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_views) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
+  }
+  tm_vext.curdarea_pixel_bounds = {0, 0, width, height};
+  tm_vext.bitmap_size = {0, 0, width, height};
+  return true;
+}

@@ -139,6 +139,11 @@ void tm_darea_dim_pixel_to_obj2d(INTEGER16 dim_i, INTEGER32* dim_r, STATUS_T* st
 void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_pos,
                              STATUS_T* status);
 void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
+// After a drawing page (0 EDIT, 1 CONTEXT) changed size: new page pixmaps of
+// the new size, cleared to black, the current pixmap chosen again for the
+// page and the file it shows, the page's pixel bounds set. False while the
+// page has no size yet.
+bool tm_darea_resize_pixmaps(int page);
 
 // ---------------------------------------------------------------------------
 // Stroke fonts.
