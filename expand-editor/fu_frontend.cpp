@@ -356,32 +356,11 @@ OpenMotif_RefMenuItem fu_menu_items17[] = {
 
 // The page an event came from, or -1 when another tab is shown.
 int event_page() {
-  const INTEGER32 page = motif_tabStack_get_current_page(tm_vext.tabStack);
-  if (page != 0 && page != 1) {
-    XSync(tm_vext.dpy, False);
-    return -1;
-  }
-  tm_vext.numpage = page;
-  return page;
+  return tm_darea_event_page();
 }
 
 void pointer_position(Widget w, bool report) {
-  Window root_ret = 0, child = 0;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
-  unsigned int mask = 0;
-  if (!XQueryPointer(tm_vext.dpy, XtWindow(w), &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) {
-    if (report) printf("!!! Error XQueryPointer  : fu_drawing_area_callback_input \n");
-    return;
-  }
-  Dimension width = 0, height = 0;
-  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-  if (wx < 0) wx = 0;
-  if (wy < 0) wy = 0;
-  if (wx > width) wx = width;
-  if (wy > height) wy = height;
-  tm_vext.pixel_pos = {static_cast<INTEGER16>(wx), static_cast<INTEGER16>(wy)};
-  if (tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
-    tm_darea_pixel_to_obj2d(&tm_vext.pixel_pos, &tm_vext.obj_pos, status);
+  tm_darea_pointer_position(w, report ? "fu_drawing_area_callback_input" : nullptr);
 }
 
 // 0 no modifier, 1 Shift, 2 Control, 3 Alt (Mod1 or Mod5 alone); -1 any

@@ -144,6 +144,14 @@ void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
 // page and the file it shows, the page's pixel bounds set. False while the
 // page has no size yet.
 bool tm_darea_resize_pixmaps(int page);
+// The drawing page (0, 1) shown now, made the current page; -1 while another
+// tab is shown.
+int tm_darea_event_page();
+// The pointer's position on page widget w, kept inside the page, into
+// tm_vext.pixel_pos and, once the page has a scale, tm_vext.obj_pos. When the
+// server cannot say, nothing changes and, with report_as given, a line naming
+// it goes to standard output.
+void tm_darea_pointer_position(Widget w, const char* report_as);
 
 // ---------------------------------------------------------------------------
 // Stroke fonts.

@@ -1,5 +1,6 @@
 // The tab stack's pages: page changes, clearing, taking one key event out of
-// the queue, the short wait, and the Motif quit.
+// the queue, the short wait, the Motif quit, and the page and pointer
+// position of a drawing-page event.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -151,4 +152,33 @@ void motif_main_quit() {
   // its own group, so that the shell or script that started it stays.
   if (getpgrp() == getpid()) kill(0, SIGKILL);
   exit(0);
+}
+
+int tm_darea_event_page() {
+  const INTEGER32 page = motif_tabStack_get_current_page(tm_vext.tabStack);
+  if (page != 0 && page != 1) {
+    XSync(tm_vext.dpy, False);
+    return -1;
+  }
+  tm_vext.numpage = page;
+  return page;
+}
+
+void tm_darea_pointer_position(Widget w, const char* report_as) {
+  Window root_ret = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(tm_vext.dpy, XtWindow(w), &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) {
+    if (report_as != nullptr) printf("!!! Error XQueryPointer  : %s \n", report_as);
+    return;
+  }
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  if (wx < 0) wx = 0;
+  if (wy < 0) wy = 0;
+  if (wx > width) wx = width;
+  if (wy > height) wy = height;
+  tm_vext.pixel_pos = {static_cast<INTEGER16>(wx), static_cast<INTEGER16>(wy)};
+  if (tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
+    tm_darea_pixel_to_obj2d(&tm_vext.pixel_pos, &tm_vext.obj_pos, status);
 }
