@@ -151,20 +151,8 @@ void kv_init_menu_action() {
     }
   }
 
-  // Arrows (up, left, down, right) by modifier.
-  static constexpr const char* arrow_names[4] = {"au", "al", "ad", "ar"};
-  static constexpr const char* arrow_cmds[4][4] = {
-      {"$CU1 ", "$CL1 ", "$CD1 ", "$CR1 "},
-      {"$VPTU5 ", "$VPTL5 ", "$VPTD5 ", "$VPTR5 "},
-      {"$CU4 ", "$CL4 ", "$CD4 ", "$CR4 "},
-      {"$VPTU20 ", "$VPTL20 ", "$VPTD20 ", "$VPTR20 "}};
-  for (int m = 0; m < 4; ++m) {
-    for (int k = 0; k < 4; ++k) {
-      char name[16];
-      snprintf(name, sizeof name, "%s%s", arrow_names[k], press_suffix[m]);
-      bind(name, arrow_cmds[m][k]);
-    }
-  }
+  // Arrows: the cursor and pan steps.
+  tm_interp_bind_arrow_steps(bind);
 
   bind("b1", "MARK RECTANGLE ");
   bind("b1u", "VIEW AREA ");

@@ -199,6 +199,11 @@ void tm_interp_dobin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_dodirbin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_define_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// The default bindings of the arrow keys that kolv and fuln share: without a
+// modifier the 1-step cursor moves ($CU1 ..), with Shift the 5-step pans
+// ($VPTU5 ..), with Control the 4-step cursor moves, with Alt the 20-step
+// pans. `bind` is the program's own binder (name, text).
+void tm_interp_bind_arrow_steps(void (*bind)(const char* name, const char* text));
 void tm_interp_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

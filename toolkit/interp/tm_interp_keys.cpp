@@ -1,5 +1,6 @@
 // Key bindings (DEFine KEY, STAtus KEY), help and text files (HELp, SHOw
 // FILe) and the "?" completion of the command entry.
+#include <cstdio>
 #include <cstring>
 
 #include "tm_interp.h"
@@ -140,5 +141,22 @@ void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* r
     append(&line, loc_str_cmd->char_, loc_str_cmd->len);
     append(&line, "\"");
     tm_display_list(&line);
+  }
+}
+
+void tm_interp_bind_arrow_steps(void (*bind)(const char* name, const char* text)) {
+  static constexpr const char* suffix[4] = {"", "s", "c", "a"};
+  static constexpr const char* arrow_names[4] = {"au", "al", "ad", "ar"};
+  static constexpr const char* arrow_cmds[4][4] = {
+      {"$CU1 ", "$CL1 ", "$CD1 ", "$CR1 "},
+      {"$VPTU5 ", "$VPTL5 ", "$VPTD5 ", "$VPTR5 "},
+      {"$CU4 ", "$CL4 ", "$CD4 ", "$CR4 "},
+      {"$VPTU20 ", "$VPTL20 ", "$VPTD20 ", "$VPTR20 "}};
+  for (int m = 0; m < 4; ++m) {
+    for (int k = 0; k < 4; ++k) {
+      char name[16];
+      snprintf(name, sizeof name, "%s%s", arrow_names[k], suffix[m]);
+      bind(name, arrow_cmds[m][k]);
+    }
   }
 }
