@@ -202,8 +202,11 @@ void tm_draw_new_viewport_border(char vpid, INTEGER16 border_size, char color, S
 void tm_clear_viewport(char vpid, STATUS_T* st) {
   tm_xl::need_init(st);
   tm_xl::need_vpid(vpid, st);
+  // The whole inside of the clip window, every pixel the line clipping lets a
+  // drawer reach (clip_wind.min + 1 .. max - 1); the border is drawn again
+  // after it.
   const tm_bounds16_t& w = vp(vpid).clip_wind;
-  tm_xl::clear_area(w.xmin + 3, w.ymin + 3, w.xmax - w.xmin - 6, w.ymax - w.ymin - 6);
+  tm_xl::clear_area(w.xmin + 1, w.ymin + 1, w.xmax - w.xmin - 1, w.ymax - w.ymin - 1);
   if (vp(vpid).vp_blocked) {
     tm_debug(" draw_viewport_border : view port blocked : %d\n", vpid);
     tm_set_status(tm_xl_code_draw_viewport_invalid, st);

@@ -270,6 +270,22 @@ void scenario_draw(const std::string& png) {
   XImage* img = grab();
   write_png(img, png);
   XDestroyImage(img);
+
+  // Clearing the edit viewport leaves nothing of what was drawn inside its
+  // border, up to the last pixels the line clipping lets through.
+  tm_clear_viewport(EDIT, &st);
+  XImage* cleared = grab();
+  const tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
+  const unsigned long black = tm_vext.colorrec[0].pixel;
+  const unsigned long border = tm_vext.colorrec[static_cast<int>(v.border.border_color)].pixel;
+  long leftover = 0;
+  for (int y = v.clip_wind.ymin + 1; y <= v.clip_wind.ymax - 1; ++y)
+    for (int x = v.clip_wind.xmin + 1; x <= v.clip_wind.xmax - 1; ++x) {
+      const unsigned long p = XGetPixel(cleared, x, y);
+      if (p != black && p != border) ++leftover;
+    }
+  printf("cleared leftover %ld\n", leftover);
+  XDestroyImage(cleared);
 }
 
 // ---- events ----

@@ -88,6 +88,7 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   // from (2, 2) to (865, 690).
   EXPECT_TRUE(has(r.out, "line -39 316 61 316 -> 1 2 316 61 316\n")) << r.out;
   EXPECT_TRUE(has(r.out, "line 2 2 2 2 -> 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "cleared leftover 0\n")) << r.out;
   EXPECT_TRUE(has(r.out, "line 1 356 51 356 -> 1 2 356 51 356\n")) << r.out;
   EXPECT_TRUE(has(r.out, "circle -24 406 20 -> 0\n")) << r.out;
   const std::string debug = read_file(dir_.file("debug_xlib"));
