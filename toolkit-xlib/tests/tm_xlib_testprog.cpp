@@ -7,6 +7,8 @@
 //   events prints the toolkit events that xdotool's input produces
 //   list   a small typing loop over the command line and the message list
 //   menu   pop-up menus read from <dir>/init_menu, opened with button 3
+//   fatal, term  F3 switches the auto-repeat off, then the program ends on
+//          the fatal path, or by a signal
 //
 //   tm_xlib_testprog <dir> <scenario> [<png>]
 //
@@ -322,10 +324,39 @@ void scenario_events() {
       case tm_ev_modifier:
         printf("modifier %s\n", XKeysymToString(static_cast<KeySym>(e.keysym)));
         break;
+      case tm_ev_expose:
+        // Laid out again: redrawn with the new text size, 0 in a window too
+        // low for text.
+        printf("expose extent %d %d cmd_height %d cmd_step %d\n", tm_vext.bitmap_size.xmax,
+               tm_vext.bitmap_size.ymax, tm_vext.cmd_height, tm_vext.cmd_step);
+        redraw_all();
+        {
+          tm_string_record_t line = rec("a line after the exposure");
+          tm_display_list(&line);
+        }
+        break;
       default:
         break;
     }
     fflush(stdout);
+  }
+}
+
+// ---- ends with the auto-repeat off ----
+
+// Waits for F3 (which switches the server's auto-repeat off), then ends on
+// the fatal path ("fatal") or waits to be killed ("term").
+void scenario_repeat(bool fatal) {
+  start_driver();
+  for (;;) {
+    const Event e = next_event();
+    if (e.kind == tm_ev_key_press && e.keysym == XK_F3) {
+      XKeyboardState ks;
+      XGetKeyboardControl(tm_vext.dpy, &ks);
+      printf("F3 repeat %s\n", ks.global_auto_repeat == AutoRepeatModeOn ? "on" : "off");
+      fflush(stdout);
+      if (fatal) tm_cursor_set_pattern(13, &st);
+    }
   }
 }
 
@@ -555,6 +586,8 @@ int main(int argc, char** argv) {
     scenario_list(png);
   else if (scenario == "menu")
     scenario_menu(png);
+  else if (scenario == "fatal" || scenario == "term")
+    scenario_repeat(scenario == "fatal");
   fflush(stdout);
   tm_terminate(&st);
   fclose(tm_vext.cursessfile);

@@ -5,6 +5,9 @@
 // file, opened and picked with the pointer.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -22,7 +25,18 @@ class XlibWindow : public ::testing::Test {
     if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
   }
 
-  testsupport::RunResult run(const std::string& scenario, const std::string& drive = "") {
+  // The server's key auto-repeat as a client finds it.
+  bool auto_repeat_on() {
+    Display* d = XOpenDisplay(xvfb_.display().c_str());
+    if (d == nullptr) return false;
+    XKeyboardState ks;
+    XGetKeyboardControl(d, &ks);
+    XCloseDisplay(d);
+    return ks.global_auto_repeat == AutoRepeatModeOn;
+  }
+
+  testsupport::RunResult run(const std::string& scenario, const std::string& drive = "",
+                             int expected_exit = 0) {
     if (!drive.empty())
       write_file(dir_.file("drive.sh"),
                  "exec 2>" + dir_.file("drive.log") + "; set -x\n" +
@@ -34,7 +48,8 @@ class XlibWindow : public ::testing::Test {
         testsupport::run({testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog"),
                           dir_.path(), scenario, dir_.file(scenario + ".png")},
                          opts);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err << read_file(dir_.file("drive.log"));
+    if (expected_exit >= 0)
+      EXPECT_EQ(r.exit_code, expected_exit) << r.out << r.err << read_file(dir_.file("drive.log"));
     return r;
   }
 
@@ -101,21 +116,25 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
 
 // Keys, buttons and a resting pointer reach the viewport under the pointer;
 // a function key switches the server's auto-repeat off and the next letter
-// key on again.
+// key on again; a window made too low for text is laid out and redrawn.
 TEST_F(XlibWindow, EventsReachTheRightViewport) {
-  const testsupport::RunResult r = run("events",
-                                       "xdotool mousemove --window $W 300 300; sleep 0.8\n"
-                                       "xdotool key a; sleep 0.2\n"
-                                       "xdotool key F3; sleep 0.2\n"
-                                       "xdotool key F3; sleep 0.2\n"
-                                       "xdotool key b; sleep 0.2\n"
-                                       "xdotool mousemove --window $W 1000 300; sleep 0.8\n"
-                                       "xdotool click 3; sleep 0.2\n"
-                                       "xdotool mousemove --window $W 400 715; sleep 0.8\n"
-                                       "xdotool mousemove --window $W 400 850; sleep 0.8\n"
-                                       "xdotool click 1; sleep 0.2\n"
-                                       "xdotool mousemove --window $W 300 300; sleep 0.1\n"
-                                       "xdotool key Escape\n");
+  const testsupport::RunResult r =
+      run("events",
+          "xdotool mousemove --window $W 300 300; sleep 0.8\n"
+          "xdotool key a; sleep 0.2\n"
+          "xdotool key F3; sleep 0.2\n"
+          "xdotool key F3; sleep 0.2\n"
+          "xdotool key b; sleep 0.2\n"
+          "xdotool mousemove --window $W 1000 300; sleep 0.8\n"
+          "xdotool click 3; sleep 0.2\n"
+          "xdotool mousemove --window $W 400 715; sleep 0.8\n"
+          "xdotool mousemove --window $W 400 850; sleep 0.8\n"
+          "xdotool click 1; sleep 0.2\n"
+          "xdotool mousemove --window $W 300 300; sleep 0.1\n"
+          "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
+          "sleep 0.5\n"
+          "xdotool mousemove --window $W 30 30; sleep 0.1\n"
+          "xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "rest at 300 300 vp 1 pixel_pos 300 300\n")) << o;
   EXPECT_TRUE(has(o, "press a state 0 at 300 300 vp 1 repeat on\n")) << o;
@@ -128,13 +147,36 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
   EXPECT_TRUE(has(o, "rest at 400 715 vp 3 pixel_pos 400 715\n")) << o;
   EXPECT_TRUE(has(o, "rest at 400 850 vp 4 pixel_pos 400 850\n")) << o;
   EXPECT_TRUE(has(o, "button kind 4 state 0 at 400 850 vp 4\n")) << o;
-  EXPECT_TRUE(has(o, "press Escape state 0 at 300 300 vp 1 repeat off\n")) << o;
+  // A window too low for text: the text size is 0, the redraw goes on.
+  EXPECT_TRUE(has(o, "expose extent 399 59 cmd_height 0 cmd_step 4\n")) << o;
+  EXPECT_TRUE(has(o, "press Escape state 0 at 30 30 vp 1 repeat off\n")) << o;
   // One rest event per position where the pointer stopped.
   for (const char* at : {"rest at 1000 300 ", "rest at 400 715 ", "rest at 400 850 "}) {
     size_t n = 0;
     for (size_t k = o.find(at); k != std::string::npos; k = o.find(at, k + 1)) ++n;
     EXPECT_EQ(n, 1u) << at << o;
   }
+}
+
+// The server's auto-repeat, switched off while a function key is used, is
+// on again however the program ends: normally, on the fatal path, or by a
+// signal.
+TEST_F(XlibWindow, AutoRepeatRestoredOnEveryExit) {
+  const std::string press_f3 = "xdotool mousemove --window $W 300 300; sleep 0.2; xdotool key F3\n";
+  testsupport::RunResult r = run("events", press_f3 + "sleep 0.3; xdotool key Escape\n");
+  EXPECT_TRUE(has(r.out, "press Escape state 0 at 300 300 vp 1 repeat off\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+
+  r = run("fatal", press_f3, -1);
+  EXPECT_EQ(r.signal, SIGABRT) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "code : 23\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+
+  r = run("term", press_f3 + "sleep 0.5; kill -TERM $PPID\n", -1);
+  EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
 }
 
 // Typing into the command line, Return, scrolling the list, BackSpace and
