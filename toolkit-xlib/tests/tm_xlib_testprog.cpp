@@ -260,6 +260,24 @@ void scenario_draw(const std::string& png) {
     tm_viewport_draw_segment(EDIT, {20, static_cast<INTEGER16>(30 + 8 * style)},
                              {300, static_cast<INTEGER16>(30 + 8 * style)}, 2, style, &st);
   tm_viewport_draw_grid(EDIT, {400, 40}, {600, 140}, 11, 6, 7, &st);
+  // Texts that do not fit draw and clear nothing: taller than the window,
+  // 60 characters of height 21 wider than it.
+  tm_string_record_t wide = rec(std::string(60, 'W'));
+  tm_text(EDIT, &wide, wide.len, 100, 300, 930, 0, 7, 0, true, &st);
+  tm_text(EDIT, &wide, wide.len, 100, 300, 21, 0, 7, 0, true, &st);
+  // The rubber band: drawn, not moved by a step of 2 pixels, moved (the old
+  // one erased by drawing it again in exclusive-or).
+  tm_vext.viewport_id = EDIT;
+  tm_vext.viewport_id_start = EDIT;
+  tm_vext.pixel_ptr1 = {500, 500};
+  tm_vext.display_rectangle_todo = false;
+  for (const tm_point16_t p :
+       {tm_point16_t{600, 560}, tm_point16_t{602, 562}, tm_point16_t{660, 610}}) {
+    tm_vext.pixel_pos = p;
+    tm_rectangle_action();
+    printf("rubber band to %d %d corner %d %d\n", p.x, p.y, tm_vext.pixel_ptr2.x,
+           tm_vext.pixel_ptr2.y);
+  }
   tm_viewport_select(EDIT, &st);
   tm_display_rectangle({60, 500}, {20, 470}, 3, 5, 3, &st);
   tm_display_rectangle_dot({100, 470}, {200, 520}, 6, 2, &st);

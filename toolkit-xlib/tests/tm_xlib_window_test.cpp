@@ -104,6 +104,11 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   EXPECT_TRUE(has(r.out, "line -39 316 61 316 -> 1 2 316 61 316\n")) << r.out;
   EXPECT_TRUE(has(r.out, "line 2 2 2 2 -> 0\n")) << r.out;
   EXPECT_TRUE(has(r.out, "cleared leftover 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "rubber band to 600 560 corner 600 560\n"
+                  "rubber band to 602 562 corner 600 560\n"
+                  "rubber band to 660 610 corner 660 610\n"))
+      << r.out;
   EXPECT_TRUE(has(r.out, "line 1 356 51 356 -> 1 2 356 51 356\n")) << r.out;
   EXPECT_TRUE(has(r.out, "circle -24 406 20 -> 0\n")) << r.out;
   const std::string debug = read_file(dir_.file("debug_xlib"));
