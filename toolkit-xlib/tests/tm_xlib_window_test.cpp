@@ -125,15 +125,15 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
 TEST_F(XlibWindow, EventsReachTheRightViewport) {
   const testsupport::RunResult r =
       run("events",
-          "xdotool mousemove --window $W 300 300; sleep 0.8\n"
+          "xdotool mousemove --window $W 300 300; sleep 1.2\n"
           "xdotool key a; sleep 0.2\n"
           "xdotool key F3; sleep 0.2\n"
           "xdotool key F3; sleep 0.2\n"
           "xdotool key b; sleep 0.2\n"
-          "xdotool mousemove --window $W 1000 300; sleep 0.8\n"
+          "xdotool mousemove --window $W 1000 300; sleep 1.2\n"
           "xdotool click 3; sleep 0.2\n"
-          "xdotool mousemove --window $W 400 715; sleep 0.8\n"
-          "xdotool mousemove --window $W 400 850; sleep 0.8\n"
+          "xdotool mousemove --window $W 400 715; sleep 1.2\n"
+          "xdotool mousemove --window $W 400 850; sleep 1.2\n"
           "xdotool click 1; sleep 0.2\n"
           "xdotool mousemove --window $W 300 300; sleep 0.1\n"
           "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
@@ -193,20 +193,20 @@ TEST_F(XlibWindow, CommandLineAndMessageList) {
   const testsupport::RunResult r =
       run("list",
           "xdotool mousemove --window $W 600 715; sleep 0.3\n"
-          "xdotool type --delay 30 'hello world'; sleep 0.2\n"
-          "xdotool key Return; sleep 0.2\n"
-          "xdotool type --delay 30 'abcdef'; sleep 0.2\n"
+          "xdotool type --delay 30 'hello world'; sleep 0.5\n"
+          "xdotool key Return; sleep 0.5\n"
+          "xdotool type --delay 30 'abcdef'; sleep 0.5\n"
           // BackSpace right of the text removes the last character.
-          "xdotool mousemove --window $W 600 715; sleep 0.2; xdotool key BackSpace; sleep 0.2\n"
+          "xdotool mousemove --window $W 600 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
           // BackSpace with the pointer on the left edge of 'c' removes 'b'.
-          "xdotool mousemove --window $W 112 715; sleep 0.2; xdotool key BackSpace; sleep 0.2\n"
+          "xdotool mousemove --window $W 112 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
           // Delete with the pointer on 'c' (now the second character).
-          "xdotool mousemove --window $W 100 715; sleep 0.2; xdotool key Delete; sleep 0.2\n"
+          "xdotool mousemove --window $W 100 715; sleep 0.5; xdotool key Delete; sleep 0.5\n"
           "xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1\n"
-          "xdotool key Up; sleep 0.1; xdotool key Down; sleep 0.2\n"
+          "xdotool key Up; sleep 0.1; xdotool key Down; sleep 0.5\n"
           // Insert on the top list row at its 4th column.
-          "xdotool mousemove --window $W 50 750; sleep 0.2; xdotool key Insert; sleep 0.3\n"
-          "xdotool mousemove --window $W 50 900; sleep 0.2; xdotool key Escape\n");
+          "xdotool mousemove --window $W 50 750; sleep 0.5; xdotool key Insert; sleep 0.3\n"
+          "xdotool mousemove --window $W 50 900; sleep 0.5; xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "LINE 'hello world'\n")) << o;
   EXPECT_TRUE(has(o, "backspace at 600 vp 3 -> 'abcde'\n")) << o;
@@ -237,15 +237,15 @@ TEST_F(XlibWindow, PopUpMenusFromAMenuFile) {
   // x 200..284, its right-hand box from x 256; level 2 from x 285.
   const testsupport::RunResult r =
       run("menu",
-          "xdotool mousemove --window $W 200 200; sleep 0.3; xdotool click 3; sleep 0.3\n"
-          "xdotool mousemove --window $W 220 245; sleep 0.3\n"
-          "xdotool mousemove --window $W 220 214; sleep 0.3\n"
-          "xdotool mousemove --window $W 270 214; sleep 0.3\n"
-          "xdotool mousemove --window $W 300 245; sleep 0.3\n"
-          "xdotool key p; sleep 0.3\n"
-          "xdotool click 1; sleep 0.3\n"
-          "xdotool mousemove --window $W 200 200; sleep 0.3; xdotool click 3; sleep 0.3\n"
-          "xdotool mousemove --window $W 220 276; sleep 0.3; xdotool click 1; sleep 0.3\n"
+          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 245; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 214; sleep 0.5\n"
+          "xdotool mousemove --window $W 270 214; sleep 0.5\n"
+          "xdotool mousemove --window $W 300 245; sleep 0.5\n"
+          "xdotool key p; sleep 0.5\n"
+          "xdotool click 1; sleep 0.5\n"
+          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 276; sleep 0.5; xdotool click 1; sleep 0.5\n"
           "xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "menu 1 at 200 200\n")) << o;
