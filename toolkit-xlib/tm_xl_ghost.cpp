@@ -232,10 +232,10 @@ void kv_display_ghost_net(char vpid, tm_file_index_t f, INTEGER16 net_id, INTEGE
       both = (e->status & tm_status_selected) != 0;
     }
     if (!both) continue;
-    const tm_point16_t p1 = tm_xo::pix(vpid, plus(tm_segment_end(f, ends[0], status).point, dpt),
-                                       status);
-    const tm_point16_t p2 = tm_xo::pix(vpid, plus(tm_segment_end(f, ends[1], status).point, dpt),
-                                       status);
+    const tm_point16_t p1 =
+        tm_xo::pix(vpid, plus(tm_segment_end(f, ends[0], status).point, dpt), status);
+    const tm_point16_t p2 =
+        tm_xo::pix(vpid, plus(tm_segment_end(f, ends[1], status).point, dpt), status);
     if (s->line_width < 1) {
       tm_debug(
           " KV_DISPLAY_GHOST_NET : line_width  INVALID !! : %d     net_id : %d   segment_id :%d\n",
@@ -291,23 +291,20 @@ void kv_display_ghost_object(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, 
       status);
 }
 
-void kv_display_ghost_one_inst(char vpid, tm_file_index_t f, INTEGER16 obj_inst_id,
-                               INTEGER32 color, tm_pointreal_t dpt) {
+void kv_display_ghost_one_inst(char vpid, tm_file_index_t f, INTEGER16 obj_inst_id, INTEGER32 color,
+                               tm_pointreal_t dpt) {
   const INTEGER16 n = tm_header_id_max(f, status);
-  tm_check_id(obj_inst_id, n, status, [&] {
-    tm_debug(" KV_DISPLAY_GHOST_ONE_INST : obj_inst_id : %d\n", obj_inst_id);
-  });
-  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(
-      tm_object_of_type(f, obj_inst_id, tm_type_instance, status, [](const char* t) {
-        tm_debug(" KV_DISPLAY_GHOST_ONE_INST : instance : type : %15s\n", t);
-      }));
+  tm_check_id(obj_inst_id, n, status,
+              [&] { tm_debug(" KV_DISPLAY_GHOST_ONE_INST : obj_inst_id : %d\n", obj_inst_id); });
+  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(tm_object_of_type(
+      f, obj_inst_id, tm_type_instance, status,
+      [](const char* t) { tm_debug(" KV_DISPLAY_GHOST_ONE_INST : instance : type : %15s\n", t); }));
   const INTEGER16 symbol = inst->symbol;
   tm_check_id(symbol, n, status,
               [&] { tm_debug(" KV_DISPLAY_GHOST_ONE_INST : symbol_id %d\n", symbol); });
-  tm_object_gene_rec_t* sym =
-      tm_object_of_type(f, symbol, tm_type_symbol, status, [](const char* t) {
-        tm_debug(" KV_DISPLAY_GHOST_ONE_INST : symbol : type : %15s\n", t);
-      });
+  tm_object_gene_rec_t* sym = tm_object_of_type(
+      f, symbol, tm_type_symbol, status,
+      [](const char* t) { tm_debug(" KV_DISPLAY_GHOST_ONE_INST : symbol : type : %15s\n", t); });
   if (tm_gene_deleted(sym)) {
     tm_debug(" KV_DISPLAY_GHOST_ONE_INST : deleted: symbol_id %d\n", symbol);
     tm_set_status(tm_xl_code_object_id_invalid, status);
@@ -326,8 +323,7 @@ void kv_display_ghost_all_inst(char vpid, tm_file_index_t f, INTEGER32 color, tm
     if (!tm_object_deleted(f, inst, status)) kv_display_ghost_one_inst(vpid, f, inst, color, dpt);
 }
 
-void kv_display_ghost_all_frame(char vpid, tm_file_index_t f, INTEGER32 color,
-                                tm_pointreal_t dpt) {
+void kv_display_ghost_all_frame(char vpid, tm_file_index_t f, INTEGER32 color, tm_pointreal_t dpt) {
   const INTEGER16 n = tm_header_id_max(f, status);
   INTEGER16 fam = 0, frame = 0;
   kv_inq_first_frame_id(f, &fam, &frame, status);

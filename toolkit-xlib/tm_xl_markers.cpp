@@ -72,7 +72,7 @@ void tm_display_half_cross(char vpid, tm_pointreal_t pt, STATUS_T* st) {
 void tm_display_cross(char vpid, tm_pointreal_t pt, STATUS_T* st) {
   st->all = tm_operation_ok;
   if (!tm_xo::is_current(vpid)) tm_set_status(tm_xl_code_viewport_id_invalid, st);
-  static constexpr int bars[11][2] = {{0, 0},  {-2, 1},  {-1, 2}, {1, -2}, {2, -1}, {0, 0},
+  static constexpr int bars[11][2] = {{0, 0},   {-2, 1},  {-1, 2}, {1, -2}, {2, -1}, {0, 0},
                                       {-2, -1}, {-1, -2}, {1, 2},  {2, 1},  {0, 0}};
   marker(vpid, pt, bars, st);
 }

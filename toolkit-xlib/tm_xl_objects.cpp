@@ -84,14 +84,14 @@ void diamond(tm_point16_t c, int r) {
 void check_current(const char* op, const char* max_name, tm_file_index_t file_index, char vpid,
                    INTEGER16 id, const char* id_name, STATUS_T* st) {
   if (tm_xo::is_current(vpid)) return;
-  tm_debug(" %s  :  file_index : %d      vpid : %d    %s : %d\n", op, file_index, vpid, id_name, id);
+  tm_debug(" %s  :  file_index : %d      vpid : %d    %s : %d\n", op, file_index, vpid, id_name,
+           id);
   tm_debug(" %s  :  viewport_id_max  : %d viewport_current  : %d    %s  : %d\n", op,
            tm_vext.viewport_id_max, tm_vext.viewport_current, max_name, tm_max_viewports);
   tm_set_status(tm_xl_code_viewport_id_invalid, st);
 }
 
-bool in_view(char vpid, tm_file_index_t file_index, INTEGER16 id, INTEGER16 inst_id,
-             STATUS_T* st) {
+bool in_view(char vpid, tm_file_index_t file_index, INTEGER16 id, INTEGER16 inst_id, STATUS_T* st) {
   return tm_part_object_inside_vp_bounds(&vpid, &file_index, &id, &inst_id, st);
 }
 
@@ -134,7 +134,8 @@ void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
   const bool selected = force_sel || (g->status & tm_status_selected) != 0;
   if (type < tm_type_arc3p_2d || type > tm_type_property_2d) {
     tm_debug(
-        "DEbug  :  tm_display_prim  :  STEP1 :  file_index=%d   obj_id=%d(%d)type=%d(%s)(a:%d,p:%d) "
+        "DEbug  :  tm_display_prim  :  STEP1 :  file_index=%d   "
+        "obj_id=%d(%d)type=%d(%s)(a:%d,p:%d) "
         "\n",
         file_index, obj_in_id, inst_id, type, tm_type_name(type), tm_type_arc3p_2d,
         tm_type_property_2d);
@@ -404,8 +405,8 @@ void tm_display_net(char vpid, tm_file_index_t file_index, INTEGER16 net_id, boo
     tm_line_clipping(vpid, &x1, &y1, &x2, &y2, &ok);
     if (!ok) continue;
     if (lk.style < 0 || lk.style > 4) {
-      tm_debug(" tm_display_net : line style invalid !! :    net_id : %d   segment_id :%d\n", net_id,
-               seg);
+      tm_debug(" tm_display_net : line style invalid !! :    net_id : %d   segment_id :%d\n",
+               net_id, seg);
       tm_set_status(tm_xl_code_invalid_style, st);
     }
     tm_set_line_dashed(lk.style, lk.color, st);
@@ -488,9 +489,12 @@ void tm_display_selvertex(char vpid, tm_pointreal_t pt, STATUS_T* st) {
   if (!tm_xo::inside_by(vpid, p, m + 1)) return;
   tm_set_line_dashed(0, colour_green, st);
   const int x = p.x, y = p.y;
-  tm_point16_t pts[6] = {tm_xo::P(x, y),         tm_xo::P(x - 2 * d, y - d),
-                         tm_xo::P(x - 2 * d, y + d), tm_xo::P(x + 2 * d, y - d),
-                         tm_xo::P(x + 2 * d, y + d), tm_xo::P(x, y)};
+  tm_point16_t pts[6] = {tm_xo::P(x, y),
+                         tm_xo::P(x - 2 * d, y - d),
+                         tm_xo::P(x - 2 * d, y + d),
+                         tm_xo::P(x + 2 * d, y - d),
+                         tm_xo::P(x + 2 * d, y + d),
+                         tm_xo::P(x, y)};
   tm_polyline_2d16(6, pts, st);
 }
 
@@ -536,8 +540,7 @@ void tm_set_grid_visibility(tm_file_index_t file_index, char viewport_id, STATUS
     tm_debug("tm_set_grid_visibility : grid_step < 1 \n");
     tm_set_status(tm_code_page_obj_id_invalid, st);
   }
-  const bool hidden =
-      tm_grid_dots_hidden(gr->step_point, vp(viewport_id).bounds_part, gr->grid_on);
+  const bool hidden = tm_grid_dots_hidden(gr->step_point, vp(viewport_id).bounds_part, gr->grid_on);
   tm_set_object_unvisible(file_index, grid, hidden, st);
   st->all = tm_operation_ok;
 }
@@ -623,15 +626,14 @@ void tm_display_object(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_i
 }
 
 void tm_display_object_part(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
-                            tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on,
-                            bool force_sel, STATUS_T* st) {
+                            tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on, bool force_sel,
+                            STATUS_T* st) {
   record_display(vpid, file_index, obj_in_id, st);
   tm_viewport_fit(vpid, bounds);
   tm_iext.pick_ap_new = true;
   if (!tm_vext.display_on) return;
   tm_set_grid_visibility(file_index, vpid, st);
-  draw_root("tm_display_object_part", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel,
-            st);
+  draw_root("tm_display_object_part", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel, st);
   st->all = tm_operation_ok;
 }
 

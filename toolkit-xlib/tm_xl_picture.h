@@ -20,8 +20,8 @@ void tm_display_object(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_i
                        INTEGER16 inst_id, bool refresh_only, bool disp_on, bool force_sel,
                        STATUS_T* status);
 void tm_display_object_part(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
-                            tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on,
-                            bool force_sel, STATUS_T* status);
+                            tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on, bool force_sel,
+                            STATUS_T* status);
 void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
                      bool disp_on, bool force_sel, STATUS_T* status);
 void tm_display_pin(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,

@@ -61,8 +61,8 @@ void kv_display_ghost_object(char vpid, tm_file_index_t file_index, INTEGER16 ob
                              INTEGER16 inst_id, INTEGER32 color, tm_pointreal_t dpt);
 void kv_display_ghost_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
                            INTEGER16 inst_id, INTEGER32 color, tm_pointreal_t dpt);
-void kv_display_ghost_net(char vpid, tm_file_index_t file_index, INTEGER16 net_id,
-                          INTEGER32 color, tm_pointreal_t dpt);
+void kv_display_ghost_net(char vpid, tm_file_index_t file_index, INTEGER16 net_id, INTEGER32 color,
+                          tm_pointreal_t dpt);
 
 // ---- Cursor and viewport steps (the arrow keys' $ commands) ----
 // How many lines back the command line's recall stands (0 or negative);
