@@ -255,3 +255,37 @@ TEST_F(XlibSheet, MarkersAndPictureFitting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Primitives at 100 design units per pixel: thick lines grow by whole rows,
+// circles of 5 pixels or less are diamonds, fills reaching past the clip
+// window are left out whole, an arc with no point inside is not drawn, a
+// line is cut one pixel inside the border, selected polylines differ in
+// dashes, and the grid hides its dots beyond 40 steps.
+TEST_F(XlibSheet, PrimitivesAtTheClipWindow) {
+  fs::remove(dir_.file("sheet.tm"));
+  fs::remove(dir_.file("sheet.tm_1"));
+  const std::string out = run("prims");
+  EXPECT_NE(out.find("\nprims scale 100 "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nwidth 2 rows 0 5 5 0 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nwidth 3 rows 0 5 5 5 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nsmall circle 4 0 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ncircle 0 4 0\n"), std::string::npos) << out;
+  const std::vector<long> edge = numbers(out, "edge row ");
+  ASSERT_EQ(edge.size(), 3u) << out;
+  EXPECT_EQ(edge[0], 3);  // the border
+  EXPECT_EQ(edge[1], 5);
+  EXPECT_NE(out.find("\nfills 10000 0 4100\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\narc 0\n"), std::string::npos) << out;
+  const std::vector<long> poly = numbers(out, "selected polylines ");
+  ASSERT_EQ(poly.size(), 2u);
+  EXPECT_EQ(poly[0], 301);
+  EXPECT_LT(poly[1], 250);
+  EXPECT_GT(poly[1], 100);
+  EXPECT_NE(out.find("\ngrid at 40 steps unvisible 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ngrid at 41 steps unvisible 1\n"), std::string::npos) << out;
+  compare_checksums(out, "prims");
+}
+
+}  // namespace

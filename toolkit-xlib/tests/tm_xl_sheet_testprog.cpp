@@ -10,6 +10,10 @@
 //   ghost    the ghost of a selection drawn, moved and erased
 //   steps    cursor steps, pans, recall and scrolling by the arrow-key commands
 //   markers  markers near the clip window's edge, pictures of other viewports
+//   prims    primitives built in memory (DIR holds no sheet), drawn at 100
+//            design units per pixel: widths, small circles, fills and arcs
+//            at the clip window's edge, dashes of selected polylines, the
+//            dense-grid rule
 //   list     the object dump of the sheet (DIR/list_obj_file), for reference
 //
 // Values go to standard output one per line; "checksum NAME HEX" is the
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tm_design_builder.h"
 #include "tm_interp.h"
 #include "tm_navigation.h"
 #include "tm_png_io.h"
@@ -406,6 +411,131 @@ void scenario_markers(const std::string&) {
   print_view("picture", EDIT);
 }
 
+// ---------------------------------------------------------------------------
+// Primitives built in memory.
+
+using tmdesign::close_obj;
+using tmdesign::leaf_ctor;
+using tmdesign::make_open;
+using tmdesign::rec;
+
+INTEGER16 prim_line(tm_pointreal_t a, tm_pointreal_t b, int8_t color, int8_t width,
+                    INTEGER16 style = 0) {
+  return leaf_ctor(tm_type_line_2d, {0, 0}, [&](INTEGER16* id, tm_boundsreal_t* bx, STATUS_T* t) {
+    tm_line_2dreal(style, color, width, &a, &b, id, bx, t);
+  });
+}
+
+INTEGER16 prim_circle(tm_pointreal_t c, INTEGER32 r, int8_t color) {
+  return leaf_ctor(tm_type_circle_2d, {0, 0}, [&](INTEGER16* id, tm_boundsreal_t* bx, STATUS_T* t) {
+    tm_circle_real(0, color, 0, &c, r, id, bx, t);
+  });
+}
+
+INTEGER16 prim_fill(tm_pointreal_t a, tm_pointreal_t b, int8_t color) {
+  return leaf_ctor(tm_type_rectangle_2d, {0, 0},
+                   [&](INTEGER16* id, tm_boundsreal_t* bx, STATUS_T* t) {
+                     tm_rectangle_2dreal(0, color, &a, &b, true, color, id, bx, t);
+                   });
+}
+
+INTEGER16 prim_polyline(tm_pointreal_t a, tm_pointreal_t b, int8_t color, bool five) {
+  tm_pointreal_t pts[16] = {a, b};
+  return leaf_ctor(five ? tm_type_polyline5_2d : tm_type_polyline_2d, {0, 0},
+                   [&](INTEGER16* id, tm_boundsreal_t* bx, STATUS_T* t) {
+                     if (five)
+                       tm_polyline5_2dreal(0, color, 2, pts, id, bx, t);
+                     else
+                       tm_polyline_2dreal(0, color, 2, pts, id, bx, t);
+                   });
+}
+
+INTEGER16 prim_arc(tm_pointreal_t a, tm_pointreal_t b, tm_pointreal_t c, int8_t color) {
+  return leaf_ctor(tm_type_arc3p_2d, {0, 0}, [&](INTEGER16* id, tm_boundsreal_t* bx, STATUS_T* t) {
+    tm_arc3p_2dreal(0, color, &a, &b, &c, id, bx, t);
+  });
+}
+
+void scenario_prims(const std::string& png) {
+  tm_vext.num_file_open = 1;
+  tm_string_record_t path = rec("/tmp/xl-prims/sheet.tm_1");
+  tm_file_create_new(&path, 1, &st);
+  tm_vext.cur_file = 1;
+  sheet = 1;
+  const INTEGER16 main_id = make_open(tm_type_main, {0, 0}, tm_main);
+  const INTEGER16 grid = tmdesign::add_grid({200000, 150000});
+  tmdesign::header().grid_obj_id = grid;
+  const INTEGER16 g = make_open(tm_type_graphics, {0, 0}, tm_graphics);
+  prim_line({10000, -20000}, {30000, -20000}, 5, 2);
+  prim_line({10000, -15000}, {30000, -15000}, 5, 3);
+  prim_line({-10000, 10000}, {20000, 10000}, 5, 1);  // crosses the left edge
+  prim_circle({50000, -20000}, 500, 4);              // 5 pixels: a diamond
+  prim_circle({50000, -5000}, 600, 4);               // 6 pixels: a circle
+  prim_fill({60000, -25000}, {70000, -15000}, 5);
+  prim_fill({75000, -34400}, {85000, -30000}, 5);   // one pixel above the clip window
+  prim_fill({90000, -34300}, {100000, -30000}, 5);  // on its top row
+  // An arc whose three points lie outside the clip window, its curve inside.
+  prim_arc({50000, -40000}, {-10000, 0}, {50000, 40000}, 4);
+  const INTEGER16 p5 = prim_polyline({10000, 20000}, {40000, 20000}, 6, true);
+  const INTEGER16 p16 = prim_polyline({10000, 25000}, {40000, 25000}, 6, false);
+  tmdesign::obj(p5)->status |= tm_status_selected;
+  tmdesign::obj(p16)->status |= tm_status_selected;
+  close_obj(g);
+  close_obj(main_id);
+
+  // 100 design units per pixel: the box is 96 pixels' worth of the viewport's width.
+  const INTEGER32 w =
+      tm_vext.viewport[EDIT - 1].pixel_bounds.xmax - tm_vext.viewport[EDIT - 1].pixel_bounds.xmin;
+  tm_clear_viewport(EDIT, &st);
+  tm_display_object_part(EDIT, 1, main_id, {0, 0, 96 * w, 0}, 0, true, false, &st);
+  print_view("prims", EDIT);
+  const Shot s = shot();
+  if (!png.empty()) write_png(s, png);
+  print_checksum("prims", s, EDIT);
+  auto px = [&](tm_pointreal_t p) {
+    tm_point16_t q;
+    tm_viewport_pt_real_to_pixel(EDIT, p, &q, &st);
+    return q;
+  };
+  auto show = [&](const char* name, tm_pointreal_t p, std::initializer_list<int> dx,
+                  std::initializer_list<int> dy) {
+    const tm_point16_t q = px(p);
+    printf("%s", name);
+    auto ix = dx.begin();
+    for (int d : dy) printf(" %d", s.at(q.x + *ix++, q.y + d));
+    printf("\n");
+  };
+  // Rows -2..2 across the middle of each thick line.
+  show("width 2 rows", {20000, -20000}, {0, 0, 0, 0, 0}, {-2, -1, 0, 1, 2});
+  show("width 3 rows", {20000, -15000}, {0, 0, 0, 0, 0}, {-2, -1, 0, 1, 2});
+  // On the diamond (3, -2), off it (4, -3); inside the circle (3, -2), on it (6, 0).
+  show("small circle", {50000, -20000}, {3, 4, 0}, {-2, -3, 0});
+  show("circle", {50000, -5000}, {3, 6, 0}, {-2, 0, 0});
+  const tm_bounds16_t& cw = tm_vext.viewport[EDIT - 1].clip_wind;
+  const int row = px({0, 10000}).y;
+  printf("edge row %d: %d %d %d\n", row, s.at(cw.xmin, row), s.at(cw.xmin + 1, row),
+         s.at(cw.xmin + 2, row));
+  const tm_point16_t f1 = px({60000, -25000}), f2 = px({75000, -34400}), f3 = px({90000, -34300});
+  printf("fills %zu %zu %zu\n", count_colour(s, 5, f1.x, f1.y, f1.x + 99, f1.y + 99),
+         count_colour(s, 5, f2.x, cw.ymin, f2.x + 99, cw.ymin + 40),
+         count_colour(s, 5, f3.x, f3.y, f3.x + 99, f3.y + 40));
+  printf("arc %zu\n", count_colour(s, 4, cw.xmin, cw.ymin, cw.xmax, cw.ymax) -
+                          count_colour(s, 4, px({40000, -30000}).x, px({40000, -30000}).y,
+                                       px({60000, 0}).x, px({60000, 0}).y));
+  const tm_point16_t a5 = px({10000, 20000}), a16 = px({10000, 25000});
+  printf("selected polylines %zu %zu\n", count_colour(s, 2, a5.x, a5.y, a5.x + 300, a5.y),
+         count_colour(s, 2, a16.x, a16.y, a16.x + 300, a16.y));
+
+  // Dots of the grid hidden beyond 40 steps across the shorter side.
+  tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
+  for (INTEGER32 steps : {40, 41}) {
+    v.bounds_part = {0, 0, 210000, steps * 5000};
+    tm_set_grid_visibility(1, EDIT, &st);
+    printf("grid at %d steps unvisible %d\n", steps,
+           (tmdesign::obj(grid)->status & tm_status_unvisible) != 0);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -429,6 +559,11 @@ int main(int argc, char** argv) {
   wait_for_expose();
   printf("size %d %d\n", size.x, size.y);
 
+  if (scenario == "prims") {
+    scenario_prims(png);
+    printf("end\n");
+    return 0;
+  }
   tm_string_record_t d, type;
   tm_copy_const(dir.c_str(), &d);
   tm_copy_const("sheet", &type);

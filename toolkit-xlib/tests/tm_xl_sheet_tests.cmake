@@ -6,7 +6,7 @@ find_package(PNG REQUIRED)
 add_executable(tm_xl_sheet_testprog ${CMAKE_CURRENT_LIST_DIR}/tm_xl_sheet_testprog.cpp)
 target_include_directories(tm_xl_sheet_testprog PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../../toolkit/motif/tests)
-target_link_libraries(tm_xl_sheet_testprog PRIVATE tm_xlib_sheet PNG::PNG)
+target_link_libraries(tm_xl_sheet_testprog PRIVATE tm_xlib_sheet testsupport_design PNG::PNG)
 
 velumora_test(tm_xl_sheet_test ${CMAKE_CURRENT_LIST_DIR}/tm_xl_sheet_test.cpp LABELS toolkit xlib)
 add_dependencies(tm_xl_sheet_test tm_xl_sheet_testprog)
