@@ -65,6 +65,13 @@ class XlibSheet : public ::testing::Test {
   }
 
   std::string run(const std::string& scenario) {
+    const testsupport::RunResult r = run_raw(scenario);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err << testsupport::read_file(dir_.file("debug_xl"));
+    EXPECT_NE(r.out.find("\nend\n"), std::string::npos) << r.out;
+    return "\n" + r.out;
+  }
+
+  testsupport::RunResult run_raw(const std::string& scenario) {
     testsupport::RunOptions opts;
     opts.env["DISPLAY"] = xvfb_.display();
     opts.timeout_seconds = 60;
@@ -72,9 +79,7 @@ class XlibSheet : public ::testing::Test {
         testsupport::run({testsupport::built_program("toolkit-xlib/tests/tm_xl_sheet_testprog"),
                           dir_.path(), scenario, dir_.file(scenario + ".png")},
                          opts);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err << testsupport::read_file(dir_.file("debug_xl"));
-    EXPECT_NE(r.out.find("\nend\n"), std::string::npos) << r.out;
-    return "\n" + r.out;
+    return r;
   }
 
   // The checksum lines compared with golden/<scenario>.txt; the window's
@@ -286,6 +291,37 @@ TEST_F(XlibSheet, PrimitivesAtTheClipWindow) {
   EXPECT_NE(out.find("\ngrid at 40 steps unvisible 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ngrid at 41 steps unvisible 1\n"), std::string::npos) << out;
   compare_checksums(out, "prims");
+}
+
+}  // namespace
+
+namespace {
+
+// The activated symbol in CONTEXT: its picture with a cross at each live
+// component; the link line and the display switch.
+TEST_F(XlibSheet, ActivatedSymbolLinkAndDisplaySwitch) {
+  fs::create_directory(dir_.file("res"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    fs::copy_file(std::string(TM_XL_SYMBOL_DIR) + "/" + f, dir_.file(std::string("res/") + f));
+  const std::string out = run("symbol");
+  EXPECT_GT(number(out, "crosses white "), 0) << out;
+  const std::vector<long> shown = numbers(out, "symbol scale ");
+  ASSERT_EQ(shown.size(), 5u) << out;
+  EXPECT_EQ(numbers(out, "symbol exposed scale "), shown);
+  EXPECT_GT(number(out, "link draws "), 0) << out;
+  EXPECT_EQ(number(out, "link outside draws "), 0) << out;
+  EXPECT_NE(out.find("\ndisplay off changes 0 scale 60 60\n"), std::string::npos) << out;
+  compare_checksums(out, "symbol");
+}
+
+// An instance whose symbol is deleted ends the program when it is drawn.
+TEST_F(XlibSheet, DeletedSymbolIsFatal) {
+  const testsupport::RunResult r = run_raw("badsym");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.out.find("object_id_invalid"), std::string::npos) << r.out;
+  EXPECT_NE(testsupport::read_file(dir_.file("debug_xl"))
+                .find(" KV_DISPLAY_ONE_INST : deleted: symbol_id "),
+            std::string::npos);
 }
 
 }  // namespace

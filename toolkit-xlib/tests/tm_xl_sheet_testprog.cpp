@@ -14,6 +14,9 @@
 //            design units per pixel: widths, small circles, fills and arcs
 //            at the clip window's edge, dashes of selected polylines, the
 //            dense-grid rule
+//   symbol   a symbol (DIR/res) shown in CONTEXT as the activated symbol,
+//            with a cross at each component; the display switch off
+//   badsym   an instance whose symbol is deleted (a fatal status)
 //   list     the object dump of the sheet (DIR/list_obj_file), for reference
 //
 // Values go to standard output one per line; "checksum NAME HEX" is the
@@ -35,6 +38,7 @@ namespace {
 
 STATUS_T st{};
 tm_file_index_t sheet = 0;
+std::string g_dir;  // the design directory
 
 constexpr char EDIT = 1, CMD = 2, LIST = 3, CONTEXT = 4;
 
@@ -411,6 +415,66 @@ void scenario_markers(const std::string&) {
   print_view("picture", EDIT);
 }
 
+void scenario_symbol(const std::string& png) {
+  both_pictures();
+  tm_string_record_t d, type;
+  tm_copy_const((g_dir + "/res").c_str(), &d);
+  tm_copy_const("symbol", &type);
+  tm_file_index_t sym = 0;
+  tm_file_open(&d, &type, &sym, &st);
+  tm_check(&st);
+  kv_pext.file_id_act = kv_pext.file_id_context = sym;
+  tm_display_picture_all(CONTEXT, static_cast<char>(sym));
+  const Shot a = shot();
+  kv_update_viewport_context();
+  const Shot b = shot();
+  print_view("symbol", CONTEXT);
+  print_checksum("symbol", b, CONTEXT);
+  printf("crosses white %zu\n",
+         count_colour(b, 7, 0, 0, b.w - 1, b.h - 1) - count_colour(a, 7, 0, 0, a.w - 1, a.h - 1));
+  if (!png.empty()) write_png(b, png);
+  kv_expose_viewport_context();
+  print_view("symbol exposed", CONTEXT);
+
+  // The link between the first body property of the first instance and the
+  // second instance.
+  kv_pext.file_id_context = sheet;
+  zoom_to_circuit();
+  INTEGER16 fam = 0, inst = 0, bpf = 0, pins = 0;
+  kv_inq_first_inst_id(sheet, &fam, &inst, &st);
+  kv_inq_inst_child_id(sheet, inst, &bpf, &pins, &st);
+  const INTEGER16 prop = tmdesign::obj(bpf, sheet)->child1;
+  kv_inq_next_inst_id(sheet, &inst, &st);
+  tm_viewport_select(EDIT, &st);
+  const Shot c = shot();
+  tm_display_link(EDIT, sheet, prop, inst, 0, &st);
+  const Shot linked = shot();
+  printf("link draws %zu\n", differing(c, linked));
+  tm_viewport_translate(EDIT, 0, 1, 4000000, &st);
+  tm_display_link(EDIT, sheet, prop, inst, 0, &st);
+  printf("link outside draws %zu\n", differing(linked, shot()));
+
+  // With the display switch off nothing is fitted or drawn.
+  tm_vext.display_on = false;
+  const tm_viewport_rec_t before = tm_vext.viewport[EDIT - 1];
+  const Shot e = shot();
+  kv_display_picture_all(EDIT, sheet);
+  kv_update_viewport_edit();
+  kv_update_viewport_context();
+  const tm_viewport_rec_t& after = tm_vext.viewport[EDIT - 1];
+  printf("display off changes %zu scale %d %d\n", differing(e, shot()), before.object_scale,
+         after.object_scale);
+}
+
+void scenario_badsym() {
+  INTEGER16 fam = 0, inst = 0;
+  kv_inq_first_inst_id(sheet, &fam, &inst, &st);
+  const INTEGER16 symbol = tmdesign::rec_of<tm_object_instance_rec_t>(inst, sheet)->symbol;
+  tmdesign::obj(symbol, sheet)->status |= tm_status_deleted;
+  fflush(stdout);
+  both_pictures();
+}
+
 // ---------------------------------------------------------------------------
 // Primitives built in memory.
 
@@ -544,6 +608,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1], scenario = argv[2], png = argc > 3 ? argv[3] : "";
+  g_dir = dir;
   tm_vext.debugfile = fopen((dir + "/debug_xl").c_str(), "w");
   tm_point16_t size;
   INTEGER32 nplanes = 0;
@@ -581,6 +646,10 @@ int main(int argc, char** argv) {
     scenario_steps(png);
   else if (scenario == "markers")
     scenario_markers(png);
+  else if (scenario == "symbol")
+    scenario_symbol(png);
+  else if (scenario == "badsym")
+    scenario_badsym();
   else if (scenario == "list")
     tm_object_list(sheet, &st);  // the object dump, DIR/list_obj_file
   else {

@@ -12,4 +12,5 @@ velumora_test(tm_xl_sheet_test ${CMAKE_CURRENT_LIST_DIR}/tm_xl_sheet_test.cpp LA
 add_dependencies(tm_xl_sheet_test tm_xl_sheet_testprog)
 target_compile_definitions(tm_xl_sheet_test PRIVATE
   TM_XL_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden"
-  TM_XL_EXAMPLE_SHEET="${PROJECT_SOURCE_DIR}/examples/netlist/amp")
+  TM_XL_EXAMPLE_SHEET="${PROJECT_SOURCE_DIR}/examples/netlist/amp"
+  TM_XL_SYMBOL_DIR="${PROJECT_SOURCE_DIR}/sheet-editor/tests/fixtures/and2")
