@@ -32,15 +32,6 @@ void ghost_style(INTEGER16 style, INTEGER32 color, STATUS_T* st) {
   tm_set_line_dashed(style, color, st);
 }
 
-void diamond(tm_point16_t c, int r) {
-  const XPoint pts[5] = {{static_cast<short>(c.x - r), c.y},
-                         {c.x, static_cast<short>(c.y + r)},
-                         {static_cast<short>(c.x + r), c.y},
-                         {c.x, static_cast<short>(c.y - r)},
-                         {static_cast<short>(c.x - r), c.y}};
-  tm_xo::lines(pts, 5);
-}
-
 tm_pointreal_t plus(tm_pointreal_t a, tm_pointreal_t b) {
   return {a.x + b.x, a.y + b.y};
 }
@@ -103,7 +94,7 @@ void kv_display_ghost_prim(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, IN
         tm_xo::line(p1.x, p1.y, p2.x, p2.y);
         tm_xo::line(p2.x, p2.y, p3.x, p3.y);
       } else {
-        diamond(c, r);
+        tm_xo::diamond(c, r);
       }
       break;
     }
@@ -118,7 +109,7 @@ void kv_display_ghost_prim(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, IN
       if (rd > 5)
         tm_xo::arc(p1.x - rd, p1.y - rd, 2 * rd, 2 * rd, 0, tm_full_turn);
       else
-        diamond(p1, rd);
+        tm_xo::diamond(p1, rd);
       break;
     }
     case tm_type_line_2d: {

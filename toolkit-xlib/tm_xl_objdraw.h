@@ -73,6 +73,17 @@ inline void arc(int x, int y, int w, int h, int a1, int a2) {
              static_cast<unsigned>(h), a1, a2);
 }
 
+// The diamond of radius r around c, as one connected line (a circle or an
+// arc too small to draw).
+inline void diamond(tm_point16_t c, int r) {
+  const XPoint pts[5] = {{static_cast<short>(c.x - r), c.y},
+                         {c.x, static_cast<short>(c.y + r)},
+                         {static_cast<short>(c.x + r), c.y},
+                         {c.x, static_cast<short>(c.y - r)},
+                         {static_cast<short>(c.x - r), c.y}};
+  lines(pts, 5);
+}
+
 // An arc of radius r > 5 around c from angle a1 to a2, drawn with the clip
 // rectangle narrowed to the arc's square (one pixel to spare) within the
 // viewport's clip window; the clip list is set back afterwards.

@@ -69,16 +69,6 @@ void thick_line(tm_point16_t a, tm_point16_t b, INTEGER32 width, INTEGER32 dx, I
   }
 }
 
-// The diamond of radius r around c, as one connected line.
-void diamond(tm_point16_t c, int r) {
-  const XPoint pts[5] = {{static_cast<short>(c.x - r), c.y},
-                         {c.x, static_cast<short>(c.y + r)},
-                         {static_cast<short>(c.x + r), c.y},
-                         {c.x, static_cast<short>(c.y - r)},
-                         {static_cast<short>(c.x - r), c.y}};
-  tm_xo::lines(pts, 5);
-}
-
 // The viewport must be valid and current; the two lines of `op` go to the
 // debug log before status 24.
 void check_current(const char* op, const char* max_name, tm_file_index_t file_index, char vpid,
@@ -172,7 +162,7 @@ void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
         tm_xo::line(p1.x, p1.y, p2.x, p2.y);
         tm_xo::line(p2.x, p2.y, p3.x, p3.y);
       } else {
-        diamond(c, r);
+        tm_xo::diamond(c, r);
       }
       break;
     }
@@ -185,7 +175,7 @@ void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
       if (r > 5)
         tm_xo::arc(p1.x - r, p1.y - r, 2 * r, 2 * r, 0, tm_full_turn);
       else
-        diamond(p1, r);
+        tm_xo::diamond(p1, r);
       break;
     }
     case tm_type_grid_2d:
