@@ -336,7 +336,7 @@ void kv_display_ghost_all_net(char vpid, tm_file_index_t f, INTEGER32 color, tm_
 void kv_display_ghost_picture_all(INTEGER32 color, tm_pointreal_t dpt) {
   if (!tm_vext.display_on) return;
   const char v = tm_vext.viewport_edit;
-  const tm_file_index_t f = vp(v).file_index;
+  const tm_file_index_t f = tm_xo::file_shown(v);
   if (f == 0 || f != kv_pext.file_id_edit) {
     tm_debug(" KV_DISPLAY_GHOST_PICTURE_ALL : file index invalid \n");
     tm_set_status(tm_code_file_data_invalid, status);
@@ -355,7 +355,7 @@ void kv_display_ghost_picture_all(INTEGER32 color, tm_pointreal_t dpt) {
 
 void kv_display_ghost_all() {
   const char v = tm_vext.viewport_id;
-  if (v < 1 || v != kv_pext.prev_viewport_id || v != tm_vext.viewport_edit) return;
+  if (!tm_xo::exists(v) || v != kv_pext.prev_viewport_id || v != tm_vext.viewport_edit) return;
   const tm_bounds16_t& w = vp(v).clip_wind;
   const tm_point16_t p = tm_vext.pixel_pos;
   if (!(p.x - w.xmin > 1 && w.xmax - p.x > 1 && p.y - w.ymin > 1 && w.ymax - p.y > 1)) return;

@@ -14,6 +14,16 @@ inline tm_viewport_rec_t& vp(char vpid) {
   return tm_vext.viewport[vpid - 1];
 }
 
+// vpid names a viewport that exists.
+inline bool exists(char vpid) {
+  return vpid >= 1 && vpid <= tm_max_viewports && vpid <= tm_vext.viewport_id_max;
+}
+
+// The design file a viewport shows, 0 for none (or no such viewport).
+inline tm_file_index_t file_shown(char vpid) {
+  return exists(vpid) ? vp(vpid).file_index : 0;
+}
+
 // vpid names a viewport that exists and is the current one.
 inline bool is_current(char vpid) {
   return vpid >= 1 && vpid <= tm_max_viewports && vpid <= tm_vext.viewport_id_max &&

@@ -517,6 +517,7 @@ void tm_display_pin_nocon(char vpid, tm_pointreal_t pt, STATUS_T* st) {
 // Grid visibility, walks, fitting, refresh and pan.
 
 void tm_set_grid_visibility(tm_file_index_t file_index, char viewport_id, STATUS_T* st) {
+  if (!tm_xo::exists(viewport_id)) tm_set_status(tm_xl_code_viewport_id_invalid, st);
   INTEGER16 grid = 0;
   tm_object_inq_grid_id(file_index, &grid, st);
   if (grid == 0) return;

@@ -67,7 +67,7 @@ void redraw_edit(const char* name, bool fit) {
   if (!tm_vext.display_on) return;
   GhostSuspension ghost;
   const char v = tm_vext.viewport_edit;
-  const tm_file_index_t f = tm_xo::vp(v).file_index;
+  const tm_file_index_t f = tm_xo::file_shown(v);
   if (f == 0 || f != kv_pext.file_id_edit) {
     tm_debug(" %s : file index invalid \n", name);
     tm_set_status(tm_code_file_data_invalid, status);
@@ -86,7 +86,7 @@ void redraw_edit(const char* name, bool fit) {
 void redraw_context(const char* name, bool fit) {
   if (!tm_vext.display_on) return;
   const char v = tm_vext.viewport_context;
-  const tm_file_index_t f = tm_xo::vp(v).file_index;
+  const tm_file_index_t f = tm_xo::file_shown(v);
   if (f == 0 || f != kv_pext.file_id_context) {
     tm_debug(" %s : file index : %12d\n", name, f);
     tm_set_status(tm_code_file_data_invalid, status);
