@@ -6,3 +6,7 @@
 #include "tm_mod0.h"
 #include "tm_shell.h"
 #include "tm_xlib_defs.h"
+// The drawing of objects, markers and pictures in viewports, where built.
+#if __has_include("tm_xl_picture.h")
+#include "tm_xl_picture.h"
+#endif

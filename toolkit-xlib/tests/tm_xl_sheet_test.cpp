@@ -164,10 +164,9 @@ TEST_F(XlibSheet, GhostDrawAndErase) {
   EXPECT_EQ(number(out, "erase leaves "), 0) << out;
   EXPECT_EQ(number(out, "entering draws "), 0) << out;
   EXPECT_EQ(number(out, "edge draws "), 0) << out;
-  // The redraw leaves nothing of the ghost beyond the band next to the border
-  // that clearing a viewport leaves alone.
-  EXPECT_NE(out.find("\nafter redraw start 1 ghost_to_do 1 differs "), std::string::npos) << out;
-  EXPECT_EQ(number(out, "after redraw start 1 ghost_to_do 1 differs "), 0) << out;
+  EXPECT_NE(out.find("\nafter redraw start 1 ghost_to_do 1 differs 0 inside 0\n"),
+            std::string::npos)
+      << out;
 }
 
 // Cursor steps snap first, stay 5 pixels inside the clip window, and the

@@ -6,6 +6,8 @@
 
 const tm_dash_list_t tm_line_dashes[5] = {
     {0, {}}, {2, {6, 6}}, {2, {3, 6}}, {4, {12, 6, 3, 6}}, {6, {12, 6, 3, 6, 3, 6}}};
+const tm_dash_list_t tm_border_dashes[5] = {
+    {0, {}}, {2, {6, 6}}, {2, {3, 10}}, {4, {12, 6, 2, 6}}, {6, {12, 6, 2, 6, 2, 6}}};
 
 tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d) {
   tm_pointreal_t r = d;

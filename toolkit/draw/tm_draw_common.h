@@ -28,6 +28,8 @@ struct tm_dash_list_t {
   char d[6];
 };
 extern const tm_dash_list_t tm_line_dashes[5];
+// Dash lists of the rectangle borders, styles 0 to 4 (style 2 differs).
+extern const tm_dash_list_t tm_border_dashes[5];
 
 // The turns of an offset by an instance's rotation (0 to 3) and flip: from
 // the symbol's orientation to the sheet's, and back.
