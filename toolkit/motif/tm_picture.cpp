@@ -39,18 +39,8 @@ void fit_page(const tm_boundsreal_t& b) {
   int64_t wy = int64_t{area.ymax} - area.ymin;
   if (wx <= 9) wx = 10;
   if (wy <= 9) wy = 10;
-  const int64_t sx = (int64_t{b.xmax} - b.xmin) / wx;
-  const int64_t sy = (int64_t{b.ymax} - b.ymin) / wy;
-  int64_t s = sx > sy ? sx : sy;
-  s = s + s / 20;
-  if (s <= 0) s = 1;
   const int p = tm_vext.numpage;
-  tm_vext.curdarea_object_scale[p] = static_cast<INTEGER32>(s);
-  const int64_t cx = (int64_t{b.xmin} + b.xmax) / 2;
-  const int64_t cy = (int64_t{b.ymin} + b.ymax) / 2;
-  tm_vext.curdarea_bounds_part[p] = {
-      static_cast<INTEGER32>(cx - (wx * s) / 2), static_cast<INTEGER32>(cy - (wy * s) / 2),
-      static_cast<INTEGER32>(cx + (wx * s) / 2), static_cast<INTEGER32>(cy + (wy * s) / 2)};
+  tm_fit_view(b, wx, wy, &tm_vext.curdarea_object_scale[p], &tm_vext.curdarea_bounds_part[p]);
 }
 
 // The walk of a subtree with the drawers; vertices are drawn by their nets
@@ -135,11 +125,8 @@ void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* st) {
     tm_debug("tm_set_grid_visibility : grid_step < 1 \n");
     tm_set_status(tm_code_page_obj_id_invalid, st);
   }
-  const tm_boundsreal_t& W = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  const int64_t nx = (int64_t{W.xmax} - W.xmin) / step;
-  const int64_t ny = (int64_t{W.ymax} - W.ymin) / step;
-  const int64_t n = nx < ny ? nx : ny;
-  const bool invisible = n > 40 || !gr->grid_on;
+  const bool invisible = tm_grid_dots_hidden(
+      gr->step_point, tm_vext.curdarea_bounds_part[tm_vext.numpage], gr->grid_on);
   tm_set_object_unvisible(file_index, grid, invisible, st);
   st->all = tm_operation_ok;
 }
