@@ -415,6 +415,41 @@ TEST_F(Fuln, ASheetDrawnByKolv) {
   EXPECT_NE(r.out.find("4 errors, 0 warning --"), std::string::npos) << r.out;
 }
 
+// Area and name selection on a sheet drawn by the sheet editor (two and2
+// gates, one wire onto a pin), with the STAtus listings, the property
+// switches and the links; the journal is the golden.
+TEST_F(Fuln, AreaAndNameSelection) {
+  const std::string kv_fixtures = std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures";
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(dir_.file(std::string("lib/and2/") + f), read_file(kv_fixtures + "/and2/" + f));
+  std::filesystem::create_directories(dir_.file("flat"));
+  write_file(dir_.file("draw.cmd"),
+             "ACTivate SYMbol lib/and2\n"
+             "INStantiate SYMbol 1 1\n"
+             "INStantiate SYMbol 2 1\n"
+             "NET STArt 0.5 1.1\n"
+             "NET CONtinue 0.9 1.1\n"
+             "NET STArt 0.5 2.1\n"
+             "NET CONtinue 0.9 2.1\n"
+             "NET CONtinue 0.9 2.5\n"
+             "BYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  o.timeout_seconds = 60;
+  auto k =
+      testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
+  ASSERT_TRUE(testsupport::file_exists(dir_.file("flat/sheet.tm"))) << k.out << k.err;
+  write_file(dir_.file("select.cmd"), read_file(fixtures + "/select.cmd"));
+  auto r = start({"flat", "select.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("select.journal", masked(read_file(dir_.file("flat/current_session"))));
+}
+
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
   std::filesystem::create_directories(dir_.path() + "/empty");
   auto r = start({"empty"});
