@@ -182,6 +182,151 @@ TEST_F(Fuln, ViewsAndHierarchyNavigation) {
   EXPECT_EQ(second.substr(6), first.substr(6));
 }
 
+// lib/blka holds an instance X3 of lib/blkc, which inverts; lib/blkb
+// inverts. top: Y = blkb(blka(A)), three levels deep through U1.
+std::string build_three_levels(const std::string& base) {
+  fresh_toolkit();
+  const std::string lib = base + "/lib";
+  std::filesystem::create_directories(lib);
+  Symbol portin{lib + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  Symbol portout{lib + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}};
+  Symbol inv{lib + "/inv", {{"MODEL", "inv"}, {"DELAY", "1"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blka{lib + "/blka", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blkb{lib + "/blkb", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blkc{lib + "/blkc", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  for (const Symbol* s : {&portin, &portout, &inv, &blka, &blkb, &blkc}) write_symbol_file(s->dir);
+  auto port = [](int sym, int net, const std::string& name) {
+    return Instance{sym, {}, {on(net, {{"NET", name}})}};
+  };
+  auto block = [&](const Symbol& sub, const std::string& inst) {
+    Sheet b;
+    b.symbols = {portin, portout, sub};
+    b.nets = {named("A"), named("Y")};
+    b.instances = {port(0, 0, "A"), port(1, 1, "Y"), Instance{2, {{"INST", inst}}, {on(0), on(1)}}};
+    return b;
+  };
+  write_sheet(blkc.dir, block(inv, "I1"));
+  write_sheet(blka.dir, block(blkc, "X3"));
+  write_sheet(blkb.dir, block(inv, "I2"));
+  const std::string top = base + "/top";
+  Sheet t;
+  t.symbols = {portin, portout, blka, blkb};
+  t.nets = {named("A"), named("N1"), named("Y")};
+  t.instances = {port(0, 0, "A"), port(1, 2, "Y"), Instance{2, {{"INST", "U1"}}, {on(0), on(1)}},
+                 Instance{3, {{"INST", "U2"}}, {on(1), on(2)}}};
+  write_sheet(top, t);
+  return top;
+}
+
+// The primitive instances of a flat design file as the flat design reader
+// gives them: simulation path and INST value.
+std::string read_instances(const std::string& dir) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::string d = dir, n = "design_fu", out;
+  STATUS_T st{};
+  fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
+               fui_string_record_t{static_cast<int32_t>(n.size()), n.data()}, &st);
+  int32_t i = 0;
+  for (fui_get_first_instance(&i); st.all == 0 && i != 0; fui_get_next_instance(&i)) {
+    fui_instance_record_t* inst = nullptr;
+    fui_get_instance_record(i, &inst);
+    std::string name = "INST";
+    fui_prop_record_t* prop = nullptr;
+    std::string value = "-";
+    if (fui_find_instance_property(inst, fui_string_record_t{4, name.data()}, &prop))
+      value = std::string(prop->svalue.charp, static_cast<size_t>(prop->svalue.len));
+    out += std::string(inst->sim_path.charp, static_cast<size_t>(inst->sim_path.len)) + " " +
+           value + "\n";
+  }
+  int32_t e = 0, w = 0;
+  fui_close_dfi(&e, &w);
+  if (fu_sext.designfile >= 0) close(fu_sext.designfile);
+  fu_sext.designfile = -1;
+  std::filesystem::current_path(here);
+  return out;
+}
+
+// Down and up a three-level hierarchy through two blocks: the CONTEXT page
+// keeps the top sheet, the simulation path follows, the level slots are
+// reused (forty refused views into a primitive take no slot each), and a RUN
+// after the moves, and after the INST properties were hidden, writes the
+// design of the first RUN.
+TEST_F(Fuln, ThreeLevelsDownAndUp) {
+  const std::string top = build_three_levels(dir_.path());
+  std::string cmd;
+  for (const char* line : settings) cmd += std::string(line) + "\n";
+  write_file(dir_.file("first.cmd"), cmd + "RUN\nQUIT\n");
+  start({"top", "first.cmd"});
+  const std::string first = read_file(top + "/design_fu");
+  ASSERT_GT(first.size(), 68u);
+  EXPECT_EQ(read_instances(top), "/U1/X3/I1 I1\n/U2/I2 I2\n");
+
+  ASSERT_EQ(mkfifo((top + "/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
+  write_file(dir_.file("reader.sh"),
+             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  cmd +=
+      "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
+      "SYSTem 'sleep 1'\n"
+      "RUN\n"
+      "VIEW DOWN U1\n"
+      "VIEW DOWN X3\n"
+      "STATUS OBJECT EDIT 74\n"
+      "STATUS OBJECT CONTEXT 74\n"
+      "SELECT PIN EDIT I1 A\n"
+      "SELECT PROPERTY EDIT NET A\n"
+      "GIVE\n"
+      "VIEW DOWN I1\n"
+      "VIEW DOWN I1\n"
+      "VIEW UP\n"
+      "VIEW UP\n"
+      "VIEW DOWN U2\n"
+      "VIEW ALL CONTEXT\n"
+      "VIEW DOWN\n"
+      "VIEW ALL EDIT\n"
+      "RUN\n"
+      "SELECT PROPERTY EDIT NET Y\n"
+      "SELECT PIN EDIT I2 Y\n"
+      "GIVE\n";
+  for (int k = 0; k < 40; ++k) cmd += "VIEW DOWN I2\n";
+  cmd +=
+      "VIEW UP\n"
+      "VIEW DOWN U1\n"
+      "VIEW DOWN X3\n"
+      "VIEW UP\n"
+      "VIEW UP\n"
+      "VIEW UP\n"
+      "SMASH ON\n"
+      "SELECT PROPERTY EDIT INST U*\n"
+      "CHANGE PROPERTY SWITCHES NOVISIBLE\n"
+      "STATUS PROPERTY EDIT\n"
+      "RUN\n"
+      "SYSTem 'sleep 1'\n"
+      "QUIT\n";
+  write_file(dir_.file("down.cmd"), cmd);
+  auto r = start({"top", "down.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  std::string j = masked(read_file(top + "/current_session"));
+  // The forty refusals, once.
+  const std::string refusal =
+      "# \"VIEW DOWN I2\" \n# VIEw DOWn \"I2\"   \n"
+      "# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/inv\" \n";
+  size_t count = 0;
+  for (size_t p = j.find(refusal); p != std::string::npos; p = j.find(refusal)) {
+    j.erase(p, refusal.size());
+    ++count;
+  }
+  EXPECT_EQ(count, 40u);
+  expect_golden("three_levels.journal", j);
+  // Names relative to the level shown, through the index fields of the
+  // flat records: the ports' nets are the top-level nets A and Y.
+  EXPECT_EQ(read_file(dir_.file("requests.txt")), "plot A I(I1) \nplot Y I(I2) \n");
+  const std::string second = read_file(top + "/design_fu");
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_EQ(second.substr(6), first.substr(6));
+  EXPECT_EQ(read_instances(top), "/U1/X3/I1 I1\n/U2/I2 I2\n");
+}
+
 // The SPICE link: SENd and GIVe through the request pipe of the top sheet,
 // read by a stand-in reader; names found in the flat design of the last RUN.
 TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
