@@ -467,6 +467,67 @@ TEST_F(Fuln, NewSpiceAnalysis) {
   EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
 }
 
+// The SPICE link end to end on the example hierarchy (a source and two
+// dividers): the new analysis runs the real netlister from the search path;
+// the simulator stand-in records its arguments, runs ngspice -b once on the
+// circuit file, makes the request pipe and records the bytes that arrive on
+// it; the analysis script's line and a GIVe of the source's pins are the
+// requests.
+TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
+  if (system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "ngspice not installed";
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.file("nl"),
+                        std::filesystem::copy_options::recursive);
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(testsupport::built_program("netlisters/pevrank"),
+                                  bin + "/pevrank");
+  auto script = [&](const std::string& name, const std::string& body) {
+    write_file(bin + "/" + name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  };
+  script("kolvCreateFileCirDB",
+         "printf 'dividers\\n.include %s/spice3file\\n.control\\nop\\nprint v(in) v(mid) "
+         "v(out)\\n.endc\\n.end\\n' \"$1\" > \"$1.cir\"\n");
+  script("myspice",
+         "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
+         "for c; do :; done\n"
+         "ngspice -b \"$c\" > ngspice.out 2>&1\n"
+         "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
+         "mkfifo \"$fifo\"\n"
+         "while :; do cat \"$fifo\" >> requests.bin; done\n");
+  script("kolvSpiceAnalysisDB",
+         "n=0; while [ ! -p top/Kolv_To_Spice_Fifo ] && [ $n -lt 100 ]; do sleep 0.1; "
+         "n=$((n+1)); done\n"
+         "echo 'SEND run op'\n");
+  write_file(dir_.file("nl/an.cmd"),
+             "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\nPROPerty PIN S "
+             "PIN\nPROPerty NET S NET\nRUN\n"
+             "DODIRectbin fu_new_spice_analysis\n"
+             "UNSELECT ALL\n"
+             "SELECT PIN EDIT V1 *\n"
+             "GIVE\n"
+             "SYSTem 'sleep 1'\n"
+             "QUIT\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["VELUMORA_SPICE"] = "myspice -x -w";
+  o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
+  o.cwd = dir_.file("nl");
+  o.timeout_seconds = 120;
+  auto r = testsupport::run({fuln(), "top", "an.cmd"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("nl/top/current_session"));
+  EXPECT_EQ(read_file(dir_.file("nl/spice.args")), "-x\n-w\ntop.cir\n") << j;
+  EXPECT_EQ(read_file(dir_.file("nl/requests.bin")), "run op \nplot I(V1) \n") << j;
+  EXPECT_NE(j.find(" SENd run op \n"), std::string::npos) << j;
+  // The netlist the launch made simulates to the divided voltages.
+  const std::string sim = read_file(dir_.file("nl/ngspice.out"));
+  for (const char* want :
+       {"v(in) = 8.000000e+00", "v(mid) = 3.200000e+00", "v(out) = 1.600000e+00"})
+    EXPECT_NE(sim.find(want), std::string::npos) << want << "\n" << sim;
+}
+
 // Keys, buttons and the command entry under xdotool: the default bindings
 // of the function and arrow keys, a rebound key, the "?" completion and
 // Control+D.
