@@ -163,8 +163,7 @@ void fu_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   };
   INTEGER16 fam = 0, id = 0;
   if (slot == tm_vext.file_id_act && fu_pext.act_symb_done) {
-    for (bm_inq_first_comp_id(s.f, &fam, &id, status); s.valid(id);
-         bm_inq_next_comp_id(s.f, &id, status)) {
+    for (id = fu_first_comp(s.f); s.valid(id); bm_inq_next_comp_id(s.f, &id, status)) {
       if (s.deleted(id)) continue;
       INTEGER16 body = 0, pinfam = 0, symfam = 0, frame = 0;
       bm_inq_comp_child_id(s.f, id, &body, &pinfam, &symfam, &frame, status);

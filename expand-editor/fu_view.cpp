@@ -38,8 +38,7 @@ INTEGER32 page_slot(int page) {
 
 void draw_symbol_crosses(tm_file_index_t f) {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
-  INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  INTEGER16 comp = fu_first_comp(f);
   while (comp > 0) {
     bool deleted = false;
     tm_inq_object_deleted(f, comp, &deleted, status);
@@ -442,8 +441,7 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   PageSwitch ps;
   ps.to(1);
   tm_undo_define_new_step();
-  INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(slot, &fam, &comp, status);
+  INTEGER16 comp = fu_first_comp(slot);
   if (n == 5) {
     auto refused = [&](const char* msg) {
       fu_pext.act_symb_done = false;

@@ -31,6 +31,8 @@ void fu_update_basept_edit_cmd();
 void fu_display_picture_all(uint8_t file_index);
 void fu_display_picture_area(uint8_t file_index, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2,
                              INTEGER32 y2);
+// The first component of a symbol file, 0 when it has none.
+INTEGER16 fu_first_comp(tm_file_index_t f);
 // Redraws the page that is current (CONTEXT when numpage is not 0).
 void fu_update_current_page();
 

@@ -560,6 +560,64 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
 }
 
+// The tool-bar menus and the file dialogs under xdotool, on the example
+// hierarchy: an entry that rebinds button 3 and a drag that selects, the
+// View, UnSelect and Options entries, the quick message of View Up on the
+// CONTEXT page, the sheet and symbol dialogs given directory names that hold
+// a blank, a ";" and a quote (each reaches its command as one word, nothing
+// else runs), and the tool-bar Quit button, which asks a simulator that
+// took a request to quit.
+TEST_F(Fuln, MenusAndDialogs) {
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.path(),
+                        std::filesystem::copy_options::recursive);
+  const std::string odd_sheet = "a b;VIEW ALL'", odd_symbol = "sym;QUIT";
+  std::filesystem::copy(dir_.file("amp"), dir_.file(odd_sheet));
+  std::filesystem::copy(dir_.file("lib/res"), dir_.file(odd_symbol));
+  ASSERT_EQ(mkfifo(dir_.file("top/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
+  write_file(dir_.file("reader.sh"),
+             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  write_file(dir_.file("menus.sh"),
+             "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
+             "sleep 1\n"
+             // Button 3 posts a menu at the pointer: the entry is reached by its
+             // place (entries 21 pixels high, separators 2) and chosen by the release.
+             "menu() { xdotool mousemove --window $W $1 15 mousedown 3; sleep 0.4;"
+             " xdotool mousemove --window $W $(($1 + 40)) $((27 + 21 * $2 + 2 * $3)); sleep 0.3;"
+             " xdotool mouseup 3; sleep 0.8; }\n"
+             "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
+             " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 \"$1\";"
+             " sleep 0.3; xdotool key Return; sleep 1; }\n"
+             "menu 615 0 0\n"
+             "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
+             "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep 0.8\n"
+             "menu 573 2 2\n"
+             "menu 669 0 0\n"
+             "menu 573 0 0\n"
+             "menu 62 0 0\n"
+             "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
+             "menu 573 3 2\n"
+             "xdotool search --name Quick_Message | wc -l > quick.txt\n"
+             "menu 807 0 0\n"
+             "dialog \"" +
+                 odd_sheet +
+                 "/sheet.tm\"\n"
+                 "menu 807 1 0\n"
+                 "dialog \"" +
+                 odd_symbol +
+                 "/symbol.tm\"\n"
+                 "xdotool mousemove --window $W 85 48 click 1\n");
+  write_file(dir_.file("menus.cmd"),
+             "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
+             "SYSTem 'sleep 1'\n"
+             "SEND hello\n"
+             "SYSTem 'sh menus.sh >/dev/null 2>&1 &'\n");
+  auto r = start({"top", "menus.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("menus.journal", masked(read_file(dir_.file("top/current_session"))));
+  EXPECT_EQ(read_file(dir_.file("quick.txt")), "1\n");
+  EXPECT_EQ(read_file(dir_.file("requests.txt")), "hello \n quit force \n");
+}
+
 // A sheet drawn by the sheet editor from a command file: two and2 gates of
 // a symbol drawn by the symbol editor, one wire onto a pin. fuln expands it
 // as the headless driver does.
