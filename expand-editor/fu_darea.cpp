@@ -38,9 +38,7 @@ void draw_symbol(tm_file_index_t f, bool refresh_only) {
     tm_set_status(tm_code_object_id_invalid, status);
   tm_clear_darea(status);
   tm_display_object(f, primary, 0, refresh_only, true, false, status);
-  INTEGER16 fam = 0;
-  INTEGER16 comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  INTEGER16 comp = fu_first_comp(f);
   while (comp > 0) {
     bool deleted = false;
     tm_inq_object_deleted(f, comp, &deleted, status);
@@ -248,3 +246,21 @@ FU_STEP(fu_vptranslate_left_80st, view_move, 400000, 0)
 FU_STEP(fu_vptranslate_down_80st, view_move, 0, -400000)
 FU_STEP(fu_vptranslate_right_80st, view_move, -400000, 0)
 #undef FU_STEP
+
+INTEGER16 fu_first_comp(tm_file_index_t f) {
+  INTEGER16 primary = 0;
+  STATUS_T st{};
+  tm_file_inq_primary_object(f, &primary, &st);
+  const INTEGER16 n = tm_header_id_max(f, status);
+  if (st.all != 0 || primary < 1 || primary > n) return 0;
+  // The toolkit's walk takes a symbol without a component family for broken
+  // data; such a symbol shows its body and no component.
+  bool family = false;
+  for (INTEGER16 k = tm_object_at(f, primary, status)->child1, steps = 0;
+       k >= 1 && k <= n && steps < n && !family; k = tm_object_at(f, k, status)->following, ++steps)
+    family = tm_object_at(f, k, status)->object_type == tm_type_component_family;
+  if (!family) return 0;
+  INTEGER16 fam = 0, comp = 0;
+  bm_inq_first_comp_id(f, &fam, &comp, status);
+  return comp;
+}
