@@ -109,45 +109,44 @@ INTEGER32 t(int user) {
   return v;
 }
 
-// The "# net state" lines of the journal, in order.
-std::string states_in(const std::string& journal) {
-  std::string out;
-  size_t p = 0;
-  while (p < journal.size()) {
-    size_t e = journal.find('\n', p);
-    if (e == std::string::npos) e = journal.size();
-    const std::string line = journal.substr(p, e - p);
-    if (line.rfind("# /", 0) == 0) out += line.substr(2) + "\n";
-    p = e + 1;
-  }
-  return out;
+// The state letters of the last row of a list file (the state at the
+// simulation's present time), of the entry in LIST column `column`.
+std::string last_state(const std::string& list, int column = 1) {
+  std::string last;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 12 && line[11] != ' ') last = line;
+  const size_t at = static_cast<size_t>(13 + column);
+  return last.size() >= at + 2 ? last.substr(at, 2) : "";
 }
 
 TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   design();
   ASSERT_EQ(chdir(old_cwd_), 0);
   b_->write(dir_.file("design_fu"));
+  // Each WRIte LISt ends with the state of /y at the present time.
   write_file(dir_.file("run.cmd"),
+             "LISt Bin /y\n"
              "FORCe Abs /a 1 0\n"
              "CLOck PERiod 100\n"
              "FORCe Abs /b 1 0 Repeat\n"
              "FORCe Abs /b 0 50 Repeat\n"
              "RUN 120\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y1.lst\n"
              "RUN 40 Current\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y2.lst\n"
              "FORCe Current /a 0 0\n"
              "RUN 200 Abs\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y3.lst\n"
              "FORCe Abs /nowhere 1 0\n"
              "FORCe Abs /a 2 0\n"
              "RUN\n"
              "BREAK /y 1\n"
              "FORCe Abs /a 1 250\n"
              "RUN 400 Abs\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y4.lst\n"
              "RUN\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y5.lst\n"
              "BYE\n");
   auto r = start({".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
@@ -188,7 +187,10 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   expected += "/y " + dkt::state_of("/y") + "\n";
   // The break stays armed: the continued run stops at the next rise.
   EXPECT_EQ(expected, "/y 1S\n/y 0S\n/y 0S\n/y 1S\n/y 1S\n");
-  EXPECT_EQ(states_in(journal), expected) << journal;
+  std::string ours;
+  for (int k = 1; k <= 5; ++k)
+    ours += "/y " + last_state(read_file(dir_.file("y" + std::to_string(k) + ".lst"))) + "\n";
+  EXPECT_EQ(ours, expected) << journal;
 
   for (const char* line :
        {" FORCE Abs /a 1 0 ", " CLOck PERiod 100",
@@ -310,12 +312,10 @@ TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
   counter();
   ASSERT_EQ(chdir(old_cwd_), 0);
   b_->write(dir_.file("design_fu"));
-  const std::string status =
-      "STAtus NET /c0\nSTAtus NET /c1\nSTAtus NET /c2\nSTAtus NET /c3\nSTAtus NET /t3\n";
   write_file(dir_.file("first.cmd"), std::string(counter_stimuli) + "RUN 503\n" +
                                          "SAVe STAte half.sst\n"
-                                         "RUN 244\n" +
-                                         status +
+                                         "RUN 244\n"
+                                         "SAVe STAte end1.sst\n"
                                          "BREAK /c3 0\n"
                                          "RUN 500\n"
                                          "SAVe STAte stopped.sst\n"
@@ -330,13 +330,17 @@ TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
                                           "RESTore STAte nothere.sst\n"
                                           "REStore STAte half.sst\n"
                                           "RUN\n"
-                                          "RUN 244\n" +
-                                          status + "BYE\n");
+                                          "RUN 244\n"
+                                          "SAVe STAte end2.sst\n"
+                                          "BYE\n");
   r = start({".", "TYp", "second.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string second = read_file(dir_.file("current_session"));
-  EXPECT_EQ(states_in(second), states_in(first).substr(0, states_in(second).size()));
-  EXPECT_EQ(states_in(second).size(), 5 * 7u) << second;
+  // Every net and pin state at time 747, byte for byte.
+  const std::string end1 = read_file(dir_.file("end1.sst")),
+                    end2 = read_file(dir_.file("end2.sst"));
+  ASSERT_GT(end1.size(), 57u);
+  EXPECT_EQ(end1, end2) << second;
   expect_golden("restore.journal", masked(second));
 }
 
@@ -352,11 +356,11 @@ TEST_F(Lusp, CtrlSStopsARun) {
              "sleep 1\n"
              "xdotool mousemove --window $W 300 300; sleep 0.3\n"
              "xdotool key ctrl+s\n");
-  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
+  write_file(dir_.file("run.cmd"), std::string("LISt Bin /rn\n") + counter_stimuli +
                                        "SYSTem \"sh keys.sh &\"\n"
                                        "RUN 2000000\n"
                                        "RUN 20\n"
-                                       "STAtus NET /rn\n"
+                                       "WRIte LISt rn.lst\n"
                                        "BYE\n");
   auto r = start({".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
@@ -369,7 +373,7 @@ TEST_F(Lusp, CtrlSStopsARun) {
   const std::string when = j.substr(at, j.find('\n', at) - at);
   EXPECT_LT(std::stod(when), 2000000.0) << j;
   EXPECT_NE(j.find("#  RUN -> time_start: " + when + " ->time_end: ", at), std::string::npos) << j;
-  EXPECT_NE(j.find("# /rn 1S", stop), std::string::npos) << j;
+  EXPECT_EQ(last_state(read_file(dir_.file("rn.lst"))), "1S") << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
