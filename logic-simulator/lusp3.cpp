@@ -861,6 +861,24 @@ INTEGER32 list_next_time(INTEGER32 t) {
   return next;
 }
 
+// The latest recorded change before t of a signal, raising *prev.
+void prev_of(fu_signal_rec_t* s, INTEGER32 t, INTEGER32* prev) {
+  cursor_to(s, t);
+  const fu_list_state_rec_t* c = s->list_state_cur;
+  if (c != nullptr && c->time >= t) c = c->previous;
+  if (c != nullptr && c->time < t && c->time > *prev) *prev = c->time;
+}
+
+void prev_of_bus(fu_bus_rec_t* bus, INTEGER32 t, INTEGER32* prev, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
+    if (m->sig_bus)
+      prev_of_bus(m->bus, t, prev, depth + 1);
+    else
+      prev_of(m, t, prev);
+  }
+}
+
 // The letters of a signal at the cursor's time: none before its first
 // recorded change.
 std::string letters_of(const fu_signal_rec_t* s, INTEGER32 t) {
@@ -968,6 +986,17 @@ void dk_update_column_list(fu_bus_rec_t* upto) {
 
 INTEGER32 dk_list_get_nextime(INTEGER32 t) {
   return list_next_time(t);
+}
+
+INTEGER32 dk_list_get_prevtime(INTEGER32 t) {
+  INTEGER32 prev = -1;
+  for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
+    if (s->sig_bus)
+      prev_of_bus(s->bus, t, &prev, 0);
+    else
+      prev_of(s, t, &prev);
+  }
+  return prev;
 }
 
 std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t) {

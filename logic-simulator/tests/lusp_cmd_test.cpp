@@ -265,11 +265,59 @@ TEST_F(LuspCmd, ListFileRows) {
             "      20.000  1S 1S\n"
             "      32.000  1S 0S\n"
             "      40.000  1S 0S 0S\n");
+  // Paging steps from change to change, forwards and backwards.
+  EXPECT_EQ(dk_list_get_nextime(0), 20);
+  EXPECT_EQ(dk_list_get_nextime(20), 32);
+  EXPECT_EQ(dk_list_get_nextime(32), 40);
+  EXPECT_EQ(dk_list_get_nextime(40), 40);  // the present time: no change after it
+  EXPECT_EQ(dk_list_get_prevtime(100), 40);
+  EXPECT_EQ(dk_list_get_prevtime(40), 32);
+  EXPECT_EQ(dk_list_get_prevtime(32), 20);
+  EXPECT_EQ(dk_list_get_prevtime(20), -1);
   run(dk_switche_list_cmd, "SWItche LISt Period");
   run(dk_period_list_cmd, "PERiod LISt 0");
   run(dk_write_list_cmd, "WRIte LISt zero.lst 0 0");
   const std::string z = read_file(dir_.file("zero.lst"));
   EXPECT_EQ(std::count(z.begin(), z.end(), '\n'), 6 + 10000);
+}
+
+// A painter that keeps the x of every vertical segment (a change of level).
+struct edge_painter : dk_trace_painter {
+  mutable std::vector<int64_t> edges;
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32, INTEGER16) const override {
+    if (x1 == x2 && y1 != y2) edges.push_back(x1);
+  }
+  void text(int64_t, int64_t, const std::string&) const override {}
+  void grid(int64_t, int64_t, int64_t, int64_t, int, int) const override {}
+};
+
+// The TRACE waveform at every change, then sampled every period: the first
+// state at or after each sample time is drawn, the others are passed over.
+TEST_F(LuspCmd, TraceWaveformsAndSampling) {
+  design();
+  run(dk_trace_cmd, "TRACe /a");
+  dkt::force("/a", "1S", 5);
+  dkt::force("/a", "0S", 12);
+  dkt::force("/a", "1S", 25);
+  dkt::force("/a", "0S", 27);
+  ASSERT_TRUE(dkt::run(40));
+  dk_ext.trace_cur_time = 0;
+  dk_ext.trace_scale = 2;  // a window of 40 over 400 units: x = 10 t
+  const dk_trace_layout l{0, 400, 13, -1, 4, 50, 40, 0, 50, 40, 20};
+  edge_painter all;
+  dk_trace_draw(all, l);
+  EXPECT_EQ(all.edges, (std::vector<int64_t>{50, 120, 250, 270}));
+  EXPECT_EQ(run(dk_period_trace_cmd, "PERiod TRAce 10"), " PERiod TRAce 10.000 \n");
+  dk_ext.trace_period_on = true;
+  edge_painter sampled;
+  dk_trace_draw(sampled, l);
+  EXPECT_EQ(sampled.edges, (std::vector<int64_t>{120, 250}));
+  // A window longer than 1000000 steps keeps every x inside the page.
+  dk_ext.trace_period_on = false;
+  dk_ext.trace_scale = 100000000;
+  edge_painter wide;
+  dk_trace_draw(wide, l);
+  for (int64_t x : wide.edges) EXPECT_TRUE(x >= 0 && x <= 400) << x;
 }
 
 TEST_F(LuspCmd, SavedStateFile) {
