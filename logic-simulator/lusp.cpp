@@ -32,6 +32,8 @@ void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
 bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
+bool dk_exec_wait();
+void dk_exec_at_base_point();
 void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -392,10 +394,13 @@ const tm_interp_program_t dk_program = {
     "/lusp/help/list_commands",
     "/lusp/help/dk_1_",
     nullptr,
-    nullptr,
+    tm_motif_ctrl_a_waiting,
     sync_display,
     nullptr,
-    nullptr,
+    dk_exec_at_base_point,
+    false,
+    false,
+    dk_exec_wait,
 };
 
 // The run loop looks for Ctrl+S and Ctrl+B among the queued events: every

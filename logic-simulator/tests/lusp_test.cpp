@@ -216,6 +216,12 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   r = start({".", "TX"});
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\""), std::string::npos) << r.out;
+  // A journal that cannot be written.
+  std::filesystem::create_directories(dir_.file("current_session"));
+  r = start({".", "TYp"});
+  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
+  std::filesystem::remove(dir_.file("current_session"));
   // Not a directory.
   r = start({"nowhere"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
@@ -374,6 +380,58 @@ TEST_F(Lusp, CtrlSStopsARun) {
   EXPECT_LT(std::stod(when), 2000000.0) << j;
   EXPECT_NE(j.find("#  RUN -> time_start: " + when + " ->time_end: ", at), std::string::npos) << j;
   EXPECT_EQ(last_state(read_file(dir_.file("rn.lst"))), "1S") << j;
+}
+
+// Page Up starts the menu script, whose RUN line runs; Ctrl+S breaks that
+// run. The script then stays silent: the program keeps reading its keys,
+// Ctrl+B answers that it waits and Ctrl+S ends the script. Page Down
+// starts the key script.
+TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("luspMenuDB.reply"), "RUN 2000000\n");
+  write_file(dir_.file("luspMenuDB.hold"), "");
+  write_file(dir_.file("keys.sh"),
+             "exec 2>keys.log; set -x\n"
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "sleep 1; xdotool mousemove --window $W 600 500; sleep 0.3\n"
+             "xdotool key Prior\n"
+             "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
+             "sleep 1; xdotool key ctrl+s\n"
+             "until grep -q 'BREAKED Request' current_session; do sleep 0.2; done\n"
+             "sleep 0.5; xdotool key ctrl+b; sleep 0.5\n"
+             "xdotool key ctrl+s\n"
+             "until grep -q 'End of Exec' current_session; do sleep 0.2; done\n"
+             "xdotool key Next\n"
+             "until grep -c 'End of Exec' current_session | grep -q 2; do sleep 0.2; done\n"
+             "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) + "SYSTem \"sh keys.sh &\"\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = testsupport::fixture_install_root();
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  o.cwd = dir_.path();
+  o.timeout_seconds = 120;
+  auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  const size_t start = j.find("# luspMenuDB \n");
+  ASSERT_NE(start, std::string::npos) << j << read_file(dir_.file("keys.log"));
+  const size_t run = j.find("#  RUN -> time_start: 0.0 ->time_end: 2000000.000\n", start);
+  const size_t stop = j.find("# !! Simulation BREAKED Request \n", run);
+  const size_t status = j.find("# !! Exec STATUS : waiting for the command's output \n", stop);
+  const size_t ended =
+      j.find("# !! Exec BREAKED Request : the command's output is not read further \n", status);
+  const size_t end = j.find("# End of Exec \n", ended);
+  const size_t keys = j.find("# luspKeysDB \n", end);
+  EXPECT_NE(run, std::string::npos) << j;
+  EXPECT_NE(stop, std::string::npos) << j;
+  EXPECT_NE(status, std::string::npos) << j;
+  EXPECT_NE(ended, std::string::npos) << j;
+  EXPECT_NE(end, std::string::npos) << j;
+  ASSERT_NE(keys, std::string::npos) << j;
+  EXPECT_NE(j.find("# \"STAtus KEY\" \n# \n# button 1 : ", keys), std::string::npos) << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
