@@ -217,6 +217,7 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\""), std::string::npos) << r.out;
   // A journal that cannot be written.
+  std::filesystem::remove(dir_.file("current_session"));
   std::filesystem::create_directories(dir_.file("current_session"));
   r = start({".", "TYp"});
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
@@ -441,9 +442,6 @@ TEST_F(Lusp, TracePageAndPlot) {
   counter();
   ASSERT_EQ(chdir(old_cwd_), 0);
   b_->write(dir_.file("design_fu"));
-  const std::string bin = dir_.file("bin");
-  std::filesystem::create_directories(bin);
-  write_file(bin + "/lp_vomu", "#!/bin/sh\ncp \"$1\" printed.plt\n", true);
   write_file(dir_.file("run.cmd"), std::string("TRACe /clk /rn\n"
                                                "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
                                                "DEFine BUS Nocomb LOW /c1 /c0\n"
@@ -476,7 +474,7 @@ TEST_F(Lusp, TracePageAndPlot) {
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
-  o.env["PATH"] = testsupport::path_with({bin});
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
   o.env["TMPDIR"] = dir_.path();
   o.cwd = dir_.path();
   auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
@@ -523,6 +521,10 @@ TEST_F(Lusp, TracePageAndPlot) {
   // The turned plot went to the print command from a file of its own, removed afterwards.
   const std::string printed = read_file(dir_.file("printed.plt"));
   EXPECT_NE(printed.find("RO90;\nIP0,0,10920,7920;\nSC0,2730,0,1980;\n"), std::string::npos);
+  // Its path was made unique under TMPDIR, not the fixed name in /tmp.
+  const std::string handed = read_file(dir_.file("lp_vomu.log"));
+  EXPECT_EQ(handed.rfind(dir_.path() + "/luspplot", 0), 0u) << handed;
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 1) << handed;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().rfind("luspplot", 0), std::string::npos) << e.path();
 }
