@@ -28,6 +28,7 @@ void finalize();
 void lusp_root(int argc, char** argv);
 void dk_set_result_layout();
 void dk_update_darea_edit();
+void dk_update_darea_context();
 void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -653,6 +654,7 @@ void initialize() {
   tm_vext.display_on = true;
   dk_set_result_layout();
   dk_result_page_hook = dk_update_darea_edit;
+  dk_context_page_hook = dk_update_darea_context;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);

@@ -314,6 +314,11 @@ std::string unit_text(INTEGER32 v) {
 
 }  // namespace
 
+// STUB until the context sheet viewing is merged: its redraw of the
+// CONTEXT page replaces this empty one (weak, so that the real routine
+// wins at link time without an edit here).
+__attribute__((weak)) void dk_update_darea_context() {}
+
 // MARK RECTangle: the first corner of a rectangle that the area commands
 // complete with the pointer.
 void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
@@ -381,7 +386,8 @@ void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (a == 'O' && b == 'N') {
     tm_interp_show(" DISplay ON ");
     tm_vext.display_on = true;
-    return dk_update_darea_edit();
+    dk_update_darea_edit();
+    return update_context_page();
   }
   if (a == 'O' && b == 'F') {
     tm_interp_show(" DISplay OFF ");
