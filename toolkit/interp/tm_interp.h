@@ -132,6 +132,10 @@ struct tm_interp_program_t {
   // An empty output line of a co-process is skipped (false) or ends the run,
   // the rest of the output unread (true).
   bool exec_empty_line_ends = false;
+  // Called about every 100 ms while a co-process has printed nothing more
+  // (its output is read without blocking the program for good); true ends
+  // the co-process, the rest of its output unread. None: the read waits.
+  bool (*exec_wait)() = nullptr;
 };
 
 // The program's registration (kept by pointer for the whole run).

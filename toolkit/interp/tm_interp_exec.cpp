@@ -1,6 +1,13 @@
 // Shell co-processes whose output lines run as commands, and SYSTem.
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tm_interp.h"
 
@@ -35,6 +42,62 @@ void trim(tm_string_record_t* line) {
   line->len = e - b;
   if (line->len == 1 && line->char_[0] == ' ') line->len = 0;
   line->char_[line->len] = '\0';
+}
+
+// A shell command whose standard output is read, as popen runs it, with
+// the shell's process id kept so that a co-process can be ended.
+struct shell_pipe {
+  FILE* out = nullptr;
+  pid_t pid = -1;
+};
+
+bool start_shell(const char* text, shell_pipe* sp) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    if (fds[1] != STDOUT_FILENO) dup2(fds[1], STDOUT_FILENO);
+    execl("/bin/sh", "sh", "-c", text, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  sp->out = fdopen(fds[0], "r");
+  if (sp->out == nullptr) {
+    close(fds[0]);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  // Unbuffered, so that waiting on the descriptor sees every byte not read.
+  setvbuf(sp->out, nullptr, _IONBF, 0);
+  sp->pid = pid;
+  return true;
+}
+
+// Closes the output and waits for the shell; an abandoned one is ended
+// first (what it started lives on in the program's process group).
+void end_shell(shell_pipe* sp, bool abandon) {
+  if (abandon) kill(sp->pid, SIGTERM);
+  fclose(sp->out);
+  while (waitpid(sp->pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits until the co-process's output can be read (or has ended); false
+// when the program's hook ended the wait.
+bool output_ready(const shell_pipe& sp, const tm_interp_program_t* prog) {
+  if (prog == nullptr || prog->exec_wait == nullptr) return true;
+  for (;;) {
+    pollfd p = {fileno(sp.out), POLLIN, 0};
+    const int r = poll(&p, 1, 100);
+    if (r > 0 || (r < 0 && errno != EINTR)) return true;
+    if (prog->exec_wait()) return false;
+  }
 }
 
 }  // namespace
@@ -79,8 +142,8 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   sync_display();
   fflush(stdout);
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-  FILE* pipe = popen(text, "r");
-  if (pipe == nullptr) {
+  shell_pipe sp;
+  if (!start_shell(text, &sp)) {
     ++tm_vext.num_errors;
     tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
     tm_interp_show_quoted("# !!!  ", text, tlen > 150 ? 150 : tlen);
@@ -105,11 +168,16 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
     tm_interp_show(head);
   }
 
+  bool abandoned = false;
   for (;;) {
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
-    if (!tm_interp_read_line(pipe, &line, &cut, &failed)) break;
+    if (!output_ready(sp, prog)) {
+      abandoned = true;
+      break;
+    }
+    if (!tm_interp_read_line(sp.out, &line, &cut, &failed)) break;
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
@@ -133,7 +201,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
     if (failed) break;
     if (line.len > 0) xdelayms(150);
   }
-  pclose(pipe);
+  end_shell(&sp, abandoned);
   --tm_iext.exec_ind;
   tm_interp_show("# End of Exec ");
   sync_display();
