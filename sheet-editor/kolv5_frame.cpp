@@ -94,6 +94,7 @@ void build_frame(tm_file_index_t f, tm_pointreal_t p1, tm_pointreal_t p2) {
   tm_boundsreal_t box;
   INTEGER16 fam = 0, first = 0, type = 0;
   kv_inq_first_frame_id(f, &fam, &first, status);
+  const KvBoxesBefore boxes(f, fam);
   tm_object_open(f, fam, &type, status);
   const INTEGER16 frame = create(f, tm_type_frame, p1, [](INTEGER16* d) { tm_frame(d, status); });
   const INTEGER16 propfam = create(f, tm_type_property_family, {0, 0},
@@ -122,6 +123,7 @@ void build_frame(tm_file_index_t f, tm_pointreal_t p1, tm_pointreal_t p2) {
   tm_object_close(f, graphics, status);
   tm_object_close(f, frame, status);
   tm_object_close(f, fam, status);
+  boxes.record();
 }
 
 // Every live frame of the edited sheet, in family order.
@@ -277,25 +279,34 @@ void kv_change_frame_dimension_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) 
     INTEGER16 graphics = 0, propfam = 0;
     kv_inq_graphics_property_id(f, frame, &graphics, &propfam, status);
     const INTEGER16 inner = in_range(f, graphics) ? tm_object_at(f, graphics, status)->child1 : 0;
-    tm_undo_put_object(f, frame, tm_undo_frame_size);
-    tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_start != nullptr ? tm_vext.ptrto_undo_cur : nullptr;
+    auto log_size = [&]() -> tm_undo_objet_rec_t* {
+      tm_undo_put_object(f, frame, tm_undo_frame_size);
+      return tm_vext.ptrto_undo_start != nullptr ? tm_vext.ptrto_undo_cur : nullptr;
+    };
     if (in_range(f, inner) && tm_object_at(f, inner, status)->object_type == tm_type_rectangle_2d) {
       tm_object_rectangle_rec_t* r = nullptr;
       tm_rectangle_info_ptr(f, inner, &r, status);
-      if (e != nullptr) {
+      if (tm_undo_objet_rec_t* e = log_size()) {
         e->UU.U1.child1 = inner;
         e->UU.U1.old_point = r->pt2;
+        e->UU.U1.new_point = d;
       }
       r->pt2 = d;
       r->gene.bounds.xmax = d.x;
       r->gene.bounds.ymax = d.y;
-      if (e != nullptr) e->UU.U1.new_point = r->pt2;
       const INTEGER16 outer = r->gene.following;
       if (in_range(f, outer) &&
           tm_object_at(f, outer, status)->object_type == tm_type_rectangle_2d) {
         tm_object_rectangle_rec_t* o = nullptr;
         tm_rectangle_info_ptr(f, outer, &o, status);
-        if (e != nullptr) e->UU.U1.child2 = outer;
+        // The outer rectangle has an element of its own, whose old corner
+        // gives back its own margin on UNDO (ADD FRAme leaves 10000 above
+        // the inner rectangle, the new size 5000).
+        if (tm_undo_objet_rec_t* e = log_size()) {
+          e->UU.U1.child2 = outer;
+          e->UU.U1.old_point = {o->pt2.x - 10000, o->pt2.y - 10000};
+          e->UU.U1.new_point = d;
+        }
         o->pt2 = {d.x + 10000, d.y + 10000};
         o->gene.bounds.xmax = o->pt2.x;
         o->gene.bounds.ymax = o->pt2.y;

@@ -329,6 +329,22 @@ void kv_set_prop_value(tm_file_index_t f, INTEGER16 prop_id, const tm_string_rec
   tm_property_compute_newbounds(&p->gene, p, status);
 }
 
+KvBoxesBefore::KvBoxesBefore(tm_file_index_t f, INTEGER16 id) : f_(f) {
+  const INTEGER16 n = tm_header_id_max(f, status);
+  for (INTEGER16 a = id; a >= 1 && a <= n && boxes_.size() <= static_cast<size_t>(n);
+       a = at(f, a)->father)
+    boxes_.push_back({a, at(f, a)->bounds});
+}
+
+void KvBoxesBefore::record() const {
+  for (const auto& [id, old] : boxes_) {
+    const tm_boundsreal_t now = at(f_, id)->bounds;
+    if (now.xmin != old.xmin || now.ymin != old.ymin || now.xmax != old.xmax ||
+        now.ymax != old.ymax)
+      kv_record_bounds(f_, id, old, now);
+  }
+}
+
 bool kv_net_value_ok(const tm_string_record_t& value) {
   INTEGER16 a = 0, b = 0;
   bool ok = false;
@@ -474,6 +490,7 @@ void kv_add_property_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       kv_set_prop_value(f, id, value);
       set_height(f, id, kv_pext.cur_prop_height);
     } else {
+      const KvBoxesBefore boxes(f, holder);
       INTEGER16 type = 0, done = 0;
       tm_object_open(f, holder, &type, status);
       tm_object_create(f, tm_type_property_2d, {0, 0}, &id, status);
@@ -482,6 +499,7 @@ void kv_add_property_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
                          &done, &box, status);
       tm_object_close(f, id, status);
       tm_object_close(f, holder, status);
+      boxes.record();
     }
     tm_set_object_selected(f, id, true, status);
     any = true;

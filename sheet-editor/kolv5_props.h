@@ -4,6 +4,9 @@
 // DENumerotate INSTance, and the routines they share.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "kolv5.h"
 
 // ---- Handlers ----
@@ -36,6 +39,20 @@ const char* kv_prop_text_refusal(const tm_string_record_t* name, const tm_string
 // Gives a property a new value (at most kv_prop_value_max characters) as one
 // undo element of kind property value, and recomputes the property's box.
 void kv_set_prop_value(tm_file_index_t f, INTEGER16 prop_id, const tm_string_record_t& value);
+
+// The boxes of an object and of its fathers up to the root, taken before a
+// constructor widens them (constructors record no undo for that); record()
+// then logs each box that changed as one undo element, so that UNDO gives
+// the old boxes back.
+class KvBoxesBefore {
+ public:
+  KvBoxesBefore(tm_file_index_t f, INTEGER16 id);
+  void record() const;
+
+ private:
+  tm_file_index_t f_;
+  std::vector<std::pair<INTEGER16, tm_boundsreal_t>> boxes_;
+};
 
 // Whether a text is a valid bus name for a NET property.
 bool kv_net_value_ok(const tm_string_record_t& value);
