@@ -349,4 +349,50 @@ TEST_F(KolvProps, SavedWithNumberedInstances) {
     EXPECT_EQ(count(dump, std::string(" value : \"") + name + "\"\n"), 1) << name << "\n" << dump;
 }
 
+// The example hierarchy of examples/flow/hier as a designer would draw it:
+// brim draws the resistor, NAND and inverter symbols and the symbol of the
+// gate-level block; kolv draws the block's sheet (three gates) and the top
+// sheet (a resistor divider driving the block), names the instances with
+// NUMerotate INSTance, checks and saves both. A fresh kolv reads each saved
+// version back with its names and values.
+TEST_F(KolvProps, ExampleHierarchyIsDrawnCheckedAndSaved) {
+  const std::string ex = KV_EXAMPLES;
+  std::filesystem::create_directories(dir_.file("symbols"));
+  auto brim = [&](const std::string& where, const std::string& name) {
+    write_file(dir_.file(where + name + ".cmd"), read_file(ex + "/" + name + ".brim"));
+    std::filesystem::create_directories(dir_.file(where + name));
+    testsupport::RunOptions o = options();
+    o.cwd = dir_.file(where.empty() ? "." : where);
+    testsupport::run({testsupport::built_program("symbol-editor/brim"), name, name + ".cmd"}, o);
+    EXPECT_NE(read_file(dir_.file(where + name + "/current_session"))
+                  .find("# CHEck  SYMbol > nb_error    = 0 "),
+              std::string::npos)
+        << name;
+  };
+  for (const char* s : {"res", "nand2", "inv"}) brim("symbols/", s);
+  brim("", "gates");
+  for (const char* sheet : {"gates", "top"}) {
+    const std::string j = kolv(sheet, read_file(ex + "/kolv-" + sheet + ".cmd"));
+    EXPECT_NE(j.find("# CHEck  SHEet > nb_error    = 0 "), std::string::npos) << j;
+    EXPECT_NE(j.find("\n SAVE \n"), std::string::npos) << j;
+    EXPECT_EQ(j.find("# !! Error"), std::string::npos) << j;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file(std::string(sheet) + "/sheet.tm_1")));
+  }
+  struct Want {
+    const char* sheet;
+    int instances;
+    std::vector<std::string> values;
+  } wants[] = {{"gates", 3, {"U1", "U2", "U3", "A", "B", "Y"}},
+               {"top", 3, {"R1", "R2", "X1", "IN", "EN", "OUT", "10k"}}};
+  for (const Want& w : wants) {
+    kolv(w.sheet, "LIST OBJ\nQUIT\n");
+    const std::string dump = read_file(dir_.file(std::string(w.sheet) + "/list_obj_file"));
+    // Each placed instance, and the initial instance of each sheet symbol.
+    const int symbols = count(dump, "object_type :          symbol\n");
+    EXPECT_EQ(count(dump, "object_type :        instance\n"), w.instances + symbols) << dump;
+    for (const std::string& v : w.values)
+      EXPECT_GE(count(dump, " value : \"" + v + "\"\n"), 1) << w.sheet << " " << v;
+  }
+}
+
 }  // namespace
