@@ -557,6 +557,8 @@ void kv_menu_run(const std::string& line) {
 
 void kv_menu_message(const std::string& text) {
   snprintf(kv_error_message, sizeof kv_error_message, "%s", text.c_str());
+  tm_debug(" Quick_Message : \"%s\"\n", kv_error_message);
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   kv_set_quick_message();
 }
 
