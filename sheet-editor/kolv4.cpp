@@ -296,6 +296,7 @@ void kv_interp_register() {
   tm_register_procedure("kv_page_image", kv_page_image);
   tm_register_procedure("kv_show_base_point", kv_show_base_point);
   tm_register_procedure("kv_show_selection_bounds", kv_show_selection_bounds);
+  kv_menu_register_procedures();
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
