@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "tm_mod0.h"
 #include "tm_shell.h"
@@ -219,6 +220,17 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
 // command with the top-level tables. The text (NUL-terminated, in a buffer of
 // at least tm_interp_exec_max_text + 1 characters) may be rewritten in place.
 void tm_interp_exec_cmd(char* loc_str_cmd);
+
+// The same run for a program and its arguments started without a shell
+// (fork and execvp, the program looked up on PATH): every argument reaches
+// the program as it is, whatever characters it holds. `argv` ends with a
+// null pointer. The history and the length limit see the command as one
+// shell line with each word in single quotes (tm_interp_sh_quote); a line
+// over tm_interp_exec_max_text characters is refused and nothing starts.
+void tm_interp_exec_argv(const char* const* argv);
+// Appends `word` to `line` as one word for sh: in single quotes, a single
+// quote inside written as '\''.
+void tm_interp_sh_quote(const char* word, std::string* line);
 
 // ---------------------------------------------------------------------------
 // "?" completion.
