@@ -227,6 +227,14 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
 // at least tm_interp_exec_max_text + 1 characters) may be rewritten in place.
 void tm_interp_exec_cmd(char* loc_str_cmd);
 
+// The same run for a program and its arguments started without a shell
+// (fork and execvp, the program looked up on PATH): every argument reaches
+// the program as it is, whatever characters it holds. `argv` ends with a
+// null pointer. The history and the length limit see the command as one
+// shell line with each word in single quotes (tm_shell_word); a line
+// over tm_interp_exec_max_text characters is refused and nothing starts.
+void tm_interp_exec_argv(const char* const* argv);
+
 // ---------------------------------------------------------------------------
 // "?" completion.
 
