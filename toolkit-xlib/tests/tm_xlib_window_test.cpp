@@ -119,6 +119,30 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   compare_golden("draw", "xlib_draw");
 }
 
+// Without a display name, or with one that names no server, the program
+// says why and exits with status 1.
+TEST(XlibNoDisplay, MissingOrInvalidDisplayEndsWithStatus1) {
+  testsupport::TempDir dir("tm-xlib-nodisplay");
+  testsupport::RunOptions opts;
+  opts.unset_env = {"DISPLAY", "display"};
+  const std::string prog = testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog");
+  testsupport::RunResult r = testsupport::run({prog, dir.path(), "draw"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Xerror : Can't get the X  environment variable 'DISPLAY' or "
+                       "'display' ? \n !!        : You Should set the 'DISPLAY' environment "
+                       "variable to locate X server. \n"),
+            std::string::npos)
+      << r.out;
+  opts.unset_env = {"DISPLAY"};
+  opts.env["display"] = ":4321";
+  r = testsupport::run({prog, dir.path(), "draw"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Xerror : Can't open X display : ':4321'? \n !!        : INVALID "
+                       "'DISPLAY' environment variable ... Can't locate X server. \n"),
+            std::string::npos)
+      << r.out;
+}
+
 // Keys, buttons and a resting pointer reach the viewport under the pointer;
 // a function key switches the server's auto-repeat off and the next letter
 // key on again; a window made too low for text is laid out and redrawn.
