@@ -104,6 +104,7 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   EXPECT_TRUE(has(r.out, "line -39 316 61 316 -> 1 2 316 61 316\n")) << r.out;
   EXPECT_TRUE(has(r.out, "line 2 2 2 2 -> 0\n")) << r.out;
   EXPECT_TRUE(has(r.out, "cleared leftover 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "warp 0 0 -> 18 18\nwarp 2000 500 -> 1221 500\n")) << r.out;
   EXPECT_TRUE(has(r.out,
                   "rubber band to 600 560 corner 600 560\n"
                   "rubber band to 602 562 corner 600 560\n"
