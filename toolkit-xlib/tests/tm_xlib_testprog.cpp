@@ -291,6 +291,16 @@ void scenario_draw(const std::string& png) {
   write_png(img, png);
   XDestroyImage(img);
 
+  // The pointer is warped no nearer than 18 pixels to the window's edges.
+  for (const tm_point16_t p : {tm_point16_t{0, 0}, tm_point16_t{2000, 500}}) {
+    tm_cursor_set_position(p, &st);
+    Window r, c;
+    int rx, ry, wx, wy;
+    unsigned m;
+    XQueryPointer(tm_vext.dpy, tm_vext.win, &r, &c, &rx, &ry, &wx, &wy, &m);
+    printf("warp %d %d -> %d %d\n", p.x, p.y, wx, wy);
+  }
+
   // Clearing the edit viewport leaves nothing of what was drawn inside its
   // border, up to the last pixels the line clipping lets through.
   tm_clear_viewport(EDIT, &st);

@@ -104,6 +104,7 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   EXPECT_TRUE(has(r.out, "line -39 316 61 316 -> 1 2 316 61 316\n")) << r.out;
   EXPECT_TRUE(has(r.out, "line 2 2 2 2 -> 0\n")) << r.out;
   EXPECT_TRUE(has(r.out, "cleared leftover 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "warp 0 0 -> 18 18\nwarp 2000 500 -> 1221 500\n")) << r.out;
   EXPECT_TRUE(has(r.out,
                   "rubber band to 600 560 corner 600 560\n"
                   "rubber band to 602 562 corner 600 560\n"
@@ -117,6 +118,30 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   EXPECT_TRUE(has(debug, " tm_init :  menu pixmaps : 359 x 495\n"));
   EXPECT_TRUE(has(debug, " tm_init :  end \n"));
   compare_golden("draw", "xlib_draw");
+}
+
+// Without a display name, or with one that names no server, the program
+// says why and exits with status 1.
+TEST(XlibNoDisplay, MissingOrInvalidDisplayEndsWithStatus1) {
+  testsupport::TempDir dir("tm-xlib-nodisplay");
+  testsupport::RunOptions opts;
+  opts.unset_env = {"DISPLAY", "display"};
+  const std::string prog = testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog");
+  testsupport::RunResult r = testsupport::run({prog, dir.path(), "draw"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Xerror : Can't get the X  environment variable 'DISPLAY' or "
+                       "'display' ? \n !!        : You Should set the 'DISPLAY' environment "
+                       "variable to locate X server. \n"),
+            std::string::npos)
+      << r.out;
+  opts.unset_env = {"DISPLAY"};
+  opts.env["display"] = ":4321";
+  r = testsupport::run({prog, dir.path(), "draw"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Xerror : Can't open X display : ':4321'? \n !!        : INVALID "
+                       "'DISPLAY' environment variable ... Can't locate X server. \n"),
+            std::string::npos)
+      << r.out;
 }
 
 // Keys, buttons and a resting pointer reach the viewport under the pointer;
