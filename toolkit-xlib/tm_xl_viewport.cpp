@@ -188,12 +188,10 @@ void tm_draw_new_viewport_border(char vpid, INTEGER16 border_size, char color, S
   tm_xl::need_vpid(vpid, st);
   tm_xl::need_unblocked(vpid, st);
   tm_viewport_rec_t& v = vp(vpid);
-  const char old_color = v.border.border_color;
   v.border.border_color = v.border.background_color;
   draw_border(vpid, st);
   v.border.border_color = color;
   v.border.pixel_width = static_cast<char>(border_size);
-  (void)old_color;
   draw_border(vpid, st);
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
   st->all = tm_operation_ok;

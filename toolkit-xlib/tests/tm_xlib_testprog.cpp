@@ -7,6 +7,8 @@
 //   events prints the toolkit events that xdotool's input produces
 //   list   a small typing loop over the command line and the message list
 //   menu   pop-up menus read from <dir>/init_menu, opened with button 3
+//   fatal, term  F3 switches the auto-repeat off, then the program ends on
+//          the fatal path, or by a signal
 //
 //   tm_xlib_testprog <dir> <scenario> [<png>]
 //
@@ -258,6 +260,24 @@ void scenario_draw(const std::string& png) {
     tm_viewport_draw_segment(EDIT, {20, static_cast<INTEGER16>(30 + 8 * style)},
                              {300, static_cast<INTEGER16>(30 + 8 * style)}, 2, style, &st);
   tm_viewport_draw_grid(EDIT, {400, 40}, {600, 140}, 11, 6, 7, &st);
+  // Texts that do not fit draw and clear nothing: taller than the window,
+  // 60 characters of height 21 wider than it.
+  tm_string_record_t wide = rec(std::string(60, 'W'));
+  tm_text(EDIT, &wide, wide.len, 100, 300, 930, 0, 7, 0, true, &st);
+  tm_text(EDIT, &wide, wide.len, 100, 300, 21, 0, 7, 0, true, &st);
+  // The rubber band: drawn, not moved by a step of 2 pixels, moved (the old
+  // one erased by drawing it again in exclusive-or).
+  tm_vext.viewport_id = EDIT;
+  tm_vext.viewport_id_start = EDIT;
+  tm_vext.pixel_ptr1 = {500, 500};
+  tm_vext.display_rectangle_todo = false;
+  for (const tm_point16_t p :
+       {tm_point16_t{600, 560}, tm_point16_t{602, 562}, tm_point16_t{660, 610}}) {
+    tm_vext.pixel_pos = p;
+    tm_rectangle_action();
+    printf("rubber band to %d %d corner %d %d\n", p.x, p.y, tm_vext.pixel_ptr2.x,
+           tm_vext.pixel_ptr2.y);
+  }
   tm_viewport_select(EDIT, &st);
   tm_display_rectangle({60, 500}, {20, 470}, 3, 5, 3, &st);
   tm_display_rectangle_dot({100, 470}, {200, 520}, 6, 2, &st);
@@ -270,6 +290,16 @@ void scenario_draw(const std::string& png) {
   XImage* img = grab();
   write_png(img, png);
   XDestroyImage(img);
+
+  // The pointer is warped no nearer than 18 pixels to the window's edges.
+  for (const tm_point16_t p : {tm_point16_t{0, 0}, tm_point16_t{2000, 500}}) {
+    tm_cursor_set_position(p, &st);
+    Window r, c;
+    int rx, ry, wx, wy;
+    unsigned m;
+    XQueryPointer(tm_vext.dpy, tm_vext.win, &r, &c, &rx, &ry, &wx, &wy, &m);
+    printf("warp %d %d -> %d %d\n", p.x, p.y, wx, wy);
+  }
 
   // Clearing the edit viewport leaves nothing of what was drawn inside its
   // border, up to the last pixels the line clipping lets through.
@@ -322,10 +352,39 @@ void scenario_events() {
       case tm_ev_modifier:
         printf("modifier %s\n", XKeysymToString(static_cast<KeySym>(e.keysym)));
         break;
+      case tm_ev_expose:
+        // Laid out again: redrawn with the new text size, 0 in a window too
+        // low for text.
+        printf("expose extent %d %d cmd_height %d cmd_step %d\n", tm_vext.bitmap_size.xmax,
+               tm_vext.bitmap_size.ymax, tm_vext.cmd_height, tm_vext.cmd_step);
+        redraw_all();
+        {
+          tm_string_record_t line = rec("a line after the exposure");
+          tm_display_list(&line);
+        }
+        break;
       default:
         break;
     }
     fflush(stdout);
+  }
+}
+
+// ---- ends with the auto-repeat off ----
+
+// Waits for F3 (which switches the server's auto-repeat off), then ends on
+// the fatal path ("fatal") or waits to be killed ("term").
+void scenario_repeat(bool fatal) {
+  start_driver();
+  for (;;) {
+    const Event e = next_event();
+    if (e.kind == tm_ev_key_press && e.keysym == XK_F3) {
+      XKeyboardState ks;
+      XGetKeyboardControl(tm_vext.dpy, &ks);
+      printf("F3 repeat %s\n", ks.global_auto_repeat == AutoRepeatModeOn ? "on" : "off");
+      fflush(stdout);
+      if (fatal) tm_cursor_set_pattern(13, &st);
+    }
   }
 }
 
@@ -555,6 +614,8 @@ int main(int argc, char** argv) {
     scenario_list(png);
   else if (scenario == "menu")
     scenario_menu(png);
+  else if (scenario == "fatal" || scenario == "term")
+    scenario_repeat(scenario == "fatal");
   fflush(stdout);
   tm_terminate(&st);
   fclose(tm_vext.cursessfile);

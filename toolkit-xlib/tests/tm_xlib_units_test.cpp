@@ -199,6 +199,41 @@ TEST(XlibViewports, LayoutConversionsAndBlocking) {
   tm_vext.init_done = saved_init;
 }
 
+// Creating viewports without a window: a new viewport whose corner lies
+// strictly inside an older one blocks it, one that only touches does not;
+// an exposure recomputes every viewport from its layout bounds.
+TEST(XlibViewports, CreateBlocksAndUpdateRecomputes) {
+  const bool saved_init = tm_vext.init_done;
+  tm_reset_window_members();
+  tm_vext.init_done = true;
+  tm_vext.bitmap_size = {0, 0, 1000, 1000};
+  STATUS_T st{};
+  tm_viewport_create({{0, 0, 50000, 50000}, {2, 0, 3, 0}}, &st);
+  tm_viewport_create({{50000, 0, 100000, 50000}, {1, 0, 3, 0}}, &st);
+  EXPECT_FALSE(tm_vext.viewport[0].vp_blocked);
+  tm_viewport_create({{40000, 40000, 60000, 60000}, {1, 0, 3, 0}}, &st);
+  EXPECT_TRUE(tm_vext.viewport[0].vp_blocked);
+  EXPECT_TRUE(tm_vext.viewport[1].vp_blocked);
+  EXPECT_EQ(tm_vext.viewport_id_max, 3);
+  const tm_viewport_rec_t& v = tm_vext.viewport[2];
+  EXPECT_EQ(v.object_scale, 100);
+  EXPECT_EQ(v.pixel_bounds.xmin, 400);
+  EXPECT_EQ(v.pixel_bounds.ymax, 600);
+  // A blocked viewport is never found under the pointer.
+  char id = 9;
+  tm_viewport_pixel_to_vpid({100, 100}, &id, &st);
+  EXPECT_EQ(id, 0);
+  for (int i = 4; i <= 16; ++i) tm_viewport_create({{0, 90000, 1000, 100000}, {1, 0, 3, 0}}, &st);
+  EXPECT_EQ(tm_vext.viewport_id_max, 16);
+  tm_vext.bitmap_size = {0, 0, 2000, 500};
+  tm_viewports_update(&st);
+  EXPECT_EQ(tm_vext.viewport[2].pixel_bounds.xmin, 800);
+  EXPECT_EQ(tm_vext.viewport[2].clip_wind.ymax, 300);
+  EXPECT_EQ(tm_vext.viewport[15].pixel_bounds.ymin, 450);
+  tm_reset_window_members();
+  tm_vext.init_done = saved_init;
+}
+
 // The message ring, without a window: the journal gets every line.
 class XlibRing : public ::testing::Test {
  protected:

@@ -5,6 +5,9 @@
 // file, opened and picked with the pointer.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -22,7 +25,18 @@ class XlibWindow : public ::testing::Test {
     if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
   }
 
-  testsupport::RunResult run(const std::string& scenario, const std::string& drive = "") {
+  // The server's key auto-repeat as a client finds it.
+  bool auto_repeat_on() {
+    Display* d = XOpenDisplay(xvfb_.display().c_str());
+    if (d == nullptr) return false;
+    XKeyboardState ks;
+    XGetKeyboardControl(d, &ks);
+    XCloseDisplay(d);
+    return ks.global_auto_repeat == AutoRepeatModeOn;
+  }
+
+  testsupport::RunResult run(const std::string& scenario, const std::string& drive = "",
+                             int expected_exit = 0) {
     if (!drive.empty())
       write_file(dir_.file("drive.sh"),
                  "exec 2>" + dir_.file("drive.log") + "; set -x\n" +
@@ -34,7 +48,8 @@ class XlibWindow : public ::testing::Test {
         testsupport::run({testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog"),
                           dir_.path(), scenario, dir_.file(scenario + ".png")},
                          opts);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err << read_file(dir_.file("drive.log"));
+    if (expected_exit >= 0)
+      EXPECT_EQ(r.exit_code, expected_exit) << r.out << r.err << read_file(dir_.file("drive.log"));
     return r;
   }
 
@@ -89,6 +104,12 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   EXPECT_TRUE(has(r.out, "line -39 316 61 316 -> 1 2 316 61 316\n")) << r.out;
   EXPECT_TRUE(has(r.out, "line 2 2 2 2 -> 0\n")) << r.out;
   EXPECT_TRUE(has(r.out, "cleared leftover 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "warp 0 0 -> 18 18\nwarp 2000 500 -> 1221 500\n")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "rubber band to 600 560 corner 600 560\n"
+                  "rubber band to 602 562 corner 600 560\n"
+                  "rubber band to 660 610 corner 660 610\n"))
+      << r.out;
   EXPECT_TRUE(has(r.out, "line 1 356 51 356 -> 1 2 356 51 356\n")) << r.out;
   EXPECT_TRUE(has(r.out, "circle -24 406 20 -> 0\n")) << r.out;
   const std::string debug = read_file(dir_.file("debug_xlib"));
@@ -99,23 +120,51 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   compare_golden("draw", "xlib_draw");
 }
 
+// Without a display name, or with one that names no server, the program
+// says why and exits with status 1.
+TEST(XlibNoDisplay, MissingOrInvalidDisplayEndsWithStatus1) {
+  testsupport::TempDir dir("tm-xlib-nodisplay");
+  testsupport::RunOptions opts;
+  opts.unset_env = {"DISPLAY", "display"};
+  const std::string prog = testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog");
+  testsupport::RunResult r = testsupport::run({prog, dir.path(), "draw"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Xerror : Can't get the X  environment variable 'DISPLAY' or "
+                       "'display' ? \n !!        : You Should set the 'DISPLAY' environment "
+                       "variable to locate X server. \n"),
+            std::string::npos)
+      << r.out;
+  opts.unset_env = {"DISPLAY"};
+  opts.env["display"] = ":4321";
+  r = testsupport::run({prog, dir.path(), "draw"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(" !! Xerror : Can't open X display : ':4321'? \n !!        : INVALID "
+                       "'DISPLAY' environment variable ... Can't locate X server. \n"),
+            std::string::npos)
+      << r.out;
+}
+
 // Keys, buttons and a resting pointer reach the viewport under the pointer;
 // a function key switches the server's auto-repeat off and the next letter
-// key on again.
+// key on again; a window made too low for text is laid out and redrawn.
 TEST_F(XlibWindow, EventsReachTheRightViewport) {
-  const testsupport::RunResult r = run("events",
-                                       "xdotool mousemove --window $W 300 300; sleep 0.8\n"
-                                       "xdotool key a; sleep 0.2\n"
-                                       "xdotool key F3; sleep 0.2\n"
-                                       "xdotool key F3; sleep 0.2\n"
-                                       "xdotool key b; sleep 0.2\n"
-                                       "xdotool mousemove --window $W 1000 300; sleep 0.8\n"
-                                       "xdotool click 3; sleep 0.2\n"
-                                       "xdotool mousemove --window $W 400 715; sleep 0.8\n"
-                                       "xdotool mousemove --window $W 400 850; sleep 0.8\n"
-                                       "xdotool click 1; sleep 0.2\n"
-                                       "xdotool mousemove --window $W 300 300; sleep 0.1\n"
-                                       "xdotool key Escape\n");
+  const testsupport::RunResult r =
+      run("events",
+          "xdotool mousemove --window $W 300 300; sleep 1.2\n"
+          "xdotool key a; sleep 0.2\n"
+          "xdotool key F3; sleep 0.2\n"
+          "xdotool key F3; sleep 0.2\n"
+          "xdotool key b; sleep 0.2\n"
+          "xdotool mousemove --window $W 1000 300; sleep 1.2\n"
+          "xdotool click 3; sleep 0.2\n"
+          "xdotool mousemove --window $W 400 715; sleep 1.2\n"
+          "xdotool mousemove --window $W 400 850; sleep 1.2\n"
+          "xdotool click 1; sleep 0.2\n"
+          "xdotool mousemove --window $W 300 300; sleep 0.1\n"
+          "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
+          "sleep 0.5\n"
+          "xdotool mousemove --window $W 30 30; sleep 0.1\n"
+          "xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "rest at 300 300 vp 1 pixel_pos 300 300\n")) << o;
   EXPECT_TRUE(has(o, "press a state 0 at 300 300 vp 1 repeat on\n")) << o;
@@ -128,13 +177,36 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
   EXPECT_TRUE(has(o, "rest at 400 715 vp 3 pixel_pos 400 715\n")) << o;
   EXPECT_TRUE(has(o, "rest at 400 850 vp 4 pixel_pos 400 850\n")) << o;
   EXPECT_TRUE(has(o, "button kind 4 state 0 at 400 850 vp 4\n")) << o;
-  EXPECT_TRUE(has(o, "press Escape state 0 at 300 300 vp 1 repeat off\n")) << o;
+  // A window too low for text: the text size is 0, the redraw goes on.
+  EXPECT_TRUE(has(o, "expose extent 399 59 cmd_height 0 cmd_step 4\n")) << o;
+  EXPECT_TRUE(has(o, "press Escape state 0 at 30 30 vp 1 repeat off\n")) << o;
   // One rest event per position where the pointer stopped.
   for (const char* at : {"rest at 1000 300 ", "rest at 400 715 ", "rest at 400 850 "}) {
     size_t n = 0;
     for (size_t k = o.find(at); k != std::string::npos; k = o.find(at, k + 1)) ++n;
     EXPECT_EQ(n, 1u) << at << o;
   }
+}
+
+// The server's auto-repeat, switched off while a function key is used, is
+// on again however the program ends: normally, on the fatal path, or by a
+// signal.
+TEST_F(XlibWindow, AutoRepeatRestoredOnEveryExit) {
+  const std::string press_f3 = "xdotool mousemove --window $W 300 300; sleep 0.2; xdotool key F3\n";
+  testsupport::RunResult r = run("events", press_f3 + "sleep 0.3; xdotool key Escape\n");
+  EXPECT_TRUE(has(r.out, "press Escape state 0 at 300 300 vp 1 repeat off\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+
+  r = run("fatal", press_f3, -1);
+  EXPECT_EQ(r.signal, SIGABRT) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "code : 23\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+
+  r = run("term", press_f3 + "sleep 0.5; kill -TERM $PPID\n", -1);
+  EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
 }
 
 // Typing into the command line, Return, scrolling the list, BackSpace and
@@ -146,20 +218,20 @@ TEST_F(XlibWindow, CommandLineAndMessageList) {
   const testsupport::RunResult r =
       run("list",
           "xdotool mousemove --window $W 600 715; sleep 0.3\n"
-          "xdotool type --delay 30 'hello world'; sleep 0.2\n"
-          "xdotool key Return; sleep 0.2\n"
-          "xdotool type --delay 30 'abcdef'; sleep 0.2\n"
+          "xdotool type --delay 30 'hello world'; sleep 0.5\n"
+          "xdotool key Return; sleep 0.5\n"
+          "xdotool type --delay 30 'abcdef'; sleep 0.5\n"
           // BackSpace right of the text removes the last character.
-          "xdotool mousemove --window $W 600 715; sleep 0.2; xdotool key BackSpace; sleep 0.2\n"
+          "xdotool mousemove --window $W 600 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
           // BackSpace with the pointer on the left edge of 'c' removes 'b'.
-          "xdotool mousemove --window $W 112 715; sleep 0.2; xdotool key BackSpace; sleep 0.2\n"
+          "xdotool mousemove --window $W 112 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
           // Delete with the pointer on 'c' (now the second character).
-          "xdotool mousemove --window $W 100 715; sleep 0.2; xdotool key Delete; sleep 0.2\n"
+          "xdotool mousemove --window $W 100 715; sleep 0.5; xdotool key Delete; sleep 0.5\n"
           "xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1\n"
-          "xdotool key Up; sleep 0.1; xdotool key Down; sleep 0.2\n"
+          "xdotool key Up; sleep 0.1; xdotool key Down; sleep 0.5\n"
           // Insert on the top list row at its 4th column.
-          "xdotool mousemove --window $W 50 750; sleep 0.2; xdotool key Insert; sleep 0.3\n"
-          "xdotool mousemove --window $W 50 900; sleep 0.2; xdotool key Escape\n");
+          "xdotool mousemove --window $W 50 750; sleep 0.5; xdotool key Insert; sleep 0.3\n"
+          "xdotool mousemove --window $W 50 900; sleep 0.5; xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "LINE 'hello world'\n")) << o;
   EXPECT_TRUE(has(o, "backspace at 600 vp 3 -> 'abcde'\n")) << o;
@@ -190,15 +262,15 @@ TEST_F(XlibWindow, PopUpMenusFromAMenuFile) {
   // x 200..284, its right-hand box from x 256; level 2 from x 285.
   const testsupport::RunResult r =
       run("menu",
-          "xdotool mousemove --window $W 200 200; sleep 0.3; xdotool click 3; sleep 0.3\n"
-          "xdotool mousemove --window $W 220 245; sleep 0.3\n"
-          "xdotool mousemove --window $W 220 214; sleep 0.3\n"
-          "xdotool mousemove --window $W 270 214; sleep 0.3\n"
-          "xdotool mousemove --window $W 300 245; sleep 0.3\n"
-          "xdotool key p; sleep 0.3\n"
-          "xdotool click 1; sleep 0.3\n"
-          "xdotool mousemove --window $W 200 200; sleep 0.3; xdotool click 3; sleep 0.3\n"
-          "xdotool mousemove --window $W 220 276; sleep 0.3; xdotool click 1; sleep 0.3\n"
+          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 245; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 214; sleep 0.5\n"
+          "xdotool mousemove --window $W 270 214; sleep 0.5\n"
+          "xdotool mousemove --window $W 300 245; sleep 0.5\n"
+          "xdotool key p; sleep 0.5\n"
+          "xdotool click 1; sleep 0.5\n"
+          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 276; sleep 0.5; xdotool click 1; sleep 0.5\n"
           "xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "menu 1 at 200 200\n")) << o;
