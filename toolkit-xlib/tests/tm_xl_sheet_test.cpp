@@ -231,6 +231,8 @@ TEST_F(XlibSheet, StepCommands) {
   EXPECT_NE(out.find("\nCL4 at 140 -> 140\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nCR4 at 1 -> 1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nCL4 at 1 -> 2\n"), std::string::npos) << out;
+  // The corner at 1238 * 50 / 1024 and 922 * 50 / 768; its outline one pixel out.
+  EXPECT_NE(out.find("\nmenu drawn 1 level 1 at 59 59\n"), std::string::npos) << out;
   const std::vector<long> along = numbers(out, "CR1 in command moves ");
   ASSERT_EQ(along.size(), 2u) << out;
   EXPECT_EQ(along[0], along[1]);

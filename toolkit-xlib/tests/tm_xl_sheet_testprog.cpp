@@ -378,6 +378,19 @@ void scenario_steps(const std::string&) {
   const INTEGER16 x_before = tm_vext.pixel_pos.x;
   kv_cursor_right_1st();
   printf("CR1 in command moves %d step %d\n", tm_vext.pixel_pos.x - x_before, tm_vext.cmd_step);
+
+  // $DM1: the level-1 menu in EDIT at (w * 50 / 1024, h * 50 / 768) from its
+  // corner, wherever the pointer is.
+  tm_string_record_t label, cmd;
+  tm_copy_const("VIEW", &label);
+  tm_copy_const("VIEW ALL", &cmd);
+  tm_def_menu1_rec(1, &label, true, &cmd, &st);
+  pointer_at(CONTEXT, tm_vext.viewport[CONTEXT - 1].clip_wind.xmin + 20,
+             tm_vext.viewport[CONTEXT - 1].clip_wind.ymin + 20);
+  kv_display_menu_1();
+  printf("menu drawn %d level %d at %d %d\n", tm_vext.menu_drawn, tm_vext.menu_level,
+         tm_vext.menu1_extbounds.xmin - tm_vext.viewport[EDIT - 1].pixel_bounds.xmin,
+         tm_vext.menu1_extbounds.ymin - tm_vext.viewport[EDIT - 1].pixel_bounds.ymin);
 }
 
 void scenario_markers(const std::string&) {
