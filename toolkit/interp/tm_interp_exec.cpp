@@ -1,12 +1,14 @@
 // Shell co-processes whose output lines run as commands, and SYSTem.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tm_interp.h"
 
@@ -43,9 +45,75 @@ void trim(tm_string_record_t* line) {
   line->char_[line->len] = '\0';
 }
 
+// A shell command whose standard output is read, as popen runs it, with
+// the shell's process id kept so that a co-process can be ended.
+struct shell_pipe {
+  FILE* out = nullptr;
+  pid_t pid = -1;
+};
+
+// Starts argv (a program found on PATH) with its standard output on a pipe.
+bool start_argv(char* const* argv, shell_pipe* sp) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    if (fds[1] != STDOUT_FILENO) dup2(fds[1], STDOUT_FILENO);
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  close(fds[1]);
+  sp->out = fdopen(fds[0], "r");
+  if (sp->out == nullptr) {
+    close(fds[0]);
+    kill(pid, SIGTERM);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+  }
+  // Unbuffered, so that waiting on the descriptor sees every byte not read.
+  setvbuf(sp->out, nullptr, _IONBF, 0);
+  sp->pid = pid;
+  return true;
+}
+
+bool start_shell(const char* text, shell_pipe* sp) {
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* const argv[] = {sh, dash_c, const_cast<char*>(text), nullptr};
+  return start_argv(argv, sp);
+}
+
+// Closes the output and waits for the shell; an abandoned one is ended
+// first (what it started lives on in the program's process group).
+void end_shell(shell_pipe* sp, bool abandon) {
+  if (abandon) kill(sp->pid, SIGTERM);
+  fclose(sp->out);
+  while (waitpid(sp->pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits until the co-process's output can be read (or has ended); false
+// when the program's hook ended the wait.
+bool output_ready(const shell_pipe& sp, const tm_interp_program_t* prog) {
+  if (prog == nullptr || prog->exec_wait == nullptr) return true;
+  for (;;) {
+    pollfd p = {fileno(sp.out), POLLIN, 0};
+    const int r = poll(&p, 1, 100);
+    if (r > 0 || (r < 0 && errno != EINTR)) return true;
+    if (prog->exec_wait()) return false;
+  }
+}
+
 // The output loop of a started co-process: each line it prints runs as a
-// command, until its output ends.
-void run_output(FILE* pipe, const char* text) {
+// command, until its output ends or the program's hook abandons it; then
+// the co-process is waited for.
+void run_output(shell_pipe* sp, const char* text) {
   const tm_interp_program_t* prog = tm_interp_program();
   ++tm_iext.exec_ind;
   // Tables of this run, when the program gives each run its own.
@@ -62,11 +130,16 @@ void run_output(FILE* pipe, const char* text) {
     tm_interp_show(head);
   }
 
+  bool abandoned = false;
   for (;;) {
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
-    if (!tm_interp_read_line(pipe, &line, &cut, &failed)) break;
+    if (!output_ready(*sp, prog)) {
+      abandoned = true;
+      break;
+    }
+    if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) break;
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
@@ -90,9 +163,7 @@ void run_output(FILE* pipe, const char* text) {
     if (failed) break;
     if (line.len > 0) xdelayms(150);
   }
-}
-
-void end_run() {
+  end_shell(sp, abandoned);
   --tm_iext.exec_ind;
   tm_interp_show("# End of Exec ");
   sync_display();
@@ -140,8 +211,8 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   sync_display();
   fflush(stdout);
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-  FILE* pipe = popen(text, "r");
-  if (pipe == nullptr) {
+  shell_pipe sp;
+  if (!start_shell(text, &sp)) {
     ++tm_vext.num_errors;
     tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
     tm_interp_show_quoted("# !!!  ", text, tlen > 150 ? 150 : tlen);
@@ -151,20 +222,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
       warn_invalid(text);
     return;
   }
-  run_output(pipe, text);
-  pclose(pipe);
-  end_run();
-}
-
-void tm_interp_sh_quote(const char* word, std::string* line) {
-  line->push_back('\'');
-  for (const char* c = word; *c != '\0'; ++c) {
-    if (*c == '\'')
-      line->append("'\\''");
-    else
-      line->push_back(*c);
-  }
-  line->push_back('\'');
+  run_output(&sp, text);
 }
 
 void tm_interp_exec_argv(const char* const* argv) {
@@ -175,7 +233,7 @@ void tm_interp_exec_argv(const char* const* argv) {
   std::string line;
   for (const char* const* a = argv; *a != nullptr; ++a) {
     if (a != argv) line.push_back(' ');
-    tm_interp_sh_quote(*a, &line);
+    line += tm_shell_word(*a);
   }
   const int tlen = static_cast<int>(line.size());
   if (tlen > tm_interp_exec_max_text) {
@@ -199,34 +257,15 @@ void tm_interp_exec_argv(const char* const* argv) {
   fflush(stdout);
   fflush(stderr);
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-  int fds[2] = {-1, -1};
-  pid_t pid = -1;
-  if (pipe2(fds, O_CLOEXEC) == 0) {
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    close(fds[1]);
-  }
-  FILE* out = pid > 0 ? fdopen(fds[0], "r") : nullptr;
-  if (out == nullptr) {
-    if (fds[0] >= 0) close(fds[0]);
-    if (pid > 0)
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+  shell_pipe sp;
+  if (!start_argv(args.data(), &sp)) {
     ++tm_vext.num_errors;
     tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
     tm_interp_show_quoted("# !!!  ", line.c_str(), tlen > 150 ? 150 : tlen);
     warn_invalid(line.c_str());
     return;
   }
-  run_output(out, line.c_str());
-  fclose(out);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  end_run();
+  run_output(&sp, line.c_str());
 }
 
 void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {

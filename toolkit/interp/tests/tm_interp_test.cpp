@@ -288,9 +288,7 @@ TEST_F(Interp, CoProcessWithoutAShellKeepsEveryArgument) {
   EXPECT_EQ(calls[0], "G");
   EXPECT_EQ(testsupport::read_file(dir_.file("args")), odd + "\n\n'x\n");
   EXPECT_FALSE(testsupport::file_exists(dir_.file("bad")));
-  std::string line;
-  tm_interp_sh_quote("it's", &line);
-  EXPECT_EQ(line, "'it'\\''s'");
+  EXPECT_EQ(tm_shell_word("it's"), "'it'\\''s'");
 
   const std::string big(520, 'b');
   const char* too_long[] = {script.c_str(), big.c_str(), nullptr};
