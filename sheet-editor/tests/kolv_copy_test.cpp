@@ -311,9 +311,6 @@ TEST_F(KolvCopy, EditDialogAnswerLandsInTheSheet) {
   EXPECT_NE(j.find("# \"SELect PROperty Edit INST U1\" \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# End of Exec \n# EDIt INStance \n"), std::string::npos) << j;
   expect_checks_ok(j);
-  if (j.find("# \"CHAnge PROperty VALue INST R7\" \n# CHAnge PROperty VALue INST R7 \n# !! "
-             "Error : command not available ? ") != std::string::npos)
-    GTEST_SKIP() << "CHAnge PROperty VALue is not in this build";
   EXPECT_NE(dump("sel").find(" name  : \"INST\"\n value : \"R7\""), std::string::npos);
 }
 
