@@ -51,9 +51,6 @@ std::string sh_word(const std::string& s) {
 
 // The xdotool helpers every script starts with. Positions are those of the
 // main window at its start-up size on the 1280x1024 screen: the menu
-// buttons of tool bar A on y 15, those of tool bar B on y 47.
-// The xdotool helpers every script starts with. Positions are those of the
-// main window at its start-up size on the 1280x1024 screen: the menu
 // buttons of tool bar A on y 15, those of tool bar B on y 47. A menu posts
 // where the pointer is; its items are 21 pixels high, a separator adds 2; a
 // cascade's menu opens to the right, its first item 16 pixels below the
