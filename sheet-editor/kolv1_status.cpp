@@ -23,10 +23,11 @@ std::string text_of(const tm_string_record_t& r) {
   return std::string(r.char_, static_cast<size_t>(r.len < 0 ? 0 : r.len));
 }
 
+// The whole stored name, up to the record's 64 characters (a name read from
+// a file may fill the record).
 std::string name_of(const tm_object_property_rec_t* p) {
-  tm_string_record_t t = {};
-  tm_name_string(&p->name, &t);
-  return text_of(t);
+  tm_check_name(&p->name);
+  return std::string(p->name.char_, static_cast<size_t>(p->name.len));
 }
 
 std::string value_of(const tm_object_property_rec_t* p) {

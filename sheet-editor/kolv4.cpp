@@ -5,10 +5,13 @@
 
 #include <Xm/Xm.h>
 
+#include "kolv1_copy.h"
+#include "kolv1_edit.h"
 #include "kolv1_select.h"
 #include "kolv5.h"
 #include "kolv4_symbols.h"
 #include "kolv5_net.h"
+#include "kolv5_props.h"
 #include "kolv6_check.h"
 
 namespace {
@@ -88,14 +91,14 @@ const tm_command_t kv_commands[] = {
     CMD("$VPTR8", 7, nullptr, nullptr, kv_vptranslate_right_80st_h, "$VPTR80", 1),
     // A
     CMD("ACT", 0, "SYM", nullptr, kv_activate_symbol_cmd, "ACTivate SYMbol", 2),
-    TODO("ADD", 0, "FRA", nullptr, "ADD FRAme", 2),
-    TODO("ADD", 0, "PRO", nullptr, "ADD PROperty", 2),
+    CMD("ADD", 0, "FRA", nullptr, kv_add_frame_cmd, "ADD FRAme", 2),
+    CMD("ADD", 0, "PRO", nullptr, kv_add_property_cmd, "ADD PROperty", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     // B, D
     CMD("BASE", 0, nullptr, nullptr, kv_base_point_cmd, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, kv_bye_cmd, "BYE", 1),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
-    TODO("DEN", 0, "INS", nullptr, "DENumerotate INSTance", 2),
+    CMD("DEN", 0, "INS", nullptr, kv_denum_inst_cmd, "DENumerotate INSTance", 2),
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
@@ -104,22 +107,22 @@ const tm_command_t kv_commands[] = {
     CMD("DISP", 0, nullptr, nullptr, kv_display_cmd, "DISplay", 1),
     // C
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    TODO("COP", 0, nullptr, nullptr, "COPy", 1),
-    TODO("CHA", 0, "FRA", "DIM", "CHAnge FRAme DIMension", 3),
-    TODO("CHA", 0, "PRO", "HEI", "CHAnge PROperty HEIght", 3),
-    TODO("CHA", 0, "PRO", "ORI", "CHAnge PROperty ORIentation", 3),
-    TODO("CHA", 0, "PRO", "POS", "CHAnge PROperty POSition", 3),
-    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
-    TODO("CHA", 0, "PRO", "VAL", "CHAnge PROperty VALue", 3),
+    CMD("COP", 0, nullptr, nullptr, kv_copy_cmd, "COPy", 1),
+    CMD("CHA", 0, "FRA", "DIM", kv_change_frame_dimension_cmd, "CHAnge FRAme DIMension", 3),
+    CMD("CHA", 0, "PRO", "HEI", kv_change_prop_height_cmd, "CHAnge PROperty HEIght", 3),
+    CMD("CHA", 0, "PRO", "ORI", kv_change_prop_orientation_cmd, "CHAnge PROperty ORIentation", 3),
+    CMD("CHA", 0, "PRO", "POS", kv_change_prop_position_cmd, "CHAnge PROperty POSition", 3),
+    CMD("CHA", 0, "PRO", "SWI", kv_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
+    CMD("CHA", 0, "PRO", "VAL", kv_change_prop_value_cmd, "CHAnge PROperty VALue", 3),
     CMD("CHA", 0, "SYM", "SEA", kv_change_symb_search_path_cmd, "CHAnge SYMbol SEArch_path", 3),
     CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
     CMD("CHE", 0, "SHE", nullptr, kv_check_sheet_cmd, "CHEck SHEet", 2),
     TEST("CHE", one_word, kv_check_sheet_cmd, "CHEck SHEet", 2),
     // E to H
-    TODO("EDI", 0, "INS", nullptr, "EDIt INStance", 2),
-    TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
-    TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
-    TODO("EDI", 0, "PRO", nullptr, "EDIt PROperty", 2),
+    CMD("EDI", 0, "INS", nullptr, kv_edit_instance_cmd, "EDIt INStance", 2),
+    CMD("EDI", 0, "NET", nullptr, kv_edit_net_cmd, "EDIt NET", 2),
+    CMD("EDI", 0, "PIN", nullptr, kv_edit_pin_cmd, "EDIt PIN", 2),
+    CMD("EDI", 0, "PRO", nullptr, kv_edit_property_cmd, "EDIt PROperty", 2),
     CMD("FLI", 0, nullptr, nullptr, kv_flip_cmd, "FLIp", 1),
     CMD("GEN", 0, "DAT", nullptr, kv_generate_data_cmd, "GENerate DATa", 2),
     CMD("GEN", 0, "SCR", nullptr, kv_generate_script_cmd, "GENerate SCRipt", 2),
@@ -139,7 +142,7 @@ const tm_command_t kv_commands[] = {
     CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
     CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
     CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
-    TODO("NUM", 0, "INS", nullptr, "NUMerotate INSTance", 2),
+    CMD("NUM", 0, "INS", nullptr, kv_num_inst_cmd, "NUMerotate INSTance", 2),
     CMD("OWN", 0, nullptr, nullptr, kv_owner_cmd, "OWNer", 1),
     // P to R
     CMD("PLO", 0, nullptr, nullptr, kv_plot_cmd, "PLOt", 1),
@@ -171,7 +174,7 @@ const tm_command_t kv_commands[] = {
     CMD("TEMP", 0, "DOT", nullptr, kv_template_dot_cmd, "TEMPlate DOT", 2),
     CMD("TEMP", 0, "NET", nullptr, kv_template_net_cmd, "TEMPlate NET", 2),
     CMD("TEMP", 0, "PA", nullptr, kv_template_page_cmd, "TEMPlate PAge", 2),
-    TODO("TEM", 0, "PRO", nullptr, "TEMplate PROperty", 2),
+    CMD("TEM", 0, "PRO", nullptr, kv_template_prop_cmd, "TEMPlate PROperty", 2),
     TEST("TRANS", second_begins_with_o, kv_transcript_cmd, "TRANScript", 1),
     CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
     CMD("UPD", 0, nullptr, nullptr, kv_update_cmd, "UPDate", 1),
@@ -287,6 +290,7 @@ const tm_expand_rule_t kv_expand_rules[] = {
 void kv_interp_register() {
   tm_interp_register(&kv_program);
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
+  tm_register_procedure("kv_check_pin_wiring", kv_check_pin_wiring);
   tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
   tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
   tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);

@@ -135,6 +135,10 @@ struct tm_interp_program_t {
   // An empty output line of a co-process is skipped (false) or ends the run,
   // the rest of the output unread (true).
   bool exec_empty_line_ends = false;
+  // Called about every 100 ms while a co-process has printed nothing more
+  // (its output is read without blocking the program for good); true ends
+  // the co-process, the rest of its output unread. None: the read waits.
+  bool (*exec_wait)() = nullptr;
 };
 
 // The program's registration (kept by pointer for the whole run).
@@ -222,6 +226,14 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
 // command with the top-level tables. The text (NUL-terminated, in a buffer of
 // at least tm_interp_exec_max_text + 1 characters) may be rewritten in place.
 void tm_interp_exec_cmd(char* loc_str_cmd);
+
+// The same run for a program and its arguments started without a shell
+// (fork and execvp, the program looked up on PATH): every argument reaches
+// the program as it is, whatever characters it holds. `argv` ends with a
+// null pointer. The history and the length limit see the command as one
+// shell line with each word in single quotes (tm_shell_word); a line
+// over tm_interp_exec_max_text characters is refused and nothing starts.
+void tm_interp_exec_argv(const char* const* argv);
 
 // ---------------------------------------------------------------------------
 // "?" completion.
