@@ -601,32 +601,12 @@ void kv_menu_item(INTEGER16* nbarg, tm_string_record_t* args) {
   tm_interp_show("# !! Error : no menu item ? ");
 }
 
-// DODIRectbin kv_menu_button N: the tool-bar button of menu N, as a click.
-void kv_menu_button(INTEGER16* nbarg, tm_string_record_t* args) {
-  if (*nbarg < 1) return;
-  const int n = atoi(std::string(args[0].char_, static_cast<size_t>(args[0].len)).c_str());
-  XtCallbackProc buttons[34] = {};
-  buttons[1] = menu01_path_cb;
-  buttons[17] = menu17_path_cb;
-  buttons[21] = menu21_path_cb;
-  buttons[22] = menu22_path_cb;
-  buttons[23] = menu23_path_cb;
-  buttons[24] = menu24_path_cb;
-  buttons[25] = menu25_path_cb;
-  buttons[28] = menu28_path_cb;
-  buttons[29] = menu29_path_cb;
-  buttons[30] = menu30_path_cb;
-  if (n >= 1 && n <= 33 && buttons[n] != nullptr)
-    buttons[n](nullptr, reinterpret_cast<XtPointer>(static_cast<intptr_t>(n)), nullptr);
-}
-
 }  // namespace
 
 // The named procedures through which command files reach the menus
-// (DODIRectbin kv_menu_item "/Path/Of/Item", DODIRectbin kv_menu_button N),
-// and the simulator setting at start.
+// (DODIRectbin kv_menu_item "/Path/Of/Item") and the simulator setting at
+// start.
 void kv_menu_register_procedures() {
   kv_spice_defaults();
   tm_register_procedure("kv_menu_item", kv_menu_item);
-  tm_register_procedure("kv_menu_button", kv_menu_button);
 }

@@ -42,20 +42,27 @@ int count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The xdotool helpers every script starts with. Positions are those of the
-// main window at its start-up size on the 1280x1024 screen: the menu
-// buttons of tool bar A on y 15, those of tool bar B on y 47.
+// One word for sh.
+std::string sh_word(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 // The xdotool helpers every script starts with. Positions are those of the
 // main window at its start-up size on the 1280x1024 screen: the menu
 // buttons of tool bar A on y 15, those of tool bar B on y 47. A menu posts
 // where the pointer is; its items are 21 pixels high, a separator adds 2; a
 // cascade's menu opens to the right, its first item 16 pixels below the
 // cascade's own.
-std::string xdo_prelude(const std::string& seen, const std::string& debug_log) {
+std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
   return "set -ux\n"
-         "DBG='" +
-         debug_log +
-         "'\n"
+         "DBG=" +
+         sh_word(sheet_dir + "/debug_kolv") +
+         "\n"
+         "JRN=" +
+         sh_word(sheet_dir + "/current_session") +
+         "\n"
          "W=$(xdotool search --sync --name 'Sheet Editor KOLV' | head -1)\n"
          "sleep 1.5\n"
          "SEEN='" +
@@ -63,13 +70,15 @@ std::string xdo_prelude(const std::string& seen, const std::string& debug_log) {
          "'\n"
          ": > \"$SEEN\"\n"
          // post X Y: the menu of the tool-bar button at X Y (right button).
-         "post() { xdotool mousemove $1 $2 click 3; sleep 0.8; }\n"
+         "post() { xdotool mousemove $1 $2 click 3; sleep 1; }\n"
          // pick X Y: the item (or cascade) at X Y.
-         "pick() { xdotool mousemove $1 $2; sleep 0.4; xdotool click 1; sleep 1; }\n"
-         // dialog NAME: the window of that name that no earlier call gave.
-         "dialog() { for i in $(seq 60); do for w in $(xdotool search --name \"$1\"); do"
-         " grep -qx \"$w\" \"$SEEN\" || { echo $w >> \"$SEEN\"; echo $w; return; }; done;"
-         " sleep 0.2; done; }\n"
+         "pick() { xdotool mousemove $1 $2; sleep 0.6; xdotool click 1; sleep 1.2; }\n"
+         // dialog NAME ACTIONS..: runs the actions until a window of that
+         // name appears that no earlier call gave (three tries), prints it.
+         "dialog() { name=$1; shift; for i in 1 2 3; do eval \"$@\" >&2; for k in $(seq 25); do"
+         " for w in $(xdotool search --name \"$name\"); do grep -qx \"$w\" \"$SEEN\" ||"
+         " { echo $w >> \"$SEEN\"; echo $w; return; }; done; sleep 0.2; done;"
+         " xdotool key Escape Escape Escape Escape Escape >&2; sleep 1; done; }\n"
          // fill WIN X Y TEXT: replace the text of the field at X Y of a window.
          "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 1; sleep 0.3;"
          " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; sleep 0.3; }\n"
@@ -78,13 +87,16 @@ std::string xdo_prelude(const std::string& seen, const std::string& debug_log) {
          "entry() { xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3;"
          " xdotool type --delay 30 \"$1\"; xdotool key Return; sleep 1; }\n"
          "quit() { xdotool mousemove 1000 800; sleep 0.5; xdotool key ctrl+d; }\n"
-         // shown TEXT ACTIONS..: runs the actions until the debug log holds
-         // one more quick message with TEXT (three tries; a try that left a
-         // menu posted is closed with Escape first).
-         "shown() { want=$1; shift; for i in 1 2 3; do"
-         " n=$(grep -c -a -F -- \"$want\" \"$DBG\"); eval \"$@\"; sleep 0.5;"
-         " [ $(grep -c -a -F -- \"$want\" \"$DBG\") -gt $n ] && return;"
-         " xdotool key Escape Escape Escape Escape Escape; sleep 1; done; }\n";
+         // retry FILE TEXT ACTIONS..: runs the actions until FILE holds one
+         // more TEXT (three tries; a try that left a menu posted is closed
+         // with Escape first). shown: in the debug log, which keeps every
+         // quick message; ran: in the journal.
+         "retry() { f=$1; want=$2; shift 2; for i in 1 2 3 4; do"
+         " n=$(grep -c -a -F -- \"$want\" \"$f\"); eval \"$@\"; sleep 0.5;"
+         " [ $(grep -c -a -F -- \"$want\" \"$f\") -gt $n ] && return;"
+         " xdotool key Escape Escape Escape Escape Escape; sleep 1; done; }\n"
+         "shown() { retry \"$DBG\" \"$@\"; }\n"
+         "ran() { retry \"$JRN\" \"$@\"; }\n";
 }
 
 // The text of a quick message as the debug log keeps it.
@@ -129,8 +141,7 @@ class KolvMenus : public ::testing::Test {
     std::string cmd = commands;
     const std::string where = cwd_.empty() ? work_ : cwd_;
     if (!xdo.empty()) {
-      write_file(dir_.file("xdo.sh"),
-                 xdo_prelude(dir_.file("seen"), where + "/" + sheet + "/debug_kolv") + xdo);
+      write_file(dir_.file("xdo.sh"), xdo_prelude(dir_.file("seen"), where + "/" + sheet) + xdo);
       cmd = "SYSTem 'sh " + dir_.file("xdo.sh") + " > " + dir_.file("xdo.out") + " 2>&1 &'\n" + cmd;
     }
     write_file(where + "/start.cmd", cmd);
@@ -305,14 +316,15 @@ TEST_F(KolvMenus, EveryEntryRunsItsCommandLines) {
 // the outside help program, and the tool-bar buttons answer a left click.
 TEST_F(KolvMenus, MenusUnderTheMouse) {
   script("qo", "echo ran >> " + dir_.file("qo.ran") + "\n");
+  write_file(dir_.file("qo.ran"), "");
   const std::string xdo =
-      "post 62 15; pick 82 27\n"                                // Options / Check Sheet
-      "post 543 15; pick 563 48\n"                              // Do / REDO
-      "post 573 15; pick 593 48\n"                              // View / Zoom
-      "post 669 15; pick 689 27\n"                              // UnSelect / UnSelect ALL
-      "post 717 15; pick 737 92\n"                              // EDit / Move
-      "post 899 47; pick 919 59\n"                              // Wire / Set Button 1+2
-      "post 152 47; pick 172 59\n"                              // Generic-Library / PortIN
+      "ran 'CHECK SHEET' post 62 15 ';' pick 82 27\n"           // Options / Check Sheet
+      "ran ' REDO ' post 543 15 ';' pick 563 48\n"              // Do / REDO
+      "ran 'view area' post 573 15 ';' pick 593 48\n"           // View / Zoom
+      "ran 'UNSEL ALL' post 669 15 ';' pick 689 27\n"           // UnSelect / UnSelect ALL
+      "ran Move post 717 15 ';' pick 737 92\n"                  // EDit / Move
+      "ran 'NET START' post 899 47 ';' pick 919 59\n"           // Wire / Set Button 1+2
+      "ran gen_lib/portin post 152 47 ';' pick 172 59\n"        // Generic-Library / PortIN
       "shown 'KOLV : the Sheet' post 107 15 ';' pick 127 27\n"  // Help / About
       // Help / Basic Help / Place Component / Generic / Port IN or Out, twice
       "shown PortIN post 107 15 ';' pick 127 50 ';' pick 283 66 ';' pick 500 124 ';' pick 650 "
@@ -322,7 +334,9 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
       // Help / Basic Help / Edit Component Parameters / Generic / Ground
       "shown GROUND post 107 15 ';' pick 127 50 ';' pick 283 108 ';' pick 500 166 ';' pick 600 "
       "203\n"
-      "post 107 15; pick 127 71\n"  // Help / Help All VELUMORA Help
+      "retry '" +
+      dir_.file("qo.ran") +
+      "' ran post 107 15 ';' pick 127 71\n"  // Help / Help All VELUMORA Help
       // Spice / short help / On Plot Results
       "shown 'This alows' post 816 15 ';' pick 836 96 ';' pick 1000 155\n"
       // View / Short Help on New Page Dimension
@@ -371,47 +385,40 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
 TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
   const std::string long_name(80, 'N');
   const std::string xdo =
-      "post 765 15; pick 785 27\n"  // Property / Adding .. INSTANCE
-      "D1=$(dialog 'Adding Property')\n"
+      "D1=$(dialog 'Adding Property' post 765 15 ';' pick 785 27)\n"  // Property / Adding ..
+                                                                      // INSTANCE
       "xdotool windowmove $D1 40 560; sleep 0.5\n"
-      "post 765 15; pick 785 73\n"  // Property / Adding .. NET
-      "D2=$(dialog 'Adding Property')\n"
+      "D2=$(dialog 'Adding Property' post 765 15 ';' pick 785 73)\n"  // Property / Adding .. NET
       "xdotool windowmove $D2 900 560; sleep 0.5\n"
       "fill $D1 82 174 NPN1\n"
-      "press $D1 42 235\n"          // OK of the first: its own fields
-      "press $D2 121 235\n"         // Cancel of the second: nothing
-      "post 765 15; pick 785 50\n"  // Property / Adding .. PIN
-      "D3=$(dialog 'Adding Property')\n"
+      "press $D1 42 235\n"   // OK of the first: its own fields
+      "press $D2 121 235\n"  // Cancel of the second: nothing
+      "D3=$(dialog 'Adding Property' post 765 15 ';' pick 785 50)\n"  // Property / Adding .. PIN
       "fill $D3 82 120 " +
       long_name +
       "\n"
       "fill $D3 82 174 VCC\n"
       "press $D3 42 235\n"
-      "post 765 15; pick 785 27\n"
-      "D4=$(dialog 'Adding Property')\n"
+      "D4=$(dialog 'Adding Property' post 765 15 ';' pick 785 27)\n"
       "fill $D4 82 174 ''\n"
-      "press $D4 42 235\n"          // an empty value: nothing at all
-      "post 765 15; pick 785 96\n"  // Property / Change the Height
-      "H=$(dialog 'Change Property Height')\n"
+      "press $D4 42 235\n"  // an empty value: nothing at all
+      "H=$(dialog 'Change Property Height' post 765 15 ';' pick 785 96)\n"  // Property / Change the
+                                                                            // Height
       "fill $H 121 100 0.10\n"
       "press $H 43 161\n"
-      "post 765 15; pick 785 96\n"
-      "H=$(dialog 'Change Property Height')\n"
+      "H=$(dialog 'Change Property Height' post 765 15 ';' pick 785 96)\n"
       "fill $H 121 100 ''\n"
       "press $H 43 161\n"
-      "xdotool mousemove 152 47 click 1; sleep 1\n"  // the Generic-Library button
-      "L=$(dialog 'Set Lib Path')\n"
+      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"  // the Generic-Library button
       "press $L 363 161\n"  // Cancel: the menu keeps its path
-      "post 152 47; pick 172 59\n"
-      "xdotool mousemove 152 47 click 1; sleep 1\n"
-      "L=$(dialog 'Set Lib Path')\n"
+      "ran 'gen_lib/portin' post 152 47 ';' pick 172 59\n"
+      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "press $L 43 161\n"  // OK as shown: the install root's library
-      "post 152 47; pick 172 59\n"
-      "xdotool mousemove 152 47 click 1; sleep 1\n"
-      "L=$(dialog 'Set Lib Path')\n"
+      "ran 'gen_lib/portin' post 152 47 ';' pick 172 59\n"
+      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "fill $L 203 100 /elsewhere/lib\n"
       "press $L 43 161\n"
-      "post 152 47; pick 172 80\n"  // PortOUT
+      "ran 'portout' post 152 47 ';' pick 172 80\n"  // PortOUT
       "quit\n";
   auto r = start("sheets/other", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
@@ -442,31 +449,26 @@ TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
 TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
   write_file(work_ + "/after.cmd", "SYSTem 'pwd > pwd.txt'\n");
   const std::string xdo =
-      "xdotool mousemove 16 47 click 1; sleep 1.5\n"  // the Open button
-      "F=$(dialog filesb)\n"
-      "press $F 169 340\n"        // Cancel
-      "post 18 15; pick 38 27\n"  // File / Open Schematic
-      "F=$(dialog filesb)\n"
+      "F=$(dialog filesb xdotool mousemove 16 47 click 1)\n"  // the Open button
+      "press $F 169 340\n"                                    // Cancel
+      "F=$(dialog filesb post 18 15 ';' pick 38 27)\n"        // File / Open Schematic
       "fill $F 107 281 " +
       work_ +
       "/lib/res/sheet.tm\n"
       "xdotool key Return; sleep 1.5\n"
-      "post 18 15; pick 38 50\n"  // File / Get Symbol on the EDIT page
-      "F=$(dialog filesb)\n"
+      "F=$(dialog filesb post 18 15 ';' pick 38 50)\n"  // File / Get Symbol on the EDIT page
       "fill $F 107 281 " +
       work_ +
       "/sheets/and2/symbol.tm\n"
       "xdotool key Return; sleep 1.5\n"
-      "xdotool mousemove 203 80 click 1; sleep 1\n"  // the CONTEXT page
-      "post 851 47; pick 871 80\n"                   // Get Comp / Get Symbol
-      "F=$(dialog filesb)\n"
+      "xdotool mousemove 203 80 click 1; sleep 1\n"       // the CONTEXT page
+      "F=$(dialog filesb post 851 47 ';' pick 871 80)\n"  // Get Comp / Get Symbol
       "fill $F 107 281 " +
       work_ +
       "/sheets/and2/symbol.tm\n"
       "xdotool key Return; sleep 2\n"
       "xdotool mousemove 62 80 click 1; sleep 1\n"  // the EDIT page
-      "post 18 15; pick 38 27\n"
-      "F=$(dialog filesb)\n"
+      "F=$(dialog filesb post 18 15 ';' pick 38 27)\n"
       "fill $F 107 281 " +
       work_ +
       "/sheets/second/sheet.tm\n"
@@ -523,14 +525,23 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
                                     "/ready' ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
                                     "echo 'SENd op'\necho 'SENd print v(out)'\n");
   const std::string xdo =
-      "post 816 15; pick 836 50\n"  // Spice / Doing A new Spice Analysis
+      "ran 'CHECK SHEET' post 816 15 ';' pick 836 50\n"  // Spice / Doing A new Spice Analysis
       "sleep 2\n"
-      "xdotool mousemove 816 15 click 1; sleep 1\n"  // the Spice button: set-up
-      "S=$(dialog 'Setup Executable')\n"
+      "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"  // the Spice button:
+                                                                           // set-up
+      "fill $S 115 120 " +
+      std::string(70, 'x') +
+      "\n"
+      "press $S 42 235\n"  // a name of 70 characters is kept cut to 60
+      "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"
       "fill $S 115 120 myspice\n"
       "fill $S 115 175 '-b  -r'\n"
       "press $S 42 235\n"
-      "post 816 15; pick 836 50\n"
+      "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"
+      "fill $S 115 120 other\n"
+      "fill $S 115 175 ''\n"
+      "press $S 42 235\n"  // empty options: the setting stays
+      "ran 'CHECK SHEET' post 816 15 ';' pick 836 50\n"
       "sleep 2\n"
       "quit\n";
   auto r = start("top", "", xdo);
@@ -539,6 +550,9 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
   EXPECT_EQ(read_file(t + "/spice.args"), "-x\n-w\n" + top + ".cir\n") << trace;
   EXPECT_EQ(read_file(t + "/myspice.args"), "-b\n-r\n" + top + ".cir\n") << trace;
   EXPECT_EQ(read_file(t + "/cir.args"), "1\n" + top + "\n") << trace;
+  EXPECT_TRUE(
+      has(debug_, " kv_menu17_spice_setup_Activate_cb : '" + std::string(60, 'x') + "' '-x -w'\n"))
+      << debug_;
   EXPECT_EQ(read_file(t + "/requests").substr(0, 20), "op \nprint v(out) \n") << trace;
   EXPECT_EQ(count(journal_, ran(" CHECK SHEET ")), 2) << trace;
   EXPECT_EQ(count(journal_, ran(" ! kolvSpiceAnalysisDB ")), 2) << trace;
