@@ -1,6 +1,8 @@
-// CHEck SHEet: the property rules of the sheet on the EDIT page that the
-// expansion and the netlisters rely on, with the report file beside the
-// sheet's data file; unused symbols are dropped from the sheet in memory.
+// The sheet check of CHEck SHEet: the property rules that the expansion and
+// the netlisters rely on, run on the sheet of a file slot, with the report
+// file beside the sheet's data file; unused symbols are dropped from the
+// sheet in memory. The expand editor checks its EDIT sheet with it, the
+// logic simulator the sheet on its CONTEXT page.
 //
 // A port is what the expansion takes for one: a CLASS of six or seven
 // characters beginning with PORT (PORTIN, PORTOUT, as the sheet editor's
@@ -95,22 +97,10 @@ void select_children(uint8_t fi, int16_t id) {
 
 }  // namespace
 
-void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
-  tm_vext.num_errors = 0;
-  fu_num_warnings = 0;
+bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t fi,
+                         fu_check_counts_t* counts) {
+  *counts = {};
   std::string tail = words_from_third(nkeyword, keyword);
-  if (nkeyword < 2 || nkeyword > 3) {
-    fu_show("# CHEck  SHEet  " + tail);
-    fu_show(fu_nb_par_invalid);
-    return;
-  }
-  int32_t fid = tm_vext.file_id_edit;
-  if (fid < 1 || fid > 32) {
-    fu_show("# CHEck  SHEet  " + tail);
-    fu_show("# !! Error : No Valid current sheet ? : ");
-    return;
-  }
-  auto fi = static_cast<uint8_t>(fid);
   tm_empty_vertex_segment_list();
   tm_init_vertex_segment_list(fi, &cst);
 
@@ -124,7 +114,7 @@ void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
     fu_show("# CHEck  SHEet  " + tail);
     fu_show(" !! impossible to open : ");
     fu_show(" !! \"" + ref + "\" ");
-    return;
+    return false;
   }
   fprintf(report, "#    \"%s\"\n", ref.c_str());
   fu_show("# CHEck  SHEet  " + tail);
@@ -423,8 +413,9 @@ void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
   fu_show(std::string(c.warnings <= 1 ? "# CHEck  SHEet > nb_warning  = "
                                       : "# CHEck  SHEet > nb_warnings = ") +
           std::to_string(c.warnings) + " ");
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors);
-  fu_num_warnings = static_cast<INTEGER16>(fu_num_warnings + c.warnings);
+  counts->errors = c.errors;
+  counts->warnings = c.warnings;
   fclose(report);
   fu_show(" CHEck  SHEet " + tail);
+  return true;
 }

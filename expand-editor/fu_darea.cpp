@@ -19,16 +19,8 @@ bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
   return grid_id >= 1 && grid_id <= tm_header_id_max(f, status);
 }
 
-// The sheet in drawing order: grid and page, frames, instances, nets, then
-// the base-point marker. `refresh_only` false lets the grid's drawing fit
-// the page to it first.
 void draw_sheet(tm_file_index_t f, INTEGER16 grid_id, bool refresh_only) {
-  tm_clear_darea(status);
-  tm_display_object(f, grid_id, 0, refresh_only, true, false, status);
-  kv_display_all_frame(f, true, true, status);
-  kv_display_all_inst(f, true, true, status);
-  kv_display_all_net(f, true, true, status);
-  tm_display_half_cross(&tm_vext.base_point, status);
+  tm_display_sheet_page(f, grid_id, refresh_only, status);
 }
 
 void draw_symbol(tm_file_index_t f, bool refresh_only) {
@@ -38,9 +30,7 @@ void draw_symbol(tm_file_index_t f, bool refresh_only) {
     tm_set_status(tm_code_object_id_invalid, status);
   tm_clear_darea(status);
   tm_display_object(f, primary, 0, refresh_only, true, false, status);
-  INTEGER16 fam = 0;
-  INTEGER16 comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  INTEGER16 comp = fu_first_comp(f);
   while (comp > 0) {
     bool deleted = false;
     tm_inq_object_deleted(f, comp, &deleted, status);
@@ -105,24 +95,8 @@ INTEGER16 fit_checks(uint8_t file_index, const char* name, const char* page_msg)
   return grid_id;
 }
 
-// The page fit: the larger of the two ratios plus a twentieth, centred.
 void fit(INTEGER32 xmin, INTEGER32 ymin, INTEGER32 xmax, INTEGER32 ymax) {
-  const tm_boundsreal_t& px = tm_vext.curdarea_pixel_bounds;
-  INTEGER32 wx = px.xmax - px.xmin;
-  INTEGER32 wy = px.ymax - px.ymin;
-  if (wx <= 9) wx = 10;
-  if (wy <= 9) wy = 10;
-  const INTEGER32 sx = (xmax - xmin) / wx;
-  const INTEGER32 sy = (ymax - ymin) / wy;
-  INTEGER32 scale = sx > sy ? sx : sy;
-  scale = scale + scale / 20;
-  if (scale <= 0) scale = 1;
-  const int p = tm_vext.numpage;
-  tm_vext.curdarea_object_scale[p] = scale;
-  const INTEGER32 cx = (xmin + xmax) / 2;
-  const INTEGER32 cy = (ymin + ymax) / 2;
-  tm_vext.curdarea_bounds_part[p] = {cx - wx * scale / 2, cy - wy * scale / 2, cx + wx * scale / 2,
-                                     cy + wy * scale / 2};
+  tm_darea_fit_bounds(tm_boundsreal_t{xmin, ymin, xmax, ymax});
 }
 
 void cursor_move(INTEGER32 dx, INTEGER32 dy) {
@@ -248,3 +222,21 @@ FU_STEP(fu_vptranslate_left_80st, view_move, 400000, 0)
 FU_STEP(fu_vptranslate_down_80st, view_move, 0, -400000)
 FU_STEP(fu_vptranslate_right_80st, view_move, -400000, 0)
 #undef FU_STEP
+
+INTEGER16 fu_first_comp(tm_file_index_t f) {
+  INTEGER16 primary = 0;
+  STATUS_T st{};
+  tm_file_inq_primary_object(f, &primary, &st);
+  const INTEGER16 n = tm_header_id_max(f, status);
+  if (st.all != 0 || primary < 1 || primary > n) return 0;
+  // The toolkit's walk takes a symbol without a component family for broken
+  // data; such a symbol shows its body and no component.
+  bool family = false;
+  for (INTEGER16 k = tm_object_at(f, primary, status)->child1, steps = 0;
+       k >= 1 && k <= n && steps < n && !family; k = tm_object_at(f, k, status)->following, ++steps)
+    family = tm_object_at(f, k, status)->object_type == tm_type_component_family;
+  if (!family) return 0;
+  INTEGER16 fam = 0, comp = 0;
+  bm_inq_first_comp_id(f, &fam, &comp, status);
+  return comp;
+}

@@ -69,6 +69,15 @@ void fu_time_step_cmd(int16_t nb_words, tm_string_record_t* words);
 void fu_generate_data_cmd(int16_t nb_words, tm_string_record_t* words);
 void fu_run_cmd(int16_t nb_words, tm_string_record_t* words);
 void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword);
+// The check of CHEck SHEet on the sheet of slot `fi` (words 3 on are only
+// repeated in its lines): report, rule lines, selections, unused symbols
+// dropped, the two totals. The counts are the check's own; false when the
+// report file could not be opened (nothing was checked).
+struct fu_check_counts_t {
+  int16_t errors = 0, warnings = 0;
+};
+bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t fi,
+                         fu_check_counts_t* counts);
 
 // ---- Property value decoding ----
 void fu_decode_3_valuei(tm_string_record_t nvalue, int16_t* num_values, int32_t* value1,

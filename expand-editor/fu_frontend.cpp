@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -132,14 +133,22 @@ void quit_cb(Widget, XtPointer, XtPointer) {
 
 // ---- File-selection dialogs ----
 
-// A name that reaches a command line as one word: no blank, no ";", no
-// quote, nothing outside the printable range.
-bool plain_word(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c <= ' ' || c > '~' || c == ';' || c == '\'' || c == '"' || c == ',') return false;
+// Runs a command of the dialogs with its words as they are: the chosen
+// name is one word whatever it holds (blanks, ";", quotes, "$ARG"), since no
+// command line is built and split.
+void run_words(void (*handler)(INTEGER16*, tm_string_record_t*),
+               std::initializer_list<std::string> words) {
+  tm_string_record_t kw[30] = {};
+  INTEGER16 n = 0;
+  std::string line;
+  for (const std::string& w : words) {
+    kw[n++] = fu_rec(w);
+    line += w + " ";
   }
-  return true;
+  tm_debug(" fu_dialog : %s\n", line.c_str());
+  tm_motif_set_busy(true);
+  handler(&n, kw);
+  tm_motif_set_busy(false);
 }
 
 std::string chosen_path(XtPointer call) {
@@ -194,10 +203,6 @@ void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
              " !! Error ... No Enough Unix Rights  on files under  '%s'... Please Unprotec all "
              "files + dir \n\n",
              name.c_str());
-  } else if (!plain_word(name)) {
-    // The name becomes one word of a command line: a blank, a ";" or a
-    // quote in it would change the command.
-    snprintf(msg, sizeof msg, " !! Error ... Invalid Sheet name '%s' \n\n", name.c_str());
   }
   if (msg[0] != '\0') {
     message(msg);
@@ -205,9 +210,9 @@ void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
     return;
   }
   if (tm_vext.numpage == 0)
-    run((" VIEw Sheet Edit " + name).c_str());
+    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Edit", name});
   else if (tm_vext.numpage == 1)
-    run((" VIEw Sheet Context " + name).c_str());
+    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Context", name});
   XSync(tm_vext.dpy, False);
   xdelayms(50);
 }
@@ -232,8 +237,6 @@ void ActivateOKExistingSymbol_cb(Widget, XtPointer, XtPointer call) {
              " !! Error ... No Enough Unix Rights  on files under  '%s'... Please Unprotec all "
              "files + dir \n\n",
              name.c_str());
-  } else if (!plain_word(name)) {
-    snprintf(msg, sizeof msg, " !! Error ... Invalid Symbol name '%s' \n\n", name.c_str());
   } else if (tm_vext.numpage != 1) {
     snprintf(msg, sizeof msg,
              " !! Error ... Invalid Page ...\n   please Switch to Context Page ...\n\n");
@@ -243,7 +246,7 @@ void ActivateOKExistingSymbol_cb(Widget, XtPointer, XtPointer call) {
     XSync(tm_vext.dpy, False);
     return;
   }
-  run(("Activate Symb  " + name).c_str());
+  run_words(fu_activate_symbol_cmd, {"Activate", "Symb", name});
   XSync(tm_vext.dpy, False);
   xdelayms(50);
 }

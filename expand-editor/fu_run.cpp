@@ -273,7 +273,12 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
       "Debug :fu_run_cmd : AFTER : fu_process_inst_of_sheet obj_inst_id=%d   level=%d    "
       "father_timing_index=%d   sim_path=%d'%s' \n",
       0, 1, 0, 0, "");
-  fu_pext.cur_sim_path = fu_rec("/");
+  // The path of the level shown: "/" at the top; below it the components
+  // the views went down through stay, so that GIVe still names the sheet in
+  // the EDIT page.
+  std::string shown = fu_pext.file_level_cur > 1 ? fu_text(fu_pext.cur_sim_path) : "";
+  if (!shown.empty() && shown[0] == '/') shown.erase(0, 1);
+  fu_pext.cur_sim_path = fu_rec("/" + shown);
 
   std::string dir = fu_text(tm_vext.filear[fi - 1].dirname);
   std::string design_path = dir + "/design_fu";

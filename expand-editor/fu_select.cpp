@@ -1,9 +1,14 @@
-// Selection by name: SELect OBJect (a handle I_, F_ or N_ and an object
-// id), SELect PIN (instance and pin names, "*" ending a prefix), and
-// UNSelect ALL.
+// Selection: SELect OBJect (a handle I_, F_ or N_ and an object id), SELect
+// PIN (instance and pin names, "*" ending a prefix), SELect PROperty (a name
+// and a value), UNSelect ALL, and the area engines with SELect AREa and
+// UNSelect AREa.
+#include <cstdlib>
+#include <cstring>
+
 #include "fu_expand_util.h"
 #include "fuln.h"
 #include "tm_geometry.h"
+#include "tm_motif.h"
 
 namespace {
 
@@ -56,8 +61,9 @@ struct BasePoint {
     if (first) {
       tm_round_snap(ref, &tm_vext.base_point);
       first = false;
-    } else if (ref.x + ref.y < tm_vext.base_point.x + tm_vext.base_point.y) {
-      tm_vext.base_point = ref;
+    } else if (static_cast<int64_t>(ref.x) + ref.y <
+               static_cast<int64_t>(tm_vext.base_point.x) + tm_vext.base_point.y) {
+      tm_round_snap(ref, &tm_vext.base_point);
     }
   }
 };
@@ -207,5 +213,578 @@ void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     clear(page_slot(tm_vext.numpage));
   }
   fu_show(fu_words(" UNSelect ALL ", n, kw, 2));
+  fu_update_current_page();
+}
+
+// ---- Area selection ----
+
+namespace {
+
+// One call of an area engine; `sel_` tells selection from unselection.
+class AreaWalk {
+ public:
+  AreaWalk(char kind, tm_file_index_t f, bool sel)
+      : kind_(kind), f_(f), sel_(sel), n_(tm_header_id_max(f, status)) {}
+
+  bool run(tm_pointreal_t p1, tm_pointreal_t p2) {
+    const tm_pointreal_t c{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+    const tm_pointreal_t h{std::abs(p1.x - p2.x) / 2, std::abs(p1.y - p2.y) / 2};
+    tm_pick_set_center(c, status);
+    tm_pick_set_size(h, status);
+    if (any_of("1267") || any_of("1467")) walk_instances();
+    if (!stop_ && any_of("13467")) walk_nets();
+    if (!stop_ && any_of("1567")) walk_frames();
+    return ok_;
+  }
+
+ private:
+  bool any_of(const char* kinds) const { return std::strchr(kinds, kind_) != nullptr; }
+  bool first() const { return kind_ == '7'; }
+  bool valid(INTEGER16 id) const { return id >= 1 && id <= n_; }
+  bool deleted(INTEGER16 id) const { return tm_object_deleted(f_, id, status); }
+  bool meets(INTEGER16 id, INTEGER16 inst) const {
+    return tm_obj_intersect_pick_aperture(f_, id, inst, status);
+  }
+  bool live_meets(INTEGER16 id, INTEGER16 inst) const {
+    return valid(id) && !deleted(id) && meets(id, inst);
+  }
+  bool invisible(INTEGER16 id) const {
+    return (tm_object_at(f_, id, status)->status & tm_status_unvisible) != 0;
+  }
+  // A child hit: it meets, is live and, where the selection asks for it,
+  // visible (an unselection clears invisible objects too).
+  bool hit(INTEGER16 c, INTEGER16 inst, bool visible_only) const {
+    if (deleted(c) || !meets(c, inst)) return false;
+    return !(sel_ && visible_only && invisible(c));
+  }
+  template <typename F>
+  void children(INTEGER16 fam, F&& each) const {
+    for (INTEGER16 c = tm_object_at(f_, fam, status)->child1; valid(c);
+         c = tm_object_at(f_, c, status)->following)
+      if (!each(c)) return;
+  }
+  INTEGER16 first_hit(INTEGER16 fam, INTEGER16 inst, bool visible_only) const {
+    INTEGER16 got = 0;
+    children(fam, [&](INTEGER16 c) {
+      if (!hit(c, inst, visible_only)) return true;
+      got = c;
+      return false;
+    });
+    return got;
+  }
+  tm_pointreal_t origin(INTEGER16 id, INTEGER16 inst) const {
+    tm_pointreal_t o{0, 0};
+    tm_object_abs_origin(f_, id, inst, &o, status);
+    return o;
+  }
+  void mark(INTEGER16 id) { tm_set_object_selected(f_, id, sel_, status); }
+  void mark_children(INTEGER16 id) {
+    if (sel_)
+      tm_set_child_selected(f_, id, status);
+    else
+      tm_set_child_unselected(f_, id, status);
+  }
+  void mark_family(INTEGER16 fam) {
+    mark_children(fam);
+    mark(fam);
+  }
+  void whole_inst(INTEGER16 inst) {
+    if (sel_)
+      kv_select_inst_prim(f_, inst);
+    else
+      kv_unselect_inst_prim(f_, inst);
+  }
+  void whole_net(INTEGER16 net) {
+    if (sel_)
+      kv_select_net(f_, net);
+    else
+      kv_unselect_net(f_, net);
+  }
+  void whole_frame(INTEGER16 frame, INTEGER16 graphics, INTEGER16 propfam) {
+    if (valid(graphics)) mark_children(graphics);
+    if (valid(propfam)) mark_children(propfam);
+    mark_children(frame);
+    mark(frame);
+  }
+  // A step that selected (or cleared) something: the base point follows the
+  // reference point, and with FIrst the search ends unless the step lets
+  // it go on.
+  void step(tm_pointreal_t ref, bool goes_on = false) {
+    ok_ = true;
+    if (sel_) base_.take(ref);
+    if (first() && !goes_on) stop_ = true;
+  }
+  // Every hit child of a family, each alone (SMAsh ON).
+  void each_hit(INTEGER16 fam, INTEGER16 inst, bool goes_on = false) {
+    children(fam, [&](INTEGER16 c) {
+      if (!hit(c, inst, true)) return true;
+      mark(c);
+      step(origin(c, inst), goes_on);
+      return !stop_;
+    });
+  }
+
+  void walk_instances() {
+    INTEGER16 fam = 0, inst = 0;
+    for (kv_inq_first_inst_id(f_, &fam, &inst, status); valid(inst) && !stop_;
+         kv_inq_next_inst_id(f_, &inst, status)) {
+      if (!deleted(inst)) one_instance(inst);
+    }
+  }
+
+  void one_instance(INTEGER16 inst) {
+    INTEGER16 bpf = 0, ipinfam = 0;
+    kv_inq_inst_child_id(f_, inst, &bpf, &ipinfam, status);
+    const INTEGER16 symb =
+        reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f_, inst, status))->symbol;
+    if (!valid(symb)) {
+      tm_debug(
+          sel_ ? " FU_SELECT_AREA  : symbol_id : %d\n" : " FU_UNSELECT_AREA  : symbol_id : %d\n",
+          symb);
+      tm_set_status(tm_code_object_id_invalid, status);
+      return;
+    }
+    INTEGER16 body = 0, spinfam = 0, init = 0, graphics = 0, propfam = 0;
+    kv_inq_symbol_child_id(f_, symb, &body, &spinfam, &init, status);
+    if (valid(body)) kv_inq_graphics_property_id(f_, body, &graphics, &propfam, status);
+    const bool smash = fu_pext.smash_done;
+    if (any_of("1267")) {
+      // B1: the drawn body.
+      if (kind_ != '6' && live_meets(graphics, inst)) {
+        if (!smash) {
+          whole_inst(inst);
+          step(origin(graphics, inst));
+          return;
+        }
+        mark(inst);
+        if (valid(bpf)) mark_family(bpf);
+        step(origin(graphics, inst), true);
+      }
+      // B2: the symbol's properties.
+      if (live_meets(propfam, inst)) {
+        if (!smash) {
+          if (first_hit(propfam, inst, true) != 0) {
+            whole_inst(inst);
+            step(origin(graphics, inst));
+            return;
+          }
+        } else {
+          each_hit(propfam, inst);
+          if (stop_) return;
+        }
+      }
+      // B3: the instance's own properties.
+      if (live_meets(bpf, inst)) {
+        if (!smash) {
+          if (first_hit(bpf, inst, true) != 0) {
+            mark_family(bpf);
+            step(origin(bpf, inst));
+            if (stop_) return;
+          }
+        } else {
+          each_hit(bpf, inst);
+          if (stop_) return;
+        }
+      }
+    }
+    if (any_of("1467")) pins(inst, smash);
+  }
+
+  void pins(INTEGER16 inst, bool smash) {
+    INTEGER16 pin = 0, ppf = 0;
+    for (kv_inq_inst_first_pin_id(f_, inst, &pin, &ppf, status); valid(pin) && valid(ppf);
+         kv_inq_inst_next_pin_id(f_, &pin, &ppf, status)) {
+      if (deleted(ppf)) continue;
+      bool graphics_selected = false;
+      // P1: the pin drawn.
+      if (kind_ != '6' && !deleted(pin) && meets(pin, inst)) {
+        if (sel_) {
+          mark_family(ppf);
+        } else {
+          mark_family(ppf);
+          mark_children(pin);
+          mark(pin);
+        }
+        graphics_selected = true;
+        step(origin(ppf, inst));
+        if (stop_) return;
+        if (!sel_) continue;
+      }
+      // P2: the symbol pin's properties.
+      if (!smash) {
+        const INTEGER16 c = first_hit(pin, inst, true);
+        if (c != 0) {
+          if (sel_) {
+            if (!graphics_selected) mark_family(ppf);
+          } else {
+            mark_children(pin);
+            mark(pin);
+          }
+          step(origin(c, inst));
+          if (stop_) return;
+          continue;
+        }
+      } else {
+        each_hit(pin, inst);
+        if (stop_) return;
+      }
+      // P3: the pin's own properties.
+      if (!smash) {
+        const INTEGER16 c = first_hit(ppf, inst, true);
+        if (c != 0 && !graphics_selected) {
+          mark_family(ppf);
+          step(origin(c, inst));
+          if (stop_) return;
+        }
+      } else {
+        each_hit(ppf, inst);
+        if (stop_) return;
+      }
+    }
+  }
+
+  void walk_nets() {
+    const bool smash = fu_pext.smash_done;
+    // An unselection never stops inside the nets.
+    const bool goes_on = !sel_;
+    INTEGER16 fam = 0, net = 0;
+    for (kv_inq_first_net_id(f_, &fam, &net, status); valid(net) && !stop_;
+         kv_inq_next_net_id(f_, &net, status)) {
+      if (deleted(net)) continue;
+      INTEGER16 graphics = 0, propfam = 0;
+      kv_inq_graphics_property_id(f_, net, &graphics, &propfam, status);
+      bool done = false;
+      if (kind_ != '6' && live_meets(graphics, 0)) {
+        INTEGER16 seg = 0;
+        for (tm_inq_first_net_segment_id(f_, net, &seg, status); valid(seg) && !done;
+             tm_inq_next_net_segment_id(f_, &seg, status)) {
+          if (deleted(seg)) continue;
+          auto* sr = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(f_, seg, status));
+          for (const INTEGER16 v : {sr->vertex1, sr->vertex2}) {
+            if (!valid(v) || deleted(v) ||
+                tm_object_at(f_, v, status)->object_type != tm_type_vertex_2d || !meets(v, 0))
+              continue;
+            if (kind_ == '1' || kind_ == '3') {
+              whole_net(net);
+              step(origin(v, 0), goes_on);
+              done = true;
+              break;
+            }
+            mark(v);
+            step(origin(v, 0), true);
+          }
+        }
+      }
+      if (done || !valid(propfam)) continue;
+      children(propfam, [&](INTEGER16 c) {
+        if (deleted(c) || !meets(c, 0) || (sel_ && invisible(c))) return true;
+        if (!smash) {
+          whole_net(net);
+          step(origin(c, 0), goes_on);
+          return false;
+        }
+        mark(c);
+        step(origin(c, 0), goes_on);
+        return !stop_;
+      });
+    }
+  }
+
+  void walk_frames() {
+    const bool smash = fu_pext.smash_done;
+    INTEGER16 fam = 0, frame = 0;
+    for (kv_inq_first_frame_id(f_, &fam, &frame, status); valid(frame) && !stop_;
+         kv_inq_next_frame_id(f_, &frame, status)) {
+      if (deleted(frame)) continue;
+      INTEGER16 graphics = 0, propfam = 0;
+      kv_inq_graphics_property_id(f_, frame, &graphics, &propfam, status);
+      if (kind_ != '6' && live_meets(graphics, 0)) {
+        bool any = false;
+        children(graphics, [&](INTEGER16 c) {
+          any = !deleted(c) && meets(c, 0);
+          return !any;
+        });
+        if (any) {
+          whole_frame(frame, graphics, propfam);
+          step(origin(graphics, 0));
+          continue;
+        }
+      }
+      if (!live_meets(propfam, 0)) continue;
+      if (!smash) {
+        if (first_hit(propfam, 0, true) != 0) {
+          whole_frame(frame, graphics, propfam);
+          step(origin(graphics, 0));
+        }
+      } else {
+        each_hit(propfam, 0);
+      }
+    }
+  }
+
+  char kind_;
+  tm_file_index_t f_;
+  bool sel_;
+  INTEGER16 n_;
+  bool ok_ = false;
+  bool stop_ = false;
+  BasePoint base_;
+};
+
+bool area(char ftype, char file_index, tm_pointreal_t p1, tm_pointreal_t p2, bool sel) {
+  if (ftype < '1' || ftype > '7') return false;
+  return AreaWalk(ftype, static_cast<tm_file_index_t>(file_index), sel).run(p1, p2);
+}
+
+// The kind code of an area command's word: its first two letters.
+char area_kind(const tm_string_record_t& w) {
+  if (w.len < 2) return 0;
+  const char a = tm_upper_case(w.char_[0]), b = tm_upper_case(w.char_[1]);
+  static const struct {
+    char a, b, code;
+  } kinds[] = {{'A', 'L', '1'}, {'I', 'N', '2'}, {'N', 'E', '3'}, {'V', 'E', '4'},
+               {'F', 'R', '5'}, {'P', 'R', '6'}, {'F', 'I', '7'}};
+  for (const auto& k : kinds)
+    if (k.a == a && k.b == b) return k.code;
+  return 0;
+}
+
+// Reads a corner from two words; false when a number does not parse or
+// the point is not well inside the page.
+bool corner(tm_file_index_t f, const tm_string_record_t& wx, const tm_string_record_t& wy,
+            tm_pointreal_t* p) {
+  tm_string_record_t x = wx, y = wy;
+  bool ex = false, ey = false;
+  tm_string_to_real(&x, &p->x, &ex);
+  tm_string_to_real(&y, &p->y, &ey);
+  bool inside = false;
+  if (!ex && !ey) tm_check_point_inpage(f, *p, &inside);
+  return inside;
+}
+
+std::string area_echo(const char* head, const tm_string_record_t& kind) {
+  const tm_pointreal_t a = fu_pext.obj_ptr1, b = tm_vext.obj_pos;
+  return std::string(head) + fu_text(kind) + (tm_vext.numpage == 1 ? " Context " : " Edit ") +
+         fu_real(a.x) + " " + fu_real(a.y) + " " + fu_real(b.x) + " " + fu_real(b.y) + " ";
+}
+
+const char* const bad_point = "# !! Error : Invalid point (outside of page ...)  ? ";
+
+}  // namespace
+
+void fu_select_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_pointreal_t ptaux2,
+                    bool* select_ok) {
+  *select_ok = area(ftype, file_index, ptaux1, ptaux2, true);
+}
+
+void fu_unselect_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_pointreal_t ptaux2,
+                      bool* unselect_ok) {
+  *unselect_ok = area(ftype, file_index, ptaux1, ptaux2, false);
+}
+
+void fu_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 n = *nkeyword;
+  fu_pext.mark_rect_done = false;
+  const std::string head = fu_words("# SELect AREa ", n, kw, 2);
+  if (n != 3 && n != 8) {
+    refuse(head, fu_nb_par_invalid);
+    return fu_update_current_page();
+  }
+  const char kind = area_kind(kw[2]);
+  if (kind == 0) {
+    refuse(head, "# !! Error :  3 rd parameter incorrect ? ");
+    return fu_update_current_page();
+  }
+  INTEGER32 slot = 0;
+  if (n == 8) {
+    const int p = window_word(kw[3]);
+    if (p < 0)
+      return refuse(head, "# !! Error : Invalid Viewport name ( should be Edit/Context) ? ");
+    tm_vext.numpage = p;
+    slot = page_slot(p);
+    if (tm_vext.dpy != nullptr && tm_vext.curdarea_object_scale[p] != 0) {
+      tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, status);
+      tm_cursor_set_position(tm_vext.pixel_pos, status);
+    }
+    if (!fu_slot_ok(slot)) return refuse(head, no_sheet);
+    const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
+    tm_pointreal_t c1{}, c2{};
+    if (!corner(f, kw[4], kw[5], &c1) || !corner(f, kw[6], kw[7], &c2))
+      return refuse(head, bad_point);
+    fu_pext.obj_ptr1 = c1;
+    tm_vext.obj_pos = c2;
+    if (slot == tm_vext.file_id_act) return refuse(head, act_symbol);
+  } else {
+    if (tm_vext.numpage != 0 && tm_vext.numpage != 1) {
+      refuse(head, "# !! Error : Viewport Invalid ? ");
+      return fu_update_darea_context();
+    }
+    slot = page_slot(tm_vext.numpage);
+    if (!fu_slot_ok(slot)) return refuse(head, no_sheet);
+    if (slot == tm_vext.file_id_act) {
+      refuse(head, act_symbol);
+      return fu_update_darea_context();
+    }
+  }
+  tm_undo_define_new_step();
+  bool ok = false;
+  fu_select_area(kind, static_cast<char>(slot), fu_pext.obj_ptr1, tm_vext.obj_pos, &ok);
+  if (!ok) {
+    refuse(head, "# !! Warning : Nothing Selected  ? ");
+    return fu_update_current_page();
+  }
+  fu_show(area_echo(" SELect AREa ", kw[2]));
+  fu_update_current_page();
+}
+
+void fu_unselect_area_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 n = *nkeyword;
+  fu_pext.mark_rect_done = false;
+  if (n != 3 && n != 8) {
+    refuse(fu_words("# UNSelect ARea ", n, kw, 2), fu_nb_par_invalid);
+    return fu_update_current_page();
+  }
+  const char kind = area_kind(kw[2]);
+  if (kind == 0)
+    return refuse(fu_words("# UNSelect ARea ", n, kw, 2),
+                  "# !! Error :  3 rd parameter incorrect ? ");
+  const std::string head = fu_words("# UNSELect AREa ", n, kw, 2);
+  INTEGER32 slot = 0;
+  if (n == 8) {
+    const int p = window_word(kw[3]);
+    if (p < 0)
+      return refuse(head, "# !! Error : Invalid Viewport name ( should be Edit/Context) ? ");
+    tm_vext.numpage = p;
+    slot = page_slot(p);
+    if (!fu_slot_ok(slot)) return refuse(head, no_sheet);
+    const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
+    tm_pointreal_t c1{}, c2{};
+    if (!corner(f, kw[4], kw[5], &c1) || !corner(f, kw[6], kw[7], &c2))
+      return refuse(head, bad_point);
+    fu_pext.obj_ptr1 = c1;
+    tm_vext.obj_pos = c2;
+  } else {
+    if (tm_vext.numpage != 0 && tm_vext.numpage != 1) {
+      refuse(head, "# !! Error : Viewport Invalid ? ");
+      fu_update_darea_edit();
+      return fu_update_darea_context();
+    }
+    slot = page_slot(tm_vext.numpage);
+    if (!fu_slot_ok(slot)) return refuse(head, no_sheet);
+  }
+  if (slot == tm_vext.file_id_act)
+    return refuse(head, "# !! You Cannot UNSELECT the activate symbol ?  ");
+  tm_undo_define_new_step();
+  bool ok = false;
+  fu_unselect_area(kind, static_cast<char>(slot), fu_pext.obj_ptr1, tm_vext.obj_pos, &ok);
+  if (!ok) {
+    refuse(fu_words("# UNSelect AREa ", n, kw, 2), "# !! Warning : Nothing UNSELected  ? ");
+    return fu_update_current_page();
+  }
+  fu_show(area_echo(" UNSelect AREa ", kw[2]));
+  fu_update_current_page();
+}
+
+// ---- Selection of properties by name and value ----
+
+void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 n = *nkeyword;
+  const std::string head = fu_words("# SELect PROperty ", n, kw, 2);
+  if (n != 4 && n != 5) return refuse(head, fu_nb_par_invalid);
+  const INTEGER32 slot = named_page(
+      head, kw[2], "# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? ");
+  if (slot == 0) return;
+  const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
+  const INTEGER16 id_max = tm_header_id_max(f, status);
+  auto valid = [&](INTEGER16 id) { return id >= 1 && id <= id_max; };
+  auto deleted = [&](INTEGER16 id) { return tm_object_deleted(f, id, status); };
+  const bool smash = fu_pext.smash_done;
+  BasePoint bp;
+  bool any = false;
+  // Selects the matching live properties among the children of `fam`;
+  // answers whether one matched.
+  auto select_in = [&](INTEGER16 fam) {
+    bool matched = false;
+    if (!valid(fam)) return false;
+    for (INTEGER16 c = tm_object_at(f, fam, status)->child1; valid(c);
+         c = tm_object_at(f, c, status)->following) {
+      tm_object_gene_rec_t* g = tm_object_at(f, c, status);
+      if (g->object_type != tm_type_property_2d || deleted(c)) continue;
+      auto* p = reinterpret_cast<tm_object_property_rec_t*>(g);
+      const std::string name(p->name.char_, static_cast<size_t>(p->name.len < 0 ? 0 : p->name.len));
+      if (!matches(kw[3], name)) continue;
+      if (n == 5) {
+        tm_string_record_t v{};
+        kv_value_text(&p->nvalue, &v);
+        if (!matches(kw[4], fu_text(v))) continue;
+      }
+      tm_set_object_selected(f, c, true, status);
+      tm_pointreal_t o{};
+      tm_object_abs_origin(f, c, 0, &o, status);
+      bp.take(o);
+      matched = any = true;
+    }
+    return matched;
+  };
+  auto select_family = [&](INTEGER16 fam) {
+    tm_set_child_selected(f, fam, status);
+    tm_set_object_selected(f, fam, true, status);
+  };
+  tm_undo_define_new_step();
+  INTEGER16 fam = 0, inst = 0;
+  for (kv_inq_first_inst_id(f, &fam, &inst, status); valid(inst);
+       kv_inq_next_inst_id(f, &inst, status)) {
+    if (deleted(inst)) continue;
+    const INTEGER16 symb =
+        reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f, inst, status))->symbol;
+    if (!valid(symb) || deleted(symb)) continue;
+    INTEGER16 body = 0, spinfam = 0, init = 0, graphics = 0, propfam = 0;
+    kv_inq_symbol_child_id(f, symb, &body, &spinfam, &init, status);
+    if (valid(body)) kv_inq_graphics_property_id(f, body, &graphics, &propfam, status);
+    INTEGER16 bpf = 0, ipinfam = 0;
+    kv_inq_inst_child_id(f, inst, &bpf, &ipinfam, status);
+    if (select_in(propfam) && !smash) {
+      kv_select_inst_prim(f, inst);
+      continue;
+    }
+    INTEGER16 pin = 0, ppf = 0;
+    for (kv_inq_inst_first_pin_id(f, inst, &pin, &ppf, status); valid(ppf);
+         kv_inq_inst_next_pin_id(f, &pin, &ppf, status)) {
+      if (!valid(pin) || deleted(pin)) continue;
+      if (select_in(pin) && !smash) select_family(ppf);
+    }
+    if (select_in(bpf) && !smash) {
+      kv_select_inst_prim(f, inst);
+      continue;
+    }
+    bool pin_matched = false;
+    for (kv_inq_inst_first_pin_id(f, inst, &pin, &ppf, status); valid(ppf);
+         kv_inq_inst_next_pin_id(f, &pin, &ppf, status)) {
+      if (deleted(ppf)) continue;
+      if (select_in(ppf) && !smash) {
+        select_family(ppf);
+        pin_matched = true;
+      }
+    }
+    if (pin_matched) kv_select_inst_prim(f, inst);
+  }
+  INTEGER16 net = 0;
+  for (kv_inq_first_net_id(f, &fam, &net, status); valid(net);
+       kv_inq_next_net_id(f, &net, status)) {
+    if (deleted(net)) continue;
+    INTEGER16 graphics = 0, propfam = 0;
+    kv_inq_graphics_property_id(f, net, &graphics, &propfam, status);
+    if (select_in(propfam) && !smash) kv_select_net(f, net);
+  }
+  INTEGER16 frame = 0;
+  for (kv_inq_first_frame_id(f, &fam, &frame, status); valid(frame);
+       kv_inq_next_frame_id(f, &frame, status)) {
+    if (deleted(frame)) continue;
+    INTEGER16 graphics = 0, propfam = 0;
+    kv_inq_graphics_property_id(f, frame, &graphics, &propfam, status);
+    if (select_in(propfam) && !smash) kv_select_frame_prim(f, frame);
+  }
+  if (!any) return refuse(head, "# !! Nothing Selected  ? ");
+  fu_show(fu_words(" SELect PROperty ", n, kw, 2));
   fu_update_current_page();
 }

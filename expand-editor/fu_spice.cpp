@@ -358,54 +358,6 @@ void fu_give_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
 
 namespace {
 
-bool readable(const std::string& p) {
-  return access(p.c_str(), R_OK) == 0;
-}
-
-// The simulator and its options: the words of VELUMORA_SPICE, or "spice -x
-// -w"; the program is found on the command search path.
-std::vector<std::string> simulator_words() {
-  const char* s = getenv("VELUMORA_SPICE");
-  std::string text = s != nullptr && s[0] != '\0' ? s : "spice -x -w";
-  std::vector<std::string> words;
-  for (size_t k = 0; k < text.size();) {
-    while (k < text.size() && text[k] == ' ') ++k;
-    size_t e = k;
-    while (e < text.size() && text[e] != ' ') ++e;
-    if (e > k) words.push_back(text.substr(k, e - k));
-    k = e;
-  }
-  return words;
-}
-
-// Runs a program found on the search path with its arguments, no shell;
-// answers its exit status (-1 when it could not run).
-int run_program(const std::vector<std::string>& argv) {
-  fflush(stdout);
-  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> a;
-    for (const std::string& w : argv) a.push_back(const_cast<char*>(w.c_str()));
-    a.push_back(nullptr);
-    execvp(a[0], a.data());
-    _exit(127);
-  }
-  int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-// One word for the shell: in single quotes, a quote inside closed, escaped
-// and reopened.
-std::string shell_word(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 void launch_message(const std::string& text) {
   snprintf(fu_error_message, sizeof fu_error_message, "%s", text.c_str());
   if (tm_vext.dpy != nullptr) fu_set_quick_message();
@@ -456,52 +408,11 @@ void fu_new_spice_analysis() {
     return launch_message(buf);
   }
   const char* d = tm_slot_dirname(f);
-  const std::string dir = d != nullptr ? d : ".";
-  const std::string fifo = dir + "/" + tm_request_fifo_name;
-  if (unlink(fifo.c_str()) != 0 && errno != ENOENT) {
-    ++tm_vext.num_errors;
-    tm_debug("!! Delete Error :( Doing_New_Spice_Analysis_cb )  path='%s'\n", fifo.c_str());
-    printf("!! Delete Error :  path='%s'\n", fifo.c_str());
-    return launch_message("!! Delete Error :  path='" + fifo + "'\n");
-  }
-  if (run_program({"pevrank", dir}) != 0) {
-    ++tm_vext.num_errors;
-    tm_debug("!! pevrank Error :( Doing_New_Spice_Analysis_cb )  dirname='%s'\n", dir.c_str());
-    printf("!! pevrank Error :  dirname='%s'\n", dir.c_str());
-    return launch_message("!! pevrank Error :  dirname='" + dir + "'\n");
-  }
-  const std::string netlist = dir + "/spice3file";
-  if (!readable(netlist))
-    return launch_message(" !! pevrank Error ... '" + netlist + "' Invalid for Spice ???  \n\n");
-  const std::string cir = dir + ".cir";
-  if (!readable(cir)) {
-    std::string line = "kolvCreateFileCirDB " + shell_word(dir);
-    if (line.size() <= static_cast<size_t>(tm_interp_exec_max_used)) {
-      char text[tm_interp_exec_max_text + 1] = {};
-      memcpy(text, line.data(), line.size());
-      fu_exec_cmd(text);
-    }
-    if (!readable(cir))
-      return launch_message(" !! Error ... '" + cir + "' Invalid for Spice ???  \n\n");
-  }
-  std::vector<std::string> sim = simulator_words();
-  sim.push_back(cir);
-  fflush(stdout);
-  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    tm_debug(" Doing_New_Spice_Analysis_cb : fork failed \n");
-    syserr("fork");
-  }
-  if (pid == 0) {
-    std::vector<char*> a;
-    for (const std::string& w : sim) a.push_back(const_cast<char*>(w.c_str()));
-    a.push_back(nullptr);
-    execvp(a[0], a.data());
-    _exit(1);
-  }
-  tm_debug(" Doing_New_Spice_Analysis_cb : simulator started : %d\n", static_cast<int>(pid));
-  fu_run_line(" ! kolvSpiceAnalysisDB ");
+  // The simulator and its options: the words of VELUMORA_SPICE, or "spice -x
+  // -w"; the program is found on the command search path.
+  std::vector<std::string> sim = tm_spice_setting_words();
+  if (sim.empty()) sim = {"spice", "-x", "-w"};
+  tm_spice_launch(d != nullptr ? d : ".", sim, launch_message, syserr);
 }
 
 void fu_new_spice_analysis_proc(INTEGER16*, tm_string_record_t*) {

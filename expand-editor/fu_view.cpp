@@ -4,6 +4,7 @@
 
 #include "fu_expand_util.h"
 #include "fuln.h"
+#include "tm_geometry.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
 
@@ -37,8 +38,7 @@ INTEGER32 page_slot(int page) {
 
 void draw_symbol_crosses(tm_file_index_t f) {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
-  INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  INTEGER16 comp = fu_first_comp(f);
   while (comp > 0) {
     bool deleted = false;
     tm_inq_object_deleted(f, comp, &deleted, status);
@@ -441,17 +441,90 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   PageSwitch ps;
   ps.to(1);
   tm_undo_define_new_step();
-  INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(slot, &fam, &comp, status);
+  INTEGER16 comp = fu_first_comp(slot);
   if (n == 5) {
-    // The search for a component by a property value is not built yet.
-    fu_pext.act_symb_done = false;
-    fu_pext.act_prop_exist = false;
-    fu_pext.act_prop_name = fu_rec("");
-    fu_pext.act_prop_value = fu_rec("");
-    fu_pext.act_symb_id = 0;
-    return refuse(head, comp <= 0 ? "# !! Error : No Symbol Available ? "
-                                  : "# !! Error : property with value is not Available ? ");
+    auto refused = [&](const char* msg) {
+      fu_pext.act_symb_done = false;
+      fu_pext.act_prop_exist = false;
+      fu_pext.act_prop_name = fu_rec("");
+      fu_pext.act_prop_value = fu_rec("");
+      fu_pext.act_symb_id = 0;
+      refuse(head, msg);
+    };
+    if (comp <= 0) return refused("# !! Error : No Symbol Available ? ");
+    const INTEGER16 id_max = tm_header_id_max(slot, status);
+    auto valid = [&](INTEGER16 id) { return id >= 1 && id <= id_max; };
+    // Whether a property family holds the property word 4 with the value
+    // word 5.
+    auto holds = [&](INTEGER16 fam) {
+      if (!valid(fam)) return false;
+      for (INTEGER16 c = tm_object_at(slot, fam, status)->child1; valid(c);
+           c = tm_object_at(slot, c, status)->following) {
+        tm_object_gene_rec_t* g = tm_object_at(slot, c, status);
+        if (g->object_type != tm_type_property_2d) continue;
+        auto* p = reinterpret_cast<tm_object_property_rec_t*>(g);
+        tm_string_record_t v{};
+        kv_value_text(&p->nvalue, &v);
+        const std::string name(p->name.char_,
+                               static_cast<size_t>(p->name.len < 0 ? 0 : p->name.len));
+        if (fu_same_blind(name, fu_text(kw[3])) && fu_same_blind(fu_text(v), fu_text(kw[4])))
+          return true;
+      }
+      return false;
+    };
+    auto propfam_of = [&](INTEGER16 id) {
+      INTEGER16 g = 0, p = 0;
+      if (valid(id)) bm_inq_graphics_property_id(slot, id, &g, &p, status);
+      return p;
+    };
+    // The area an object covers on the page.
+    auto area_of = [&](INTEGER16 id, INTEGER32 margin, tm_pointreal_t* a, tm_pointreal_t* b) {
+      tm_pointreal_t o{0, 0};
+      tm_object_abs_origin(slot, id, 0, &o, status);
+      const tm_boundsreal_t& bx = tm_object_at(slot, id, status)->bounds;
+      *a = {o.x + bx.xmin - margin, o.y + bx.ymin - margin};
+      *b = {o.x + bx.xmax + margin, o.y + bx.ymax + margin};
+    };
+    tm_pointreal_t a{}, b{};
+    INTEGER16 found = 0;
+    for (; valid(comp) && found == 0; bm_inq_next_comp_id(slot, &comp, status)) {
+      INTEGER16 body = 0, pinfam = 0, symfam = 0, frame = 0;
+      bm_inq_comp_child_id(slot, comp, &body, &pinfam, &symfam, &frame, status);
+      if (valid(frame) && holds(propfam_of(frame))) {
+        area_of(frame, 0, &a, &b);
+        found = comp;
+        break;
+      }
+      bool hit = false;
+      if (valid(symfam)) {
+        for (INTEGER16 sy = tm_object_at(slot, symfam, status)->child1; valid(sy) && !hit;
+             sy = tm_object_at(slot, sy, status)->following) {
+          INTEGER16 sbody = 0, spinfam = 0;
+          bm_inq_symbol_child_id(slot, sy, &sbody, &spinfam, status);
+          hit = holds(propfam_of(sbody));
+        }
+      }
+      if (!hit) hit = holds(propfam_of(body));
+      if (hit) {
+        area_of(valid(frame) ? frame : comp, 10000, &a, &b);
+        found = comp;
+        break;
+      }
+    }
+    if (found == 0) return refused("# !! Error : property with value is not Available ? ");
+    fu_pext.act_symb_done = true;
+    fu_pext.act_file_path = fu_rec(tm_slot_dirname(slot) != nullptr ? tm_slot_dirname(slot) : "");
+    fu_pext.act_prop_name = kw[3];
+    fu_pext.act_prop_value = kw[4];
+    fu_pext.act_prop_exist = true;
+    fu_pext.act_symb_id = found;
+    fu_show(fu_words(" ACTivate SYMbol ", n, kw, 2));
+    tm_vext.file_id_context = slot;
+    if (tm_vext.display_on && tm_vext.dpy != nullptr) tm_display_picture_area(slot, a, b);
+    fu_pext.disp_pic_area = true;
+    fu_pext.pt_pic_area1 = a;
+    fu_pext.pt_pic_area2 = b;
+    return;
   }
   if (tm_vext.display_on && tm_vext.dpy != nullptr) tm_display_picture_all(slot);
   tm_vext.file_id_context = slot;

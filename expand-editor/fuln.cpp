@@ -124,13 +124,9 @@ bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
 }
 
-// An entry with a plain handler, one whose handler this build does not have
-// (it answers with the refusal of a command not available), one with an
-// extra test.
+// An entry with a plain handler, one with an extra test.
 #define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
-#define TODO(W1, EXACT, W2, W3, CANON, NK) \
-  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
 #define CMDT(W1, W2, T, H, CANON, NK) \
   { W1, 0, W2, nullptr, T, H, nullptr, CANON, NK }
 
@@ -169,7 +165,7 @@ const tm_command_t fu_commands[] = {
     CMD("DISP", 0, nullptr, nullptr, fu_display_cmd, "DISplay", 1),
     // C
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
+    CMD("CHA", 0, "PRO", "SWI", fu_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
     CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
     // E to H
     CMD("GEN", 0, "DAT", nullptr, fu_generate_data_cmd_h, "GENerate DATa", 2),
@@ -197,13 +193,13 @@ const tm_command_t fu_commands[] = {
     CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
     // S
     CMD("SEA", 0, nullptr, nullptr, fu_search_cmd, "SEArch", 1),
-    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
+    CMD("SEL", 0, "ARE", nullptr, fu_select_area_cmd, "SELect AREa", 2),
     CMD("SEL", 0, "OBJ", nullptr, fu_select_object_cmd, "SELect OBJect", 2),
     CMD("SEL", 0, "PIN", nullptr, fu_select_pin_cmd, "SELect PIN", 2),
-    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    CMD("SEL", 0, "PRO", nullptr, fu_select_prop_cmd, "SELect PROperty", 2),
     CMD("SEN", 0, nullptr, nullptr, fu_send_cmd, "SENd", 1),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    CMD("SHO", 0, "LIN", nullptr, fu_show_link_cmd, "SHOw LINk", 2),
     CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
     CMDT("SNA", nullptr, second_begins_with_o, fu_snap_cmd, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
@@ -215,7 +211,7 @@ const tm_command_t fu_commands[] = {
     CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),
     CMDT("TRANS", nullptr, second_begins_with_o, fu_transcript_cmd, "TRANScript", 1),
     CMD("UNS", 0, "AL", nullptr, fu_unselect_all_cmd, "UNSelect ALL", 2),
-    TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
+    CMD("UNS", 0, "AR", nullptr, fu_unselect_area_cmd, "UNSelect AREa", 2),
     // V to Z
     CMD("VIE", 0, "AL", nullptr, fu_view_all_cmd, "VIEw ALL", 2),
     CMD("VIE", 0, "AR", nullptr, fu_view_area_cmd, "VIEw AREa", 2),
@@ -223,7 +219,6 @@ const tm_command_t fu_commands[] = {
     CMD("VIE", 0, "SHE", nullptr, fu_view_sheet_cmd, "VIEw SHEet", 2),
     CMD("VIE", 0, "UP", nullptr, fu_view_up_cmd, "VIEw UP", 2),
 };
-#undef TODO
 #undef CMDT
 #undef CMD
 

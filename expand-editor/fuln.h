@@ -31,6 +31,8 @@ void fu_update_basept_edit_cmd();
 void fu_display_picture_all(uint8_t file_index);
 void fu_display_picture_area(uint8_t file_index, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2,
                              INTEGER32 y2);
+// The first component of a symbol file, 0 when it has none.
+INTEGER16 fu_first_comp(tm_file_index_t f);
 // Redraws the page that is current (CONTEXT when numpage is not 0).
 void fu_update_current_page();
 
@@ -84,6 +86,19 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// ---- Area selection (fu_select.cpp) ----
+// Select or clear the objects of kind `ftype` ('1' all .. '7' first) that
+// the rectangle of two opposite corners meets in the sheet of a file slot.
+void fu_select_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_pointreal_t ptaux2,
+                    bool* select_ok);
+void fu_unselect_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_pointreal_t ptaux2,
+                      bool* unselect_ok);
+void fu_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_unselect_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// ---- Property switches and links (fu_propsw.cpp) ----
+void fu_change_prop_switches_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // ---- Status listings (fu_status.cpp) ----
 void fu_status_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

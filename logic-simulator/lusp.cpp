@@ -28,10 +28,13 @@ void finalize();
 void lusp_root(int argc, char** argv);
 void dk_set_result_layout();
 void dk_update_darea_edit();
+void dk_update_darea_context();
 void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
 bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
+bool dk_exec_wait();
+void dk_exec_at_base_point();
 void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -43,6 +46,19 @@ void dk_cursor_up_4st(INTEGER16*, tm_string_record_t*);
 void dk_cursor_left_4st(INTEGER16*, tm_string_record_t*);
 void dk_cursor_down_4st(INTEGER16*, tm_string_record_t*);
 void dk_cursor_right_4st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_up_5st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_left_5st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_down_5st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_right_5st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_up_20st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_left_20st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_down_20st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_right_20st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_up_80st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_left_80st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_down_80st(INTEGER16*, tm_string_record_t*);
+void dk_vptranslate_right_80st(INTEGER16*, tm_string_record_t*);
+void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
@@ -220,18 +236,6 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
 }
 
-// STAtus NET name: the net's state (a line "net state").
-void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 3) return tm_interp_refuse_count("STAtus NET", 2, n, kw);
-  fu_net_record_t* net = nullptr;
-  if (dk_find_net(&kw[2], &net) == 0 || net == nullptr)
-    return refuse("# STAtus NET ", n, kw, 2, "# !! Error : NET not found ");
-  char t[2];
-  dk_state_to_statechar(static_cast<char>(net->net.cur_state.state), t);
-  tm_interp_show(("# " + word(kw[2]) + " " + std::string(t, 2)).c_str());
-}
-
 void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (*nk != 1) return tm_interp_refuse_count("BYE", 1, *nk, kw);
   tm_iext.end_flag = true;
@@ -277,6 +281,18 @@ const tm_command_t dk_commands[] = {
     CMD("$CL4", 4, nullptr, nullptr, dk_cursor_left_4st, "$CL4", 1),
     CMD("$CD4", 4, nullptr, nullptr, dk_cursor_down_4st, "$CD4", 1),
     CMD("$CR4", 4, nullptr, nullptr, dk_cursor_right_4st, "$CR4", 1),
+    CMD("$VPTU5", 6, nullptr, nullptr, dk_vptranslate_up_5st, "$VPTU5", 1),
+    CMD("$VPTL5", 6, nullptr, nullptr, dk_vptranslate_left_5st, "$VPTL5", 1),
+    CMD("$VPTD5", 6, nullptr, nullptr, dk_vptranslate_down_5st, "$VPTD5", 1),
+    CMD("$VPTR5", 6, nullptr, nullptr, dk_vptranslate_right_5st, "$VPTR5", 1),
+    CMD("$VPTU20", 7, nullptr, nullptr, dk_vptranslate_up_20st, "$VPTU20", 1),
+    CMD("$VPTL20", 7, nullptr, nullptr, dk_vptranslate_left_20st, "$VPTL20", 1),
+    CMD("$VPTD20", 7, nullptr, nullptr, dk_vptranslate_down_20st, "$VPTD20", 1),
+    CMD("$VPTR20", 7, nullptr, nullptr, dk_vptranslate_right_20st, "$VPTR20", 1),
+    CMD("$VPTU80", 7, nullptr, nullptr, dk_vptranslate_up_80st, "$VPTU80", 1),
+    CMD("$VPTL80", 7, nullptr, nullptr, dk_vptranslate_left_80st, "$VPTL80", 1),
+    CMD("$VPTD80", 7, nullptr, nullptr, dk_vptranslate_down_80st, "$VPTD80", 1),
+    CMD("$VPTR80", 7, nullptr, nullptr, dk_vptranslate_right_80st, "$VPTR80", 1),
     CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
     TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
@@ -300,7 +316,7 @@ const tm_command_t dk_commands[] = {
     CMD("HIST", 0, nullptr, nullptr, dk_history_cmd, "HISTory", 1),
     CMDT("LIST", "OBJ", list_obj_test, "LIST OBJ", 2),
     CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
-    TODO("MARK", 4, "RECT", nullptr, "MARK RECtangle", 2),
+    CMD("MARK", 4, "RECT", nullptr, dk_mark_rectangle_cmd, "MARK RECtangle", 2),
     CMD("MARK", 4, nullptr, nullptr, dk_mark_cmd, "MARK", 1),
     CMD("MOV", 0, "SIG", nullptr, dk_move_signal_cmd, "MOVe SIGnal", 2),
     CMD("POP", 0, nullptr, nullptr, dk_pop_cmd, "POP", 1),
@@ -332,9 +348,9 @@ const tm_command_t dk_commands[] = {
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
-    TODO("STA", 0, "OBJ", nullptr, "STAtus OBJect", 2),
+    CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
     CMD("STA", 0, "PROB", nullptr, dk_status_probe_cmd, "STAtus PRObe", 2),
-    TODO("STA", 0, "PROP", nullptr, "STAtus PROperty", 2),
+    CMD("STA", 0, "PROP", nullptr, dk_status_prop_cmd, "STAtus PROperty", 2),
     CMD("SWI", 0, "LIS", nullptr, dk_switche_list_cmd, "SWItche LISt", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
@@ -379,10 +395,13 @@ const tm_interp_program_t dk_program = {
     "/lusp/help/list_commands",
     "/lusp/help/dk_1_",
     nullptr,
-    nullptr,
+    tm_motif_ctrl_a_waiting,
     sync_display,
     nullptr,
-    nullptr,
+    dk_exec_at_base_point,
+    false,
+    false,
+    dk_exec_wait,
 };
 
 // The run loop looks for Ctrl+S and Ctrl+B among the queued events: every
@@ -635,6 +654,7 @@ void initialize() {
   tm_vext.display_on = true;
   dk_set_result_layout();
   dk_result_page_hook = dk_update_darea_edit;
+  dk_context_page_hook = dk_update_darea_context;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);

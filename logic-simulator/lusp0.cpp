@@ -17,6 +17,27 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 
 void dk_expand_cmd(tm_string_record_t* loc_str_cmd);
 
+// While a co-process prints nothing the program keeps looking at the keys:
+// Ctrl+A or Ctrl+S ends the co-process (its further output is not read),
+// Ctrl+B tells that the program waits for it.
+bool dk_exec_wait() {
+  if (tm_vext.dpy == nullptr) return false;
+  XFlush(tm_vext.dpy);
+  if (XEventsQueued(tm_vext.dpy, QueuedAfterReading) == 0) return false;
+  if (tm_find_event(KeyPress, 'a', ControlMask) || tm_find_event(KeyPress, 's', ControlMask)) {
+    tm_interp_show("# !! Exec BREAKED Request : the command's output is not read further ");
+    return true;
+  }
+  if (tm_find_event(KeyPress, 'b', ControlMask))
+    tm_interp_show("# !! Exec STATUS : waiting for the command's output ");
+  return false;
+}
+
+// Co-process lines act at the base point.
+void dk_exec_at_base_point() {
+  tm_vext.obj_pos = tm_vext.base_point;
+}
+
 namespace {
 
 void run_line(const char* text) {
@@ -141,6 +162,16 @@ void drawing_area_callback_input(Widget w, XtPointer, XEvent* event, char*) {
         tm_string_record_t* tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
                                          tm_vext.action_aa};
         run_binding(tables[mod][k]);
+        break;
+      }
+      // Page Up and Page Down start the menu and key scripts, whose
+      // printed lines run as commands.
+      if (press && (sym == XK_Prior || sym == XK_Next)) {
+        xdelayms(80);
+        XFlush(tm_vext.dpy);
+        char text[16];
+        snprintf(text, sizeof text, "%s", sym == XK_Prior ? "luspMenuDB" : "luspKeysDB");
+        tm_interp_exec_cmd(text);
         break;
       }
       if (sym >= XK_F1 && sym <= XK_F12) {

@@ -2,6 +2,7 @@
 // (FORGet, PROBe, STAtus PRObe, STAtus BREak), move simulated time (UPDAte,
 // REGENerate, RESet SIM TIMe, HISTory), tune timing and spikes (TIMing,
 // SPIke) and save and restore the simulation state.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -182,11 +183,15 @@ void dk_forget_cmd(INTEGER16* nk, tm_string_record_t* kw) {
         break;
       }
       case fk_probe: {
-        // The probe's label on the sheet goes with the sheet viewing; the
-        // entry itself is removed here.
+        // The label goes from the net of that id on the sheet of the
+        // current level; a probe placed on another sheet of the hierarchy
+        // leaves that sheet's net as it is.
         dk_probe_signal_rec_t* p = nullptr;
-        if ((found = dk_find_net_probe(&kw[i], &p) != 0 && p != nullptr))
+        if ((found = dk_find_net_probe(&kw[i], &p) != 0 && p != nullptr)) {
           unlink_ends(p, &dk_ext.start_probe_signal, &dk_ext.last_probe_signal);
+          if (p->net != nullptr)
+            dk_probe_unlabel(dk_level_file(dk_ext.file_level_cur), p->net->object_id);
+        }
         break;
       }
       case fk_break: {
@@ -227,11 +232,42 @@ void dk_probe_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   if (n == 2 && tm_vext.numpage != 1)
     return refuse("# PROBe ", n, kw, 1, "# !! Error :  Invalid window ? ");
-  if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32)
+  const tm_file_index_t fi = tm_vext.file_id_context;
+  if (fi < 1 || fi > 32)
     return refuse("# PROBe ", n, kw, 1, "# !! Error :  No sheet in Context window ? ");
-  // A sheet on the CONTEXT page comes with the sheet viewing, which this
-  // build does not have yet.
-  refuse("# PROBe ", n, kw, 1, "# !! Error :  No level sheet VALID for PROBE ? ");
+  tm_pointreal_t p = {0, 0};
+  if (n == 2) {
+    if (!cursor_point("# PROBe ", n, kw, &p)) return;
+  } else {
+    tm_pointreal_t given = {0, 0};
+    bool ex = false, ey = false, inside = false;
+    tm_string_to_real(&kw[2], &given.x, &ex);
+    tm_string_to_real(&kw[3], &given.y, &ey);
+    tm_round_snap(given, &p);
+    if (!ex && !ey) tm_check_point_inpage(fi, p, &inside);
+    if (!inside) {
+      tm_string_record_t xs, ys;
+      tm_real_to_string(p.x, &xs);
+      tm_real_to_string(p.y, &ys);
+      tm_interp_show(("# PROBe " + word(kw[1]) + " " + word(xs) + " " + word(ys) + " ").c_str());
+      return tm_interp_show("# !! Error : Invalid point (outside of page ...)  ? ");
+    }
+  }
+  picked_net pk;
+  if (!pick_net_at(p, "# PROBe ", n, kw, "PROBE", false, &pk)) return;
+  dk_probe_label(fi, pk.net_id, pk.at_id, kw[1]);
+  auto* probe = keep_record<dk_probe_signal_rec_t>();
+  probe->net = pk.net;
+  probe->probe_name = kw[1];
+  probe->cur_sim_path = dk_ext.cur_sim_path;
+  probe->previous = dk_ext.last_probe_signal;
+  if (dk_ext.last_probe_signal != nullptr)
+    dk_ext.last_probe_signal->next = probe;
+  else
+    dk_ext.start_probe_signal = probe;
+  dk_ext.last_probe_signal = probe;
+  tm_interp_echo(" PROBe ", n, kw, 1);
+  update_context_page();
 }
 
 namespace {
@@ -771,4 +807,400 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   close_state();
   tm_interp_echo(" RESTore STAte ", n, kw, 2);
+}
+
+// ---------------------------------------------------------------------------
+// STAtus NET, STAtus OBJect, STAtus PROperty: what is selected on the sheet
+// of the CONTEXT page, and the flat records it stands for.
+
+namespace {
+
+// The word count and the sheet on the CONTEXT page.
+bool context_status_checks(const char* head, INTEGER16 n, tm_string_record_t* kw, INTEGER16 most) {
+  if (n < 2 || n > most) {
+    refuse(head, n, kw, 2, nb_par_invalid);
+    return false;
+  }
+  if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32) {
+    refuse(head, n, kw, 2, "# !! No Sheet available in Context Window ?  ");
+    return false;
+  }
+  return true;
+}
+
+std::string handle_line(INTEGER16 id, const std::string& type) {
+  return "#  OBJect : Handle = " + std::to_string(id) + type;
+}
+
+bool live_id(tm_file_index_t fi, INTEGER16 id, INTEGER16 highest) {
+  return id >= 1 && id <= highest && !tm_object_deleted(fi, id, status);
+}
+
+bool selected_id(tm_file_index_t fi, INTEGER16 id) {
+  bool on = false;
+  tm_inq_object_selected(fi, id, &on, status);
+  return on;
+}
+
+// The children of an object, first to last, while their ids are valid.
+template <class F>
+void each_child(tm_file_index_t fi, INTEGER16 father, INTEGER16 highest, F fn) {
+  if (father < 1 || father > highest) return;
+  INTEGER16 c = tm_object_at(fi, father, status)->child1;
+  for (int guard = 0; c >= 1 && c <= highest && guard <= highest; ++guard) {
+    const INTEGER16 next = tm_object_at(fi, c, status)->following;
+    if (!tm_object_deleted(fi, c, status)) fn(c);
+    if (next == c) break;
+    c = next;
+  }
+}
+
+// The live pins of a symbol (children of its pin family).
+template <class F>
+void each_symbol_pin(tm_file_index_t fi, INTEGER16 sym, INTEGER16 highest, F fn) {
+  INTEGER16 body = 0, pinfam = 0, first = 0;
+  kv_inq_symbol_child_id(fi, sym, &body, &pinfam, &first, status);
+  each_child(fi, pinfam, highest, [&](INTEGER16 c) {
+    if (tm_object_at(fi, c, status)->object_type == tm_type_pin) fn(c);
+  });
+}
+
+// The flat net of a sheet net: its name and record (none when absent).
+fu_net_record_t* flat_net_of(INTEGER16 net_id, std::string* name) {
+  *name = word(dk_ext.cur_sim_path) + "N_" + std::to_string(net_id);
+  tm_string_record_t w = {};
+  const size_t len = name->size() < tm_string_max_len ? name->size() : tm_string_max_len;
+  memcpy(w.char_, name->data(), len);
+  w.len = static_cast<INTEGER32>(len);
+  fu_net_record_t* net = nullptr;
+  if (dk_find_net_path(&w, &net) == 0) return nullptr;
+  return net;
+}
+
+// The value of property `name` in a property family (or an object whose
+// children are properties), "" when absent.
+bool property_value(tm_file_index_t fi, INTEGER16 fam, INTEGER16 highest, const char* name,
+                    std::string* value) {
+  bool found = false;
+  each_child(fi, fam, highest, [&](INTEGER16 c) {
+    if (found) return;
+    tm_object_gene_rec_t* g = tm_object_at(fi, c, status);
+    if (g->object_type != tm_type_property_2d) return;
+    auto* p = reinterpret_cast<tm_object_property_rec_t*>(g);
+    const std::string pn(p->name.char_, static_cast<size_t>(p->name.len > 0 ? p->name.len : 0));
+    if (pn.size() != strlen(name)) return;
+    for (size_t i = 0; i < pn.size(); ++i)
+      if (tm_upper_case(pn[i]) != name[i]) return;
+    tm_string_record_t v;
+    tm_value_string(&p->nvalue, &v);
+    *value = word(v);
+    found = true;
+  });
+  return found;
+}
+
+// The property family of a net, a frame or a symbol body (0 when none).
+INTEGER16 property_family(tm_file_index_t fi, INTEGER16 id) {
+  INTEGER16 g = 0, pf = 0;
+  kv_inq_graphics_property_id(fi, id, &g, &pf, status);
+  return pf;
+}
+
+// The instance name: INST of the instance's body-property family, else of
+// its symbol's body.
+std::string instance_name(tm_file_index_t fi, INTEGER16 inst, INTEGER16 highest) {
+  INTEGER16 bpf = 0, pinfam = 0;
+  kv_inq_inst_child_id(fi, inst, &bpf, &pinfam, status);
+  std::string v;
+  if (property_value(fi, bpf, highest, "INST", &v)) return v;
+  const INTEGER16 sym =
+      reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, inst, status))->symbol;
+  if (live_id(fi, sym, highest)) {
+    INTEGER16 body = 0, spf = 0, first = 0;
+    kv_inq_symbol_child_id(fi, sym, &body, &spf, &first, status);
+    if (body >= 1 && body <= highest &&
+        property_value(fi, property_family(fi, body), highest, "INST", &v))
+      return v;
+  }
+  return "??";
+}
+
+std::string delay_text(const fu_array_3int_t& t) {
+  std::string out;
+  for (int k = 0; k < 3; ++k) {
+    tm_string_record_t s;
+    tm_shortreal_to_string(static_cast<float>(t[k]) * fu_sext.time_step, &s);
+    out += word(s) + " ";
+  }
+  return out;
+}
+
+}  // namespace
+
+void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  const char* head = "# STAtus NET ";
+  if (!context_status_checks(head, n, kw, 3)) return;
+  const INTEGER16 level = dk_ext.file_level_cur;
+  if (level < 1 || level > dk_max_file_level)
+    return refuse(head, n, kw, 2, "# !! Error :  No level sheet VALID for STAtus NET ? ");
+  const tm_file_index_t fi = tm_vext.file_id_context;
+  if (dk_level_file(level) != fi)
+    return refuse(head, n, kw, 2, "# !! Error :  No sheet VALID for STAtus NET ? ");
+  const INTEGER16 highest = tm_header_id_max(fi, status);
+  bool any = false;
+  INTEGER16 fam = 0, net = 0;
+  kv_inq_first_net_id(fi, &fam, &net, status);
+  for (; net >= 1 && net <= highest; kv_inq_next_net_id(fi, &net, status)) {
+    if (!live_id(fi, net, highest)) continue;
+    bool reported = false;
+    INTEGER16 graphics = 0, pf = 0;
+    kv_inq_graphics_property_id(fi, net, &graphics, &pf, status);
+    each_child(fi, graphics, highest, [&](INTEGER16 seg) {
+      tm_object_gene_rec_t* g = tm_object_at(fi, seg, status);
+      if (g->object_type != tm_type_segment) return;
+      auto* s = reinterpret_cast<tm_object_segment_rec_t*>(g);
+      std::string line;
+      const INTEGER16 ends[2] = {s->vertex1, s->vertex2};
+      for (int e = 0; e < 2; ++e) {
+        const INTEGER16 v = ends[e];
+        if (v < 1 || v > highest || !selected_id(fi, v)) continue;
+        const bool pin = tm_object_at(fi, v, status)->object_type == tm_type_pinpropfam;
+        line += std::string(e == 0 ? " VERTEX1" : " VERTEX2") + (pin ? "_P: " : "  : ") +
+                std::to_string(v) + " ; ";
+      }
+      if (line.empty()) return;
+      if (!reported) tm_interp_show(handle_line(net, " ;  type = NET  ").c_str());
+      reported = true;
+      tm_interp_show(("# SEGMENT: " + std::to_string(seg) + " ; " + line).c_str());
+    });
+    if (!reported) continue;
+    any = true;
+    std::string name;
+    const fu_net_record_t* flat = flat_net_of(net, &name);
+    if (flat == nullptr) {
+      refuse(head, n, kw, 2, "# !! Error : NET not Found in expand file ? ");
+      return show_value("# !! net_name : ", name);
+    }
+    show_value("# Net_sim_path: ", fu_text(flat->sim_path));
+  }
+  if (!any) return refuse(head, 2, kw, 2, "# !! Error : No NET selected ? ");
+  tm_interp_show(" STAtus NET ");
+}
+
+void dk_status_object_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  const char* head = "# STAtus OBJect ";
+  if (!context_status_checks(head, n, kw, 3)) return;
+  const tm_file_index_t fi = tm_vext.file_id_context;
+  const INTEGER16 highest = tm_header_id_max(fi, status);
+  tm_interp_echo(head, n, kw, 2);
+  show_value("# Current_sim_path: ", word(dk_ext.cur_sim_path));
+  const std::string tail = n == 3 ? word(kw[2]) + " " : "";
+  if (n == 3) {
+    const tm_string_record_t& w = kw[2];
+    for (int i = 2; i < w.len; ++i) {
+      if (w.char_[i] >= '0' && w.char_[i] <= '9') continue;
+      quoted_echo("# STAtus OBJect  ", n, kw, 2);
+      return tm_interp_show("# !! Error :  3rd  parameter incorrect ? ");
+    }
+    INTEGER32 id = 0;
+    bool error = false;
+    tm_string_to_int32(&w, &id, &error);
+    if (error || id < 1 || id > highest) {
+      quoted_echo("# STAtus OBJect  ", n, kw, 2);
+      return tm_interp_show("# !! Error :  3rd  parameter incorrect ( object handle Invalid ) ? ");
+    }
+    tm_object_gene_rec_t* g = tm_object_at(fi, static_cast<INTEGER16>(id), status);
+    tm_interp_show(handle_line(static_cast<INTEGER16>(id),
+                               std::string(" ;  type = ") + tm_type_name(g->object_type) + " ")
+                       .c_str());
+    for (int guard = 0; g->father >= 1 && g->father <= highest && guard <= highest; ++guard) {
+      const INTEGER16 f = g->father;
+      g = tm_object_at(fi, f, status);
+      const INTEGER16 t = g->object_type;
+      if (t == tm_type_pin || t == tm_type_symbol || t == tm_type_instance || t == tm_type_frame ||
+          t == tm_type_net || t == tm_type_pinpropfam)
+        tm_interp_show(handle_line(f, std::string(" ;  type = ") + tm_type_name(t) + " ").c_str());
+    }
+    return tm_interp_show((" STAtus OBJect " + tail).c_str());
+  }
+  bool any = false;
+  INTEGER16 fam = 0, id = 0;
+  if (dk_ext.smash_done) {
+    kv_inq_first_symbol_id(fi, &fam, &id, status);
+    for (; id >= 1 && id <= highest; kv_inq_next_symbol_id(fi, &id, status)) {
+      if (!live_id(fi, id, highest)) continue;
+      if (selected_id(fi, id)) {
+        any = true;
+        tm_interp_show(handle_line(id, " ;  type = SYMBOL  ").c_str());
+      }
+      each_symbol_pin(fi, id, highest, [&](INTEGER16 pin) {
+        if (!selected_id(fi, pin)) return;
+        any = true;
+        tm_interp_show(handle_line(pin, " ;  type = PIN (of symbol) ").c_str());
+      });
+    }
+  }
+  kv_inq_first_inst_id(fi, &fam, &id, status);
+  for (; id >= 1 && id <= highest; kv_inq_next_inst_id(fi, &id, status)) {
+    if (!live_id(fi, id, highest)) continue;
+    const INTEGER16 sym =
+        reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, id, status))->symbol;
+    if (sym < 1 || sym > highest) {
+      tm_debug(" STATUS_OBJ_CMD  : symbol_id : %d\n", sym);
+      tm_set_status(tm_code_object_id_invalid, status);
+    }
+    const auto instance_lines = [&]() {
+      tm_interp_show(handle_line(id, " ;  type = INSTANCE  ").c_str());
+      tm_interp_show(handle_line(sym, " ;  type = SYMBOL  ").c_str());
+      const auto* s = reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(fi, sym, status));
+      show_value("# path = ", word(s->path));
+    };
+    bool reported = false;
+    const std::string iname = instance_name(fi, id, highest);
+    if (selected_id(fi, id)) {
+      any = reported = true;
+      instance_lines();
+      show_value("# Instance_sim_path : ", word(dk_ext.cur_sim_path) + iname);
+    }
+    INTEGER16 pin = 0, ppf = 0;
+    kv_inq_inst_first_pin_id(fi, id, &pin, &ppf, status);
+    for (; pin >= 1 && pin <= highest && ppf >= 1 && ppf <= highest;
+         kv_inq_inst_next_pin_id(fi, &pin, &ppf, status)) {
+      if (!live_id(fi, ppf, highest) || !selected_id(fi, ppf)) continue;
+      any = true;
+      if (!reported) instance_lines();
+      reported = true;
+      tm_interp_show(handle_line(ppf, " ;  type = PIN (of instance) ").c_str());
+      std::string pname;
+      if (!property_value(fi, pin, highest, "PIN", &pname) &&
+          !property_value(fi, ppf, highest, "PIN", &pname))
+        pname = "??";
+      tm_string_record_t in = {}, pn = {};
+      in.len = static_cast<INTEGER32>(std::min<size_t>(iname.size(), tm_string_max_len));
+      memcpy(in.char_, iname.data(), static_cast<size_t>(in.len));
+      pn.len = static_cast<INTEGER32>(std::min<size_t>(pname.size(), tm_string_max_len));
+      memcpy(pn.char_, pname.data(), static_cast<size_t>(pn.len));
+      fu_pin_record_t* flat = nullptr;
+      if (dk_find_pin_rel(&in, &pn, &flat) != 0 && flat != nullptr) {
+        tm_interp_show(("#    \"RISE\" = " + delay_text(flat->rise)).c_str());
+        tm_interp_show(("#    \"FALL\" = " + delay_text(flat->fall)).c_str());
+      }
+    }
+  }
+  kv_inq_first_net_id(fi, &fam, &id, status);
+  for (; id >= 1 && id <= highest; kv_inq_next_net_id(fi, &id, status)) {
+    if (!live_id(fi, id, highest) || !selected_id(fi, id)) continue;
+    std::string name;
+    const fu_net_record_t* flat = flat_net_of(id, &name);
+    if (flat == nullptr) {
+      refuse("# STATUS OBJect ", n, kw, 2, "# !! Error :  No NET Found in expand file ? ");
+      return show_value("# Net_name : ", name);
+    }
+    any = true;
+    show_value("# Net_sim_path: ", fu_text(flat->sim_path));
+    tm_interp_show(handle_line(id, " ;  type = NET  ").c_str());
+  }
+  kv_inq_first_frame_id(fi, &fam, &id, status);
+  for (; id >= 1 && id <= highest; kv_inq_next_frame_id(fi, &id, status)) {
+    if (!live_id(fi, id, highest) || !selected_id(fi, id)) continue;
+    any = true;
+    tm_interp_show(handle_line(id, " ;  type = FRAME  ").c_str());
+  }
+  if (!any) return refuse(head, n, kw, 2, "# !! Error : No Valid Object selected ? ");
+  tm_interp_show((" STAtus OBJect " + tail).c_str());
+}
+
+void dk_status_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  const char* head = "# STAtus PROperty ";
+  if (!context_status_checks(head, n, kw, 2)) return;
+  const tm_file_index_t fi = tm_vext.file_id_context;
+  const INTEGER16 highest = tm_header_id_max(fi, status);
+  bool any = false;
+  // The selected properties among the children of `fam`, each after the
+  // owner's header lines (printed once, by `header`).
+  const auto props = [&](INTEGER16 fam, const std::string& head_text, const char* owner,
+                         const char* sep, const auto& header) {
+    each_child(fi, fam, highest, [&](INTEGER16 c) {
+      tm_object_gene_rec_t* g = tm_object_at(fi, c, status);
+      if (g->object_type != tm_type_property_2d || !selected_id(fi, c)) return;
+      auto* p = reinterpret_cast<tm_object_property_rec_t*>(g);
+      header();
+      any = true;
+      tm_string_record_t v;
+      tm_value_string(&p->nvalue, &v);
+      const std::string name(p->name.char_, static_cast<size_t>(p->name.len > 0 ? p->name.len : 0));
+      tm_interp_show((head_text + owner + (p->fixed ? "  Fixed " : "NOFixed ") +
+                      (p->visible ? "  Visible " : "NOVisible ") + "\"" + name + sep + word(v) +
+                      "\" ")
+                         .c_str());
+    });
+  };
+  INTEGER16 fam = 0, id = 0;
+  kv_inq_first_inst_id(fi, &fam, &id, status);
+  for (; id >= 1 && id <= highest; kv_inq_next_inst_id(fi, &id, status)) {
+    if (!live_id(fi, id, highest)) continue;
+    const INTEGER16 sym =
+        reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(fi, id, status))->symbol;
+    if (sym < 1 || sym > highest) {
+      tm_debug(" STATUS_PROP_CMD  : symbol_id : %d\n", sym);
+      tm_set_status(tm_code_object_id_invalid, status);
+    }
+    std::string path;
+    if (!tm_object_deleted(fi, sym, status))
+      path = word(reinterpret_cast<tm_object_symbol_rec_t*>(tm_object_at(fi, sym, status))->path);
+    bool inst_head = false, sym_head = false;
+    const auto inst_header = [&]() {
+      if (inst_head) return;
+      inst_head = true;
+      tm_interp_show(("# I_" + std::to_string(id) + " INSTANCE : \"" + path + "\" ").c_str());
+    };
+    const auto sym_header = [&](const char* text) {
+      return [&, text]() {
+        inst_header();
+        if (sym_head) return;
+        sym_head = true;
+        tm_interp_show(("# S_" + std::to_string(sym) + text).c_str());
+      };
+    };
+    const std::string s_head = "# S_" + std::to_string(sym);
+    if (!tm_object_deleted(fi, sym, status)) {
+      INTEGER16 body = 0, spf = 0, first = 0;
+      kv_inq_symbol_child_id(fi, sym, &body, &spf, &first, status);
+      if (body >= 1 && body <= highest)
+        props(property_family(fi, body), s_head, " S_BODY ", "\"  \"", sym_header(" SYMBOL  : "));
+      each_symbol_pin(fi, sym, highest, [&](INTEGER16 pin) {
+        props(pin, "# P_" + std::to_string(pin), " PIN ", "\"    \"", sym_header(" SYMBOL : "));
+      });
+    }
+    INTEGER16 bpf = 0, pinfam = 0;
+    kv_inq_inst_child_id(fi, id, &bpf, &pinfam, status);
+    props(bpf, "# I_" + std::to_string(id), " I_BODY ", "\"  \"", inst_header);
+    INTEGER16 pin = 0, ppf = 0;
+    kv_inq_inst_first_pin_id(fi, id, &pin, &ppf, status);
+    for (; pin >= 1 && pin <= highest && ppf >= 1 && ppf <= highest;
+         kv_inq_inst_next_pin_id(fi, &pin, &ppf, status))
+      if (live_id(fi, ppf, highest))
+        props(ppf, "# P_" + std::to_string(ppf), " PIN ", "\"  \"", inst_header);
+  }
+  const auto owners = [&](auto first, auto next, const char* letter, const char* kind) {
+    INTEGER16 f = 0, o = 0;
+    first(fi, &f, &o, status);
+    for (; o >= 1 && o <= highest; next(fi, &o, status)) {
+      if (!live_id(fi, o, highest)) continue;
+      const std::string h = std::string("# ") + letter + std::to_string(o);
+      bool done = false;
+      props(property_family(fi, o), h, (std::string(" ") + kind + " ").c_str(), "\"  \"", [&]() {
+        if (!done) tm_interp_show((h + " " + kind + " : ").c_str());
+        done = true;
+      });
+    }
+  };
+  owners(kv_inq_first_net_id, kv_inq_next_net_id, "N_", "NET");
+  owners(kv_inq_first_frame_id, kv_inq_next_frame_id, "F_", "FRAME");
+  tm_interp_show("# Status of Fixed properties ONLY if selected after SMASH ");
+  if (!any) return refuse(head, n, kw, 2, "# !! Warning : Nothing Valid Selected  ? ");
+  tm_interp_show(" STAtus PROperty ");
 }

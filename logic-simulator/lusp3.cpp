@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dk_engine.h"
+#include "tm_geometry.h"
 #include "lusp_cmd.h"
 
 using namespace dkc;
@@ -12,6 +13,7 @@ using namespace dkc;
 FILE* dk_wli = nullptr;
 
 void (*dk_result_page_hook)() = nullptr;
+void (*dk_context_page_hook)() = nullptr;
 
 namespace dkc {
 
@@ -72,13 +74,147 @@ void update_result_page() {
   if (dk_result_page_hook != nullptr) dk_result_page_hook();
 }
 
+void update_context_page() {
+  if (dk_context_page_hook != nullptr) dk_context_page_hook();
+}
+
 std::string fu_text(INTEGER32 string_index) {
   tm_string_record_t s;
   fui_copy_string_fu_tm(string_index, &s);
   return word(s);
 }
 
+bool cursor_point(const char* head, INTEGER16 n, tm_string_record_t* kw, tm_pointreal_t* p) {
+  tm_round_snap(tm_vext.obj_pos, p);
+  bool inside = false;
+  tm_check_point_inpage(tm_vext.file_id_context, *p, &inside);
+  if (!inside) refuse(head, n, kw, 1, "# !! Error :  cursor  outside of page ? ");
+  return inside;
+}
+
+bool pick_net_at(tm_pointreal_t p, const char* head, INTEGER16 n, tm_string_record_t* kw,
+                 const char* what, bool quote_name, picked_net* out) {
+  const INTEGER16 level = dk_ext.file_level_cur;
+  if (level < 1 || level > dk_max_file_level) {
+    refuse(head, n, kw, 1,
+           (std::string("# !! Error :  No level sheet VALID for ") + what + " ? ").c_str());
+    return false;
+  }
+  const tm_file_index_t fi = tm_vext.file_id_context;
+  if (dk_level_file(level) != fi) {
+    refuse(head, n, kw, 1,
+           (std::string("# !! Error :  No sheet VALID for ") + what + " ? ").c_str());
+    return false;
+  }
+  STATUS_T st = {};
+  bool found = false;
+  out->net_id = out->at_id = 0;
+  dk_find_verpin_at_pt1(fi, p.x, p.y, &out->net_id, &out->at_id, &found, &st);
+  if (!found || st.all != 0) {
+    refuse(head, n, kw, 1, "# !! Error :  No Vertex Found at point ? ");
+    return false;
+  }
+  const INTEGER16 highest = tm_header_id_max(fi, status);
+  if (out->net_id < 1 || out->net_id > highest) {
+    tm_debug(" DK_PICK_NET : net_id :%d\n", out->net_id);
+    tm_set_status(tm_code_object_id_invalid, status);
+  }
+  tm_object_gene_rec_t* g = tm_object_at(fi, out->net_id, status);
+  if (g->object_type != tm_type_net) {
+    tm_debug(" DK_PICK_NET  : object_type : %15s\n", tm_type_name(g->object_type));
+    tm_set_status(tm_code_object_type_invalid, status);
+  }
+  out->name = word(dk_ext.cur_sim_path) + "N_" + std::to_string(out->net_id);
+  tm_string_record_t name = {};
+  const size_t len = out->name.size() < tm_string_max_len ? out->name.size() : tm_string_max_len;
+  memcpy(name.char_, out->name.data(), len);
+  name.len = static_cast<INTEGER32>(len);
+  out->net = nullptr;
+  if (dk_find_net_path(&name, &out->net) == 0 || out->net == nullptr) {
+    refuse(head, n, kw, 1, "# !! Error :  No NET Found in expand file ? ");
+    if (quote_name) show_value("# Net_name : ", out->name);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace dkc
+
+tm_file_index_t dk_level_file(INTEGER16 level) {
+  if (level < 1 || level > dk_max_file_level) return 0;
+  return static_cast<tm_file_index_t>(dk_ext.arrayof_file[level - 1].file_index);
+}
+
+void dk_find_verpin_at_pt1(tm_file_index_t fi, INTEGER32 x, INTEGER32 y, INTEGER16* net_id,
+                           INTEGER16* vertex_id, bool* found, STATUS_T* st) {
+  *net_id = 0;
+  *vertex_id = 0;
+  *found = false;
+  st->all = tm_operation_ok;
+  if (fi < 1 || fi > 32) {
+    tm_debug(" DK_FIND_VERPIN_AT_PT1  : file_index : %d\n", fi);
+    tm_set_status(tm_code_file_id_invalid, st);
+  }
+  const INTEGER16 highest = tm_header_id_max(fi, st);
+  const auto live = [&](INTEGER16 id) {
+    return id >= 1 && id <= highest && !tm_object_deleted(fi, id, st);
+  };
+  // The answer, when the net is a valid object id.
+  const auto answer = [&](INTEGER16 net, INTEGER16 at) {
+    if (net < 1 || net > highest) return false;
+    if (tm_object_deleted(fi, net, st)) {
+      tm_debug(" DK_FIND_VERPIN_AT_PT1 : net_id deleted: %12d\n", net);
+      tm_set_status(tm_code_object_id_invalid, st);
+    }
+    *net_id = net;
+    *vertex_id = at;
+    *found = true;
+    return true;
+  };
+  INTEGER16 fam = 0, v = 0;
+  kv_inq_first_vertex_id(fi, &fam, &v, st);
+  for (; v >= 1 && v <= highest; kv_inq_next_vertex_id(fi, &v, st)) {
+    if (!live(v)) continue;
+    auto* rec = reinterpret_cast<tm_object_vertex_rec_t*>(tm_object_at(fi, v, st));
+    if (rec->gene.origin.x == x && rec->gene.origin.y == y && answer(rec->net, v)) return;
+  }
+  INTEGER16 inst = 0;
+  kv_inq_first_inst_id(fi, &fam, &inst, st);
+  for (; inst >= 1 && inst <= highest; kv_inq_next_inst_id(fi, &inst, st)) {
+    if (!live(inst)) continue;
+    INTEGER16 pin = 0, ppf = 0;
+    kv_inq_inst_first_pin_id(fi, inst, &pin, &ppf, st);
+    for (; pin >= 1 && pin <= highest && ppf >= 1 && ppf <= highest;
+         kv_inq_inst_next_pin_id(fi, &pin, &ppf, st)) {
+      if (!live(ppf)) continue;
+      tm_pointreal_t at = {0, 0};
+      tm_pin_abs_origin(fi, ppf, &at, st);
+      if (at.x != x || at.y != y) continue;
+      auto* fam_rec = reinterpret_cast<tm_object_pinpropfam_rec_t*>(tm_object_at(fi, ppf, st));
+      if (answer(fam_rec->net, ppf)) return;
+    }
+  }
+  st->all = tm_operation_ok;
+}
+
+void dk_probe_label(tm_file_index_t fi, INTEGER16 net_id, INTEGER16 at_id,
+                    const tm_string_record_t& name) {
+  tm_object_net_rec_t* net = nullptr;
+  tm_net_info_ptr(fi, net_id, &net, status);
+  auto* label = keep_record<tm_display_probe_rec_t>();
+  label->vertex = at_id;
+  label->name = name;
+  net->ptrto_probe = label;
+}
+
+void dk_probe_unlabel(tm_file_index_t fi, INTEGER16 net_id) {
+  if (fi < 1 || fi > 32) return;
+  const INTEGER16 highest = tm_header_id_max(fi, status);
+  if (net_id < 1 || net_id > highest) return;
+  tm_object_gene_rec_t* g = tm_object_at(fi, net_id, status);
+  if (g->object_type != tm_type_net) return;
+  reinterpret_cast<tm_object_net_rec_t*>(g)->ptrto_probe = nullptr;
+}
 
 namespace {
 
@@ -226,13 +362,32 @@ void dk_define_bus_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 
 namespace {
 
-// Picking on the context sheet: the checks up to the sheet shown.
-void pick_refusal(const char* head, INTEGER16 n, tm_string_record_t* kw, const char* what) {
+// Picking on the context sheet: the net under the cursor point becomes a
+// signal named after the flat net (a bus net by its first bit).
+void pick_signal(const char* head, const char* echo, INTEGER16 n, tm_string_record_t* kw,
+                 const char* what, INTEGER16 radix, fu_signal_rec_t** tail) {
   if (tm_vext.numpage != 1) return refuse(head, n, kw, 1, "# !! Error :  Invalid window ? ");
   if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32)
     return refuse(head, n, kw, 1, "# !! Error :  No sheet in Context window ? ");
-  refuse(head, n, kw, 1,
-         (std::string("# !! Error :  No level sheet VALID for ") + what + " ? ").c_str());
+  tm_pointreal_t p = {0, 0};
+  if (!cursor_point(head, n, kw, &p)) return;
+  picked_net pk;
+  if (!pick_net_at(p, head, n, kw, what, true, &pk)) return;
+  const fu_net_record_t* named = pk.net;
+  if (pk.net->net_type == dk_net_bus && pk.net->bus.netind_start >= 1 &&
+      pk.net->bus.netind_start <= fu_sext.max_net_cur)
+    named = fu_ptrto_net_rec(pk.net->bus.netind_start);
+  const std::string name = fu_text(named->name != 0 ? named->name : named->sim_path);
+  fu_net_record_t* rec = recorded_net(pk.net);
+  if (rec == nullptr) {
+    refuse(head, n, kw, 1, "# !! Error :  No NET Found in expand file ? ");
+    return show_value("# Net_name : ", pk.name);
+  }
+  append_to_chain(net_signal(rec, name, radix, true), tail);
+  update_result_page();
+  std::string line = echo;
+  for (int i = 1; i < n; ++i) line += word(kw[i]) + " ";
+  tm_interp_show((line + name + " ").c_str());
 }
 
 // Appends the signals named by words from..n-1 to a chain.
@@ -294,14 +449,14 @@ void dk_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       return refuse("# LIST ", n, kw, 1,
                     "# !! Error:2nd parameter invalid(should be:\"Hex\",\"Bin\",\"Dec\")");
   }
-  if (n == 2) return pick_refusal("# LIST ", n, kw, "LIST");
+  if (n == 2) return pick_signal("# LIST ", " LIST ", n, kw, "LIST", radix, &dk_ext.list_signal);
   name_signals("# LIST ", " LIST ", n, kw, 2, radix, &dk_ext.list_signal);
 }
 
 void dk_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   if (n < 1 || n > 30) return refuse("# TRACe ", n, kw, 1, nb_par_invalid);
-  if (n == 1) return pick_refusal("# TRACe ", n, kw, "TRACe");
+  if (n == 1) return pick_signal("# TRACe ", " TRACe ", n, kw, "TRACe", 1, &dk_ext.trace_signal);
   name_signals("# TRACe ", " TRACe ", n, kw, 1, 1, &dk_ext.trace_signal);
 }
 
@@ -706,6 +861,24 @@ INTEGER32 list_next_time(INTEGER32 t) {
   return next;
 }
 
+// The latest recorded change before t of a signal, raising *prev.
+void prev_of(fu_signal_rec_t* s, INTEGER32 t, INTEGER32* prev) {
+  cursor_to(s, t);
+  const fu_list_state_rec_t* c = s->list_state_cur;
+  if (c != nullptr && c->time >= t) c = c->previous;
+  if (c != nullptr && c->time < t && c->time > *prev) *prev = c->time;
+}
+
+void prev_of_bus(fu_bus_rec_t* bus, INTEGER32 t, INTEGER32* prev, int depth) {
+  if (bus == nullptr || depth > 1000) return;
+  for (fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
+    if (m->sig_bus)
+      prev_of_bus(m->bus, t, prev, depth + 1);
+    else
+      prev_of(m, t, prev);
+  }
+}
+
 // The letters of a signal at the cursor's time: none before its first
 // recorded change.
 std::string letters_of(const fu_signal_rec_t* s, INTEGER32 t) {
@@ -813,6 +986,17 @@ void dk_update_column_list(fu_bus_rec_t* upto) {
 
 INTEGER32 dk_list_get_nextime(INTEGER32 t) {
   return list_next_time(t);
+}
+
+INTEGER32 dk_list_get_prevtime(INTEGER32 t) {
+  INTEGER32 prev = -1;
+  for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
+    if (s->sig_bus)
+      prev_of_bus(s->bus, t, &prev, 0);
+    else
+      prev_of(s, t, &prev);
+  }
+  return prev;
 }
 
 std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t) {

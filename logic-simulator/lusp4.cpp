@@ -303,6 +303,81 @@ void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   mark_result_position();
 }
 
+namespace {
+
+// A design-unit coordinate as typed: hundred-thousandths shown with two decimals.
+std::string unit_text(INTEGER32 v) {
+  tm_string_record_t s;
+  tm_real_to_string(v, &s);
+  return word(s);
+}
+
+}  // namespace
+
+// STUB until the context sheet viewing is merged: its redraw of the
+// CONTEXT page replaces this empty one (weak, so that the real routine
+// wins at link time without an edit here).
+__attribute__((weak)) void dk_update_darea_context() {}
+
+// MARK RECTangle: the first corner of a rectangle that the area commands
+// complete with the pointer.
+void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  const char* head = "# MARK RECtangle ";
+  if (n != 2 && n != 5) return refuse("# MARK RECTangle ", n, kw, 2, nb_par_invalid);
+  STATUS_T st = {};
+  std::string line;
+  if (n == 2) {
+    if (tm_vext.numpage == 1) {
+      line = " MARK RECtangle Context " + unit_text(tm_vext.obj_pos.x) + " " +
+             unit_text(tm_vext.obj_pos.y) + " ";
+    } else if (tm_vext.numpage == 0) {
+      line = " MARK RECtangle Edit " + std::to_string(tm_vext.pixel_pos.x) + " " +
+             std::to_string(tm_vext.pixel_pos.y) + " ";
+    } else {
+      return tm_pixel_pos_action();
+    }
+  } else {
+    const char c = first_upper(kw[2]);
+    if (c != 'R' && c != 'C')
+      return refuse(head, n, kw, 2,
+                    "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
+    if (c == 'R') {
+      tm_vext.numpage = 0;
+      INTEGER32 x = 0, y = 0;
+      bool ex = false, ey = false;
+      tm_string_to_int32(&kw[3], &x, &ex);
+      tm_string_to_int32(&kw[4], &y, &ey);
+      const auto& m = tm_vext.bitmap_size;
+      if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16))
+        return refuse(head, n, kw, 2, "# !! Error : Invalid point  ? ");
+      tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
+      line = " MARK RECtangle Edit " + std::to_string(x) + " " + std::to_string(y) + " ";
+    } else {
+      tm_vext.numpage = 1;
+      if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32)
+        return refuse(head, n, kw, 2, "# !! Error :  No sheet available in context window ? ");
+      tm_pointreal_t p = {0, 0};
+      bool ex = false, ey = false, inside = false;
+      tm_string_to_real(&kw[3], &p.x, &ex);
+      tm_string_to_real(&kw[4], &p.y, &ey);
+      if (!ex && !ey) tm_check_point_inpage(tm_vext.file_id_context, p, &inside);
+      if (!inside)
+        return refuse(head, n, kw, 2, "# !! Error : Invalid point (outside of page ...)  ? ");
+      tm_vext.obj_pos = p;
+      if (tm_vext.dpy != nullptr)
+        tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, &st);
+      line = " MARK RECtangle Context " + unit_text(p.x) + " " + unit_text(p.y) + " ";
+    }
+    if (tm_vext.dpy != nullptr) tm_cursor_set_position(tm_vext.pixel_pos, &st);
+  }
+  tm_vext.pixel_ptr1 = tm_vext.pixel_pos;
+  dk_ext.obj_ptr1 = tm_vext.obj_pos;
+  dk_ext.mark_rect_done = true;
+  tm_vext.display_rectangle_todo = false;
+  tm_interp_show(line.c_str());
+}
+
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   if (n != 2) return refuse("# DISplay ", n, kw, 1, nb_par_invalid);
@@ -311,7 +386,8 @@ void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (a == 'O' && b == 'N') {
     tm_interp_show(" DISplay ON ");
     tm_vext.display_on = true;
-    return dk_update_darea_edit();
+    dk_update_darea_edit();
+    return update_context_page();
   }
   if (a == 'O' && b == 'F') {
     tm_interp_show(" DISplay OFF ");
@@ -396,11 +472,38 @@ void dk_step(char dir, bool four) {
     return dk_update_darea_edit();
   }
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  const float s = four ? 20000.0f : 5000.0f;
-  if (dir == 'U') tm_vext.obj_pos.y -= s;
-  if (dir == 'D') tm_vext.obj_pos.y += s;
-  if (dir == 'L') tm_vext.obj_pos.x -= s;
-  if (dir == 'R') tm_vext.obj_pos.x += s;
+  const INTEGER32 s = four ? 20000 : 5000;
+  tm_pointreal_t p = tm_vext.obj_pos;
+  if (tm_vext.numpage == 1) tm_round_snap(tm_vext.obj_pos, &p);
+  if (dir == 'U') p.y -= s;
+  if (dir == 'D') p.y += s;
+  if (dir == 'L') p.x -= s;
+  if (dir == 'R') p.x += s;
+  tm_vext.obj_pos = p;
+  if (tm_vext.dpy == nullptr) return;
+  STATUS_T st = {};
+  tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, &st);
+  tm_cursor_set_position(tm_vext.pixel_pos, &st);
+}
+
+// $VPTU5 .. $VPTR80: the page in view shows its design-unit rectangle moved
+// by the step, and the cursor point moves with it.
+void dk_view_step(char dir, INTEGER32 step) {
+  const INTEGER32 page = tm_vext.numpage;
+  if (page != 0 && page != 1) return;
+  tm_boundsreal_t& b = tm_vext.curdarea_bounds_part[page];
+  const INTEGER32 dy = dir == 'U' ? step : dir == 'D' ? -step : 0;
+  const INTEGER32 dx = dir == 'L' ? step : dir == 'R' ? -step : 0;
+  tm_vext.obj_pos.x += dx;
+  tm_vext.obj_pos.y += dy;
+  b.xmin += dx;
+  b.xmax += dx;
+  b.ymin += dy;
+  b.ymax += dy;
+  if (page == 1)
+    update_context_page();
+  else
+    dk_update_darea_edit();
 }
 
 #define DK_STEP(NAME, DIR, FOUR)               \
@@ -416,6 +519,24 @@ DK_STEP(dk_cursor_left_4st, 'L', true)
 DK_STEP(dk_cursor_down_4st, 'D', true)
 DK_STEP(dk_cursor_right_4st, 'R', true)
 #undef DK_STEP
+
+#define DK_VIEW_STEP(NAME, DIR, STEP)          \
+  void NAME(INTEGER16*, tm_string_record_t*) { \
+    dk_view_step(DIR, STEP);                   \
+  }
+DK_VIEW_STEP(dk_vptranslate_up_5st, 'U', 25000)
+DK_VIEW_STEP(dk_vptranslate_left_5st, 'L', 25000)
+DK_VIEW_STEP(dk_vptranslate_down_5st, 'D', 25000)
+DK_VIEW_STEP(dk_vptranslate_right_5st, 'R', 25000)
+DK_VIEW_STEP(dk_vptranslate_up_20st, 'U', 100000)
+DK_VIEW_STEP(dk_vptranslate_left_20st, 'L', 100000)
+DK_VIEW_STEP(dk_vptranslate_down_20st, 'D', 100000)
+DK_VIEW_STEP(dk_vptranslate_right_20st, 'R', 100000)
+DK_VIEW_STEP(dk_vptranslate_up_80st, 'U', 400000)
+DK_VIEW_STEP(dk_vptranslate_left_80st, 'L', 400000)
+DK_VIEW_STEP(dk_vptranslate_down_80st, 'D', 400000)
+DK_VIEW_STEP(dk_vptranslate_right_80st, 'R', 400000)
+#undef DK_VIEW_STEP
 
 // ---------------------------------------------------------------------------
 // Completion of the setting commands ("?" at the end of the command entry).
@@ -451,7 +572,7 @@ const tm_expand_rule_t dk_expand_rules[] = {
      [](tm_string_record_t* l) {
        tm_pointreal_t p = {0, 0};
        tm_inq_base_point(&p);
-       put(l, " BASEpoint Edit " + real_text(p.x) + " " + real_text(p.y) + " ");
+       put(l, " BASEpoint Edit " + unit_text(p.x) + " " + unit_text(p.y) + " ");
      }},
     {"CLO", "PER",
      [](tm_string_record_t* l) {

@@ -82,7 +82,49 @@ std::string fu_text(INTEGER32 string_index);
 // The Result page is drawn again (a no-op while no page is built).
 void update_result_page();
 
+// The CONTEXT page is drawn again (a no-op while nothing draws it).
+void update_context_page();
+
+// A net picked on the context sheet: the sheet's net and the vertex or pin
+// property family found at the point, and the flat net of that sheet net.
+struct picked_net {
+  INTEGER16 net_id;
+  INTEGER16 at_id;
+  fu_net_record_t* net;
+  std::string name;  // the flat net's name looked up
+};
+// The steps of a pick once its point is known: the context level, the
+// sheet of that level, the vertex or pin at the point, the flat net. False
+// after the refusal lines ("# PROBe " and the like in `head`, `what` the
+// command named in the level errors; `quote_name` adds the looked-up
+// name after a flat net that is not found).
+bool pick_net_at(tm_pointreal_t p, const char* head, INTEGER16 n, tm_string_record_t* kw,
+                 const char* what, bool quote_name, picked_net* out);
+// The cursor point rounded to the grid, refused ("cursor outside of page")
+// when it lies off the sheet's page.
+bool cursor_point(const char* head, INTEGER16 n, tm_string_record_t* kw, tm_pointreal_t* p);
+
 }  // namespace dkc
+
+// The file slot shown at a level of the context hierarchy (1 to 28), 0
+// outside.
+tm_file_index_t dk_level_file(INTEGER16 level);
+
+// Net picking on the context sheet: the net of a live vertex lying exactly
+// at the point, else of a live instance pin there (its pin property
+// family's id in `vertex_id`).
+void dk_find_verpin_at_pt1(tm_file_index_t file_index, INTEGER32 x, INTEGER32 y, INTEGER16* net_id,
+                           INTEGER16* vertex_id, bool* found, STATUS_T* st);
+
+// What draws the CONTEXT page again: the context sheet viewing sets it;
+// while none is set nothing is drawn.
+extern void (*dk_context_page_hook)();
+
+// The probe label of a sheet net (the name drawn at the vertex or pin
+// picked), set or taken away; the context page draws it.
+void dk_probe_label(tm_file_index_t file_index, INTEGER16 net_id, INTEGER16 at_id,
+                    const tm_string_record_t& name);
+void dk_probe_unlabel(tm_file_index_t file_index, INTEGER16 net_id);
 
 // Handlers of the stimulus, run-control, timing and saved-state commands.
 void dk_forget_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -100,6 +142,11 @@ void dk_spike_min_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
+// Handlers of the status commands of the context sheet.
+void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_object_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_prop_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // Handlers of the result signals and the result page commands.
 void dk_define_bus_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -152,6 +199,9 @@ extern void (*dk_result_page_hook)();
 // The LIST rows: the next row time in change mode, a signal's letters at a
 // time (none before its first record), every LIST cursor moved to a time.
 INTEGER32 dk_list_get_nextime(INTEGER32 t);
+// The latest recorded change before a time over all LIST entries, -1 when
+// none (paging backwards).
+INTEGER32 dk_list_get_prevtime(INTEGER32 t);
 std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t);
 void dk_list_cursors_to(INTEGER32 t);
 

@@ -1,6 +1,5 @@
-// The sheet editor's Motif front-end: the hooks the shell builds the window
-// from, the drawing-page and command-entry callbacks, the menu definition
-// file and the callbacks of its items.
+// The sheet editor's Motif front-end: the drawing-page and command-entry
+// callbacks.
 #include <cstring>
 
 #include <X11/keysym.h>
@@ -22,20 +21,6 @@ void run_binding(const tm_string_record_t& b) {
   tm_string_record_t line = b;
   kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
 }
-
-void file_bye_cb(Widget, XtPointer, XtPointer) {
-  kv_run_line(" BYE ");
-}
-
-void file_quit_cb(Widget, XtPointer, XtPointer) {
-  kolv_main_quit();
-}
-
-OpenMotif_RefMenuItem menu01_items[] = {
-    {"/File/Save & Quit", &xmPushButtonGadgetClass, 'S', nullptr, nullptr, file_bye_cb, {}},
-    {"/File/_sep1", &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {}},
-    {"/File/Quit", &xmPushButtonGadgetClass, 'Q', nullptr, nullptr, file_quit_cb, {}},
-};
 
 // The page an event came from, or -1 when the HISTORY tab is shown.
 int event_page() {
@@ -73,56 +58,8 @@ void copy_pixmap_to(Widget w) {
 // ---------------------------------------------------------------------------
 // Hooks of the shell.
 
-INTEGER32 tm_nmenu_items01 = 3;
-OpenMotif_RefMenuItem* tm_menu_items01 = menu01_items;
-const char* tm_Menu01_tooltip = " File ";
-void menu01_path_cb(Widget, XtPointer, XtPointer) {}
-
-#define KV_EMPTY_MENU(NN)                             \
-  INTEGER32 tm_nmenu_items##NN = 0;                   \
-  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
-  const char* tm_Menu##NN##_tooltip = "";             \
-  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
-KV_EMPTY_MENU(02)
-KV_EMPTY_MENU(03)
-KV_EMPTY_MENU(04)
-KV_EMPTY_MENU(05)
-KV_EMPTY_MENU(11)
-KV_EMPTY_MENU(12)
-KV_EMPTY_MENU(13)
-KV_EMPTY_MENU(14)
-KV_EMPTY_MENU(15)
-KV_EMPTY_MENU(16)
-KV_EMPTY_MENU(17)
-KV_EMPTY_MENU(18)
-KV_EMPTY_MENU(19)
-KV_EMPTY_MENU(21)
-KV_EMPTY_MENU(22)
-KV_EMPTY_MENU(23)
-KV_EMPTY_MENU(24)
-KV_EMPTY_MENU(25)
-KV_EMPTY_MENU(26)
-KV_EMPTY_MENU(27)
-KV_EMPTY_MENU(28)
-KV_EMPTY_MENU(29)
-KV_EMPTY_MENU(30)
-KV_EMPTY_MENU(31)
-KV_EMPTY_MENU(32)
-KV_EMPTY_MENU(33)
-#undef KV_EMPTY_MENU
-
-void tm_open_edit_window_cb(Widget, XtPointer, XtPointer) {
-  snprintf(kv_error_message, sizeof kv_error_message, " Open : not available in this version ");
-  kv_set_quick_message();
-}
-
-void tm_save_edit_window_cb(Widget, XtPointer, XtPointer) {
-  kv_run_line(" BYE ");
-}
-
-void tm_quit_edit_window_cb(Widget, XtPointer, XtPointer) {
-  kolv_main_quit();
-}
+// The menus, their tool-bar buttons and the Open, SAVE and Quit buttons are
+// in kolv0_menus.cpp.
 
 // ---------------------------------------------------------------------------
 // Drawing pages and command entry.

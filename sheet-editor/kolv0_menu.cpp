@@ -1,5 +1,6 @@
 // The menu definition file: the library menus of tool bar B read from
 // "$VELUMORA/mkolv/init_menu", and the callbacks its items bind.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,9 +18,16 @@ struct Block {
   OpenMotif_RefMenuItem items[max_block_items];
   int count = 0;
   std::string tooltip;
+  int state = 0;  // 0 before the block's T line, 1 after
+  bool overflow_told = false;
+};
+
+// The paths of the last P line read: a block without a P line of its own
+// takes them; before the first P line a block keeps the menu's own paths.
+struct LastPaths {
+  bool set = false;
   std::string locpath;
   std::string path;
-  int state = 0;  // 0 before the block's T line, 1 after
 };
 
 char* copy_text(const std::string& s) {
@@ -43,11 +51,20 @@ std::string field(const tm_string_record_t& line, int* pos) {
   return f;
 }
 
-void close_block(Block* b, int menu) {
+void close_block(Block* b, const LastPaths& paths, int menu) {
   const int k = menu - 21;
+  // Every menu, 34 included, has a buffer of its own for its tool tip.
+  if (kv_Menu_tooltip[k] == nullptr) kv_Menu_tooltip[k] = static_cast<char*>(tm_alloc_forever(520));
   snprintf(kv_Menu_tooltip[k], 520, "%s", b->tooltip.c_str());
-  snprintf(kv_menu_items_locpath[k], 512, "%s", b->locpath.c_str());
-  snprintf(kv_menu_items_path[k], 512, "%s", b->path.c_str());
+  if (paths.set) {
+    snprintf(kv_menu_items_locpath[k], 512, "%s", paths.locpath.c_str());
+    snprintf(kv_menu_items_path[k], 512, "%s", paths.path.c_str());
+  } else if (kv_menu_items_path[k][0] == '\0') {
+    // A menu with no path of its own looks in the install root.
+    const char* root = getenv("VELUMORA");
+    snprintf(kv_menu_items_path[k], 512, "%.504s",
+             root != nullptr && root[0] != '\0' ? root : "/users/velumora");
+  }
   kv_nmenu_items[k] = b->count;
   auto* table = static_cast<OpenMotif_RefMenuItem*>(
       tm_alloc_forever(sizeof(OpenMotif_RefMenuItem) * static_cast<size_t>(b->count + 1)));
@@ -94,6 +111,7 @@ void kv_read_menu(const tm_string_record_t* path) {
   kv_fmen = f;
   static Block block;
   block = Block();
+  LastPaths paths;
   int previous = -1;
   for (;;) {
     const int c = getc(f);
@@ -116,7 +134,7 @@ void kv_read_menu(const tm_string_record_t* path) {
       break;
     }
     if (number != previous && previous > 0 && block.count >= 1) {
-      close_block(&block, previous);
+      close_block(&block, paths, previous);
       block = Block();
     }
     previous = number;
@@ -147,15 +165,28 @@ void kv_read_menu(const tm_string_record_t* path) {
       continue;
     }
     if (t == 'P') {
-      block.locpath = field(line, &p);
-      block.path = field(line, &p);
+      paths.set = true;
+      paths.locpath = field(line, &p);
+      paths.path = field(line, &p);
       continue;
     }
     if (t != 'A' && t != 'I' && t != 'S' && t != 'X' && t != 'E') {
       menu_error("# !!! error :'%s' =>  invalid  menu_type='%c' '%s' ... \n", path, line, 0, type);
       break;
     }
-    if (block.count >= max_block_items) continue;  // no room: the item is left out
+    if (block.count >= max_block_items) {
+      // No room: the item is left out, and the user is told once per block.
+      if (!block.overflow_told) {
+        block.overflow_told = true;
+        ++tm_iext.num_warnings;
+        printf(
+            "# !!! warning :'%s' =>  menu %d : more than %d items , '%s' and the next left out "
+            "... \n",
+            path->char_, number, max_block_items, line.char_);
+        fflush(stdout);
+      }
+      continue;
+    }
     OpenMotif_RefMenuItem& item = block.items[block.count++];
     item = OpenMotif_RefMenuItem{};
     item.path = copy_text(field(line, &p));
@@ -177,7 +208,7 @@ void kv_read_menu(const tm_string_record_t* path) {
       item.class_ = &xmSeparatorGadgetClass;
     }
   }
-  if (feof(f) && previous > 0 && block.count >= 1) close_block(&block, previous);
+  if (feof(f) && previous > 0 && block.count >= 1) close_block(&block, paths, previous);
   fclose(f);
   kv_fmen = nullptr;
 }

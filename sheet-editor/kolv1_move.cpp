@@ -127,9 +127,11 @@ void join_pins(tm_file_index_t f, INTEGER16 inst) {
   }
 }
 
+}  // namespace
+
 // Phase C: vertices that came to coincide are merged, segments a vertex now
 // lies in are split.
-void merge_in_box(tm_file_index_t f, const tm_boundsreal_t& box) {
+void kv_merge_vertices_in_box(tm_file_index_t f, const tm_boundsreal_t& box) {
   const INTEGER16 n = tm_header_id_max(f, status);
   std::vector<INTEGER16> vertices;
   INTEGER16 fam = 0, v = 0;
@@ -181,7 +183,7 @@ void merge_in_box(tm_file_index_t f, const tm_boundsreal_t& box) {
 
 // Phase D: a picked net is split at its own vertices, loses duplicate
 // segments and gets its box and dots again.
-void clean_net(tm_file_index_t f, INTEGER16 net) {
+void kv_clean_picked_net(tm_file_index_t f, INTEGER16 net) {
   const INTEGER16 n = tm_header_id_max(f, status);
   auto live_segments = [&] {
     std::vector<INTEGER16> segs;
@@ -217,6 +219,8 @@ void clean_net(tm_file_index_t f, INTEGER16 net) {
   kv_update_net_vertex_dotted(f, net, status);
   tm_set_object_picked(f, net, false, status);
 }
+
+namespace {
 
 std::string point_text(tm_pointreal_t p) {
   tm_string_record_t line = {};
@@ -422,11 +426,11 @@ void kv_move_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   bool ok = false;
   tm_boundsreal_t box{0, 0, 0, 0};
   kv_find_bounds_pickedvert(f, &ok, &box);
-  if (ok) merge_in_box(f, box);
+  if (ok) kv_merge_vertices_in_box(f, box);
 
   kv_inq_first_net_id(f, &fam, &net, status);
   for (; in_range(net); kv_inq_next_net_id(f, &net, status))
-    if (live(f, net) && flag(f, net, tm_status_picked)) clean_net(f, net);
+    if (live(f, net) && flag(f, net, tm_status_picked)) kv_clean_picked_net(f, net);
   rebuild_buckets(f);
 
   if (move_done) {

@@ -5,6 +5,8 @@
 
 #include <Xm/Xm.h>
 
+#include "kolv1_copy.h"
+#include "kolv1_edit.h"
 #include "kolv1_select.h"
 #include "kolv5.h"
 #include "kolv4_symbols.h"
@@ -105,7 +107,7 @@ const tm_command_t kv_commands[] = {
     CMD("DISP", 0, nullptr, nullptr, kv_display_cmd, "DISplay", 1),
     // C
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    TODO("COP", 0, nullptr, nullptr, "COPy", 1),
+    CMD("COP", 0, nullptr, nullptr, kv_copy_cmd, "COPy", 1),
     CMD("CHA", 0, "FRA", "DIM", kv_change_frame_dimension_cmd, "CHAnge FRAme DIMension", 3),
     CMD("CHA", 0, "PRO", "HEI", kv_change_prop_height_cmd, "CHAnge PROperty HEIght", 3),
     CMD("CHA", 0, "PRO", "ORI", kv_change_prop_orientation_cmd, "CHAnge PROperty ORIentation", 3),
@@ -117,9 +119,9 @@ const tm_command_t kv_commands[] = {
     CMD("CHE", 0, "SHE", nullptr, kv_check_sheet_cmd, "CHEck SHEet", 2),
     TEST("CHE", one_word, kv_check_sheet_cmd, "CHEck SHEet", 2),
     // E to H
-    TODO("EDI", 0, "INS", nullptr, "EDIt INStance", 2),
-    TODO("EDI", 0, "NET", nullptr, "EDIt NET", 2),
-    TODO("EDI", 0, "PIN", nullptr, "EDIt PIN", 2),
+    CMD("EDI", 0, "INS", nullptr, kv_edit_instance_cmd, "EDIt INStance", 2),
+    CMD("EDI", 0, "NET", nullptr, kv_edit_net_cmd, "EDIt NET", 2),
+    CMD("EDI", 0, "PIN", nullptr, kv_edit_pin_cmd, "EDIt PIN", 2),
     CMD("EDI", 0, "PRO", nullptr, kv_edit_property_cmd, "EDIt PROperty", 2),
     CMD("FLI", 0, nullptr, nullptr, kv_flip_cmd, "FLIp", 1),
     CMD("GEN", 0, "DAT", nullptr, kv_generate_data_cmd, "GENerate DATa", 2),
@@ -288,6 +290,7 @@ const tm_expand_rule_t kv_expand_rules[] = {
 void kv_interp_register() {
   tm_interp_register(&kv_program);
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
+  tm_register_procedure("kv_check_pin_wiring", kv_check_pin_wiring);
   tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
   tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
   tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
@@ -296,6 +299,7 @@ void kv_interp_register() {
   tm_register_procedure("kv_page_image", kv_page_image);
   tm_register_procedure("kv_show_base_point", kv_show_base_point);
   tm_register_procedure("kv_show_selection_bounds", kv_show_selection_bounds);
+  kv_menu_register_procedures();
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,

@@ -377,6 +377,11 @@ void kv_create_inst_frominst_init(tm_file_index_t f, INTEGER16 symbol_id, tm_poi
   st->all = tm_operation_ok;
 }
 
+int kv_copy_live_children(tm_file_index_t fs, INTEGER16 src, tm_file_index_t ft, INTEGER16 dst,
+                          bool graphics) {
+  return copy_live_children(fs, src, ft, dst, Fixed::any, graphics);
+}
+
 void kv_link_inst_in_chain(tm_file_index_t f, INTEGER16 symbol_id, INTEGER16 inst_init,
                            INTEGER16 inst_id) {
   auto* sy = symb_rec(f, symbol_id);

@@ -18,6 +18,11 @@ void kv_create_symbol_fromsymbol(tm_file_index_t file_id_act, INTEGER16 symbol_i
 void kv_create_inst_frominst_init(tm_file_index_t file_index, INTEGER16 symbol_id,
                                   tm_pointreal_t origin, INTEGER16 rotate, bool fliph,
                                   INTEGER16* inst_init, INTEGER16* obj_inst_id, STATUS_T* status);
+// Copies the live children of `src` (slot fs) under `dst` (slot ft), each at
+// its own origin; a copied property that is not visible gets the invisible
+// mark (graphics false). Answers the number copied.
+int kv_copy_live_children(tm_file_index_t fs, INTEGER16 src, tm_file_index_t ft, INTEGER16 dst,
+                          bool graphics);
 // Appends an instance at the end of its symbol's instance chain.
 void kv_link_inst_in_chain(tm_file_index_t file_index, INTEGER16 symbol_id, INTEGER16 inst_init,
                            INTEGER16 inst_id);

@@ -9,8 +9,18 @@ kv_defref_var_rec_t kv_pext = {};
 OpenMotif_RefMenuItem* kv_menu_items[kv_library_menus + 1] = {};
 INTEGER32 kv_nmenu_items[kv_library_menus] = {};
 char* kv_Menu_tooltip[kv_library_menus] = {};
-char kv_menu_items_locpath[17][512] = {};
-char kv_menu_items_path[17][512] = {};
+char kv_menu_items_locpath[17][512] = {
+    "gen_lib", "bipsymbspi_lib", "mossymbspi_lib", "symbspi_lib", "travsymbspi_lib", "",
+    "",        "symblogic_lib",  "symbi2l_lib"};
+char kv_menu_items_path[17][512] = {"/users/velumora/gen_lib",
+                                    "/users/velumora/bipsymbspi_lib",
+                                    "/users/velumora/mossymbspi_lib",
+                                    "/users/velumora/symbspi_lib",
+                                    "/users/velumora/travsymbspi_lib",
+                                    "",
+                                    "",
+                                    "/users/velumora/symblogic_lib",
+                                    "/users/velumora/symbi2l_lib"};
 FILE* kv_fmen = nullptr;
 
 namespace {

@@ -121,6 +121,8 @@ void kv_post_init_file_Index_cmd(INTEGER32 file_index);
 void kv_set_quick_message();
 [[noreturn]] void syserr(const char* text);
 void kv_read_menu(const tm_string_record_t* path);
+// The named procedures of the menus and the simulator setting (kolv0_menus).
+void kv_menu_register_procedures();
 extern char kv_error_message[4096];
 extern tm_string_record_t init_do_file;
 

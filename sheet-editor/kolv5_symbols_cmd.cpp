@@ -274,7 +274,8 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_undo_define_new_step();
   if (!property) {
     tm_vext.file_id_context = tm_vext.file_id_act;
-    kv_display_picture_all(tm_vext.file_id_act);
+    // A symbol file is drawn by the toolkit's drawer, not the sheet's.
+    tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
     tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
     kv_pext.act_symb_done = true;
     set_from_slot_path();

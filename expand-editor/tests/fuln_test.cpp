@@ -182,6 +182,151 @@ TEST_F(Fuln, ViewsAndHierarchyNavigation) {
   EXPECT_EQ(second.substr(6), first.substr(6));
 }
 
+// lib/blka holds an instance X3 of lib/blkc, which inverts; lib/blkb
+// inverts. top: Y = blkb(blka(A)), three levels deep through U1.
+std::string build_three_levels(const std::string& base) {
+  fresh_toolkit();
+  const std::string lib = base + "/lib";
+  std::filesystem::create_directories(lib);
+  Symbol portin{lib + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  Symbol portout{lib + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}};
+  Symbol inv{lib + "/inv", {{"MODEL", "inv"}, {"DELAY", "1"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blka{lib + "/blka", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blkb{lib + "/blkb", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol blkc{lib + "/blkc", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  for (const Symbol* s : {&portin, &portout, &inv, &blka, &blkb, &blkc}) write_symbol_file(s->dir);
+  auto port = [](int sym, int net, const std::string& name) {
+    return Instance{sym, {}, {on(net, {{"NET", name}})}};
+  };
+  auto block = [&](const Symbol& sub, const std::string& inst) {
+    Sheet b;
+    b.symbols = {portin, portout, sub};
+    b.nets = {named("A"), named("Y")};
+    b.instances = {port(0, 0, "A"), port(1, 1, "Y"), Instance{2, {{"INST", inst}}, {on(0), on(1)}}};
+    return b;
+  };
+  write_sheet(blkc.dir, block(inv, "I1"));
+  write_sheet(blka.dir, block(blkc, "X3"));
+  write_sheet(blkb.dir, block(inv, "I2"));
+  const std::string top = base + "/top";
+  Sheet t;
+  t.symbols = {portin, portout, blka, blkb};
+  t.nets = {named("A"), named("N1"), named("Y")};
+  t.instances = {port(0, 0, "A"), port(1, 2, "Y"), Instance{2, {{"INST", "U1"}}, {on(0), on(1)}},
+                 Instance{3, {{"INST", "U2"}}, {on(1), on(2)}}};
+  write_sheet(top, t);
+  return top;
+}
+
+// The primitive instances of a flat design file as the flat design reader
+// gives them: simulation path and INST value.
+std::string read_instances(const std::string& dir) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::string d = dir, n = "design_fu", out;
+  STATUS_T st{};
+  fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
+               fui_string_record_t{static_cast<int32_t>(n.size()), n.data()}, &st);
+  int32_t i = 0;
+  for (fui_get_first_instance(&i); st.all == 0 && i != 0; fui_get_next_instance(&i)) {
+    fui_instance_record_t* inst = nullptr;
+    fui_get_instance_record(i, &inst);
+    std::string name = "INST";
+    fui_prop_record_t* prop = nullptr;
+    std::string value = "-";
+    if (fui_find_instance_property(inst, fui_string_record_t{4, name.data()}, &prop))
+      value = std::string(prop->svalue.charp, static_cast<size_t>(prop->svalue.len));
+    out += std::string(inst->sim_path.charp, static_cast<size_t>(inst->sim_path.len)) + " " +
+           value + "\n";
+  }
+  int32_t e = 0, w = 0;
+  fui_close_dfi(&e, &w);
+  if (fu_sext.designfile >= 0) close(fu_sext.designfile);
+  fu_sext.designfile = -1;
+  std::filesystem::current_path(here);
+  return out;
+}
+
+// Down and up a three-level hierarchy through two blocks: the CONTEXT page
+// keeps the top sheet, the simulation path follows, the level slots are
+// reused (forty refused views into a primitive take no slot each), and a RUN
+// after the moves, and after the INST properties were hidden, writes the
+// design of the first RUN.
+TEST_F(Fuln, ThreeLevelsDownAndUp) {
+  const std::string top = build_three_levels(dir_.path());
+  std::string cmd;
+  for (const char* line : settings) cmd += std::string(line) + "\n";
+  write_file(dir_.file("first.cmd"), cmd + "RUN\nQUIT\n");
+  start({"top", "first.cmd"});
+  const std::string first = read_file(top + "/design_fu");
+  ASSERT_GT(first.size(), 68u);
+  EXPECT_EQ(read_instances(top), "/U1/X3/I1 I1\n/U2/I2 I2\n");
+
+  ASSERT_EQ(mkfifo((top + "/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
+  write_file(dir_.file("reader.sh"),
+             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  cmd +=
+      "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
+      "SYSTem 'sleep 1'\n"
+      "RUN\n"
+      "VIEW DOWN U1\n"
+      "VIEW DOWN X3\n"
+      "STATUS OBJECT EDIT 74\n"
+      "STATUS OBJECT CONTEXT 74\n"
+      "SELECT PIN EDIT I1 A\n"
+      "SELECT PROPERTY EDIT NET A\n"
+      "GIVE\n"
+      "VIEW DOWN I1\n"
+      "VIEW DOWN I1\n"
+      "VIEW UP\n"
+      "VIEW UP\n"
+      "VIEW DOWN U2\n"
+      "VIEW ALL CONTEXT\n"
+      "VIEW DOWN\n"
+      "VIEW ALL EDIT\n"
+      "RUN\n"
+      "SELECT PROPERTY EDIT NET Y\n"
+      "SELECT PIN EDIT I2 Y\n"
+      "GIVE\n";
+  for (int k = 0; k < 40; ++k) cmd += "VIEW DOWN I2\n";
+  cmd +=
+      "VIEW UP\n"
+      "VIEW DOWN U1\n"
+      "VIEW DOWN X3\n"
+      "VIEW UP\n"
+      "VIEW UP\n"
+      "VIEW UP\n"
+      "SMASH ON\n"
+      "SELECT PROPERTY EDIT INST U*\n"
+      "CHANGE PROPERTY SWITCHES NOVISIBLE\n"
+      "STATUS PROPERTY EDIT\n"
+      "RUN\n"
+      "SYSTem 'sleep 1'\n"
+      "QUIT\n";
+  write_file(dir_.file("down.cmd"), cmd);
+  auto r = start({"top", "down.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  std::string j = masked(read_file(top + "/current_session"));
+  // The forty refusals, once.
+  const std::string refusal =
+      "# \"VIEW DOWN I2\" \n# VIEw DOWn \"I2\"   \n"
+      "# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/inv\" \n";
+  size_t count = 0;
+  for (size_t p = j.find(refusal); p != std::string::npos; p = j.find(refusal)) {
+    j.erase(p, refusal.size());
+    ++count;
+  }
+  EXPECT_EQ(count, 40u);
+  expect_golden("three_levels.journal", j);
+  // Names relative to the level shown, through the index fields of the
+  // flat records: the ports' nets are the top-level nets A and Y.
+  EXPECT_EQ(read_file(dir_.file("requests.txt")), "plot A I(I1) \nplot Y I(I2) \n");
+  const std::string second = read_file(top + "/design_fu");
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_EQ(second.substr(6), first.substr(6));
+  EXPECT_EQ(read_instances(top), "/U1/X3/I1 I1\n/U2/I2 I2\n");
+}
+
 // The SPICE link: SENd and GIVe through the request pipe of the top sheet,
 // read by a stand-in reader; names found in the flat design of the last RUN.
 TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
@@ -322,6 +467,67 @@ TEST_F(Fuln, NewSpiceAnalysis) {
   EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
 }
 
+// The SPICE link end to end on the example hierarchy (a source and two
+// dividers): the new analysis runs the real netlister from the search path;
+// the simulator stand-in records its arguments, runs ngspice -b once on the
+// circuit file, makes the request pipe and records the bytes that arrive on
+// it; the analysis script's line and a GIVe of the source's pins are the
+// requests.
+TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
+  if (system("command -v ngspice >/dev/null 2>&1") != 0) GTEST_SKIP() << "ngspice not installed";
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.file("nl"),
+                        std::filesystem::copy_options::recursive);
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(testsupport::built_program("netlisters/pevrank"),
+                                  bin + "/pevrank");
+  auto script = [&](const std::string& name, const std::string& body) {
+    write_file(bin + "/" + name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  };
+  script("kolvCreateFileCirDB",
+         "printf 'dividers\\n.include %s/spice3file\\n.control\\nop\\nprint v(in) v(mid) "
+         "v(out)\\n.endc\\n.end\\n' \"$1\" > \"$1.cir\"\n");
+  script("myspice",
+         "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
+         "for c; do :; done\n"
+         "ngspice -b \"$c\" > ngspice.out 2>&1\n"
+         "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
+         "mkfifo \"$fifo\"\n"
+         "while :; do cat \"$fifo\" >> requests.bin; done\n");
+  script("kolvSpiceAnalysisDB",
+         "n=0; while [ ! -p top/Kolv_To_Spice_Fifo ] && [ $n -lt 100 ]; do sleep 0.1; "
+         "n=$((n+1)); done\n"
+         "echo 'SEND run op'\n");
+  write_file(dir_.file("nl/an.cmd"),
+             "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\nPROPerty PIN S "
+             "PIN\nPROPerty NET S NET\nRUN\n"
+             "DODIRectbin fu_new_spice_analysis\n"
+             "UNSELECT ALL\n"
+             "SELECT PIN EDIT V1 *\n"
+             "GIVE\n"
+             "SYSTem 'sleep 1'\n"
+             "QUIT\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["VELUMORA_SPICE"] = "myspice -x -w";
+  o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
+  o.cwd = dir_.file("nl");
+  o.timeout_seconds = 120;
+  auto r = testsupport::run({fuln(), "top", "an.cmd"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("nl/top/current_session"));
+  EXPECT_EQ(read_file(dir_.file("nl/spice.args")), "-x\n-w\ntop.cir\n") << j;
+  EXPECT_EQ(read_file(dir_.file("nl/requests.bin")), "run op \nplot I(V1) \n") << j;
+  EXPECT_NE(j.find(" SENd run op \n"), std::string::npos) << j;
+  // The netlist the launch made simulates to the divided voltages.
+  const std::string sim = read_file(dir_.file("nl/ngspice.out"));
+  for (const char* want :
+       {"v(in) = 8.000000e+00", "v(mid) = 3.200000e+00", "v(out) = 1.600000e+00"})
+    EXPECT_NE(sim.find(want), std::string::npos) << want << "\n" << sim;
+}
+
 // Keys, buttons and the command entry under xdotool: the default bindings
 // of the function and arrow keys, a rebound key, the "?" completion and
 // Control+D.
@@ -352,6 +558,64 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   auto r = start({"top", "keys.cmd", "keys.sh"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
+}
+
+// The tool-bar menus and the file dialogs under xdotool, on the example
+// hierarchy: an entry that rebinds button 3 and a drag that selects, the
+// View, UnSelect and Options entries, the quick message of View Up on the
+// CONTEXT page, the sheet and symbol dialogs given directory names that hold
+// a blank, a ";" and a quote (each reaches its command as one word, nothing
+// else runs), and the tool-bar Quit button, which asks a simulator that
+// took a request to quit.
+TEST_F(Fuln, MenusAndDialogs) {
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.path(),
+                        std::filesystem::copy_options::recursive);
+  const std::string odd_sheet = "a b;VIEW ALL'", odd_symbol = "sym;QUIT";
+  std::filesystem::copy(dir_.file("amp"), dir_.file(odd_sheet));
+  std::filesystem::copy(dir_.file("lib/res"), dir_.file(odd_symbol));
+  ASSERT_EQ(mkfifo(dir_.file("top/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
+  write_file(dir_.file("reader.sh"),
+             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  write_file(dir_.file("menus.sh"),
+             "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
+             "sleep 1\n"
+             // Button 3 posts a menu at the pointer: the entry is reached by its
+             // place (entries 21 pixels high, separators 2) and chosen by the release.
+             "menu() { xdotool mousemove --window $W $1 15 mousedown 3; sleep 0.4;"
+             " xdotool mousemove --window $W $(($1 + 40)) $((27 + 21 * $2 + 2 * $3)); sleep 0.3;"
+             " xdotool mouseup 3; sleep 0.8; }\n"
+             "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
+             " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 \"$1\";"
+             " sleep 0.3; xdotool key Return; sleep 1; }\n"
+             "menu 615 0 0\n"
+             "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
+             "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep 0.8\n"
+             "menu 573 2 2\n"
+             "menu 669 0 0\n"
+             "menu 573 0 0\n"
+             "menu 62 0 0\n"
+             "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
+             "menu 573 3 2\n"
+             "xdotool search --name Quick_Message | wc -l > quick.txt\n"
+             "menu 807 0 0\n"
+             "dialog \"" +
+                 odd_sheet +
+                 "/sheet.tm\"\n"
+                 "menu 807 1 0\n"
+                 "dialog \"" +
+                 odd_symbol +
+                 "/symbol.tm\"\n"
+                 "xdotool mousemove --window $W 85 48 click 1\n");
+  write_file(dir_.file("menus.cmd"),
+             "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
+             "SYSTem 'sleep 1'\n"
+             "SEND hello\n"
+             "SYSTem 'sh menus.sh >/dev/null 2>&1 &'\n");
+  auto r = start({"top", "menus.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("menus.journal", masked(read_file(dir_.file("top/current_session"))));
+  EXPECT_EQ(read_file(dir_.file("quick.txt")), "1\n");
+  EXPECT_EQ(read_file(dir_.file("requests.txt")), "hello \n quit force \n");
 }
 
 // A sheet drawn by the sheet editor from a command file: two and2 gates of
@@ -413,6 +677,41 @@ TEST_F(Fuln, ASheetDrawnByKolv) {
   ASSERT_EQ(got.size(), expected.size()) << read_file(dir_.file("flat/current_session"));
   EXPECT_EQ(got.substr(6), expected.substr(6));
   EXPECT_NE(r.out.find("4 errors, 0 warning --"), std::string::npos) << r.out;
+}
+
+// Area and name selection on a sheet drawn by the sheet editor (two and2
+// gates, one wire onto a pin), with the STAtus listings, the property
+// switches and the links; the journal is the golden.
+TEST_F(Fuln, AreaAndNameSelection) {
+  const std::string kv_fixtures = std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures";
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(dir_.file(std::string("lib/and2/") + f), read_file(kv_fixtures + "/and2/" + f));
+  std::filesystem::create_directories(dir_.file("flat"));
+  write_file(dir_.file("draw.cmd"),
+             "ACTivate SYMbol lib/and2\n"
+             "INStantiate SYMbol 1 1\n"
+             "INStantiate SYMbol 2 1\n"
+             "NET STArt 0.5 1.1\n"
+             "NET CONtinue 0.9 1.1\n"
+             "NET STArt 0.5 2.1\n"
+             "NET CONtinue 0.9 2.1\n"
+             "NET CONtinue 0.9 2.5\n"
+             "BYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = root_;
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  o.timeout_seconds = 60;
+  auto k =
+      testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
+  ASSERT_TRUE(testsupport::file_exists(dir_.file("flat/sheet.tm"))) << k.out << k.err;
+  write_file(dir_.file("select.cmd"), read_file(fixtures + "/select.cmd"));
+  auto r = start({"flat", "select.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("select.journal", masked(read_file(dir_.file("flat/current_session"))));
 }
 
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {

@@ -9,6 +9,7 @@
 
 #include "dk_fixture.h"
 #include "lusp_cmd.h"
+#include "tm_design_builder.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using testsupport::read_file;
 using testsupport::write_file;
 
 using handler = void (*)(INTEGER16*, tm_string_record_t*);
+using dkc::fu_text;
 
 std::string run(handler h, const std::string& line) {
   tm_string_record_t cmd = {};
@@ -263,11 +265,59 @@ TEST_F(LuspCmd, ListFileRows) {
             "      20.000  1S 1S\n"
             "      32.000  1S 0S\n"
             "      40.000  1S 0S 0S\n");
+  // Paging steps from change to change, forwards and backwards.
+  EXPECT_EQ(dk_list_get_nextime(0), 20);
+  EXPECT_EQ(dk_list_get_nextime(20), 32);
+  EXPECT_EQ(dk_list_get_nextime(32), 40);
+  EXPECT_EQ(dk_list_get_nextime(40), 40);  // the present time: no change after it
+  EXPECT_EQ(dk_list_get_prevtime(100), 40);
+  EXPECT_EQ(dk_list_get_prevtime(40), 32);
+  EXPECT_EQ(dk_list_get_prevtime(32), 20);
+  EXPECT_EQ(dk_list_get_prevtime(20), -1);
   run(dk_switche_list_cmd, "SWItche LISt Period");
   run(dk_period_list_cmd, "PERiod LISt 0");
   run(dk_write_list_cmd, "WRIte LISt zero.lst 0 0");
   const std::string z = read_file(dir_.file("zero.lst"));
   EXPECT_EQ(std::count(z.begin(), z.end(), '\n'), 6 + 10000);
+}
+
+// A painter that keeps the x of every vertical segment (a change of level).
+struct edge_painter : dk_trace_painter {
+  mutable std::vector<int64_t> edges;
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32, INTEGER16) const override {
+    if (x1 == x2 && y1 != y2) edges.push_back(x1);
+  }
+  void text(int64_t, int64_t, const std::string&) const override {}
+  void grid(int64_t, int64_t, int64_t, int64_t, int, int) const override {}
+};
+
+// The TRACE waveform at every change, then sampled every period: the first
+// state at or after each sample time is drawn, the others are passed over.
+TEST_F(LuspCmd, TraceWaveformsAndSampling) {
+  design();
+  run(dk_trace_cmd, "TRACe /a");
+  dkt::force("/a", "1S", 5);
+  dkt::force("/a", "0S", 12);
+  dkt::force("/a", "1S", 25);
+  dkt::force("/a", "0S", 27);
+  ASSERT_TRUE(dkt::run(40));
+  dk_ext.trace_cur_time = 0;
+  dk_ext.trace_scale = 2;  // a window of 40 over 400 units: x = 10 t
+  const dk_trace_layout l{0, 400, 13, -1, 4, 50, 40, 0, 50, 40, 20};
+  edge_painter all;
+  dk_trace_draw(all, l);
+  EXPECT_EQ(all.edges, (std::vector<int64_t>{50, 120, 250, 270}));
+  EXPECT_EQ(run(dk_period_trace_cmd, "PERiod TRAce 10"), " PERiod TRAce 10.000 \n");
+  dk_ext.trace_period_on = true;
+  edge_painter sampled;
+  dk_trace_draw(sampled, l);
+  EXPECT_EQ(sampled.edges, (std::vector<int64_t>{120, 250}));
+  // A window longer than 1000000 steps keeps every x inside the page.
+  dk_ext.trace_period_on = false;
+  dk_ext.trace_scale = 100000000;
+  edge_painter wide;
+  dk_trace_draw(wide, l);
+  for (int64_t x : wide.edges) EXPECT_TRUE(x >= 0 && x <= 400) << x;
 }
 
 TEST_F(LuspCmd, SavedStateFile) {
@@ -338,6 +388,171 @@ TEST_F(LuspCmd, RunControlFromZero) {
   EXPECT_EQ(run(dk_reset_sim_time_cmd, "RESet SIM TIMe"), " RESet SIM TIMe \n");
   EXPECT_EQ(dk_ext.cur_time, 0);
   EXPECT_EQ(dk_ext.end_time, 0);
+}
+
+// The context sheet: one net drawn from a vertex at (50000, 50000) to the
+// pin of an instance U1 (its pin A at (95000, 50000)), shown at level 1 of
+// the CONTEXT page; the flat design holds that net as /N_<net id> and U1's
+// pin A with RISE (8, 10, 14).
+class LuspContext : public LuspCmd {
+ protected:
+  void sheet_and_design() {
+    tmdesign::fresh_toolkit(1);
+    s_ = tmdesign::build_sheet();
+    auto* seg = tmdesign::rec_of<tm_object_segment_rec_t>(s_.seg);
+    seg->vertex1 = s_.vertex;
+    seg->vertex2 = s_.inst_ppf;
+    tmdesign::rec_of<tm_object_vertex_rec_t>(s_.vertex)->net = s_.net;
+    tmdesign::rec_of<tm_object_pinpropfam_rec_t>(s_.inst_ppf)->net = s_.net;
+    tmdesign::reopen(s_.inst_bpf);
+    inst_prop_ = tmdesign::add_prop("INST", "U1");
+    tmdesign::close_obj(s_.inst_bpf);
+    tmdesign::reopen(s_.sym_pin);
+    tmdesign::add_prop("PIN", "A");
+    tmdesign::close_obj(s_.sym_pin);
+    tm_set_page_dim(1, {300000, 200000}, status);
+    tmdesign::reopen(s_.main);  // a sheet has a frame family, here empty
+    tmdesign::close_obj(tmdesign::make_open(tm_type_frame_family, {0, 0}, tm_frame_family));
+    tmdesign::close_obj(s_.main);
+    b_ = std::make_unique<dkt::flat_builder>(1.0f);
+    const INTEGER32 n = b().net("/N_" + std::to_string(s_.net)), m = b().net("/m");
+    dkt::pin_spec pa = in("A", n);
+    pa.rise = {8, 10, 14};
+    pa.fall = {7, 10, 13};
+    b().inst("AND", "/U1", {pa, in("B", m, 1, 1), out("Y", m, 1, 1)});
+    load();
+    // The flattener keeps the sheet net's id in its flat net.
+    tm_string_record_t w = tmdesign::rec("/N_" + std::to_string(s_.net));
+    fu_net_record_t* flat = nullptr;
+    ASSERT_NE(dk_find_net(&w, &flat), 0);
+    flat->object_id = s_.net;
+    const std::string d = dir_.path();
+    const char* argv[] = {"lusp", d.c_str(), "TYp"};
+    tm_store_arg(3, argv);
+    tm_vext.file_id_context = 1;
+    tm_vext.numpage = 1;
+    dk_ext.file_level_cur = 1;
+    dk_ext.arrayof_file[0].file_index = 1;
+  }
+  void select(INTEGER16 id, bool on = true) { tm_set_object_selected(1, id, on, status); }
+  std::string id(INTEGER16 v) { return std::to_string(v); }
+  tmdesign::Sheet s_{};
+  INTEGER16 inst_prop_ = 0;
+};
+
+TEST_F(LuspContext, PickingProbesListsAndTraces) {
+  sheet_and_design();
+  INTEGER16 net = 0, at = 0;
+  bool found = false;
+  STATUS_T st = {};
+  // A vertex first, then an instance pin; one unit off gives nothing.
+  dk_find_verpin_at_pt1(1, 50000, 50000, &net, &at, &found, &st);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(net, s_.net);
+  EXPECT_EQ(at, s_.vertex);
+  dk_find_verpin_at_pt1(1, 95000, 50000, &net, &at, &found, &st);
+  EXPECT_EQ(at, s_.inst_ppf);
+  dk_find_verpin_at_pt1(1, 95001, 50000, &net, &at, &found, &st);
+  EXPECT_FALSE(found);
+
+  EXPECT_EQ(run(dk_probe_cmd, "PROBe p1 0.95 0.50"), " PROBe p1 0.95 0.50 \n");
+  const auto* label = tmdesign::rec_of<tm_object_net_rec_t>(s_.net)->ptrto_probe;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->vertex, s_.inst_ppf);
+  EXPECT_EQ(tmdesign::text(label->name), "p1");
+  ASSERT_NE(dk_ext.last_probe_signal, nullptr);
+  EXPECT_EQ(fu_text(dk_ext.last_probe_signal->net->sim_path), "/N_" + id(s_.net));
+  // The cursor point (rounded to the grid) on the vertex.
+  tm_vext.obj_pos = {50100, 49900};
+  EXPECT_EQ(run(dk_probe_cmd, "PROBe p2"), " PROBe p2 \n");
+  EXPECT_EQ(tmdesign::text(tmdesign::rec_of<tm_object_net_rec_t>(s_.net)->ptrto_probe->name), "p2");
+  EXPECT_EQ(run(dk_probe_cmd, "PROBe p3 0.70 0.50"),
+            "# PROBe p3 0.70 0.50 \n# !! Error :  No Vertex Found at point ? \n");
+  EXPECT_EQ(run(dk_probe_cmd, "PROBe p3 x 0.50"),
+            "# PROBe p3 0.0 0.50 \n# !! Error : Invalid point (outside of page ...)  ? \n");
+  EXPECT_EQ(run(dk_status_probe_cmd, "STAtus PRObe p1").find("# Net id         : \"N_1\" "),
+            std::string::npos);
+  // FORGet P takes the label away with the entry.
+  EXPECT_EQ(run(dk_forget_cmd, "FORGet P p2"), " FORGet P p2 \n");
+  EXPECT_EQ(tmdesign::rec_of<tm_object_net_rec_t>(s_.net)->ptrto_probe, nullptr);
+
+  // LISt and TRACe pick the net under the cursor, by the flat net's name.
+  EXPECT_EQ(run(dk_list_cmd, "LISt Hex"), " LIST Hex N_" + id(s_.net) + " \n");
+  ASSERT_NE(dk_ext.list_signal, nullptr);
+  EXPECT_EQ(dk_ext.list_signal->base_number, 0);
+  EXPECT_EQ(run(dk_trace_cmd, "TRACe"), " TRACe N_" + id(s_.net) + " \n");
+  // The level's sheet must be the one shown, the page the CONTEXT page.
+  dk_ext.arrayof_file[0].file_index = 2;
+  EXPECT_EQ(run(dk_trace_cmd, "TRACe"), "# TRACe \n# !! Error :  No sheet VALID for TRACe ? \n");
+  dk_ext.file_level_cur = 0;
+  EXPECT_EQ(run(dk_list_cmd, "LISt Bin"),
+            "# LIST Bin \n# !! Error :  No level sheet VALID for LIST ? \n");
+  tm_vext.numpage = 0;
+  EXPECT_EQ(run(dk_probe_cmd, "PROBe p4"), "# PROBe p4 \n# !! Error :  Invalid window ? \n");
+  tm_vext.file_id_context = 0;
+  EXPECT_EQ(run(dk_probe_cmd, "PROBe p4 1 1"),
+            "# PROBe p4 1 1 \n# !! Error :  No sheet in Context window ? \n");
+}
+
+TEST_F(LuspContext, StatusOfTheSelection) {
+  sheet_and_design();
+  const std::string n = id(s_.net);
+  EXPECT_EQ(run(dk_status_net_cmd, "STAtus NET"),
+            "# STAtus NET \n# !! Error : No NET selected ? \n");
+  EXPECT_EQ(run(dk_status_prop_cmd, "STAtus PROperty"),
+            "# Status of Fixed properties ONLY if selected after SMASH \n"
+            "# STAtus PROperty \n# !! Warning : Nothing Valid Selected  ? \n");
+  select(s_.inst_ppf);
+  EXPECT_EQ(run(dk_status_net_cmd, "STAtus NET x"),
+            "#  OBJect : Handle = " + n + " ;  type = NET  \n# SEGMENT: " + id(s_.seg) +
+                " ;  VERTEX2_P: " + id(s_.inst_ppf) + " ; \n# Net_sim_path: \"/N_" + n +
+                "\" \n STAtus NET \n");
+  select(s_.vertex);
+  EXPECT_NE(
+      run(dk_status_net_cmd, "STAtus NET").find(" VERTEX1  : " + id(s_.vertex) + " ;  VERTEX2_P: "),
+      std::string::npos);
+  // The selected pin of an unselected instance: the instance lines, the
+  // pin and its delays.
+  EXPECT_EQ(run(dk_status_object_cmd, "STAtus OBJect"),
+            "# STAtus OBJect \n# Current_sim_path: \"/\" \n"
+            "#  OBJect : Handle = " +
+                id(s_.inst) +
+                " ;  type = INSTANCE  \n"
+                "#  OBJect : Handle = " +
+                id(s_.symbol) +
+                " ;  type = SYMBOL  \n"
+                "# path = \"/lib/and2/symbol.tm_12\" \n"
+                "#  OBJect : Handle = " +
+                id(s_.inst_ppf) +
+                " ;  type = PIN (of instance) \n"
+                "#    \"RISE\" = 8.00 10.00 14.00 \n#    \"FALL\" = 7.00 10.00 13.00 \n"
+                " STAtus OBJect \n");
+  select(s_.inst_ppf, false);
+  select(s_.vertex, false);
+  select(s_.net);
+  EXPECT_EQ(run(dk_status_object_cmd, "STAtus OBJect"),
+            "# STAtus OBJect \n# Current_sim_path: \"/\" \n# Net_sim_path: \"/N_" + n +
+                "\" \n#  OBJect : Handle = " + n + " ;  type = NET  \n STAtus OBJect \n");
+  // A handle: the object and its fathers of the listed kinds.
+  const std::string seg = run(dk_status_object_cmd, "STAtus OBJect " + id(s_.seg));
+  EXPECT_NE(seg.find("#  OBJect : Handle = " + id(s_.seg) + " ;  type = "), std::string::npos);
+  EXPECT_NE(seg.find("#  OBJect : Handle = " + n + " ;  type = "), std::string::npos) << seg;
+  EXPECT_NE(seg.find(" STAtus OBJect " + id(s_.seg) + " \n"), std::string::npos);
+  EXPECT_NE(run(dk_status_object_cmd, "STAtus OBJect 1x2")
+                .find("# !! Error :  3rd  parameter incorrect ( object handle Invalid ) ? "),
+            std::string::npos);
+  EXPECT_NE(run(dk_status_object_cmd, "STAtus OBJect 12a4")
+                .find("# !! Error :  3rd  parameter incorrect ? "),
+            std::string::npos);
+  select(inst_prop_);
+  EXPECT_EQ(run(dk_status_prop_cmd, "STAtus PROperty"),
+            "# I_" + id(s_.inst) + " INSTANCE : \"/lib/and2/symbol.tm_12\" \n# I_" + id(s_.inst) +
+                " I_BODY " +
+                "NOFixed   Visible \"INST\"  \"U1\" \n"
+                "# Status of Fixed properties ONLY if selected after SMASH \n STAtus PROperty \n");
+  tm_vext.file_id_context = 0;
+  EXPECT_EQ(run(dk_status_object_cmd, "STAtus OBJect"),
+            "# STAtus OBJect \n# !! No Sheet available in Context Window ?  \n");
 }
 
 }  // namespace

@@ -109,45 +109,44 @@ INTEGER32 t(int user) {
   return v;
 }
 
-// The "# net state" lines of the journal, in order.
-std::string states_in(const std::string& journal) {
-  std::string out;
-  size_t p = 0;
-  while (p < journal.size()) {
-    size_t e = journal.find('\n', p);
-    if (e == std::string::npos) e = journal.size();
-    const std::string line = journal.substr(p, e - p);
-    if (line.rfind("# /", 0) == 0) out += line.substr(2) + "\n";
-    p = e + 1;
-  }
-  return out;
+// The state letters of the last row of a list file (the state at the
+// simulation's present time), of the entry in LIST column `column`.
+std::string last_state(const std::string& list, int column = 1) {
+  std::string last;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 12 && line[11] != ' ') last = line;
+  const size_t at = static_cast<size_t>(13 + column);
+  return last.size() >= at + 2 ? last.substr(at, 2) : "";
 }
 
 TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   design();
   ASSERT_EQ(chdir(old_cwd_), 0);
   b_->write(dir_.file("design_fu"));
+  // Each WRIte LISt ends with the state of /y at the present time.
   write_file(dir_.file("run.cmd"),
+             "LISt Bin /y\n"
              "FORCe Abs /a 1 0\n"
              "CLOck PERiod 100\n"
              "FORCe Abs /b 1 0 Repeat\n"
              "FORCe Abs /b 0 50 Repeat\n"
              "RUN 120\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y1.lst\n"
              "RUN 40 Current\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y2.lst\n"
              "FORCe Current /a 0 0\n"
              "RUN 200 Abs\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y3.lst\n"
              "FORCe Abs /nowhere 1 0\n"
              "FORCe Abs /a 2 0\n"
              "RUN\n"
              "BREAK /y 1\n"
              "FORCe Abs /a 1 250\n"
              "RUN 400 Abs\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y4.lst\n"
              "RUN\n"
-             "STAtus NET /y\n"
+             "WRIte LISt y5.lst\n"
              "BYE\n");
   auto r = start({".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
@@ -188,7 +187,10 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   expected += "/y " + dkt::state_of("/y") + "\n";
   // The break stays armed: the continued run stops at the next rise.
   EXPECT_EQ(expected, "/y 1S\n/y 0S\n/y 0S\n/y 1S\n/y 1S\n");
-  EXPECT_EQ(states_in(journal), expected) << journal;
+  std::string ours;
+  for (int k = 1; k <= 5; ++k)
+    ours += "/y " + last_state(read_file(dir_.file("y" + std::to_string(k) + ".lst"))) + "\n";
+  EXPECT_EQ(ours, expected) << journal;
 
   for (const char* line :
        {" FORCE Abs /a 1 0 ", " CLOck PERiod 100",
@@ -214,6 +216,13 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   r = start({".", "TX"});
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\""), std::string::npos) << r.out;
+  // A journal that cannot be written.
+  std::filesystem::remove(dir_.file("current_session"));
+  std::filesystem::create_directories(dir_.file("current_session"));
+  r = start({".", "TYp"});
+  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
+  std::filesystem::remove(dir_.file("current_session"));
   // Not a directory.
   r = start({"nowhere"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
@@ -310,12 +319,10 @@ TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
   counter();
   ASSERT_EQ(chdir(old_cwd_), 0);
   b_->write(dir_.file("design_fu"));
-  const std::string status =
-      "STAtus NET /c0\nSTAtus NET /c1\nSTAtus NET /c2\nSTAtus NET /c3\nSTAtus NET /t3\n";
   write_file(dir_.file("first.cmd"), std::string(counter_stimuli) + "RUN 503\n" +
                                          "SAVe STAte half.sst\n"
-                                         "RUN 244\n" +
-                                         status +
+                                         "RUN 244\n"
+                                         "SAVe STAte end1.sst\n"
                                          "BREAK /c3 0\n"
                                          "RUN 500\n"
                                          "SAVe STAte stopped.sst\n"
@@ -330,13 +337,17 @@ TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
                                           "RESTore STAte nothere.sst\n"
                                           "REStore STAte half.sst\n"
                                           "RUN\n"
-                                          "RUN 244\n" +
-                                          status + "BYE\n");
+                                          "RUN 244\n"
+                                          "SAVe STAte end2.sst\n"
+                                          "BYE\n");
   r = start({".", "TYp", "second.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string second = read_file(dir_.file("current_session"));
-  EXPECT_EQ(states_in(second), states_in(first).substr(0, states_in(second).size()));
-  EXPECT_EQ(states_in(second).size(), 5 * 7u) << second;
+  // Every net and pin state at time 747, byte for byte.
+  const std::string end1 = read_file(dir_.file("end1.sst")),
+                    end2 = read_file(dir_.file("end2.sst"));
+  ASSERT_GT(end1.size(), 57u);
+  EXPECT_EQ(end1, end2) << second;
   expect_golden("restore.journal", masked(second));
 }
 
@@ -352,11 +363,11 @@ TEST_F(Lusp, CtrlSStopsARun) {
              "sleep 1\n"
              "xdotool mousemove --window $W 300 300; sleep 0.3\n"
              "xdotool key ctrl+s\n");
-  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
+  write_file(dir_.file("run.cmd"), std::string("LISt Bin /rn\n") + counter_stimuli +
                                        "SYSTem \"sh keys.sh &\"\n"
                                        "RUN 2000000\n"
                                        "RUN 20\n"
-                                       "STAtus NET /rn\n"
+                                       "WRIte LISt rn.lst\n"
                                        "BYE\n");
   auto r = start({".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
@@ -369,7 +380,59 @@ TEST_F(Lusp, CtrlSStopsARun) {
   const std::string when = j.substr(at, j.find('\n', at) - at);
   EXPECT_LT(std::stod(when), 2000000.0) << j;
   EXPECT_NE(j.find("#  RUN -> time_start: " + when + " ->time_end: ", at), std::string::npos) << j;
-  EXPECT_NE(j.find("# /rn 1S", stop), std::string::npos) << j;
+  EXPECT_EQ(last_state(read_file(dir_.file("rn.lst"))), "1S") << j;
+}
+
+// Page Up starts the menu script, whose RUN line runs; Ctrl+S breaks that
+// run. The script then stays silent: the program keeps reading its keys,
+// Ctrl+B answers that it waits and Ctrl+S ends the script. Page Down
+// starts the key script.
+TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
+  counter();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("luspMenuDB.reply"), "RUN 2000000\n");
+  write_file(dir_.file("luspMenuDB.hold"), "");
+  write_file(dir_.file("keys.sh"),
+             "exec 2>keys.log; set -x\n"
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "sleep 1; xdotool mousemove --window $W 600 500; sleep 0.3\n"
+             "xdotool key Prior\n"
+             "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
+             "sleep 1; xdotool key ctrl+s\n"
+             "until grep -q 'BREAKED Request' current_session; do sleep 0.2; done\n"
+             "sleep 0.5; xdotool key ctrl+b; sleep 0.5\n"
+             "xdotool key ctrl+s\n"
+             "until grep -q 'End of Exec' current_session; do sleep 0.2; done\n"
+             "xdotool key Next\n"
+             "until grep -c 'End of Exec' current_session | grep -q 2; do sleep 0.2; done\n"
+             "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) + "SYSTem \"sh keys.sh &\"\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = testsupport::fixture_install_root();
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  o.cwd = dir_.path();
+  o.timeout_seconds = 120;
+  auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  const size_t start = j.find("# luspMenuDB \n");
+  ASSERT_NE(start, std::string::npos) << j << read_file(dir_.file("keys.log"));
+  const size_t run = j.find("#  RUN -> time_start: 0.0 ->time_end: 2000000.000\n", start);
+  const size_t stop = j.find("# !! Simulation BREAKED Request \n", run);
+  const size_t status = j.find("# !! Exec STATUS : waiting for the command's output \n", stop);
+  const size_t ended =
+      j.find("# !! Exec BREAKED Request : the command's output is not read further \n", status);
+  const size_t end = j.find("# End of Exec \n", ended);
+  const size_t keys = j.find("# luspKeysDB \n", end);
+  EXPECT_NE(run, std::string::npos) << j;
+  EXPECT_NE(stop, std::string::npos) << j;
+  EXPECT_NE(status, std::string::npos) << j;
+  EXPECT_NE(ended, std::string::npos) << j;
+  EXPECT_NE(end, std::string::npos) << j;
+  ASSERT_NE(keys, std::string::npos) << j;
+  EXPECT_NE(j.find("# \"STAtus KEY\" \n# \n# button 1 : ", keys), std::string::npos) << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
@@ -379,9 +442,6 @@ TEST_F(Lusp, TracePageAndPlot) {
   counter();
   ASSERT_EQ(chdir(old_cwd_), 0);
   b_->write(dir_.file("design_fu"));
-  const std::string bin = dir_.file("bin");
-  std::filesystem::create_directories(bin);
-  write_file(bin + "/lp_vomu", "#!/bin/sh\ncp \"$1\" printed.plt\n", true);
   write_file(dir_.file("run.cmd"), std::string("TRACe /clk /rn\n"
                                                "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
                                                "DEFine BUS Nocomb LOW /c1 /c0\n"
@@ -414,7 +474,7 @@ TEST_F(Lusp, TracePageAndPlot) {
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
-  o.env["PATH"] = testsupport::path_with({bin});
+  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
   o.env["TMPDIR"] = dir_.path();
   o.cwd = dir_.path();
   auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
@@ -461,6 +521,10 @@ TEST_F(Lusp, TracePageAndPlot) {
   // The turned plot went to the print command from a file of its own, removed afterwards.
   const std::string printed = read_file(dir_.file("printed.plt"));
   EXPECT_NE(printed.find("RO90;\nIP0,0,10920,7920;\nSC0,2730,0,1980;\n"), std::string::npos);
+  // Its path was made unique under TMPDIR, not the fixed name in /tmp.
+  const std::string handed = read_file(dir_.file("lp_vomu.log"));
+  EXPECT_EQ(handed.rfind(dir_.path() + "/luspplot", 0), 0u) << handed;
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 1) << handed;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().rfind("luspplot", 0), std::string::npos) << e.path();
 }
@@ -493,6 +557,22 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
              "RUN 100\n"
              "MARK Result 16 100\n"
              "MARK Result 300 100\n"
+             "MARK RECT Context 1 1\n"
+             "MARK RECTangle Result 17 100\n"
+             "MARK RECT\n"
+             "MARK RECT Result 16 100\n"
+             "MARK RECT Xyz 20 20\n"
+             "MARK RECT Result 20\n"
+             "$vptl5\n"
+             "$VPTU80\n"
+             "$VPTU8\n"
+             "STAtus NET\n"
+             "STAtus OBJect 12\n"
+             "STAtus PROperty x\n"
+             "PROBe p1\n"
+             "PROBe 1p\n"
+             "PROBe p1 1 1\n"
+             "LISt Bin\n"
              "VIEw TIMe List 50\n"
              "$CU1\n"
              "POP Result\n"

@@ -83,6 +83,14 @@ struct tm_point16_t {
   INTEGER16 y;
 };
 
+// A box in pixels.
+struct tm_bounds16_t {
+  INTEGER16 xmin;
+  INTEGER16 ymin;
+  INTEGER16 xmax;
+  INTEGER16 ymax;
+};
+
 // The stored command-line arguments: record 1 the program name, record 2 the
 // first argument, and so on.
 constexpr int tm_max_args = 40;

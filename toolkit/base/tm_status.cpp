@@ -140,6 +140,8 @@ void run_save_context(const char* dir, int dir_len) {
 
 }  // namespace
 
+tm_display_closing_hook_t tm_display_closing_hook = nullptr;
+
 void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
   st->all = tm_status_base + error_code;
 
@@ -171,6 +173,7 @@ void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
   }
 
   if (tm_vext.init_done && tm_vext.dpy != nullptr) {
+    if (tm_display_closing_hook != nullptr) tm_display_closing_hook();
     XSetCloseDownMode(tm_vext.dpy, DestroyAll);
     XSync(tm_vext.dpy, False);
     xdelayms(100);

@@ -33,6 +33,12 @@ enum : INTEGER16 {
 // design-file streams and the display, and aborts.
 [[noreturn]] void tm_set_status(INTEGER16 error_code, STATUS_T* status);
 
+// Set by a user-interface flavour that must put something of the X server
+// back before the fatal path closes the display (the Xlib flavour's key
+// auto-repeat); none otherwise.
+typedef void (*tm_display_closing_hook_t)();
+extern tm_display_closing_hook_t tm_display_closing_hook;
+
 // Returns when status->all is 0; otherwise logs the value and raises 13.
 void tm_check(STATUS_T* status);
 

@@ -73,6 +73,55 @@ struct tm_strpoly_rec_t {
 };
 typedef tm_strpoly_rec_t tm_strcoord_array_t[tm_font_glyphs];
 
+// The Xlib flavour's records: a viewport of the one window, an entry of the
+// program's viewport layout table and an entry of the pop-up menu tree. The
+// Xlib toolkit (toolkit-xlib) fills them; the Motif flavour leaves them empty.
+constexpr int tm_max_viewports = 16;
+constexpr int tm_menu_width = 12;       // entries under one parent, 1 to 12
+constexpr int tm_menu_label_max = 18;   // characters of a menu label
+constexpr int tm_max_list_lines = 500;  // capacity of the message ring
+constexpr int tm_max_clip_rects = 33;
+
+// Border of a viewport: width in pixels and colour indexes.
+struct tm_border_info_rec {
+  char pixel_width;
+  char reserved;
+  char border_color;
+  char background_color;
+};
+typedef tm_border_info_rec tm_border_info_rec_t;
+
+// One entry of a program's viewport layout: the rectangle in 1/100000 of the
+// window's drawable extent and the border.
+struct tm_viewport_init_rec_t {
+  tm_boundsreal_t bounds;
+  tm_border_info_rec border;
+};
+typedef tm_viewport_init_rec_t tm_viewport_init_t[tm_max_viewports];
+
+// One viewport. Pixel and design y both grow downwards: the viewport's
+// top-left pixel shows (bounds_part.xmin, bounds_part.ymin).
+struct tm_viewport_rec {
+  bool vp_blocked;              // lies under a later viewport: never drawn, never found
+  tm_file_index_t file_index;   // design-file slot shown, 0 none
+  tm_boundsreal_t bounds_vp;    // rectangle in 1/100000 of the drawable extent
+  tm_bounds16_t pixel_bounds;   // rectangle in window pixels, border included
+  INTEGER16 object_id;          // root object last displayed
+  tm_boundsreal_t bounds_part;  // design space shown, design units
+  tm_bounds16_t clip_wind;      // drawing is clipped to this: pixel_bounds inset by width - 1
+  INTEGER32 object_scale;       // design units per pixel
+  tm_border_info_rec border;
+};
+typedef tm_viewport_rec tm_viewport_rec_t;
+
+// One entry of the pop-up menu tree: a command entry or a submenu heading.
+struct tm_menu_rec {
+  bool cmd_on;             // a command entry
+  tm_string_record_t str;  // the label, at most 18 characters
+  tm_string_record_t cmd;  // the command line, empty for a heading
+};
+typedef tm_menu_rec tm_menu_rec_t;
+
 union __XmStringRec;  // a Motif compound string
 
 // The process-wide state record.
@@ -211,6 +260,79 @@ struct tm_defref_var_rec_t {
   INTEGER32 coef_charh;
   INTEGER32 coef_chars;
   tm_strcoord_array_t strpt;
+
+  // The Xlib flavour (toolkit-xlib). bitmap_size above holds the drawable
+  // extent there as (0, 0, last usable column, last usable row): xmax and
+  // ymax are the extent's x and y.
+  Window win;  // the one window
+  uint32_t nclip_rect;
+  XRectangle clip_rect[tm_max_clip_rects];       // [0] the current viewport's clip window
+  uint32_t key_state;                            // modifier state of the last key event
+  INTEGER16 nlinlist_end;                        // slots of line_list in use
+  INTEGER16 nlinlist_disp;                       // slot shown in the message list's top row
+  INTEGER16 nb_list_line_max;                    // ring capacity the program chose, 2 to 500
+  INTEGER16 nb_line_in_listviewp;                // rows the message list shows
+  INTEGER16 istart_list;                         // first column shown in the message list
+  INTEGER16 istart_cmd;                          // first column shown in the command line
+  char viewport_id_max;                          // viewports created, 0 to 16
+  char viewport_current;                         // viewport the graphics context is clipped to
+  tm_viewport_rec_t viewport[tm_max_viewports];  // viewport id n at [n - 1]
+  char viewport_id_start;                        // viewport in which the rubber band started
+  char viewport_id;                              // viewport under the pointer
+  // The program's viewports (0 none), set after tm_init.
+  char viewport_edit;
+  char viewport_cmd;
+  char viewport_list;
+  char viewport_context;
+  char viewport_activ;
+  // Command line and message list: pixel offsets inside their viewports,
+  // the same in 1/1024 of the width and 1/768 of the height (set by the
+  // program), text size and colours.
+  INTEGER16 cmd_x0;
+  INTEGER16 cmd_y0;
+  INTEGER16 cmd_xi;
+  INTEGER16 cmd_yi;
+  INTEGER16 cmd_height;
+  INTEGER16 cmd_step;
+  INTEGER16 cmd_color;
+  INTEGER16 listb_x0;
+  INTEGER16 listb_y0;
+  INTEGER16 listb_xi;
+  INTEGER16 listb_yi;
+  INTEGER16 list_height;
+  INTEGER16 list_step;
+  INTEGER16 list_color;
+  // Pop-up menus: line under the pointer and line highlighted per level, the
+  // deepest level on screen, the tree, the bounds and the saved pixels.
+  INTEGER32 menuline_lev1;
+  INTEGER32 menuline_lev2;
+  INTEGER32 menuline_lev3;
+  INTEGER32 menuline_lev4;
+  INTEGER32 prelinsel_lev1;
+  INTEGER32 prelinsel_lev2;
+  INTEGER32 prelinsel_lev3;
+  INTEGER32 prelinsel_lev4;
+  INTEGER32 menu_level;
+  tm_menu_rec_t* menu1_arofptr[tm_menu_width];
+  tm_menu_rec_t* menu2_arofptr[tm_menu_width][tm_menu_width];
+  tm_menu_rec_t* menu3_arofptr[tm_menu_width][tm_menu_width][tm_menu_width];
+  tm_menu_rec_t* menu4_arofptr[tm_menu_width][tm_menu_width][tm_menu_width][tm_menu_width];
+  bool menu_drawn;
+  tm_bounds16_t menu_extbounds;
+  tm_bounds16_t menu_boxbounds;
+  tm_bounds16_t menu1_extbounds;
+  tm_bounds16_t menu1_boxbounds;
+  tm_bounds16_t menu2_extbounds;
+  tm_bounds16_t menu2_boxbounds;
+  tm_bounds16_t menu3_extbounds;
+  tm_bounds16_t menu3_boxbounds;
+  tm_bounds16_t menu4_extbounds;
+  tm_bounds16_t menu4_boxbounds;
+  Pixmap menu1_pixid;
+  Pixmap menu2_pixid;
+  Pixmap menu3_pixid;
+  Pixmap menu4_pixid;
+  tm_string_record_t line_list[tm_max_list_lines + 1];  // the message ring, slots 1 to 500
 
   // History and journal.
   FILE* cursessfile;               // the journal, current_session

@@ -5,14 +5,6 @@
 
 #include "tm_objects.h"
 
-// A box in pixels.
-struct tm_bounds16_t {
-  INTEGER16 xmin;
-  INTEGER16 ymin;
-  INTEGER16 xmax;
-  INTEGER16 ymax;
-};
-
 // Status codes of the leaf constructors and the settings.
 enum : INTEGER16 {
   tm_code_page_obj_id_invalid = 44,

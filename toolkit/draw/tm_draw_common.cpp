@@ -1,8 +1,13 @@
 // The dash lists of the line styles and the turns of an instance's offsets.
 #include "tm_draw_common.h"
 
+#include "tm_geometry.h"
+#include "tm_lookup.h"
+
 const tm_dash_list_t tm_line_dashes[5] = {
     {0, {}}, {2, {6, 6}}, {2, {3, 6}}, {4, {12, 6, 3, 6}}, {6, {12, 6, 3, 6, 3, 6}}};
+const tm_dash_list_t tm_border_dashes[5] = {
+    {0, {}}, {2, {6, 6}}, {2, {3, 10}}, {4, {12, 6, 2, 6}}, {6, {12, 6, 2, 6, 2, 6}}};
 
 tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d) {
   tm_pointreal_t r = d;
@@ -35,4 +40,58 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
     default:
       return t;
   }
+}
+
+void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scale,
+                 tm_boundsreal_t* window) {
+  const int64_t sx = (int64_t{b.xmax} - b.xmin) / w;
+  const int64_t sy = (int64_t{b.ymax} - b.ymin) / h;
+  int64_t s = sx > sy ? sx : sy;
+  s = s + s / 20;
+  if (s <= 0) s = 1;
+  *scale = static_cast<INTEGER32>(s);
+  const int64_t cx = (int64_t{b.xmin} + b.xmax) / 2;
+  const int64_t cy = (int64_t{b.ymin} + b.ymax) / 2;
+  *window = {static_cast<INTEGER32>(cx - (w * s) / 2), static_cast<INTEGER32>(cy - (h * s) / 2),
+             static_cast<INTEGER32>(cx + (w * s) / 2), static_cast<INTEGER32>(cy + (h * s) / 2)};
+}
+
+bool tm_grid_dots_hidden(INTEGER32 step, const tm_boundsreal_t& window, bool grid_on) {
+  const int64_t a = step < 0 ? -int64_t{step} : int64_t{step};
+  if (a == 0) return true;
+  const int64_t nx = (int64_t{window.xmax} - window.xmin) / a;
+  const int64_t ny = (int64_t{window.ymax} - window.ymin) / a;
+  return (nx < ny ? nx : ny) > 40 || !grid_on;
+}
+
+INTEGER32 tm_line_grown_width(INTEGER32 w, INTEGER32 dx, INTEGER32 dy) {
+  if (w > 1) {
+    if (dx > dy)
+      w = w + static_cast<INTEGER32>((int64_t{w} * dy * 4) / (int64_t{dx} * 10));
+    else if (dy > dx)
+      w = w + static_cast<INTEGER32>((int64_t{w} * dx * 4) / (int64_t{dy} * 10));
+  }
+  return w;
+}
+
+INTEGER32 tm_arc_angle_reduce(INTEGER32 angle) {
+  const INTEGER32 n = angle / tm_full_turn;
+  return (n > 1 || n < 0) ? angle % tm_full_turn : angle;
+}
+
+INTEGER16 tm_property_direction(INTEGER16 prop_rotate, const tm_object_instance_rec_t* inst) {
+  if (inst == nullptr) return prop_rotate;
+  INTEGER16 c = static_cast<INTEGER16>((inst->rotate + prop_rotate) & 3);
+  if (inst->fliph && (c == 1 || c == 3)) c = static_cast<INTEGER16>(4 - c);
+  return c;
+}
+
+tm_segment_end_t tm_segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* st) {
+  tm_object_gene_rec_t* g = tm_object_at(file_index, end_id, st);
+  const bool sel = (g->status & tm_status_selected) != 0;
+  if (g->object_type == tm_type_vertex_2d)
+    return {g->origin, reinterpret_cast<tm_object_vertex_rec_t*>(g)->dotted, sel};
+  tm_segment_end_t e{{0, 0}, reinterpret_cast<tm_object_pinpropfam_rec_t*>(g)->dotted, sel};
+  tm_pin_abs_origin(file_index, end_id, &e.point, st);
+  return e;
 }

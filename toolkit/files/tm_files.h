@@ -82,6 +82,10 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
 bool tm_file_commit_bye(tm_file_index_t file_index);
 void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* status);
 void tm_terminate(STATUS_T* status);
+// Set by a user-interface flavour that closes its display at tm_terminate
+// (the Xlib flavour); without it tm_terminate only waits for the server.
+typedef void (*tm_terminate_display_hook_t)();
+extern tm_terminate_display_hook_t tm_terminate_display_hook;
 
 // The directory of a slot's design (for window titles), or none. A program
 // that names its designs otherwise sets tm_slot_dirname_hook, which then

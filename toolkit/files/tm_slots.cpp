@@ -496,13 +496,19 @@ void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STA
   st->all = tm_operation_ok;
 }
 
+tm_terminate_display_hook_t tm_terminate_display_hook = nullptr;
+
 void tm_terminate(STATUS_T* st) {
   tm_debug(" tm_terminate    : start \n");
   if (!tm_vext.init_done && tm_vext.num_file_open == 0)
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   if (tm_vext.init_done && tm_vext.dpy != nullptr) {
-    XSync(tm_vext.dpy, False);
-    xdelayms(100);
+    if (tm_terminate_display_hook != nullptr) {
+      tm_terminate_display_hook();
+    } else {
+      XSync(tm_vext.dpy, False);
+      xdelayms(100);
+    }
   }
   tm_debug(" tm_terminate    : end \n");
   st->all = tm_operation_ok;

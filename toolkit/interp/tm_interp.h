@@ -13,6 +13,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tm_mod0.h"
 #include "tm_shell.h"
@@ -132,6 +135,10 @@ struct tm_interp_program_t {
   // An empty output line of a co-process is skipped (false) or ends the run,
   // the rest of the output unread (true).
   bool exec_empty_line_ends = false;
+  // Called about every 100 ms while a co-process has printed nothing more
+  // (its output is read without blocking the program for good); true ends
+  // the co-process, the rest of its output unread. None: the read waits.
+  bool (*exec_wait)() = nullptr;
 };
 
 // The program's registration (kept by pointer for the whole run).
@@ -220,6 +227,14 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
 // at least tm_interp_exec_max_text + 1 characters) may be rewritten in place.
 void tm_interp_exec_cmd(char* loc_str_cmd);
 
+// The same run for a program and its arguments started without a shell
+// (fork and execvp, the program looked up on PATH): every argument reaches
+// the program as it is, whatever characters it holds. `argv` ends with a
+// null pointer. The history and the length limit see the command as one
+// shell line with each word in single quotes (tm_shell_word); a line
+// over tm_interp_exec_max_text characters is refused and nothing starts.
+void tm_interp_exec_argv(const char* const* argv);
+
 // ---------------------------------------------------------------------------
 // "?" completion.
 
@@ -266,3 +281,29 @@ void tm_interp_print_args(int argc, char** argv, bool cut_high);
 // a directory the user may read and enter. `pause` adds the short waits the
 // editors make after each probe.
 void tm_interp_check_directory(const char* dir, bool pause);
+
+// ---------------------------------------------------------------------------
+// A new SPICE analysis (the sheet editor's and the expand editor's Spice
+// menus).
+
+// One word for sh: in single quotes, an embedded quote closed, escaped and
+// reopened.
+std::string tm_shell_word(std::string_view s);
+// The words of a text separated by blanks or tabs.
+std::vector<std::string> tm_blank_words(std::string_view text);
+// The words of the simulator setting VELUMORA_SPICE (none when unset).
+std::vector<std::string> tm_spice_setting_words();
+// Runs a program found on the search path with its arguments, no shell, and
+// waits: its exit status, -1 when it could not run or ended by a signal.
+int tm_run_program_wait(const std::vector<std::string>& argv);
+// The launch once the sheet is checked, on the sheet directory `dir`:
+// removes its request pipe, runs pevrank on it, requires its spice3file,
+// runs kolvCreateFileCirDB on it (one quoted word) as a co-process when the
+// circuit file `dir`.cir is missing, starts `simulator` (program and options,
+// found on the search path, no shell) with the circuit file as its last
+// argument without waiting, then runs " ! kolvSpiceAnalysisDB " with the
+// top-level tables. Each refusal goes to `message`; a failed fork calls
+// `fork_failed`. Answers whether the simulator was started.
+bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
+                     void (*message)(const std::string& text),
+                     void (*fork_failed)(const char* text));

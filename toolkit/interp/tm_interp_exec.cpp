@@ -1,6 +1,14 @@
 // Shell co-processes whose output lines run as commands, and SYSTem.
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tm_interp.h"
 
@@ -37,10 +45,134 @@ void trim(tm_string_record_t* line) {
   line->char_[line->len] = '\0';
 }
 
+// A shell command whose standard output is read, as popen runs it, with
+// the shell's process id kept so that a co-process can be ended.
+struct shell_pipe {
+  FILE* out = nullptr;
+  pid_t pid = -1;
+};
+
+// Starts argv (a program found on PATH) with its standard output on a pipe.
+bool start_argv(char* const* argv, shell_pipe* sp) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    if (fds[1] != STDOUT_FILENO) dup2(fds[1], STDOUT_FILENO);
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  close(fds[1]);
+  sp->out = fdopen(fds[0], "r");
+  if (sp->out == nullptr) {
+    close(fds[0]);
+    kill(pid, SIGTERM);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+  }
+  // Unbuffered, so that waiting on the descriptor sees every byte not read.
+  setvbuf(sp->out, nullptr, _IONBF, 0);
+  sp->pid = pid;
+  return true;
+}
+
+bool start_shell(const char* text, shell_pipe* sp) {
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* const argv[] = {sh, dash_c, const_cast<char*>(text), nullptr};
+  return start_argv(argv, sp);
+}
+
+// Closes the output and waits for the shell; an abandoned one is ended
+// first (what it started lives on in the program's process group).
+void end_shell(shell_pipe* sp, bool abandon) {
+  if (abandon) kill(sp->pid, SIGTERM);
+  fclose(sp->out);
+  while (waitpid(sp->pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits until the co-process's output can be read (or has ended); false
+// when the program's hook ended the wait.
+bool output_ready(const shell_pipe& sp, const tm_interp_program_t* prog) {
+  if (prog == nullptr || prog->exec_wait == nullptr) return true;
+  for (;;) {
+    pollfd p = {fileno(sp.out), POLLIN, 0};
+    const int r = poll(&p, 1, 100);
+    if (r > 0 || (r < 0 && errno != EINTR)) return true;
+    if (prog->exec_wait()) return false;
+  }
+}
+
+// The output loop of a started co-process: each line it prints runs as a
+// command, until its output ends or the program's hook abandons it; then
+// the co-process is waited for.
+void run_output(shell_pipe* sp, const char* text) {
+  const tm_interp_program_t* prog = tm_interp_program();
+  ++tm_iext.exec_ind;
+  // Tables of this run, when the program gives each run its own.
+  tm_array_param_t run_arg;
+  tm_array_param_t run_var;
+  tm_interp_empty_params(run_arg);
+  tm_interp_empty_params(run_var);
+  const bool own = prog != nullptr && prog->exec_own_tables;
+  xdelayms(150);
+  sync_display();
+  {
+    char head[200];
+    snprintf(head, sizeof head, "# %.192s ", text);
+    tm_interp_show(head);
+  }
+
+  bool abandoned = false;
+  for (;;) {
+    tm_string_record_t line;
+    bool cut = false;
+    bool failed = false;
+    if (!output_ready(*sp, prog)) {
+      abandoned = true;
+      break;
+    }
+    if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) break;
+    if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
+    trim(&line);
+    if (cut) {
+      tm_debug("#  %s :  line cut at 198 characters : \"%.*s\"\n", trace_name(), line.len,
+               line.char_);
+      tm_interp_show("# !! Warning : co-process line longer than 198 characters, cut ");
+    }
+    if (line.len > 0) {
+      sync_display();
+      if (interrupted()) continue;
+      tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
+      if (tm_const_iden_string("PAUSE", &line)) {
+        sync_display();
+      } else if (!tm_const_equal_string("CONTIN", &line)) {
+        if (prog != nullptr && prog->before_exec_line != nullptr) prog->before_exec_line();
+        tm_string_record_t* arg = own ? run_arg : prog != nullptr ? prog->top_arg : nullptr;
+        tm_string_record_t* var = own ? run_var : prog != nullptr ? prog->top_var : nullptr;
+        if (arg != nullptr && var != nullptr) tm_interp_process_command(&line, arg, var);
+      }
+    }
+    if (failed) break;
+    if (line.len > 0) xdelayms(150);
+  }
+  end_shell(sp, abandoned);
+  --tm_iext.exec_ind;
+  tm_interp_show("# End of Exec ");
+  sync_display();
+  xdelayms(50);
+}
+
 }  // namespace
 
 void tm_interp_exec_cmd(char* loc_str_cmd) {
-  const tm_interp_program_t* prog = tm_interp_program();
   const size_t len0 = strnlen(loc_str_cmd, tm_interp_exec_max_text + 1);
   if (len0 == 0) {
     tm_interp_show("!! Warning : Invalid command to exec ....");
@@ -79,8 +211,8 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   sync_display();
   fflush(stdout);
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-  FILE* pipe = popen(text, "r");
-  if (pipe == nullptr) {
+  shell_pipe sp;
+  if (!start_shell(text, &sp)) {
     ++tm_vext.num_errors;
     tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
     tm_interp_show_quoted("# !!!  ", text, tlen > 150 ? 150 : tlen);
@@ -90,54 +222,50 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
       warn_invalid(text);
     return;
   }
-  ++tm_iext.exec_ind;
-  // Tables of this run, when the program gives each run its own.
-  tm_array_param_t run_arg;
-  tm_array_param_t run_var;
-  tm_interp_empty_params(run_arg);
-  tm_interp_empty_params(run_var);
-  const bool own = prog != nullptr && prog->exec_own_tables;
-  xdelayms(150);
-  sync_display();
-  {
-    char head[200];
-    snprintf(head, sizeof head, "# %.192s ", text);
-    tm_interp_show(head);
-  }
+  run_output(&sp, text);
+}
 
-  for (;;) {
-    tm_string_record_t line;
-    bool cut = false;
-    bool failed = false;
-    if (!tm_interp_read_line(pipe, &line, &cut, &failed)) break;
-    if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
-    trim(&line);
-    if (cut) {
-      tm_debug("#  %s :  line cut at 198 characters : \"%.*s\"\n", trace_name(), line.len,
-               line.char_);
-      tm_interp_show("# !! Warning : co-process line longer than 198 characters, cut ");
-    }
-    if (line.len > 0) {
-      sync_display();
-      if (interrupted()) continue;
-      tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
-      if (tm_const_iden_string("PAUSE", &line)) {
-        sync_display();
-      } else if (!tm_const_equal_string("CONTIN", &line)) {
-        if (prog != nullptr && prog->before_exec_line != nullptr) prog->before_exec_line();
-        tm_string_record_t* arg = own ? run_arg : prog != nullptr ? prog->top_arg : nullptr;
-        tm_string_record_t* var = own ? run_var : prog != nullptr ? prog->top_var : nullptr;
-        if (arg != nullptr && var != nullptr) tm_interp_process_command(&line, arg, var);
-      }
-    }
-    if (failed) break;
-    if (line.len > 0) xdelayms(150);
+void tm_interp_exec_argv(const char* const* argv) {
+  if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
+    tm_interp_show("!! Warning : Invalid command to exec ....");
+    return;
   }
-  pclose(pipe);
-  --tm_iext.exec_ind;
-  tm_interp_show("# End of Exec ");
+  std::string line;
+  for (const char* const* a = argv; *a != nullptr; ++a) {
+    if (a != argv) line.push_back(' ');
+    line += tm_shell_word(*a);
+  }
+  const int tlen = static_cast<int>(line.size());
+  if (tlen > tm_interp_exec_max_text) {
+    printf("# !!! Error :  Invalid Command ??  len:%d '%.*s'\n", tlen, tm_interp_exec_max_text,
+           line.c_str());
+    return;
+  }
+  tm_debug("#  %s : START : \"%s\"\n", trace_name(), line.c_str());
+  if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
+    ++tm_vext.num_errors;
+    tm_interp_show_quoted("# !!! Error : too many level of Exec : ", line.c_str(),
+                          tlen > 150 ? 150 : tlen);
+    return;
+  }
+  std::vector<char*> args;
+  for (const char* const* a = argv; *a != nullptr; ++a) args.push_back(const_cast<char*>(*a));
+  args.push_back(nullptr);
+
+  xdelayms(100);
   sync_display();
-  xdelayms(50);
+  fflush(stdout);
+  fflush(stderr);
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  shell_pipe sp;
+  if (!start_argv(args.data(), &sp)) {
+    ++tm_vext.num_errors;
+    tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
+    tm_interp_show_quoted("# !!!  ", line.c_str(), tlen > 150 ? 150 : tlen);
+    warn_invalid(line.c_str());
+    return;
+  }
+  run_output(&sp, line.c_str());
 }
 
 void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {

@@ -16,8 +16,7 @@ namespace {
 // Dash lists of rectangle borders (lines take tm_line_dashes).
 using Dashes = tm_dash_list_t;
 const Dashes* const line_dashes = tm_line_dashes;
-constexpr Dashes border_dashes[5] = {
-    {0, {}}, {2, {6, 6}}, {2, {3, 10}}, {4, {12, 6, 2, 6}}, {6, {12, 6, 2, 6, 2, 6}}};
+const Dashes* const border_dashes = tm_border_dashes;
 
 bool can_draw() {
   return tm_page_target.display() != nullptr && tm_page_target.drawable() != None;

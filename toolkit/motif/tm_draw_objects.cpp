@@ -100,17 +100,6 @@ const tm_object_instance_rec_t* instance_of(tm_file_index_t file_index, INTEGER1
   return reinterpret_cast<const tm_object_instance_rec_t*>(g);
 }
 
-// The width of a line grown with its slope.
-INTEGER32 grown_width(INTEGER32 w, INTEGER32 deltx, INTEGER32 delty) {
-  if (w > 1) {
-    if (deltx > delty)
-      w = w + static_cast<INTEGER32>((int64_t{w} * delty * 4) / (int64_t{deltx} * 10));
-    else if (delty > deltx)
-      w = w + static_cast<INTEGER32>((int64_t{w} * deltx * 4) / (int64_t{delty} * 10));
-  }
-  return w;
-}
-
 // w parallel thin lines from a to b, the i-th shifted by i - d across the
 // line (in y when the line is flatter than steep, else in x).
 void draw_band(tm_point16_t a, tm_point16_t b, INTEGER32 w, INTEGER32 d, bool flat) {
@@ -162,33 +151,7 @@ bool prelude(const char* op, tm_file_index_t file_index, STATUS_T* st) {
 
 // The dots of a grid over the current page's window.
 void grid_dots(const tm_object_grid_rec_t* grid, tm_point16_t o, tm_point16_t g2, INTEGER32 color) {
-  const INTEGER32 step = grid->step_point;
-  if (step == 0) return;
-  const tm_boundsreal_t& W = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  const int64_t s = tm_vext.curdarea_object_scale[tm_vext.numpage] >= 1
-                        ? tm_vext.curdarea_object_scale[tm_vext.numpage]
-                        : 1;
   const tm_boundsreal_t& area = tm_page_target.pixel_bounds();
-  int64_t ax = (int64_t{W.xmin} / step) * step, ay = (int64_t{W.ymin} / step) * step;
-  int64_t bx = (int64_t{W.xmax} / step + 1) * step, by = (int64_t{W.ymax} / step + 1) * step;
-  INTEGER16 nx = static_cast<INTEGER16>((bx - ax) / step);
-  INTEGER16 ny = static_cast<INTEGER16>((by - ay) / step);
-  if (nx == 0) {
-    nx = 1;
-    bx = ax + step;
-  }
-  if (ny == 0) {
-    ny = 1;
-    by = ay + step;
-  }
-  const int64_t qax = (ax - W.xmin) / s + area.xmin, qay = (ay - W.ymin) / s + area.ymin;
-  const int64_t qbx = (bx - W.xmin) / s + area.xmin, qby = (by - W.ymin) / s + area.ymin;
-  int64_t dx = ((qbx - qax) * 1000) / nx, dy = ((qby - qay) * 1000) / ny;
-  if (dx == 0) dx = 1;
-  if (dy == 0) dy = 1;
-  const int64_t gx = g2.x > 10000 ? 10000 : g2.x;
-  const int64_t gy = g2.y > 10000 ? 10000 : g2.y;
-
   set_fg(color);
   if (!can_draw()) return;
   XPoint buf[512];
@@ -199,39 +162,13 @@ void grid_dots(const tm_object_grid_rec_t* grid, tm_point16_t o, tm_point16_t g2
                   nbuf, CoordModeOrigin);
     nbuf = 0;
   };
-  int64_t cx = qax * 1000;
-  for (int i = 1; i <= nx; ++i, cx += dx) {
-    const int64_t X = cx / 1000;
-    if (X >= area.xmax || X >= gx) break;
-    if (!(X > area.xmin && X > o.x)) continue;
-    int64_t cy = qay * 1000;
-    for (int j = 1; j <= ny; ++j, cy += dy) {
-      const int64_t Y = cy / 1000;
-      if (Y >= area.ymax || Y >= gy) break;
-      if (Y > area.ymin && Y > o.y) {
-        buf[nbuf++] = {static_cast<short>(X), static_cast<short>(Y)};
-        if (nbuf == 512) flush();
-      }
-    }
-  }
+  tm_grid_dot_walk(grid->step_point, tm_vext.curdarea_bounds_part[tm_vext.numpage],
+                   tm_vext.curdarea_object_scale[tm_vext.numpage], P(area.xmin, area.ymin), area, o,
+                   g2, [&](int x, int y) {
+                     buf[nbuf++] = {static_cast<short>(x), static_cast<short>(y)};
+                     if (nbuf == 512) flush();
+                   });
   flush();
-}
-
-// One end of a net segment: its point, dot flag and selected bit.
-struct SegmentEnd {
-  tm_pointreal_t point;
-  bool dotted;
-  bool selected;
-};
-
-SegmentEnd segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* st) {
-  tm_object_gene_rec_t* g = tm_object_at(file_index, end_id, st);
-  const bool sel = (g->status & tm_status_selected) != 0;
-  if (g->object_type == tm_type_vertex_2d)
-    return {g->origin, reinterpret_cast<tm_object_vertex_rec_t*>(g)->dotted, sel};
-  SegmentEnd e{{0, 0}, reinterpret_cast<tm_object_pinpropfam_rec_t*>(g)->dotted, sel};
-  tm_pin_abs_origin(file_index, end_id, &e.point, st);
-  return e;
 }
 
 bool strictly_inside(tm_point16_t p, int margin) {
@@ -369,11 +306,7 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
       const Look lk = look_of(disp_on, selected, a->border_color, 0);
       tm_set_line_dashed(0, lk.color, st);
       if (r > 5) {
-        auto reduce = [](INTEGER32 angle) {
-          const INTEGER32 n = angle / tm_full_turn;
-          return (n > 1 || n < 0) ? angle - n * tm_full_turn : angle;
-        };
-        INTEGER32 a1 = reduce(a->angle1), a2 = reduce(a->angle2);
+        INTEGER32 a1 = tm_arc_angle_reduce(a->angle1), a2 = tm_arc_angle_reduce(a->angle2);
         tm_arc_abs_difang(file_index, inst_id, &a1, &a2, st);
         if (can_draw())
           XDrawArc(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(),
@@ -426,7 +359,7 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
       tm_set_line_dashed(lk.style, lk.color, st);
       INTEGER32 w = l->line_width;
       if (w < 1) tm_set_status(tm_code_invalid_line_2d, st);
-      w = grown_width(w, deltx, delty);
+      w = tm_line_grown_width(w, deltx, delty);
       const INTEGER32 d = w < 2 ? 1 : w / 2 - 1;
       draw_band(o, p2, w, d, deltx > delty);
       break;
@@ -488,13 +421,8 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
                               : selected ? tm_vext.color_obj_selected
                                          : p->line_color;
       const INTEGER16 h = pix_len(p->height, st);
-      INTEGER16 c = p->rotate;
-      const tm_object_instance_rec_t* inst =
-          inst_id > 1 ? instance_of(file_index, inst_id, st) : nullptr;
-      if (inst != nullptr) {
-        c = static_cast<INTEGER16>((inst->rotate + p->rotate) & 3);
-        if (inst->fliph && (c == 1 || c == 3)) c = static_cast<INTEGER16>(4 - c);
-      }
+      const INTEGER16 c = tm_property_direction(
+          p->rotate, inst_id > 1 ? instance_of(file_index, inst_id, st) : nullptr);
       tm_check_value(&p->nvalue);
       tm_string_record_t text;
       tm_value_string(&p->nvalue, &text);
@@ -602,8 +530,8 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
           tm_set_status(tm_code_object_id_invalid, st);
         }
       }
-      const SegmentEnd e[2] = {segment_end(file_index, s->vertex1, st),
-                               segment_end(file_index, s->vertex2, st)};
+      const tm_segment_end_t e[2] = {tm_segment_end(file_index, s->vertex1, st),
+                                     tm_segment_end(file_index, s->vertex2, st)};
       const bool seg_selected = net_selected || (e[0].selected && e[1].selected);
       const Look lk = look_of(disp_on, seg_selected, s->line_color, s->line_style);
       for (int k = 0; k < 2; ++k) {
@@ -626,7 +554,7 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
       tm_set_line_dashed(lk.style, lk.color, st);
       const tm_point16_t p1 = pix(e[0].point, st), p2 = pix(e[1].point, st);
       const INTEGER32 deltx = std::abs(p2.x - p1.x), delty = std::abs(p2.y - p1.y);
-      const INTEGER32 w = grown_width(s->line_width, deltx, delty);
+      const INTEGER32 w = tm_line_grown_width(s->line_width, deltx, delty);
       const INTEGER32 d = w < 2 ? 1 : w / 2 + 1;
       draw_band(p1, p2, w, d, deltx > delty);
     }

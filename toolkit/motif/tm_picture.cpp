@@ -8,6 +8,7 @@
 #include "tm_picture.h"
 #include "tm_primitives.h"
 #include "tm_lookup.h"
+#include "tm_navigation.h"
 
 namespace {
 
@@ -30,27 +31,6 @@ void record_page_file(tm_file_index_t file_index, const char* op, STATUS_T* st) 
     tm_debug("DEbug  : %s  :  Invalid numpage=%d(allowed:0,1) \n", op, tm_vext.numpage);
     tm_set_status(code_draw_viewport_invalid, st);
   }
-}
-
-// Fits the current page's scale and window to a box in design units.
-void fit_page(const tm_boundsreal_t& b) {
-  const tm_boundsreal_t& area = tm_vext.curdarea_pixel_bounds;
-  int64_t wx = int64_t{area.xmax} - area.xmin;
-  int64_t wy = int64_t{area.ymax} - area.ymin;
-  if (wx <= 9) wx = 10;
-  if (wy <= 9) wy = 10;
-  const int64_t sx = (int64_t{b.xmax} - b.xmin) / wx;
-  const int64_t sy = (int64_t{b.ymax} - b.ymin) / wy;
-  int64_t s = sx > sy ? sx : sy;
-  s = s + s / 20;
-  if (s <= 0) s = 1;
-  const int p = tm_vext.numpage;
-  tm_vext.curdarea_object_scale[p] = static_cast<INTEGER32>(s);
-  const int64_t cx = (int64_t{b.xmin} + b.xmax) / 2;
-  const int64_t cy = (int64_t{b.ymin} + b.ymax) / 2;
-  tm_vext.curdarea_bounds_part[p] = {
-      static_cast<INTEGER32>(cx - (wx * s) / 2), static_cast<INTEGER32>(cy - (wy * s) / 2),
-      static_cast<INTEGER32>(cx + (wx * s) / 2), static_cast<INTEGER32>(cy + (wy * s) / 2)};
 }
 
 // The walk of a subtree with the drawers; vertices are drawn by their nets
@@ -135,11 +115,8 @@ void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* st) {
     tm_debug("tm_set_grid_visibility : grid_step < 1 \n");
     tm_set_status(tm_code_page_obj_id_invalid, st);
   }
-  const tm_boundsreal_t& W = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  const int64_t nx = (int64_t{W.xmax} - W.xmin) / step;
-  const int64_t ny = (int64_t{W.ymax} - W.ymin) / step;
-  const int64_t n = nx < ny ? nx : ny;
-  const bool invisible = n > 40 || !gr->grid_on;
+  const bool invisible = tm_grid_dots_hidden(
+      gr->step_point, tm_vext.curdarea_bounds_part[tm_vext.numpage], gr->grid_on);
   tm_set_object_unvisible(file_index, grid, invisible, st);
   st->all = tm_operation_ok;
 }
@@ -152,7 +129,7 @@ void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER1
   check_object(file_index, obj_in_id, st);
   record_page_file(file_index, "tm_display_object", st);
   header_of(file_index, st).displayed = static_cast<int8_t>(tm_vext.numpage);
-  if (!refresh_only) fit_page(tm_object_at(file_index, obj_in_id, st)->bounds);
+  if (!refresh_only) tm_darea_fit_bounds(tm_object_at(file_index, obj_in_id, st)->bounds);
   tm_set_grid_visibility(file_index, st);
   if (!tm_vext.display_on) return;
   walk(file_index, obj_in_id, inst_id, disp_on, force_sel, st);
@@ -165,7 +142,7 @@ void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_
   check_object(file_index, obj_in_id, st);
   record_page_file(file_index, "tm_display_object_part", st);
   header_of(file_index, st).displayed = static_cast<int8_t>(tm_vext.numpage);
-  fit_page(bounds);
+  tm_darea_fit_bounds(bounds);
   tm_boundsreal_t& w = tm_vext.curdarea_bounds_part[tm_vext.numpage];
   w = {w.xmin - 5000, w.ymin - 10000, w.xmax - 5000, w.ymax - 10000};
   if (!tm_vext.display_on) return;
@@ -226,4 +203,24 @@ void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t
   tm_clear_darea(status);
   tm_display_object_part(fileid, primary, area, 0, true, false, status);
   tm_display_half_cross(&tm_vext.base_point, status);
+}
+
+void tm_darea_fit_bounds(const tm_boundsreal_t& b) {
+  const tm_boundsreal_t& area = tm_vext.curdarea_pixel_bounds;
+  int64_t wx = int64_t{area.xmax} - area.xmin;
+  int64_t wy = int64_t{area.ymax} - area.ymin;
+  if (wx <= 9) wx = 10;
+  if (wy <= 9) wy = 10;
+  const int p = tm_vext.numpage;
+  tm_fit_view(b, wx, wy, &tm_vext.curdarea_object_scale[p], &tm_vext.curdarea_bounds_part[p]);
+}
+
+void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool refresh_only,
+                           STATUS_T* st) {
+  tm_clear_darea(st);
+  tm_display_object(file_index, grid_id, 0, refresh_only, true, false, st);
+  kv_display_all_frame(file_index, true, true, st);
+  kv_display_all_inst(file_index, true, true, st);
+  kv_display_all_net(file_index, true, true, st);
+  tm_display_half_cross(&tm_vext.base_point, st);
 }

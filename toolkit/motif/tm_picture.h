@@ -36,6 +36,15 @@ void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER1
 void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
                             INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* status);
 void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* status);
+// The current page's scale and window fitted to a box in design units: the
+// larger of the two ratios of box to page (a page side below 10 pixels
+// counts as 10) plus a twentieth, at least 1, the window centred on the box.
+void tm_darea_fit_bounds(const tm_boundsreal_t& bounds);
+// A sheet drawn on the current page in drawing order: the page cleared, the
+// grid object (`refresh_only` false fits the page to it first), frames,
+// instances, nets, then the half cross at the base point.
+void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool refresh_only,
+                           STATUS_T* status);
 void tm_draw_drawing_refresh(bool force_sel, STATUS_T* status);
 void tm_draw_drawing_refresh_partial(bool force_sel, STATUS_T* status);
 void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,

@@ -129,6 +129,54 @@ void tm_reset_object_state() {
   tm_vext.pick_ap_size = {0, 0};
 }
 
+void tm_reset_window_members() {
+  tm_vext.nlinlist_end = 0;
+  tm_vext.nlinlist_disp = 0;
+  tm_vext.nb_list_line_max = 0;
+  tm_vext.nb_line_in_listviewp = 0;
+  tm_vext.istart_list = 1;
+  tm_vext.istart_cmd = 1;
+  tm_vext.viewport_id_max = 0;
+  tm_vext.viewport_current = 0;
+  tm_vext.viewport_id_start = 0;
+  tm_vext.viewport_id = 0;
+  tm_vext.viewport_edit = 0;
+  tm_vext.viewport_cmd = 0;
+  tm_vext.viewport_list = 0;
+  tm_vext.viewport_context = 0;
+  tm_vext.viewport_activ = 0;
+  tm_vext.cmd_x0 = tm_vext.cmd_y0 = 0;
+  tm_vext.cmd_height = tm_vext.cmd_step = 0;
+  tm_vext.listb_x0 = tm_vext.listb_y0 = 0;
+  tm_vext.list_height = tm_vext.list_step = 0;
+  tm_vext.cmd_color = 1;
+  tm_vext.list_color = 1;
+  tm_vext.menuline_lev1 = tm_vext.menuline_lev2 = tm_vext.menuline_lev3 = 0;
+  tm_vext.menuline_lev4 = 0;
+  tm_vext.prelinsel_lev1 = tm_vext.prelinsel_lev2 = tm_vext.prelinsel_lev3 = 0;
+  tm_vext.prelinsel_lev4 = 0;
+  tm_vext.menu_level = 0;
+  tm_vext.menu_drawn = false;
+  for (auto& p1 : tm_vext.menu1_arofptr) p1 = nullptr;
+  for (auto& p2 : tm_vext.menu2_arofptr)
+    for (auto& p : p2) p = nullptr;
+  for (auto& p3 : tm_vext.menu3_arofptr)
+    for (auto& p2 : p3)
+      for (auto& p : p2) p = nullptr;
+  for (auto& p4 : tm_vext.menu4_arofptr)
+    for (auto& p3 : p4)
+      for (auto& p2 : p3)
+        for (auto& p : p2) p = nullptr;
+  const tm_bounds16_t none = {0, 0, 0, 0};
+  tm_vext.menu_extbounds = tm_vext.menu_boxbounds = none;
+  tm_vext.menu1_extbounds = tm_vext.menu1_boxbounds = none;
+  tm_vext.menu2_extbounds = tm_vext.menu2_boxbounds = none;
+  tm_vext.menu3_extbounds = tm_vext.menu3_boxbounds = none;
+  tm_vext.menu4_extbounds = tm_vext.menu4_boxbounds = none;
+  tm_vext.bitmap_size = {0, 0, 0, 0};
+  tm_vext.pixel_pos = {0, 0};
+}
+
 void tm_init_nograph(STATUS_T* st) {
   tm_debug(" tm_init_nograph :  start \n");
   if (tm_vext.init_done) tm_set_status(tm_ui_code_already_initialized, st);
@@ -147,7 +195,7 @@ void tm_init_nograph(STATUS_T* st) {
   tm_vext.origin_page_y = 0;
   tm_vext.display_rectangle_todo = false;
   tm_empty_key_bindings();
-  tm_vext.bitmap_size = {0, 0, 0, 0};
+  tm_reset_window_members();
   tm_vext.pick_ap_bounds = {0, 0, 0, 0};
   tm_vext.pixel_pos = {0, 0};
   tm_vext.init_done = true;
@@ -263,31 +311,4 @@ void tm_pixel_pos_action() {
 
 void tm_inq_base_point(tm_pointreal_t* pt) {
   *pt = tm_vext.base_point;
-}
-
-void tm_upd_display_list(bool) {}
-void tm_regen_display_list() {}
-void tm_again_action(tm_point16_t) {}
-void tm_backsp_action(tm_point16_t) {}
-void tm_chardel_action(tm_point16_t) {}
-
-tm_shell_text_hook_t tm_history_pane_hook = nullptr;
-tm_shell_text_hook_t tm_command_entry_hook = nullptr;
-
-void tm_display_list(tm_string_record_t* line_new) {
-  if (line_new->len <= 0) return;
-  if (line_new->len > 98) line_new->len = 98;
-  tm_journal_line(line_new->char_, line_new->len, true);
-  line_new->char_[line_new->len] = '\n';
-  line_new->char_[line_new->len + 1] = '\0';
-  line_new->len += 1;
-  if (tm_history_pane_hook != nullptr) tm_history_pane_hook(line_new->char_);
-}
-
-void tm_display_cmd(tm_string_record_t* line_new) {
-  if (line_new->len <= 0) return;
-  if (line_new->len > 100) line_new->len = 100;
-  line_new->char_[line_new->len] = '\0';
-  if (tm_command_entry_hook != nullptr) tm_command_entry_hook(line_new->char_);
-  tm_journal_line(line_new->char_, line_new->len, false);
 }

@@ -24,6 +24,12 @@ void tm_init_nograph(STATUS_T* status);
 // by both start-ups.
 void tm_reset_object_state();
 
+// The start values of the Xlib flavour's members of tm_vext, given by both
+// start-ups of that flavour: no viewports and no special viewport ids, an
+// empty message ring, no menu tree and no menu on screen, text metrics and
+// extent 0 with the command line and list in colour 1, no horizontal scroll.
+void tm_reset_window_members();
+
 // Sends the sheet checks' history lines to tm_display_list (both start-ups).
 void tm_connect_shell_history();
 

@@ -272,6 +272,31 @@ TEST_F(Interp, CoProcessesNestTenDeep) {
   EXPECT_NE(journal().find("# !!! Error : too many level of Exec : "), std::string::npos);
 }
 
+// A program started without a shell gets each argument unchanged; its
+// output lines run as commands; a command line over 508 characters (as one
+// shell line, words quoted) starts nothing.
+TEST_F(Interp, CoProcessWithoutAShellKeepsEveryArgument) {
+  const std::string script = dir_.file("args.sh");
+  testsupport::write_file(script,
+                          "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >>" +
+                              dir_.file("args") + "; done\necho G\n",
+                          true);
+  const std::string odd = "a; $(touch " + dir_.file("bad") + ") `x` \"q\" 'r'";
+  const char* argv[] = {script.c_str(), odd.c_str(), "", "'x", nullptr};
+  tm_interp_exec_argv(argv);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "G");
+  EXPECT_EQ(testsupport::read_file(dir_.file("args")), odd + "\n\n'x\n");
+  EXPECT_FALSE(testsupport::file_exists(dir_.file("bad")));
+  EXPECT_EQ(tm_shell_word("it's"), "'it'\\''s'");
+
+  const std::string big(520, 'b');
+  const char* too_long[] = {script.c_str(), big.c_str(), nullptr};
+  tm_interp_exec_argv(too_long);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(testsupport::read_file(dir_.file("args")), odd + "\n\n'x\n");
+}
+
 TEST_F(Interp, RequestPipeWithoutReaderIsNotReady) {
   INTEGER32 fd = -10;
   EXPECT_FALSE(tm_request_send(dir_.path().c_str(), "run ", &fd, "test"));

@@ -1,0 +1,25 @@
+// CHEck SHEet of the expand editor: the sheet check on the EDIT sheet, its
+// counts added to the program's.
+#include "fu_expand_util.h"
+
+void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
+  tm_vext.num_errors = 0;
+  fu_num_warnings = 0;
+  std::string tail;
+  for (int k = 3; k <= nkeyword; ++k) tail += fu_text(keyword[k - 1]) + " ";
+  if (nkeyword < 2 || nkeyword > 3) {
+    fu_show("# CHEck  SHEet  " + tail);
+    fu_show(fu_nb_par_invalid);
+    return;
+  }
+  const int32_t fid = tm_vext.file_id_edit;
+  if (fid < 1 || fid > 32) {
+    fu_show("# CHEck  SHEet  " + tail);
+    fu_show("# !! Error : No Valid current sheet ? : ");
+    return;
+  }
+  fu_check_counts_t c;
+  if (!fu_check_sheet_file(nkeyword, keyword, static_cast<uint8_t>(fid), &c)) return;
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors);
+  fu_num_warnings = static_cast<INTEGER16>(fu_num_warnings + c.warnings);
+}

@@ -1,0 +1,623 @@
+// The sheet editor's menus, dialogs, Spice launch and help texts as a user
+// drives them: under a private Xvfb, in a session of its own, the menus
+// posted with the right button and walked with the keyboard by xdotool, the
+// dialogs filled, confirmed and cancelled, the outside scripts and the
+// simulator replaced by stand-ins that record what they were given. The
+// journal current_session, the debug log (which keeps the text of every
+// quick message) and the stand-ins' records are the oracles; ngspice runs the
+// netlist of a launch for real.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::write_file;
+namespace fs = std::filesystem;
+
+const std::string examples = KV_EXAMPLES;
+
+std::string kolv() {
+  return testsupport::built_program("sheet-editor/kolv");
+}
+
+std::string pevrank_dir() {
+  return fs::path(testsupport::built_program("netlisters/pevrank")).parent_path().string();
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// The xdotool helpers every script starts with. Positions are those of the
+// main window at its start-up size on the 1280x1024 screen: the menu
+// buttons of tool bar A on y 15, those of tool bar B on y 47.
+// The xdotool helpers every script starts with. Positions are those of the
+// main window at its start-up size on the 1280x1024 screen: the menu
+// buttons of tool bar A on y 15, those of tool bar B on y 47. A menu posts
+// where the pointer is; its items are 21 pixels high, a separator adds 2; a
+// cascade's menu opens to the right, its first item 16 pixels below the
+// cascade's own.
+std::string xdo_prelude(const std::string& seen, const std::string& debug_log) {
+  return "set -ux\n"
+         "DBG='" +
+         debug_log +
+         "'\n"
+         "W=$(xdotool search --sync --name 'Sheet Editor KOLV' | head -1)\n"
+         "sleep 1.5\n"
+         "SEEN='" +
+         seen +
+         "'\n"
+         ": > \"$SEEN\"\n"
+         // post X Y: the menu of the tool-bar button at X Y (right button).
+         "post() { xdotool mousemove $1 $2 click 3; sleep 0.8; }\n"
+         // pick X Y: the item (or cascade) at X Y.
+         "pick() { xdotool mousemove $1 $2; sleep 0.4; xdotool click 1; sleep 1; }\n"
+         // dialog NAME: the window of that name that no earlier call gave.
+         "dialog() { for i in $(seq 60); do for w in $(xdotool search --name \"$1\"); do"
+         " grep -qx \"$w\" \"$SEEN\" || { echo $w >> \"$SEEN\"; echo $w; return; }; done;"
+         " sleep 0.2; done; }\n"
+         // fill WIN X Y TEXT: replace the text of the field at X Y of a window.
+         "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 1; sleep 0.3;"
+         " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; sleep 0.3; }\n"
+         "press() { xdotool mousemove --window $1 $2 $3 click 1; sleep 1; }\n"
+         // entry TEXT: type a command into the command entry.
+         "entry() { xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3;"
+         " xdotool type --delay 30 \"$1\"; xdotool key Return; sleep 1; }\n"
+         "quit() { xdotool mousemove 1000 800; sleep 0.5; xdotool key ctrl+d; }\n"
+         // shown TEXT ACTIONS..: runs the actions until the debug log holds
+         // one more quick message with TEXT (three tries; a try that left a
+         // menu posted is closed with Escape first).
+         "shown() { want=$1; shift; for i in 1 2 3; do"
+         " n=$(grep -c -a -F -- \"$want\" \"$DBG\"); eval \"$@\"; sleep 0.5;"
+         " [ $(grep -c -a -F -- \"$want\" \"$DBG\") -gt $n ] && return;"
+         " xdotool key Escape Escape Escape Escape Escape; sleep 1; done; }\n";
+}
+
+// The text of a quick message as the debug log keeps it.
+std::string message(const std::string& text) {
+  return " Quick_Message : \"" + text + "\"\n";
+}
+
+class KolvMenus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    work_ = dir_.path() + "/work";
+    bin_ = dir_.path() + "/bin";
+    root_ = dir_.path() + "/root";
+    fs::create_directories(work_);
+    fs::create_directories(bin_);
+    fs::create_directories(root_ + "/kolv");
+    // The example hierarchy: the top sheet, the block amp and the symbol
+    // library, referred to relative to the working directory.
+    for (const char* d : {"top", "amp", "lib"})
+      fs::copy(examples + "/netlist/" + d, work_ + "/" + d, fs::copy_options::recursive);
+    fs::create_directories(work_ + "/sheets");
+    fs::copy(examples + "/sheets/empty", work_ + "/sheets/other", fs::copy_options::recursive);
+    fs::copy(examples + "/sheets/empty", work_ + "/sheets/second", fs::copy_options::recursive);
+    fs::copy(std::string(KV_FIXTURES) + "/and2", work_ + "/sheets/and2",
+             fs::copy_options::recursive);
+    // Tool tips off: they would lie over the menus the scripts walk.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n");
+  }
+
+  void script(const std::string& name, const std::string& body) {
+    const std::string p = bin_ + "/" + name;
+    write_file(p, "#!/bin/sh\n" + body);
+    chmod(p.c_str(), 0755);
+  }
+
+  // kolv on SHEET in the working directory with the command file's
+  // lines; a script given runs beside it in the background (xdotool).
+  testsupport::RunResult start(const std::string& sheet, const std::string& commands,
+                               const std::string& xdo = "",
+                               std::map<std::string, std::string> env = {}) {
+    std::string cmd = commands;
+    const std::string where = cwd_.empty() ? work_ : cwd_;
+    if (!xdo.empty()) {
+      write_file(dir_.file("xdo.sh"),
+                 xdo_prelude(dir_.file("seen"), where + "/" + sheet + "/debug_kolv") + xdo);
+      cmd = "SYSTem 'sh " + dir_.file("xdo.sh") + " > " + dir_.file("xdo.out") + " 2>&1 &'\n" + cmd;
+    }
+    write_file(where + "/start.cmd", cmd);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["XENVIRONMENT"] = dir_.file("xres");
+    o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // pevrank ends with status 0
+    o.env["PATH"] = testsupport::path_with({bin_, pevrank_dir(), testsupport::fixture_bin_dir()});
+    for (auto& [k, v] : env) o.env[k] = v;
+    o.cwd = cwd_.empty() ? work_ : cwd_;
+    o.timeout_seconds = 180;
+    auto r = testsupport::run({kolv(), sheet, "start.cmd"}, o);
+    journal_ = read_file(where + "/" + sheet + "/current_session");
+    debug_ = read_file(where + "/" + sheet + "/debug_kolv");
+    return r;
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-menu-test"};
+  std::string work_, bin_, root_;
+  std::string cwd_;  // the working directory when not work_
+  std::string journal_, debug_;
+};
+
+// The journal line of a command line that a callback runs.
+std::string ran(const std::string& line) {
+  return "# \"" + line + "\" \n";
+}
+
+// Every entry of the built-in menus that runs command lines, reached
+// through its item path as a click would reach it: its lines in the
+// journal, in order, and the co-process stand-ins' output run as commands.
+TEST_F(KolvMenus, EveryEntryRunsItsCommandLines) {
+  for (const char* s : {"kolvKeysDB", "kolvPLotSpiceDB", "spicehelp", "DoSpNmosDB", "DoSpPmosDB"})
+    script(s, std::string("echo 'HARDCOPY ") + s + "'\n");
+  const std::string trav = " sear / ; act symb  /users/velumora/travsymbspi_lib/npnsymbol ";
+  struct Case {
+    const char* path;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"/Options/Check Sheet", {ran(" CHECK SHEET ")}},
+      {"/Do/UNDO (<Alt>F8)", {ran(" UNDO ")}},
+      {"/Do/REDO (<Alt>F10)", {ran(" REDO ")}},
+      {"/Do/Check The Schematic (<Cntl>F7)", {ran(" CHECK SHEET ")}},
+      {"/Do/Displays All F Keys Actions (Home Key)",
+       {ran(" ! kolvKeysDB "), " HARDcopy kolvKeysDB "}},
+      {"/View/View All the Page (<Shift>F12)", {ran(" View ALL ")}},
+      {"/View/Zoom Into the Page [B1] (F12)",
+       {ran("def key b1 'MARK RECTANGLE ';def key b1u 'view area'")}},
+      {"/View/Define the New Page Dimension", {ran(" TEMPlate PAge 8.00 6.00 ")}},
+      {"/Select/Select Area ALL [B3] (F1<Shift>)",
+       {ran("SMASH OFF;DEF KEY b3 'MARK RECTANGLE ';DEF KEY b3u 'SEL AREA All '")}},
+      {"/Select/Select Area INST [B2] (F1<Cntl)",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Inst '")}},
+      {"/Select/Select Area NET [B2]",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Net '")}},
+      {"/Select/Select Area VERtex [B2] (F1<Alt>)",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Vertex '")}},
+      {"/Select/Select Area Prop [B2]",
+       {ran("SMASH ON;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Prop '")}},
+      {"/Select/Select Area First [B2]",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA First '")}},
+      {"/UnSelect/UnSelect ALL [B2] (F2)", {ran(" UNSEL ALL ")}},
+      {"/UnSelect/UnSelect Area ALL [B2] (F2<Shift>)",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA All '")}},
+      {"/UnSelect/UnSelect Area INST [B2] (F2<Cntl>)",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA Inst '")}},
+      {"/UnSelect/UnSelect Area VERtex [B2] (F2<Alt>)",
+       {ran("SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA Vertex '")}},
+      {"/UnSelect/UnSelect Area Prop [B2]",
+       {ran("SMASH ON;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA Prop '")}},
+      {"/UnSelect/UnSelect Area First [B2]",
+       {ran("SMASH ON;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA First '")}},
+      {"/EDit/EDiting Properties on Selected INSTANCE", {ran(" EDIt INST ")}},
+      {"/EDit/EDiting Properties on Selected PIN", {ran(" EDIt PIN ")}},
+      {"/EDit/EDiting Properties on Selected NET", {ran(" EDIt NET ")}},
+      {"/EDit/Move Selected Object (vs BasePoint) [B2] (F8)",
+       {ran(" def key b2 'Move';def key b2u '' ")}},
+      {"/EDit/Flip Sel Obj (vs BasePoint & Vert axe) [B2] (F9)",
+       {ran(" def key b2 'Flip Vertical ';def key b2u '' ")}},
+      {"/EDit/Rotate Selected Object (vs BasePoint) [B2] (F10)",
+       {ran(" def key b2 'Rotate 90';def key b2u '' ")}},
+      {"/EDit/Copy Sel Obj (vs BasePoint & Vert axe) [B2] (F11)",
+       {ran(" def key b2 'Copy';def key b2u ''  ")}},
+      {"/EDit/Set the BasePoint (for Move Etc) [B2] (<Cntl>F6)",
+       {ran(" def key b2 BASEPOINT ; def key b2u '' ")}},
+      {"/EDit/DElete All Selected Object (<F2)", {ran(" delete ")}},
+      {"/Spice/Plot Results Nodes(V) & Pins(I) selected",
+       {ran(" ! kolvPLotSpiceDB "), " HARDcopy kolvPLotSpiceDB "}},
+      {"/Spice/Spice help", {ran(" ! spicehelp "), " HARDcopy spicehelp "}},
+      {"/MosCalc/ N mosCalculator", {ran(" ! DoSpNmosDB "), " HARDcopy DoSpNmosDB "}},
+      {"/MosCalc/ P mosCalculator", {ran(" ! DoSpPmosDB "), " HARDcopy DoSpPmosDB "}},
+      {"/Generic-Library/PortIN",
+       {ran(" sear / ; act symb  /users/velumora/gen_lib/portin "),
+        ran(" def key b2 ' BASEPOINT ' "), ran(" def key b2u ' INST SYMB ' ")}},
+      {"/Bipolar-Gen-Lib/PNP-Symbol",
+       {ran(" sear / ; act symb  /users/velumora/bipsymbspi_lib/pnpsymbol ")}},
+      {"/Mos-Gen-Lib/Nmos-Symbol",
+       {ran(" sear / ; act symb  /users/velumora/mossymbspi_lib/nmossymbol ")}},
+      {"/Spice Library/Primitives/Zener",
+       {ran(" sear / ; act symb  /users/velumora/symbspi_lib/dzener ")}},
+      {"/Traven Library/NPN/Load GUMMEL Poon/DCC/With 20x230 Parameters",
+       {ran(trav), ran(" def key b2 ' BASEPOINT ; INST SYMB ' "),
+        ran(" def key b2u ' cha prop value VALUE \"DCC20H230\" '")}},
+      {"/Traven Library/NPN/Load GUMMEL Poon/CXA20x90 Set Parameters",
+       {ran(" def key b2u ' cha prop value VALUE \"CHA20H90\" '")}},
+      {"/Traven Library/NPN/Load Mextram/AHA/With 20x90 Parameters",
+       {ran(" def key b2u ' cha prop value VALUE \"AHA20H90M\" '")}},
+      {"/Traven Library/NPN/Load Mextram/GHA/With 55x230 Parameters",
+       {ran(" def key b2u ' cha prop value VALUE \"GHA55H230\" '")}},
+      {"/Traven Library/NPN/Load Mextram/DCC/With 55x370 Parameters",
+       {ran(" def key b2u ' cha prop value VALUE \"DCC55H370\" '")}},
+      {"/Traven Library/NPN/Set Model GUMMEL Poon/CHA/Set 55x160 Parameters",
+       {ran(" cha prop value VALUE \"CHA55H160\" ")}},
+      {"/Traven Library/NPN/Set Model GUMMEL Poon/CXA20x90 Set Parameters",
+       {ran(" cha prop value VALUE \"CXA20H90\" ")}},
+      {"/Traven Library/NPN/Set Model Mextram/GHA/Set 55x230 Parameters",
+       {ran(" cha prop value VALUE \"GHA55H230M\" ")}},
+      {"/Traven Library/NPN/Set Model Mextram/DCC/Set 20x370 Parameters",
+       {ran(" cha prop value VALUE \"DCC20H370M\" ")}},
+      {"/Traven Library/PNP/Load PNP Symbol",
+       {ran(" sear / ; act symb  /users/velumora/travsymbspi_lib/pnpsymbol ")}},
+      {"/Traven Library/PNP/Load JHA25H160 PNP",
+       {ran(" def key b2u ' cha prop value VALUE \"JHA25H160\" '")}},
+      {"/Traven Library/PNP/Set JHA25H160 Parameters",
+       {ran(" cha prop value VALUE \"JHA25H160\" ")}},
+      {"/Logic Generic Library/Generic/Global/Load Generic Log1",
+       {ran(" sear / ; act symb  /users/velumora/symblogic_lib/vcc ")}},
+      {"/Logic I2l Library/I2L/Macros/Load I2L SRDLA",
+       {ran(" sear / ; act symb  /users/velumora/symbi2l_lib/srdla ")}},
+      {"/Logic I2l Library/I2L/Macros/Load I2L COUNTER4 (sheet)",
+       {ran(" sear / ; view sheet context  /users/velumora/symbi2l_lib/counter4 ")}},
+      {"/Get Comp/Place Symbol (Instantiate IN Edit Window)",
+       {ran(" def key b2 ' BASEPOINT ' "), ran(" def key b2u ' INST SYMB ' ")}},
+      {"/Wire/Set Button 1+2 to draw Nets (F5+F6)",
+       {ran(" DEF KEY b1 'NET START';DEF KEY b1u '' "),
+        ran(" DEF KEY b2 'NET CONTInue';DEF KEY b2u '' ")}},
+      {"/Wire/Change to Net Standard (<Shift>F5)", {ran(" CHAnge NET WIDTH 1 ")}},
+      {"/Wire/change Net Bus (<Shift>F6)", {ran(" CHAnge NET WIDTH 3 ")}},
+      {"/Wire/DElete all selected SEgment (F4)", {ran(" DISConnect SEGment ")}},
+      {"/Wire/DElete all selected Net (<Cntl>F10)", {ran(" DISConnect NET ")}},
+      {"/Spice/Check & Save & Netlist & Previous Spice Analysis", {ran(" SAVE ")}},
+  };
+  std::string cmd;
+  for (const Case& c : cases) cmd += std::string("DODIRectbin kv_menu_item \"") + c.path + "\"\n";
+  cmd += "QUIT\n";
+  auto r = start("sheets/other", cmd);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_FALSE(has(journal_, "no menu item")) << journal_;
+  size_t at = 0;
+  for (const Case& c : cases) {
+    const std::string head = std::string("DODIRectbin kv_menu_item \"") + c.path + "\"";
+    at = journal_.find(head, at);
+    ASSERT_NE(at, std::string::npos) << c.path << "\n" << journal_;
+    const size_t end = journal_.find("# End of DODIRectbin", at);
+    const std::string part = journal_.substr(at, end - at);
+    size_t p = 0;
+    for (const std::string& line : c.lines) {
+      p = part.find(line, p);
+      EXPECT_NE(p, std::string::npos) << c.path << " : " << line << "\n" << part;
+      if (p == std::string::npos) break;
+      p += line.size();
+    }
+    at = end;
+  }
+}
+
+// Menus posted with the right button and walked with the keyboard; the
+// help entries show their texts (twice chosen, twice shown), Help All runs
+// the outside help program, and the tool-bar buttons answer a left click.
+TEST_F(KolvMenus, MenusUnderTheMouse) {
+  script("qo", "echo ran >> " + dir_.file("qo.ran") + "\n");
+  const std::string xdo =
+      "post 62 15; pick 82 27\n"                                // Options / Check Sheet
+      "post 543 15; pick 563 48\n"                              // Do / REDO
+      "post 573 15; pick 593 48\n"                              // View / Zoom
+      "post 669 15; pick 689 27\n"                              // UnSelect / UnSelect ALL
+      "post 717 15; pick 737 92\n"                              // EDit / Move
+      "post 899 47; pick 919 59\n"                              // Wire / Set Button 1+2
+      "post 152 47; pick 172 59\n"                              // Generic-Library / PortIN
+      "shown 'KOLV : the Sheet' post 107 15 ';' pick 127 27\n"  // Help / About
+      // Help / Basic Help / Place Component / Generic / Port IN or Out, twice
+      "shown PortIN post 107 15 ';' pick 127 50 ';' pick 283 66 ';' pick 500 124 ';' pick 650 "
+      "140\n"
+      "shown PortIN post 107 15 ';' pick 127 50 ';' pick 283 66 ';' pick 500 124 ';' pick 650 "
+      "140\n"
+      // Help / Basic Help / Edit Component Parameters / Generic / Ground
+      "shown GROUND post 107 15 ';' pick 127 50 ';' pick 283 108 ';' pick 500 166 ';' pick 600 "
+      "203\n"
+      "post 107 15; pick 127 71\n"  // Help / Help All VELUMORA Help
+      // Spice / short help / On Plot Results
+      "shown 'This alows' post 816 15 ';' pick 836 96 ';' pick 1000 155\n"
+      // View / Short Help on New Page Dimension
+      "shown 'New Page Dimension' post 573 15 ';' pick 593 92\n"
+      "xdotool mousemove 18 15 click 1; sleep 0.8\n"  // the File button
+      "xdotool search --name Quick_Message | wc -l > " +
+      dir_.file("boxes") +
+      "\n"
+      "quit\n";
+  auto r = start("sheets/other", "", xdo);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::vector<std::string> lines = {
+      ran(" CHECK SHEET "),
+      ran(" REDO "),
+      ran("def key b1 'MARK RECTANGLE ';def key b1u 'view area'"),
+      ran(" UNSEL ALL "),
+      ran(" def key b2 'Move';def key b2u '' "),
+      ran(" DEF KEY b1 'NET START';DEF KEY b1u '' "),
+      ran(" DEF KEY b2 'NET CONTInue';DEF KEY b2u '' "),
+      ran(" sear / ; act symb  /users/velumora/gen_lib/portin "),
+  };
+  size_t p = 0;
+  for (const std::string& line : lines) {
+    p = journal_.find(line, p);
+    ASSERT_NE(p, std::string::npos) << line << "\n" << journal_ << read_file(dir_.file("xdo.out"));
+  }
+  const std::string port =
+      "Use Menu  Top Line 2 (Generic Library) \n  Generic Library  \n         -> PortIN \n \n  "
+      "then  Click the Okay Button \n \n  then move the mouse where you want to place PortIN  \n "
+      "\n  then  Click the mouse Button 2 (middle)\n";
+  EXPECT_EQ(count(debug_, message(port)), 2) << debug_ << read_file(dir_.file("xdo.out"));
+  EXPECT_TRUE(has(debug_, message(" note : You Should NOT EDIT the Generic GROUND !!!\n \n")));
+  EXPECT_TRUE(has(debug_, " Quick_Message : \" KOLV : the Sheet Editor of VELUMORA"));
+  EXPECT_TRUE(has(debug_, message("This alows  to plot Spice Analysis Results ...using or not some "
+                                  "PostProcessing Function as Mag() , Ph() ...etc")));
+  EXPECT_TRUE(has(debug_, " Quick_Message : \" New Page Dimension : "));
+  EXPECT_EQ(read_file(dir_.file("qo.ran")), "ran\n");
+  EXPECT_TRUE(has(debug_, " kv_menu01_path_cb : menu 1 \n"));
+  // About, the Port text twice, Ground, Plot, Page Dimension and the
+  // placing message of PortIN.
+  EXPECT_EQ(read_file(dir_.file("boxes")), "7\n");
+}
+
+// The property, height and library-path dialogs: each filled and confirmed,
+// or cancelled; two dialogs open at once each keep their own fields.
+TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
+  const std::string long_name(80, 'N');
+  const std::string xdo =
+      "post 765 15; pick 785 27\n"  // Property / Adding .. INSTANCE
+      "D1=$(dialog 'Adding Property')\n"
+      "xdotool windowmove $D1 40 560; sleep 0.5\n"
+      "post 765 15; pick 785 73\n"  // Property / Adding .. NET
+      "D2=$(dialog 'Adding Property')\n"
+      "xdotool windowmove $D2 900 560; sleep 0.5\n"
+      "fill $D1 82 174 NPN1\n"
+      "press $D1 42 235\n"          // OK of the first: its own fields
+      "press $D2 121 235\n"         // Cancel of the second: nothing
+      "post 765 15; pick 785 50\n"  // Property / Adding .. PIN
+      "D3=$(dialog 'Adding Property')\n"
+      "fill $D3 82 120 " +
+      long_name +
+      "\n"
+      "fill $D3 82 174 VCC\n"
+      "press $D3 42 235\n"
+      "post 765 15; pick 785 27\n"
+      "D4=$(dialog 'Adding Property')\n"
+      "fill $D4 82 174 ''\n"
+      "press $D4 42 235\n"          // an empty value: nothing at all
+      "post 765 15; pick 785 96\n"  // Property / Change the Height
+      "H=$(dialog 'Change Property Height')\n"
+      "fill $H 121 100 0.10\n"
+      "press $H 43 161\n"
+      "post 765 15; pick 785 96\n"
+      "H=$(dialog 'Change Property Height')\n"
+      "fill $H 121 100 ''\n"
+      "press $H 43 161\n"
+      "xdotool mousemove 152 47 click 1; sleep 1\n"  // the Generic-Library button
+      "L=$(dialog 'Set Lib Path')\n"
+      "press $L 363 161\n"  // Cancel: the menu keeps its path
+      "post 152 47; pick 172 59\n"
+      "xdotool mousemove 152 47 click 1; sleep 1\n"
+      "L=$(dialog 'Set Lib Path')\n"
+      "press $L 43 161\n"  // OK as shown: the install root's library
+      "post 152 47; pick 172 59\n"
+      "xdotool mousemove 152 47 click 1; sleep 1\n"
+      "L=$(dialog 'Set Lib Path')\n"
+      "fill $L 203 100 /elsewhere/lib\n"
+      "press $L 43 161\n"
+      "post 152 47; pick 172 80\n"  // PortOUT
+      "quit\n";
+  auto r = start("sheets/other", "", xdo);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
+  EXPECT_EQ(count(journal_, ran(" DEF KEY b2 BASEpoint ")), 2) << trace;
+  EXPECT_TRUE(has(journal_, ran(" DEF KEY b2u ' Owner BODY ; Add Prop MODEL NPN1 ' "))) << trace;
+  EXPECT_FALSE(has(journal_, "Owner NET")) << trace;
+  EXPECT_TRUE(has(
+      journal_, ran(" DEF KEY b2u ' Owner PIN ; Add Prop " + long_name.substr(0, 60) + " VCC ' ")))
+      << trace;
+  EXPECT_EQ(count(journal_, "# \" DEF KEY b2u ' Owner BODY"), 1) << trace;
+  EXPECT_TRUE(has(journal_, ran(" CHANGE prop  Height 0.10"))) << trace;
+  EXPECT_EQ(count(journal_, "CHANGE prop"), 1) << trace;
+  EXPECT_TRUE(has(debug_, message("  !! Error : Invalid Property  Height ??\n")));
+  const std::string portin = " ; act symb  ";
+  size_t p = journal_.find(ran(" sear / ; act symb  /users/velumora/gen_lib/portin "));
+  EXPECT_NE(p, std::string::npos) << trace;
+  p = journal_.find(ran(" sear / ; act symb  " + root_ + "/gen_lib/portin "), p);
+  EXPECT_NE(p, std::string::npos) << trace;
+  p = journal_.find(ran(" sear / ; act symb  /elsewhere/lib/portout "), p);
+  EXPECT_NE(p, std::string::npos) << trace;
+}
+
+// Open Schematic and Get Symbol: the chosen sheet is viewed by its full
+// path, the working directory stays, so a command file named relative to
+// it at start is still found; Cancel does nothing; a directory without the
+// link file and Get Symbol on the EDIT page are refused with their messages.
+TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
+  write_file(work_ + "/after.cmd", "SYSTem 'pwd > pwd.txt'\n");
+  const std::string xdo =
+      "xdotool mousemove 16 47 click 1; sleep 1.5\n"  // the Open button
+      "F=$(dialog filesb)\n"
+      "press $F 169 340\n"        // Cancel
+      "post 18 15; pick 38 27\n"  // File / Open Schematic
+      "F=$(dialog filesb)\n"
+      "fill $F 107 281 " +
+      work_ +
+      "/lib/res/sheet.tm\n"
+      "xdotool key Return; sleep 1.5\n"
+      "post 18 15; pick 38 50\n"  // File / Get Symbol on the EDIT page
+      "F=$(dialog filesb)\n"
+      "fill $F 107 281 " +
+      work_ +
+      "/sheets/and2/symbol.tm\n"
+      "xdotool key Return; sleep 1.5\n"
+      "xdotool mousemove 203 80 click 1; sleep 1\n"  // the CONTEXT page
+      "post 851 47; pick 871 80\n"                   // Get Comp / Get Symbol
+      "F=$(dialog filesb)\n"
+      "fill $F 107 281 " +
+      work_ +
+      "/sheets/and2/symbol.tm\n"
+      "xdotool key Return; sleep 2\n"
+      "xdotool mousemove 62 80 click 1; sleep 1\n"  // the EDIT page
+      "post 18 15; pick 38 27\n"
+      "F=$(dialog filesb)\n"
+      "fill $F 107 281 " +
+      work_ +
+      "/sheets/second/sheet.tm\n"
+      "xdotool key Return; sleep 2\n"
+      "entry 'DO after.cmd'\n"
+      "quit\n";
+  auto r = start("sheets/other", "", xdo);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
+  EXPECT_EQ(count(journal_, "VIEw Sheet Edit"), 1) << trace;
+  EXPECT_TRUE(has(journal_, ran(" VIEw Sheet Edit " + work_ + "/sheets/second"))) << trace;
+  EXPECT_TRUE(has(debug_, message(" !! Error ... '" + work_ + "/lib' is Not a Sheet 'res' \n\n")));
+  EXPECT_TRUE(has(
+      debug_, message(" !! Error ... Invalid Page ...\n   please Switch to Context Page ...\n\n")));
+  EXPECT_TRUE(has(journal_, ran("Activate Symb  " + work_ + "/sheets/and2"))) << trace;
+  EXPECT_TRUE(has(r.out, " !! Activate Symb ('" + work_ + "/sheets' , 'and2') \n"));
+  EXPECT_TRUE(has(journal_, "# DO after.cmd")) << trace;
+  EXPECT_EQ(read_file(work_ + "/pwd.txt"), work_ + "\n");
+}
+
+// A new SPICE analysis from the Spice menu in a directory whose path holds
+// a blank and a quote: the netlister runs, the circuit-file script gets the
+// directory as one word, the simulator is started without a shell, found on
+// PATH, with its options as words and the circuit file last, the requests
+// of the analysis dialog reach it through the pipe; the set-up dialog
+// changes the simulator; a second analysis finds the circuit file and
+// removes the pipe of the first. ngspice then runs the circuit file.
+TEST_F(KolvMenus, NewSpiceAnalysis) {
+  cwd_ = dir_.path() + "/run a'b";
+  fs::create_directories(cwd_);
+  for (const char* d : {"top", "amp", "lib"})
+    fs::copy(examples + "/netlist/" + d, cwd_ + "/" + d, fs::copy_options::recursive);
+  const std::string top = cwd_ + "/top";
+  const std::string t = dir_.path();
+  write_file(top + "/Kolv_To_Spice_Fifo", "an old file\n");
+  script("kolvCreateFileCirDB", "printf '%s\\n' \"$#\" \"$@\" >> '" + t +
+                                    "/cir.args'\n"
+                                    "{ echo 'launch test'; cat \"$1/spice3file\";"
+                                    " printf '.control\\nop\\nprint v(in) v(mid) "
+                                    "v(out)\\n.endc\\n.end\\n'; } > \"$1.cir\"\n");
+  script("spice", "printf '%s\\n' \"$@\" > '" + t +
+                      "/spice.args'\n"
+                      "for a in \"$@\"; do c=$a; done\n"
+                      "d=${c%.cir}\n"
+                      "mkfifo \"$d/Kolv_To_Spice_Fifo\"\n"
+                      "exec 3<>\"$d/Kolv_To_Spice_Fifo\"\n"
+                      "touch '" +
+                      t +
+                      "/ready'\n"
+                      "exec cat <&3 > '" +
+                      t + "/requests'\n");
+  script("myspice", "printf '%s\\n' \"$@\" > '" + t + "/myspice.args'\n");
+  script("kolvSpiceAnalysisDB", "i=0; while [ ! -f '" + t +
+                                    "/ready' ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                    "echo 'SENd op'\necho 'SENd print v(out)'\n");
+  const std::string xdo =
+      "post 816 15; pick 836 50\n"  // Spice / Doing A new Spice Analysis
+      "sleep 2\n"
+      "xdotool mousemove 816 15 click 1; sleep 1\n"  // the Spice button: set-up
+      "S=$(dialog 'Setup Executable')\n"
+      "fill $S 115 120 myspice\n"
+      "fill $S 115 175 '-b  -r'\n"
+      "press $S 42 235\n"
+      "post 816 15; pick 836 50\n"
+      "sleep 2\n"
+      "quit\n";
+  auto r = start("top", "", xdo);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string trace = journal_ + read_file(dir_.file("xdo.out")) + r.out;
+  EXPECT_EQ(read_file(t + "/spice.args"), "-x\n-w\n" + top + ".cir\n") << trace;
+  EXPECT_EQ(read_file(t + "/myspice.args"), "-b\n-r\n" + top + ".cir\n") << trace;
+  EXPECT_EQ(read_file(t + "/cir.args"), "1\n" + top + "\n") << trace;
+  EXPECT_EQ(read_file(t + "/requests").substr(0, 20), "op \nprint v(out) \n") << trace;
+  EXPECT_EQ(count(journal_, ran(" CHECK SHEET ")), 2) << trace;
+  EXPECT_EQ(count(journal_, ran(" ! kolvSpiceAnalysisDB ")), 2) << trace;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(top + "/Kolv_To_Spice_Fifo"))) << trace;
+  ASSERT_TRUE(file_exists(top + "/spice3file"));
+
+  if (testsupport::run({"sh", "-c", "command -v ngspice"}).exit_code != 0)
+    GTEST_SKIP() << "no ngspice";
+  testsupport::RunOptions o;
+  o.cwd = cwd_;
+  auto ng = testsupport::run({"ngspice", "-b", top + ".cir"}, o);
+  EXPECT_TRUE(has(ng.out, "v(out) = 1.600000e+00")) << ng.out << ng.err;
+}
+
+// A sheet whose check finds errors: the count is shown, nothing is started
+// and the pipe is not removed.
+TEST_F(KolvMenus, NoAnalysisOfASheetWithErrors) {
+  write_file(work_ + "/lib/gnd/symbol.tm", "_2\n");
+  write_file(work_ + "/top/Kolv_To_Spice_Fifo", "kept\n");
+  script("kolvSpiceAnalysisDB", "touch '" + dir_.file("dialog.ran") + "'\n");
+  auto r = start("top", "DODIRectbin kv_menu_item \"/Spice/Doing A new Spice Analysis\"\nQUIT\n");
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_TRUE(has(debug_, " Quick_Message : \"!! CHECK SHEET : Found ")) << debug_;
+  EXPECT_TRUE(has(debug_,
+                  " Error(s) in Edit Schematic ?? \n!! Please , you should correct the "
+                  "Schematic Errrors before doing SPICE ...\n"));
+  EXPECT_EQ(read_file(work_ + "/top/Kolv_To_Spice_Fifo"), "kept\n");
+  EXPECT_FALSE(file_exists(work_ + "/top/spice3file"));
+  EXPECT_FALSE(file_exists(dir_.file("dialog.ran")));
+}
+
+// The menu definition file: a block without a P line takes the paths of
+// the last P line, a first block without one takes the install root,
+// items past 511 are left out with a warning, a tool tip for menu 34 is
+// kept without harm.
+TEST_F(KolvMenus, MenuFileBlocksAndLimits) {
+  fs::create_directories(root_ + "/mkolv");
+  std::string menu =
+      "# library menus of the test\n"
+      "26 T \"first block, no P line yet\"\n"
+      "26 A \"/Own/First\" \"one\"\n"
+      "21 t \"Generic\"\n"
+      "21 p \"loc21\" \"/libs/twentyone\"\n"
+      "21 a \"/Gen/Port\" \"portin\"\n"
+      "21 I \"/Gen/Npn\" \"npn\" \"BC547\"\n"
+      "22 T \"no P line: the paths of 21\"\n"
+      "22 S \"/Bip/Set\" \"V2\"\n"
+      "22 X \"/Bip/Script\" \"myscript 'a b'\"\n"
+      "22 E \"/Bip/sep\"\n"
+      "23 T \"many\"\n"
+      "23 P \"loc23\" \"/libs/many\"\n";
+  for (int i = 1; i <= 600; ++i)
+    menu += "23 A \"/Many/Item" + std::to_string(i) + "\" \"s" + std::to_string(i) + "\"\n";
+  menu += "34 T \"" + std::string(190, 't') + "\"\n34 A \"/Hidden/Item\" \"h\"\n";
+  write_file(root_ + "/mkolv/init_menu", menu);
+  auto r = start("sheets/other",
+                 "DODIRectbin kv_menu_item \"/Own/First\"\n"
+                 "DODIRectbin kv_menu_item \"/Gen/Port\"\n"
+                 "DODIRectbin kv_menu_item \"/Gen/Npn\"\n"
+                 "DODIRectbin kv_menu_item \"/Bip/Set\"\n"
+                 "DODIRectbin kv_menu_item \"/Bip/Script\"\n"
+                 "DODIRectbin kv_menu_item \"/Many/Item511\"\n"
+                 "DODIRectbin kv_menu_item \"/Many/Item512\"\n"
+                 "QUIT\n");
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_TRUE(has(journal_, ran(" sear / ; act symb  " + root_ + "/one "))) << journal_;
+  EXPECT_TRUE(has(journal_, ran(" sear / ; act symb  /libs/twentyone/portin "))) << journal_;
+  EXPECT_TRUE(has(journal_, ran(" def key b2u ' cha prop value VALUE \"BC547\" '"))) << journal_;
+  EXPECT_TRUE(has(journal_, ran(" cha prop value VALUE \"V2\" "))) << journal_;
+  EXPECT_TRUE(has(journal_, ran(" def key b2 BASEPOINT ; def key b2u ' ! myscript 'a b' ' ")))
+      << journal_;
+  EXPECT_TRUE(has(journal_, ran(" sear / ; act symb  /libs/many/s511 "))) << journal_;
+  EXPECT_FALSE(has(journal_, "/s512")) << journal_;
+  EXPECT_EQ(count(journal_, "# !! Error : no menu item ? "), 1) << journal_;
+  EXPECT_TRUE(has(r.out,
+                  "# !!! warning :'$VELUMORA/mkolv/init_menu' =>  menu 23 : more than 511 "
+                  "items , '23 A \"/Many/Item512\" \"s512\"' and the next left out ... \n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "0 error, 1 warning")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The Xlib flavour under a private Xvfb server, through its test program:
+// primitives and text clipped at the viewport edges against a reviewed
+// golden image, events from xdotool reaching the right viewport, the command
+// line and message list driven by typing, and pop-up menus read from a menu
+// file, opened and picked with the pointer.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "testsupport.h"
+#include "tm_png_io.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+class XlibWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
+  }
+
+  // The server's key auto-repeat as a client finds it.
+  bool auto_repeat_on() {
+    Display* d = XOpenDisplay(xvfb_.display().c_str());
+    if (d == nullptr) return false;
+    XKeyboardState ks;
+    XGetKeyboardControl(d, &ks);
+    XCloseDisplay(d);
+    return ks.global_auto_repeat == AutoRepeatModeOn;
+  }
+
+  testsupport::RunResult run(const std::string& scenario, const std::string& drive = "",
+                             int expected_exit = 0) {
+    if (!drive.empty())
+      write_file(dir_.file("drive.sh"),
+                 "exec 2>" + dir_.file("drive.log") + "; set -x\n" +
+                     "W=$(xdotool search --sync --name 'Velumora Xlib Test' | head -1)\n" + drive);
+    testsupport::RunOptions opts;
+    opts.env["DISPLAY"] = xvfb_.display();
+    opts.timeout_seconds = 90;
+    testsupport::RunResult r =
+        testsupport::run({testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog"),
+                          dir_.path(), scenario, dir_.file(scenario + ".png")},
+                         opts);
+    if (expected_exit >= 0)
+      EXPECT_EQ(r.exit_code, expected_exit) << r.out << r.err << read_file(dir_.file("drive.log"));
+    return r;
+  }
+
+  // The PNG of a scenario against its golden, pixel for pixel.
+  void compare_golden(const std::string& scenario, const std::string& name) {
+    const std::string out = dir_.file(scenario + ".png");
+    const std::string golden = std::string(TM_XLIB_GOLDEN_DIR) + "/" + name + ".png";
+    if (testsupport::update_goldens()) {
+      std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+      return;
+    }
+    tmpng::Image got, want;
+    ASSERT_TRUE(tmpng::read_png(out, &got)) << out;
+    ASSERT_TRUE(tmpng::read_png(golden, &want)) << golden;
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < got.rgb.size(); i += 3)
+      if (got.rgb[i] != want.rgb[i] || got.rgb[i + 1] != want.rgb[i + 1] ||
+          got.rgb[i + 2] != want.rgb[i + 2])
+        ++differing;
+    EXPECT_EQ(differing, 0u) << name;
+    if (differing != 0)
+      std::filesystem::copy_file(out, testsupport::golden_actual_path(name + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+
+  static bool has(const std::string& out, const std::string& line) {
+    return out.find(line) != std::string::npos;
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"tm-xlib"};
+};
+
+// The window on a 1280 x 1024 screen, then lines, circles and text crossing
+// every edge of two viewports: nothing drawn lands outside the clip boxes,
+// and the whole window equals the reviewed image.
+TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
+  const testsupport::RunResult r = run("draw");
+  EXPECT_TRUE(has(r.out, "size 1238 922 cmd_height 12 cmd_step 14 list_step 24\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "exposed extent 1239 923 cmd_x0 0 cmd_y0 14 listb_x0 9 listb_y0 7\n"))
+      << r.out;
+  for (const char* v : {"1", "2"}) {
+    EXPECT_TRUE(has(r.out, std::string("viewport ") + v + " lines changed outside 0 inside "))
+        << r.out;
+    EXPECT_TRUE(has(r.out, std::string("viewport ") + v + " text changed outside 0 inside "))
+        << r.out;
+  }
+  // The edit viewport's clip window is (1, 1, 866, 691): its inner box runs
+  // from (2, 2) to (865, 690).
+  EXPECT_TRUE(has(r.out, "line -39 316 61 316 -> 1 2 316 61 316\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "line 2 2 2 2 -> 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "cleared leftover 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "rubber band to 600 560 corner 600 560\n"
+                  "rubber band to 602 562 corner 600 560\n"
+                  "rubber band to 660 610 corner 660 610\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "line 1 356 51 356 -> 1 2 356 51 356\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "circle -24 406 20 -> 0\n")) << r.out;
+  const std::string debug = read_file(dir_.file("debug_xlib"));
+  EXPECT_TRUE(has(debug, " tm_init :  start \n"));
+  EXPECT_TRUE(has(debug, " tm_init :  cmd_height  : 12\n"));
+  EXPECT_TRUE(has(debug, " tm_init :  menu pixmaps : 359 x 495\n"));
+  EXPECT_TRUE(has(debug, " tm_init :  end \n"));
+  compare_golden("draw", "xlib_draw");
+}
+
+// Keys, buttons and a resting pointer reach the viewport under the pointer;
+// a function key switches the server's auto-repeat off and the next letter
+// key on again; a window made too low for text is laid out and redrawn.
+TEST_F(XlibWindow, EventsReachTheRightViewport) {
+  const testsupport::RunResult r =
+      run("events",
+          "xdotool mousemove --window $W 300 300; sleep 1.2\n"
+          "xdotool key a; sleep 0.2\n"
+          "xdotool key F3; sleep 0.2\n"
+          "xdotool key F3; sleep 0.2\n"
+          "xdotool key b; sleep 0.2\n"
+          "xdotool mousemove --window $W 1000 300; sleep 1.2\n"
+          "xdotool click 3; sleep 0.2\n"
+          "xdotool mousemove --window $W 400 715; sleep 1.2\n"
+          "xdotool mousemove --window $W 400 850; sleep 1.2\n"
+          "xdotool click 1; sleep 0.2\n"
+          "xdotool mousemove --window $W 300 300; sleep 0.1\n"
+          "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
+          "sleep 0.5\n"
+          "xdotool mousemove --window $W 30 30; sleep 0.1\n"
+          "xdotool key Escape\n");
+  const std::string& o = r.out;
+  EXPECT_TRUE(has(o, "rest at 300 300 vp 1 pixel_pos 300 300\n")) << o;
+  EXPECT_TRUE(has(o, "press a state 0 at 300 300 vp 1 repeat on\n")) << o;
+  EXPECT_TRUE(has(o, "press F3 state 0 at 300 300 vp 1 repeat off\n")) << o;
+  EXPECT_TRUE(has(o, "press b state 0 at 300 300 vp 1 repeat on\n")) << o;
+  EXPECT_TRUE(has(o, "rest at 1000 300 vp 2 pixel_pos 1000 300\n")) << o;
+  EXPECT_TRUE(has(o, "button kind 8 state 0 at 1000 300 vp 2\n")) << o;
+  EXPECT_TRUE(has(o, "button kind 9 state 0 at 1000 300 vp 2\n")) << o;
+  // In the command viewport the pointer's row is the viewport's middle.
+  EXPECT_TRUE(has(o, "rest at 400 715 vp 3 pixel_pos 400 715\n")) << o;
+  EXPECT_TRUE(has(o, "rest at 400 850 vp 4 pixel_pos 400 850\n")) << o;
+  EXPECT_TRUE(has(o, "button kind 4 state 0 at 400 850 vp 4\n")) << o;
+  // A window too low for text: the text size is 0, the redraw goes on.
+  EXPECT_TRUE(has(o, "expose extent 399 59 cmd_height 0 cmd_step 4\n")) << o;
+  EXPECT_TRUE(has(o, "press Escape state 0 at 30 30 vp 1 repeat off\n")) << o;
+  // One rest event per position where the pointer stopped.
+  for (const char* at : {"rest at 1000 300 ", "rest at 400 715 ", "rest at 400 850 "}) {
+    size_t n = 0;
+    for (size_t k = o.find(at); k != std::string::npos; k = o.find(at, k + 1)) ++n;
+    EXPECT_EQ(n, 1u) << at << o;
+  }
+}
+
+// The server's auto-repeat, switched off while a function key is used, is
+// on again however the program ends: normally, on the fatal path, or by a
+// signal.
+TEST_F(XlibWindow, AutoRepeatRestoredOnEveryExit) {
+  const std::string press_f3 = "xdotool mousemove --window $W 300 300; sleep 0.2; xdotool key F3\n";
+  testsupport::RunResult r = run("events", press_f3 + "sleep 0.3; xdotool key Escape\n");
+  EXPECT_TRUE(has(r.out, "press Escape state 0 at 300 300 vp 1 repeat off\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+
+  r = run("fatal", press_f3, -1);
+  EXPECT_EQ(r.signal, SIGABRT) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "code : 23\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+
+  r = run("term", press_f3 + "sleep 0.5; kill -TERM $PPID\n", -1);
+  EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
+  EXPECT_TRUE(auto_repeat_on());
+}
+
+// Typing into the command line, Return, scrolling the list, BackSpace and
+// Delete at the pointer, and Insert copying from a list row.
+TEST_F(XlibWindow, CommandLineAndMessageList) {
+  // The command text starts at x 0 of its viewport, 14 pixels a character;
+  // " cmd >" takes columns 1..6, so character k of the command has its left
+  // edge at 14 * (k + 5).
+  const testsupport::RunResult r =
+      run("list",
+          "xdotool mousemove --window $W 600 715; sleep 0.3\n"
+          "xdotool type --delay 30 'hello world'; sleep 0.5\n"
+          "xdotool key Return; sleep 0.5\n"
+          "xdotool type --delay 30 'abcdef'; sleep 0.5\n"
+          // BackSpace right of the text removes the last character.
+          "xdotool mousemove --window $W 600 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
+          // BackSpace with the pointer on the left edge of 'c' removes 'b'.
+          "xdotool mousemove --window $W 112 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
+          // Delete with the pointer on 'c' (now the second character).
+          "xdotool mousemove --window $W 100 715; sleep 0.5; xdotool key Delete; sleep 0.5\n"
+          "xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1\n"
+          "xdotool key Up; sleep 0.1; xdotool key Down; sleep 0.5\n"
+          // Insert on the top list row at its 4th column.
+          "xdotool mousemove --window $W 50 750; sleep 0.5; xdotool key Insert; sleep 0.3\n"
+          "xdotool mousemove --window $W 50 900; sleep 0.5; xdotool key Escape\n");
+  const std::string& o = r.out;
+  EXPECT_TRUE(has(o, "LINE 'hello world'\n")) << o;
+  EXPECT_TRUE(has(o, "backspace at 600 vp 3 -> 'abcde'\n")) << o;
+  EXPECT_TRUE(has(o, "backspace at 112 vp 3 -> 'acde'\n")) << o;
+  EXPECT_TRUE(has(o, "delete at 100 vp 3 -> 'ade'\n")) << o;
+  // Ten lines in the ring, seven shown: from slot 4 up to 1 and no further.
+  EXPECT_TRUE(has(o, "disp 3\ndisp 2\ndisp 1\ndisp 1\ndisp 2\n")) << o;
+  EXPECT_TRUE(has(o, "vp 4 -> 'adeessage 2'\n")) << o;
+  EXPECT_TRUE(has(o, "command 'adeessage 2' disp 2 end 10\n")) << o;
+  const std::string journal = read_file(dir_.file("current_session"));
+  EXPECT_TRUE(has(journal, "# message 9\nhello world\n")) << journal;
+  compare_golden("list", "xlib_list");
+}
+
+// A menu file read, the menus opened with button 3 and the pointer, an entry
+// of the submenu picked with button 1, and the pixels under the menus put
+// back exactly.
+TEST_F(XlibWindow, PopUpMenusFromAMenuFile) {
+  write_file(dir_.file("init_menu"),
+             "# the test menus\n"
+             "1 'Edit'\n"
+             "2 'Undo' 'UNDO'\n"
+             "2 'Redo' 'REDO'\n"
+             "1 'View'\n"
+             "2 'All' 'VIEW ALL'\n"
+             "1 'Quit' 'QUIT'\n");
+  // Level 1 at (200, 200): 12 rows of 31 pixels, labels 4 characters wide,
+  // x 200..284, its right-hand box from x 256; level 2 from x 285.
+  const testsupport::RunResult r =
+      run("menu",
+          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 245; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 214; sleep 0.5\n"
+          "xdotool mousemove --window $W 270 214; sleep 0.5\n"
+          "xdotool mousemove --window $W 300 245; sleep 0.5\n"
+          "xdotool key p; sleep 0.5\n"
+          "xdotool click 1; sleep 0.5\n"
+          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
+          "xdotool mousemove --window $W 220 276; sleep 0.5; xdotool click 1; sleep 0.5\n"
+          "xdotool key Escape\n");
+  const std::string& o = r.out;
+  EXPECT_TRUE(has(o, "menu 1 at 200 200\n")) << o;
+  EXPECT_TRUE(has(o, "line level 1 line 2\n")) << o;
+  EXPECT_TRUE(has(o, "line level 1 line 1\n")) << o;
+  EXPECT_TRUE(has(o, "open level 2 under 'Edit'\n")) << o;
+  EXPECT_TRUE(has(o, "line level 2 line 2\n")) << o;
+  EXPECT_TRUE(has(o, "shot level 2\n")) << o;
+  EXPECT_TRUE(has(o, "PICK 'REDO'\n")) << o;
+  EXPECT_TRUE(has(o, "PICK 'QUIT'\n")) << o;
+  EXPECT_TRUE(has(o, "restored equal 1\n")) << o;
+  compare_golden("menu", "xlib_menu");
+}
+
+}  // namespace

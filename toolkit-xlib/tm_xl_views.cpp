@@ -1,0 +1,209 @@
+// Whole redraws of the edit and context viewports, the fitting of a sheet or
+// of a rectangle of it into a viewport, the base-point marker, and the sheet
+// walks (the toolkit core's, handed the viewport drawers).
+#include "tm_interp.h"
+#include "tm_lookup.h"
+#include "tm_navigation.h"
+#include "tm_primitives.h"
+#include "tm_xl_objdraw.h"
+#include "tm_xl_sheet.h"
+
+kv_defref_var_rec_t kv_pext;
+
+namespace {
+
+// The viewport the core's sheet walks draw into.
+char walk_vpid = 0;
+
+void walk_object(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16 inst_id, bool refresh_only,
+                 bool disp_on, bool force_sel) {
+  tm_display_object(walk_vpid, fi, obj_id, inst_id, refresh_only, disp_on, force_sel, status);
+}
+
+void walk_net(tm_file_index_t fi, INTEGER16 net_id, bool disp_on) {
+  tm_display_net(walk_vpid, fi, net_id, disp_on, status);
+}
+
+// Points the core's sheet walks at viewport vpid.
+void walk_into(char vpid) {
+  walk_vpid = vpid;
+  tm_display_object_hook = walk_object;
+  tm_display_net_hook = walk_net;
+}
+
+// Keeps the ghost switch, clears it and marks the screen free of ghosts for
+// the length of one redraw.
+struct GhostSuspension {
+  bool kept = kv_pext.ghost_to_do;
+  GhostSuspension() {
+    kv_ghost_start = true;
+    kv_pext.ghost_to_do = false;
+  }
+  ~GhostSuspension() { kv_pext.ghost_to_do = kept; }
+  GhostSuspension(const GhostSuspension&) = delete;
+  GhostSuspension& operator=(const GhostSuspension&) = delete;
+};
+
+INTEGER16 grid_of(tm_file_index_t f) {
+  INTEGER16 grid = 0;
+  tm_object_inq_grid_id(f, &grid, status);
+  return grid;
+}
+
+bool grid_valid(tm_file_index_t f, INTEGER16 grid) {
+  return grid >= 1 && grid <= tm_header_id_max(f, status);
+}
+
+// Steps 1 to 4 of the sheet picture: grid (fitting the view to it unless
+// refresh_only), frames, instances, nets.
+void sheet_layers(char vpid, tm_file_index_t f, INTEGER16 grid, bool refresh_only) {
+  tm_display_object(vpid, f, grid, 0, refresh_only, true, false, status);
+  kv_display_all_frame(vpid, f, true, true);
+  kv_display_all_inst(vpid, f, true, true);
+  kv_display_all_net(vpid, f, true, true);
+}
+
+void redraw_edit(const char* name, bool fit) {
+  if (!tm_vext.display_on) return;
+  GhostSuspension ghost;
+  const char v = tm_vext.viewport_edit;
+  const tm_file_index_t f = tm_xo::file_shown(v);
+  if (f == 0 || f != kv_pext.file_id_edit) {
+    tm_debug(" %s : file index invalid \n", name);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  tm_viewport_select(v, status);
+  tm_clear_viewport(v, status);
+  const INTEGER16 grid = grid_of(f);
+  if (!grid_valid(f, grid)) {
+    tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  sheet_layers(v, f, grid, !fit);
+  tm_display_half_cross(v, tm_vext.base_point, status);
+}
+
+void redraw_context(const char* name, bool fit) {
+  if (!tm_vext.display_on) return;
+  const char v = tm_vext.viewport_context;
+  const tm_file_index_t f = tm_xo::file_shown(v);
+  if (f == 0 || f != kv_pext.file_id_context) {
+    tm_debug(" %s : file index : %12d\n", name, f);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  tm_viewport_select(v, status);
+  tm_clear_viewport(v, status);
+  if (f == kv_pext.file_id_act) {
+    INTEGER16 primary = 0;
+    tm_file_inq_primary_object(f, &primary, status);
+    const INTEGER16 n = tm_header_id_max(f, status);
+    if (primary < 1 || primary > n) tm_set_status(tm_xl_code_object_id_invalid, status);
+    tm_display_object(v, f, primary, 0, !fit, true, false, status);
+    INTEGER16 fam = 0, comp = 0;
+    bm_inq_first_comp_id(f, &fam, &comp, status);
+    for (; comp >= 1 && comp <= n; bm_inq_next_comp_id(f, &comp, status)) {
+      if (tm_object_deleted(f, comp, status)) continue;
+      tm_pointreal_t o{0, 0};
+      tm_inq_object_origin(f, comp, &o);
+      tm_display_cross(v, o, status);
+    }
+  } else {
+    const INTEGER16 grid = grid_of(f);
+    if (!grid_valid(f, grid)) {
+      tm_debug(" %s  : grid_id invalid  \n", name);
+      tm_set_status(tm_code_file_data_invalid, status);
+    }
+    sheet_layers(v, f, grid, !fit);
+  }
+  tm_display_half_cross(v, tm_vext.base_point, status);
+}
+
+// The two picture functions: checks, fit to `box` (the grid's bounds when
+// none is given), sheet picture.
+void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal_t* box) {
+  if (!tm_vext.display_on) return;
+  if (f != kv_pext.file_id_edit && f != kv_pext.file_id_context) {
+    tm_debug(" %s : file index (invalid) : %12d\n", name, f);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  GhostSuspension ghost;
+  tm_viewport_select(vpid, status);
+  const INTEGER16 grid = grid_of(f);
+  if (!grid_valid(f, grid)) {
+    tm_debug(" %s : grid_id (invalid) : %12d\n", name, grid);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  tm_viewport_fit(vpid, box != nullptr ? *box : tm_object_at(f, grid, status)->bounds);
+  tm_set_grid_visibility(f, vpid, status);
+  tm_iext.pick_ap_new = true;
+  tm_clear_viewport(vpid, status);
+  sheet_layers(vpid, f, grid, true);
+  tm_display_half_cross(vpid, tm_vext.base_point, status);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The sheet walks into a viewport.
+
+void kv_display_all_frame(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on) {
+  walk_into(vpid);
+  kv_display_all_frame(file_index, refresh_only, disp_on, status);
+}
+
+void kv_display_one_inst(char vpid, tm_file_index_t file_index, INTEGER16 obj_inst_id,
+                         bool refresh_only, bool disp_on) {
+  walk_into(vpid);
+  kv_display_one_inst(file_index, obj_inst_id, refresh_only, disp_on, status);
+}
+
+void kv_display_all_inst(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on) {
+  walk_into(vpid);
+  kv_display_all_inst(file_index, refresh_only, disp_on, status);
+}
+
+void kv_display_all_net(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on) {
+  walk_into(vpid);
+  kv_display_all_net(file_index, refresh_only, disp_on, status);
+}
+
+// ---------------------------------------------------------------------------
+// Whole redraws.
+
+void kv_update_viewport_edit() {
+  redraw_edit("KV_UPDATE_VIEWPORT_EDIT", false);
+}
+
+void kv_expose_viewport_edit() {
+  redraw_edit("KV_EXPOSE_VIEWPORT_EDIT", true);
+}
+
+void kv_update_viewport_context() {
+  redraw_context("KV_UPDATE_VIEWPORT_CONTEXT", false);
+}
+
+void kv_expose_viewport_context() {
+  redraw_context("KV_EXPOSE_VIEWPORT_CONTEXT", true);
+}
+
+void kv_update_basept_edit_cmd() {
+  if (!tm_vext.display_on) return;
+  GhostSuspension ghost;
+  tm_viewport_select(tm_vext.viewport_edit, status);
+  tm_display_half_cross(tm_vext.viewport_edit, tm_vext.base_point, status);
+  tm_viewport_select(tm_vext.viewport_context, status);
+  tm_display_half_cross(tm_vext.viewport_context, tm_vext.base_point, status);
+}
+
+void kv_display_picture_all(char vpid, tm_file_index_t file_index) {
+  picture("KV_DISPLAY_PICTURE_ALL", vpid, file_index, nullptr);
+}
+
+void kv_display_picture_area(char vpid, tm_file_index_t file_index, tm_pointreal_t ptx1,
+                             tm_pointreal_t ptx2) {
+  if (ptx1.x == ptx2.x) ptx2.x = ptx1.x + 5000;
+  if (ptx1.y == ptx2.y) ptx2.y = ptx1.y + 5000;
+  const tm_boundsreal_t box{ptx1.x < ptx2.x ? ptx1.x : ptx2.x, ptx1.y < ptx2.y ? ptx1.y : ptx2.y,
+                            ptx1.x > ptx2.x ? ptx1.x : ptx2.x, ptx1.y > ptx2.y ? ptx1.y : ptx2.y};
+  picture("KV_DISPLAY_PICTURE_AREA", vpid, file_index, &box);
+}
