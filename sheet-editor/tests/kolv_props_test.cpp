@@ -227,7 +227,11 @@ TEST_F(KolvProps, FrameCommands) {
                list +
                "CHAnge FRAme DIMension x 1\nCHAnge FRAme DIMension 1 1y\n"
                "CHAnge FRAme DIMension 6.5 1\nCHAnge FRAme DIMension 0 0\n"
-               "CHAnge FRAme DIMension -2 1.02\nLIST OBJ\nQUIT\n");
+               // The size of the marked rectangle: the marked point to the cursor.
+               "MARK Edit 1 1\nDODIRectbin kv_ghost_step_at 1.6 1.35\nCHAnge FRAme DIMension\n"
+               "CHAnge FRAme DIMension -2 1.02\n"
+               // A frame over the marked point and the cursor.
+               "MARK Edit 5 4.5\nDODIRectbin kv_ghost_step_at 4 4\nADD FRAme\nLIST OBJ\nQUIT\n");
   testsupport::expect_golden(j, std::string(KV_GOLDEN) + "/frames.journal");
   const std::string dump = read_file(dir_.file("sel/list_obj_file"));
   testsupport::expect_golden(dump, std::string(KV_GOLDEN) + "/frames.list_obj_file");
