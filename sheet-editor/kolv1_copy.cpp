@@ -2,6 +2,7 @@
 // the sheet shown on the CONTEXT page, copied into the edited sheet so that
 // the base point lands on the target point; the copies are joined to the
 // wiring they land on. One undo step holds the whole copy.
+#include "kolv_objects.h"
 #include "kolv1_copy.h"
 
 #include <map>
@@ -18,19 +19,10 @@
 
 namespace {
 
-using gene = tm_object_gene_rec_t;
-
-gene* at(tm_file_index_t f, INTEGER16 id) {
-  return tm_object_at(f, id, status);
-}
-
-INTEGER16 id_max(tm_file_index_t f) {
-  return tm_header_id_max(f, status);
-}
-
-bool in_range(tm_file_index_t f, INTEGER16 id) {
-  return id >= 1 && id <= id_max(f);
-}
+using kv_objects::at;
+using kv_objects::gene;
+using kv_objects::id_max;
+using kv_objects::in_range;
 
 bool live(tm_file_index_t f, INTEGER16 id) {
   return in_range(f, id) && !tm_object_deleted(f, id, status);

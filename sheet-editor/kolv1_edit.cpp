@@ -2,6 +2,7 @@
 // object handed to the outside dialog kolvEDitDB, whose output lines run as
 // commands; the dialog is started without a shell, so that every name and
 // value reaches it as one argument, unchanged.
+#include "kolv_objects.h"
 #include "kolv1_edit.h"
 
 #include <string>
@@ -15,15 +16,9 @@
 
 namespace {
 
-using gene = tm_object_gene_rec_t;
-
-gene* at(tm_file_index_t f, INTEGER16 id) {
-  return tm_object_at(f, id, status);
-}
-
-bool in_range(tm_file_index_t f, INTEGER16 id) {
-  return id >= 1 && id <= tm_header_id_max(f, status);
-}
+using kv_objects::at;
+using kv_objects::gene;
+using kv_objects::in_range;
 
 bool live(tm_file_index_t f, INTEGER16 id) {
   return in_range(f, id) && !tm_object_deleted(f, id, status);

@@ -4,6 +4,7 @@
 // replacement of instances, and the bounds of frames, symbols and instances.
 #include <vector>
 
+#include "kolv_objects.h"
 #include "kolv4_symbols.h"
 #include "kolv5.h"
 #include "kolv5_net.h"
@@ -11,19 +12,10 @@
 
 namespace {
 
-using gene = tm_object_gene_rec_t;
-
-gene* at(tm_file_index_t f, INTEGER16 id) {
-  return tm_object_at(f, id, status);
-}
-
-INTEGER16 id_max(tm_file_index_t f) {
-  return tm_header_id_max(f, status);
-}
-
-bool in_range(tm_file_index_t f, INTEGER16 id) {
-  return id >= 1 && id <= id_max(f);
-}
+using kv_objects::at;
+using kv_objects::gene;
+using kv_objects::id_max;
+using kv_objects::in_range;
 
 bool deleted(tm_file_index_t f, INTEGER16 id) {
   return tm_gene_deleted(at(f, id));

@@ -5,18 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "kolv_objects.h"
 #include "kolv1_select.h"
 #include "kolv4_symbols.h"
 #include "kolv5_props.h"
 
 namespace {
 
+using kv_objects::in_range;
+
 tm_file_index_t edit_file() {
   return static_cast<tm_file_index_t>(tm_vext.file_id_edit);
-}
-
-bool in_range(tm_file_index_t f, INTEGER16 id) {
-  return id >= 1 && id <= tm_header_id_max(f, status);
 }
 
 // The instance's own INST property (the first live one of its body property

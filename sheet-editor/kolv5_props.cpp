@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kolv_objects.h"
 #include "kolv1_select.h"
 #include "kolv4_symbols.h"
 #include "kolv5_net.h"
@@ -19,6 +20,8 @@ const char* const kv_prop_value_too_long =
 
 namespace {
 
+using kv_objects::in_range;
+
 tm_file_index_t edit_file() {
   return static_cast<tm_file_index_t>(tm_vext.file_id_edit);
 }
@@ -29,10 +32,6 @@ tm_object_gene_rec_t* at(tm_file_index_t f, INTEGER16 id) {
 
 tm_object_property_rec_t* prop_rec(tm_file_index_t f, INTEGER16 id) {
   return reinterpret_cast<tm_object_property_rec_t*>(at(f, id));
-}
-
-bool in_range(tm_file_index_t f, INTEGER16 id) {
-  return id >= 1 && id <= tm_header_id_max(f, status);
 }
 
 bool has(tm_file_index_t f, INTEGER16 id, INTEGER16 bit) {

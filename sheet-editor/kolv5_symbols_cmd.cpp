@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kolv_objects.h"
 #include "kolv4_symbols.h"
 #include "kolv5.h"
 #include "kolv5_net.h"
@@ -13,7 +14,9 @@
 
 namespace {
 
-using gene = tm_object_gene_rec_t;
+using kv_objects::at;
+using kv_objects::gene;
+using kv_objects::in_range;
 
 tm_file_index_t edit_file() {
   return static_cast<tm_file_index_t>(tm_vext.file_id_edit);
@@ -21,14 +24,6 @@ tm_file_index_t edit_file() {
 
 tm_file_index_t act_file() {
   return static_cast<tm_file_index_t>(tm_vext.file_id_act);
-}
-
-gene* at(tm_file_index_t f, INTEGER16 id) {
-  return tm_object_at(f, id, status);
-}
-
-bool in_range(tm_file_index_t f, INTEGER16 id) {
-  return id >= 1 && id <= tm_header_id_max(f, status);
 }
 
 bool deleted(tm_file_index_t f, INTEGER16 id) {
