@@ -23,3 +23,9 @@ for step in "$here"/steps/*.sh; do
   ran=$((ran + 1))
 done
 echo "$ran example step(s) ran."
+if [ -n "${2:-}" ]; then
+  echo "the steps' files are in $work; the designer's flow is in $work/flow/design"
+  for p in "$work"/flow/design/*.png; do
+    [ -f "$p" ] && echo "  picture: $p"
+  done
+fi
