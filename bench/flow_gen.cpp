@@ -108,8 +108,9 @@ void write_logic(const std::string& root, int scale) {
   gates.insts.push_back(inst(1, {{"INST", "XU3"}}, {3, 4}));
   const char* ports[] = {"A", "B", "Y"};
   for (int k = 0; k < 3; ++k) {
-    InstSpec p = inst(k < 2 ? 2 : 3, {{"INST", std::string(k < 2 ? "PI" : "PO") + std::to_string(k + 1)}},
-                      {k < 2 ? k : 4});
+    InstSpec p =
+        inst(k < 2 ? 2 : 3, {{"INST", std::string(k < 2 ? "PI" : "PO") + std::to_string(k + 1)}},
+             {k < 2 ? k : 4});
     p.pin_props = {{{"NET", ports[k]}}};
     gates.insts.push_back(p);
   }
@@ -123,8 +124,8 @@ void write_logic(const std::string& root, int scale) {
   for (int k = 0; k < scale; ++k) {
     const std::string y = "Y" + std::to_string(k);
     logic.nets.push_back({{{"NET", y}}});
-    logic.insts.push_back(
-        inst(0, {{"INST", "X" + std::to_string(k)}}, {0, 1, static_cast<int>(logic.nets.size()) - 1}));
+    logic.insts.push_back(inst(0, {{"INST", "X" + std::to_string(k)}},
+                               {0, 1, static_cast<int>(logic.nets.size()) - 1}));
     if (k < 4) lst += " /" + y;
   }
   write_sheet(root + "/logic", logic);
@@ -132,10 +133,11 @@ void write_logic(const std::string& root, int scale) {
              "PRIMitive MODEL\nPROPerty INStance S MODEL INST VALUE\nPROPerty PIN S PIN PINTYPE\n"
              "PROPerty PIN T RISE FALL\nPROPerty NET S NET\nPARAMeter TPLH 2\nPARAMeter TPHL 3\n"
              "GENerate DATa ON\nRUN\nQUIT\n");
-  write_text(root + "/logic/lusp.cmd", lst +
-                                     "\nFORCe Abs /A 0 0\nFORCe Abs /B 0 0\nFORCe Abs /A 1 20\n"
-                                     "FORCe Abs /B 1 40\nFORCe Abs /A 0 60\nFORCe Abs /A 1 80\n"
-                                     "FORCe Abs /B 0 100\nRUN 120 Abs\nWRIte LISt flow.lst\nBYE\n");
+  write_text(root + "/logic/lusp.cmd",
+             lst +
+                 "\nFORCe Abs /A 0 0\nFORCe Abs /B 0 0\nFORCe Abs /A 1 20\n"
+                 "FORCe Abs /B 1 40\nFORCe Abs /A 0 60\nFORCe Abs /A 1 80\n"
+                 "FORCe Abs /B 0 100\nRUN 120 Abs\nWRIte LISt flow.lst\nBYE\n");
   write_text(root + "/types.ctl",
              "-- HILO primitive types of the flow benchmark\n"
              "UNIT NAND2 O(Y) I(A, B)\nUNIT INV O(Y) I(A)\n");
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
   write_text(root + "/plot.cmd", "PLOt Norotate top.plt\nQUIT\n");
   write_text(root + "/deck.cir",
              "flow benchmark: the top sheet as pevrank wrote it\n.include top/spice3file\n"
-             ".control\nop\nprint v(s" + std::to_string(2 * scale) +
-                 ")\ntran 0.5m 5m\n.endc\n.end\n");
+             ".control\nop\nprint v(s" +
+                 std::to_string(2 * scale) + ")\ntran 0.5m 5m\n.endc\n.end\n");
   return 0;
 }
