@@ -127,7 +127,7 @@ bool fits(const char* head, INTEGER16 n, bm_array_keyword_t kw, const tm_string_
 
 }  // namespace
 
-void bm_add_property_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_add_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# ADD PROperty ";
   if (n != 4 && n != 6) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
@@ -314,7 +314,7 @@ bool bus_value_ok(tm_file_index_t f, INTEGER16 pr, int kind, const tm_string_rec
 
 }  // namespace
 
-void bm_change_prop_height_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_height_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty HEIght ";
   if (n != 4) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -349,7 +349,7 @@ void bm_change_prop_height_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   redraw_edit_pages();
 }
 
-void bm_change_prop_orientation_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_orientation_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty ORIentation ";
   if (n != 4) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -387,7 +387,7 @@ void bm_change_prop_orientation_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) 
   bm_repaint_current();
 }
 
-void bm_change_prop_position_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_position_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty POSition ";
   if (n != 3 && n != 5) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -496,7 +496,7 @@ void bm_change_prop_switches_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       .show();
 }
 
-void bm_change_prop_value_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_value_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty VALue ";
   if (n != 4 && n != 5) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -530,7 +530,7 @@ void bm_change_prop_value_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_edit_property_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_edit_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# EDIt PROperty ";
   if (n != 2 && n != 3 && n != 5) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);

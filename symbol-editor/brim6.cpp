@@ -1,15 +1,13 @@
 // The symbol editor's model routines: the state records, the helpers the
 // command handlers share (history lines, page words, points, walks), the
-// skeleton of a new symbol, the bounds of components, the page repaints and
-// the selection primitives.
+// skeleton of a new symbol, the bounds of components and the selection
+// primitives. Nothing here draws: drawing goes through the flavour hooks.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "brim6.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 bm_defref_var_rec_t bm_pext;
 STATUS_T bm_status;
@@ -362,62 +360,6 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T*
     const INTEGER16 top = bm_obj(f, fam)->father;
     if (bm_in_range(f, top)) one(top);
   }
-}
-
-// ---------------------------------------------------------------------------
-// Page repaint.
-
-void bm_display_comp_crosses(tm_file_index_t f) {
-  if (f < 1) return;
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(f, &primary, &bm_status);
-  if (primary < 1) return;
-  bm_for_live_comps(f, [&](INTEGER16 comp) {
-    const tm_pointreal_t o = bm_abs_origin(f, comp);
-    tm_display_cross(&o, &bm_status);
-  });
-}
-
-namespace {
-
-void repaint(INTEGER32 file_id, bool refit) {
-  if (!refit && tm_vext.curdarea_object_scale[tm_vext.numpage == 1 ? 1 : 0] == 0) return;
-  if (!tm_vext.display_on || !tm_vext.init_done) return;
-  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  if (file_id < 1) return;
-  const tm_file_index_t f = static_cast<tm_file_index_t>(file_id);
-  tm_clear_darea(&bm_status);
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(f, &primary, &bm_status);
-  if (primary < 1 || primary > bm_id_max(f)) tm_set_status(tm_code_object_id_invalid, &bm_status);
-  tm_display_object(f, primary, 0, !refit, true, false, &bm_status);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-  bm_display_comp_crosses(f);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-}
-
-}  // namespace
-
-void bm_update_darea_edit() {
-  repaint(tm_vext.file_id_edit, false);
-}
-
-void bm_update_darea_context() {
-  repaint(tm_vext.file_id_context, false);
-}
-
-void bm_expose_darea_edit() {
-  repaint(tm_vext.file_id_edit, true);
-}
-
-void bm_expose_darea_context() {
-  repaint(tm_vext.file_id_context, true);
-}
-
-void bm_update_basept_edit_cmd() {
-  if (!tm_vext.display_on) return;
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
 }
 
 // ---------------------------------------------------------------------------

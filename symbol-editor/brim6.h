@@ -205,13 +205,33 @@ void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_
                                       STATUS_T* status);
 void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                                     STATUS_T* status);
+
+// ---------------------------------------------------------------------------
+// Flavour hooks. The model and the commands above are shared by the Motif
+// program (pages of drawing areas) and the Xlib flavour (viewports); each
+// flavour defines these. "Page" 0 is the edit view, 1 the context view.
+
+// Redraws the edit (context) view from the data.
 void bm_update_darea_edit();
 void bm_update_darea_context();
+// Crosses at the origins of the live components of the file on the current page.
+void bm_display_comp_crosses(tm_file_index_t f);
+// Puts the pointer on a design point of the current page.
+void bm_warp_pointer(tm_pointreal_t p);
+// Draws the base-point half cross at a point of the current page.
+void bm_draw_half_cross(tm_pointreal_t p);
+// Draws one new object of the edit file on the edit view (no full redraw).
+void bm_draw_new_object(tm_file_index_t f, INTEGER16 id);
+// Fits the current page to the whole file, or to an area of it.
+void bm_draw_picture(tm_file_index_t f, const tm_boundsreal_t* area);
+// Draws the link line between a property and its owner on the current page.
+void bm_draw_link(tm_file_index_t f, INTEGER16 owner, INTEGER16 prop);
+// BYE and QUIT have set the end flag: the flavour's main loop ends.
+void bm_end_main_loop();
+// The Motif program's page repaints after an exposure (it refits).
 void bm_expose_darea_edit();
 void bm_expose_darea_context();
 void bm_update_basept_edit_cmd();
-// Crosses at the origins of the live components of the file on the current page.
-void bm_display_comp_crosses(tm_file_index_t f);
 
 // ---------------------------------------------------------------------------
 // Selection primitives.
@@ -229,6 +249,46 @@ void bm_unselect_area(char ftype, tm_file_index_t file_index, tm_pointreal_t pta
                       tm_pointreal_t ptaux2, bool* unselect_ok);
 // The area kind of a word (first two letters), 0 when none.
 char bm_area_kind(const tm_string_record_t& w);
+
+// ---------------------------------------------------------------------------
+// The shared bodies of the commands that both flavours have. Each flavour
+// defines the handler bm_<command>_cmd of the command table; the Motif
+// program's handler is the body itself, the Xlib flavour's handlers (brim1
+// and brim2 of its folder) call the bodies where the two flavours agree.
+#define BM_RUN(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
+BM_RUN(bm_line_start_run)
+BM_RUN(bm_line_continue_run)
+BM_RUN(bm_arc_continue_run)
+BM_RUN(bm_arc_stop_run)
+BM_RUN(bm_add_pin_run)
+BM_RUN(bm_mark_run)
+BM_RUN(bm_mark_rectangle_run)
+BM_RUN(bm_move_run)
+BM_RUN(bm_copy_run)
+BM_RUN(bm_delete_run)
+BM_RUN(bm_base_point_run)
+BM_RUN(bm_origin_run)
+BM_RUN(bm_add_frame_run)
+BM_RUN(bm_change_frame_dimension_run)
+BM_RUN(bm_create_component_run)
+BM_RUN(bm_edit_component_run)
+BM_RUN(bm_grid_state_run)
+BM_RUN(bm_grid_step_run)
+BM_RUN(bm_grow_symbol_run)
+BM_RUN(bm_bye_run)
+BM_RUN(bm_pop_run)
+BM_RUN(bm_display_run)
+BM_RUN(bm_add_property_run)
+BM_RUN(bm_change_prop_height_run)
+BM_RUN(bm_change_prop_orientation_run)
+BM_RUN(bm_change_prop_position_run)
+BM_RUN(bm_change_prop_value_run)
+BM_RUN(bm_edit_property_run)
+BM_RUN(bm_activate_symbol_run)
+BM_RUN(bm_instantiate_symbol_run)
+BM_RUN(bm_change_symb_search_path_run)
+BM_RUN(bm_check_symbol_run)
+#undef BM_RUN
 
 // ---------------------------------------------------------------------------
 // Command handlers.
