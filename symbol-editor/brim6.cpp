@@ -82,6 +82,23 @@ void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int f
 // ---------------------------------------------------------------------------
 // Pages and points.
 
+bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+                       const tm_string_record_t* name, const tm_string_record_t* value) {
+  // A property record holds a name of 64 characters and a value of 95 (what
+  // a value change can store); a longer text is refused, never cut.
+  if (name != nullptr && name->len > 64) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property name too long ( 64 characters at most ) ? ");
+    return false;
+  }
+  if (value != nullptr && value->len > 95) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property value too long ( 95 characters at most ) ? ");
+    return false;
+  }
+  return true;
+}
+
 int bm_page_of_word(const tm_string_record_t& w) {
   if (w.len < 1) return -1;
   const char c = w.char_[0];

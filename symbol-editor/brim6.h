@@ -86,7 +86,14 @@ void bm_show(const char* text);
 // the reason line.
 void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
                const char* reason);
-extern const char* const bm_nb_par_invalid;  // "# !! Error : parameter number invalid ? "
+extern const char* const bm_nb_par_invalid;
+// The name (none: not given) and the value of a property command fit the
+// property record; else the refusal: head, the words from `first`, and the
+// too-long line.
+bool bm_prop_texts_fit(
+    const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+    const tm_string_record_t* name,
+    const tm_string_record_t* value);  // "# !! Error : parameter number invalid ? "
 
 // Page word: 0 EDIT, 1 CONTEXT, -1 any other first letter.
 int bm_page_of_word(const tm_string_record_t& w);

@@ -793,6 +793,8 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
         bm_show("#  new symbol path  : ");
         bm_line("#  \"").add(nrec).add("\" ").show();
       }
+      // The old reference goes with the undo step.
+      bm_reference_changed(f, s, sym->path, nrec);
       tm_copy_line(&nrec, &sym->path);
       changed = true;
     });
