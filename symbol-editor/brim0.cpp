@@ -741,25 +741,7 @@ void initialize() {
   if (primary == 0) {
     bm_setup_new_apfile(&st);
   } else {
-    const INTEGER16 hi = bm_id_max(slot);
-    bm_for_live_comps(slot, [&](INTEGER16 comp) {
-      INTEGER16 s = 0;
-      bm_inq_first_symbol_id(slot, comp, &s, &bm_status);
-      for (int guard = 0; s >= 1 && s <= hi && guard <= hi; ++guard) {
-        const bm_symbol_parts sp = bm_parts_of_symbol(slot, s);
-        auto mark_fixed = [&](INTEGER16 holder) {
-          bm_for_children(slot, holder, [&](INTEGER16 pr) {
-            if (bm_obj(slot, pr)->object_type != tm_type_property_2d) return;
-            tm_object_property_rec_t* p;
-            tm_property_info_ptr(slot, pr, &p, &bm_status);
-            if (p->fixed) tm_set_object_fixed(slot, pr, true, &bm_status);
-          });
-        };
-        mark_fixed(sp.body_propfam);
-        bm_for_children(slot, sp.pinfam, mark_fixed);
-        bm_inq_next_symbol_id(slot, &s, &bm_status);
-      }
-    });
+    bm_set_fixed_bits(slot);
   }
 
   bm_init_menu_action();
@@ -865,6 +847,13 @@ void repaint(INTEGER32 file_id, bool refit) {
 }
 
 }  // namespace
+
+void bm_repaint_current() {
+  if (tm_vext.numpage == 0)
+    bm_update_darea_edit();
+  else if (tm_vext.numpage == 1)
+    bm_update_darea_context();
+}
 
 void bm_update_darea_edit() {
   repaint(tm_vext.file_id_edit, false);

@@ -113,6 +113,9 @@ tm_file_index_t bm_page_file(int page) {
 
 void bm_set_page(int page) {
   tm_vext.numpage = page;
+  // The Xlib flavour: the page's viewport becomes the one under the pointer.
+  if (tm_vext.viewport_edit > 0)
+    tm_vext.viewport_id = page == 0 ? tm_vext.viewport_edit : tm_vext.viewport_context;
   if (tm_vext.drawarea[0] == nullptr) return;
   tm_vext.curdrawarea = tm_vext.drawarea[page];
   if (page == 0) {
@@ -223,13 +226,6 @@ bool bm_edit_comp_valid(bool need_live) {
   return true;
 }
 
-void bm_repaint_current() {
-  if (tm_vext.numpage == 0)
-    bm_update_darea_edit();
-  else if (tm_vext.numpage == 1)
-    bm_update_darea_context();
-}
-
 // ---------------------------------------------------------------------------
 // The skeleton of a new symbol.
 
@@ -314,6 +310,28 @@ void bm_setup_new_apfile(STATUS_T* st) {
   tm_object_close(f, page, st);
   tm_object_close(f, main_id, st);
   tm_check(st);
+}
+
+void bm_set_fixed_bits(tm_file_index_t slot) {
+  const INTEGER16 hi = bm_id_max(slot);
+  bm_for_live_comps(slot, [&](INTEGER16 comp) {
+    INTEGER16 s = 0;
+    bm_inq_first_symbol_id(slot, comp, &s, &bm_status);
+    for (int guard = 0; s >= 1 && s <= hi && guard <= hi; ++guard) {
+      const bm_symbol_parts sp = bm_parts_of_symbol(slot, s);
+      auto mark_fixed = [&](INTEGER16 holder) {
+        bm_for_children(slot, holder, [&](INTEGER16 pr) {
+          if (bm_obj(slot, pr)->object_type != tm_type_property_2d) return;
+          tm_object_property_rec_t* p;
+          tm_property_info_ptr(slot, pr, &p, &bm_status);
+          if (p->fixed) tm_set_object_fixed(slot, pr, true, &bm_status);
+        });
+      };
+      mark_fixed(sp.body_propfam);
+      bm_for_children(slot, sp.pinfam, mark_fixed);
+      bm_inq_next_symbol_id(slot, &s, &bm_status);
+    }
+  });
 }
 
 void bm_inq_comp_origin(tm_file_index_t f, INTEGER16 comp, tm_pointreal_t* origin, STATUS_T* st) {

@@ -18,10 +18,20 @@ typedef tm_string_record_t bm_array_param_t[30];
 // The words of one command as the interpreter hands them to a handler.
 typedef tm_string_record_t bm_array_keyword_t[30];
 
+// One record serves both flavours, so that the shared model and command
+// bodies are compiled once: the Motif program keeps its file slots in
+// tm_vext and uses prev_darea_id; the Xlib flavour keeps the slots of its
+// files in the members marked Xlib (0 no file) and uses prev_viewport_id.
 struct bm_defref_var_rec_t {
   int8_t prev_darea_id;
+  int8_t prev_viewport_id;  // Xlib
   tm_pointreal_t pick_aperture;
   bool save_to_do;
+  uint8_t file_id_cur;      // Xlib: the page's file that BASEpoint chose
+  uint8_t file_id_edit;     // Xlib: the symbol being edited
+  uint8_t file_id_context;  // Xlib: the file the context viewport shows
+  uint8_t file_id_act;      // Xlib: the slot of ACTivate SYMbol
+  uint8_t file_id_views;    // Xlib: the slot of VIEw SYMbol
   bool disp_pic_area;
   tm_pointreal_t pt_pic_area1;
   tm_pointreal_t pt_pic_area2;
@@ -196,7 +206,9 @@ tm_undo_objet_rec_t* bm_current_step_marker();
 void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
 void bm_references_forget();
 
-// Repaints the current page (EDIT or CONTEXT); nothing on another page.
+// Redraws after an accepted change (a flavour hook): the Motif program
+// repaints the current page (EDIT or CONTEXT); the Xlib flavour redraws the
+// edit viewport and the context viewport when it shows the edited file.
 void bm_repaint_current();
 
 // ---------------------------------------------------------------------------
@@ -206,6 +218,9 @@ INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, 
                                       bool pintype_visible, bool upper_names, STATUS_T* st);
 INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p);
 void bm_setup_new_apfile(STATUS_T* status);
+// After loading a symbol: the properties of instantiated symbols whose fixed
+// field is set get the fixed status bit, which protects them.
+void bm_set_fixed_bits(tm_file_index_t slot);
 void bm_inq_comp_origin(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                         tm_pointreal_t* comp_origin, STATUS_T* status);
 void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id,
