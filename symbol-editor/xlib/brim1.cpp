@@ -294,11 +294,35 @@ BM_XL_SHARED(add_frame)
 BM_XL_SHARED(change_frame_dimension)
 BM_XL_SHARED(arc_continue)
 BM_XL_SHARED(arc_stop)
-BM_XL_SHARED(base_point)
-BM_XL_SHARED(copy)
 BM_XL_SHARED(delete)
 BM_XL_SHARED(add_property)
 BM_XL_SHARED(change_prop_height)
 BM_XL_SHARED(change_prop_orientation)
 BM_XL_SHARED(change_prop_position)
 #undef BM_XL_SHARED
+
+// COPy and BASEpoint without a viewport word take the viewport under the
+// pointer, which must be a drawing viewport.
+void bm_copy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  bm_xl_enter();
+  if (*nkeyword == 1 && tm_vext.numpage != 0 && tm_vext.numpage != 1) {
+    if (bm_edit_comp_valid(true)) {
+      bm_show("# COPy ");
+      bm_show("# !! Error : Viewport Invalid ? ( cursor vieport ) ");
+      return;
+    }
+  }
+  bm_copy_run(nkeyword, kw);
+  bm_xl_leave();
+}
+
+void bm_base_point_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  bm_xl_enter();
+  if (*nkeyword == 1 && tm_vext.numpage != 0 && tm_vext.numpage != 1) {
+    bm_show("# BASEpoint ");
+    bm_show("# !! Error :  Invalid window ? ");
+    return;
+  }
+  bm_base_point_run(nkeyword, kw);
+  bm_xl_leave();
+}
