@@ -163,12 +163,20 @@ display o
 display of
 add pin 3.5 3.5
 display on
+basepoint
+copy
+basepoint x 1 1
+basepoint c 1 1
 mark e 1 1
 mark x 1 1
 mark c 1 99
 mark rectangle X 1 2
 mark rectangle c 2 2
 pop
+arc continue 3.1 3.1
+line start 3 3
+line continue 3.1 3
+arc continue 3.2 3.1
 quit
 )");
   const std::string e = brimtest::echoes(r.journal);
@@ -184,6 +192,15 @@ quit
   EXPECT_TRUE(has(e,
                   " DISplay ON \n# DISplay o \n# !! Error :  2nd parameter incorrect ? \n"
                   " DISplay OFF \n ADD PIN 3.50 3.50 \n DISplay ON \n"));
+  // Without a word, BASEpoint and COPy take the viewport under the pointer,
+  // here none of the drawing viewports.
+  EXPECT_TRUE(has(e,
+                  "# BASEpoint \n# !! Error :  Invalid window ? \n"
+                  "# COPy \n# !! Error : Viewport Invalid ? ( cursor vieport ) \n"
+                  "# BASEpoint 1 1 \n"
+                  "# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n"
+                  " BASEpoint  Context 1.00 1.00 \n"))
+      << e;
   EXPECT_TRUE(has(e, " MARk Edit 1.00 1.00 \n"));
   EXPECT_TRUE(
       has(e, "# MARk x 1 1 \n# !! error : invalid viewport name (should be edit/context) ? \n"));
@@ -191,6 +208,12 @@ quit
   EXPECT_TRUE(has(e, "# MARk RECtangle X 1 2 \n"));
   EXPECT_TRUE(has(e, " MARk RECtangle Context 2.00 2.00 \n"));
   EXPECT_TRUE(has(e, "# POP \n# !! error : no window to POP ? \n"));
+  // An arc begins only where LINe STArt has just put the line point.
+  EXPECT_TRUE(has(e,
+                  "# ARC COntinue 3.1 3.1 \n# ! ARC CONtinue invalid ( line start not done ) ? \n"
+                  " LINe STArt 3.00 3.00 \n LINe CONtinue 3.10 3.00 \n"
+                  "# ARC COntinue 3.2 3.1 \n# ! ARC CONtinue invalid"))
+      << e;
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 

@@ -167,6 +167,8 @@ void bm_bye_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_iext.end_flag = true;
   bm_pext.save_to_do = true;
   bm_show(" BYE ");
+  // same as the sheet editor's Xlib loop: auto-repeat on, then wait for the
+  // display.
   if (tm_vext.dpy != nullptr) {
     XAutoRepeatOn(tm_vext.dpy);
     usleep(100000);
@@ -292,17 +294,41 @@ BM_XL_SHARED(activate_symbol)
 BM_XL_SHARED(add_pin)
 BM_XL_SHARED(add_frame)
 BM_XL_SHARED(change_frame_dimension)
-BM_XL_SHARED(arc_continue)
 BM_XL_SHARED(arc_stop)
-BM_XL_SHARED(delete)
 BM_XL_SHARED(add_property)
-BM_XL_SHARED(change_prop_height)
 BM_XL_SHARED(change_prop_orientation)
 BM_XL_SHARED(change_prop_position)
 #undef BM_XL_SHARED
 
-// COPy and BASEpoint without a viewport word take the viewport under the
-// pointer, which must be a drawing viewport.
+// ARC COntinue begins an arc only at the point that LINe STArt has just set.
+void bm_arc_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  if ((n == 2 || n == 4) && !bm_pext.line_start_done) {
+    bm_line("# ARC COntinue ").words_from(n, kw, 3).show();
+    bm_show("# ! ARC CONtinue invalid ( line start not done ) ? ");
+    return;
+  }
+  bm_xl_enter();
+  bm_arc_continue_run(nkeyword, kw);
+  bm_xl_leave();
+}
+
+// DELete and CHAnge PROperty HEIght redraw by the rule of this flavour: the
+// edit viewport, and the context viewport when it shows the edited symbol.
+#define BM_XL_SHARED_EDIT(NAME)                                                        \
+  void bm_##NAME##_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {                   \
+    bm_xl_enter();                                                                     \
+    tm_vext.numpage = 0;                                                               \
+    bm_##NAME##_run(nkeyword, kw);                                                     \
+    bm_xl_leave();                                                                     \
+    if (bm_pext.file_id_context == bm_pext.file_id_edit) bm_update_viewport_context(); \
+  }
+BM_XL_SHARED_EDIT(delete)
+BM_XL_SHARED_EDIT(change_prop_height)
+#undef BM_XL_SHARED_EDIT
+
+// COPy without a viewport word takes the viewport under the pointer, which
+// must be a drawing viewport.
 void bm_copy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_xl_enter();
   if (*nkeyword == 1 && tm_vext.numpage != 0 && tm_vext.numpage != 1) {
@@ -317,12 +343,57 @@ void bm_copy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 }
 
 void bm_base_point_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
-  bm_xl_enter();
-  if (*nkeyword == 1 && tm_vext.numpage != 0 && tm_vext.numpage != 1) {
-    bm_show("# BASEpoint ");
-    bm_show("# !! Error :  Invalid window ? ");
+  const INTEGER16 n = *nkeyword;
+  const char* head = "# BASEpoint ";
+  if (n != 1 && n != 4) {
+    bm_line(head).words_from(n, kw, 2).show();
+    bm_show(nb_par_invalid);
     return;
   }
-  bm_base_point_run(nkeyword, kw);
-  bm_xl_leave();
+  tm_pointreal_t p;
+  if (n == 1) {
+    const char vp = tm_vext.viewport_id;
+    if (vp != 0 && vp == tm_vext.viewport_context)
+      bm_pext.file_id_cur = bm_pext.file_id_context;
+    else if (vp != 0 && vp == tm_vext.viewport_edit)
+      bm_pext.file_id_cur = bm_pext.file_id_edit;
+    else {
+      bm_show(head);
+      bm_show("# !! Error :  Invalid window ? ");
+      return;
+    }
+    p = bm_snap(tm_vext.obj_pos);
+    if (!bm_point_inpage(bm_pext.file_id_cur, p)) {
+      bm_show(head);
+      bm_show("# !! Error :  cursor  outside of page ? ");
+      return;
+    }
+  } else {
+    const char c = kw[1].len > 0 ? kw[1].char_[0] : ' ';
+    if (c == 'c' || c == 'C') {
+      tm_vext.viewport_id = tm_vext.viewport_context;
+      bm_pext.file_id_cur = bm_pext.file_id_context;
+    } else if (c == 'e' || c == 'E') {
+      tm_vext.viewport_id = tm_vext.viewport_edit;
+      bm_pext.file_id_cur = bm_pext.file_id_edit;
+    } else {
+      bm_line(head).words_from(n, kw, 3).show();
+      bm_show("# !! Error : Invalid Viewport name ( should be Edit/Context) ? ");
+      return;
+    }
+    const bool readable = bm_read_point(kw[2], kw[3], &p);
+    p = bm_snap(p);
+    if (!readable || !bm_point_inpage(bm_pext.file_id_cur, p)) {
+      bm_line(head).word(kw[1]).point(p).show();
+      bm_show("# !! Error : Invalid point (outside of page ...)  ? ");
+      return;
+    }
+  }
+  tm_vext.base_point = p;
+  bm_line(" BASEpoint ")
+      .add(tm_vext.viewport_id == tm_vext.viewport_edit ? " Edit " : " Context ")
+      .point(p)
+      .show();
+  bm_xl_enter();
+  bm_repaint_current();
 }
