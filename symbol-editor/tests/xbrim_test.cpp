@@ -286,7 +286,9 @@ TEST_F(XbrimTest, GrowRefusesCoefficientsOfZeroAndBelowAndScalesBodyRectangles) 
                   "# GROw SYMbol \"-1\" \n# !! coefficient invalid ? \n"
                   " GROw SYMbol 2\n"))
       << e;
-  EXPECT_TRUE(has(file("list_obj_file"), "40000")) << file("list_obj_file");
+  // The rectangle's far corner, 20000 by 10000 from its origin, doubles.
+  EXPECT_TRUE(has(file("list_obj_file"), " pt2 (x,y )     =      40000     20000\n"))
+      << file("list_obj_file");
 }
 
 // Property names over 64 and values over 95 characters are refused; the
