@@ -47,6 +47,11 @@ void do_cmd(INTEGER16* n, tm_string_record_t* kw) {
   tm_interp_do_cmd(n, kw);
 }
 
+// BYE and QUIT end the run: the rest of the command file is not read.
+bool run_ended() {
+  return tm_iext.end_flag;
+}
+
 bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'o' || kw[1].char_[0] == 'O');
 }
@@ -131,7 +136,7 @@ const tm_interp_program_t program = {
     "/brim/help/list_commands",
     "/brim/help/bm_1_",
     nullptr,
-    nullptr,
+    run_ended,
     nullptr,
     nullptr,
     nullptr,

@@ -178,6 +178,8 @@ line start 3 3
 line continue 3.1 3
 arc continue 3.2 3.1
 quit
+add pin 3.1 3.1
+bye
 )");
   const std::string e = brimtest::echoes(r.journal);
   EXPECT_TRUE(has(e, "# BYE now \n# !! Error : parameter number invalid ? \n")) << e;
@@ -214,6 +216,9 @@ quit
                   " LINe STArt 3.00 3.00 \n LINe CONtinue 3.10 3.00 \n"
                   "# ARC COntinue 3.2 3.1 \n# ! ARC CONtinue invalid"))
       << e;
+  // QUIT ends the run: nothing after it runs, no version is written.
+  EXPECT_TRUE(has(e, " QUIT \n")) << e;
+  EXPECT_FALSE(has(e, "ADD PIN 3.10 3.10")) << e;
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 
