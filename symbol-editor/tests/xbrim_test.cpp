@@ -147,6 +147,43 @@ TEST(XbrimLibrary, InstantiatedSymbolsGiveTheSameReportAndData) {
   EXPECT_TRUE(has(read_file(xl.file("top/symbol.tm_1.ref")), "\"lib/and2/symbol.tm_1 MODEL AND2 "));
 }
 
+// ADD FRAme without corners takes the marked corner and the cursor, with
+// the pointer in the edit viewport. POP takes the context viewport from the
+// viewed symbol to the edited, the activated and the viewed one again; only
+// the activated one may not be copied from.
+TEST(XbrimLibrary, FrameFromTheMarkedCornerAndPopThroughTheThreeSymbols) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  TempDir d("xbrim-pop");
+  for (const char* sub : {"lib", "lib/and2", "top"}) mkdir(d.file(sub).c_str(), 0775);
+  run_xbrim(x, d.path(), "lib/and2", "bye\n");
+  const auto r = run_xbrim(x, d.path(), "top", R"(add frame
+mark rectangle e 2 2
+mark e 4 4
+add frame
+search lib
+activate symbol and2
+view symbol c and2
+pop
+pop
+copy c 5 5
+pop
+copy c 5 5
+pop
+quit
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e,
+                  "# ADD FRAme \n# !! Error : Cursor Should be in EDIT viewport ? \n"
+                  " MARk RECtangle Edit 2.00 2.00 \n MARk Edit 4.00 4.00 \n"
+                  " ADD FRAme 2.00 2.00 4.00 4.00 \n"))
+      << e;
+  EXPECT_TRUE(has(e,
+                  " POP \n POP \n# COPy c 5 5 \n# !! Error : you should not copy this symbol ? \n"
+                  " POP \n# COPy c 5 5 \n# !! Nothing Valid Selected for  COPy  ? \n POP \n"))
+      << e;
+}
+
 // ---------------------------------------------------------------------------
 // The handlers of this flavour alone.
 
