@@ -9,6 +9,7 @@
 // The journal (DIR/current_session), the object dump (LIST OBJ), the data
 // dump (GENerate DATa) and the check's report are its outputs.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -142,6 +143,33 @@ const tm_interp_program_t program = {
     nullptr,
 };
 
+// The pixels of a viewport's clip window by colour index (8: none of the
+// eight), printed as "pixels NAME n0 .. n8" when XBRIM_PIXELS is set.
+void print_pixels(const char* name, char vp) {
+  const tm_bounds16_t& w = tm_vext.viewport[vp - 1].clip_wind;
+  XSync(tm_vext.dpy, False);
+  XImage* im = XGetImage(tm_vext.dpy, tm_vext.win, w.xmin, w.ymin,
+                         static_cast<unsigned>(w.xmax - w.xmin + 1),
+                         static_cast<unsigned>(w.ymax - w.ymin + 1), AllPlanes, ZPixmap);
+  if (im == nullptr) return;
+  long count[9] = {};
+  for (int y = 0; y <= w.ymax - w.ymin; ++y)
+    for (int x = 0; x <= w.xmax - w.xmin; ++x) {
+      const unsigned long p = XGetPixel(im, x, y);
+      int k = 8;
+      for (int c = 0; c < 8; ++c)
+        if (tm_vext.colorrec[c].pixel == p) {
+          k = c;
+          break;
+        }
+      ++count[k];
+    }
+  XDestroyImage(im);
+  printf("pixels %s", name);
+  for (long c : count) printf(" %ld", c);
+  printf("\n");
+}
+
 void set_up_state() {
   bm_pext.pick_aperture = {10, 10};
   bm_pext.owner_prop = 1;
@@ -175,6 +203,14 @@ int main(int argc, char** argv) {
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 6;
   tm_vext.display_on = true;
+  if (tm_vext.dpy != nullptr) {
+    // Drawing waits for the window to be on the screen.
+    XSync(tm_vext.dpy, False);
+    XEvent ev;
+    do {
+      XWindowEvent(tm_vext.dpy, tm_vext.win, ExposureMask, &ev);
+    } while (ev.xexpose.count != 0);
+  }
 
   tm_copy_const((dir + "/current_session").c_str(), &tm_vext.cursessname);
   bool ok = false;
@@ -221,6 +257,11 @@ int main(int argc, char** argv) {
       line.word(a);
     }
     tm_interp_process_command(&line.r, bm_pext.ext_arg, bm_pext.top_var);
+  }
+
+  if (getenv("XBRIM_PIXELS") != nullptr && tm_vext.dpy != nullptr) {
+    print_pixels("EDIT", EDIT);
+    print_pixels("CONTEXT", CONTEXT);
   }
 
   // The end of the run: BYE asked for a new version, QUIT (or the end of the

@@ -5,6 +5,7 @@
 // Then the handlers of this flavour alone, and the mended faults.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -257,6 +258,48 @@ bye
   EXPECT_TRUE(has(e, " QUIT \n")) << e;
   EXPECT_FALSE(has(e, "ADD PIN 3.10 3.10")) << e;
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_1")));
+}
+
+// The redraw hooks draw the symbol into the edit viewport and into the
+// context viewport that shows it; nothing while the display is off, until
+// DISplay ON redraws both.
+TEST_F(XbrimTest, DrawingFollowsTheDisplaySwitch) {
+  // Cyan pixels (colour 4: body lines) of the two viewports after a run.
+  auto cyan = [&](const std::string& commands) {
+    TempDir t("xbrim-pixels");
+    mkdir(t.file("sym").c_str(), 0775);
+    testsupport::write_file(t.file("cmdfile"), commands);
+    testsupport::RunOptions o;
+    o.cwd = t.path();
+    o.env["DISPLAY"] = x.display();
+    o.env["VELUMORA"] = velumora();
+    o.env["XBRIM_PIXELS"] = "1";
+    o.timeout_seconds = 40;
+    const auto r = testsupport::run(
+        {testsupport::built_program("symbol-editor/tests/xbrim_driver"), "sym", "cmdfile"}, o);
+    std::pair<long, long> out{-1, -1};
+    long n[9];
+    for (const char* vp : {"EDIT", "CONTEXT"}) {
+      const size_t at = r.out.find(std::string("pixels ") + vp + " ");
+      if (at == std::string::npos) continue;
+      const int got = sscanf(r.out.c_str() + at + 8 + strlen(vp), "%ld %ld %ld %ld %ld", &n[0],
+                             &n[1], &n[2], &n[3], &n[4]);
+      if (got == 5) (std::string(vp) == "EDIT" ? out.first : out.second) = n[4];
+    }
+    return out;
+  };
+  const std::string lines = "line start 3 3\nline continue 3.3 3\n";
+  const auto skeleton = cyan("quit\n");
+  const auto drawn = cyan(lines + "line continue 3.3 3.3\nquit\n");
+  const auto off = cyan(lines + "display off\nline continue 3.3 3.3\nquit\n");
+  const auto on_again = cyan(lines + "display off\nline continue 3.3 3.3\ndisplay on\nquit\n");
+  ASSERT_GT(skeleton.first, 0);
+  ASSERT_GT(skeleton.second, 0);
+  EXPECT_GT(off.first, skeleton.first);
+  EXPECT_GT(drawn.first, off.first);
+  EXPECT_GT(drawn.second, off.second);
+  EXPECT_GT(on_again.first, off.first);
+  EXPECT_GT(on_again.second, off.second);
 }
 
 // ---------------------------------------------------------------------------
