@@ -537,6 +537,7 @@ void fuln_main_quit() {
 }
 
 void fu_set_quick_message() {
+  if (tm_vext.dpy == nullptr) return;
   Widget d =
       XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), nullptr, 0);
   XmString text = XmStringCreateLtoR(fu_error_message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
