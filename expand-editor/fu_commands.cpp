@@ -10,6 +10,10 @@
 #include "fuln.h"
 #include "tm_interp.h"
 
+FILE* fu_fmen = nullptr;
+char fu_error_message[4096] = "";
+INTEGER32 FulnSpice_fifo_fd = -10;
+
 void fu_run_line(const char* text) {
   tm_string_record_t line = {};
   const size_t n = strnlen(text, tm_string_max_len);
@@ -71,13 +75,13 @@ void fu_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
   tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
 }
 
-// The pop-up menu commands exist only in a flavour that has pop-up menus.
+// The pop-up menu commands exist only in a flavour with its own event loop.
 bool popup_menus(INTEGER16, const tm_string_record_t*) {
-  return fu_popup_menus != nullptr;
+  return fu_loop_commands != nullptr;
 }
-#define FU_MENU_HANDLER(NAME)                                          \
-  void NAME##_h(INTEGER16* nkeyword, tm_string_record_t* kw) {         \
-    if (fu_popup_menus != nullptr) fu_popup_menus->NAME(nkeyword, kw); \
+#define FU_MENU_HANDLER(NAME)                                              \
+  void NAME##_h(INTEGER16* nkeyword, tm_string_record_t* kw) {             \
+    if (fu_loop_commands != nullptr) fu_loop_commands->NAME(nkeyword, kw); \
   }
 FU_MENU_HANDLER(define_menu)
 FU_MENU_HANDLER(status_menu)
@@ -86,6 +90,11 @@ FU_MENU_HANDLER(read_menu)
 FU_MENU_HANDLER(display_menu_1)
 FU_MENU_HANDLER(execute_item_menu)
 #undef FU_MENU_HANDLER
+
+bool readln_h(INTEGER16* nkeyword, tm_string_record_t* kw, tm_string_record_t* var_father) {
+  if (fu_loop_commands != nullptr) return fu_loop_commands->readln(nkeyword, kw, var_father);
+  return tm_interp_readln_cmd(nkeyword, kw, var_father);
+}
 
 bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
@@ -166,7 +175,7 @@ const tm_command_t fu_commands[] = {
     CMD("PRO", 0, "INS", nullptr, fu_property_instance_cmd_h, "PROperty INStance", 2),
     CMD("PRO", 0, "NET", nullptr, fu_property_net_cmd_h, "PROperty NET", 2),
     CMD("PRO", 0, "PIN", nullptr, fu_property_pin_cmd_h, "PROperty PIN", 2),
-    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, readln_h, "READln", 1},
     CMD("RUN", 0, nullptr, nullptr, fu_run_cmd_h, "RUN", 1),
     CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
     // S
@@ -224,7 +233,7 @@ void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
   tm_interp_process_command(loc_str_cmd, arg_father, var_father);
 }
 
-const fu_popup_menus_t* fu_popup_menus = nullptr;
+const fu_loop_commands_t* fu_loop_commands = nullptr;
 
 void fu_exec_cmd(char* loc_str_cmd) {
   tm_interp_exec_cmd(loc_str_cmd);

@@ -29,7 +29,6 @@
 tm_string_record_t init_do_file = {};
 int argc_ofmain = 0;
 char** argv_ofmain = nullptr;
-FILE* fu_fmen = nullptr;
 
 void initialize();
 void finalize();

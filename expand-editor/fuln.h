@@ -15,18 +15,21 @@
 // The dispatch table in test order, shared by both flavours.
 extern const tm_command_t fu_commands[];
 extern const int fu_ncommands;
-// The pop-up menu commands (DEFine MENu, STAtus MENu, $PMENU, $RMENU, $DM1,
-// $XIM) of a flavour with pop-up menus; none (the Motif flavour): their words
-// are unknown commands.
-struct fu_popup_menus_t {
+// What a flavour with its own event loop (Xlib) adds to the table or runs
+// differently: the pop-up menu commands (DEFine MENu, STAtus MENu, $PMENU,
+// $RMENU, $DM1, $XIM) and READln, which waits for the typed line there. None
+// (the Motif flavour): the menu words are unknown commands and READln puts
+// its prompt into the command entry.
+struct fu_loop_commands_t {
   void (*define_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
   void (*status_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
   void (*print_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
   void (*read_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
   void (*display_menu_1)(INTEGER16* nkeyword, tm_string_record_t* keyword);
   void (*execute_item_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  bool (*readln)(INTEGER16* nkeyword, tm_string_record_t* keyword, tm_string_record_t* var_father);
 };
-extern const fu_popup_menus_t* fu_popup_menus;
+extern const fu_loop_commands_t* fu_loop_commands;
 // Clears the expansion state, the file slots and the arguments before start-up.
 void initparam_before();
 void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
