@@ -22,6 +22,13 @@ constexpr INTEGER32 key_enter = 0xff0a;
 constexpr INTEGER32 key_f1 = 0xffbe;
 constexpr INTEGER32 key_f12 = 0xffc9;
 
+// A line of the loop's own in the debug log, written at once.
+template <typename... A>
+void trace(const char* format, A... a) {
+  tm_debug(format, a...);
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+}
+
 bool is_return(INTEGER32 keysym) {
   return keysym == key_return || keysym == key_enter;
 }
@@ -98,6 +105,7 @@ void border(char v, INTEGER16 width, char colour) {
 }
 
 void expose() {
+  trace(" FU_PROCESS_EVENTS : expose \n");
   tm_clear_window();
   if (tm_vext.file_id_edit > 0) {
     fu_expose_viewport_edit();
@@ -160,6 +168,10 @@ void menu_line() {
     default:
       menu_level_fault("tm_locator_in_menu");
   }
+  const INTEGER32 lines[4] = {tm_vext.menuline_lev1, tm_vext.menuline_lev2, tm_vext.menuline_lev3,
+                              tm_vext.menuline_lev4};
+  trace(" FU_PROCESS_EVENTS : menu level %d line %d \n", tm_vext.menu_level,
+        lines[tm_vext.menu_level - 1]);
 }
 
 void clear_levels_from(int level) {
@@ -218,6 +230,7 @@ void menu_box() {
   if (level == 1) tm_draw_menu2(v, l1, status);
   if (level == 2) tm_draw_menu3(v, l1, l2, status);
   if (level == 3) tm_draw_menu4(v, l1, l2, l3, status);
+  trace(" FU_PROCESS_EVENTS : menu %d drawn \n", level + 1);
 }
 
 // One key press; true when the loop is to return at once (Control+C, +D).
@@ -313,7 +326,7 @@ void key_release(INTEGER32 keysym, INTEGER32 state, tm_string_record_t* arg_fath
 
 void fu_process_events(bool* top_process, tm_string_record_t* arg_father,
                        tm_string_record_t* var_father) {
-  tm_debug(" FU_PROCESS_EVENTS : start \n");
+  trace(" FU_PROCESS_EVENTS : start \n");
   for (;;) {
     INTEGER16 kind = 0;
     INTEGER32 keysym = 0, state = 0, x = 0, y = 0, time = 0;
@@ -374,6 +387,7 @@ void fu_process_events(bool* top_process, tm_string_record_t* arg_father,
           break;
       }
     }
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
     if (tm_iext.end_flag || leave) return;
     if (kind == tm_ev_key_press && is_return(keysym) && !*top_process) return;
   }

@@ -372,4 +372,238 @@ TEST_F(FulnXlib, MenuAndKeyFilesOfTheInstallRoot) {
   EXPECT_LT(d.find("!!! init_key  file  "), d.find(" FU_INIT_MENU_ACTION  : END \n"));
 }
 
+// ---------------------------------------------------------------------------
+// Under xdotool: the program runs in a thread of the test while the test
+// drives the pointer and the keys; every step waits, bounded, for its effect
+// in the journal or the debug log.
+
+class Driven : public FulnXlib {
+ protected:
+  void TearDown() override {
+    if (runner_.joinable()) {
+      xdo("key ctrl+d");
+      runner_.join();
+    }
+  }
+
+  void launch(const std::vector<std::string>& args) {
+    sheet_ = dir_.file(args[0]);
+    runner_ = std::thread([this, args] { result_ = start(xlib_fuln(), dir_.path(), args); });
+    ASSERT_TRUE(wait_for(debug(), " FU_PROCESS_EVENTS : expose \n", 1)) << debug_text();
+    window_ = xdo_out("search --onlyvisible --name '^fuln '");
+    ASSERT_FALSE(window_.empty());
+    const std::string d = debug_text();
+    sscanf(d.c_str() + d.find(" Init of TM package : bitmap_size :"),
+           " Init of TM package : bitmap_size : %d %d", &extent_x_, &extent_y_);
+    sscanf(d.c_str() + d.find(" tm_init :  cmd_height  :"), " tm_init :  cmd_height  : %d",
+           &char_h_);
+    sscanf(d.c_str() + d.find(" tm_init :  cmd_step    :"), " tm_init :  cmd_step    : %d",
+           &char_w_);
+    ASSERT_GT(extent_x_, 0);
+    ASSERT_GT(char_h_, 0);
+  }
+
+  testsupport::RunResult finish() {
+    runner_.join();
+    return result_;
+  }
+
+  std::string journal() const { return sheet_ + "/current_session"; }
+  std::string debug() const { return sheet_ + "/debug_fuln"; }
+  std::string journal_text() const { return read_file(journal()); }
+  std::string debug_text() const { return read_file(debug()); }
+
+  void xdo(const std::string& args) const {
+    const std::string cmd =
+        "DISPLAY=" + xvfb_.display() + " timeout 20 xdotool " + args + " >/dev/null 2>&1";
+    EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+
+  std::string xdo_out(const std::string& args) const {
+    const std::string cmd = "DISPLAY=" + xvfb_.display() + " timeout 20 xdotool " + args;
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+      pclose(p);
+    }
+    return out.substr(0, out.find('\n'));
+  }
+
+  // Until `file` holds `text` at least n times, for at most 20 seconds.
+  static bool wait_for(const std::string& file, const std::string& text, size_t n) {
+    for (int i = 0; i < 400; ++i) {
+      if (count(read_file(file), text) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Runs the xdotool actions and waits for one more `text` in `file`.
+  void act(const std::string& file, const std::string& text, const std::string& actions) {
+    const size_t n = count(read_file(file), text);
+    xdo(actions);
+    EXPECT_TRUE(wait_for(file, text, n + 1)) << actions << " : " << text << "\n----\n"
+                                             << read_file(file);
+  }
+
+  // A point of a viewport (1 edit .. 4 context) as a fraction of its extent.
+  std::string at(int vpid, double fx, double fy) const {
+    static const int bounds[4][4] = {{400, 500, 99600, 74900},
+                                     {400, 95500, 73300, 99500},
+                                     {400, 75400, 73300, 95000},
+                                     {73700, 75400, 99600, 99500}};
+    const int* b = bounds[vpid - 1];
+    const int x0 = b[0] * extent_x_ / 100000, x1 = b[2] * extent_x_ / 100000;
+    const int y0 = b[1] * extent_y_ / 100000, y1 = b[3] * extent_y_ / 100000;
+    return pos(static_cast<int>(x0 + fx * (x1 - x0)), static_cast<int>(y0 + fy * (y1 - y0)));
+  }
+
+  std::string pos(int x, int y) const {
+    return "mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y);
+  }
+
+  // The pop-up menus as the toolkit lays them out: level 1 at (50, 50) of
+  // the edit viewport, each line a row pitch high, each further level to
+  // the right of the one before, as wide as its longest label + 2 characters.
+  struct Menu {
+    int x1, y1, x2;
+  };
+  Menu level1(int longest) const {
+    const int x1 = 400 * extent_x_ / 100000 + 50, y1 = 500 * extent_y_ / 100000 + 50;
+    return {x1, y1, x1 + (longest + 2) * char_w_};
+  }
+  Menu next(const Menu& m, int longest) const {
+    return {m.x2 + 1, m.y1 - 1, m.x2 + 1 + (longest + 2) * char_w_};
+  }
+  int line_y(const Menu& m, int line) const {
+    const int d = 2 * char_h_ + (2 * char_h_) / 4 + 1;
+    return m.y1 + 2 + (line - 1) * d + (d - 4) / 2;
+  }
+  // Over a line (left part) and in the box area (right part) of a menu.
+  std::string over(const Menu& m, int line) const {
+    return pos(m.x1 + (m.x2 - m.x1) / 6, line_y(m, line));
+  }
+  std::string in_box(const Menu& m, int line) const { return pos(m.x2 - 3, line_y(m, line)); }
+
+  // Button 2 down in the edit viewport, down the menu path (each element a
+  // line; all but the last are headings with their longest label's length),
+  // button 2 up on the last line.
+  void choose(const std::vector<std::pair<int, int>>& path) {
+    const std::string d = debug();
+    act(d, " FU_PROCESS_EVENTS : menu level 1 line ", at(1, 0.6, 0.6) + " mousedown 2");
+    Menu m = level1(13);
+    for (size_t k = 0; k < path.size(); ++k) {
+      const int level = static_cast<int>(k) + 1, line = path[k].first;
+      act(d,
+          " FU_PROCESS_EVENTS : menu level " + std::to_string(level) + " line " +
+              std::to_string(line) + " \n",
+          over(m, line));
+      if (k + 1 == path.size()) break;
+      act(d, " FU_PROCESS_EVENTS : menu " + std::to_string(level + 1) + " drawn \n",
+          in_box(m, line));
+      m = next(m, path[k + 1].second);
+    }
+    xdo("mouseup 2");
+  }
+
+  std::thread runner_;
+  testsupport::RunResult result_;
+  std::string sheet_, window_;
+  int extent_x_ = 0, extent_y_ = 0, char_h_ = 0, char_w_ = 0;
+};
+
+// The y of the last BASEpoint echo in a journal.
+double last_base_y(const std::string& j) {
+  const size_t p = j.rfind(" BASEpoint  ");
+  if (p == std::string::npos) return -1e9;
+  std::istringstream in(j.substr(p + 12));
+  std::string page;
+  double x = 0, y = 0;
+  in >> page >> x >> y;
+  return y;
+}
+
+// Function keys, control keys, arrows and typing, the pans of the edit and
+// context viewports, READln waiting for the typed line, Control+D.
+TEST_F(Driven, KeysTypingAndSteps) {
+  build(dir_.path());
+  write_file(dir_.file("keys.cmd"), "DEFine KEY F2 'SEARCH f2'\nREADln $VAR3 name\nSEARCH $VAR3\n");
+  launch({"top", "keys.cmd"});
+  const std::string j = journal();
+  // READln waits: the typed value completes the prompt, the file goes on.
+  xdo(at(3, 0.5, 0.5) + " type typed");
+  act(j, " SEArch typed \n", "key Return");
+  EXPECT_NE(journal_text().find(" READln $VAR3 name typed \n# \"SEARCH $VAR3\" \n SEArch typed"),
+            std::string::npos)
+      << journal_text();
+  act(j, " SEArch f2 ", at(1, 0.5, 0.5) + " key F2");
+  // F4 and F6 hand over a blank, Control+U and Control+R UNDO and REDO,
+  // which this program does not know.
+  xdo("key F4 F6");
+  act(j, "# \"UNDO \" \n", "key ctrl+u");
+  act(j, "# \"REDO \" \n", "key ctrl+r");
+  // Typed with the pointer in the message list: appended to the command
+  // line; Escape empties it.
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH never'");
+  xdo("key Escape");
+  xdo("type 'SEARCH typed_line'");
+  act(j, " SEArch typed_line \n", "key Return");
+  // Alt+Up pans the edit viewport by 100000 units: the design point under
+  // the pointer moves up the page by 1.00.
+  act(j, " BASEpoint  Edit ", at(1, 0.5, 0.5) + " key F11");
+  const double y0 = last_base_y(journal_text());
+  xdo("key alt+Up");
+  act(j, " BASEpoint  Edit ", "key F11");
+  EXPECT_NEAR(last_base_y(journal_text()) - y0, 1.0, 1e-6) << journal_text();
+  // Alt+Down in the context viewport: 1.00 the other way.
+  act(j, " BASEpoint  Context ", at(4, 0.5, 0.5) + " key F11");
+  const double y1 = last_base_y(journal_text());
+  xdo("key alt+Down");
+  act(j, " BASEpoint  Context ", "key F11");
+  EXPECT_NEAR(last_base_y(journal_text()) - y1, -1.0, 1e-6) << journal_text();
+  // An expose redraws both sheet viewports from their files.
+  act(debug(), " FU_PROCESS_EVENTS : expose \n",
+      "windowunmap --sync " + window_ + " windowmap --sync " + window_);
+  EXPECT_EQ(debug_text().find("INVALID file index"), std::string::npos);
+  const std::string before = journal_text();
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string all = journal_text();
+  // F4 and F6 ran a blank, which does nothing.
+  EXPECT_NE(
+      all.find(" SEArch f2 \n# \" \" \n# \" \" \n# \"UNDO \" \n#  !!! Unknown Command  ?? \n"),
+      std::string::npos)
+      << all;
+  EXPECT_EQ(all.find("never"), std::string::npos) << all;
+  EXPECT_EQ(all.substr(0, before.size()), before);
+}
+
+// The built-in pop-up menus under button 2: USER_CHECK runs the install
+// root's check file, ADVANCE > PAGE offers the page sizes (a command this
+// program does not know), DRAW NET rebinds button 1.
+TEST_F(Driven, PopUpMenus) {
+  build(dir_.path());
+  write_file(root_ + "/fuln/user_check_file", "SEARCH checked\n");
+  write_file(dir_.file("idle.cmd"), "SEARCH idle\n");
+  launch({"top", "idle.cmd"});
+  const std::string j = journal();
+  // BASIC (line 3; its longest label 10) > CHECK (line 1; longest 11) >
+  // USER_CHECK (line 2).
+  choose({{3, 0}, {1, 10}, {2, 11}});
+  EXPECT_TRUE(wait_for(j, " SEArch checked \n", 1)) << journal_text();
+  // ADVANCE > PAGE > "20 * 12 ".
+  choose({{4, 0}, {5, 13}, {3, 8}});
+  EXPECT_TRUE(wait_for(j, "#  !!! Unknown Command  ?? \n# \"template page 20 12 \" \n", 1))
+      << journal_text();
+  // EDIT > DRAW NET: button 1 then hands "line continue" over.
+  choose({{2, 0}, {4, 14}});
+  EXPECT_TRUE(wait_for(j, " DEFine KEY B1U", 1)) << journal_text();
+  act(j, "#  !!! Unknown Command  ?? \n# \"line continue \" \n", at(1, 0.5, 0.5) + " click 1");
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
 }  // namespace
