@@ -9,7 +9,6 @@
 
 #include "kolv1_select.h"
 #include "kolv4_select.h"
-#include "tm_picture.h"
 #include "tm_undo.h"
 
 namespace {
@@ -495,9 +494,8 @@ void kv_ghost_state_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     kv_pext.ghost_to_do = true;
     kv_pt_ptgh_prev = tm_vext.base_point;
     kv_pix_ptgh_prev = {0, 0};
-    if (tm_vext.dpy != nullptr && (tm_vext.numpage == 0 || tm_vext.numpage == 1) &&
-        tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
-      tm_darea_pt_real_to_pixel(&tm_vext.base_point, &kv_pix_ptgh_prev, status);
+    if (tm_vext.numpage == 0 || tm_vext.numpage == 1)
+      kv_pix_ptgh_prev = kv_page_pixel_of(tm_vext.base_point);
     kv_ghost_start = true;
     show(" GHOst ON ");
   } else if (begins(kw[1], "OF")) {
@@ -639,8 +637,7 @@ void kv_ghost_step_at(INTEGER16* nbarg, tm_string_record_t* args) {
   tm_string_to_real(&wy, &p.y, &ey);
   if (ex || ey || (tm_vext.numpage != 0 && tm_vext.numpage != 1)) return;
   tm_vext.obj_pos = p;
-  if (tm_vext.dpy != nullptr && tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
-    tm_darea_pt_real_to_pixel(&p, &tm_vext.pixel_pos, status);
+  if (tm_vext.dpy != nullptr) tm_vext.pixel_pos = kv_page_pixel_of(p);
   if (kv_pext.ghost_to_do) kv_display_ghost_all();
 }
 

@@ -1,6 +1,6 @@
 // Redrawing the drawing pages from the design, fitting the page or a
 // rectangle, and the cursor and view moves of the arrow keys.
-#include "kolv5.h"
+#include "kolv_motif.h"
 #include "tm_picture.h"
 
 bool kv_ghost_start = true;
@@ -282,4 +282,31 @@ void kv_vptranslate_down_80st() {
 }
 void kv_vptranslate_right_80st() {
   view_move(-400000, 0);
+}
+
+void kv_set_page(int page) {
+  tm_vext.numpage = page;
+  if (tm_vext.drawarea[0] == nullptr) return;
+  tm_vext.curdrawarea = tm_vext.drawarea[page];
+  if (page == 0) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
+  } else {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
+  }
+}
+
+tm_point16_t kv_page_pixel_of(tm_pointreal_t p) {
+  tm_point16_t q{0, 0};
+  if (tm_vext.dpy != nullptr && (tm_vext.numpage == 0 || tm_vext.numpage == 1) &&
+      tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
+    tm_darea_pt_real_to_pixel(&p, &q, status);
+  return q;
+}
+
+void kv_sync_display() {
+  tm_motif_sync();
 }

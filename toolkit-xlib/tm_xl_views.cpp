@@ -8,8 +8,6 @@
 #include "tm_xl_objdraw.h"
 #include "tm_xl_sheet.h"
 
-kv_defref_var_rec_t kv_pext;
-
 namespace {
 
 // The viewport the core's sheet walks draw into.
@@ -68,7 +66,7 @@ void redraw_edit(const char* name, bool fit) {
   GhostSuspension ghost;
   const char v = tm_vext.viewport_edit;
   const tm_file_index_t f = tm_xo::file_shown(v);
-  if (f == 0 || f != kv_pext.file_id_edit) {
+  if (f == 0 || f != tm_vext.file_id_edit) {
     tm_debug(" %s : file index invalid \n", name);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -87,13 +85,13 @@ void redraw_context(const char* name, bool fit) {
   if (!tm_vext.display_on) return;
   const char v = tm_vext.viewport_context;
   const tm_file_index_t f = tm_xo::file_shown(v);
-  if (f == 0 || f != kv_pext.file_id_context) {
+  if (f == 0 || f != tm_vext.file_id_context) {
     tm_debug(" %s : file index : %12d\n", name, f);
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_viewport_select(v, status);
   tm_clear_viewport(v, status);
-  if (f == kv_pext.file_id_act) {
+  if (f == tm_vext.file_id_act) {
     INTEGER16 primary = 0;
     tm_file_inq_primary_object(f, &primary, status);
     const INTEGER16 n = tm_header_id_max(f, status);
@@ -122,7 +120,7 @@ void redraw_context(const char* name, bool fit) {
 // none is given), sheet picture.
 void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal_t* box) {
   if (!tm_vext.display_on) return;
-  if (f != kv_pext.file_id_edit && f != kv_pext.file_id_context) {
+  if (f != tm_vext.file_id_edit && f != tm_vext.file_id_context) {
     tm_debug(" %s : file index (invalid) : %12d\n", name, f);
     tm_set_status(tm_code_file_data_invalid, status);
   }

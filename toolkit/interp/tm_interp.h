@@ -139,6 +139,12 @@ struct tm_interp_program_t {
   // (its output is read without blocking the program for good); true ends
   // the co-process, the rest of its output unread. None: the read waits.
   bool (*exec_wait)() = nullptr;
+  // A queued Ctrl+A skips the line in hand and reading goes on (false), or
+  // ends the reading, the co-process abandoned so that closing it never
+  // waits for its end (true).
+  bool exec_interrupt_ends = false;
+  // A "PAUSE" line: waits for the user; none: a sync only.
+  void (*exec_pause)() = nullptr;
 };
 
 // The program's registration (kept by pointer for the whole run).
