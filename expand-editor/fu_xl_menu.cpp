@@ -1,7 +1,7 @@
 // The Xlib expand editor's pop-up menus: the start-up of menus and bindings
 // (start values, default bindings, the built-in menu tree, the install
-// root's menu and key files), DEFine MENu, STAtus MENu, the level-1 pop-up
-// and the run of the chosen entry.
+// root's menu and key files), DEFine MENu, STAtus MENu and the level-1
+// pop-up (running the chosen entry is the shared layer's).
 #include <string>
 
 #include "fu_xlib.h"
@@ -119,7 +119,9 @@ void build_menu_tree() {
   }
 }
 
-// The install root's menu file replaces the whole tree when it exists.
+// The install root's menu file replaces the whole tree when it exists (the
+// key file is fu_run_init_key, shared with the Motif flavour; the debug
+// line of the menu file is this program's own).
 void read_menu_file() {
   tm_string_record_t path = rec("$VELUMORA/fuln/init_menu");
   tm_debug("!!! init_menu  file  OPEN OK \"%.*s\" \n", path.len, path.char_);
@@ -162,17 +164,7 @@ void fu_init_menu_action() {
   tm_vext.viewport_list = 3;
   tm_vext.viewport_context = 4;
   tm_vext.viewport_activ = 4;
-  const INTEGER32 width = tm_vext.bitmap_size.xmax, height = tm_vext.bitmap_size.ymax;
-  tm_vext.cmd_xi = 7;
-  tm_vext.cmd_yi = 10;
-  tm_vext.cmd_color = 7;
-  tm_vext.listb_xi = 5;
-  tm_vext.listb_yi = 10;
-  tm_vext.list_color = 7;
-  tm_vext.listb_x0 = static_cast<INTEGER16>(height * 5 / 768);
-  tm_vext.listb_y0 = static_cast<INTEGER16>(height * 10 / 768);
-  tm_vext.cmd_x0 = static_cast<INTEGER16>(width * 7 / 1024);
-  tm_vext.cmd_y0 = static_cast<INTEGER16>(height * 10 / 768);
+  tm_xl_app_text_layout();
   fu_init_default_bindings();
   build_menu_tree();
   read_menu_file();
@@ -256,44 +248,4 @@ void fu_status_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   show(words(" STAtus MENu ", n, kw, 2));
   show("# text : \"" + std::string(label.char_, label.len) + "\" ");
   if (on) show("# cmd : \"" + std::string(cmd.char_, cmd.len) + "\" ");
-}
-
-void fu_execute_item_menu() {
-  if (!tm_vext.menu_drawn) return;
-  const int level = tm_vext.menu_level;
-  if (level < 1 || level > 4) {
-    tm_debug(" EXECUTE_ITEM_MENU !!!! ERROR INVALID LEVEL =%d\n", level);
-    tm_set_status(tm_xl_code_invalid_level, status);
-  }
-  const char v = tm_vext.viewport_edit;
-  if (level >= 4) tm_restore_menu4(v, status);
-  if (level >= 3) tm_restore_menu3(v, status);
-  if (level >= 2) tm_restore_menu2(v, status);
-  tm_restore_menu1(v, status);
-  const INTEGER32 l[4] = {tm_vext.menuline_lev1, tm_vext.menuline_lev2, tm_vext.menuline_lev3,
-                          tm_vext.menuline_lev4};
-  bool path_ok = true;
-  for (int k = 0; k < level; ++k) path_ok = path_ok && l[k] >= 1 && l[k] <= 12;
-  if (path_ok) {
-    tm_string_record_t label{}, cmd{};
-    bool on = false;
-    STATUS_T st{};
-    if (level == 1) tm_get_menu1_rec(l[0], &label, &on, &cmd, &st);
-    if (level == 2) tm_get_menu2_rec(l[0], l[1], &label, &on, &cmd, &st);
-    if (level == 3) tm_get_menu3_rec(l[0], l[1], l[2], &label, &on, &cmd, &st);
-    if (level == 4) tm_get_menu4_rec(l[0], l[1], l[2], l[3], &label, &on, &cmd, &st);
-    tm_check(&st);
-    if (on && label.len >= 1 && label.len <= 199 && cmd.len >= 1 && cmd.len <= 199) {
-      tm_array_param_t args, vars;
-      tm_interp_empty_params(args);
-      tm_interp_empty_params(vars);
-      fu_process_command(&cmd, args, vars);
-    }
-  }
-  const tm_bounds16_t& b = tm_vext.viewport[tm_vext.viewport_edit - 1].pixel_bounds;
-  tm_vext.pixel_pos = {static_cast<INTEGER16>((b.xmin + b.xmax) / 2),
-                       static_cast<INTEGER16>((b.ymin + b.ymax) / 2)};
-  char vpid = 0;
-  tm_viewport_pixel_to_obj2d(tm_vext.pixel_pos, &vpid, &tm_vext.obj_pos, status);
-  tm_vext.viewport_id = vpid;
 }

@@ -1,18 +1,18 @@
 // The expand editor's Xlib front-end: one window of four viewports (edit,
-// command line, message list, context), its own event loop, typed input,
-// pop-up menus and viewport redraws, over the command handlers both flavours
-// share (fuln.h).
+// command line, message list, context), the event loop, typing and READln
+// of the Xlib programs' shared layer (tm_xl_app.h) with this program's
+// hooks, its pop-up menus and viewport redraws, over the command handlers
+// both flavours share (fuln.h).
 #pragma once
 
 #include "fuln.h"
+#include "tm_xl_app.h"
 #include "tm_xl_sheet.h"
 #include "tm_xlib.h"
 
 // The front-end's own state beside fu_pext.
 struct fu_xl_state_t {
-  char prev_viewport_id = 1;          // the highlighted viewport
-  tm_point16_t last_pixel_pos{0, 0};  // pointer position of the last motion handled
-  int outside_events = 0;             // events outside every viewport in a row
+  char prev_viewport_id = 1;  // the highlighted viewport
 };
 extern fu_xl_state_t fu_xl;
 
@@ -23,19 +23,10 @@ extern tm_string_record_t init_do_file;
 void fuln_root(int argc, char** argv);
 void set_viewports();
 
-// ---- Event loop and typed input (fu_xl_events.cpp) ----
-void fu_process_events(bool* top_process, tm_string_record_t* arg_father,
-                       tm_string_record_t* var_father);
-void fu_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym,
-                     tm_string_record_t* arg_father, tm_string_record_t* var_father);
-bool fu_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
-                   tm_string_record_t* var_father);
-
 // ---- Pop-up menus (fu_xl_menu.cpp) ----
 void fu_define_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_status_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_display_menu_1();
-void fu_execute_item_menu();
 
 // ---- Viewports (fu_xl_view.cpp) ----
 // The viewport of a handler's page (0 edit, 1 context).

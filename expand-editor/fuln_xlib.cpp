@@ -2,8 +2,6 @@
 // start-up and the closing, the viewport layout, the interpreter's
 // registration with this flavour's hooks, and BYE and QUIT, which only set
 // the end flag here.
-#include <X11/keysym.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,27 +13,12 @@
 #include "fu_xlib.h"
 
 tm_string_record_t init_do_file = {};
+fu_xl_state_t fu_xl;
 
 namespace {
 
 // The four viewports: edit, command line, message list, context.
 tm_viewport_init_t viewport = {};
-
-void set_busy(bool busy) {
-  tm_vext.cmd_executing = busy;
-  if (tm_vext.dpy != nullptr) tm_cursor_active(status);
-}
-
-// A Control+A waiting in the queue (it is taken).
-bool ctrl_a_waiting() {
-  if (tm_vext.dpy == nullptr) return false;
-  STATUS_T st{};
-  return tm_find_event(0, XK_a, 4, &st);
-}
-
-void sync_display() {
-  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-}
 
 const tm_interp_program_t fu_xl_program = {
     "FU_PROCESS_COMMAND",
@@ -54,31 +37,75 @@ const tm_interp_program_t fu_xl_program = {
     "fup_",
     "/fuln/help/list_commands",
     "/fuln/help/fu_1_",
-    set_busy,
-    ctrl_a_waiting,
-    sync_display,
+    tm_xl_app_set_busy,
+    tm_xl_app_ctrl_a_waiting,
+    tm_xl_app_sync,
     nullptr,  // the handlers draw into the viewports themselves
     nullptr,  // a co-process line leaves the pointer where it is
     true,     // each co-process run has its own empty tables
     true,     // an empty co-process line ends the run
+    nullptr,  // the output is read until it ends
+    true,     // Control+A ends the reading and the pipe is closed
+    nullptr,  // no PAUSE lines
+};
+
+// ---- The event loop's hooks ----
+
+void bye() {
+  tm_string_record_t word[tm_interp_max_words] = {};
+  tm_copy_const("BYE", &word[0]);
+  INTEGER16 n = 1;
+  fu_bye_cmd(&n, word);
+}
+
+void quit() {
+  tm_string_record_t word[tm_interp_max_words] = {};
+  tm_copy_const("QUIT", &word[0]);
+  INTEGER16 n = 1;
+  fu_quit_cmd(&n, word);
+}
+
+// The sheet viewports after an expose, once a sheet is open.
+void redraw() {
+  tm_debug(" FU_PROCESS_EVENTS : expose \n");
+  if (tm_vext.file_id_edit <= 0) return;
+  fu_expose_viewport_edit();
+  fu_expose_viewport_context();
+}
+
+// The handlers' current page follows the sheet viewport under the pointer.
+void motion() {
+  if (tm_vext.viewport_id == tm_vext.viewport_edit) tm_vext.numpage = 0;
+  if (tm_vext.viewport_id == tm_vext.viewport_context) tm_vext.numpage = 1;
+}
+
+// The rubber band of a marked rectangle corner.
+void moved_in_drawing() {
+  if (fu_pext.mark_rect_done) tm_rectangle_action();
+}
+
+const tm_xl_app_t fu_xl_app = {
+    "FU_PROCESS_EVENTS",
+    "fu_exec_cmd",
+    fu_process_command,
+    bye,
+    quit,
+    fu_expand_cmd,
+    redraw,
+    motion,
+    moved_in_drawing,
+    nullptr,  // Escape only empties the command line
+    fu_display_menu_1,
+    "fulnMenuDB",
+    "fulnKeysDB",
+    "fuln",
+    &fu_xl.prev_viewport_id,
 };
 
 // The pop-up menu commands and READln of this flavour.
-void print_menu(INTEGER16* nkeyword, tm_string_record_t* kw) {
-  if (*nkeyword >= 2) tm_print_menu(&kw[1]);
-}
-void read_menu(INTEGER16* nkeyword, tm_string_record_t* kw) {
-  if (*nkeyword >= 2) tm_read_menu(&kw[1]);
-}
-void display_menu_1(INTEGER16*, tm_string_record_t*) {
-  fu_display_menu_1();
-}
-void execute_item_menu(INTEGER16*, tm_string_record_t*) {
-  fu_execute_item_menu();
-}
 const fu_loop_commands_t loop_commands = {
-    fu_define_menu_cmd, fu_status_menu_cmd, print_menu,    read_menu,
-    display_menu_1,     execute_item_menu,  fu_readln_cmd,
+    fu_define_menu_cmd, fu_status_menu_cmd, tm_xl_app_pmenu_cmd,  tm_xl_app_rmenu_cmd,
+    tm_xl_app_dm1_cmd,  tm_xl_app_xim_cmd,  tm_xl_app_readln_cmd,
 };
 
 void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
@@ -86,9 +113,9 @@ void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
     tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
     return;
   }
-  tm_iext.end_flag = true;
   fu_pext.save_to_do = bye;
   tm_interp_show(bye ? " BYE " : " QUIT ");
+  tm_xl_app_end();
 }
 
 // Start-up failures before the debug log or the window exist end the
@@ -151,6 +178,7 @@ void start_up(const tm_string_record_t& path) {
   tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 7;
+  tm_xl_app_register(&fu_xl_app);
 
   tm_check_string(&pathname);
   tm_copy_line(&pathname, &tm_vext.cursessname);
@@ -379,7 +407,7 @@ void fuln_root(int argc, char** argv) {
     tm_vext.all_init_done = true;
     if (!tm_iext.end_flag) {
       bool top = true;
-      fu_process_events(&top, fu_pext.ext_arg, fu_pext.top_var);
+      tm_xl_app_process_events(&top, fu_pext.ext_arg, fu_pext.top_var);
     }
   }
   closing();
