@@ -27,11 +27,9 @@ char tm_button02_label[] = "RUN";
 const char* tm_button02_tooltip =
     "Re Update the Expand Data File \n( !! Should be Done for LOGIC Simulations when open a new "
     "Edit Sheet ...) ";
-char fu_error_message[4096] = "";
 char fu_cur_dir[512] = ".";
 char fu_cur_sheet_name[512] = "NewSh";
 char fu_cur_symbol_name[512] = "NewSymbol";
-INTEGER32 FulnSpice_fifo_fd = -10;
 
 void fu_set_quick_message();
 
@@ -537,6 +535,7 @@ void fuln_main_quit() {
 }
 
 void fu_set_quick_message() {
+  if (tm_vext.dpy == nullptr) return;
   Widget d =
       XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), nullptr, 0);
   XmString text = XmStringCreateLtoR(fu_error_message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
