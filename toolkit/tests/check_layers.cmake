@@ -46,7 +46,9 @@ foreach(layer IN LISTS layers)
   file(GLOB sources ${dir_of_${layer}}/*.h ${dir_of_${layer}}/*.cpp)
   foreach(src IN LISTS sources)
     get_filename_component(name ${src} NAME)
-    if(name IN_LIST program_headers)
+    # The Xlib programs' shared front-end (tm_xl_app*) sits above the
+    # flavour with the programs: it gathers the layers as they do.
+    if(name IN_LIST program_headers OR name MATCHES "^tm_xl_app")
       continue()
     endif()
     file(STRINGS ${src} includes REGEX "^#include \"")
