@@ -46,9 +46,7 @@ foreach(layer IN LISTS layers)
   file(GLOB sources ${dir_of_${layer}}/*.h ${dir_of_${layer}}/*.cpp)
   foreach(src IN LISTS sources)
     get_filename_component(name ${src} NAME)
-    # The Xlib programs' shared front-end (tm_xl_app*) sits above the
-    # flavour with the programs: it gathers the layers as they do.
-    if(name IN_LIST program_headers OR name MATCHES "^tm_xl_app")
+    if(name IN_LIST program_headers)
       continue()
     endif()
     file(STRINGS ${src} includes REGEX "^#include \"")
