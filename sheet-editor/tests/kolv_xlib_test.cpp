@@ -158,11 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
         // numbered and deleted.
         SameCase{"symbols", "placed",
                  "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1.5\n"
-                 "NET STArt 1.5 1\nNET CONtinue 2 1\nSELect AREa INst Edit 0.5 0.5 1.6 1.6\n"
-                 "BASEpoint Edit 1 1\nMOVe 1 2\nROTate 90\nUNSelect ALl\n"
-                 "SELect AREa ALl Edit 1.8 1.2 2.6 1.9\nBASEpoint Edit 2 1.5\nCOPy Edit 3 3\n"
-                 "NUMerotate INSTance\nUNSelect ALl\nSELect AREa VErtex Edit 1.9 0.9 2.1 1.1\n"
-                 "DELete\nFLIp Vert\nLIST OBJ\nBYE\n",
+                 "NET STArt 1.5 1\nNET CONtinue 2 1\nNET CONtinue 2 0.5\n"
+                 "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nBASEpoint Edit 1 1\nMOVe 1 2\n"
+                 "ROTate 180\nUNSelect ALl\nSELect AREa ALl Edit 1.5 1.2 3 2.5\n"
+                 "BASEpoint Edit 2 1.5\nCOPy Edit 3 3\nNUMerotate INSTance\nUNSelect ALl\n"
+                 "SELect AREa NEt Edit 1.9 0.4 2.1 1.1\nDELete\nUNSelect ALl\n"
+                 "SELect AREa INst Edit 2.5 2.5 3.5 3.5\nFLIp Vert\nUNDO\nREDO\nLIST OBJ\nBYE\n",
                  false, false},
         // The sub-sheet of the example, with frame and property commands.
         SameCase{"amp", "amp",
