@@ -223,7 +223,7 @@ void dk_update_darea_edit() {
 }
 
 // ---------------------------------------------------------------------------
-// MARK, the drawing switches and the step words.
+// The drawing switches and the step words.
 
 namespace {
 
@@ -231,77 +231,7 @@ std::string kw_word(const tm_string_record_t& w) {
   return word(w);
 }
 
-void mark_result_position() {
-  const auto& b = tm_vext.curdarea_pixel_bounds;
-  const auto& m = tm_vext.bitmap_size;
-  INTEGER32 position = 0;
-  std::string line;
-  if (dk_ext.list_or_trace) {
-    const INTEGER32 steph = dk_ext.list_steph > 0 ? dk_ext.list_steph : 12;
-    INTEGER32 col =
-        (tm_vext.pixel_pos.x - static_cast<INTEGER32>(b.xmin) - dk_ext.list_sig1t_x0) / steph - 14;
-    const INTEGER32 most = static_cast<INTEGER32>(m.xmax - m.xmin) / 14;
-    if (col <= 0)
-      col = 1;
-    else if (col > most)
-      col = most;
-    position = dk_ext.list_cur_column + col - 1;
-    line = "# MARK (List Result) : position_1 = " + std::to_string(position) + " ";
-  } else {
-    const INTEGER32 stepv = dk_ext.trace_stepv > 0 ? dk_ext.trace_stepv : 40;
-    INTEGER32 row =
-        (tm_vext.pixel_pos.y - static_cast<INTEGER32>(b.ymin) + stepv / 2 - dk_ext.trace_sig1r_y0) /
-        stepv;
-    const INTEGER32 most = static_cast<INTEGER32>(m.ymax - m.ymin) / 42 - 5;
-    if (row < 0)
-      row = 0;
-    else if (row > most)
-      row = most;
-    position = dk_ext.trace_cur_row + row;
-    line = "# MARK (Trace Result) : position_1 = " + std::to_string(position) + " ";
-  }
-  dk_ext.signal_position = static_cast<INTEGER16>(position);
-  tm_interp_show(" MARK ");
-  tm_interp_show(line.c_str());
-}
-
 }  // namespace
-
-void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 1 && n != 4) return refuse("# MARK ", n, kw, 1, nb_par_invalid);
-  if (n == 1) {
-    if (tm_vext.numpage == 1) {
-      char text[120];
-      snprintf(text, sizeof text, " MARK Context %.2f %.2f ",
-               static_cast<double>(tm_vext.obj_pos.x), static_cast<double>(tm_vext.obj_pos.y));
-      dk_ext.obj_ptr1 = tm_vext.obj_pos;
-      return tm_interp_show(text);
-    }
-    if (tm_vext.numpage != 0) return tm_pixel_pos_action();
-    return mark_result_position();
-  }
-  const char c = first_upper(kw[1]);
-  if (c != 'R' && c != 'C')
-    return refuse("# MARK ", n, kw, 1,
-                  "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
-  if (c == 'C') {
-    tm_vext.numpage = 1;
-    return refuse("# MARK ", n, kw, 1, "# !! Error :  No sheet available in context window ? ");
-  }
-  tm_vext.numpage = 0;
-  INTEGER32 x = 0, y = 0;
-  bool ex = false, ey = false;
-  tm_string_to_int32(&kw[2], &x, &ex);
-  tm_string_to_int32(&kw[3], &y, &ey);
-  const auto& m = tm_vext.bitmap_size;
-  if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16))
-    return refuse("# MARK ", n, kw, 1, "# !! Error : Invalid point  ? ");
-  tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
-  STATUS_T st = {};
-  tm_cursor_set_position(tm_vext.pixel_pos, &st);
-  mark_result_position();
-}
 
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
