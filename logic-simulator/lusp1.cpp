@@ -29,15 +29,7 @@ char dk_cur_dir[512] = ".";
 char dk_cur_sheet_name[512] = "NewSheet";
 
 void dk_set_quick_message() {
-  Widget d =
-      XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), nullptr, 0);
-  XmString text = XmStringCreateLtoR(dk_error_message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
-  XtVaSetValues(d, XmNmessageString, text, XmNdefaultButtonType, XmDIALOG_OK_BUTTON, nullptr);
-  XmStringFree(text);
-  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
-  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
-  XtManageChild(d);
-  XtPopup(XtParent(d), XtGrabNone);
+  tm_quick_message(dk_error_message);
 }
 
 namespace {
