@@ -186,6 +186,31 @@ TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {
   EXPECT_NE(j.find(" VIEw DOWn  U2 \n# \"VIEw UP\" \n VIEw UP   \n"), std::string::npos) << j;
 }
 
+// PROBe by position on the shown top sheet: the pins of U1 (placed at its
+// origin in this fixture, pin A first) name the top net of sheet net A,
+// whose label the CONTEXT page then draws; STAtus PRObe reports it, a point
+// on no vertex or pin is refused, the page is drawn again when drawing is
+// switched back on, FORGet P takes probe and label away.
+TEST_F(LuspContext, ProbeByPositionOnTheShownSheet) {
+  write_file(dir_.file("probe.cmd"),
+             "VIEw SHEet\nPROBe p1 1.0 0.8\nSTAtus PRObe p1\nPROBe p2 0.7 0.7\n"
+             "DISplay OFF\nDISplay ON\nFORGet P p1\nSTAtus PRObe p1\nBYE\n");
+  auto r = start({"top", "TYp", "probe.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = journal();
+  EXPECT_NE(j.find(" PROBe p1 1.0 0.8 \n"), std::string::npos) << j;
+  EXPECT_EQ(j.find("# PROBe p1"), std::string::npos) << j;
+  EXPECT_NE(j.find("# PROBE          : \"p1\" \n# Probe sim_path : \"/\" \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# STAtus PRObe p1 \n# !! Error : NO PROBE Exists ? \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# PROBe p2 0.7 0.7 \n# !! Error :  No Vertex Found at point ? \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" DISplay ON \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" FORGet P p1 \n"), std::string::npos) << j;
+}
+
 // The menus, the tool-bar buttons, the dialogs and the mouse on the pages,
 // driven by xdotool: their journal lines show what they ran.
 TEST_F(LuspContext, MenusDialogsAndMouse) {
