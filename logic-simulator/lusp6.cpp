@@ -1,7 +1,6 @@
 // The CONTEXT page of the logic simulator: drawing and fitting the sheet
 // shown there, the commands that choose and frame it (VIEw SHEet, DOWn, UP,
-// INStance, NET, PIN, ARea, ALl), CHEck SHEet, the net lookup at a point and
-// the probe labels.
+// INStance, NET, PIN, ARea, ALl) and CHEck SHEet.
 #include <algorithm>
 #include <cstring>
 #include <optional>

@@ -1,7 +1,8 @@
 // The CONTEXT page of the logic simulator: the sheet of the simulated design
 // shown there, its drawing and fitting, the viewing, mark, setting and
-// selection commands on it, area selection, the sheet check, net lookup at a
-// point and probe labels.
+// selection commands on it, area selection and the sheet check (the net
+// lookup at a point and the probe labels are the command handlers', in
+// lusp_cmd.h).
 #pragma once
 
 #include <X11/Intrinsic.h>
