@@ -1,15 +1,14 @@
 // SAVe: the sheet written as its next version while editing goes on, the
 // SPICE3 netlist made from it, and a running simulator asked to read it again.
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "kolv1_select.h"
 #include "kolv5.h"
+#include "tm_interp.h"
 
 namespace {
 
@@ -22,20 +21,7 @@ constexpr size_t netlister_line_max = 198;
 // Runs the netlister on `dir`: no shell, the directory as its one argument,
 // found through PATH. Answers whether it ran and ended with status 0.
 bool run_netlister(const char* dir) {
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    char* argv[] = {const_cast<char*>(netlister), const_cast<char*>(dir), nullptr};
-    execvp(netlister, argv);
-    _exit(127);
-  }
-  int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+  return tm_run_program_wait({netlister, dir}) == 0;
 }
 
 // The text of /proc/PID/NAME up to its first NUL or newline.

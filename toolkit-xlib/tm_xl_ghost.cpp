@@ -86,16 +86,7 @@ void kv_display_ghost_prim(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, IN
       const tm_point16_t c = through(a->center);
       const INTEGER16 r = tm_xo::pix_len(vpid, a->rad, status);
       tm_set_line_dashed(0, color, status);
-      if (r > 5) {
-        INTEGER32 a1 = tm_arc_angle_reduce(a->angle1), a2 = tm_arc_angle_reduce(a->angle2);
-        tm_arc_abs_difang(f, inst_id, &a1, &a2, status);
-        tm_xo::arc_in_box(c, r, a1, a2);
-      } else if ((p1.x != p2.x && p1.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
-        tm_xo::line(p1.x, p1.y, p2.x, p2.y);
-        tm_xo::line(p2.x, p2.y, p3.x, p3.y);
-      } else {
-        tm_xo::diamond(c, r);
-      }
+      tm_xo::arc3p(f, inst_id, a, p1, p2, p3, c, r, status);
       break;
     }
     case tm_type_circle_2d: {

@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include "tm_draw_common.h"
+#include "tm_geometry.h"
 #include "tm_xlib_defs.h"
 
 namespace tm_xo {
@@ -112,6 +114,25 @@ inline void arc_in_box(tm_point16_t c, int r, INTEGER32 a1, INTEGER32 a2) {
   arc(c.x - r, c.y - r, 2 * r, 2 * r, a1, a2 - a1);
   XSetClipRectangles(tm_vext.dpy, tm_vext.our_gc, 0, 0, tm_vext.clip_rect,
                      static_cast<int>(tm_vext.nclip_rect), Unsorted);
+}
+
+// An arc through p1, p2, p3 (already found visible) around c of radius r in
+// pixels: the arc itself past 5 pixels, with its angles turned as the
+// instance turns it; smaller, its two chords when they are not straight,
+// else a diamond.
+inline void arc3p(tm_file_index_t f, INTEGER16 inst_id, const tm_object_arc_rec_t* a,
+                  tm_point16_t p1, tm_point16_t p2, tm_point16_t p3, tm_point16_t c, INTEGER16 r,
+                  STATUS_T* st) {
+  if (r > 5) {
+    INTEGER32 a1 = tm_arc_angle_reduce(a->angle1), a2 = tm_arc_angle_reduce(a->angle2);
+    tm_arc_abs_difang(f, inst_id, &a1, &a2, st);
+    arc_in_box(c, r, a1, a2);
+  } else if ((p1.x != p2.x && p1.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
+    line(p1.x, p1.y, p2.x, p2.y);
+    line(p2.x, p2.y, p3.x, p3.y);
+  } else {
+    diamond(c, r);
+  }
 }
 
 // A line cut to the viewport; nothing when no part of it is visible.

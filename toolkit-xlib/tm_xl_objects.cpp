@@ -154,16 +154,7 @@ void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
       const tm_point16_t c = through(a->center);
       const INTEGER16 r = tm_xo::pix_len(vpid, a->rad, st);
       tm_set_line_dashed(0, look_of(vpid, disp_on, selected, a->border_color, 0).color, st);
-      if (r > 5) {
-        INTEGER32 a1 = tm_arc_angle_reduce(a->angle1), a2 = tm_arc_angle_reduce(a->angle2);
-        tm_arc_abs_difang(file_index, inst_id, &a1, &a2, st);
-        tm_xo::arc_in_box(c, r, a1, a2);
-      } else if ((p1.x != p2.x && p1.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
-        tm_xo::line(p1.x, p1.y, p2.x, p2.y);
-        tm_xo::line(p2.x, p2.y, p3.x, p3.y);
-      } else {
-        tm_xo::diamond(c, r);
-      }
+      tm_xo::arc3p(file_index, inst_id, a, p1, p2, p3, c, r, st);
       break;
     }
     case tm_type_circle_2d: {
@@ -355,23 +346,8 @@ void tm_display_net(char vpid, tm_file_index_t file_index, INTEGER16 net_id, boo
   for (; seg >= 1 && seg <= highest; tm_inq_next_net_segment_id(file_index, &seg, st)) {
     auto* s = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(file_index, seg, st));
     if (s->gene.status & tm_status_deleted) continue;
+    tm_check_segment_ends(file_index, net_id, s, seg, highest, st);
     const INTEGER16 ends[2] = {s->vertex1, s->vertex2};
-    const char* which[2] = {"vertex1", "vertex2"};
-    const char* last_type = tm_type_name(s->gene.object_type);
-    for (int k = 0; k < 2; ++k) {
-      if (ends[k] < 1 || ends[k] > highest) {
-        tm_debug(" tm_display_net : %s_id invalid !! : %d  %15s   net_id : %d   segment_id :%d\n",
-                 which[k], ends[k], last_type, net_id, seg);
-        tm_set_status(tm_xl_code_object_id_invalid, st);
-      }
-      tm_object_gene_rec_t* e = tm_object_at(file_index, ends[k], st);
-      last_type = tm_type_name(e->object_type);
-      if (e->status & tm_status_deleted) {
-        tm_debug(" tm_display_net : %s_id deleted !! : %d  %15s   net_id : %d   segment_id :%d\n",
-                 which[k], ends[k], last_type, net_id, seg);
-        tm_set_status(tm_xl_code_object_id_invalid, st);
-      }
-    }
     const tm_segment_end_t e[2] = {tm_segment_end(file_index, s->vertex1, st),
                                    tm_segment_end(file_index, s->vertex2, st)};
     const bool seg_selected = net_selected || (e[0].selected && e[1].selected);

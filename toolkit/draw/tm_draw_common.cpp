@@ -95,3 +95,25 @@ tm_segment_end_t tm_segment_end(tm_file_index_t file_index, INTEGER16 end_id, ST
   tm_pin_abs_origin(file_index, end_id, &e.point, st);
   return e;
 }
+
+void tm_check_segment_ends(tm_file_index_t file_index, INTEGER16 net_id,
+                           const tm_object_segment_rec_t* seg, INTEGER16 seg_id, INTEGER16 highest,
+                           STATUS_T* st) {
+  const INTEGER16 ends[2] = {seg->vertex1, seg->vertex2};
+  const char* which[2] = {"vertex1", "vertex2"};
+  const char* last_type = tm_type_name(seg->gene.object_type);
+  for (int k = 0; k < 2; ++k) {
+    if (ends[k] < 1 || ends[k] > highest) {
+      tm_debug(" tm_display_net : %s_id invalid !! : %d  %15s   net_id : %d   segment_id :%d\n",
+               which[k], ends[k], last_type, net_id, seg_id);
+      tm_set_status(tm_code_object_id_invalid, st);
+    }
+    const tm_object_gene_rec_t* e = tm_object_at(file_index, ends[k], st);
+    last_type = tm_type_name(e->object_type);
+    if (e->status & tm_status_deleted) {
+      tm_debug(" tm_display_net : %s_id deleted !! : %d  %15s   net_id : %d   segment_id :%d\n",
+               which[k], ends[k], last_type, net_id, seg_id);
+      tm_set_status(tm_code_object_id_invalid, st);
+    }
+  }
+}

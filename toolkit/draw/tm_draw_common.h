@@ -119,3 +119,10 @@ struct tm_segment_end_t {
   bool selected;
 };
 tm_segment_end_t tm_segment_end(tm_file_index_t file_index, INTEGER16 end_id, STATUS_T* status);
+
+// The check both drawers make of a net segment before drawing it: each end
+// is an id in 1..highest and not deleted; otherwise the debug log names the
+// end and the program ends with status 43.
+void tm_check_segment_ends(tm_file_index_t file_index, INTEGER16 net_id,
+                           const tm_object_segment_rec_t* seg, INTEGER16 seg_id, INTEGER16 highest,
+                           STATUS_T* status);

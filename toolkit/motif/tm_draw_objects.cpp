@@ -513,23 +513,7 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
   while (seg >= 1 && seg <= highest) {
     auto* s = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(file_index, seg, st));
     if ((s->gene.status & tm_status_deleted) == 0) {
-      const INTEGER16 ends[2] = {s->vertex1, s->vertex2};
-      const char* which[2] = {"vertex1", "vertex2"};
-      const char* last_type = tm_type_name(s->gene.object_type);
-      for (int k = 0; k < 2; ++k) {
-        if (ends[k] < 1 || ends[k] > highest) {
-          tm_debug(" tm_display_net : %s_id invalid !! : %d  %15s   net_id : %d   segment_id :%d\n",
-                   which[k], ends[k], last_type, net_id, seg);
-          tm_set_status(tm_code_object_id_invalid, st);
-        }
-        tm_object_gene_rec_t* e = tm_object_at(file_index, ends[k], st);
-        last_type = tm_type_name(e->object_type);
-        if (e->status & tm_status_deleted) {
-          tm_debug(" tm_display_net : %s_id deleted !! : %d  %15s   net_id : %d   segment_id :%d\n",
-                   which[k], ends[k], last_type, net_id, seg);
-          tm_set_status(tm_code_object_id_invalid, st);
-        }
-      }
+      tm_check_segment_ends(file_index, net_id, s, seg, highest, st);
       const tm_segment_end_t e[2] = {tm_segment_end(file_index, s->vertex1, st),
                                      tm_segment_end(file_index, s->vertex2, st)};
       const bool seg_selected = net_selected || (e[0].selected && e[1].selected);
