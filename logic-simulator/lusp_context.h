@@ -24,6 +24,9 @@ void dk_update_basept_edit_cmd();
 void dk_expose_context(Widget area);
 // The backing pixmap of the CONTEXT page (the auxiliary sheet has its own).
 Pixmap* dk_context_pixmap();
+// After each command: the page in view (EDIT or CONTEXT) shows its whole
+// backing pixmap.
+void dk_copy_page_in_view();
 
 // ---- Area selection on a sheet (kind '1' all ... '7' first) ----
 void dk_select_area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,

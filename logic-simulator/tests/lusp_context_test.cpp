@@ -138,6 +138,18 @@ TEST_F(LuspContext, ViewingTheHierarchy) {
   auto r = start({"top", "TYp", "context.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("context.journal", journal());
+  // The shut-down closes, unsaved, the sheets of the two levels walked
+  // (slots 1 and 2) and the other folder's (slot 4), before the toolkit ends.
+  const std::string log = read_file(top_ + "/debug_lusp");
+  const size_t fin = log.find("# FINALIZE\n");
+  ASSERT_NE(fin, std::string::npos) << log;
+  std::string closed;
+  const std::string start = " tm_file_close : start: sfile_index :";
+  for (size_t p = log.find(start, fin); p != std::string::npos; p = log.find(start, p + 1))
+    closed += log.substr(p + start.size(), log.find('\n', p) - p - start.size()) + " ";
+  EXPECT_EQ(closed, "1 2 4 ") << log.substr(fin);
+  EXPECT_EQ(log.find(" save = true", fin), std::string::npos);
+  EXPECT_LT(log.rfind(start), log.find(" tm_terminate    : start", fin));
 }
 
 // Selections by area, handle, pin and property, the marks and settings.
