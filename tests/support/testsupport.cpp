@@ -72,6 +72,10 @@ std::string fixture_install_root() {
   return fixtures_dir() + "/velumora";
 }
 
+std::string menu_walk_script() {
+  return std::string(VELUMORA_SOURCE_DIR) + "/tests/support/menu_walk.sh";
+}
+
 std::string path_with(const std::vector<std::string>& front_dirs) {
   std::string p;
   for (const auto& d : front_dirs) p += d + ":";

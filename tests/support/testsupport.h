@@ -59,6 +59,11 @@ std::string fixtures_dir();
 std::string fixture_bin_dir();
 std::string fixture_install_root();
 
+// The shell helpers that walk Motif menus under xdotool without races:
+// tests/support/menu_walk.sh, sourced by an xdotool script (its head says
+// how to use it).
+std::string menu_walk_script();
+
 // PATH with the fixture bin/ (and any extra folders) in front.
 std::string path_with(const std::vector<std::string>& front_dirs);
 
