@@ -115,6 +115,9 @@ class LuspContext : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = testsupport::fixture_install_root();
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    // No tool tips: a tip is a window of its own, like a posted menu.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
+    o.env["XENVIRONMENT"] = dir_.file("xres");
     o.cwd = dir_.path();
     o.timeout_seconds = 120;
     std::vector<std::string> argv = {testsupport::built_program("logic-simulator/lusp")};
@@ -228,7 +231,8 @@ TEST_F(LuspContext, ProbeByPositionOnTheShownSheet) {
 TEST_F(LuspContext, MenusDialogsAndMouse) {
   const char* shots = getenv("LUSP_SHOTS");
   write_file(dir_.file("ui.sh"), std::string("exec 2>ui.log; set -x\nSHOTS=") +
-                                     (shots != nullptr ? shots : "") + "\n" +
+                                     (shots != nullptr ? shots : "") + "\n. '" +
+                                     testsupport::menu_walk_script() + "'\n" +
                                      read_file(fixtures + "/ui.sh"));
   write_file(dir_.file("ui.cmd"), read_file(fixtures + "/ui.cmd"));
   auto r = start({"top", "TYp", "ui.cmd", "design_fu"});
