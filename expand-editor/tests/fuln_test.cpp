@@ -16,6 +16,7 @@ namespace {
 
 using namespace fufix;
 using testsupport::read_file;
+using testsupport::sh_word;
 using testsupport::write_file;
 
 std::string fuln() {
@@ -35,6 +36,9 @@ class Fuln : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = root_;
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    // Tool tips off: they would lie over the menus the scripts walk.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
+    o.env["XENVIRONMENT"] = dir_.file("xres");
     o.cwd = dir_.path();
     o.timeout_seconds = 120;
     std::vector<std::string> argv = {fuln()};
@@ -463,31 +467,43 @@ TEST_F(Fuln, MenusAndDialogs) {
   write_file(dir_.file("reader.sh"),
              "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
   write_file(dir_.file("menus.sh"),
-             "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
-             "sleep 1\n"
-             // Button 3 posts a menu at the pointer: the entry is reached by its
-             // place (entries 21 pixels high, separators 2) and chosen by the release.
-             "menu() { xdotool mousemove --window $W $1 15 mousedown 3; sleep 0.4;"
-             " xdotool mousemove --window $W $(($1 + 40)) $((27 + 21 * $2 + 2 * $3)); sleep 0.3;"
-             " xdotool mouseup 3; sleep 0.8; }\n"
-             "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
-             " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 \"$1\";"
-             " sleep 0.3; xdotool key Return; sleep 1; }\n"
-             "menu 615 0 0\n"
-             "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
-             "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep 0.8\n"
-             "menu 573 2 2\n"
-             "menu 669 0 0\n"
-             "menu 573 0 0\n"
-             "menu 62 0 0\n"
-             "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
-             "menu 573 3 2\n"
-             "xdotool search --name Quick_Message | wc -l > quick.txt\n"
-             "menu 807 0 0\n"
-             "dialog \"" +
+             ". " + sh_word(testsupport::menu_walk_script()) +
+                 "\n"
+                 "W=$(xdotool search --sync --onlyvisible --name 'Expand Editor FULN' | head "
+                 "-1)\n"
+                 "sleep 1\n"
+                 // Button 3 posts a menu at the pointer: the entry is reached by
+                 // its place (entries 21 pixels high, separators 2) and chosen by
+                 // the release; the shared walk waits for the menu and closes it
+                 // again when a try goes wrong (three tries). The window is at
+                 // the screen's origin.
+                 "pick() { for i in 1 2 3; do menu $1 15 $(($1 + 40)) $((27 + 21 * $2 + 2 * $3))"
+                 " && return; done; }\n"
+                 "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
+                 " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 "
+                 "\"$1\";"
+                 " sleep 0.3; xdotool key Return; sleep 1; }\n"
+                 "pick 615 0 0\n"
+                 "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
+                 "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep "
+                 "0.8\n"
+                 "pick 573 2 2\n"
+                 "pick 669 0 0\n"
+                 "pick 573 0 0\n"
+                 "pick 62 0 0\n"
+                 "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
+                 "pick 573 3 2\n"
+                 // The message boxes, counted once two counts half a second
+                 // apart agree.
+                 "boxes() { xdotool search --name Quick_Message | wc -l; }\n"
+                 "b=$(boxes); for i in $(seq 20); do sleep 0.5; c=$(boxes); [ $c = $b ] && break;"
+                 " b=$c; done\n"
+                 "echo $b > quick.txt\n"
+                 "pick 807 0 0\n"
+                 "dialog \"" +
                  odd_sheet +
                  "/sheet.tm\"\n"
-                 "menu 807 1 0\n"
+                 "pick 807 1 0\n"
                  "dialog \"" +
                  odd_symbol +
                  "/symbol.tm\"\n"

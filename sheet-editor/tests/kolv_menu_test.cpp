@@ -19,6 +19,7 @@ namespace {
 
 using testsupport::file_exists;
 using testsupport::read_file;
+using testsupport::sh_word;
 using testsupport::write_file;
 namespace fs = std::filesystem;
 
@@ -40,13 +41,6 @@ int count(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
   return n;
-}
-
-// One word for sh.
-std::string sh_word(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 // The xdotool helpers every script starts with. Positions are those of the

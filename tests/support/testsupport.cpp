@@ -72,6 +72,12 @@ std::string fixture_install_root() {
   return fixtures_dir() + "/velumora";
 }
 
+std::string sh_word(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 std::string menu_walk_script() {
   return std::string(VELUMORA_SOURCE_DIR) + "/tests/support/menu_walk.sh";
 }

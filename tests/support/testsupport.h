@@ -59,6 +59,9 @@ std::string fixtures_dir();
 std::string fixture_bin_dir();
 std::string fixture_install_root();
 
+// One word for sh: the text in single quotes, each quote of it escaped.
+std::string sh_word(const std::string& s);
+
 // The shell helpers that walk Motif menus under xdotool without races:
 // tests/support/menu_walk.sh, sourced by an xdotool script (its head says
 // how to use it).
