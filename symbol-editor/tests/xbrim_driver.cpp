@@ -264,6 +264,13 @@ int main(int argc, char** argv) {
     print_pixels("CONTEXT", CONTEXT);
   }
 
+  // The pop-up menu tree the run defined, as a menu file.
+  if (const char* menu = getenv("XBRIM_MENU"); menu != nullptr) {
+    tm_string_record_t m;
+    tm_copy_const(menu, &m);
+    tm_print_menu(&m);
+  }
+
   // The end of the run: BYE asked for a new version, QUIT (or the end of the
   // command file) for none.
   tm_file_close(bm_pext.file_id_edit, bm_pext.save_to_do, &st);

@@ -302,6 +302,31 @@ TEST_F(XbrimTest, DrawingFollowsTheDisplaySwitch) {
   EXPECT_GT(on_again.second, off.second);
 }
 
+// DEFine MENu writes the entries into the pop-up menu tree: a sub-menu
+// entry, an action whose command is the text between double quotes and a
+// blank, a label cut to 18 characters below level 1.
+TEST_F(XbrimTest, DefineMenuFillsTheMenuTree) {
+  testsupport::write_file(dir.file("cmdfile"),
+                          "define menu item Views 3\n"
+                          "define menu action Fit \"VIEw ALL\" 3 2\n"
+                          "define menu action ABCDEFGHIJKLMNOPQRSTU pop 3 4\n"
+                          "define menu action Bad pop 3 13\nquit\n");
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["XBRIM_MENU"] = dir.file("menu_out");
+  o.timeout_seconds = 40;
+  testsupport::run(
+      {testsupport::built_program("symbol-editor/tests/xbrim_driver"), "sym", "cmdfile"}, o);
+  const std::string menu = read_file(dir.file("menu_out"));
+  EXPECT_TRUE(has(menu, "Views")) << menu;
+  EXPECT_TRUE(has(menu, "VIEw ALL ")) << menu;
+  EXPECT_TRUE(has(menu, "ABCDEFGHIJKLMNOPQR")) << menu;
+  EXPECT_FALSE(has(menu, "ABCDEFGHIJKLMNOPQRS")) << menu;
+  EXPECT_FALSE(has(menu, "Bad")) << menu;
+}
+
 // ---------------------------------------------------------------------------
 // Mended faults.
 

@@ -4,7 +4,6 @@
 // ADD PIN, ADD FRAme, CHAnge FRAme DIMension, ARC COntinue, ARC STop and
 // BASEpoint; COPy and DELete; ADD PROperty and CHAnge PROperty HEIght,
 // ORIentation and POSition.
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
