@@ -11,7 +11,7 @@
 #pragma once
 
 #include "tm_interp.h"
-#include "tm_xlib.h"
+#include "tm_xlib_defs.h"
 
 struct tm_xl_app_t {
   // Names in the debug log: "KV_PROCESS_EVENTS", "kv_exec_cmd".
