@@ -548,6 +548,13 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   xdo("key F4 F6");
   act(j, "# \"UNDO \" \n", "key ctrl+u");
   act(j, "# \"REDO \" \n", "key ctrl+r");
+  // Typed with the pointer on the command line: inserted at the pointed
+  // column (the cell of "a" in "SEARCH ab").
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH ab'");
+  const int x0 = 400 * extent_x_ / 100000 + 7 * extent_x_ / 1024;
+  const int y = (95500 * extent_y_ / 100000 + 99500 * extent_y_ / 100000) / 2;
+  xdo(pos(x0 - 5 + 13 * char_w_ + char_w_ / 2, y) + " type z");
+  act(j, " SEArch zab \n", "key Return");
   // Typed with the pointer in the message list: appended to the command
   // line; Escape empties it.
   xdo(at(3, 0.5, 0.5) + " type 'SEARCH never'");
@@ -590,6 +597,21 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
       << all;
   EXPECT_EQ(all.find("never"), std::string::npos) << all;
   EXPECT_EQ(all.substr(0, before.size()), before);
+}
+
+// Control+C while READln waits: BYE, the rest of the command file runs, the
+// program ends without entering its loop.
+TEST_F(FulnXlibDriven, ControlCInAReadlnWait) {
+  build(dir_.path());
+  write_file(dir_.file("wait.cmd"), "READln $VAR1 x\nSEARCH after\n");
+  launch({"top", "wait.cmd"});
+  xdo(at(1, 0.5, 0.5) + " key ctrl+c");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = journal_text();
+  EXPECT_NE(j.find(" BYE \n# \"SEARCH after\" \n SEArch after \n# End of DO \n"), std::string::npos)
+      << j;
+  EXPECT_EQ(count(debug_text(), " FU_PROCESS_EVENTS : expose \n"), 1u);
 }
 
 // The built-in pop-up menus under button 2: USER_CHECK runs the install
