@@ -69,7 +69,7 @@ class FulnXlib : public ::testing::Test {
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = root_;
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.env["PATH"] = testsupport::path_with({dir_.file("bin"), testsupport::fixture_bin_dir()});
     o.cwd = cwd;
     o.timeout_seconds = 120;
     return o;
@@ -377,7 +377,7 @@ TEST_F(FulnXlib, MenuAndKeyFilesOfTheInstallRoot) {
 // drives the pointer and the keys; every step waits, bounded, for its effect
 // in the journal or the debug log.
 
-class Driven : public FulnXlib {
+class FulnXlibDriven : public FulnXlib {
  protected:
   void TearDown() override {
     if (runner_.joinable()) {
@@ -525,9 +525,14 @@ double last_base_y(const std::string& j) {
 }
 
 // Function keys, control keys, arrows and typing, the pans of the edit and
-// context viewports, READln waiting for the typed line, Control+D.
-TEST_F(Driven, KeysTypingAndSteps) {
+// context viewports, READln waiting for the typed line, the dialog scripts
+// of Next and Prior with Control+A, Control+D.
+TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   build(dir_.path());
+  fs::create_directories(dir_.file("bin"));
+  write_file(dir_.file("bin/fulnKeysDB"),
+             "#!/bin/sh\necho 'SEARCH keysdb'\necho\necho 'SEARCH never'\n", true);
+  write_file(dir_.file("bin/fulnMenuDB"), "#!/bin/sh\nsleep 1\necho 'SEARCH never'\n", true);
   write_file(dir_.file("keys.cmd"), "DEFine KEY F2 'SEARCH f2'\nREADln $VAR3 name\nSEARCH $VAR3\n");
   launch({"top", "keys.cmd"});
   const std::string j = journal();
@@ -543,6 +548,13 @@ TEST_F(Driven, KeysTypingAndSteps) {
   xdo("key F4 F6");
   act(j, "# \"UNDO \" \n", "key ctrl+u");
   act(j, "# \"REDO \" \n", "key ctrl+r");
+  // Typed with the pointer on the command line: inserted at the pointed
+  // column (the cell of "a" in "SEARCH ab").
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH ab'");
+  const int x0 = 400 * extent_x_ / 100000 + 7 * extent_x_ / 1024;
+  const int y = (95500 * extent_y_ / 100000 + 99500 * extent_y_ / 100000) / 2;
+  xdo(pos(x0 - 5 + 13 * char_w_ + char_w_ / 2, y) + " type z");
+  act(j, " SEArch zab \n", "key Return");
   // Typed with the pointer in the message list: appended to the command
   // line; Escape empties it.
   xdo(at(3, 0.5, 0.5) + " type 'SEARCH never'");
@@ -566,6 +578,13 @@ TEST_F(Driven, KeysTypingAndSteps) {
   act(debug(), " FU_PROCESS_EVENTS : expose \n",
       "windowunmap --sync " + window_ + " windowmap --sync " + window_);
   EXPECT_EQ(debug_text().find("INVALID file index"), std::string::npos);
+  // Next runs the dialog script fulnKeysDB: its lines run until the first
+  // empty one. Control+A during a slow script ends its reading.
+  act(j, "# End of Exec \n", at(1, 0.5, 0.5) + " key Next");
+  EXPECT_NE(journal_text().find(" SEArch keysdb \n# End of Exec \n"), std::string::npos)
+      << journal_text();
+  act(j, "# End of Exec \n", "key Prior ctrl+a");
+  EXPECT_EQ(journal_text().find("never"), std::string::npos) << journal_text();
   const std::string before = journal_text();
   act(j, " QUIT ", "key ctrl+d");
   auto r = finish();
@@ -580,10 +599,25 @@ TEST_F(Driven, KeysTypingAndSteps) {
   EXPECT_EQ(all.substr(0, before.size()), before);
 }
 
+// Control+C while READln waits: BYE, the rest of the command file runs, the
+// program ends without entering its loop.
+TEST_F(FulnXlibDriven, ControlCInAReadlnWait) {
+  build(dir_.path());
+  write_file(dir_.file("wait.cmd"), "READln $VAR1 x\nSEARCH after\n");
+  launch({"top", "wait.cmd"});
+  xdo(at(1, 0.5, 0.5) + " key ctrl+c");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = journal_text();
+  EXPECT_NE(j.find(" BYE \n# \"SEARCH after\" \n SEArch after \n# End of DO \n"), std::string::npos)
+      << j;
+  EXPECT_EQ(count(debug_text(), " FU_PROCESS_EVENTS : expose \n"), 1u);
+}
+
 // The built-in pop-up menus under button 2: USER_CHECK runs the install
 // root's check file, ADVANCE > PAGE offers the page sizes (a command this
 // program does not know), DRAW NET rebinds button 1.
-TEST_F(Driven, PopUpMenus) {
+TEST_F(FulnXlibDriven, PopUpMenus) {
   build(dir_.path());
   write_file(root_ + "/fuln/user_check_file", "SEARCH checked\n");
   write_file(dir_.file("idle.cmd"), "SEARCH idle\n");
