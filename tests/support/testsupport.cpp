@@ -205,6 +205,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   return r;
 }
 
+std::string xwait_prelude() {
+  return std::string(". '") + VELUMORA_SOURCE_DIR + "/tests/support/xwait.sh'\n";
+}
+
 Xvfb::Xvfb() {
   int fds[2];
   if (pipe(fds) != 0) return;

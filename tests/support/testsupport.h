@@ -85,6 +85,12 @@ void expect_golden(const std::string& produced, const std::string& golden_path);
 // folder is created): golden-actual/<name> in the build tree.
 std::string golden_actual_path(const std::string& name);
 
+// The first line of a shell script that drives a program under Xvfb with
+// xdotool: it loads the shell functions of tests/support/xwait.sh
+// (xwait_window, xwait_lines), with which the script waits for the program's
+// window and for its journal lines instead of sleeping.
+std::string xwait_prelude();
+
 // An Xvfb server on a display number of its own, 1280x1024x24, for the
 // lifetime of the object. display() is ":N"; ok() tells whether it started.
 class Xvfb {
