@@ -18,6 +18,13 @@
 //            with a cross at each component; the display switch off
 //   badsym   an instance whose symbol is deleted (a fatal status)
 //   list     the object dump of the sheet (DIR/list_obj_file), for reference
+//   view     the sheet drawn by the sheet walks into EDIT at a fixed view:
+//            tm_xl_sheet_testprog DIR view OUT.png SCALE X Y puts design
+//            point (X, Y) at the viewport's top-left pixel, SCALE design
+//            units a pixel; frames, instances and nets, no grid and no
+//            base-point marker. OUT.png receives the 800 x 600 pixels from
+//            that corner (grey outside the clip window), for the comparison
+//            with the Motif flavour's page
 //
 // Values go to standard output one per line; "checksum NAME HEX" is the
 // FNV-1a hash of a region's colour indexes (every pixel mapped to the index
@@ -536,6 +543,34 @@ INTEGER16 prim_arc(tm_pointreal_t a, tm_pointreal_t b, tm_pointreal_t c, int8_t 
   });
 }
 
+void scenario_view(const std::string& png, INTEGER32 scale, INTEGER32 x0, INTEGER32 y0) {
+  tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
+  const INTEGER32 w = v.pixel_bounds.xmax - v.pixel_bounds.xmin;
+  const INTEGER32 h = v.pixel_bounds.ymax - v.pixel_bounds.ymin;
+  tm_viewport_select(EDIT, &st);
+  tm_clear_viewport(EDIT, &st);
+  v.object_scale = scale;
+  v.bounds_part = {x0, y0, x0 + w * scale, y0 + h * scale};
+  kv_display_all_frame(EDIT, sheet, true, true);
+  kv_display_all_inst(EDIT, sheet, true, true);
+  kv_display_all_net(EDIT, sheet, true, true);
+  const Shot s = shot();
+  constexpr int out_w = 800, out_h = 600;
+  Shot out;
+  out.w = out_w;
+  out.h = out_h;
+  out.idx.assign(static_cast<size_t>(out_w) * out_h, 8);
+  const tm_bounds16_t& cw = v.clip_wind;
+  for (int y = 0; y < out_h; ++y)
+    for (int x = 0; x < out_w; ++x) {
+      const int sx = v.pixel_bounds.xmin + x, sy = v.pixel_bounds.ymin + y;
+      if (sx >= cw.xmin && sx <= cw.xmax && sy >= cw.ymin && sy <= cw.ymax)
+        out.idx[static_cast<size_t>(y) * out_w + x] = static_cast<uint8_t>(s.at(sx, sy));
+    }
+  print_view("view", EDIT);
+  if (!png.empty()) write_png(out, png);
+}
+
 void scenario_prims(const std::string& png) {
   tm_vext.num_file_open = 1;
   tm_string_record_t path = rec("/tmp/xl-prims/sheet.tm_1");
@@ -666,6 +701,8 @@ int main(int argc, char** argv) {
     scenario_symbol(png);
   else if (scenario == "badsym")
     scenario_badsym();
+  else if (scenario == "view" && argc > 6)
+    scenario_view(png, atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
   else if (scenario == "list")
     tm_object_list(sheet, &st);  // the object dump, DIR/list_obj_file
   else {

@@ -11,6 +11,13 @@
 //   erase    the redraw, then every part drawn again with disp_on false
 //   area     the whole-file picture of a rectangle of the sheet
 //   bands    small objects at scale 1, printed as text
+//   view     the sheet of DIR (opened from its files) drawn by the sheet
+//            walks at a fixed view: tm_draw_testprog DIR view OUT.png SCALE
+//            X Y puts design point (X, Y) at the page's top-left pixel,
+//            SCALE design units a pixel; frames, instances and nets, no
+//            grid and no base-point marker; prints "point X Y" for each net
+//            segment whose two ends fall on one pixel, which this flavour
+//            draws as a point and the Xlib flavour leaves out
 //
 // The page is 800 by 600 pixels whatever the window's size. Pixels are
 // written in the colours of the eight colour indices; a pixel of no index
@@ -413,6 +420,49 @@ int main(int argc, char** argv) {
   tm_vext.numpage = 0;
   tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
   tm_vext.display_on = true;
+  if (scenario == "view") {
+    if (argc < 7) {
+      fprintf(stderr, "usage: %s DIR view OUT.png SCALE X Y\n", argv[0]);
+      return 2;
+    }
+    tm_string_record_t d = rec(argv[1]), type = rec("sheet");
+    tm_file_index_t f = 0;
+    tm_file_open(&d, &type, &f, &st);
+    if (st.all != tm_operation_ok || f == 0) {
+      fprintf(stderr, "cannot open %s\n", argv[1]);
+      return 1;
+    }
+    tm_vext.file_id_edit = f;
+    tm_clear_darea(status);
+    const INTEGER32 scale = atoi(argv[4]), x0 = atoi(argv[5]), y0 = atoi(argv[6]);
+    tm_vext.curdarea_object_scale[0] = scale;
+    tm_vext.curdarea_bounds_part[0] = {x0, y0, x0 + page_w * scale, y0 + page_h * scale};
+    kv_display_all_frame(f, true, true, &st);
+    kv_display_all_inst(f, true, true, &st);
+    kv_display_all_net(f, true, true, &st);
+    const INTEGER16 n = tm_header_id_max(f, &st);
+    INTEGER16 fam = 0, net = 0;
+    for (kv_inq_first_net_id(f, &fam, &net, &st); net >= 1 && net <= n;
+         kv_inq_next_net_id(f, &net, &st)) {
+      if (tm_object_deleted(f, net, &st)) continue;
+      INTEGER16 seg = 0;
+      for (tm_inq_first_net_segment_id(f, net, &seg, &st); seg >= 1 && seg <= n;
+           tm_inq_next_net_segment_id(f, &seg, &st)) {
+        if (tm_object_deleted(f, seg, &st)) continue;
+        const auto* sr = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(f, seg, &st));
+        tm_pointreal_t e1 = tm_segment_end(f, sr->vertex1, &st).point;
+        tm_pointreal_t e2 = tm_segment_end(f, sr->vertex2, &st).point;
+        tm_point16_t p1, p2;
+        tm_darea_pt_real_to_pixel(&e1, &p1, &st);
+        tm_darea_pt_real_to_pixel(&e2, &p2, &st);
+        if (p1.x == p2.x && p1.y == p2.y) printf("point %d %d\n", p1.x, p1.y);
+      }
+    }
+    const bool ok = write_page(argv[3]);
+    printf("%s\n", ok ? "written" : "not written");
+    fflush(stdout);
+    _exit(ok ? 0 : 1);
+  }
   build_fixture();
   tm_vext.file_id_edit = 1;
   tm_clear_darea(status);

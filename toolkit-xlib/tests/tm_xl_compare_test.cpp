@@ -1,0 +1,177 @@
+// The Xlib flavour draws a sheet as the Motif flavour does. The example
+// gate-level sheet (examples/flow/hier: a NAND gate and two inverters drawn by
+// brim, placed and wired by kolv: instances, nets, net names, instance and pin
+// names, an arc of a large radius and the small arcs of the bubbles) is drawn
+// at a fixed view, the same scale and the same design point at the top-left
+// pixel, by both flavours under one Xvfb server:
+//   - the Xlib flavour into the EDIT viewport of the sheet editor's layout
+//     (tm_xl_sheet_testprog DIR view), the 800 x 600 pixels from the
+//     viewport's top-left corner;
+//   - the Motif flavour into the EDIT page's backing pixmap of 800 x 600
+//     (tm_draw_testprog DIR view).
+// Both draw the frames, instances and nets through the toolkit core's sheet
+// walks, without the grid (its dots are laid out differently by design) and
+// without the base-point marker. Both programs write every pixel as the
+// colour index it has (the colours map to the same eight indices), so the
+// two PNGs are compared pixel for pixel, except where the two flavours
+// legitimately differ:
+//   - outside the Xlib viewport's clip window (grey in its PNG) and on the
+//     clip window's first row and column, which carry the viewport's border
+//     and which the Xlib flavour's software clipping never draws into (its
+//     lines are held inside the clip window less one pixel);
+//   - the net segments of no length (the stubs at pin connections): the
+//     Motif flavour draws each as a point, the Xlib flavour's clipping
+//     leaves a line of no length out. The Motif program prints their pixels
+//     ("point X Y"); only those pixels may differ, and only by the Motif
+//     flavour's point.
+// Everything else, lines, arcs, stroke text, pin and connection marks and
+// widths, must agree to the pixel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "testsupport.h"
+#include "tm_png_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::write_file;
+
+constexpr int page_w = 800, page_h = 600;
+
+class XlibMotifCompare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
+    // The symbols by brim, the sheet by kolv, as the example's scripts draw
+    // them (symbols under ./symbols, the sheet in ./gates).
+    const std::string ex = TM_XL_EXAMPLE_FLOW;
+    fs::create_directories(dir_.file("symbols"));
+    for (const char* s : {"nand2", "inv"}) {
+      write_file(dir_.file(std::string("symbols/") + s + ".cmd"),
+                 read_file(ex + "/" + s + ".brim"));
+      fs::create_directories(dir_.file(std::string("symbols/") + s));
+      testsupport::RunOptions o = options();
+      o.cwd = dir_.file("symbols");
+      testsupport::run(
+          {testsupport::built_program("symbol-editor/brim"), s, std::string(s) + ".cmd"}, o);
+      ASSERT_NE(read_file(dir_.file(std::string("symbols/") + s + "/current_session"))
+                    .find("# CHEck  SYMbol > nb_error    = 0 "),
+                std::string::npos)
+          << s;
+    }
+    fs::create_directories(dir_.file("gates"));
+    write_file(dir_.file("gates.cmd"), read_file(ex + "/kolv-gates.cmd"));
+    testsupport::run({testsupport::built_program("sheet-editor/kolv"), "gates", "gates.cmd"},
+                     options());
+    ASSERT_TRUE(testsupport::file_exists(dir_.file("gates/sheet.tm_1")))
+        << read_file(dir_.file("gates/current_session"));
+  }
+
+  testsupport::RunOptions options() {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = dir_.file("root");
+    o.env["TMPDIR"] = dir_.path();
+    o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // design records live until the end
+    o.env["PATH"] = testsupport::path_with(
+        {fs::path(testsupport::built_program("netlisters/pevrank")).parent_path().string()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    return o;
+  }
+
+  // Draws the sheet with one flavour at the view; the program's output.
+  std::string draw(const std::string& program, const std::string& png, int scale, int x0, int y0) {
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(program), "gates", "view", dir_.file(png),
+                          std::to_string(scale), std::to_string(x0), std::to_string(y0)},
+                         options());
+    EXPECT_EQ(r.exit_code, 0) << program << "\n" << r.out << r.err;
+    return r.out;
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"tm-xl-compare"};
+};
+
+// The colour index of an RGB pixel as both programs write it; 8 for grey
+// (outside the Xlib viewport's clip window, or no index).
+int index_of(const tmpng::Image& img, int x, int y) {
+  static const uint8_t rgb[9][3] = {{0, 0, 0},     {255, 0, 0},     {0, 255, 0},
+                                    {0, 0, 255},   {0, 255, 255},   {255, 255, 0},
+                                    {255, 0, 255}, {255, 255, 255}, {128, 128, 128}};
+  const uint8_t* p = &img.rgb[static_cast<size_t>((y * img.width + x) * 3)];
+  for (int k = 0; k < 9; ++k)
+    if (p[0] == rgb[k][0] && p[1] == rgb[k][1] && p[2] == rgb[k][2]) return k;
+  return 8;
+}
+
+TEST_F(XlibMotifCompare, TheExampleSheetDrawnAlike) {
+  struct View {
+    int scale, x0, y0;
+  };
+  // The whole sheet's circuit; the NAND gate and the first inverter closer
+  // in, the nets leaving the view on the right.
+  for (const View v : {View{500, 130000, 150000}, View{250, 120000, 220000}}) {
+    SCOPED_TRACE("scale " + std::to_string(v.scale));
+    const std::string tag = std::to_string(v.scale);
+    draw("toolkit-xlib/tests/tm_xl_sheet_testprog", "xlib-" + tag + ".png", v.scale, v.x0, v.y0);
+    const std::string motif_out =
+        draw("toolkit/motif/tests/tm_draw_testprog", "motif-" + tag + ".png", v.scale, v.x0, v.y0);
+    EXPECT_NE(motif_out.find("unknown pixels 0\n"), std::string::npos) << motif_out;
+    std::set<std::pair<int, int>> points;  // the Motif flavour's zero-length segments
+    std::istringstream in(motif_out);
+    for (std::string word; in >> word;)
+      if (word == "point") {
+        int x = 0, y = 0;
+        in >> x >> y;
+        points.insert({x, y});
+      }
+    EXPECT_FALSE(points.empty()) << motif_out;  // the stubs at the gates' pins
+
+    tmpng::Image xl, mo;
+    ASSERT_TRUE(tmpng::read_png(dir_.file("xlib-" + tag + ".png"), &xl));
+    ASSERT_TRUE(tmpng::read_png(dir_.file("motif-" + tag + ".png"), &mo));
+    ASSERT_EQ(xl.width, page_w);
+    ASSERT_EQ(xl.height, page_h);
+    ASSERT_EQ(mo.width, page_w);
+    ASSERT_EQ(mo.height, page_h);
+
+    size_t compared = 0, drawn = 0, differ = 0;
+    int colours[9] = {};
+    std::string first;
+    for (int y = 1; y < page_h; ++y)
+      for (int x = 1; x < page_w; ++x) {
+        const int a = index_of(xl, x, y), b = index_of(mo, x, y);
+        if (a == 8 || index_of(xl, x, y - 1) == 8 || index_of(xl, x - 1, y) == 8) continue;
+        ++compared;
+        if (b != 0) ++drawn;
+        ++colours[b];
+        if (a == b) continue;
+        if (points.count({x, y}) != 0 && b != 0) continue;  // the Motif point of a stub
+        if (++differ <= 10)
+          first += "(" + std::to_string(x) + "," + std::to_string(y) + "): xlib " +
+                   std::to_string(a) + " motif " + std::to_string(b) + "\n";
+      }
+    EXPECT_EQ(differ, 0u) << first;
+    EXPECT_GT(compared, static_cast<size_t>(page_w - 10) * (page_h - 10));
+    // Not a blank page: nets (yellow), symbols and names (cyan), pins and
+    // pin names (red) are all there.
+    EXPECT_GT(drawn, 1000u);
+    for (int c : {1, 4, 5}) EXPECT_GT(colours[c], 20) << "colour " << c;
+    if (differ != 0)
+      for (const char* f : {"xlib-", "motif-"})
+        fs::copy_file(dir_.file(f + tag + ".png"),
+                      testsupport::golden_actual_path(std::string("compare-") + f + tag + ".png"),
+                      fs::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
