@@ -139,6 +139,11 @@ struct tm_interp_program_t {
   // (its output is read without blocking the program for good); true ends
   // the co-process, the rest of its output unread. None: the read waits.
   bool (*exec_wait)() = nullptr;
+  // A pending Ctrl+A skips the co-process's next output line (false) or
+  // ends the reading, the rest of the output unread (true).
+  bool exec_interrupt_ends = false;
+  // Called at an output line "PAUSE" (none: the line only synchronises).
+  void (*exec_pause)() = nullptr;
 };
 
 // The program's registration (kept by pointer for the whole run).

@@ -149,9 +149,16 @@ void run_output(shell_pipe* sp, const char* text) {
     }
     if (line.len > 0) {
       sync_display();
-      if (interrupted()) continue;
+      if (interrupted()) {
+        if (prog != nullptr && prog->exec_interrupt_ends) {
+          abandoned = true;
+          break;
+        }
+        continue;
+      }
       tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
       if (tm_const_iden_string("PAUSE", &line)) {
+        if (prog != nullptr && prog->exec_pause != nullptr) prog->exec_pause();
         sync_display();
       } else if (!tm_const_equal_string("CONTIN", &line)) {
         if (prog != nullptr && prog->before_exec_line != nullptr) prog->before_exec_line();
