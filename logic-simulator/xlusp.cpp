@@ -532,7 +532,7 @@ void initialize() {
   memset(tm_iext.str_cmd.char_, ' ', sizeof tm_iext.str_cmd.char_ - 1);
   tm_iext.str_cmd.len = 0;
   tm_display_cmd(&tm_iext.str_cmd);
-  tm_interp_show("# LUSP version 2.02 (Xlib) ");
+  tm_interp_show("# LUSP version 2.02");
   dk_init_object_ptr();
 
   tm_get_arg(4, &init_do_file, &st);
