@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dk_engine.h"
+#include "tm_xl_app.h"
 #include "xlusp.h"
 
 using namespace dkc;
@@ -29,13 +30,6 @@ void flush_display() {
   if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }
 
-void set_busy(bool busy) {
-  tm_vext.cmd_executing = busy;
-  if (tm_vext.dpy == nullptr) return;
-  STATUS_T st = {};
-  tm_cursor_active(&st);
-}
-
 bool find_key(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
   if (tm_vext.dpy == nullptr) return false;
   STATUS_T st = {};
@@ -44,24 +38,6 @@ bool find_key(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
 
 // ---------------------------------------------------------------------------
 // The words only this flavour knows.
-
-void print_menu_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  tm_string_record_t name = *nk >= 2 ? kw[1] : tm_string_record_t{};
-  tm_print_menu(&name);
-}
-
-void read_menu_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  tm_string_record_t name = *nk >= 2 ? kw[1] : tm_string_record_t{};
-  tm_read_menu(&name);
-}
-
-void draw_menu1_cmd(INTEGER16*, tm_string_record_t*) {
-  dk_display_menu_1();
-}
-
-void execute_item_cmd(INTEGER16*, tm_string_record_t*) {
-  dk_execute_item_menu();
-}
 
 // LIST OBJ: the object dump of the sheet shown in the context viewport.
 bool list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
@@ -102,8 +78,8 @@ const tm_command_t dk_commands[] = {
     CMD("$CD4", 4, nullptr, nullptr, dk_cursor_down_4st, "$CD4", 1),
     CMD("$CL4", 4, nullptr, nullptr, dk_cursor_left_4st, "$CL4", 1),
     CMD("$CR4", 4, nullptr, nullptr, dk_cursor_right_4st, "$CR4", 1),
-    CMD("$PMENU", 6, nullptr, nullptr, print_menu_cmd, "$PMENU", 1),
-    CMD("$RMENU", 6, nullptr, nullptr, read_menu_cmd, "$RMENU", 1),
+    CMD("$PMENU", 6, nullptr, nullptr, tm_xl_app_pmenu_cmd, "$PMENU", 1),
+    CMD("$RMENU", 6, nullptr, nullptr, tm_xl_app_rmenu_cmd, "$RMENU", 1),
     CMD("$VPTU5", 6, nullptr, nullptr, dk_vptranslate_up_5st, "$VPTU5", 1),
     CMD("$VPTD5", 6, nullptr, nullptr, dk_vptranslate_down_5st, "$VPTD5", 1),
     CMD("$VPTL5", 6, nullptr, nullptr, dk_vptranslate_left_5st, "$VPTL5", 1),
@@ -117,8 +93,8 @@ const tm_command_t dk_commands[] = {
     CMD("$VPTD8", 7, nullptr, nullptr, dk_vptranslate_down_80st, "$VPTD80", 1),
     CMD("$VPTL8", 7, nullptr, nullptr, dk_vptranslate_left_80st, "$VPTL80", 1),
     CMD("$VPTR8", 7, nullptr, nullptr, dk_vptranslate_right_80st, "$VPTR80", 1),
-    CMD("$DM1", 0, nullptr, nullptr, draw_menu1_cmd, "$DM1", 1),
-    CMD("$XIM", 0, nullptr, nullptr, execute_item_cmd, "$XIM", 1),
+    CMD("$DM1", 0, nullptr, nullptr, tm_xl_app_dm1_cmd, "$DM1", 1),
+    CMD("$XIM", 0, nullptr, nullptr, tm_xl_app_xim_cmd, "$XIM", 1),
     CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
     NOTYET("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
@@ -221,8 +197,8 @@ const tm_interp_program_t dk_program = [] {
   p.proc_prefix = "dkp_";
   p.help_list_path = "/lusp/help/list_commands";
   p.help_cmd_path = "/lusp/help/dk_1_";
-  p.set_busy = set_busy;
-  p.interrupt_pending = dk_ctrl_a_pending;
+  p.set_busy = tm_xl_app_set_busy;
+  p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
   p.sync = flush_display;
   p.after_command = flush_display;
   p.before_exec_line = nullptr;  // the pointer stays where it is
@@ -232,7 +208,7 @@ const tm_interp_program_t dk_program = [] {
   p.exec_empty_line_ends = false;
   p.exec_wait = nullptr;
   p.exec_interrupt_ends = true;
-  p.exec_pause = dk_exec_pause;
+  p.exec_pause = tm_xl_app_exec_pause;
   return p;
 }();
 
@@ -281,9 +257,9 @@ void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     tm_interp_echo("# BYE ", *nk, kw, 1);
     return tm_interp_show(nb_par_invalid);
   }
-  tm_iext.end_flag = true;
   dk_ext.save_to_do = true;
   tm_interp_show(" BYE ");
+  tm_xl_app_end();
 }
 
 void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
@@ -291,74 +267,18 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     tm_interp_echo("# QUIT ", *nk, kw, 1);
     return tm_interp_show(nb_par_invalid);
   }
-  tm_iext.end_flag = true;
   dk_ext.save_to_do = false;
   tm_debug(" DK_QUIT_CMD  : QUIT OK \n");
   tm_interp_show(" QUIT ");
+  tm_xl_app_end();
 }
 
 // ---------------------------------------------------------------------------
-// The dispatcher and the menu's chosen entry.
+// The dispatcher.
 
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father) {
   tm_interp_process_command(loc_str_cmd, arg_father, var_father);
-}
-
-void dk_execute_item_menu() {
-  if (!tm_vext.menu_drawn) return;
-  const INTEGER32 level = tm_vext.menu_level;
-  if (level < 1 || level > 4) {
-    tm_debug(" EXECUTE_ITEM_MENU !!!! ERROR INVALID LEVEL =%d\n", level);
-    tm_set_status(tm_xl_code_invalid_level, &st_ignored);
-  }
-  STATUS_T st = {};
-  const char vp = tm_vext.viewport_edit;
-  if (level >= 4) tm_restore_menu4(vp, &st);
-  if (level >= 3) tm_restore_menu3(vp, &st);
-  if (level >= 2) tm_restore_menu2(vp, &st);
-  tm_restore_menu1(vp, &st);
-  tm_vext.menu_drawn = false;
-
-  const INTEGER32 l[4] = {tm_vext.menuline_lev1, tm_vext.menuline_lev2, tm_vext.menuline_lev3,
-                          tm_vext.menuline_lev4};
-  bool lines_ok = true;
-  for (int i = 0; i < level; ++i) lines_ok = lines_ok && l[i] >= 1 && l[i] <= 12;
-  if (lines_ok) {
-    tm_string_record_t label = {}, cmd = {};
-    bool cmd_on = false;
-    st.all = tm_operation_ok;
-    switch (level) {
-      case 1:
-        tm_get_menu1_rec(l[0], &label, &cmd_on, &cmd, &st);
-        break;
-      case 2:
-        tm_get_menu2_rec(l[0], l[1], &label, &cmd_on, &cmd, &st);
-        break;
-      case 3:
-        tm_get_menu3_rec(l[0], l[1], l[2], &label, &cmd_on, &cmd, &st);
-        break;
-      default:
-        tm_get_menu4_rec(l[0], l[1], l[2], l[3], &label, &cmd_on, &cmd, &st);
-        break;
-    }
-    tm_check(&st);
-    if (cmd_on && label.len >= 1 && label.len <= 199 && cmd.len >= 1 && cmd.len <= 199) {
-      dk_array_param_t args, vars;
-      tm_interp_empty_params(args);
-      tm_interp_empty_params(vars);
-      dk_process_command(&cmd, args, vars);
-    }
-  }
-  const tm_bounds16_t& b = tm_vext.viewport[tm_vext.viewport_edit - 1].pixel_bounds;
-  tm_vext.pixel_pos.x = static_cast<INTEGER16>((b.xmin + b.xmax) / 2);
-  tm_vext.pixel_pos.y = static_cast<INTEGER16>((b.ymin + b.ymax) / 2);
-  char vpid = 0;
-  tm_pointreal_t obj = {};
-  st.all = tm_operation_ok;
-  tm_viewport_pixel_to_obj2d(tm_vext.pixel_pos, &vpid, &obj, &st);
-  tm_vext.viewport_id = vpid;
-  if (vpid == tm_vext.viewport_context || vpid == tm_vext.viewport_edit) tm_vext.obj_pos = obj;
 }
 
 // ---------------------------------------------------------------------------
@@ -470,6 +390,7 @@ void initialize() {
     tm_debug("!!!  INIT TM package impossible \n");
     tm_set_status(19, &st_ignored);
   }
+  dk_register_front_end();
   dk_find_key_event = find_key;
   // The shared handlers draw the pages again through these.
   dk_result_page_hook = dk_update_viewport_edit;

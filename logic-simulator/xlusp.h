@@ -24,21 +24,14 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw);
 // ---- The dispatcher (xlusp.cpp) ----
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
-// Runs the command of the pop-up menu entry the pointer has chosen.
-void dk_execute_item_menu();
 
-// ---- The event loop, typing, READln and co-processes (xlusp_events.cpp) ----
+// ---- The event loop, READln and co-processes (xlusp_events.cpp) ----
+// Registers this program's hooks with the shared Xlib loop (after tm_init).
+void dk_register_front_end();
 void dk_process_events(bool* top_process, tm_string_record_t* arg_father,
                        tm_string_record_t* var_father);
-void dk_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym,
-                     tm_string_record_t* arg_father, tm_string_record_t* var_father);
 bool dk_readln_cmd(INTEGER16* nk, tm_string_record_t* kw, tm_string_record_t* var_father);
 void dk_exec_cmd(char* command);
-// At a co-process line "PAUSE": events are dropped until a key or a button
-// is pressed (or the end is asked for).
-void dk_exec_pause();
-// A Ctrl+A waits in the queue (it is taken).
-bool dk_ctrl_a_pending();
 
 // ---- Menus and bindings (xlusp_menu.cpp) ----
 void dk_init_menu_action();

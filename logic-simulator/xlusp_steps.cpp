@@ -4,14 +4,12 @@
 // the command line and the message list they recall, scroll and shift.
 #include <cstring>
 
+#include "tm_xl_app.h"
 #include "xlusp.h"
 
 using namespace dkc;
 
 namespace {
-
-// How far back the command-line recall has walked (never set back).
-INTEGER32 line_position = 0;
 
 const tm_bounds16_t& clip(char vp) {
   return tm_vext.viewport[vp - 1].clip_wind;

@@ -6,8 +6,6 @@
 #include "tm_xl_objdraw.h"
 #include "tm_xl_sheet.h"
 
-INTEGER32 line_position = 0;
-
 namespace {
 
 using tm_xo::vp;

@@ -139,10 +139,11 @@ struct tm_interp_program_t {
   // (its output is read without blocking the program for good); true ends
   // the co-process, the rest of its output unread. None: the read waits.
   bool (*exec_wait)() = nullptr;
-  // A pending Ctrl+A skips the co-process's next output line (false) or
-  // ends the reading, the rest of the output unread (true).
+  // A queued Ctrl+A skips the line in hand and reading goes on (false), or
+  // ends the reading, the co-process abandoned so that closing it never
+  // waits for its end (true).
   bool exec_interrupt_ends = false;
-  // Called at an output line "PAUSE" (none: the line only synchronises).
+  // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
 };
 

@@ -50,6 +50,7 @@ void trim(tm_string_record_t* line) {
 struct shell_pipe {
   FILE* out = nullptr;
   pid_t pid = -1;
+  bool own_group = false;
 };
 
 // Starts argv (a program found on PATH) with its standard output on a pipe.
@@ -62,7 +63,12 @@ bool start_argv(char* const* argv, shell_pipe* sp) {
     close(fds[1]);
     return false;
   }
+  const tm_interp_program_t* prog = tm_interp_program();
+  const bool own_group = prog != nullptr && prog->exec_interrupt_ends;
   if (pid == 0) {
+    // A co-process that Ctrl+A may abandon is a group of its own, so that
+    // everything it started can be ended with it.
+    if (own_group) setpgid(0, 0);
     if (fds[1] != STDOUT_FILENO) dup2(fds[1], STDOUT_FILENO);
     execvp(argv[0], argv);
     _exit(127);
@@ -78,7 +84,9 @@ bool start_argv(char* const* argv, shell_pipe* sp) {
   }
   // Unbuffered, so that waiting on the descriptor sees every byte not read.
   setvbuf(sp->out, nullptr, _IONBF, 0);
+  if (own_group) setpgid(pid, pid);
   sp->pid = pid;
+  sp->own_group = own_group;
   return true;
 }
 
@@ -92,7 +100,7 @@ bool start_shell(const char* text, shell_pipe* sp) {
 // Closes the output and waits for the shell; an abandoned one is ended
 // first (what it started lives on in the program's process group).
 void end_shell(shell_pipe* sp, bool abandon) {
-  if (abandon) kill(sp->pid, SIGTERM);
+  if (abandon) kill(sp->own_group ? -sp->pid : sp->pid, SIGTERM);
   fclose(sp->out);
   while (waitpid(sp->pid, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -158,8 +166,10 @@ void run_output(shell_pipe* sp, const char* text) {
       }
       tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
       if (tm_const_iden_string("PAUSE", &line)) {
-        if (prog != nullptr && prog->exec_pause != nullptr) prog->exec_pause();
-        sync_display();
+        if (prog != nullptr && prog->exec_pause != nullptr)
+          prog->exec_pause();
+        else
+          sync_display();
       } else if (!tm_const_equal_string("CONTIN", &line)) {
         if (prog != nullptr && prog->before_exec_line != nullptr) prog->before_exec_line();
         tm_string_record_t* arg = own ? run_arg : prog != nullptr ? prog->top_arg : nullptr;

@@ -2,6 +2,8 @@
 // journal as the oracle.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,6 +262,41 @@ TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
   EXPECT_EQ(calls[2], "MOVE|A1");
   EXPECT_FALSE(testsupport::file_exists(dir_.file("bad")));
   EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
+}
+
+// The Xlib flavour's Ctrl+A ends the reading: the line in hand and the rest
+// do not run, and the co-process, still running, is not waited for; PAUSE
+// goes to the program's hook.
+int pauses = 0;
+int interrupt_after = 0;
+bool interrupt_now() {
+  return --interrupt_after == 0;
+}
+void count_pause() {
+  ++pauses;
+}
+
+TEST_F(Interp, CtrlAEndsTheReadingWithoutWaitingForTheCoProcess) {
+  tm_interp_program_t xl = program;
+  xl.interrupt_pending = interrupt_now;
+  xl.exec_interrupt_ends = true;
+  xl.exec_pause = count_pause;
+  tm_interp_register(&xl);
+  const std::string script = dir_.file("long.sh");
+  testsupport::write_file(script, "#!/bin/sh\necho G\necho PAUSE\necho 'MOVE 1'\nexec sleep 60\n",
+                          true);
+  pauses = 0;
+  interrupt_after = 3;
+  const auto t0 = std::chrono::steady_clock::now();
+  run("!" + script);
+  const auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "G");
+  EXPECT_EQ(pauses, 1);
+  EXPECT_LT(secs.count(), 30);
+  EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
+  tm_interp_register(&program);
 }
 
 TEST_F(Interp, CoProcessesNestTenDeep) {
