@@ -428,4 +428,54 @@ TEST_F(XLusp, MenuFileAndSubmenuByThePointer) {
                   "!!! init_menu  file  OPEN OK \"$VELUMORA/lusp/init_menu\" \n"));
 }
 
+// ---------------------------------------------------------------------------
+// Typed lines, READln's nested loop and a co-process's PAUSE and Ctrl+A.
+
+TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string d = design_dir("typing");
+  write_file(d + "/shown.txt", "the file READln named\n");
+  // The co-process: a line, PAUSE, a line, a skipped CONTINue line; then,
+  // once the driver says so, a line that a pending Ctrl+A keeps from running.
+  write_file(d + "/co.sh",
+             "echo 'TIMing INDex 3 MIn'\n"
+             "echo PAUSE\n"
+             "echo 'TIMing INDex 4 MAx'\n"
+             "echo 'CONTINUE with this'\n"
+             "i=0; while [ ! -f next ] && [ $i -lt 600 ]; do i=$((i+1)); sleep 0.05; done\n"
+             "echo 'TIMing INDex 6 MIn'\n");
+  write_file(d + "/run.cmd",
+             "SYSTem \"sh drive.sh &\"\n"
+             "READln $VAR3 value\n"
+             "SHOw FILe $VAR3\n"
+             "! sh co.sh\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "wait_for '\"READln $VAR3 value\"'\n"
+                 "xdotool mousemove --window $W 600 400 type 'shown.txt'; xdotool key Return\n"
+                 "wait_for ' TIMing INDex 3 MIn '\n"
+                 // PAUSE takes the key and goes on.
+                 "xdotool key x; wait_for ' TIMing INDex 4 MAx '\n"
+                 "xdotool key ctrl+a; touch next; wait_for '# End of Exec '\n"
+                 "typed 'SEArch /' ' SEArch / '\n"
+                 "xdotool key ctrl+c\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  for (const char* line : {
+           " READln $VAR3 value shown.txt \n",
+           "# \"the file READln named\" \n",
+           "# sh co.sh \n",
+           " TIMing INDex 3 MIn \n",
+           " TIMing INDex 4 MAx \n",
+           "# End of Exec \n",
+           " BYE \n",
+       })
+    EXPECT_TRUE(has(j, line)) << line << "\n" << j;
+  EXPECT_FALSE(has(j, "CONTINUE")) << j;
+  EXPECT_FALSE(has(j, "TIMing INDex 6")) << j;
+}
+
 }  // namespace
