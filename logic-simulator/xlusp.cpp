@@ -12,6 +12,7 @@
 
 #include "dk_engine.h"
 #include "tm_xl_app.h"
+#include "lusp_context.h"
 #include "xlusp.h"
 
 using namespace dkc;
@@ -62,11 +63,6 @@ bool second_o(INTEGER16 n, const tm_string_record_t* kw) {
   { W1, 0, nullptr, nullptr, nullptr, nullptr, H, CANON, 1 }
 #define CMDT(W1, EXACT, W2, T, H, CANON, NK) \
   { W1, EXACT, W2, nullptr, T, H, nullptr, CANON, NK }
-// The commands of the context sheet that this flavour does not draw yet:
-// they answer that the command is not available.
-#define NOTYET(W1, EXACT, W2, W3, CANON, NK) \
-  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
-
 // The dispatch table in test order: the "$" words first, then the commands
 // (only the order of entries that share a first word matters).
 const tm_command_t dk_commands[] = {
@@ -96,7 +92,7 @@ const tm_command_t dk_commands[] = {
     CMD("$DM1", 0, nullptr, nullptr, tm_xl_app_dm1_cmd, "$DM1", 1),
     CMD("$XIM", 0, nullptr, nullptr, tm_xl_app_xim_cmd, "$XIM", 1),
     CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
-    NOTYET("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
+    CMD("BASE", 0, nullptr, nullptr, dk_base_point_cmd, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
     CMD("BREAK", 5, nullptr, nullptr, dk_break_cmd, "BREAK", 1),
     CMD("DEF", 0, "BUS", nullptr, dk_define_bus_cmd, "DEFine BUS", 2),
@@ -107,11 +103,11 @@ const tm_command_t dk_commands[] = {
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
     CMD("DISP", 0, nullptr, nullptr, dk_display_cmd, "DISplay", 1),
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    NOTYET("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
-    NOTYET("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
+    CMD("CHA", 0, "PRO", "SWI", dk_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
+    CMD("CHE", 0, "SHE", nullptr, dk_check_sheet_cmd, "CHEck SHEet", 2),
     CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
-    {"GRID", 0, nullptr, nullptr, second_o, nullptr, nullptr, "GRID", 1},
-    NOTYET("GRID", 0, "ST", nullptr, "GRID STEp", 2),
+    {"GRID", 0, nullptr, nullptr, second_o, dk_grid_state_cmd, nullptr, "GRID", 1},
+    CMD("GRID", 0, "ST", nullptr, dk_grid_step_cmd, "GRID STEp", 2),
     CMD("HAR", 0, nullptr, nullptr, dk_hardcopy_cmd, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
@@ -139,13 +135,13 @@ const tm_command_t dk_commands[] = {
     CMD("SCA", 0, "USE", "UNI", dk_scale_user_unit_cmd, "SCAle USEr UNIt", 3),
     CMD("SEA", 0, nullptr, nullptr, dk_search_cmd, "SEArch", 1),
     CMD("SEL", 0, "ARE", nullptr, dk_select_area_cmd, "SELect AREa", 2),
-    NOTYET("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
-    NOTYET("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
-    NOTYET("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    CMD("SEL", 0, "OBJ", nullptr, dk_select_object_cmd, "SELect OBJect", 2),
+    CMD("SEL", 0, "PIN", nullptr, dk_select_pin_cmd, "SELect PIN", 2),
+    CMD("SEL", 0, "PRO", nullptr, dk_select_prop_cmd, "SELect PROperty", 2),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    NOTYET("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
-    {"SMA", 0, nullptr, nullptr, second_o, nullptr, nullptr, "SMASh", 1},
-    {"SNA", 0, nullptr, nullptr, second_o, nullptr, nullptr, "SNAp", 1},
+    CMD("SHO", 0, "LIN", nullptr, dk_show_link_cmd, "SHOw LINk", 2),
+    {"SMA", 0, nullptr, nullptr, second_o, dk_smash_cmd, nullptr, "SMASh", 1},
+    {"SNA", 0, nullptr, nullptr, second_o, dk_snap_cmd, nullptr, "SNAp", 1},
     CMD("SPI", 0, "CHE", nullptr, dk_spike_check_cmd, "SPIke CHEck", 2),
     CMD("SPI", 0, "MIN", nullptr, dk_spike_min_cmd, "SPIke MIN", 2),
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
@@ -164,16 +160,16 @@ const tm_command_t dk_commands[] = {
     CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
     CMDT("TRANS", 0, nullptr, dk_transcript_test, dk_transcript_cmd, "TRANScript", 1),
     CMD("UPD", 0, nullptr, nullptr, dk_update_cmd, "UPDAte", 1),
-    NOTYET("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
+    CMD("UNS", 0, "AL", nullptr, dk_unselect_all_cmd, "UNSelect ALL", 2),
     CMD("UNS", 0, "AR", nullptr, dk_unselect_area_cmd, "UNSelect AREa", 2),
-    NOTYET("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
-    NOTYET("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
-    NOTYET("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
-    NOTYET("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
-    NOTYET("VIE", 0, "UP", nullptr, "VIEw UP", 2),
-    NOTYET("VIE", 0, "INS", nullptr, "VIEw INStance", 2),
-    NOTYET("VIE", 0, "PIN", nullptr, "VIEw PIN", 2),
-    NOTYET("VIE", 0, "NET", nullptr, "VIEw NET", 2),
+    CMD("VIE", 0, "AL", nullptr, dk_view_all_cmd, "VIEw ALL", 2),
+    CMD("VIE", 0, "AR", nullptr, dk_view_area_cmd, "VIEw AREa", 2),
+    CMD("VIE", 0, "DOW", nullptr, dk_view_down_cmd, "VIEw DOWn", 2),
+    CMD("VIE", 0, "SHE", nullptr, dk_view_sheet_cmd, "VIEw SHEet", 2),
+    CMD("VIE", 0, "UP", nullptr, dk_view_up_cmd, "VIEw UP", 2),
+    CMD("VIE", 0, "INS", nullptr, dk_view_instance_cmd, "VIEw INStance", 2),
+    CMD("VIE", 0, "PIN", nullptr, dk_view_pin_cmd, "VIEw PIN", 2),
+    CMD("VIE", 0, "NET", nullptr, dk_view_net_cmd, "VIEw NET", 2),
     CMD("VIE", 0, "TIM", nullptr, dk_view_time_cmd, "VIEw TIMe", 2),
     CMD("VIE", 0, "WIN", nullptr, dk_view_window_cmd, "VIEw WINdow", 2),
     CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
@@ -278,6 +274,10 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father) {
+  // The handlers shared with the Motif program ask for the page shown: here
+  // it is the viewport under the pointer (0 the result, 1 the context).
+  const char vp = tm_vext.viewport_id;
+  tm_vext.numpage = vp == tm_vext.viewport_context ? 1 : vp == tm_vext.viewport_edit ? 0 : 2;
   tm_interp_process_command(loc_str_cmd, arg_father, var_father);
 }
 

@@ -78,3 +78,5 @@ void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw);

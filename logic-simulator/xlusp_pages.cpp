@@ -2,8 +2,11 @@
 // viewport with its LIST or TRACE page (a page of fixed character geometry
 // taken from the window's character cell), the context viewport with the
 // viewed sheet, and the base-point marker.
+#include <algorithm>
 #include <string>
 
+#include "lusp_context.h"
+#include "tm_xl_sheet.h"
 #include "xlusp.h"
 
 using namespace dkc;
@@ -301,7 +304,32 @@ void dk_expose_viewport_edit() {
 
 namespace {
 
-void context_redraw(bool fit) {
+INTEGER16 grid_of(tm_file_index_t f) {
+  INTEGER16 grid_id = 0;
+  STATUS_T st = {};
+  tm_object_inq_grid_id(f, &grid_id, &st);
+  return grid_id;
+}
+
+bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
+  STATUS_T st = {};
+  return grid_id >= 1 && grid_id <= tm_header_id_max(f, &st);
+}
+
+// The sheet drawn into the context viewport with the viewport's present
+// scale and window: the grid object, frames, instances, nets, base point.
+void draw_sheet(char vp, tm_file_index_t f, INTEGER16 grid_id) {
+  STATUS_T st = {};
+  tm_display_object(vp, f, grid_id, 0, true, true, false, &st);
+  kv_display_all_frame(vp, f, true, true);
+  kv_display_all_inst(vp, f, true, true);
+  kv_display_all_net(vp, f, true, true);
+  tm_viewport_select(vp, &st);
+  tm_display_half_cross(vp, tm_vext.base_point, &st);
+  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
+}
+
+void context_redraw(bool expose) {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
   const char vp = tm_vext.viewport_context;
   STATUS_T st = {};
@@ -309,11 +337,41 @@ void context_redraw(bool fit) {
   tm_viewport_select(vp, &st);
   tm_clear_viewport(vp, &st);
   if (shown <= 0 || shown != tm_vext.file_id_context) return;
-  if (fit)
-    tm_display_picture_all(vp, static_cast<char>(shown));
-  else
-    tm_viewport_refresh(vp, false, &st);
-  tm_display_half_cross(vp, tm_vext.base_point, &st);
+  const INTEGER16 grid_id = grid_of(shown);
+  if (!grid_valid(shown, grid_id)) {
+    tm_debug(expose ? " DK_EXPOSE_VIEWPORT_CONTEXT:er06: grid_id invalid  \n"
+                    : " DK_UPDATE_VIEWPORT_CONTEXT:er05: grid_id invalid  \n");
+    tm_set_status(19, &st_ignored);
+  }
+  // An expose shows the whole page again (a zoom is lost).
+  if (expose) tm_viewport_fit(vp, tm_object_at(shown, grid_id, &st)->bounds);
+  draw_sheet(vp, shown, grid_id);
+}
+
+// The rectangle fitted into the context viewport (the larger ratio plus a
+// twentieth, at least 1, centred), then the sheet drawn.
+void fit_and_draw(tm_file_index_t f, INTEGER16 grid_id, const tm_boundsreal_t& box) {
+  const char vp = tm_vext.viewport_context;
+  STATUS_T st = {};
+  tm_viewport_select(vp, &st);
+  tm_viewport_fit(vp, box);
+  tm_set_grid_visibility(f, vp, &st);
+  tm_iext.pick_ap_new = true;
+  tm_clear_viewport(vp, &st);
+  draw_sheet(vp, f, grid_id);
+}
+
+INTEGER16 checked_grid(uint8_t slot, const char* er_file, const char* er_grid) {
+  if (slot < 1 || slot != tm_vext.file_id_context) {
+    tm_debug(er_file, slot, tm_vext.file_id_context);
+    tm_set_status(19, &st_ignored);
+  }
+  const INTEGER16 grid_id = grid_of(slot);
+  if (!grid_valid(slot, grid_id)) {
+    tm_debug(er_grid, grid_id);
+    tm_set_status(19, &st_ignored);
+  }
+  return grid_id;
 }
 
 }  // namespace
@@ -324,6 +382,31 @@ void dk_update_viewport_context() {
 
 void dk_expose_viewport_context() {
   context_redraw(true);
+}
+
+// The handlers of the context sheet shared with the Motif program draw
+// through these.
+void dk_update_darea_context() {
+  dk_update_viewport_context();
+}
+
+void dk_display_picture_all(uint8_t slot) {
+  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  const INTEGER16 grid_id =
+      checked_grid(slot, " DK_DISPLAY_PICTURE_ALL :er07: file index (invalid) : %d   %d\n",
+                   " DK_DISPLAY_PICTURE_ALL ;er08: grid_id (invalid) : %12d\n");
+  STATUS_T st = {};
+  fit_and_draw(slot, grid_id, tm_object_at(slot, grid_id, &st)->bounds);
+}
+
+void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2, INTEGER32 y2) {
+  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  const INTEGER16 grid_id =
+      checked_grid(slot, " DK_DISPLAY_PICTURE_AREA :er09: file index (invalid) : %d   %d\n",
+                   " DK_DISPLAY_PICTURE_AREA :er10: grid_id (invalid) : %12d\n");
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  fit_and_draw(slot, grid_id, tm_boundsreal_t{x1, y1, x2, y2});
 }
 
 void dk_update_basept_edit_cmd() {
