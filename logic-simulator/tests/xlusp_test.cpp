@@ -313,6 +313,35 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
   expect_png(d + "/trace.png", "xlib_trace.png");
 }
 
+// The arrow-key steps: on the TRACE page Control+Right moves the time window
+// by its scale and Control+Down the first row; in the command line Up
+// brings back an earlier line of the message list, which Return runs.
+TEST_F(XLusp, ArrowStepsOnTheTracePageAndTheCommandLine) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("steps");
+  write_file(d + "/run.cmd", std::string("TRACe /clk /rn /c0 /c1 /c2 /c3\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 400\n"
+                                 "SCAle TRAce TIMe 10\n"
+                                 "VIEw WINdow Trace\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh", std::string(driver_head) +
+                                  "typed 'SEArch /a' ' SEArch /a '\n"
+                                  "xdotool key ctrl+Right ctrl+Right ctrl+Down\n"
+                                  "typed 'SEArch /b' ' SEArch /b '\n"
+                                  "shot trace_steps.png\n"
+                                  // Up in the command line: the line before the last one.
+                                  "xdotool mousemove --window $W 400 905; xdotool key Up Return;"
+                                  " wait_for '# \" SEArch /a \"'\n"
+                                  "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_TRUE(has(j, "# \"$CR4 \" \n# \"$CR4 \" \n# \"$CD4 \" \n")) << j;
+  expect_png(d + "/trace_steps.png", "xlib_trace_steps.png");
+}
+
 // ---------------------------------------------------------------------------
 // Pop-up menus and menu commands.
 
