@@ -150,7 +150,9 @@ TEST_F(LuspContext, MenusDialogsAndMouse) {
                                      read_file(fixtures + "/ui.sh"));
   write_file(dir_.file("ui.cmd"), read_file(fixtures + "/ui.cmd"));
   auto r = start({"top", "TYp", "ui.cmd", "design_fu"});
-  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err << read_file(dir_.file("ui.log"));
+  const std::string log = read_file(dir_.file("ui.log"));
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err << log;
+  EXPECT_EQ(log.find("!! gave up waiting"), std::string::npos) << log;
   expect_golden("ui.journal", journal());
   EXPECT_EQ(read_file(dir_.file("ui.events")), "open_on_result_page 1\nclosed 0\nempty_time 1\n");
   // The list file lands in the sheet folder named (relatively) at start.

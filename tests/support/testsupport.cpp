@@ -210,8 +210,11 @@ Xvfb::Xvfb() {
       dup2(dn, 2);
     }
     std::string fd = std::to_string(fds[1]);
+    // A key held down by xdotool would repeat after 660 ms, so that how
+    // often a held key is seen would depend on the machine's load; the
+    // repeat starts after a minute here, longer than any test holds a key.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+           "tcp", "-noreset", "-ardelay", "60000", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
