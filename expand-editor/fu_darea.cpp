@@ -223,20 +223,41 @@ FU_STEP(fu_vptranslate_down_80st, view_move, 0, -400000)
 FU_STEP(fu_vptranslate_right_80st, view_move, -400000, 0)
 #undef FU_STEP
 
-INTEGER16 fu_first_comp(tm_file_index_t f) {
-  INTEGER16 primary = 0;
-  STATUS_T st{};
-  tm_file_inq_primary_object(f, &primary, &st);
-  const INTEGER16 n = tm_header_id_max(f, status);
-  if (st.all != 0 || primary < 1 || primary > n) return 0;
-  // The toolkit's walk takes a symbol without a component family for broken
-  // data; such a symbol shows its body and no component.
-  bool family = false;
-  for (INTEGER16 k = tm_object_at(f, primary, status)->child1, steps = 0;
-       k >= 1 && k <= n && steps < n && !family; k = tm_object_at(f, k, status)->following, ++steps)
-    family = tm_object_at(f, k, status)->object_type == tm_type_component_family;
-  if (!family) return 0;
-  INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
-  return comp;
+// ---- What the command handlers draw through (fuln.h) ----
+
+bool fu_front_can_draw() {
+  return tm_vext.display_on && tm_vext.dpy != nullptr;
+}
+
+bool fu_front_page_fitted(int page) {
+  return tm_vext.dpy != nullptr && (page == 0 || page == 1) &&
+         tm_vext.curdarea_object_scale[page] != 0;
+}
+
+void fu_front_picture_all(INTEGER32 slot) {
+  if (fu_front_can_draw()) tm_display_picture_all(static_cast<uint8_t>(slot));
+}
+
+void fu_front_picture_area(INTEGER32 slot, tm_pointreal_t a, tm_pointreal_t b) {
+  if (fu_front_can_draw()) tm_display_picture_area(static_cast<uint8_t>(slot), a, b);
+}
+
+void fu_front_cross(tm_pointreal_t pt) {
+  tm_display_cross(&pt, status);
+}
+
+void fu_front_link(tm_file_index_t f, INTEGER16 owner, INTEGER16 prop, INTEGER16 inst) {
+  tm_display_link(f, owner, prop, inst, status);
+}
+
+void fu_front_pointer_to_cursor(int page) {
+  if (!fu_front_page_fitted(page)) return;
+  tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, status);
+  tm_cursor_set_position(tm_vext.pixel_pos, status);
+}
+
+void fu_front_pause_sync() {
+  if (tm_vext.dpy == nullptr) return;
+  xdelayms(100);
+  XSync(tm_vext.dpy, False);
 }

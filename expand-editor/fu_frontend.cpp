@@ -26,11 +26,9 @@ char tm_button02_label[] = "RUN";
 const char* tm_button02_tooltip =
     "Re Update the Expand Data File \n( !! Should be Done for LOGIC Simulations when open a new "
     "Edit Sheet ...) ";
-char fu_error_message[4096] = "";
 char fu_cur_dir[512] = ".";
 char fu_cur_sheet_name[512] = "NewSh";
 char fu_cur_symbol_name[512] = "NewSymbol";
-INTEGER32 FulnSpice_fifo_fd = -10;
 
 void fu_set_quick_message();
 

@@ -3,8 +3,6 @@
 #include "fu_expand_util.h"
 #include "fuln.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 namespace {
 
@@ -147,11 +145,11 @@ void fu_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   // The links go into the current page's image with its mapping; nothing is
   // drawn before the page has been fitted once.
   const int page = tm_vext.numpage;
-  const bool can_draw = tm_vext.dpy != nullptr && tm_vext.display_on && (page == 0 || page == 1) &&
-                        tm_vext.curdarea_object_scale[page] != 0;
+  const bool can_draw =
+      fu_front_can_draw() && (page == 0 || page == 1) && fu_front_page_fitted(page);
   auto link = [&](INTEGER16 owner, INTEGER16 prop, INTEGER16 inst) {
     any = true;
-    if (can_draw) tm_display_link(s.f, owner, prop, inst, status);
+    if (can_draw) fu_front_link(s.f, owner, prop, inst);
   };
   auto qualifies = [&](INTEGER16 pr) {
     return !s.deleted(pr) && !s.invisible(pr) && s.selected(pr);

@@ -8,7 +8,6 @@
 #include "fu_expand_util.h"
 #include "fuln.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
 
 namespace {
 
@@ -602,10 +601,7 @@ void fu_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       return refuse(head, "# !! Error : Invalid Viewport name ( should be Edit/Context) ? ");
     tm_vext.numpage = p;
     slot = page_slot(p);
-    if (tm_vext.dpy != nullptr && tm_vext.curdarea_object_scale[p] != 0) {
-      tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, status);
-      tm_cursor_set_position(tm_vext.pixel_pos, status);
-    }
+    fu_front_pointer_to_cursor(p);
     if (!fu_slot_ok(slot)) return refuse(head, no_sheet);
     const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
     tm_pointreal_t c1{}, c2{};

@@ -6,8 +6,6 @@
 
 #include "fu_expand_util.h"
 #include "fuln.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 std::string fu_real(INTEGER32 v) {
   tm_string_record_t r{};
@@ -84,9 +82,8 @@ bool read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, INTE
 // has been drawn.
 void pointer_to_cursor() {
   const int p = tm_vext.numpage;
-  if (tm_vext.dpy == nullptr || (p != 0 && p != 1) || tm_vext.curdarea_object_scale[p] == 0) return;
-  tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, status);
-  tm_cursor_set_position(tm_vext.pixel_pos, status);
+  if (p != 0 && p != 1) return;
+  fu_front_pointer_to_cursor(p);
 }
 
 void bind(const char* name, const char* text) {
@@ -97,8 +94,10 @@ void bind(const char* name, const char* text) {
   if (!ok) tm_debug(" FU_INIT_MENU_ACTION : key not bound : %s\n", name);
 }
 
+}  // namespace
+
 // The key-binding command file of the install root, run with empty tables.
-void run_init_key() {
+void fu_run_init_key() {
   tm_string_record_t path;
   tm_copy_const("$VELUMORA/fuln/init_key", &path);
   tm_debug("!!! init_key  file  \"%.*s\" \n", path.len, path.char_);
@@ -114,6 +113,8 @@ void run_init_key() {
   if (fu_fmen != nullptr) fclose(fu_fmen);
   fu_fmen = nullptr;
 }
+
+namespace {
 
 // MARK and MARK RECtangle share their steps; `first` is the index of the
 // window word, `head` the refusal prefix.
@@ -206,7 +207,7 @@ void fu_expand_cmd(tm_string_record_t* loc_str_cmd) {
 // ---------------------------------------------------------------------------
 // Initial state and default bindings.
 
-void fu_init_menu_action() {
+void fu_init_start_values() {
   fu_pext.pick_aperture = {10, 10};
   fu_pext.mark_rect_done = false;
   fu_pext.smash_done = false;
@@ -232,7 +233,9 @@ void fu_init_menu_action() {
   tm_vext.origin_page_x = 0;
   tm_vext.origin_page_y = 0;
   tm_iext.viewport_back_color = 0;
+}
 
+void fu_init_default_bindings() {
   // Function keys: press and release by modifier (none, Shift, Control, Alt).
   struct FKey {
     const char* press[4];
@@ -288,9 +291,6 @@ void fu_init_menu_action() {
     snprintf(name, sizeof name, "cntl_%c", 'n' + k);
     bind(name, ctrl[k]);
   }
-
-  run_init_key();
-  tm_debug(" FU_INIT_MENU_ACTION  : END \n");
 }
 
 // ---------------------------------------------------------------------------
@@ -531,8 +531,7 @@ void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     if (fu_pext.act_symb_done) {
       if (tm_vext.file_id_act != 0) {
         tm_vext.file_id_context = tm_vext.file_id_act;
-        if (tm_vext.display_on && tm_vext.dpy != nullptr)
-          tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
+        fu_front_picture_all(tm_vext.file_id_act);
       }
       fu_show(" POP ");
     } else if (fu_pext.view_sheet_done && tm_vext.file_id_views != 0 &&

@@ -73,15 +73,9 @@ void fu_send_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   char buf[tm_interp_request_max + 2] = {};
   memcpy(buf, text.data(), text.size());
   fu_send_request(buf);
-  if (tm_vext.dpy != nullptr) {
-    xdelayms(100);
-    XSync(tm_vext.dpy, False);
-  }
+  fu_front_pause_sync();
   fu_show(fu_words(" SENd ", n, kw, 1));
-  if (tm_vext.dpy != nullptr) {
-    xdelayms(100);
-    XSync(tm_vext.dpy, False);
-  }
+  fu_front_pause_sync();
 }
 
 INTEGER16 fu_find_net_rel(tm_string_record_t net_name, fu_net_record_t** net) {
@@ -360,7 +354,7 @@ namespace {
 
 void launch_message(const std::string& text) {
   snprintf(fu_error_message, sizeof fu_error_message, "%s", text.c_str());
-  if (tm_vext.dpy != nullptr) fu_set_quick_message();
+  fu_set_quick_message();
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include "fu_expand_util.h"
 #include "fuln.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 namespace {
 
@@ -37,7 +35,7 @@ INTEGER32 page_slot(int page) {
 }
 
 void draw_symbol_crosses(tm_file_index_t f) {
-  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  if (!fu_front_can_draw()) return;
   INTEGER16 comp = fu_first_comp(f);
   while (comp > 0) {
     bool deleted = false;
@@ -45,7 +43,7 @@ void draw_symbol_crosses(tm_file_index_t f) {
     if (!deleted) {
       tm_pointreal_t o;
       tm_inq_object_origin(f, comp, &o);
-      tm_display_cross(&o, status);
+      fu_front_cross(o);
     }
     bm_inq_next_comp_id(f, &comp, status);
   }
@@ -110,8 +108,7 @@ void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER32 slot = page_slot(tm_vext.numpage);
   if (!fu_slot_ok(slot)) return refuse(fu_words("# VIEw ALL ", n, kw, 2), no_sheet);
   if (slot == tm_vext.file_id_act) {
-    if (tm_vext.display_on && tm_vext.dpy != nullptr)
-      tm_display_picture_all(static_cast<uint8_t>(slot));
+    fu_front_picture_all(slot);
     draw_symbol_crosses(static_cast<tm_file_index_t>(slot));
   } else {
     fu_display_picture_all(static_cast<uint8_t>(slot));
@@ -179,8 +176,7 @@ void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER32 slot = page_slot(tm_vext.numpage);
   const tm_pointreal_t a = fu_pext.obj_ptr1, b = tm_vext.obj_pos;
   if (slot == tm_vext.file_id_act) {
-    if (tm_vext.display_on && tm_vext.dpy != nullptr)
-      tm_display_picture_area(static_cast<uint8_t>(slot), a, b);
+    fu_front_picture_area(slot, a, b);
     draw_symbol_crosses(static_cast<tm_file_index_t>(slot));
   } else {
     fu_display_picture_area(static_cast<uint8_t>(slot), a.x, a.y, b.x, b.y);
@@ -520,13 +516,13 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     fu_pext.act_symb_id = found;
     fu_show(fu_words(" ACTivate SYMbol ", n, kw, 2));
     tm_vext.file_id_context = slot;
-    if (tm_vext.display_on && tm_vext.dpy != nullptr) tm_display_picture_area(slot, a, b);
+    fu_front_picture_area(slot, a, b);
     fu_pext.disp_pic_area = true;
     fu_pext.pt_pic_area1 = a;
     fu_pext.pt_pic_area2 = b;
     return;
   }
-  if (tm_vext.display_on && tm_vext.dpy != nullptr) tm_display_picture_all(slot);
+  fu_front_picture_all(slot);
   tm_vext.file_id_context = slot;
   fu_pext.disp_pic_area = false;
   fu_pext.pt_pic_area1 = {0, 0};
@@ -538,4 +534,22 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   fu_pext.act_prop_value = fu_rec("");
   fu_pext.act_prop_exist = false;
   fu_pext.act_symb_id = comp;
+}
+
+INTEGER16 fu_first_comp(tm_file_index_t f) {
+  INTEGER16 primary = 0;
+  STATUS_T st{};
+  tm_file_inq_primary_object(f, &primary, &st);
+  const INTEGER16 n = tm_header_id_max(f, status);
+  if (st.all != 0 || primary < 1 || primary > n) return 0;
+  // The toolkit's walk takes a symbol without a component family for broken
+  // data; such a symbol shows its body and no component.
+  bool family = false;
+  for (INTEGER16 k = tm_object_at(f, primary, status)->child1, steps = 0;
+       k >= 1 && k <= n && steps < n && !family; k = tm_object_at(f, k, status)->following, ++steps)
+    family = tm_object_at(f, k, status)->object_type == tm_type_component_family;
+  if (!family) return 0;
+  INTEGER16 fam = 0, comp = 0;
+  bm_inq_first_comp_id(f, &fam, &comp, status);
+  return comp;
 }

@@ -29,42 +29,14 @@
 tm_string_record_t init_do_file = {};
 int argc_ofmain = 0;
 char** argv_ofmain = nullptr;
-FILE* fu_fmen = nullptr;
 
 void initialize();
 void finalize();
-void initparam_before();
-void fu_post_init_file_Index_cmd(INTEGER32 file_index);
 void fuln_root(int argc, char** argv);
 int first_time_display_edit = 1;
 int first_time_display_context = 1;
 
-void fu_run_line(const char* text) {
-  tm_string_record_t line = {};
-  const size_t n = strnlen(text, tm_string_max_len);
-  memcpy(line.char_, text, n);
-  line.len = static_cast<INTEGER32>(n);
-  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
-}
-
 namespace {
-
-// ---- Command handlers over the expansion library ----
-
-#define FU_SETTING(NAME)                                            \
-  void NAME##_h(INTEGER16* nkeyword, tm_string_record_t* keyword) { \
-    NAME(*nkeyword, keyword);                                       \
-  }
-FU_SETTING(fu_parameter_cmd)
-FU_SETTING(fu_primitive_cmd)
-FU_SETTING(fu_property_instance_cmd)
-FU_SETTING(fu_property_pin_cmd)
-FU_SETTING(fu_property_net_cmd)
-FU_SETTING(fu_time_step_cmd)
-FU_SETTING(fu_generate_data_cmd)
-FU_SETTING(fu_run_cmd)
-FU_SETTING(fu_check_sheet_cmd)
-#undef FU_SETTING
 
 void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
   if (*nkeyword != 1) {
@@ -90,138 +62,6 @@ void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
 
 namespace {
 
-#define FU_STEP_HANDLER(NAME)                      \
-  void NAME##_h(INTEGER16*, tm_string_record_t*) { \
-    NAME();                                        \
-  }
-FU_STEP_HANDLER(fu_cursor_up_1st)
-FU_STEP_HANDLER(fu_cursor_left_1st)
-FU_STEP_HANDLER(fu_cursor_down_1st)
-FU_STEP_HANDLER(fu_cursor_right_1st)
-FU_STEP_HANDLER(fu_cursor_up_4st)
-FU_STEP_HANDLER(fu_cursor_left_4st)
-FU_STEP_HANDLER(fu_cursor_down_4st)
-FU_STEP_HANDLER(fu_cursor_right_4st)
-FU_STEP_HANDLER(fu_vptranslate_up_5st)
-FU_STEP_HANDLER(fu_vptranslate_left_5st)
-FU_STEP_HANDLER(fu_vptranslate_down_5st)
-FU_STEP_HANDLER(fu_vptranslate_right_5st)
-FU_STEP_HANDLER(fu_vptranslate_up_20st)
-FU_STEP_HANDLER(fu_vptranslate_left_20st)
-FU_STEP_HANDLER(fu_vptranslate_down_20st)
-FU_STEP_HANDLER(fu_vptranslate_right_20st)
-FU_STEP_HANDLER(fu_vptranslate_up_80st)
-FU_STEP_HANDLER(fu_vptranslate_left_80st)
-FU_STEP_HANDLER(fu_vptranslate_down_80st)
-FU_STEP_HANDLER(fu_vptranslate_right_80st)
-#undef FU_STEP_HANDLER
-
-void fu_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
-  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
-}
-
-bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
-  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
-}
-
-// An entry with a plain handler, one with an extra test.
-#define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
-  { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
-#define CMDT(W1, W2, T, H, CANON, NK) \
-  { W1, 0, W2, nullptr, T, H, nullptr, CANON, NK }
-
-// The dispatch table in the order the words are tested.
-const tm_command_t fu_commands[] = {
-    CMD("$CU1", 4, nullptr, nullptr, fu_cursor_up_1st_h, "$CU1", 1),
-    CMD("$CD1", 4, nullptr, nullptr, fu_cursor_down_1st_h, "$CD1", 1),
-    CMD("$CL1", 4, nullptr, nullptr, fu_cursor_left_1st_h, "$CL1", 1),
-    CMD("$CR1", 4, nullptr, nullptr, fu_cursor_right_1st_h, "$CR1", 1),
-    CMD("$CU4", 4, nullptr, nullptr, fu_cursor_up_4st_h, "$CU4", 1),
-    CMD("$CD4", 4, nullptr, nullptr, fu_cursor_down_4st_h, "$CD4", 1),
-    CMD("$CL4", 4, nullptr, nullptr, fu_cursor_left_4st_h, "$CL4", 1),
-    CMD("$CR4", 4, nullptr, nullptr, fu_cursor_right_4st_h, "$CR4", 1),
-    CMD("$VPTU5", 6, nullptr, nullptr, fu_vptranslate_up_5st_h, "$VPTU5", 1),
-    CMD("$VPTD5", 6, nullptr, nullptr, fu_vptranslate_down_5st_h, "$VPTD5", 1),
-    CMD("$VPTL5", 6, nullptr, nullptr, fu_vptranslate_left_5st_h, "$VPTL5", 1),
-    CMD("$VPTR5", 6, nullptr, nullptr, fu_vptranslate_right_5st_h, "$VPTR5", 1),
-    CMD("$VPTU2", 7, nullptr, nullptr, fu_vptranslate_up_20st_h, "$VPTU20", 1),
-    CMD("$VPTD2", 7, nullptr, nullptr, fu_vptranslate_down_20st_h, "$VPTD20", 1),
-    CMD("$VPTL2", 7, nullptr, nullptr, fu_vptranslate_left_20st_h, "$VPTL20", 1),
-    CMD("$VPTR2", 7, nullptr, nullptr, fu_vptranslate_right_20st_h, "$VPTR20", 1),
-    CMD("$VPTU8", 7, nullptr, nullptr, fu_vptranslate_up_80st_h, "$VPTU80", 1),
-    CMD("$VPTD8", 7, nullptr, nullptr, fu_vptranslate_down_80st_h, "$VPTD80", 1),
-    CMD("$VPTL8", 7, nullptr, nullptr, fu_vptranslate_left_80st_h, "$VPTL80", 1),
-    CMD("$VPTR8", 7, nullptr, nullptr, fu_vptranslate_right_80st_h, "$VPTR80", 1),
-    // A
-    CMD("ACT", 0, "SYM", nullptr, fu_activate_symbol_cmd, "ACTivate SYMbol", 2),
-    {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
-    // B, D
-    CMD("BASE", 0, nullptr, nullptr, fu_base_point_cmd, "BASEpoint", 1),
-    CMD("BYE", 3, nullptr, nullptr, fu_bye_cmd, "BYE", 1),
-    CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
-    CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
-    CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
-    CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    CMD("DISP", 0, nullptr, nullptr, fu_display_cmd, "DISplay", 1),
-    // C
-    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    CMD("CHA", 0, "PRO", "SWI", fu_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
-    CMD("CHE", 0, "SHE", nullptr, fu_check_sheet_cmd_h, "CHEck SHEet", 2),
-    // E to H
-    CMD("GEN", 0, "DAT", nullptr, fu_generate_data_cmd_h, "GENerate DATa", 2),
-    CMD("GIV", 0, nullptr, nullptr, fu_give_cmd, "GIVe", 1),
-    CMD("G", 1, nullptr, nullptr, fu_give_cmd, "GIVe", 1),
-    CMDT("GRID", nullptr, second_begins_with_o, fu_grid_state_cmd, "GRID", 1),
-    CMD("GRID", 0, "ST", nullptr, fu_grid_step_cmd, "GRID STEp", 2),
-    CMD("HAR", 0, nullptr, nullptr, fu_hardcopy_cmd, "HARDcopy", 1),
-    CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
-    // I, K, L
-    CMD("LIST", 0, "OBJ", nullptr, fu_list_obj_cmd, "LIST OBJ", 2),
-    // M to O
-    CMD("MARK", 4, "RECT", nullptr, fu_mark_rectangle_cmd, "MARK RECtangle", 2),
-    CMD("MARK", 4, nullptr, nullptr, fu_mark_cmd, "MARK", 1),
-    // P to R
-    CMD("PARAM", 0, nullptr, nullptr, fu_parameter_cmd_h, "PARAMeter", 1),
-    CMD("PLO", 0, nullptr, nullptr, fu_plot_cmd, "PLOt", 1),
-    CMD("POP", 0, nullptr, nullptr, fu_pop_cmd, "POP", 1),
-    CMD("PRIMI", 0, nullptr, nullptr, fu_primitive_cmd_h, "PRIMitive", 1),
-    CMD("PRO", 0, "INS", nullptr, fu_property_instance_cmd_h, "PROperty INStance", 2),
-    CMD("PRO", 0, "NET", nullptr, fu_property_net_cmd_h, "PROperty NET", 2),
-    CMD("PRO", 0, "PIN", nullptr, fu_property_pin_cmd_h, "PROperty PIN", 2),
-    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
-    CMD("RUN", 0, nullptr, nullptr, fu_run_cmd_h, "RUN", 1),
-    CMD("QUIT", 4, nullptr, nullptr, fu_quit_cmd, "QUIT", 1),
-    // S
-    CMD("SEA", 0, nullptr, nullptr, fu_search_cmd, "SEArch", 1),
-    CMD("SEL", 0, "ARE", nullptr, fu_select_area_cmd, "SELect AREa", 2),
-    CMD("SEL", 0, "OBJ", nullptr, fu_select_object_cmd, "SELect OBJect", 2),
-    CMD("SEL", 0, "PIN", nullptr, fu_select_pin_cmd, "SELect PIN", 2),
-    CMD("SEL", 0, "PRO", nullptr, fu_select_prop_cmd, "SELect PROperty", 2),
-    CMD("SEN", 0, nullptr, nullptr, fu_send_cmd, "SENd", 1),
-    CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    CMD("SHO", 0, "LIN", nullptr, fu_show_link_cmd, "SHOw LINk", 2),
-    CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
-    CMDT("SNA", nullptr, second_begins_with_o, fu_snap_cmd, "SNAp", 1),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
-    CMD("STA", 0, "NET", nullptr, fu_status_net_cmd, "STAtus NET", 2),
-    CMD("STA", 0, "OBJ", nullptr, fu_status_object_cmd, "STAtus OBJect", 2),
-    CMD("STA", 0, "PRO", nullptr, fu_status_prop_cmd, "STAtus PROperty", 2),
-    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
-    // T, U
-    CMD("TIM", 0, "STE", nullptr, fu_time_step_cmd_h, "TIMe STEp", 2),
-    CMDT("TRANS", nullptr, second_begins_with_o, fu_transcript_cmd, "TRANScript", 1),
-    CMD("UNS", 0, "AL", nullptr, fu_unselect_all_cmd, "UNSelect ALL", 2),
-    CMD("UNS", 0, "AR", nullptr, fu_unselect_area_cmd, "UNSelect AREa", 2),
-    // V to Z
-    CMD("VIE", 0, "AL", nullptr, fu_view_all_cmd, "VIEw ALL", 2),
-    CMD("VIE", 0, "AR", nullptr, fu_view_area_cmd, "VIEw AREa", 2),
-    CMD("VIE", 0, "DOW", nullptr, fu_view_down_cmd, "VIEw DOWn", 2),
-    CMD("VIE", 0, "SHE", nullptr, fu_view_sheet_cmd, "VIEw SHEet", 2),
-    CMD("VIE", 0, "UP", nullptr, fu_view_up_cmd, "VIEw UP", 2),
-};
-#undef CMDT
-#undef CMD
-
 void cursor_to_base_point() {
   tm_vext.obj_pos = tm_vext.base_point;
 }
@@ -230,7 +70,7 @@ const tm_interp_program_t fu_program = {
     "FU_PROCESS_COMMAND",
     "fu_exec_cmd",
     fu_commands,
-    static_cast<int>(sizeof fu_commands / sizeof fu_commands[0]),
+    fu_ncommands,
     tm_split_single_quotes,
     false,
     fu_pext.ext_arg,
@@ -252,28 +92,7 @@ const tm_interp_program_t fu_program = {
     true,  // an empty co-process line ends the run
 };
 
-bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
-  for (int guard = 0; obj_id >= 1 && obj_id <= id_max && guard <= tm_max_obj_level + 2; ++guard) {
-    tm_object_gene_rec_t* g = tm_object_at(f, obj_id, status);
-    if (tm_gene_deleted(g)) return true;
-    obj_id = g->father;
-  }
-  return false;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The interpreter.
-
-void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
-                        tm_string_record_t* var_father) {
-  tm_interp_process_command(loc_str_cmd, arg_father, var_father);
-}
-
-void fu_exec_cmd(char* loc_str_cmd) {
-  tm_interp_exec_cmd(loc_str_cmd);
-}
 
 // ---------------------------------------------------------------------------
 // Program entry and session.
@@ -363,20 +182,6 @@ void fuln_root(int argc, char** argv) {
     }
   }
   finalize();
-}
-
-void initparam_before() {
-  tm_iext.do_ind = 0;
-  fu_pext.obj_ptr1 = {0, 0};
-  fu_pext.obj_ptr2 = {0, 0};
-  tm_vext.file_id_edit = tm_vext.file_id_context = 0;
-  tm_vext.file_id_act = tm_vext.file_id_views = 0;
-  fu_pext.gen_data = false;
-  fu_pext.macro_level = 0;
-  fu_pext.expand_level = 0;
-  fu_sext.nbof_parameter = fu_sext.nbof_primitive = 0;
-  fu_sext.nbof_property_instance = fu_sext.nbof_property_pin = fu_sext.nbof_property_net = 0;
-  fu_pext.nb_of_ext_arg = 0;
 }
 
 void initialize() {
@@ -508,18 +313,11 @@ void initialize() {
   tm_debug("!!! ( INITIALIZE ) END \n");
 }
 
-void fu_post_init_file_Index_cmd(INTEGER32 file_index) {
-  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
-  const INTEGER16 id_max = tm_header_id_max(f, status);
-  for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
-    tm_object_gene_rec_t* g = tm_object_at(f, id, status);
-    if (g->object_type != tm_type_property_2d) continue;
-    const tm_object_property_rec_t* p = reinterpret_cast<const tm_object_property_rec_t*>(g);
-    if (p->visible) continue;
-    if (deleted_or_owner_deleted(f, id, id_max)) continue;
-    tm_set_object_unvisible(f, id, true, status);
-    if (id == INT16_MAX) break;
-  }
+void fu_init_menu_action() {
+  fu_init_start_values();
+  fu_init_default_bindings();
+  fu_run_init_key();
+  tm_debug(" FU_INIT_MENU_ACTION  : END \n");
 }
 
 void finalize() {

@@ -7,20 +7,61 @@
 #include <string_view>
 
 #include "fu_expand.h"
+#include "fu_sheetprops.h"
 #include "tm_interp.h"
 #include "tm_mod0.h"
 #include "tm_shell.h"
 
-// ---- Interpreter (fuln.cpp) ----
+// ---- Interpreter (fu_commands.cpp; the registration is each flavour's) ----
+// The dispatch table in test order, shared by both flavours.
+extern const tm_command_t fu_commands[];
+extern const int fu_ncommands;
+// What a flavour with its own event loop (Xlib) adds to the table or runs
+// differently: the pop-up menu commands (DEFine MENu, STAtus MENu, $PMENU,
+// $RMENU, $DM1, $XIM) and READln, which waits for the typed line there. None
+// (the Motif flavour): the menu words are unknown commands and READln puts
+// its prompt into the command entry.
+struct fu_loop_commands_t {
+  void (*define_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*status_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*print_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*read_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*display_menu_1)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*execute_item_menu)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  bool (*readln)(INTEGER16* nkeyword, tm_string_record_t* keyword, tm_string_record_t* var_father);
+};
+extern const fu_loop_commands_t* fu_loop_commands;
+// Clears the expansion state, the file slots and the arguments before start-up.
+void initparam_before();
 void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 // Runs a line with the session's top-level tables.
 void fu_run_line(const char* text);
 void fu_exec_cmd(char* loc_str_cmd);
 void fu_expand_cmd(tm_string_record_t* loc_str_cmd);
+// BYE and QUIT: each flavour's own (the Motif one quits at once, the Xlib
+// one sets the end flag).
 void fu_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 [[noreturn]] void fuln_main_quit();
+
+// ---- What each flavour's front-end gives the command handlers ----
+// Page 0 is EDIT (the edit viewport), 1 CONTEXT (the context viewport);
+// the current page is tm_vext.numpage.
+// Designs are drawn only while this holds (a display, and display on).
+bool fu_front_can_draw();
+// The page has been fitted to a design once (pixel conversions work).
+bool fu_front_page_fitted(int page);
+// The whole picture of a file slot, or a rectangle of it, on the current page.
+void fu_front_picture_all(INTEGER32 slot);
+void fu_front_picture_area(INTEGER32 slot, tm_pointreal_t a, tm_pointreal_t b);
+// The cross marker and a property's link line on the current page.
+void fu_front_cross(tm_pointreal_t pt);
+void fu_front_link(tm_file_index_t f, INTEGER16 owner, INTEGER16 prop, INTEGER16 inst);
+// Warps the pointer to tm_vext.obj_pos on the page once it is fitted.
+void fu_front_pointer_to_cursor(int page);
+// The short pause and display sync around a request to the simulator.
+void fu_front_pause_sync();
 
 // ---- Drawing pages (fu_darea.cpp) ----
 void fu_update_darea_edit();
@@ -59,7 +100,13 @@ void fu_vptranslate_down_80st();
 void fu_vptranslate_right_80st();
 
 // ---- Session, marks and grid commands (fu_session.cpp) ----
+// The start-up of each flavour's menus: its own fu_init_menu_action runs the
+// start values, the default bindings, what the flavour adds, and the
+// install root's key file.
 void fu_init_menu_action();
+void fu_init_start_values();
+void fu_init_default_bindings();
+void fu_run_init_key();
 void fu_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -121,8 +168,6 @@ INTEGER16 fu_find_net_rel(tm_string_record_t net_name, fu_net_record_t** net);
 bool fu_find_pin_rel(tm_string_record_t inst_name, tm_string_record_t pin_name,
                      fu_pin_record_t** pin);
 
-// Gives every property whose visible switch is off the unvisible bit.
-void fu_post_init_file_Index_cmd(INTEGER32 file_index);
 extern const int fu_nexpand_rules;
 
 // ---- Helpers of the command handlers ----

@@ -227,10 +227,10 @@ const tm_interp_program_t dk_program = {
     "dkp_",
     "/lusp/help/list_commands",
     "/lusp/help/dk_1_",
-    nullptr,
+    tm_motif_set_busy,
     tm_motif_ctrl_a_waiting,
     sync_display,
-    nullptr,
+    dk_copy_page_in_view,
     dk_exec_at_base_point,
     false,
     false,
@@ -487,6 +487,7 @@ void initialize() {
   dk_set_result_layout();
   dk_result_page_hook = dk_update_darea_edit;
   dk_context_page_hook = dk_update_darea_context;
+  dk_context_picture_all_hook = dk_display_picture_all;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);
@@ -558,6 +559,22 @@ void finalize() {
   tm_debug("# FINALIZE\n");
   fu_release_design();
   STATUS_T st = {};
+  // The sheets viewed on the CONTEXT page are closed; nothing is saved.
+  if (dk_ext.view_sheet_done) {
+    for (INTEGER16 level = 1; level <= dk_ext.file_level_max && level <= dk_max_file_level;
+         ++level) {
+      const tm_file_index_t slot = dk_level_file(level);
+      if (slot < 1 || slot > tm_max_file_slots) continue;
+      st.all = tm_operation_ok;
+      tm_file_close(slot, false, &st);
+    }
+  }
+  if (dk_ext.view_sheetaux_done && tm_vext.file_id_views >= 1 &&
+      tm_vext.file_id_views <= tm_max_file_slots) {
+    st.all = tm_operation_ok;
+    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_views), false, &st);
+  }
+  st.all = tm_operation_ok;
   tm_terminate(&st);
   if (tm_vext.debugfile != nullptr) {
     fflush(tm_vext.debugfile);

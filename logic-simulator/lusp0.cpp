@@ -100,6 +100,22 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
             0, 0);
 }
 
+void dk_copy_page_in_view() {
+  const int page = tm_vext.numpage;
+  if ((page != 0 && page != 1) || tm_vext.dpy == nullptr || !tm_vext.init_done) return;
+  Widget w = tm_vext.drawarea[page];
+  if (w == nullptr || !XtIsRealized(w)) return;
+  // The pixmap of the sheet now on the CONTEXT page (a command may have
+  // changed it), or the result page's.
+  tm_vext.curdrawarea = w;
+  tm_vext.curdrareapixmap = page == 1 ? dk_context_pixmap() : &tm_vext.drareapixmap[0];
+  if (*tm_vext.curdrareapixmap == 0) return;
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width, height,
+            0, 0);
+}
+
 // New pixmaps of the new size; the following expose draws.
 void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {
   const int page = tm_darea_event_page();
@@ -271,5 +287,7 @@ void cmd_activate_cb(Widget, XtPointer, XtPointer) {
     dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
     XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
   }
+  XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
   XSync(tm_vext.dpy, False);
+  xdelayms(50);
 }

@@ -11,6 +11,7 @@
 #endif
 
 #include "fu_expand_util.h"
+#include "fu_sheetprops.h"
 #include "lusp_cmd.h"
 #include "lusp_context.h"
 #include "tm_geometry.h"
@@ -235,68 +236,6 @@ bool load_sheet(const tm_string_record_t& dir, tm_file_index_t* slot) {
   return found;
 }
 
-void hide_family(tm_file_index_t f, INTEGER16 holder, INTEGER16 id_max) {
-  if (holder < 1 || holder > id_max) return;
-  for (INTEGER16 c = tm_object_at(f, holder, status)->child1; c >= 1 && c <= id_max;
-       c = tm_object_at(f, c, status)->following) {
-    tm_object_gene_rec_t* g = tm_object_at(f, c, status);
-    if (tm_gene_deleted(g) || g->object_type != tm_type_property_2d) continue;
-    if (!reinterpret_cast<tm_object_property_rec_t*>(g)->visible)
-      tm_set_object_unvisible(f, c, true, status);
-  }
-}
-
-// Properties whose visible switch is off get the invisible mark, so that
-// the drawing leaves them out.
-void property_sweep(tm_file_index_t f) {
-  const INTEGER16 id_max = tm_header_id_max(f, status);
-  auto live = [&](INTEGER16 id) {
-    return id >= 1 && id <= id_max && !tm_object_deleted(f, id, status);
-  };
-  INTEGER16 fam = 0, id = 0;
-  for (kv_inq_first_symbol_id(f, &fam, &id, status); id >= 1 && id <= id_max;
-       kv_inq_next_symbol_id(f, &id, status)) {
-    if (!live(id)) continue;
-    INTEGER16 body = 0, pinfam = 0, init = 0, graphics = 0, propfam = 0;
-    kv_inq_symbol_child_id(f, id, &body, &pinfam, &init, status);
-    if (live(body)) {
-      kv_inq_graphics_property_id(f, body, &graphics, &propfam, status);
-      if (live(propfam)) hide_family(f, propfam, id_max);
-    }
-    if (live(pinfam)) {
-      for (INTEGER16 p = tm_object_at(f, pinfam, status)->child1; p >= 1 && p <= id_max;
-           p = tm_object_at(f, p, status)->following)
-        if (live(p)) hide_family(f, p, id_max);
-    }
-  }
-  for (kv_inq_first_inst_id(f, &fam, &id, status); id >= 1 && id <= id_max;
-       kv_inq_next_inst_id(f, &id, status)) {
-    if (!live(id)) continue;
-    INTEGER16 bpf = 0, pinfam = 0;
-    kv_inq_inst_child_id(f, id, &bpf, &pinfam, status);
-    if (live(bpf)) hide_family(f, bpf, id_max);
-    if (live(pinfam)) {
-      for (INTEGER16 p = tm_object_at(f, pinfam, status)->child1; p >= 1 && p <= id_max;
-           p = tm_object_at(f, p, status)->following)
-        if (live(p)) hide_family(f, p, id_max);
-    }
-  }
-  for (kv_inq_first_net_id(f, &fam, &id, status); id >= 1 && id <= id_max;
-       kv_inq_next_net_id(f, &id, status)) {
-    INTEGER16 graphics = 0, propfam = 0;
-    if (!live(id)) continue;
-    kv_inq_graphics_property_id(f, id, &graphics, &propfam, status);
-    if (live(propfam)) hide_family(f, propfam, id_max);
-  }
-  for (kv_inq_first_frame_id(f, &fam, &id, status); id >= 1 && id <= id_max;
-       kv_inq_next_frame_id(f, &id, status)) {
-    INTEGER16 graphics = 0, propfam = 0;
-    if (!live(id)) continue;
-    kv_inq_graphics_property_id(f, id, &graphics, &propfam, status);
-    if (live(propfam)) hide_family(f, propfam, id_max);
-  }
-}
-
 // The shared refusals of VIEw DOWn, UP, INStance, NET and PIN; the slot of
 // the current level, or 0 after a refusal.
 tm_file_index_t level_slot(const std::string& echo, const char* not_context) {
@@ -483,7 +422,7 @@ void dk_view_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   const INTEGER32 page = tm_vext.numpage;
   tm_vext.numpage = 1;
-  property_sweep(slot);
+  fu_post_init_file_Index_cmd(slot);
   (n == 2 ? dk_ext.view_sheet_done : dk_ext.view_sheetaux_done) = true;
   tm_vext.file_id_context = slot;
   dk_display_picture_all(slot);
@@ -535,7 +474,7 @@ void dk_view_down_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_ext.file_level_cur = level;
   if (dk_ext.file_level_max < level) dk_ext.file_level_max = level;
   tm_vext.file_id_context = slot;
-  property_sweep(slot);
+  fu_post_init_file_Index_cmd(slot);
   dk_display_picture_all(slot);
   dk_ext.cur_sim_path = rec(path);
   show(" VIEw DOWn  " + found.name + " ");
@@ -557,7 +496,7 @@ void dk_view_up_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return refuse2(echo, "# !! Error : No VIEw UP valid design Sheet available ");
   dk_ext.file_level_cur = static_cast<INTEGER16>(level - 1);
   tm_vext.file_id_context = parent;
-  property_sweep(static_cast<tm_file_index_t>(parent));
+  fu_post_init_file_Index_cmd(parent);
   dk_display_picture_all(static_cast<uint8_t>(parent));
   std::string path = word(dk_ext.cur_sim_path);
   const size_t cut = path.size() >= 2 ? path.rfind('/', path.size() - 2) : std::string::npos;

@@ -27,6 +27,9 @@ void dk_update_basept_edit_cmd();
 void dk_expose_context(Widget area);
 // The backing pixmap of the CONTEXT page (the auxiliary sheet has its own).
 Pixmap* dk_context_pixmap();
+// After each command: the page in view (EDIT or CONTEXT) shows its whole
+// backing pixmap.
+void dk_copy_page_in_view();
 #endif
 
 // ---- Area selection on a sheet (kind '1' all ... '7' first) ----

@@ -14,7 +14,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
-#include "kolv5.h"
+#include "kolv_motif.h"
 
 char top_window_title[512] = "Sheet Editor KOLV  ";
 char tm_button02_label[] = "SAVE";
@@ -50,28 +50,7 @@ void run_init_key() {
   kv_process_command(&line, args, vars);
 }
 
-// Whether obj_id or one of its fathers carries the deleted mark.
-bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
-  for (int guard = 0; obj_id >= 1 && obj_id <= id_max && guard <= tm_max_obj_level + 2; ++guard) {
-    tm_object_gene_rec_t* g = tm_object_at(f, obj_id, status);
-    if (tm_gene_deleted(g)) return true;
-    obj_id = g->father;
-  }
-  return false;
-}
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  tm_vext.debugfile = nullptr;
-  tm_vext.cursessfile = nullptr;
-  tm_interp_print_args(argc, argv, true);
-  tm_vext.argc_main = argc;
-  tm_vext.argv_main = argv;
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
-  kolv_root(argc, argv);
-  exit(0);
-}
 
 void kolv_root(int argc, char** argv) {
   tm_vext.num_errors = 0;
@@ -176,6 +155,7 @@ void initialize() {
   kv_interp_register();
 
   initparam_before();
+  kv_init_library_menus();
 
   tm_point16_t size = {0, 0};
   INTEGER32 nplanes = 0;
@@ -265,20 +245,6 @@ void initialize() {
   tm_init_vertex_segment_list(slot, status);
 }
 
-void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
-  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
-  const INTEGER16 id_max = tm_header_id_max(f, status);
-  for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
-    tm_object_gene_rec_t* g = tm_object_at(f, id, status);
-    if (g->object_type != tm_type_property_2d) continue;
-    const tm_object_property_rec_t* p = reinterpret_cast<const tm_object_property_rec_t*>(g);
-    if (p->visible) continue;
-    if (deleted_or_owner_deleted(f, id, id_max)) continue;
-    tm_set_object_unvisible(f, id, true, status);
-    if (id == INT16_MAX) break;
-  }
-}
-
 void finalize() {
   STATUS_T st = {};
   if (tm_vext.file_id_edit >= 1) {
@@ -322,6 +288,11 @@ void kolv_main_quit() {
     xdelayms(50);
   }
   motif_main_quit();
+}
+
+void kv_end_session() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+  kolv_main_quit();
 }
 
 void kv_set_quick_message() {

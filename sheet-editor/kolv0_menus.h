@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kolv5.h"
+#include "kolv_motif.h"
 
 #define KV_CB(name) void name(Widget w, XtPointer client, XtPointer call)
 

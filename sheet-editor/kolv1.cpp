@@ -70,8 +70,7 @@ void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_iext.end_flag = true;
   kv_pext.save_to_do = true;
   tm_interp_show(force ? " BYE Force " : " BYE ");
-  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-  kolv_main_quit();
+  kv_end_session();
 }
 
 void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
@@ -82,8 +81,7 @@ void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   kv_pext.save_to_do = false;
   tm_debug(" KV_QUIT_CMD  : QUIT OK \n");
   tm_interp_show(force ? " QUIT  Force " : " QUIT  ");
-  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-  kolv_main_quit();
+  kv_end_session();
 }
 
 void kv_send_request(char* data) {

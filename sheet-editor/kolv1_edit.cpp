@@ -136,7 +136,7 @@ void run(const EditKind& k, INTEGER16 n, tm_string_record_t* kw) {
   }
   tm_interp_show(k.head);
   kv_update_current_page();
-  tm_motif_sync();
+  kv_sync_display();
 }
 
 }  // namespace

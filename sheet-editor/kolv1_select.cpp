@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kolv4_select.h"
-#include "tm_picture.h"
 
 // ---- Shared helpers ----
 
@@ -19,21 +18,6 @@ int kv_page_of_word(const tm_string_record_t& w) {
 
 INTEGER32 kv_page_file(int page) {
   return page == 1 ? tm_vext.file_id_context : tm_vext.file_id_edit;
-}
-
-void kv_set_page(int page) {
-  tm_vext.numpage = page;
-  if (tm_vext.drawarea[0] == nullptr) return;
-  tm_vext.curdrawarea = tm_vext.drawarea[page];
-  if (page == 0) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
-  } else {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
-  }
 }
 
 void kv_show(const std::string& text) {
@@ -106,10 +90,7 @@ bool read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, INTE
 }
 
 tm_point16_t pixel_of(tm_pointreal_t p) {
-  tm_point16_t q{0, 0};
-  if (tm_vext.dpy != nullptr && tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
-    tm_darea_pt_real_to_pixel(&p, &q, status);
-  return q;
+  return kv_page_pixel_of(p);
 }
 
 void move_pointer(tm_point16_t p) {

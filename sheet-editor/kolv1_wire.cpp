@@ -7,7 +7,6 @@
 
 #include "kolv5.h"
 #include "kolv5_net.h"
-#include "tm_picture.h"
 
 namespace {
 

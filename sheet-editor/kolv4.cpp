@@ -8,7 +8,7 @@
 #include "kolv1_copy.h"
 #include "kolv1_edit.h"
 #include "kolv1_select.h"
-#include "kolv5.h"
+#include "kolv_motif.h"
 #include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv5_props.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "kolv4_select.h"
-#include "kolv5.h"
+#include "kolv_motif.h"
 #include "kolv5_net.h"
 #include "tm_page_target.h"
 #include "tm_picture.h"

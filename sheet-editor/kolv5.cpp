@@ -1,55 +1,26 @@
-// The sheet editor's state record, its two start-up steps and the skeleton
-// of a new sheet.
+// The sheet editor's state record, the start-up state both flavours share
+// and the skeleton of a new sheet.
 #include <cstring>
 
 #include "kolv5.h"
 
 kv_defref_var_rec_t kv_pext = {};
 
-OpenMotif_RefMenuItem* kv_menu_items[kv_library_menus + 1] = {};
-INTEGER32 kv_nmenu_items[kv_library_menus] = {};
-char* kv_Menu_tooltip[kv_library_menus] = {};
-char kv_menu_items_locpath[17][512] = {
-    "gen_lib", "bipsymbspi_lib", "mossymbspi_lib", "symbspi_lib", "travsymbspi_lib", "",
-    "",        "symblogic_lib",  "symbi2l_lib"};
-char kv_menu_items_path[17][512] = {"/users/velumora/gen_lib",
-                                    "/users/velumora/bipsymbspi_lib",
-                                    "/users/velumora/mossymbspi_lib",
-                                    "/users/velumora/symbspi_lib",
-                                    "/users/velumora/travsymbspi_lib",
-                                    "",
-                                    "",
-                                    "/users/velumora/symblogic_lib",
-                                    "/users/velumora/symbi2l_lib"};
-FILE* kv_fmen = nullptr;
-
 namespace {
-
-// The program's built-in library menus 21 to 33, in order.
-#define KV_LIB_MENU(NN) {&tm_menu_items##NN, &tm_nmenu_items##NN, &tm_Menu##NN##_tooltip},
-struct LibHook {
-  OpenMotif_RefMenuItem** items;
-  INTEGER32* count;
-  const char** tooltip;
-};
-const LibHook lib_hooks[13] = {KV_LIB_MENU(21) KV_LIB_MENU(22) KV_LIB_MENU(23) KV_LIB_MENU(24)
-                                   KV_LIB_MENU(25) KV_LIB_MENU(26) KV_LIB_MENU(27) KV_LIB_MENU(28)
-                                       KV_LIB_MENU(29) KV_LIB_MENU(30) KV_LIB_MENU(31)
-                                           KV_LIB_MENU(32) KV_LIB_MENU(33)};
-#undef KV_LIB_MENU
-
-void bind(const char* name, const char* text) {
-  tm_string_record_t n;
-  tm_string_record_t t;
-  tm_copy_const(name, &n);
-  tm_copy_const(text, &t);
-  bool ok = false;
-  tm_set_key_action(&n, &t, &ok);
-}
 
 void empty_text(tm_string_record_t* r) {
   r->len = 0;
   r->char_[0] = '\0';
+}
+
+// Whether obj_id or one of its fathers carries the deleted mark.
+bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
+  for (int guard = 0; obj_id >= 1 && obj_id <= id_max && guard <= tm_max_obj_level + 2; ++guard) {
+    tm_object_gene_rec_t* g = tm_object_at(f, obj_id, status);
+    if (tm_gene_deleted(g)) return true;
+    obj_id = g->father;
+  }
+  return false;
 }
 
 }  // namespace
@@ -64,38 +35,9 @@ void initparam_before() {
   tm_vext.file_id_act = 0;
   tm_vext.file_id_views = 0;
   kv_pext.nb_of_ext_arg = 0;
-
-  for (int k = 0; k < 13; ++k) {
-    kv_menu_items[k] = *lib_hooks[k].items;
-    kv_nmenu_items[k] = *lib_hooks[k].count;
-  }
-  kv_menu_items[13] = nullptr;
-  kv_nmenu_items[13] = 0;
-  for (int k = 0; k < kv_library_menus; ++k) {
-    kv_Menu_tooltip[k] = static_cast<char*>(tm_alloc_forever(520));
-    if (k < 13 && *lib_hooks[k].tooltip != nullptr)
-      snprintf(kv_Menu_tooltip[k], 520, "%s", *lib_hooks[k].tooltip);
-  }
-
-  tm_string_record_t path;
-  tm_copy_const("$VELUMORA/mkolv/init_menu", &path);
-  tm_debug("!!! init_menu  file  \"%.*s\"\n", path.len, path.char_);
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &kv_fmen, &ok);
-  if (ok && kv_fmen != nullptr) {
-    fclose(kv_fmen);
-    kv_fmen = nullptr;
-    kv_read_menu(&path);
-  }
-
-  for (int k = 0; k < 13; ++k) {
-    *lib_hooks[k].items = kv_menu_items[k];
-    *lib_hooks[k].count = kv_nmenu_items[k];
-    *lib_hooks[k].tooltip = kv_Menu_tooltip[k];
-  }
 }
 
-void kv_init_menu_action() {
+void kv_init_editor_state() {
   kv_pext.pick_aperture = {10, 10};
   kv_pext.mark_rect_done = false;
   tm_iext.snap_state = false;
@@ -124,64 +66,6 @@ void kv_init_menu_action() {
   tm_iext.viewport_back_color = 0;
   kv_pext.cur_net_width = 1;
   kv_pext.cur_prop_height = 2000;
-
-  // Function keys: press, then release, by modifier.
-  struct FKey {
-    const char* press[4];
-    const char* release[4];
-  };
-  static const FKey fkeys[12] = {
-      {{"EDIT PROPERTY ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
-       {"", "SELECT AREA ALL  ", "SELECT AREA INST ", "SELECT AREA VERTEX "}},
-      {{"UNSELECT ALL  ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
-       {"", "UNSELECT AREA ALL  ", "UNSELECT AREA INST ", "UNSELECT AREA VERTEX "}},
-      {{"MARK RECT ", "CHANGE PROPERTY POSITION ", "CHANGE PROPERTY SWITCH VISIBLE ",
-        "CHANGE PROPERTY SWITCH NOVISIBLE "},
-       {"SELECT AREA PROPERTY ", "", "", ""}},
-      {{"DISCON SEGMENT ", "COMMAND \"CHANGE PROPERTY VALUE \" ", "ADD PROPERTY ", "SNAP ON "},
-       {"", "", "", ""}},
-      {{"NET START ", "CHA NET WIDTH 1 ", "DELETE ", "POP "}, {"", "", "", ""}},
-      {{"NET CONTINUE ", "CHA NET WIDTH 5 ", "BASEPOINT ", "COPY Context "}, {"", "", "", ""}},
-      {{"INSTANTIATE SYMBOL  ", "STATUS PROPERTY ", "CHECK SHEET ", "SMASH ON "}, {"", "", "", ""}},
-      {{"MOVE ", "OWNER PIN ", "OWNER BODY ", "UNDO "}, {"", "", "", ""}},
-      {{"FLIP Vert ", "MARK RECT ", "DISPLAY OFF ", "QUIT "}, {"", "ADD FRAME ", "", ""}},
-      {{"ROTate 90 ", "REPLACE SYMBOL ", "DISCON NET ", "REDO "}, {"", "", "", ""}},
-      {{"COPY ", "UPDATE SYMBOL ", "TRANSCRIPT ON ", "SMASH OFF "}, {"", "", "", ""}},
-      {{"MARK RECT ", "VIEW ALL ", "DISPLAY ON ", "BYE "}, {"VIEW AREA  ", "", "", ""}},
-  };
-  static constexpr const char* press_suffix[4] = {"", "s", "c", "a"};
-  static constexpr const char* release_suffix[4] = {"u", "us", "uc", "ua"};
-  for (int f = 0; f < 12; ++f) {
-    for (int m = 0; m < 4; ++m) {
-      char name[16];
-      snprintf(name, sizeof name, "f%d%s", f + 1, press_suffix[m]);
-      bind(name, fkeys[f].press[m]);
-      snprintf(name, sizeof name, "f%d%s", f + 1, release_suffix[m]);
-      bind(name, fkeys[f].release[m]);
-    }
-  }
-
-  // Arrows: the cursor and pan steps.
-  tm_interp_bind_arrow_steps(bind);
-
-  bind("b1", "MARK RECTANGLE ");
-  bind("b1u", "VIEW AREA ");
-  bind("b2", "STATus NET EDit ");
-  bind("b2u", "");
-  bind("b3", "MARK RECTANGLE ");
-  bind("b3u", "SELECT AREA ALL ; GHOst ON ");
-
-  static constexpr const char* ctrl[13] = {
-      "QUIT ", "", "", "QUIT ", "REDO ", "STATus NET EDit ", "", "UNDO ", "", "", "", "BYE ", ""};
-  for (int k = 0; k < 13; ++k) {
-    char name[16];
-    snprintf(name, sizeof name, "cntl_%c", 'n' + k);
-    bind(name, ctrl[k]);
-  }
-
-  // The key-binding command file of the install root runs once the sheet is
-  // open and its undo log started (kolv_root), so that its commands find both.
-  tm_debug(" KV_INIT_MENU_ACTION  : END \n");
 }
 
 void kv_setup_new_apfile(STATUS_T* st) {
@@ -237,4 +121,20 @@ void kv_setup_new_apfile(STATUS_T* st) {
   tm_check(st);
   header->U1.dot_width = 1250;
   st->all = tm_operation_ok;
+}
+
+// Hides every property whose visible flag is false (its invisible status
+// bit), skipping those under a deleted object.
+void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
+  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
+  const INTEGER16 id_max = tm_header_id_max(f, status);
+  for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
+    tm_object_gene_rec_t* g = tm_object_at(f, id, status);
+    if (g->object_type != tm_type_property_2d) continue;
+    const tm_object_property_rec_t* p = reinterpret_cast<const tm_object_property_rec_t*>(g);
+    if (p->visible) continue;
+    if (deleted_or_owner_deleted(f, id, id_max)) continue;
+    tm_set_object_unvisible(f, id, true, status);
+    if (id == INT16_MAX) break;
+  }
 }

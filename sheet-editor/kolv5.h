@@ -2,55 +2,10 @@
 // dispatcher and the routines its parts share.
 #pragma once
 
+#include "kolv_state.h"
 #include "tm_interp.h"
 #include "tm_mod0.h"
-#include "tm_motif.h"
 #include "tm_shell.h"
-
-typedef tm_array_param_t kv_array_param_t;
-typedef tm_array_keyword_t kv_array_keyword_t;
-
-// The sheet editor's state, beside the toolkit's tm_vext and the shared
-// interpreter state tm_iext.
-struct kv_defref_var_rec_t {
-  char prev_darea_id;
-  tm_pointreal_t pick_aperture;
-  bool save_to_do;     // the sheet is written as a new version at the end
-  bool ghost_to_do;    // GHOst ON
-  bool disp_pic_area;  // a picture area of the activated symbol is set
-  tm_pointreal_t pt_pic_area1;
-  tm_pointreal_t pt_pic_area2;
-  tm_point16_t last_pixel_pos;
-  tm_pointreal_t obj_ptr1;  // first marked corner
-  tm_pointreal_t obj_ptr2;
-  INTEGER16 nb_of_ext_arg;  // arguments after the start-up command file
-  kv_array_param_t ext_arg;
-  bool mark_rect_done;
-  INTEGER16 owner_prop;  // 1 Body, 2 Pin, 3 Frame, 4 Net
-  tm_pointreal_t object_cur_origin;
-  bool smash_done;
-  char cur_net_width;
-  INTEGER32 cur_prop_height;
-  bool view_sheet_done;
-  bool search_done;
-  tm_string_record_t search_path;
-  tm_string_record_t act_file_path;
-  tm_name_record_t act_prop_name;
-  tm_value_record_t act_prop_value;
-  bool act_prop_exist;
-  INTEGER16 act_prop_type;
-  INTEGER16 act_symb_id;
-  bool act_symb_done;
-  INTEGER16 nb_of_pt;
-  tm_pointreal_t ptar1;
-  tm_pointreal_t ptar2;
-  bool net_start_done;
-  bool net_continue_done;
-  INTEGER16 cur_cont_net_id;
-  kv_array_param_t top_var;
-};
-
-extern kv_defref_var_rec_t kv_pext;
 
 // ---- The interpreter (kolv4) ----
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
@@ -64,6 +19,8 @@ void kv_run_line(const char* text);
 
 // ---- Start-up state (kolv5) ----
 void initparam_before();
+// The editor's initial settings (the first step of kv_init_menu_action).
+void kv_init_editor_state();
 void kv_init_menu_action();
 void kv_setup_new_apfile(STATUS_T* status);
 
@@ -103,6 +60,16 @@ void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// How SAVe hands a new version on, the one place where the flavours differ:
+// the Motif flavour always runs the netlister and sends the reload requests
+// only to a simulator that runs; the Xlib flavour runs the netlister only
+// when the sheet directory already holds its netlist (spice3file) and then
+// always sends the requests (a simulator that is not listening is reported).
+struct kv_save_policy_t {
+  bool netlist_only_when_present;
+  bool requests_only_to_running_simulator;
+};
+extern kv_save_policy_t kv_save_policy;
 // Deletes every live sheet symbol that no live instance uses (SAVe, BYE);
 // `trace` heads the debug line of a broken instance chain.
 void kv_sweep_unused_symbols(const char* trace);
@@ -113,33 +80,34 @@ void kv_list_obj_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_request(char* data);
 extern INTEGER32 KolvSpice_fifo_fd;
 
-// ---- Front-end (kolv, kolv0) ----
-[[noreturn]] void kolv_main_quit();
-void kolv_root(int argc, char** argv);
-void initialize();
+// ---- What each user-interface flavour provides to the shared parts ----
+// The Motif flavour draws on its EDIT and CONTEXT pages (page 0 and 1 of
+// tm_vext.numpage), the Xlib flavour into its edit and context viewports,
+// which it presents to the shared parts as the same two pages.
+// Makes page 0 (EDIT) or 1 (CONTEXT) the one commands draw on.
+void kv_set_page(int page);
+// A design point of the current page in window pixels ((0, 0) when the page
+// has no picture yet).
+tm_point16_t kv_page_pixel_of(tm_pointreal_t p);
+// Makes what the commands drew visible.
+void kv_sync_display();
+// BYE and QUIT, once their checks are done and the end flag is set: the
+// Motif flavour ends the process, the Xlib flavour returns to its loop.
+void kv_end_session();
+// 100 ms, then a sync with the display.
+void tm_wait_sync();
 void kv_post_init_file_Index_cmd(INTEGER32 file_index);
-void kv_set_quick_message();
-[[noreturn]] void syserr(const char* text);
-void kv_read_menu(const tm_string_record_t* path);
-// The named procedures of the menus and the simulator setting (kolv0_menus).
-void kv_menu_register_procedures();
-extern char kv_error_message[4096];
-extern tm_string_record_t init_do_file;
-
-// Library menus 21 to 34 (entry k for menu 21 + k).
-constexpr int kv_library_menus = 14;
-extern OpenMotif_RefMenuItem* kv_menu_items[kv_library_menus + 1];
-extern INTEGER32 kv_nmenu_items[kv_library_menus];
-extern char* kv_Menu_tooltip[kv_library_menus];
-extern char kv_menu_items_locpath[17][512];
-extern char kv_menu_items_path[17][512];
-extern FILE* kv_fmen;
-
-// Callbacks of the library menu items.
-void InstSymb_cb(Widget w, XtPointer client, XtPointer call);
-void Instantiate_Value_cb(Widget w, XtPointer client, XtPointer call);
-void Setting_Value_cb(Widget w, XtPointer client, XtPointer call);
-void Exec_TclTk_Script_cb(Widget w, XtPointer client, XtPointer call);
+// The drawers the shared commands call on the current page.
+void tm_display_picture_all(uint8_t fileid);
+void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t ptx2);
+void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* status);
+void tm_display_link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 obj_id2,
+                     INTEGER16 inst_id, STATUS_T* status);
+void tm_display_cross(const tm_pointreal_t* pt, STATUS_T* status);
+void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);
+void kv_display_ghost_all();
+extern tm_pointreal_t kv_pt_ptgh_prev;
+extern tm_point16_t kv_pix_ptgh_prev;
 
 // Wiring, base point, undo and redo (kolv1_wire).
 void kv_net_start_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

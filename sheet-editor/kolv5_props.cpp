@@ -11,7 +11,7 @@
 #include "kolv4_symbols.h"
 #include "kolv5_net.h"
 #include "kolv5_props.h"
-#include "tm_picture.h"
+#include "tm_draw_common.h"
 
 const char* const kv_prop_name_too_long =
     "# !! Error : property name too long ( 63 characters at most ) ? ";
@@ -294,10 +294,18 @@ bool point_in_page(tm_pointreal_t p) {
   return ok;
 }
 
+// An offset on the sheet turned back into the instance's symbol (unchanged
+// when inst names no instance).
 tm_pointreal_t turned_back(tm_file_index_t f, INTEGER16 inst, tm_pointreal_t offset) {
-  tm_pointreal_t o{0, 0};
-  tm_find_init_segm_inst(f, inst, offset, &o, status);
-  return o;
+  if (inst <= 0) return offset;
+  const tm_object_gene_rec_t* g = tm_object_at(f, inst, status);
+  if (g->object_type != tm_type_instance) return offset;
+  const tm_object_instance_rec_t* ir = reinterpret_cast<const tm_object_instance_rec_t*>(g);
+  if (ir->rotate < 0 || ir->rotate > 3) {
+    tm_debug(" tm_find_init_segm_inst  ( instanced ) : inst.rotate invalid ?\n");
+    tm_set_status(tm_code_coordonate_conversion_overflow, status);
+  }
+  return tm_turn_sheet_to_symbol(ir->rotate, ir->fliph, offset);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "kolv5.h"
 #include "kolv5_net.h"
 #include "tm_geometry.h"
-#include "tm_picture.h"
 
 namespace {
 

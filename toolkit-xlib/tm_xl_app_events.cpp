@@ -106,6 +106,10 @@ void menu_line(char edit) {
     default:
       menu_fatal("tm_locator_in_menu : menu level not ok = %d\n");
   }
+  const INTEGER32 line[4] = {tm_vext.menuline_lev1, tm_vext.menuline_lev2, tm_vext.menuline_lev3,
+                             tm_vext.menuline_lev4};
+  tm_debug(" %s : menu level %d line %d \n", trace(), tm_vext.menu_level,
+           line[tm_vext.menu_level - 1]);
 }
 
 void display_menu_1() {
@@ -149,7 +153,9 @@ void menu_out(char edit) {
 }
 
 bool opens_submenu(bool cmd_on, const tm_string_record_t& label) {
-  return !cmd_on && label.len > 0;
+  const bool opens = !cmd_on && label.len > 0;
+  if (opens) tm_debug(" %s : menu %d drawn \n", trace(), tm_vext.menu_level + 1);
+  return opens;
 }
 
 void menu_box(char edit) {
@@ -335,6 +341,16 @@ void tm_xl_app_expose() {
   if (tm_vext.viewport_cmd != 0) tm_draw_new_viewport_border(tm_vext.viewport_cmd, 3, 6, status);
 }
 
+void tm_xl_app_wait_first_expose() {
+  if (tm_vext.dpy == nullptr) return;
+  XSync(tm_vext.dpy, False);
+  XEvent ev;
+  do {
+    XWindowEvent(tm_vext.dpy, tm_vext.win, ExposureMask, &ev);
+  } while (ev.xexpose.count != 0);
+  tm_xl_app_expose();
+}
+
 void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
                               tm_string_record_t* var_father) {
   int outside = 0;
@@ -406,6 +422,8 @@ void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
       ++outside;
       if (outside > 20 && tm_vext.viewport_edit != 0) tm_vext.pixel_pos = edit_centre();
     }
+    // The debug log follows the events as they are taken.
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
     if (tm_iext.end_flag) return;
     if (kind == tm_ev_key_press && (keysym == XK_Return || keysym == XK_Linefeed) && !*top_process)
       return;

@@ -328,7 +328,7 @@ void kv_display_ghost_picture_all(INTEGER32 color, tm_pointreal_t dpt) {
   if (!tm_vext.display_on) return;
   const char v = tm_vext.viewport_edit;
   const tm_file_index_t f = tm_xo::file_shown(v);
-  if (f == 0 || f != kv_pext.file_id_edit) {
+  if (f == 0 || f != tm_vext.file_id_edit) {
     tm_debug(" KV_DISPLAY_GHOST_PICTURE_ALL : file index invalid \n");
     tm_set_status(tm_code_file_data_invalid, status);
   }

@@ -9,21 +9,13 @@
 // ghost state.
 #pragma once
 
+#include "kolv_state.h"
 #include "tm_xl_picture.h"
 
-// The sheet editor's state record in the Xlib flavour: the file slots shown
-// by the viewports, the viewport the pointer was in at the previous motion
-// event and the ghost switch.
-struct kv_defref_var_rec_t {
-  tm_file_index_t file_id_cur;      // the file that area selection works on
-  tm_file_index_t file_id_edit;     // the edited sheet
-  tm_file_index_t file_id_context;  // the file the context viewport shows
-  tm_file_index_t file_id_act;      // the activated symbol, 0 none
-  tm_file_index_t file_id_views;    // the sheet opened for viewing, 0 none
-  char prev_viewport_id;            // viewport of the previous motion event
-  bool ghost_to_do;                 // ghost drawing on
-};
-extern kv_defref_var_rec_t kv_pext;
+// The sheet editor's state record kv_pext (its members used here:
+// prev_viewport_id and ghost_to_do); the file slots the viewports show are
+// the toolkit's (tm_vext.file_id_edit, file_id_context, file_id_act,
+// file_id_views).
 
 // ---- Views ----
 void kv_update_viewport_edit();

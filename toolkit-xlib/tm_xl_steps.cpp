@@ -1,7 +1,7 @@
 // The arrow keys' $ commands: in the edit and context viewports the cursor
-// steps on the snap grid and the view pans; in the command line earlier lines
-// are recalled and the pointer moves along the text; in the message list the
-// list scrolls. $DM1 pops up the level-1 menu.
+// steps on the snap grid (the pans are tm_xl_pans.cpp); in the command line
+// earlier lines are recalled and the pointer moves along the text; in the
+// message list the list scrolls. $DM1 pops up the level-1 menu.
 #include "tm_interp.h"
 #include "tm_xl_objdraw.h"
 #include "tm_xl_sheet.h"
@@ -143,43 +143,6 @@ void kv_cursor_left_4st() {
 }
 void kv_cursor_right_4st() {
   run({20000, 0, columns_minus, columns_minus});
-}
-
-void kv_vptranslate(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step) {
-  const char v = tm_vext.viewport_id;
-  if (!design_viewport(v)) return;
-  tm_vext.obj_pos.x += step * right_left;
-  tm_vext.obj_pos.y += step * high_low;
-  tm_viewport_translate(v, high_low, right_left, step, status);
-  if (v == vp_edit)
-    kv_update_viewport_edit();
-  else
-    kv_update_viewport_context();
-}
-
-void kv_vptranslate_up_20st() {
-  kv_vptranslate(1, 0, 100000);
-}
-void kv_vptranslate_down_20st() {
-  kv_vptranslate(-1, 0, 100000);
-}
-void kv_vptranslate_left_20st() {
-  kv_vptranslate(0, 1, 100000);
-}
-void kv_vptranslate_right_20st() {
-  kv_vptranslate(0, -1, 100000);
-}
-void kv_vptranslate_up_80st() {
-  kv_vptranslate(1, 0, 400000);
-}
-void kv_vptranslate_down_80st() {
-  kv_vptranslate(-1, 0, 400000);
-}
-void kv_vptranslate_left_80st() {
-  kv_vptranslate(0, 1, 400000);
-}
-void kv_vptranslate_right_80st() {
-  kv_vptranslate(0, -1, 400000);
 }
 
 void kv_display_menu_1() {

@@ -1,6 +1,6 @@
 // Whole redraws of the edit and context viewports, the fitting of a sheet or
-// of a rectangle of it into a viewport, the base-point marker, and the sheet
-// walks (the toolkit core's, handed the viewport drawers).
+// of a rectangle of it into a viewport and the base-point marker (the sheet
+// walks into a viewport are tm_xl_walks.cpp).
 #include "tm_interp.h"
 #include "tm_lookup.h"
 #include "tm_navigation.h"
@@ -8,28 +8,7 @@
 #include "tm_xl_objdraw.h"
 #include "tm_xl_sheet.h"
 
-kv_defref_var_rec_t kv_pext;
-
 namespace {
-
-// The viewport the core's sheet walks draw into.
-char walk_vpid = 0;
-
-void walk_object(tm_file_index_t fi, INTEGER16 obj_id, INTEGER16 inst_id, bool refresh_only,
-                 bool disp_on, bool force_sel) {
-  tm_display_object(walk_vpid, fi, obj_id, inst_id, refresh_only, disp_on, force_sel, status);
-}
-
-void walk_net(tm_file_index_t fi, INTEGER16 net_id, bool disp_on) {
-  tm_display_net(walk_vpid, fi, net_id, disp_on, status);
-}
-
-// Points the core's sheet walks at viewport vpid.
-void walk_into(char vpid) {
-  walk_vpid = vpid;
-  tm_display_object_hook = walk_object;
-  tm_display_net_hook = walk_net;
-}
 
 // Keeps the ghost switch, clears it and marks the screen free of ghosts for
 // the length of one redraw.
@@ -68,7 +47,7 @@ void redraw_edit(const char* name, bool fit) {
   GhostSuspension ghost;
   const char v = tm_vext.viewport_edit;
   const tm_file_index_t f = tm_xo::file_shown(v);
-  if (f == 0 || f != kv_pext.file_id_edit) {
+  if (f == 0 || f != tm_vext.file_id_edit) {
     tm_debug(" %s : file index invalid \n", name);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -87,13 +66,13 @@ void redraw_context(const char* name, bool fit) {
   if (!tm_vext.display_on) return;
   const char v = tm_vext.viewport_context;
   const tm_file_index_t f = tm_xo::file_shown(v);
-  if (f == 0 || f != kv_pext.file_id_context) {
+  if (f == 0 || f != tm_vext.file_id_context) {
     tm_debug(" %s : file index : %12d\n", name, f);
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_viewport_select(v, status);
   tm_clear_viewport(v, status);
-  if (f == kv_pext.file_id_act) {
+  if (f == tm_vext.file_id_act) {
     INTEGER16 primary = 0;
     tm_file_inq_primary_object(f, &primary, status);
     const INTEGER16 n = tm_header_id_max(f, status);
@@ -122,7 +101,7 @@ void redraw_context(const char* name, bool fit) {
 // none is given), sheet picture.
 void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal_t* box) {
   if (!tm_vext.display_on) return;
-  if (f != kv_pext.file_id_edit && f != kv_pext.file_id_context) {
+  if (f != tm_vext.file_id_edit && f != tm_vext.file_id_context) {
     tm_debug(" %s : file index (invalid) : %12d\n", name, f);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -142,30 +121,6 @@ void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The sheet walks into a viewport.
-
-void kv_display_all_frame(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on) {
-  walk_into(vpid);
-  kv_display_all_frame(file_index, refresh_only, disp_on, status);
-}
-
-void kv_display_one_inst(char vpid, tm_file_index_t file_index, INTEGER16 obj_inst_id,
-                         bool refresh_only, bool disp_on) {
-  walk_into(vpid);
-  kv_display_one_inst(file_index, obj_inst_id, refresh_only, disp_on, status);
-}
-
-void kv_display_all_inst(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on) {
-  walk_into(vpid);
-  kv_display_all_inst(file_index, refresh_only, disp_on, status);
-}
-
-void kv_display_all_net(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on) {
-  walk_into(vpid);
-  kv_display_all_net(file_index, refresh_only, disp_on, status);
-}
 
 // ---------------------------------------------------------------------------
 // Whole redraws.

@@ -45,6 +45,9 @@ class LuspContext : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = testsupport::fixture_install_root();
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    // No tool tips: a tip is a window of its own, like a posted menu.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
+    o.env["XENVIRONMENT"] = dir_.file("xres");
     o.cwd = dir_.path();
     o.timeout_seconds = 120;
     std::vector<std::string> argv = {testsupport::built_program("logic-simulator/lusp")};
@@ -68,6 +71,18 @@ TEST_F(LuspContext, ViewingTheHierarchy) {
   auto r = start({"top", "TYp", "context.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("context.journal", journal());
+  // The shut-down closes, unsaved, the sheets of the two levels walked
+  // (slots 1 and 2) and the other folder's (slot 4), before the toolkit ends.
+  const std::string log = read_file(top_ + "/debug_lusp");
+  const size_t fin = log.find("# FINALIZE\n");
+  ASSERT_NE(fin, std::string::npos) << log;
+  std::string closed;
+  const std::string start = " tm_file_close : start: sfile_index :";
+  for (size_t p = log.find(start, fin); p != std::string::npos; p = log.find(start, p + 1))
+    closed += log.substr(p + start.size(), log.find('\n', p) - p - start.size()) + " ";
+  EXPECT_EQ(closed, "1 2 4 ") << log.substr(fin);
+  EXPECT_EQ(log.find(" save = true", fin), std::string::npos);
+  EXPECT_LT(log.rfind(start), log.find(" tm_terminate    : start", fin));
 }
 
 // Selections by area, handle, pin and property, the marks and settings.
@@ -146,7 +161,8 @@ TEST_F(LuspContext, ProbeByPositionOnTheShownSheet) {
 TEST_F(LuspContext, MenusDialogsAndMouse) {
   const char* shots = getenv("LUSP_SHOTS");
   write_file(dir_.file("ui.sh"), std::string("exec 2>ui.log; set -x\nSHOTS=") +
-                                     (shots != nullptr ? shots : "") + "\n" +
+                                     (shots != nullptr ? shots : "") + "\n. '" +
+                                     testsupport::menu_walk_script() + "'\n" +
                                      read_file(fixtures + "/ui.sh"));
   write_file(dir_.file("ui.cmd"), read_file(fixtures + "/ui.cmd"));
   auto r = start({"top", "TYp", "ui.cmd", "design_fu"});

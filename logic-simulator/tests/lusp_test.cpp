@@ -434,9 +434,10 @@ TEST_F(Lusp, TracePageAndPlot) {
              "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
              // Completion in the command entry, then the completed line run.
              "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
+             // Return moves the keyboard focus on: a click takes it back.
              "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
-             "xdotool key Return; sleep 0.5\n"
-             "xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
+             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
+             "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
              "xdotool mousemove --window $W 600 500; sleep 0.3\n"
              "xdotool key ctrl+d\n");
   testsupport::RunOptions o;

@@ -72,6 +72,16 @@ std::string fixture_install_root() {
   return fixtures_dir() + "/velumora";
 }
 
+std::string sh_word(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string menu_walk_script() {
+  return std::string(VELUMORA_SOURCE_DIR) + "/tests/support/menu_walk.sh";
+}
+
 std::string path_with(const std::vector<std::string>& front_dirs) {
   std::string p;
   for (const auto& d : front_dirs) p += d + ":";
@@ -193,6 +203,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   if (WIFEXITED(st)) r.exit_code = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   return r;
+}
+
+std::string xwait_prelude() {
+  return std::string(". '") + VELUMORA_SOURCE_DIR + "/tests/support/xwait.sh'\n";
 }
 
 Xvfb::Xvfb() {

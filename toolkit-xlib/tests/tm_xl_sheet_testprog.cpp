@@ -34,6 +34,9 @@
 #include "tm_xl_sheet.h"
 #include "tm_xlib.h"
 
+// The sheet editor's state record, which the sheet editor itself defines.
+kv_defref_var_rec_t kv_pext = {};
+
 namespace {
 
 STATUS_T st{};
@@ -436,7 +439,7 @@ void scenario_symbol(const std::string& png) {
   tm_file_index_t sym = 0;
   tm_file_open(&d, &type, &sym, &st);
   tm_check(&st);
-  kv_pext.file_id_act = kv_pext.file_id_context = sym;
+  tm_vext.file_id_act = tm_vext.file_id_context = sym;
   tm_display_picture_all(CONTEXT, static_cast<char>(sym));
   const Shot a = shot();
   kv_update_viewport_context();
@@ -451,7 +454,7 @@ void scenario_symbol(const std::string& png) {
 
   // The link between the first body property of the first instance and the
   // second instance.
-  kv_pext.file_id_context = sheet;
+  tm_vext.file_id_context = sheet;
   zoom_to_circuit();
   INTEGER16 fam = 0, inst = 0, bpf = 0, pins = 0;
   kv_inq_first_inst_id(sheet, &fam, &inst, &st);
@@ -647,7 +650,7 @@ int main(int argc, char** argv) {
   tm_copy_const("sheet", &type);
   tm_file_open(&d, &type, &sheet, &st);
   tm_check(&st);
-  kv_pext.file_id_edit = kv_pext.file_id_context = kv_pext.file_id_cur = sheet;
+  tm_vext.file_id_edit = tm_vext.file_id_context = tm_iext.file_id_cur = sheet;
 
   if (scenario == "sheet")
     scenario_sheet(png);

@@ -288,6 +288,8 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
   int count = 0;
   while (pos <= line.len && pos <= tm_string_max_len) {
     if (++count > tm_interp_max_commands) break;
+    // BYE and QUIT are the last commands that take effect.
+    if (tm_iext.end_flag) break;
     tm_string_record_t cmd;
     if (!tm_interp_next_command(&line, &pos, prog->split, &cmd)) break;
 

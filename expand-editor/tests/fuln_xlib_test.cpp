@@ -1,0 +1,643 @@
+// The expand editor's Xlib flavour as a user runs it: under a private Xvfb,
+// in a session of its own. The command files of the Motif program's tests,
+// run on both flavours over copies of one hierarchy, write the same flat
+// design (read back by the flat design reader) and the same journal where
+// the two flavours agree; start-up and closing; the pop-up menus, keys,
+// typing and the viewport steps driven by xdotool, each action waited for
+// through the journal or the debug log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fuln_designs.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace fufix;
+using testsupport::read_file;
+using testsupport::write_file;
+namespace fs = std::filesystem;
+
+const std::string src = VELUMORA_SOURCE_DIR;
+const std::string fixtures = src + "/expand-editor/tests/fixtures";
+
+std::string motif_fuln() {
+  return testsupport::built_program("expand-editor/fuln");
+}
+std::string xlib_fuln() {
+  return testsupport::built_program("xlib/fuln");
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// The lines of a journal in which the flavours differ by design: the
+// banner lines, and QUIT's echo (" QUIT  " in the Motif flavour, " QUIT "
+// here).
+std::string comparable(std::string journal) {
+  std::istringstream in(journal);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("# FULN  version 2.02", 0) == 0 || line.rfind("######", 0) == 0) continue;
+    if (line == " QUIT  ") line = " QUIT ";
+    out += line + "\n";
+  }
+  return out;
+}
+
+class FulnXlib : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    root_ = dir_.path() + "/root";
+    fs::create_directories(root_ + "/fuln");
+  }
+
+  testsupport::RunOptions options(const std::string& cwd) const {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({dir_.file("bin"), testsupport::fixture_bin_dir()});
+    o.cwd = cwd;
+    o.timeout_seconds = 120;
+    return o;
+  }
+
+  testsupport::RunResult start(const std::string& program, const std::string& cwd,
+                               const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, options(cwd));
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"fuln-xlib-test"};
+  std::string root_;
+};
+
+// ---------------------------------------------------------------------------
+// The Motif tests' command files on both flavours.
+
+// The library of the view case: the and2 symbol drawn by the symbol editor.
+void add_and2(const std::string& base) {
+  fs::create_directories(base + "/lib/and2");
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(base + "/lib/and2/" + f, read_file(src + "/sheet-editor/tests/fixtures/and2/" + f));
+}
+
+std::string settings_lines() {
+  std::string s;
+  for (const char* line : settings) s += std::string(line) + "\n";
+  return s;
+}
+
+struct Case {
+  const char* name;
+  // Builds the hierarchy under the directory and writes the command file
+  // there; answers the program's arguments and the sheet directory.
+  std::function<std::vector<std::string>(const std::string& base)> prepare;
+  const char* sheet;
+};
+
+const Case cases[] = {
+    {"run",
+     [](const std::string& base) {
+       build(base);
+       write_file(base + "/run.cmd", "RUN\n" + settings_lines() +
+                                         "ASSIgn $VAR1 fuln\nRUN\nGR ON\nSHOw LINk\nLIST OBJ\n"
+                                         "TIMe STEp 0.2\nGENerate DATa ON\nRUN\nQUIT\n");
+       return std::vector<std::string>{"top", "run.cmd"};
+     },
+     "top"},
+    {"session",
+     [](const std::string& base) {
+       build(base);
+       write_file(base + "/session.cmd",
+                  settings_lines() + "RUN\n" + read_file(fixtures + "/session.cmd"));
+       write_file(base + "/coproc.sh", read_file(fixtures + "/coproc.sh"));
+       return std::vector<std::string>{"top", "session.cmd", "lib"};
+     },
+     "top"},
+    {"view",
+     [](const std::string& base) {
+       build(base);
+       add_and2(base);
+       write_file(base + "/view.cmd", read_file(fixtures + "/view.cmd"));
+       return std::vector<std::string>{"top", "view.cmd", base + "/lib"};
+     },
+     "top"},
+    {"three levels",
+     [](const std::string& base) {
+       build_three_levels(base);
+       std::string cmd = settings_lines() + "RUN\nVIEW DOWN U1\nVIEW DOWN X3\n" +
+                         "STATUS OBJECT EDIT 74\nSELECT PIN EDIT I1 A\n" +
+                         "SELECT PROPERTY EDIT NET A\nVIEW DOWN I1\nVIEW UP\nVIEW UP\n" +
+                         "VIEW DOWN U2\nVIEW ALL CONTEXT\nVIEW ALL EDIT\nVIEW UP\nSMASH ON\n" +
+                         "SELECT PROPERTY EDIT INST U*\nCHANGE PROPERTY SWITCHES NOVISIBLE\n" +
+                         "STATUS PROPERTY EDIT\nRUN\nQUIT\n";
+       write_file(base + "/down.cmd", cmd);
+       return std::vector<std::string>{"top", "down.cmd"};
+     },
+     "top"},
+};
+
+// What a run leaves: the flat design, its primitive instances as the flat
+// design reader gives them, the journal (paths masked).
+struct Outcome {
+  std::string design, instances, journal;
+};
+
+Outcome outcome(const std::string& base, const std::string& sheet) {
+  return {read_file(base + "/" + sheet + "/design_fu"), read_instances(base + "/" + sheet),
+          comparable(replace_all(read_file(base + "/" + sheet + "/current_session"), base, "@"))};
+}
+
+// The Motif journal ends at QUIT, which ends that program at once; here the
+// rest of the command file still runs. Each case's QUIT is its last line.
+void expect_same_journal(const std::string& xlib, const std::string& motif) {
+  ASSERT_GE(xlib.size(), motif.size()) << xlib;
+  EXPECT_EQ(xlib.substr(0, motif.size()), motif);
+  EXPECT_EQ(xlib.substr(motif.size()), "# End of DO \n");
+}
+
+TEST_F(FulnXlib, CommandFilesOfTheMotifTestsWriteTheSameDesignAndJournal) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Both flavours run in the same directory (the flat design holds its
+    // paths), each on a hierarchy written afresh.
+    const std::string base = dir_.path() + "/case";
+    fs::create_directories(base);
+    const std::vector<std::string> args = c.prepare(base);
+    auto m = start(motif_fuln(), base, args);
+    EXPECT_EQ(m.signal, SIGKILL) << m.out << m.err;
+    const Outcome om = outcome(base, c.sheet);
+    fs::remove_all(base);
+    fs::create_directories(base);
+    c.prepare(base);
+    auto x = start(xlib_fuln(), base, args);
+    EXPECT_EQ(x.exit_code, 0) << x.out << x.err;
+    EXPECT_EQ(x.signal, 0) << x.out << x.err;
+    const Outcome ox = outcome(base, c.sheet);
+    fs::remove_all(base);
+    ASSERT_GT(om.design.size(), 68u) << m.out;
+    ASSERT_EQ(ox.design.size(), om.design.size()) << x.out;
+    EXPECT_EQ(ox.design.substr(6), om.design.substr(6));  // the date at the head may differ
+    EXPECT_NE(ox.instances, "");
+    EXPECT_EQ(ox.instances, om.instances);
+    expect_same_journal(ox.journal, om.journal);
+    EXPECT_NE(x.out.find(" -- FULN  Execution complete..."), std::string::npos) << x.out;
+  }
+}
+
+// Area and name selection on a sheet the sheet editor drew.
+TEST_F(FulnXlib, SelectionOnASheetDrawnByKolv) {
+  std::string journal[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string base = dir_.path() + "/sel";
+    fs::remove_all(base);
+    add_and2(base);
+    fs::create_directories(base + "/flat");
+    write_file(base + "/draw.cmd",
+               "ACTivate SYMbol lib/and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1\n"
+               "NET STArt 0.5 1.1\nNET CONtinue 0.9 1.1\nNET STArt 0.5 2.1\n"
+               "NET CONtinue 0.9 2.1\nNET CONtinue 0.9 2.5\nBYE\n");
+    testsupport::RunOptions o = options(base);
+    o.env["TMPDIR"] = base;
+    auto kv =
+        testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
+    ASSERT_TRUE(testsupport::file_exists(base + "/flat/sheet.tm")) << kv.out << kv.err;
+    write_file(base + "/select.cmd", read_file(fixtures + "/select.cmd"));
+    auto r = start(k == 0 ? motif_fuln() : xlib_fuln(), base, {"flat", "select.cmd"});
+    journal[k] = comparable(replace_all(read_file(base + "/flat/current_session"), base, "@"));
+  }
+  EXPECT_NE(journal[1].find(" STAtus OBJect"), std::string::npos) << journal[1];
+  expect_same_journal(journal[1], journal[0]);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and closing.
+
+TEST_F(FulnXlib, StartKeepsTheLastExpansionAndClosesEveryFileOnce) {
+  build(dir_.path());
+  add_and2(dir_.path());
+  const std::string top = dir_.file("top");
+  write_file(top + "/design_fu", "the last RUN");
+  write_file(dir_.file("look.cmd"),
+             "VIEW SHEET CONTEXT lib/blk\nACTIVATE SYMBOL lib/and2\nVIEW SHEET CONTEXT lib/blk\n"
+             "QUIT\nVIEW ALL\n");
+  auto r = start(xlib_fuln(), dir_.path(), {"top", "look.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(top + "/design_fu"), "the last RUN");
+  const std::string j = read_file(top + "/current_session");
+  // QUIT only ends the run: the rest of the command file still runs.
+  EXPECT_NE(j.find(" QUIT \n# \"VIEW ALL\" \n VIEw ALL"), std::string::npos) << j;
+  // The top sheet, the viewed sheet and the symbol: each slot closed once.
+  const std::string d = read_file(top + "/debug_fuln");
+  for (int slot = 1; slot <= 3; ++slot)
+    EXPECT_EQ(count(d, " tm_file_close : start: sfile_index :" + std::to_string(slot) + "\n"), 1u)
+        << "slot " << slot << "\n"
+        << d.substr(d.size() > 3000 ? d.size() - 3000 : 0);
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
+      << r.out;
+  // The initial command file's arguments: the third word, empty, stops them.
+  write_file(dir_.file("args.cmd"), "SEARCH $ARG1$ARG2$ARG3\nQUIT\n");
+  start(xlib_fuln(), dir_.path(), {"top", "args.cmd", "a", "b", "", "c"});
+  EXPECT_NE(read_file(top + "/current_session").find(" SEArch ab "), std::string::npos)
+      << read_file(top + "/current_session");
+}
+
+TEST_F(FulnXlib, FailuresAtStart) {
+  // A directory without a sheet: the window opens and closes, one error.
+  fs::create_directories(dir_.file("empty"));
+  auto r = start(xlib_fuln(), dir_.path(), {"empty"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("!! error : No sheet Found : \"empty\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("empty/design_fu")));
+  // No directory, an empty one and a debug log that cannot be made: status 1.
+  auto none = start(xlib_fuln(), dir_.path(), {"nowhere"});
+  EXPECT_EQ(none.exit_code, 1) << none.out;
+  auto blank = start(xlib_fuln(), dir_.path(), {""});
+  EXPECT_EQ(blank.exit_code, 1) << blank.out;
+  fs::create_directories(dir_.file("nolog/debug_fuln"));
+  auto nolog = start(xlib_fuln(), dir_.path(), {"nolog"});
+  EXPECT_EQ(nolog.exit_code, 1) << nolog.out;
+  EXPECT_NE(nolog.out.find("!!! ( fuln_root ) impossible to open debugfile_name  : \"nolog/"
+                           "debug_fuln\" \n"),
+            std::string::npos)
+      << nolog.out;
+}
+
+// The command language of this flavour: the pop-up menu commands, READln
+// and ASSIgn of a bad variable, the keyword rule of a few commands.
+TEST_F(FulnXlib, MenuCommandsAndVariables) {
+  build(dir_.path());
+  write_file(dir_.file("menu.cmd"),
+             "STAtus MENu 4\nSTAtus MENu 4 5\nSTAtus MENu 4 5 1\nSTAtus MENu 3 1 2\n"
+             "STAtus MENu 2 4 1\nSTAtus MENu 13\nSTAtus MENu 1 2 3 4\n"
+             "DEFine MENu Item \"NEW\" 5\nDEFine MENu Action \"GO\" \"SEARCH go\" 5 1\n"
+             "DEFine MENu Action \"PLAIN\" SEARCH 5 2\nSTAtus MENu 5\nSTAtus MENu 5 1\n"
+             "STAtus MENu 5 2\nDEFine MENu Item \"NINETEEN_CHARS_LON\" 6\n"
+             "DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 1\nSTAtus MENu 6 1\n"
+             "DEFine MENu X a 1\nDEFine MENu Action a 1\nDEFine MENu Item a 0\n"
+             "DEFine MENu Item a 1x\n$PMENU menu.out\n"
+             "ASSIgn $VAR3 top\nSEARCH $VAR3\nASSIgn $VAR2x y\nREADln $VAR2x y z\n"
+             "READln $VAR31 y z\nREADln $VAR4 y z\nSEARCH $VAR4\n"
+             "G\nGI\nPRIM CELL\nLIST\nLIST OBJ X\nBYE ; SEARCH after\nSEARCH last\n");
+  auto r = start(xlib_fuln(), dir_.path(), {"top", "menu.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(dir_.file("top/current_session"));
+  for (const char* want : {
+           " STAtus MENu 4 \n# text : \"ADVANCE\" \n",
+           " STAtus MENu 4 5 \n# text : \"PAGE \" \n",
+           " STAtus MENu 4 5 1 \n# text : \"5 * 3 \" \n# cmd : \" template page 5 3 \" \n",
+           " STAtus MENu 3 1 2 \n# text : \"USER_CHECK \" \n"
+           "# cmd : \" DO $VELUMORA/fuln/user_check_file  \" \n",
+           " STAtus MENu 2 4 1 \n# text : \"\" \n# \"",
+           "# STAtus MENu 13 \n# !! Error : Invalid parameter  3 ? \n",
+           "# STAtus MENu 1 2 3 4 \n# !! Error : parameter number invalid ? \n",
+           " DEFine MENu Item \"NEW\" 5 \n",
+           " STAtus MENu 5 \n# text : \"NEW \" \n# \"",
+           " STAtus MENu 5 1 \n# text : \"GO \" \n# cmd : \"SEARCH go \" \n",
+           " STAtus MENu 5 2 \n# text : \"PLAIN \" \n# cmd : \"SEARCH\" \n",
+           "# DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 \n"
+           "# !! Error : string size Invalid ? (>18) \n",
+           " STAtus MENu 6 1 \n# text : \"NINETEEN_CHARS_LON\" \n",
+           "# DEFine MENu X a 1 \n# !! Error : invalid parameter 3 (should begin by I or A) ? \n",
+           "# DEFine MENu Actiona 1 \n# !! Error : parameter number invalid ? \n",
+           "# DEFine MENu Item a 0 \n# !! Error : Invalid parameter 5  ? \n",
+           "# DEFine MENu Item a 1x \n# !! Error : Invalid parameter 5  ? \n",
+           " SEArch top \n",
+           "# ASSIgn $VAR2x y \n# !! Error :  2nd parameter incorrect ? \n",
+           "# READln $VAR2x y z \n# !! Error :  2nd parameter incorrect ? \n",
+           "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
+           " READln $VAR4 y z \n# \"SEARCH $VAR4\" \n SEArch z \n",
+           "# \"GI\" \n#  !!! Unknown Command  ?? \n",
+           "# \"PRIM CELL\" \n#  !!! Unknown Command  ?? \n",
+           "# \"LIST\" \n#  !!! Unknown Command  ?? \n",
+           " BYE \n SEArch after \n# \"SEARCH last\" \n SEArch last \n",
+       })
+    EXPECT_NE(j.find(want), std::string::npos) << want << "\n----\n" << j;
+  // $PMENU wrote the tree in the menu-file format, the new entries in it.
+  const std::string menu = read_file(dir_.file("menu.out"));
+  EXPECT_NE(menu.find("'ADVANCE'"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("'GO '"), std::string::npos) << menu;
+  // G ran GIVe; LIST OBJ X dumped the sheet.
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("top/list_obj_file")));
+  EXPECT_NE(read_file(dir_.file("top/debug_fuln")).find(" FU_INIT_MENU_ACTION  : END \n"),
+            std::string::npos);
+}
+
+// The install root's menu file replaces the built-in tree, its key file runs
+// at start-up; $RMENU reads a menu file.
+TEST_F(FulnXlib, MenuAndKeyFilesOfTheInstallRoot) {
+  build(dir_.path());
+  write_file(root_ + "/fuln/init_menu",
+             "# one menu\n1 'FIRST' 'SEARCH first'\n1 'SECOND'\n2 'INNER' 'SEARCH inner'\n");
+  write_file(root_ + "/fuln/init_key", "DEFine KEY F5 'SEARCH five'\nSEARCH keyfile\n");
+  write_file(dir_.file("other_menu"), "1 'OTHER' 'SEARCH other'\n");
+  write_file(dir_.file("m.cmd"),
+             "STAtus MENu 1\nSTAtus MENu 2 1\nSTAtus MENu 3\nSTAtus KEY F5\n"
+             "$RMENU other_menu\nSTAtus MENu 1\nSTAtus MENu 2\n$RMENU missing_menu\nQUIT\n");
+  auto r = start(xlib_fuln(), dir_.path(), {"top", "m.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(dir_.file("top/current_session"));
+  for (const char* want : {
+           " SEArch keyfile \n",
+           " STAtus MENu 1 \n# text : \"FIRST\" \n# cmd : \"SEARCH first\" \n",
+           " STAtus MENu 2 1 \n# text : \"INNER\" \n",
+           " STAtus MENu 3 \n# text : \"\" \n",
+           " STAtus MENu 1 \n# text : \"OTHER\" \n",
+           " STAtus MENu 2 \n# text : \"\" \n",
+           "# $rmenu \n# !!! error : file not found : \"missing_menu\" \n",
+       })
+    EXPECT_NE(j.find(want), std::string::npos) << want << "\n----\n" << j;
+  EXPECT_NE(j.find("SEARCH five"), std::string::npos) << j;
+  const std::string d = read_file(dir_.file("top/debug_fuln"));
+  EXPECT_LT(d.find("!!! init_menu  file  OPEN OK \"$VELUMORA/fuln/init_menu\" \n"),
+            d.find("!!! init_key  file  \"$VELUMORA/fuln/init_key\" \n"));
+  EXPECT_LT(d.find("!!! init_key  file  "), d.find(" FU_INIT_MENU_ACTION  : END \n"));
+}
+
+// ---------------------------------------------------------------------------
+// Under xdotool: the program runs in a thread of the test while the test
+// drives the pointer and the keys; every step waits, bounded, for its effect
+// in the journal or the debug log.
+
+class FulnXlibDriven : public FulnXlib {
+ protected:
+  void TearDown() override {
+    if (runner_.joinable()) {
+      xdo("key ctrl+d");
+      runner_.join();
+    }
+  }
+
+  void launch(const std::vector<std::string>& args) {
+    sheet_ = dir_.file(args[0]);
+    runner_ = std::thread([this, args] { result_ = start(xlib_fuln(), dir_.path(), args); });
+    ASSERT_TRUE(wait_for(debug(), " FU_PROCESS_EVENTS : expose \n", 1)) << debug_text();
+    window_ = xdo_out("search --onlyvisible --name '^fuln '");
+    ASSERT_FALSE(window_.empty());
+    const std::string d = debug_text();
+    sscanf(d.c_str() + d.find(" Init of TM package : bitmap_size :"),
+           " Init of TM package : bitmap_size : %d %d", &extent_x_, &extent_y_);
+    sscanf(d.c_str() + d.find(" tm_init :  cmd_height  :"), " tm_init :  cmd_height  : %d",
+           &char_h_);
+    sscanf(d.c_str() + d.find(" tm_init :  cmd_step    :"), " tm_init :  cmd_step    : %d",
+           &char_w_);
+    ASSERT_GT(extent_x_, 0);
+    ASSERT_GT(char_h_, 0);
+  }
+
+  testsupport::RunResult finish() {
+    runner_.join();
+    return result_;
+  }
+
+  std::string journal() const { return sheet_ + "/current_session"; }
+  std::string debug() const { return sheet_ + "/debug_fuln"; }
+  std::string journal_text() const { return read_file(journal()); }
+  std::string debug_text() const { return read_file(debug()); }
+
+  void xdo(const std::string& args) const {
+    const std::string cmd =
+        "DISPLAY=" + xvfb_.display() + " timeout 20 xdotool " + args + " >/dev/null 2>&1";
+    EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+
+  std::string xdo_out(const std::string& args) const {
+    const std::string cmd = "DISPLAY=" + xvfb_.display() + " timeout 20 xdotool " + args;
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+      pclose(p);
+    }
+    return out.substr(0, out.find('\n'));
+  }
+
+  // Until `file` holds `text` at least n times, for at most 20 seconds.
+  static bool wait_for(const std::string& file, const std::string& text, size_t n) {
+    for (int i = 0; i < 400; ++i) {
+      if (count(read_file(file), text) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Runs the xdotool actions and waits for one more `text` in `file`.
+  void act(const std::string& file, const std::string& text, const std::string& actions) {
+    const size_t n = count(read_file(file), text);
+    xdo(actions);
+    EXPECT_TRUE(wait_for(file, text, n + 1)) << actions << " : " << text << "\n----\n"
+                                             << read_file(file);
+  }
+
+  // A point of a viewport (1 edit .. 4 context) as a fraction of its extent.
+  std::string at(int vpid, double fx, double fy) const {
+    static const int bounds[4][4] = {{400, 500, 99600, 74900},
+                                     {400, 95500, 73300, 99500},
+                                     {400, 75400, 73300, 95000},
+                                     {73700, 75400, 99600, 99500}};
+    const int* b = bounds[vpid - 1];
+    const int x0 = b[0] * extent_x_ / 100000, x1 = b[2] * extent_x_ / 100000;
+    const int y0 = b[1] * extent_y_ / 100000, y1 = b[3] * extent_y_ / 100000;
+    return pos(static_cast<int>(x0 + fx * (x1 - x0)), static_cast<int>(y0 + fy * (y1 - y0)));
+  }
+
+  std::string pos(int x, int y) const {
+    return "mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y);
+  }
+
+  // The pop-up menus as the toolkit lays them out: level 1 at (50, 50) of
+  // the edit viewport, each line a row pitch high, each further level to
+  // the right of the one before, as wide as its longest label + 2 characters.
+  struct Menu {
+    int x1, y1, x2;
+  };
+  Menu level1(int longest) const {
+    const int x1 = 400 * extent_x_ / 100000 + 50, y1 = 500 * extent_y_ / 100000 + 50;
+    return {x1, y1, x1 + (longest + 2) * char_w_};
+  }
+  Menu next(const Menu& m, int longest) const {
+    return {m.x2 + 1, m.y1 - 1, m.x2 + 1 + (longest + 2) * char_w_};
+  }
+  int line_y(const Menu& m, int line) const {
+    const int d = 2 * char_h_ + (2 * char_h_) / 4 + 1;
+    return m.y1 + 2 + (line - 1) * d + (d - 4) / 2;
+  }
+  // Over a line (left part) and in the box area (right part) of a menu.
+  std::string over(const Menu& m, int line) const {
+    return pos(m.x1 + (m.x2 - m.x1) / 6, line_y(m, line));
+  }
+  std::string in_box(const Menu& m, int line) const { return pos(m.x2 - 3, line_y(m, line)); }
+
+  // Button 2 down in the edit viewport, down the menu path (each element a
+  // line; all but the last are headings with their longest label's length),
+  // button 2 up on the last line.
+  void choose(const std::vector<std::pair<int, int>>& path) {
+    const std::string d = debug();
+    act(d, " FU_PROCESS_EVENTS : menu level 1 line ", at(1, 0.6, 0.6) + " mousedown 2");
+    Menu m = level1(13);
+    for (size_t k = 0; k < path.size(); ++k) {
+      const int level = static_cast<int>(k) + 1, line = path[k].first;
+      act(d,
+          " FU_PROCESS_EVENTS : menu level " + std::to_string(level) + " line " +
+              std::to_string(line) + " \n",
+          over(m, line));
+      if (k + 1 == path.size()) break;
+      act(d, " FU_PROCESS_EVENTS : menu " + std::to_string(level + 1) + " drawn \n",
+          in_box(m, line));
+      m = next(m, path[k + 1].second);
+    }
+    xdo("mouseup 2");
+  }
+
+  std::thread runner_;
+  testsupport::RunResult result_;
+  std::string sheet_, window_;
+  int extent_x_ = 0, extent_y_ = 0, char_h_ = 0, char_w_ = 0;
+};
+
+// The y of the last BASEpoint echo in a journal.
+double last_base_y(const std::string& j) {
+  const size_t p = j.rfind(" BASEpoint  ");
+  if (p == std::string::npos) return -1e9;
+  std::istringstream in(j.substr(p + 12));
+  std::string page;
+  double x = 0, y = 0;
+  in >> page >> x >> y;
+  return y;
+}
+
+// Function keys, control keys, arrows and typing, the pans of the edit and
+// context viewports, READln waiting for the typed line, the dialog scripts
+// of Next and Prior with Control+A, Control+D.
+TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
+  build(dir_.path());
+  fs::create_directories(dir_.file("bin"));
+  write_file(dir_.file("bin/fulnKeysDB"),
+             "#!/bin/sh\necho 'SEARCH keysdb'\necho\necho 'SEARCH never'\n", true);
+  write_file(dir_.file("bin/fulnMenuDB"), "#!/bin/sh\nsleep 1\necho 'SEARCH never'\n", true);
+  write_file(dir_.file("keys.cmd"), "DEFine KEY F2 'SEARCH f2'\nREADln $VAR3 name\nSEARCH $VAR3\n");
+  launch({"top", "keys.cmd"});
+  const std::string j = journal();
+  // READln waits: the typed value completes the prompt, the file goes on.
+  xdo(at(3, 0.5, 0.5) + " type typed");
+  act(j, " SEArch typed \n", "key Return");
+  EXPECT_NE(journal_text().find(" READln $VAR3 name typed \n# \"SEARCH $VAR3\" \n SEArch typed"),
+            std::string::npos)
+      << journal_text();
+  act(j, " SEArch f2 ", at(1, 0.5, 0.5) + " key F2");
+  // F4 and F6 hand over a blank, Control+U and Control+R UNDO and REDO,
+  // which this program does not know.
+  xdo("key F4 F6");
+  act(j, "# \"UNDO \" \n", "key ctrl+u");
+  act(j, "# \"REDO \" \n", "key ctrl+r");
+  // Typed with the pointer on the command line: inserted at the pointed
+  // column (the cell of "a" in "SEARCH ab").
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH ab'");
+  const int x0 = 400 * extent_x_ / 100000 + 7 * extent_x_ / 1024;
+  const int y = (95500 * extent_y_ / 100000 + 99500 * extent_y_ / 100000) / 2;
+  xdo(pos(x0 - 5 + 13 * char_w_ + char_w_ / 2, y) + " type z");
+  act(j, " SEArch zab \n", "key Return");
+  // Typed with the pointer in the message list: appended to the command
+  // line; Escape empties it.
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH never'");
+  xdo("key Escape");
+  xdo("type 'SEARCH typed_line'");
+  act(j, " SEArch typed_line \n", "key Return");
+  // Alt+Up pans the edit viewport by 100000 units: the design point under
+  // the pointer moves up the page by 1.00.
+  act(j, " BASEpoint  Edit ", at(1, 0.5, 0.5) + " key F11");
+  const double y0 = last_base_y(journal_text());
+  xdo("key alt+Up");
+  act(j, " BASEpoint  Edit ", "key F11");
+  EXPECT_NEAR(last_base_y(journal_text()) - y0, 1.0, 1e-6) << journal_text();
+  // Alt+Down in the context viewport: 1.00 the other way.
+  act(j, " BASEpoint  Context ", at(4, 0.5, 0.5) + " key F11");
+  const double y1 = last_base_y(journal_text());
+  xdo("key alt+Down");
+  act(j, " BASEpoint  Context ", "key F11");
+  EXPECT_NEAR(last_base_y(journal_text()) - y1, -1.0, 1e-6) << journal_text();
+  // An expose redraws both sheet viewports from their files.
+  act(debug(), " FU_PROCESS_EVENTS : expose \n",
+      "windowunmap --sync " + window_ + " windowmap --sync " + window_);
+  EXPECT_EQ(debug_text().find("INVALID file index"), std::string::npos);
+  // Next runs the dialog script fulnKeysDB: its lines run until the first
+  // empty one. Control+A during a slow script ends its reading.
+  act(j, "# End of Exec \n", at(1, 0.5, 0.5) + " key Next");
+  EXPECT_NE(journal_text().find(" SEArch keysdb \n# End of Exec \n"), std::string::npos)
+      << journal_text();
+  act(j, "# End of Exec \n", "key Prior ctrl+a");
+  EXPECT_EQ(journal_text().find("never"), std::string::npos) << journal_text();
+  const std::string before = journal_text();
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string all = journal_text();
+  // F4 and F6 ran a blank, which does nothing.
+  EXPECT_NE(
+      all.find(" SEArch f2 \n# \" \" \n# \" \" \n# \"UNDO \" \n#  !!! Unknown Command  ?? \n"),
+      std::string::npos)
+      << all;
+  EXPECT_EQ(all.find("never"), std::string::npos) << all;
+  EXPECT_EQ(all.substr(0, before.size()), before);
+}
+
+// Control+C while READln waits: BYE, the rest of the command file runs, the
+// program ends without entering its loop.
+TEST_F(FulnXlibDriven, ControlCInAReadlnWait) {
+  build(dir_.path());
+  write_file(dir_.file("wait.cmd"), "READln $VAR1 x\nSEARCH after\n");
+  launch({"top", "wait.cmd"});
+  xdo(at(1, 0.5, 0.5) + " key ctrl+c");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = journal_text();
+  EXPECT_NE(j.find(" BYE \n# \"SEARCH after\" \n SEArch after \n# End of DO \n"), std::string::npos)
+      << j;
+  EXPECT_EQ(count(debug_text(), " FU_PROCESS_EVENTS : expose \n"), 1u);
+}
+
+// The built-in pop-up menus under button 2: USER_CHECK runs the install
+// root's check file, ADVANCE > PAGE offers the page sizes (a command this
+// program does not know), DRAW NET rebinds button 1.
+TEST_F(FulnXlibDriven, PopUpMenus) {
+  build(dir_.path());
+  write_file(root_ + "/fuln/user_check_file", "SEARCH checked\n");
+  write_file(dir_.file("idle.cmd"), "SEARCH idle\n");
+  launch({"top", "idle.cmd"});
+  const std::string j = journal();
+  // BASIC (line 3; its longest label 10) > CHECK (line 1; longest 11) >
+  // USER_CHECK (line 2).
+  choose({{3, 0}, {1, 10}, {2, 11}});
+  EXPECT_TRUE(wait_for(j, " SEArch checked \n", 1)) << journal_text();
+  // ADVANCE > PAGE > "20 * 12 ".
+  choose({{4, 0}, {5, 13}, {3, 8}});
+  EXPECT_TRUE(wait_for(j, "#  !!! Unknown Command  ?? \n# \"template page 20 12 \" \n", 1))
+      << journal_text();
+  // EDIT > DRAW NET: button 1 then hands "line continue" over.
+  choose({{2, 0}, {4, 14}});
+  EXPECT_TRUE(wait_for(j, " DEFine KEY B1U", 1)) << journal_text();
+  act(j, "#  !!! Unknown Command  ?? \n# \"line continue \" \n", at(1, 0.5, 0.5) + " click 1");
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+}  // namespace
