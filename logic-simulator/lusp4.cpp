@@ -227,10 +227,6 @@ void dk_update_darea_edit() {
 
 namespace {
 
-std::string kw_word(const tm_string_record_t& w) {
-  return word(w);
-}
-
 // A design-unit coordinate as typed: hundred-thousandths shown with two decimals.
 std::string unit_text(INTEGER32 v) {
   tm_string_record_t s;
@@ -239,72 +235,6 @@ std::string unit_text(INTEGER32 v) {
 }
 
 }  // namespace
-
-void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 2) return refuse("# DISplay ", n, kw, 1, nb_par_invalid);
-  const char a = first_upper(kw[1]);
-  const char b = kw[1].len > 1 ? tm_upper_case(kw[1].char_[1]) : ' ';
-  if (a == 'O' && b == 'N') {
-    tm_interp_show(" DISplay ON ");
-    tm_vext.display_on = true;
-    dk_update_darea_edit();
-    return update_context_page();
-  }
-  if (a == 'O' && b == 'F') {
-    tm_interp_show(" DISplay OFF ");
-    tm_vext.display_on = false;
-    return;
-  }
-  refuse("# DISplay ", n, kw, 1, "# !! Error :  2nd parameter incorrect ? ");
-}
-
-void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 2) return refuse("# TRANScript ", n, kw, 1, nb_par_invalid);
-  const char b = kw[1].len > 1 ? tm_upper_case(kw[1].char_[1]) : ' ';
-  if (b == 'N') {
-    tm_interp_show(" TRANScript  ON ");
-    tm_vext.transcript_state = true;
-    return dk_update_darea_edit();
-  }
-  if (b == 'F') {
-    tm_interp_show(" TRANScript  OFF ");
-    tm_vext.transcript_state = false;
-    return;
-  }
-  refuse("# TRANScript ", n, kw, 1, "# !! Error :  2nd parameter incorrect ? ");
-}
-
-bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw) {
-  return n >= 2 && first_upper(kw[1]) == 'O';
-}
-
-void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n > 2) return refuse("# HARDcopy ", n, kw, 1, nb_par_invalid);
-  tm_interp_echo(" HARDcopy ", n, kw, 1);
-}
-
-void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 2) return refuse("# PLOt ", n, kw, 1, nb_par_invalid);
-  tm_interp_show("# PLOt : please use \"kolv\" to plot the sheet . ");
-  tm_interp_echo(" PLOt ", n, kw, 1);
-}
-
-void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 2) return refuse("# SEArch ", n, kw, 1, nb_par_invalid);
-  if (kw[1].len == 1 && kw[1].char_[0] == '/') {
-    dk_ext.search_done = false;
-    dk_ext.search_path = {};
-  } else {
-    dk_ext.search_done = true;
-    dk_ext.search_path = kw[1];
-  }
-  tm_interp_show((" SEArch " + kw_word(kw[1]) + " ").c_str());
-}
 
 // The time step of the 1-step words on the Result page.
 INTEGER32 dk_page_step() {

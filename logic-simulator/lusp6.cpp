@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#ifndef DK_XLIB
 #include <Xm/Xm.h>
+#endif
 
 #include "fu_expand_util.h"
 #include "fu_sheetprops.h"
@@ -14,16 +16,22 @@
 #include "lusp_context.h"
 #include "tm_geometry.h"
 #include "tm_interp.h"
+#ifndef DK_XLIB
 #include "tm_motif.h"
 #include "tm_picture.h"
+#else
+#include "tm_xlib.h"
+#endif
 
 using namespace dkc;
 
 namespace {
 
+#ifndef DK_XLIB
 // The right margin of the TRACE page's time axis (its plot ends 276 pixels
 // before the page's right edge, where the names begin).
 constexpr INTEGER32 trace_right_margin = 276;
+#endif
 
 bool slot_ok(INTEGER32 s) {
   return s >= 1 && s <= 32;
@@ -37,6 +45,9 @@ void show(const std::string& line) {
   tm_interp_show(line.c_str());
 }
 
+#ifndef DK_XLIB
+// The drawing of the CONTEXT page (the Xlib front-end draws its context
+// viewport itself).
 bool can_draw() {
   return tm_vext.display_on && tm_vext.dpy != nullptr && tm_vext.init_done &&
          tm_vext.drawarea[1] != nullptr && tm_vext.drareapixmap[1] != 0;
@@ -109,7 +120,9 @@ void check_shown_slot(uint8_t slot, const char* er_file, const char* er_grid, IN
 
 bool first_expose = true;
 
+#endif  // DK_XLIB
 }  // namespace
+#ifndef DK_XLIB
 
 Pixmap* dk_context_pixmap() {
   const bool aux = tm_vext.file_id_views > 0 && tm_vext.file_id_context == tm_vext.file_id_views;
@@ -173,6 +186,8 @@ void dk_expose_context(Widget area) {
   XCopyArea(tm_vext.dpy, *dk_context_pixmap(), XtWindow(area), tm_vext.our_gc, 0, 0, width, height,
             0, 0);
 }
+
+#endif  // DK_XLIB
 
 // ---------------------------------------------------------------------------
 // The sheets of the CONTEXT page.
@@ -714,6 +729,9 @@ void dk_view_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   show(" VIEw PIN  " + name + " ");
 }
 
+#ifndef DK_XLIB
+// VIEw AREa and VIEw ALL on the page shown (the Xlib front-end has its own,
+// by the viewport under the pointer).
 namespace {
 
 int page_word(const tm_string_record_t& w) {
@@ -877,14 +895,19 @@ void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   show(words(" VIEw ALL ", n, kw));
 }
 
+#endif  // DK_XLIB
+
 void dk_check_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   const std::string echo = words("# CHEck  SHEet  ", n, kw);
   if (n != 2 && n != 3) return refuse2(echo, "# !! Error : parameter number invalid ? ");
   if (!slot_ok(tm_vext.file_id_context))
     return refuse2(echo, "# !! Error :  No sheet available in context window ? ");
+#ifndef DK_XLIB
+  // The Xlib front-end checks whatever viewport the pointer is in.
   if (tm_vext.numpage != 1)
     return refuse2(echo, "# !! Warning : Results Page ...  Please Switch to context window ? ");
+#endif
   const uint8_t slot = static_cast<uint8_t>(tm_vext.file_id_context);
   fu_check_counts_t counts;
   if (!fu_check_sheet_file(n, kw, slot, &counts)) {

@@ -10,8 +10,12 @@
 #include "lusp_context.h"
 #include "tm_geometry.h"
 #include "tm_interp.h"
+#ifndef DK_XLIB
 #include "tm_motif.h"
 #include "tm_picture.h"
+#else
+#include "tm_xlib.h"
+#endif
 
 using namespace dkc;
 
@@ -50,7 +54,7 @@ std::string real_text(INTEGER32 v) {
   return word(t);
 }
 
-int page_word(const tm_string_record_t& w) {
+[[maybe_unused]] int page_word(const tm_string_record_t& w) {
   const char c = first_upper(w);
   return c == 'C' ? 1 : c == 'R' ? 0 : -1;
 }
@@ -69,6 +73,7 @@ bool in_page(tm_pointreal_t p) {
   return ok;
 }
 
+#ifndef DK_XLIB
 // The pointer moved onto a design point of the CONTEXT page.
 void pointer_to(tm_pointreal_t p) {
   if (tm_vext.dpy == nullptr || tm_vext.curdarea_object_scale[1] == 0) return;
@@ -88,7 +93,9 @@ void redraw_current() {
   else if (tm_vext.numpage == 1)
     dk_update_darea_context();
 }
+#endif  // DK_XLIB
 
+#ifndef DK_XLIB
 // The LIST column or TRACE row marked on the Result page.
 void mark_result_position() {
   const auto& b = tm_vext.curdarea_pixel_bounds;
@@ -136,6 +143,7 @@ bool result_point(const tm_string_record_t& wx, const tm_string_record_t& wy) {
   return true;
 }
 
+#endif  // DK_XLIB
 }  // namespace
 
 void dk_base_point_cmd(INTEGER16* nk, tm_string_record_t* kw) {
@@ -163,6 +171,9 @@ void dk_base_point_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_update_darea_context();
 }
 
+#ifndef DK_XLIB
+// MARK and MARK RECtangle by the page shown (the Xlib front-end decides by
+// the viewport under the pointer).
 void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   if (n != 1 && n != 4) return refuse2(words("# MARK ", n, kw, 1), nb_par_invalid);
@@ -236,6 +247,8 @@ void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_ext.mark_rect_done = true;
   tm_vext.display_rectangle_todo = false;
 }
+
+#endif  // DK_XLIB
 
 bool dk_second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && first_upper(kw[1]) == 'O';
@@ -364,6 +377,7 @@ void dk_show_link_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     if (!w.visible(prop)) return;
     drawn = true;
     if (tm_vext.display_on && tm_vext.dpy != nullptr) {
+#ifndef DK_XLIB
       const INTEGER32 page = tm_vext.numpage;
       Pixmap* pm = tm_vext.curdrareapixmap;
       tm_vext.numpage = 1;
@@ -371,6 +385,11 @@ void dk_show_link_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       tm_display_link(f, anchor, prop, inst, status);
       tm_vext.numpage = page;
       tm_vext.curdrareapixmap = pm;
+#else
+      STATUS_T st{};
+      tm_viewport_select(tm_vext.viewport_context, &st);
+      tm_display_link(tm_vext.viewport_context, f, anchor, prop, inst, &st);
+#endif
     }
   };
   INTEGER16 fam = 0, id = 0;
@@ -537,7 +556,7 @@ struct BasePoint {
   }
 };
 
-char kind_code(const tm_string_record_t& w) {
+[[maybe_unused]] char kind_code(const tm_string_record_t& w) {
   if (w.len < 2) return 0;
   const char a = tm_upper_case(w.char_[0]), b = tm_upper_case(w.char_[1]);
   if (a == 'A' && b == 'L') return '1';
@@ -579,6 +598,7 @@ std::optional<std::string> family_value(const Walk& w, INTEGER16 fam, const char
 }
 
 // Shared by SELect AREa and UNSelect ARea.
+#ifndef DK_XLIB
 void area_cmd(INTEGER16 n, tm_string_record_t* kw, bool select) {
   dk_ext.mark_rect_done = false;
   const char* head = select ? "# SELect AREa " : "# UNSelect ARea ";
@@ -650,8 +670,10 @@ void area_cmd(INTEGER16 n, tm_string_record_t* kw, bool select) {
   redraw_after();
 }
 
+#endif  // DK_XLIB
 }  // namespace
 
+#ifndef DK_XLIB
 void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   area_cmd(*nk, kw, true);
 }
@@ -659,6 +681,8 @@ void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   area_cmd(*nk, kw, false);
 }
+
+#endif  // DK_XLIB
 
 void dk_select_object_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;

@@ -240,6 +240,20 @@ struct dk_defref_var_rec_t {
   fu_timing_index_array_t timing_ar;
   dk_arrayof_wfile_char_t wfile_ar;
 
+  // The Xlib front-end: the highlighted viewport and the page geometry it
+  // adds to the above (pixels from the result viewport's top-left corner).
+  char prev_viewport_id;
+  INTEGER16 trace_left_x;
+  INTEGER16 trace_left_y;
+  INTEGER16 trace_right_x;
+  INTEGER16 trace_right_y;
+  INTEGER16 trace_sig1t_x0;
+  INTEGER16 trace_sig1t_y0;
+  INTEGER16 trace_sig1g_x1;
+  INTEGER16 trace_sig1g_y1;
+  INTEGER16 trace_sig1g_y2;
+  INTEGER16 list_sig1r_y0;
+
   // The engine's own bookkeeping (not part of what the commands show).
   bool setup_done;     // dk_init_object_ptr has linked every record
   bool setup_refused;  // the design cannot be simulated (see dk_setup_refusal)

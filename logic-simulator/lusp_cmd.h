@@ -130,6 +130,10 @@ void dk_probe_label(tm_file_index_t file_index, INTEGER16 net_id, INTEGER16 at_i
 void dk_probe_unlabel(tm_file_index_t file_index, INTEGER16 net_id);
 
 // Handlers of the stimulus, run-control, timing and saved-state commands.
+void dk_force_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_clock_period_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_break_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_forget_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_status_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -145,6 +149,15 @@ void dk_spike_min_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
+
+// The drawing switches and the commands that only answer (DISplay,
+// TRANScript ON or OFF, HARDcopy, PLOt SHEet, SEArch).
+void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
+bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
+void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // Handlers of the status commands of the context sheet.
 void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw);

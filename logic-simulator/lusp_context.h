@@ -5,7 +5,9 @@
 // lusp_cmd.h).
 #pragma once
 
+#ifndef DK_XLIB
 #include <X11/Intrinsic.h>
+#endif
 
 #include "lusp8.h"
 #include "tm_mod0.h"
@@ -19,6 +21,7 @@ void dk_display_picture_all(uint8_t slot);
 void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2, INTEGER32 y2);
 // The base-point half cross drawn twice (gone again under exclusive-or).
 void dk_update_basept_edit_cmd();
+#ifndef DK_XLIB
 // The expose of the CONTEXT page: its pixmap copied to the window, the sheet
 // drawn first at the first expose that finds one.
 void dk_expose_context(Widget area);
@@ -27,6 +30,7 @@ Pixmap* dk_context_pixmap();
 // After each command: the page in view (EDIT or CONTEXT) shows its whole
 // backing pixmap.
 void dk_copy_page_in_view();
+#endif
 
 // ---- Area selection on a sheet (kind '1' all ... '7' first) ----
 void dk_select_area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,

@@ -1,0 +1,513 @@
+// The Xlib lusp as a user runs it: under a private Xvfb, in a session of
+// its own, on the flat designs of the Motif program's tests. The command
+// files of those tests give the same list files, saved states and journals
+// in both front-ends; the LIST and TRACE pages on the result viewport are
+// compared with reviewed images; the pop-up menus and the keys are driven
+// by xdotool, each step waiting (bounded) for the program's journal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dk_designs.h"
+#include "dk_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string xlib_lusp() {
+  return testsupport::built_program("xlib/lusp");
+}
+
+std::string motif_lusp() {
+  return testsupport::built_program("logic-simulator/lusp");
+}
+
+// The shell functions of the driver scripts: the window, and a bounded wait
+// for a text in the journal (the program journals every line it receives,
+// so a line there means every event before it has been handled).
+const char* const driver_head =
+    "W=$(xdotool search --sync --name '^lusp   ' | head -1)\n"
+    "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
+    " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
+    " sleep 0.05; done; }\n"
+    "shot() { " XLUSP_SHOT
+    " \"$1\" || echo \"shot failed: $1\" >> driver.log; }\n"
+    // The pointer into the result viewport, then a line typed and run.
+    "typed() { xdotool mousemove --window $W 600 400 type --delay 5 \"$1\"; xdotool key Return;"
+    " wait_for \"$2\"; }\n";
+
+class XLusp : public DkDesign {
+ protected:
+  testsupport::RunResult start(const std::string& program, const std::string& dir,
+                               const std::vector<std::string>& args,
+                               const std::string& root = testsupport::fixture_install_root()) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.env["TMPDIR"] = dir;
+    o.cwd = dir;
+    o.timeout_seconds = 120;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
+  }
+  // A directory of its own with the design written into it.
+  std::string design_dir(const std::string& name) {
+    const std::string d = dir_.file(name);
+    std::filesystem::create_directories(d);
+    b_->write(d + "/design_fu");
+    return d;
+  }
+  void expect_png(const std::string& shot, const std::string& name) {
+    const std::string golden = std::string(DK_GOLDEN) + "/" + name;
+    ASSERT_TRUE(testsupport::file_exists(shot)) << shot;
+    if (testsupport::update_goldens())
+      std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+    auto cmp = testsupport::run({"compare", "-metric", "AE", golden, shot, "null:"});
+    EXPECT_EQ(cmp.exit_code, 0) << name << " differs: " << cmp.err;
+    if (cmp.exit_code != 0)
+      std::filesystem::copy_file(shot, testsupport::golden_actual_path(name),
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+  testsupport::Xvfb xvfb_;
+};
+
+// ---------------------------------------------------------------------------
+// The command files of the Motif tests, run by both front-ends.
+
+struct parity_case {
+  const char* name;
+  bool counter;                      // the counter, else the AND gate
+  std::string commands;              // run.cmd
+  std::vector<const char*> files;    // written by the commands, compared byte for byte
+  std::vector<const char*> goldens;  // of those, the ones with a reviewed golden file
+};
+
+const std::vector<parity_case>& parity_cases() {
+  static const std::vector<parity_case> cases = {
+      {"forces, clocks, runs and a break",
+       false,
+       "LISt Bin /y\n"
+       "FORCe Abs /a 1 0\n"
+       "CLOck PERiod 100\n"
+       "FORCe Abs /b 1 0 Repeat\n"
+       "FORCe Abs /b 0 50 Repeat\n"
+       "RUN 120\n"
+       "WRIte LISt y1.lst\n"
+       "RUN 40 Current\n"
+       "WRIte LISt y2.lst\n"
+       "FORCe Current /a 0 0\n"
+       "RUN 200 Abs\n"
+       "WRIte LISt y3.lst\n"
+       "FORCe Abs /nowhere 1 0\n"
+       "FORCe Abs /a 2 0\n"
+       "RUN\n"
+       "BREAK /y 1\n"
+       "FORCe Abs /a 1 250\n"
+       "RUN 400 Abs\n"
+       "WRIte LISt y4.lst\n"
+       "STAtus NET /y\n"
+       "RUN\n"
+       "WRIte LISt y5.lst\n"
+       "STAtus NET /y /a /b\n"
+       "BYE\n",
+       {"y1.lst", "y2.lst", "y3.lst", "y4.lst", "y5.lst"},
+       {}},
+      {"the counter's list file",
+       true,
+       std::string("SWItche LISt Value\n"
+                   "LISt Bin /clk /rn /c0 /c1 /c2 /c3\n"
+                   "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
+                   "DEFine BUS Nocomb LOW /c1 /c0\n"
+                   "LISt Hex CNT LOW\n") +
+           dkt::counter_stimuli +
+           "RUN 1000\n"
+           "WRIte LISt counter.lst\n"
+           "SWItche LISt State\n"
+           "WRIte LISt states.lst 100 160\n"
+           "STAtus BUS\n"
+           "BYE\n",
+       {"counter.lst", "states.lst"},
+       {"counter.lst", "counter_states.lst"}},
+      {"saved state, timing and history",
+       true,
+       std::string(dkt::counter_stimuli) + "TIMing INDex 1 MAx\n"
+                                           "HISTory 50\n"
+                                           "RUN 503\n"
+                                           "SAVe STAte half.sst\n"
+                                           "RUN 244\n"
+                                           "SAVe STAte end1.sst\n"
+
+                                           "QUIT\n",
+       {"half.sst", "end1.sst"},
+       {}},
+  };
+  return cases;
+}
+
+TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
+  ASSERT_TRUE(xvfb_.ok());
+  for (const parity_case& c : parity_cases()) {
+    SCOPED_TRACE(c.name);
+    if (c.counter)
+      b_ = dkt::counter_design();
+    else {
+      b_ = std::make_unique<dkt::flat_builder>();
+      dkt::and_design(b());
+    }
+    const std::string m = design_dir(std::string("motif_") + (c.counter ? "c" : "a") +
+                                     std::to_string(&c - parity_cases().data()));
+    // The builder writes a design once: the other directory gets a copy.
+    const std::string x = dir_.file(std::string("xlib_") + (c.counter ? "c" : "a") +
+                                    std::to_string(&c - parity_cases().data()));
+    std::filesystem::create_directories(x);
+    std::filesystem::copy_file(m + "/design_fu", x + "/design_fu");
+    write_file(m + "/run.cmd", c.commands);
+    write_file(x + "/run.cmd", c.commands);
+    auto rm = start(motif_lusp(), m, {".", "TYp", "run.cmd", "design_fu"});
+    auto rx = start(xlib_lusp(), x, {".", "TYp", "run.cmd", "design_fu"});
+    // The Xlib program ends normally after BYE or QUIT.
+    ASSERT_EQ(rx.exit_code, 0) << rx.out << rx.err;
+    EXPECT_TRUE(has(rx.out, " -- LUSP  Execution complete...0 error, 0 warning --")) << rx.out;
+    for (const char* f : c.files) {
+      const std::string theirs = read_file(m + "/" + f), ours = read_file(x + "/" + f);
+      EXPECT_FALSE(ours.empty()) << f << rx.out << read_file(x + "/current_session");
+      EXPECT_EQ(replace_all(ours, x, "@DIR@"), replace_all(theirs, m, "@DIR@")) << f;
+    }
+    for (size_t i = 0; i < c.goldens.size(); ++i)
+      testsupport::expect_golden(read_file(x + "/" + c.files[i]),
+                                 std::string(DK_GOLDEN) + "/" + c.goldens[i]);
+    // The journals hold the same echoes, errors and net states up to the
+    // last line, BYE or QUIT: the Motif program ends there at once, this one
+    // echoes it and ends the command file first.
+    const std::string jx = replace_all(read_file(x + "/current_session"), x, "@DIR@");
+    const std::string jm = replace_all(read_file(m + "/current_session"), m, "@DIR@");
+    const size_t end_x = jx.rfind("\n# \""), end_m = jm.rfind("\n# \"");
+    ASSERT_NE(end_x, std::string::npos);
+    ASSERT_NE(end_m, std::string::npos);
+    EXPECT_EQ(jx.substr(0, end_x), jm.substr(0, end_m));
+    const std::string last = jx.substr(end_x);
+    EXPECT_TRUE(last == "\n# \"BYE\" \n BYE \n# End of DO \n" ||
+                last == "\n# \"QUIT\" \n QUIT \n# End of DO \n")
+        << last;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and the end of the run.
+
+TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  struct failure {
+    const char* what;
+    std::vector<std::string> args;
+    const char* said;
+  };
+  // No design file; a file that is not one; a bad delay choice; not a directory.
+  write_file(dir_.file("bad_fu"), "not a flat design\n");
+  const std::vector<failure> failures = {
+      {"no design file", {".", "TYp", "", "design_fu"}, ""},
+      {"not a flat design", {".", "MAx", "", "bad_fu"}, ""},
+      {"a delay choice of one letter", {".", "M"}, "\"MIn\" or \"TYp\" or \"MAx\""},
+      {"not a directory", {"nowhere"}, "is not a  directory"},
+  };
+  b_->write(dir_.file("design_fu"));
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    std::vector<std::string> args = f.args;
+    if (std::string(f.what) == "no design file")
+      std::filesystem::rename(dir_.file("design_fu"), dir_.file("kept_fu"));
+    auto r = start(xlib_lusp(), dir_.path(), args);
+    if (std::string(f.what) == "no design file")
+      std::filesystem::rename(dir_.file("kept_fu"), dir_.file("design_fu"));
+    // A refused start exits with status 1; a fatal status aborts.
+    EXPECT_TRUE(r.exit_code > 0 || r.signal != 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, f.said)) << r.out;
+  }
+  // A journal that cannot be written.
+  std::filesystem::remove(dir_.file("current_session"));
+  std::filesystem::create_directories(dir_.file("current_session"));
+  auto r = start(xlib_lusp(), dir_.path(), {".", "TYp"});
+  EXPECT_TRUE(r.exit_code > 0 || r.signal != 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "impossible to open current_session_file")) << r.out;
+  std::filesystem::remove(dir_.file("current_session"));
+
+  // QUIT in the initial command file: the loop is never entered, the
+  // process ends with status 0 (the shared interpreter stops the command
+  // file at the end flag: the line after QUIT does not run). BYE with a
+  // word more is refused and the program goes on.
+  write_file(dir_.file("end.cmd"),
+             "BYE now\n"
+             "ASSIgn $VAR1 $ARG2\n"
+             "SHOw FILe $VAR1\n"
+             "TIMing INDex $ARG1 MIn MAx\n"
+             "QUIT\n"
+             "TIMing INDex 3 MAx\n");
+  write_file(dir_.file("shown.txt"), "a line of the shown file\n");
+  r = start(xlib_lusp(), dir_.path(), {".", "mINIMUM", "end.cmd", "design_fu", "119", "shown.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  EXPECT_TRUE(has(j, "# BYE now \n# !! Error : parameter number invalid ? \n")) << j;
+  EXPECT_TRUE(has(j, " QUIT \n")) << j;
+  EXPECT_TRUE(has(j, "a line of the shown file")) << j;
+  EXPECT_TRUE(has(j, " TIMing INDex 119 MIn MAx \n")) << j;
+  EXPECT_FALSE(has(j, "TIMing INDex 3 MAx")) << j;
+  EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
+}
+
+// ---------------------------------------------------------------------------
+// The result pages on the screen, the steps and the marks.
+
+TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("pages");
+  // /t3 has no recorded state before its first change: its cells stay blank.
+  write_file(d + "/run.cmd", std::string("LISt Bin /clk /rn /c0 /c1 /c2 /c3 /t3\n"
+                                         "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
+                                         "LISt Hex CNT\n"
+                                         "TRACe /clk /rn\n"
+                                         "DEFine BUS Nocomb LOW /c1 /c0\n"
+                                         "TRACe CNT LOW /t3\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 160\n"
+                                 "SCAle TRAce TIMe 10\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /' ' SEArch / '\n"
+                 "shot list.png\n"
+                 // Ctrl+Down over the page: the next change, twice; the
+                 // mark picks the third column.
+                 "xdotool key ctrl+Down; xdotool key ctrl+Down; typed 'SEArch /a' ' SEArch /a '\n"
+                 "shot list_next.png\n"
+                 "typed 'MARK R 230 300' '# MARK (List Result)'\n"
+                 // Ctrl+Up twice goes back to the first row, and once more stays.
+                 "xdotool key ctrl+Up; xdotool key ctrl+Up; xdotool key ctrl+Up\n"
+                 "typed 'VIEw WINdow Trace' ' VIEw WINdow Trace '\n"
+                 "shot trace.png\n"
+                 "typed 'MARK R 300 300' '# MARK (Trace Result)'\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_TRUE(has(j, "# MARK (List Result) : position_1 = ")) << j;
+  EXPECT_TRUE(has(j, "# MARK (Trace Result) : position_1 = ")) << j;
+  EXPECT_TRUE(has(j, " QUIT \n")) << j;
+  expect_png(d + "/list.png", "xlib_list.png");
+  expect_png(d + "/list_next.png", "xlib_list_next.png");
+  expect_png(d + "/trace.png", "xlib_trace.png");
+}
+
+// The arrow-key steps: on the TRACE page Control+Right moves the time window
+// by its scale and Control+Down the first row; in the command line Up
+// brings back an earlier line of the message list, which Return runs.
+TEST_F(XLusp, ArrowStepsOnTheTracePageAndTheCommandLine) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("steps");
+  write_file(d + "/run.cmd", std::string("TRACe /clk /rn /c0 /c1 /c2 /c3\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 400\n"
+                                 "SCAle TRAce TIMe 10\n"
+                                 "VIEw WINdow Trace\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh", std::string(driver_head) +
+                                  "typed 'SEArch /a' ' SEArch /a '\n"
+                                  "xdotool key ctrl+Right ctrl+Right ctrl+Down\n"
+                                  "typed 'SEArch /b' ' SEArch /b '\n"
+                                  "shot trace_steps.png\n"
+                                  // Up in the command line: the line before the last one.
+                                  "xdotool mousemove --window $W 400 905; xdotool key Up Return;"
+                                  " wait_for '# \" SEArch /a \"'\n"
+                                  "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_TRUE(has(j, "# \"$CR4 \" \n# \"$CR4 \" \n# \"$CD4 \" \n")) << j;
+  expect_png(d + "/trace_steps.png", "xlib_trace_steps.png");
+}
+
+// ---------------------------------------------------------------------------
+// Pop-up menus and menu commands.
+
+TEST_F(XLusp, PopUpMenusAndMenuCommands) {
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string d = design_dir("menus");
+  const std::string root = dir_.file("root");
+  std::filesystem::create_directories(root + "/lusp");
+  write_file(root + "/lusp/introduction", "the introduction of lusp\n");
+  write_file(d + "/run.cmd",
+             "DEFine MENu Item \"MY OWN\" 5\n"
+             "DEFine MENu Action \"STATUS\" \"STAtus BREak\" 5 1\n"
+             "DEFine MENu Xtra lab 5\n"
+             "DEFine MENu Action lab 5\n"
+             "DEFine MENu Item \"A LABEL OF TWENTY\" 6\n"
+             "DEFine MENu Item lab 13\n"
+             "STAtus MENu 5\n"
+             "STAtus MENu 5 1\n"
+             "STAtus MENu 2 1 3\n"
+             "STAtus MENu 9\n"
+             "$PMENU menu.out\n"
+             "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /' ' SEArch / '\n"
+                 // Button 2 opens the menu; the first line is chosen and
+                 // runs on the release.
+                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
+                 "xdotool mousemove --window $W 100 70; xdotool mouseup 2;"
+                 " wait_for 'the introduction of lusp'\n"
+                 // Leaving the menu without a line: nothing runs.
+                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
+                 "xdotool mousemove --window $W 900 600; xdotool mouseup 2; wait_for '\"$XIM \"'\n"
+                 "typed 'SEArch /b' ' SEArch /b '\n"
+                 "xdotool key ctrl+c\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  for (const char* line : {
+           " DEFine MENu Item \"MY OWN\" 5 \n",
+           " DEFine MENu Action \"STATUS\" \"STAtus BREak\" 5 1 \n",
+           "# DEFine MENu Xtra lab 5 \n# !! Error : invalid parameter 3 (should begin by I or A) ? "
+           "\n",
+           "# DEFine MENu Actionlab 5 \n# !! Error : parameter number invalid ? \n",
+           "# DEFine MENu Item \"A LABEL OF TWENTY\" 6 \n# !! Error : string size Invalid ? (>18) "
+           "\n",
+           "# DEFine MENu Item lab 13 \n# !! Error : Invalid parameter 5  ? \n",
+           " STAtus MENu 5 \n# text : \"MY OWN \" \n",
+           " STAtus MENu 5 1 \n# text : \"STATUS \" \n# cmd : \"STAtus BREak \" \n",
+           " STAtus MENu 2 1 3 \n# text : \"NET \" \n# cmd : \" DEF KEY B1 \"mark rect\" ; DEF KEY "
+           "B1U \"sel area net\" \" \n",
+           " STAtus MENu 9 \n# text : \"\" \n",
+           "# \"the introduction of lusp\" \n",
+           " BYE \n",
+       })
+    EXPECT_TRUE(has(j, line)) << line << "\n" << j;
+  // The menu left without a chosen line ran nothing between the two SEArch lines.
+  const size_t xim = j.rfind("# \"$XIM \"");
+  ASSERT_NE(xim, std::string::npos);
+  EXPECT_EQ(j.substr(xim, j.find("SEArch /b", xim) - xim).find("!!"), std::string::npos) << j;
+  // The menu tree as a menu file.
+  const std::string menu = read_file(d + "/menu.out");
+  EXPECT_TRUE(has(menu, "1 'INTRODUCTION '  'SHOW FILE  $VELUMORA/lusp/introduction ' \n")) << menu;
+  EXPECT_TRUE(has(menu, "1 'MY OWN ' \n2   'STATUS '  'STAtus BREak ' \n")) << menu;
+}
+
+// The install root's menu file replaces the whole built-in tree; a heading
+// opens its submenu when the pointer enters the menu's box, and the line
+// chosen there runs on the release of button 2.
+TEST_F(XLusp, MenuFileAndSubmenuByThePointer) {
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string d = design_dir("menufile");
+  const std::string root = dir_.file("root");
+  std::filesystem::create_directories(root + "/lusp");
+  write_file(root + "/lusp/init_menu",
+             "# the menus of the test\n"
+             "1 'RUNS'\n"
+             "2 'RUN 100' 'RUN 100'\n"
+             "2 'RUN 200' 'RUN 200'\n"
+             "1 'BREAKS' 'STAtus BREak'\n");
+  write_file(root + "/lusp/init_key", "DEFine KEY f5 'TIMing INDex 7 MAx'\n");
+  write_file(d + "/run.cmd",
+             "STAtus MENu 1\n"
+             "STAtus MENu 2\n"
+             "STAtus MENu 3\n"
+             "FORCe Abs /a 1 0\n"
+             "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /' ' SEArch / '\n"
+                 "xdotool key F5; wait_for ' TIMing INDex 7 MAx '\n"
+                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
+                 "xdotool mousemove --window $W 100 70; xdotool mousemove --window $W 165 70\n"
+                 "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_for '\"RUN 100\"'\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  for (const char* line : {
+           " STAtus MENu 1 \n# text : \"RUNS\" \n",
+           " STAtus MENu 2 \n# text : \"BREAKS\" \n# cmd : \"STAtus BREak\" \n",
+           " STAtus MENu 3 \n# text : \"\" \n",
+           " TIMing INDex 7 MAx \n",
+           " RUN 100 \n",
+           " QUIT \n",
+       })
+    EXPECT_TRUE(has(j, line)) << line << "\n" << j;
+  EXPECT_TRUE(has(read_file(d + "/debug_lusp"),
+                  "!!! init_menu  file  OPEN OK \"$VELUMORA/lusp/init_menu\" \n"));
+}
+
+// ---------------------------------------------------------------------------
+// Typed lines, READln's nested loop and a co-process's PAUSE and Ctrl+A.
+
+TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string d = design_dir("typing");
+  write_file(d + "/shown.txt", "the file READln named\n");
+  // The co-process: a line, PAUSE, a line, a skipped CONTINue line; then,
+  // once the driver says so, a line that a pending Ctrl+A keeps from running.
+  write_file(d + "/co.sh",
+             "echo 'TIMing INDex 3 MIn'\n"
+             "echo PAUSE\n"
+             "echo 'TIMing INDex 4 MAx'\n"
+             "echo 'CONTINUE with this'\n"
+             "i=0; while [ ! -f next ] && [ $i -lt 600 ]; do i=$((i+1)); sleep 0.05; done\n"
+             "echo 'TIMing INDex 6 MIn'\n");
+  write_file(d + "/run.cmd",
+             "SYSTem \"sh drive.sh &\"\n"
+             "READln $VAR3 value\n"
+             "SHOw FILe $VAR3\n"
+             "! sh co.sh\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "wait_for '\"READln $VAR3 value\"'\n"
+                 "xdotool mousemove --window $W 600 400 type 'shown.txt'; xdotool key Return\n"
+                 "wait_for ' TIMing INDex 3 MIn '\n"
+                 // PAUSE takes the key and goes on.
+                 "xdotool key x; wait_for ' TIMing INDex 4 MAx '\n"
+                 "xdotool key ctrl+a; touch next; wait_for '# End of Exec '\n"
+                 "typed 'SEArch /' ' SEArch / '\n"
+                 "xdotool key ctrl+c\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string j = read_file(d + "/current_session");
+  for (const char* line : {
+           " READln $VAR3 value shown.txt \n",
+           "# \"the file READln named\" \n",
+           "# sh co.sh \n",
+           " TIMing INDex 3 MIn \n",
+           " TIMing INDex 4 MAx \n",
+           "# End of Exec \n",
+           " BYE \n",
+       })
+    EXPECT_TRUE(has(j, line)) << line << "\n" << j;
+  EXPECT_FALSE(has(j, "CONTINUE")) << j;
+  EXPECT_FALSE(has(j, "TIMing INDex 6")) << j;
+}
+
+}  // namespace
