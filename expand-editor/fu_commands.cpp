@@ -239,4 +239,3 @@ void initparam_before() {
   fu_sext.nbof_property_instance = fu_sext.nbof_property_pin = fu_sext.nbof_property_net = 0;
   fu_pext.nb_of_ext_arg = 0;
 }
-
