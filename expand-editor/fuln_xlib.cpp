@@ -47,6 +47,7 @@ const tm_interp_program_t fu_xl_program = {
     nullptr,  // the output is read until it ends
     true,     // Control+A ends the reading and the pipe is closed
     nullptr,  // no PAUSE lines
+    false,    // BYE and QUIT only end the event loops; the lines go on
 };
 
 // ---- The event loop's hooks ----

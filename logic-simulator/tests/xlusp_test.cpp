@@ -249,9 +249,8 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(r.out, "impossible to open current_session_file")) << r.out;
   std::filesystem::remove(dir_.file("current_session"));
 
-  // QUIT in the initial command file: the loop is never entered, the
-  // process ends with status 0 (the shared interpreter stops the command
-  // file at the end flag: the line after QUIT does not run). BYE with a
+  // QUIT in the initial command file: its remaining lines still run, the
+  // loop is never entered and the process ends with status 0. BYE with a
   // word more is refused and the program goes on.
   write_file(dir_.file("end.cmd"),
              "BYE now\n"
@@ -268,7 +267,7 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(j, " QUIT \n")) << j;
   EXPECT_TRUE(has(j, "a line of the shown file")) << j;
   EXPECT_TRUE(has(j, " TIMing INDex 119 MIn MAx \n")) << j;
-  EXPECT_FALSE(has(j, "TIMing INDex 3 MAx")) << j;
+  EXPECT_TRUE(has(j, "TIMing INDex 3 MAx")) << j;
   EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
 }
 

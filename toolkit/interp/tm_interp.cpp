@@ -52,6 +52,10 @@ void tm_interp_register(const tm_interp_program_t* program) {
   registered = program;
 }
 
+bool tm_interp_stopped_at_end() {
+  return tm_iext.end_flag && (registered == nullptr || registered->end_flag_stops_lines);
+}
+
 const tm_interp_program_t* tm_interp_program() {
   return registered;
 }
@@ -289,7 +293,7 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
   while (pos <= line.len && pos <= tm_string_max_len) {
     if (++count > tm_interp_max_commands) break;
     // BYE and QUIT are the last commands that take effect.
-    if (tm_iext.end_flag) break;
+    if (tm_interp_stopped_at_end()) break;
     tm_string_record_t cmd;
     if (!tm_interp_next_command(&line, &pos, prog->split, &cmd)) break;
 
