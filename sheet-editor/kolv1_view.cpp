@@ -330,58 +330,6 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
 
 // ---- POP ----
 
-void kv_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
-  const INTEGER16 n = *nkeyword;
-  if (n != 1) {
-    show("# POP " + words(n, kw, 1));
-    show(nb_par_invalid);
-    return;
-  }
-  if (tm_vext.numpage != 1) {
-    show("# !! Error :Only the Context Viewport can be POP ... ");
-    return;
-  }
-  if (!kv_pext.view_sheet_done && !kv_pext.act_symb_done) {
-    show("# POP ");
-    show("# !! Error : NO window to pop ? ");
-    return;
-  }
-  const INTEGER32 ctx = tm_vext.file_id_context, edit = tm_vext.file_id_edit;
-  const INTEGER32 act = tm_vext.file_id_act, views = tm_vext.file_id_views;
-  INTEGER32 next = ctx;
-  bool line = true;
-  if (ctx == edit) {
-    if (kv_pext.act_symb_done) {
-      if (act > 0) next = act;
-    } else if (kv_pext.view_sheet_done && views != 0) {
-      if (views != edit) {
-        next = views;
-      } else {
-        show("# POP ");
-        show("# !! Error : NO window to pop ? ");
-        return;
-      }
-    }
-  } else if (act > 0 && ctx == act) {
-    if (!kv_pext.view_sheet_done)
-      next = edit;
-    else if (views != 0)
-      next = views;
-  } else if (views > 0 && ctx == views) {
-    next = edit;
-  } else {
-    line = false;
-  }
-  if (!line) return;
-  tm_vext.file_id_context = next;
-  kv_set_page(1);
-  if (is_act(next))
-    tm_display_picture_all(static_cast<uint8_t>(next));
-  else
-    kv_display_picture_all(next);
-  show(" POP ");
-}
-
 // ---- TEMPlate PAge ----
 
 void kv_template_page_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {

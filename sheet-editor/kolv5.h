@@ -60,6 +60,16 @@ void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// How SAVe hands a new version on, the one place where the flavours differ:
+// the Motif flavour always runs the netlister and sends the reload requests
+// only to a simulator that runs; the Xlib flavour runs the netlister only
+// when the sheet directory already holds its netlist (spice3file) and then
+// always sends the requests (a simulator that is not listening is reported).
+struct kv_save_policy_t {
+  bool netlist_only_when_present;
+  bool requests_only_to_running_simulator;
+};
+extern kv_save_policy_t kv_save_policy;
 // Deletes every live sheet symbol that no live instance uses (SAVe, BYE);
 // `trace` heads the debug line of a broken instance chain.
 void kv_sweep_unused_symbols(const char* trace);

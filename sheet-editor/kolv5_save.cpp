@@ -10,6 +10,8 @@
 #include "kolv5.h"
 #include "tm_interp.h"
 
+kv_save_policy_t kv_save_policy = {false, true};
+
 namespace {
 
 constexpr const char* netlister = "pevrank";
@@ -128,7 +130,13 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   if (tm_vext.file_id_edit >= 1) {
     const char* dir = tm_slot_dirname(tm_vext.file_id_edit);
     if (dir == nullptr) dir = "";
-    if (strlen(netlister) + 1 + strlen(dir) > netlister_line_max) {
+    const std::string netlist = std::string(dir) + "/spice3file";
+    FILE* present =
+        kv_save_policy.netlist_only_when_present ? fopen(netlist.c_str(), "re") : nullptr;
+    if (present != nullptr) fclose(present);
+    if (kv_save_policy.netlist_only_when_present && present == nullptr) {
+      tm_debug(" KV_SAVE_CMD : no %s, the netlister is not run\n", netlist.c_str());
+    } else if (strlen(netlister) + 1 + strlen(dir) > netlister_line_max) {
       tm_interp_show("# !! SAVE : the directory name is too long for the netlister pevrank ...");
       tm_debug(" KV_SAVE_CMD : directory too long for %s : '%s'\n", netlister, dir);
     } else if (!run_netlister(dir)) {
@@ -140,7 +148,8 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   }
 
   tm_wait_sync();
-  if (netlist_ok && kv_simulator_running(simulator)) {
+  if (netlist_ok &&
+      (!kv_save_policy.requests_only_to_running_simulator || kv_simulator_running(simulator))) {
     char reinput[16] = "reinput";
     kv_send_request(reinput);
     tm_wait_sync();

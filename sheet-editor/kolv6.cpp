@@ -1,5 +1,8 @@
 // Redrawing the drawing pages from the design, fitting the page or a
 // rectangle, and the cursor and view moves of the arrow keys.
+#include <string>
+
+#include "kolv1_select.h"
 #include "kolv_motif.h"
 #include "tm_picture.h"
 
@@ -309,4 +312,72 @@ tm_point16_t kv_page_pixel_of(tm_pointreal_t p) {
 
 void kv_sync_display() {
   tm_motif_sync();
+}
+
+namespace {
+
+void pop_show(const std::string& s) {
+  kv_show(s);
+}
+
+std::string pop_words(INTEGER16 n, const tm_string_record_t* kw, int from) {
+  std::string s;
+  for (int i = from; i < n; ++i)
+    s += std::string(kw[i].char_, static_cast<size_t>(kw[i].len)) + " ";
+  return s;
+}
+
+}  // namespace
+
+// POP of the Motif flavour: only on the CONTEXT page.
+void kv_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n != 1) {
+    pop_show("# POP " + pop_words(n, kw, 1));
+    pop_show(nb_par_invalid);
+    return;
+  }
+  if (tm_vext.numpage != 1) {
+    pop_show("# !! Error :Only the Context Viewport can be POP ... ");
+    return;
+  }
+  if (!kv_pext.view_sheet_done && !kv_pext.act_symb_done) {
+    pop_show("# POP ");
+    pop_show("# !! Error : NO window to pop ? ");
+    return;
+  }
+  const INTEGER32 ctx = tm_vext.file_id_context, edit = tm_vext.file_id_edit;
+  const INTEGER32 act = tm_vext.file_id_act, views = tm_vext.file_id_views;
+  INTEGER32 next = ctx;
+  bool line = true;
+  if (ctx == edit) {
+    if (kv_pext.act_symb_done) {
+      if (act > 0) next = act;
+    } else if (kv_pext.view_sheet_done && views != 0) {
+      if (views != edit) {
+        next = views;
+      } else {
+        pop_show("# POP ");
+        pop_show("# !! Error : NO window to pop ? ");
+        return;
+      }
+    }
+  } else if (act > 0 && ctx == act) {
+    if (!kv_pext.view_sheet_done)
+      next = edit;
+    else if (views != 0)
+      next = views;
+  } else if (views > 0 && ctx == views) {
+    next = edit;
+  } else {
+    line = false;
+  }
+  if (!line) return;
+  tm_vext.file_id_context = next;
+  kv_set_page(1);
+  if ((tm_vext.file_id_act > 0 && next == tm_vext.file_id_act))
+    tm_display_picture_all(static_cast<uint8_t>(next));
+  else
+    kv_display_picture_all(next);
+  pop_show(" POP ");
 }

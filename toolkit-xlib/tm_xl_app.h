@@ -75,6 +75,9 @@ void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym
 // Runs a binding's text (nothing when empty) with the dispatcher.
 void tm_xl_app_run_binding(const tm_string_record_t* binding, tm_string_record_t* arg_father,
                            tm_string_record_t* var_father);
+// Waits until the new window is first exposed (what is drawn before is
+// lost), then draws it as after an exposure.
+void tm_xl_app_wait_first_expose();
 // Draws the borders, list and command line after an exposure (the loop's
 // redraw steps; the program's redraw hook runs first).
 void tm_xl_app_expose();

@@ -341,6 +341,16 @@ void tm_xl_app_expose() {
   if (tm_vext.viewport_cmd != 0) tm_draw_new_viewport_border(tm_vext.viewport_cmd, 3, 6, status);
 }
 
+void tm_xl_app_wait_first_expose() {
+  if (tm_vext.dpy == nullptr) return;
+  XSync(tm_vext.dpy, False);
+  XEvent ev;
+  do {
+    XWindowEvent(tm_vext.dpy, tm_vext.win, ExposureMask, &ev);
+  } while (ev.xexpose.count != 0);
+  tm_xl_app_expose();
+}
+
 void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
                               tm_string_record_t* var_father) {
   int outside = 0;

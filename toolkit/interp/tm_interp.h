@@ -145,7 +145,14 @@ struct tm_interp_program_t {
   bool exec_interrupt_ends = false;
   // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
+  // Once BYE or QUIT has set the end flag, the rest of the line, of the
+  // command file and of the co-process output is dropped (true), or still
+  // runs and the program ends afterwards (false).
+  bool end_flag_stops = false;
 };
+
+// The end flag is set and the program drops what would run after BYE/QUIT.
+bool tm_interp_ended();
 
 // The program's registration (kept by pointer for the whole run).
 void tm_interp_register(const tm_interp_program_t* program);

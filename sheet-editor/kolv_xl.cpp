@@ -1,0 +1,281 @@
+// The Xlib sheet editor's frame: the root function, start-up (initialize,
+// the viewport layout), the first drawing, the start-up command file, the
+// event loop and the closing steps. The process ends through main, normally.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "kolv_xl.h"
+
+tm_viewport_init_t viewport = {};
+tm_string_record_t init_do_file = {};
+
+namespace {
+
+// An early failure: the message is printed, the process ends with status 1.
+[[noreturn]] void early_exit() {
+  fflush(stdout);
+  exit(1);
+}
+
+void close_other_slots() {
+  if (tm_vext.num_file_open < 1 || tm_vext.num_file_open > 31) return;
+  for (int s = 1; s <= tm_vext.num_file_open; ++s) {
+    if (s == tm_vext.file_id_edit) continue;
+    tm_file_io_rec_t& r = tm_vext.filear[s - 1];
+    if (r.version_found && r.file_io_id != nullptr) {
+      fflush(r.file_io_id);
+      fclose(r.file_io_id);
+      r.file_io_id = nullptr;
+    }
+  }
+}
+
+void first_drawing() {
+  tm_vext.base_point = tm_vext.obj_pos;
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  kv_display_picture_all(tm_vext.viewport_edit, f);
+  tm_viewport_select(tm_vext.viewport_edit, status);
+  tm_display_cross(tm_vext.viewport_edit, tm_vext.obj_pos, status);
+  kv_display_picture_all(tm_vext.viewport_context, f);
+  tm_viewport_select(tm_vext.viewport_context, status);
+  tm_display_cross(tm_vext.viewport_context, tm_vext.obj_pos, status);
+  tm_viewport_pt_real_to_pixel(tm_vext.viewport_edit, tm_vext.obj_pos, &tm_vext.pixel_pos, status);
+  tm_viewport_select(tm_vext.viewport_edit, status);
+  tm_vext.numpage = 0;
+  kv_pext.prev_viewport_id = 1;
+  tm_draw_new_viewport_border(tm_vext.viewport_edit, 3, 6, status);
+}
+
+void run_start_file() {
+  if (init_do_file.len <= 0) return;
+  tm_string_record_t line;
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(&init_do_file, &line);
+  tm_concat_sp(&line);
+  if (kv_pext.nb_of_ext_arg >= 1 && kv_pext.nb_of_ext_arg <= 30)
+    for (int i = 0; i < kv_pext.nb_of_ext_arg; ++i) {
+      tm_concat_line(&kv_pext.ext_arg[i], &line);
+      tm_concat_sp(&line);
+    }
+  kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
+}
+
+}  // namespace
+
+void set_viewports() {
+  static const tm_boundsreal_t bounds[4] = {
+      {400, 500, 99600, 74900},
+      {400, 95500, 73300, 99500},
+      {400, 75400, 73300, 95000},
+      {73700, 75400, 99600, 99500},
+  };
+  for (int i = 0; i < tm_max_viewports; ++i) viewport[i] = {};
+  for (int i = 0; i < 4; ++i) {
+    viewport[i].bounds = bounds[i];
+    viewport[i].border.pixel_width = 1;
+    viewport[i].border.border_color = 3;
+    viewport[i].border.background_color = 0;
+  }
+}
+
+void kolv_root(int argc, char** argv) {
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_iext.end_flag = false;
+  tm_vext.all_init_done = false;
+  tm_store_arg(argc, argv);
+
+  // The sheet directory keeps naming the same directory whatever a command
+  // does later: it is stored absolute.
+  tm_string_record_t& dirarg = tm_vext.argcomline[1];
+  if (dirarg.len > 0 && dirarg.char_[0] != '/') {
+    char abs[PATH_MAX];
+    if (realpath(dirarg.char_, abs) != nullptr) {
+      const size_t n = strlen(abs);
+      if (n <= 198) {
+        memcpy(dirarg.char_, abs, n + 1);
+        dirarg.len = static_cast<INTEGER32>(n);
+      }
+    }
+  }
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  if (pathname.len == 0) {
+    ++tm_vext.num_errors;
+    printf("\n        !!! error no SHEET dir_name  \n");
+    early_exit();
+  }
+
+  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
+  tm_get_date(&day, &month, &year, &hour, &minute);
+  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  printf("%23ssheet editor from VELUMORA \n", "");
+
+  char debug_path[512];
+  snprintf(debug_path, sizeof debug_path, "%.*s/debug_kolv", pathname.len, pathname.char_);
+  const int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (dfd < 0) {
+    ++tm_vext.num_errors;
+    printf("!!! ( kolv_root ) impossible to open debugfile_name  : \"%.*s\" \n",
+           static_cast<int>(strlen(debug_path)), debug_path);
+    early_exit();
+  }
+  close(dfd);
+  tm_vext.debugfile = tm_vext.debugfile == nullptr ? fopen(debug_path, "w")
+                                                   : freopen(debug_path, "w", tm_vext.debugfile);
+  if (tm_vext.debugfile == nullptr) {
+    printf("??  kolv_root : impossible to open debugfile_name :'%s' (for W)\n", debug_path);
+    early_exit();
+  }
+  tm_debug(" kolv_root : strfile_name   : \"%s\" \n", debug_path);
+  tm_check_string(&pathname);
+  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+
+  initialize();
+
+  tm_debug("# MAIN : viewports : edit %d cmd %d list %d context %d activ %d errors %d\n",
+           tm_vext.viewport_edit, tm_vext.viewport_cmd, tm_vext.viewport_list,
+           tm_vext.viewport_context, tm_vext.viewport_activ, tm_vext.num_errors);
+  if (tm_vext.num_errors == 0) {
+    tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+    tm_string_record_t& cmd = tm_iext.str_cmd;
+    memset(cmd.char_, ' ', sizeof cmd.char_);
+    cmd.len = 0;
+    tm_display_cmd(&cmd);
+    tm_interp_show("# KOLV version 2.03 (Xlib) ");
+    first_drawing();
+    tm_debug("# main : before TM_PROCESS_COMMAND \n");
+    run_start_file();
+    tm_vext.all_init_done = true;
+    if (!tm_iext.end_flag) {
+      bool top = true;
+      kv_process_events(&top, kv_pext.ext_arg, kv_pext.top_var);
+    }
+  }
+
+  tm_debug("\n###### KOLV : closing ######\n");
+  STATUS_T st = {};
+  if (tm_vext.file_id_edit >= 1) {
+    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
+    tm_check(&st);
+  }
+  close_other_slots();
+  fflush(stdout);
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  st.all = tm_operation_ok;
+  tm_terminate(&st);
+  if (tm_vext.debugfile != nullptr) {
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = nullptr;
+  }
+  printf("\n -- KOLV  Execution complete...");
+  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
+  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
+                                      : "          check data NOT done . \n");
+  printf("\n");
+  fflush(stdout);
+}
+
+void initialize() {
+  const char* banner = "######    KOLV   version 2.03   22 mar 2004    ###### ";
+  printf("\n%12s%s\n", "", banner);
+  tm_debug("\n%12s%s\n", "", banner);
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  tm_debug("# INITIALIZE : pathname  : \"%.*s\"\n", pathname.len, pathname.char_);
+
+  set_viewports();
+  kv_save_policy = {true, false};
+  tm_interp_empty_params(kv_pext.ext_arg);
+  tm_interp_empty_params(kv_pext.top_var);
+  initparam_before();
+  kv_interp_register();
+  kv_xl_register();
+
+  std::string name = "kolv  " + std::string(pathname.char_, static_cast<size_t>(pathname.len));
+  tm_point16_t size = {0, 0};
+  INTEGER32 nplanes = 0;
+  STATUS_T st = {};
+  tm_init(4, viewport, name.c_str(), &size, &nplanes, &st);
+  if (st.all != tm_operation_ok) {
+    ++tm_vext.num_errors;
+    tm_debug("!!!  INIT TM package impossible \n");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
+  // What is drawn before the window is first exposed would be lost: the
+  // first drawing and the start-up command file wait for it.
+  if (st.all == tm_operation_ok) tm_xl_app_wait_first_expose();
+  tm_vext.nb_list_line_max = 500;
+  tm_vext.nb_line_in_listviewp = 7;
+
+  tm_copy_line(&pathname, &tm_vext.cursessname);
+  tm_concat_const("/current_session", &tm_vext.cursessname);
+  bool ok = false;
+  tm_popen_file(&tm_vext.cursessname, 'W', false, &tm_vext.cursessfile, &ok);
+  if (!ok) {
+    ++tm_vext.num_errors;
+    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+           tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
+             tm_vext.cursessname.len, tm_vext.cursessname.char_);
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+
+  kv_init_menu_action();
+
+  tm_get_arg(3, &init_do_file, status);
+  if (init_do_file.len > 0) {
+    kv_pext.nb_of_ext_arg = 0;
+    for (int i = 1; i <= 30; ++i) {
+      tm_string_record_t a;
+      tm_get_arg(static_cast<INTEGER16>(i + 3), &a, status);
+      if (a.len == 0) break;
+      kv_pext.ext_arg[i - 1] = a;
+      ++kv_pext.nb_of_ext_arg;
+    }
+  }
+
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  tm_file_index_t slot = 0;
+  st.all = tm_operation_ok;
+  tm_file_open(&pathname, &filetype, &slot, &st);
+  tm_check(&st);
+  tm_vext.file_id_edit = slot;
+  tm_iext.file_id_cur = slot;
+  tm_vext.file_id_context = slot;
+  kv_pext.disp_pic_area = false;
+  kv_pext.pt_pic_area1 = {0, 0};
+  kv_pext.pt_pic_area2 = {0, 0};
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, status);
+  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
+    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  if (primary == 0) {
+    st.all = tm_operation_ok;
+    kv_setup_new_apfile(&st);
+    tm_file_inq_primary_object(slot, &primary, status);
+  }
+  tm_vext.obj_pos = {0, 0};
+  tm_inq_snap_state(slot, &tm_iext.snap_state, status);
+  tm_cursor_set_pattern(1, status);
+  kv_post_init_file_Index_cmd(slot);
+  tm_vext.vertex_list_to_do = true;
+  tm_init_vertex_segment_list(slot, status);
+  tm_debug("# main : END ofINITIALIZE \n");
+}

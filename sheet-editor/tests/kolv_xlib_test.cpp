@@ -1,0 +1,430 @@
+// The Xlib flavour of kolv as a user runs it, under a private Xvfb: the same
+// command files as the Motif kolv give the same sheet (list_obj_file) and the
+// same netlist; the start-up and shut-down, the menu commands, typing into
+// the command line, READln, the pop-up menu, Ctrl+A on a co-process and the
+// zoom are driven by command files and xdotool and checked by the journal,
+// the files and a reviewed picture of the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+const std::string fixtures = KV_FIXTURES;
+const std::string examples = KV_EXAMPLES;
+
+std::string xkolv() {
+  return testsupport::built_program("xlib/kolv");
+}
+
+std::string mkolv() {
+  return testsupport::built_program("sheet-editor/kolv");
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+size_t count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
+  return n;
+}
+
+class XKolv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    root_ = dir_.path() + "/root";
+    std::filesystem::create_directories(root_ + "/kolv");
+  }
+
+  testsupport::RunResult start(const std::string& program, const std::string& cwd,
+                               const std::vector<std::string>& args, int timeout = 120) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["TMPDIR"] = cwd;
+    o.env["PATH"] = testsupport::path_with(
+        {fixtures + "/bin", testsupport::fixture_bin_dir(),
+         std::filesystem::path(testsupport::built_program("netlisters/pevrank"))
+             .parent_path()
+             .string()});
+    o.cwd = cwd;
+    o.timeout_seconds = timeout;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
+  }
+
+  // The driver script of a run: waits for kolv's window, keeps its id and
+  // geometry in W, X0, Y0, WW, WH, then runs `body` (xdotool lines).
+  std::string driver(const std::string& name, const std::string& body) {
+    const std::string path = dir_.file(name);
+    write_file(path,
+               "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
+               "eval $(xdotool getwindowgeometry --shell $W)\n"
+               "WW=$WIDTH; WH=$HEIGHT\n"
+               "sleep 1\n" +
+                   body);
+    return path;
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"xkolv-test"};
+  std::string root_;
+};
+
+// ---------------------------------------------------------------------------
+// The same command files on both flavours.
+
+struct SameCase {
+  const char* name;
+  // Prepares the run folder (both flavours get one each) and answers the
+  // sheet directory (relative) and the command file's text.
+  std::string sheet;
+  std::string commands;
+  bool copy_examples;
+  bool netlist;  // spice3file present: SAVe runs pevrank in both flavours
+};
+
+std::ostream& operator<<(std::ostream& o, const SameCase& c) {
+  return o << c.name;
+}
+
+class XKolvSame : public XKolv, public ::testing::WithParamInterface<SameCase> {};
+
+TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
+  const SameCase& c = GetParam();
+  std::string out[2];
+  std::string lists[2];
+  std::string nets[2];
+  const std::string programs[2] = {mkolv(), xkolv()};
+  for (int k = 0; k < 2; ++k) {
+    const std::string run_dir = dir_.path() + (k == 0 ? "/motif" : "/xlib");
+    std::filesystem::create_directories(run_dir);
+    if (c.copy_examples)
+      std::filesystem::copy(examples + "/netlist", run_dir,
+                            std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(run_dir + "/" + c.sheet);
+    if (c.netlist) write_file(run_dir + "/" + c.sheet + "/spice3file", "");
+    std::filesystem::copy(fixtures + "/and2", run_dir + "/and2",
+                          std::filesystem::copy_options::recursive);
+    write_file(run_dir + "/cmds.cmd", c.commands);
+    auto r = start(programs[k], run_dir, {c.sheet, "cmds.cmd"});
+    if (k == 1) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(r.signal, 0);
+    }
+    out[k] = r.out;
+    lists[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/list_obj_file"), run_dir, "@");
+    nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir, "@");
+  }
+  ASSERT_FALSE(lists[0].empty()) << out[0];
+  EXPECT_EQ(lists[1], lists[0]) << out[1];
+  if (c.netlist) {
+    EXPECT_NE(nets[0].find("End of Netlist"), std::string::npos) << nets[0];
+    EXPECT_EQ(nets[1], nets[0]);
+  }
+}
+
+const std::string wires =
+    "TEMPlate NET 2\nNET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nTEMPlate NET 1\n"
+    "NET STArt 1.5 1\nNET CONtinue 1.5 0.5\nNET STArt 3 2\nNET CONtinue 3.5 2\n"
+    "NET CONtinue 3.5 2.7\nUNDO\nREDO\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, XKolvSame,
+    ::testing::Values(
+        // The designer's flow on the example's top sheet (check, save with the
+        // netlister, data dump), listed before the end.
+        SameCase{"flow", "top", "CHEck SHEet\nSAVe\nGENerate DATa\nLIST OBJ\nQUIT\n", true, true},
+        // Wires, junctions and undo on a new sheet, saved by BYE.
+        SameCase{"wires", "fresh", wires + "CHEck SHEet\nSAVe\nLIST OBJ\nBYE\n", false, true},
+        // Symbols placed, wired, selected by area, moved, turned, copied,
+        // numbered and deleted.
+        SameCase{"symbols", "placed",
+                 "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1.5\n"
+                 "NET STArt 1.5 1\nNET CONtinue 2 1\nNET CONtinue 2 0.5\n"
+                 "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nBASEpoint Edit 1 1\nMOVe 1 2\n"
+                 "ROTate 180\nUNSelect ALl\nSELect AREa ALl Edit 1.5 1.2 3 2.5\n"
+                 "BASEpoint Edit 2 1.5\nCOPy Edit 3 3\nNUMerotate INSTance\nUNSelect ALl\n"
+                 "SELect AREa NEt Edit 1.9 0.4 2.1 1.1\nDELete\nUNSelect ALl\n"
+                 "SELect AREa INst Edit 2.5 2.5 3.5 3.5\nFLIp Vert\nUNDO\nREDO\nLIST OBJ\nBYE\n",
+                 false, false},
+        // The sub-sheet of the example, with frame and property commands.
+        SameCase{"amp", "amp",
+                 "ADD FRAme Edit 0.2 0.2 5 4\nOWNer Frame\nUNSelect ALl\n"
+                 "SELect AREa FRame Edit 0.1 0.1 5.1 4.1\nADD PROperty TITLE amp 0.5 0.5\n"
+                 "UNSelect ALl\nSELect AREa PRoperty Edit 0.4 0.4 0.8 0.6\n"
+                 "CHAnge PROperty HEIght 3000\nCHEck SHEet\nSAVe\nLIST OBJ\nQUIT\n",
+                 true, true}),
+    [](const ::testing::TestParamInfo<SameCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down.
+
+TEST_F(XKolv, NewSheetStartUpFileWithByeSavesAndExitsNormally) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  write_file(dir_.file("start.cmd"),
+             "SYSTem 'xdotool search --name \"^kolv  $ARG1$\" >window_found'\n"
+             "HARDCOPY $ARG2\nBYE\nHARDCOPY never\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "start.cmd", sheet, "a", "b"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_FALSE(read_file(dir_.file("window_found")).empty()) << "window named kolv, 2 blanks, path";
+  EXPECT_TRUE(file_exists(sheet + "/sheet.tm_1"));
+  const std::string j = read_file(sheet + "/current_session");
+  EXPECT_NE(j.find("# KOLV version 2.03"), std::string::npos) << j;
+  EXPECT_NE(j.find(" HARDcopy a \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" BYE \n"), std::string::npos) << j;
+  EXPECT_EQ(j.find("never"), std::string::npos) << j;
+  EXPECT_NE(r.out.find("######    KOLV   version 2.03   22 mar 2004    ###### "),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" -- KOLV  Execution complete...0 error, 0 warning --"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(XKolv, QuitWritesNothingAndKeysFileRunsBeforeTheSheet) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  write_file(root_ + "/kolv/init_key", "DEFine KEY F5 'GRID OFF' ; HARDCOPY '$ARG1' \n");
+  write_file(dir_.file("q.cmd"), "STAtus KEY f5\nSTAtus KEY cntl_y\nQUIT\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "q.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_FALSE(file_exists(sheet + "/sheet.tm_1"));
+  const std::string j = read_file(sheet + "/current_session");
+  EXPECT_NE(j.find("# KEY : f5 GRID OFF"), std::string::npos) << j;
+  EXPECT_NE(j.find("# KEY : cntl_y BYE"), std::string::npos) << j;
+  EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
+}
+
+// A directory that is no directory, and a debug log that cannot be opened,
+// end the program with a failure status.
+TEST_F(XKolv, EarlyFailuresExitNonZero) {
+  write_file(dir_.file("plain"), "x");
+  auto r = start(xkolv(), dir_.path(), {"plain"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("is not a  directory"), std::string::npos) << r.out;
+
+  const std::string sheet = dir_.path() + "/blocked";
+  std::filesystem::create_directories(sheet + "/debug_kolv");
+  r = start(xkolv(), dir_.path(), {"blocked"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("impossible to open debugfile_name"), std::string::npos) << r.out;
+  EXPECT_FALSE(file_exists(sheet + "/current_session"));
+}
+
+// ---------------------------------------------------------------------------
+// Menus.
+
+TEST_F(XKolv, MenuDefinitionCommandsAndTheBuiltInTree) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  write_file(dir_.file("m.cmd"),
+             "$PMENU " + dir_.file("builtin.menu") +
+                 "\n"
+                 "STAtus MENu 3 3 2\n"
+                 "DEFine MENu Item \"Edit\" 2\n"
+                 "DEFine MENu Action \"Save\" \"SAVe\" 2 1\n"
+                 "STAtus MENu 2\nSTAtus MENu 2 1\n"
+                 "DEFine MENu Item Plain 9\nSTAtus MENu 9\n"
+                 "DEFine MENu Item \"twenty characters xx\" 10\n"
+                 "DEFine MENu Item \"twenty characters xx\" 10 1\nSTAtus MENu 10 1\n"
+                 "DEFine MENu Action \"X\" \"Y\" 13\n"
+                 "DEFine MENu Action \"X\" \"Y\" 1 1 1 1 1\n"
+                 "DEFine MENu Zoom a 1\nDEFine MENu Icon 1\n"
+                 "STAtus MENu 3 1 12\nSTAtus MENu 0\n"
+                 "QUIT\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "m.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(sheet + "/current_session");
+  // The built-in entry that sets net width 2 runs a command TEMPlate NET accepts.
+  EXPECT_NE(j.find(" STAtus MENu 3 3 2 \n# text : \"WIDTH 2 \" \n# cmd : \" template net 2 \" "),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" DEFine MENu Item \"Edit\" 2 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" STAtus MENu 2 \n# text : \"Edit \" \n#"), std::string::npos) << j;
+  EXPECT_NE(j.find(" STAtus MENu 2 1 \n# text : \"Save \" \n# cmd : \"SAVe \" "), std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" STAtus MENu 9 \n# text : \"Plain\" \n#"), std::string::npos) << j;
+  EXPECT_NE(j.find("# !! Error : string size Invalid ? (>18) "), std::string::npos) << j;
+  EXPECT_NE(j.find(" STAtus MENu 10 1 \n# text : \"twenty characters \" \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# DEFine MENu Action \"X\" \"Y\" 13 \n# !! Error : Invalid parameter  6 ? "),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# DEFine MENu Action\"X\" \"Y\" 1 1 1 1 1 \n# !! Error : parameter number "
+                   "invalid ? "),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# !! Error : invalid parameter 3 (should begin by I or A) ? "),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# DEFine MENu Item1 \n# !! Error : parameter number invalid ? "),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" STAtus MENu 3 1 12 \n# text : \"\" \n#"), std::string::npos) << j;
+  EXPECT_NE(j.find("# STAtus MENu 0 \n# !! Error : Invalid parameter  3 ? "), std::string::npos)
+      << j;
+  const std::string menu = read_file(dir_.file("builtin.menu"));
+  EXPECT_NE(menu.find("template page 10 6"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("template net width"), std::string::npos);
+  EXPECT_NE(menu.find("Mextram"), std::string::npos);
+}
+
+// Button 2 pops up the level-1 menu, moving down its lines highlights them,
+// releasing the button runs the entry under the pointer.
+TEST_F(XKolv, PopUpMenuRunsTheEntryUnderThePointer) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  write_file(root_ + "/kolv/init_menu",
+             "1 'First' 'HARDCOPY first'\n"
+             "1 'Second' 'HARDCOPY second'\n"
+             "1 'Third' 'HARDCOPY third'\n");
+  const std::string drive =
+      driver("menu.sh",
+             // The menu opens at (50, 50) of 1024 x 768 of the window, its lines
+             // about 31 pixels high; the pointer jumps straight onto the second
+             // line (a motion outside the menu would take it away).
+             "MX=$((WW * 50 / 1024 + 20)); MY=$((WH * 50 / 768))\n"
+             "xdotool mousemove --window $W $((WW / 2)) $((WH / 3)); sleep 0.5\n"
+             "xdotool mousedown 2; sleep 0.8\n"
+             "xdotool mousemove --window $W $MX $((MY + 50)); sleep 0.8\n"
+             "xdotool mouseup 2; sleep 0.8\n"
+             "xdotool key ctrl+d\n");
+  write_file(dir_.file("d.cmd"), "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "d.cmd"}, 60);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(sheet + "/current_session");
+  EXPECT_NE(j.find("# \"HARDCOPY second\""), std::string::npos) << j;
+  EXPECT_EQ(j.find("HARDCOPY first"), std::string::npos) << j;
+  EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
+}
+
+// ---------------------------------------------------------------------------
+// Typing, READln, Ctrl+A.
+
+TEST_F(XKolv, TypingReadlnAndControlKeys) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  // The command viewport runs along the bottom left of the window.
+  const std::string drive = driver("type.sh",
+                                   "CX=$((WW * 30 / 100)); CY=$((WH * 975 / 1000))\n"
+                                   "xdotool mousemove --window $W $CX $CY; sleep 0.5\n"
+                                   "xdotool type --delay 60 ' Blue'; sleep 0.3\n"
+                                   "xdotool key Return; sleep 1\n"
+                                   "xdotool type --delay 60 'GRID OFF'; sleep 0.3\n"
+                                   "xdotool key Return; sleep 0.8\n"
+                                   "xdotool type --delay 60 'MOVE'; sleep 0.3\n"
+                                   "xdotool key Escape; sleep 0.3\n"
+                                   "xdotool key Return; sleep 0.5\n"
+                                   "xdotool key ctrl+c\n");
+  write_file(dir_.file("t.cmd"), "SYSTem 'sh " + drive +
+                                     " >/dev/null 2>&1 &'\n"
+                                     "READln $VAR3 Colour\n"
+                                     "SYSTem 'echo $VAR3 >answer'\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "t.cmd"}, 60);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir_.file("answer")), "Blue\n");
+  const std::string j = read_file(sheet + "/current_session");
+  EXPECT_NE(j.find(" READln $VAR3 Colour Blue \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# \"GRID OFF\""), std::string::npos) << j;
+  EXPECT_EQ(j.find("MOVE"), std::string::npos) << j;  // Escape emptied the line
+  EXPECT_NE(j.find("# GHOST OFf "), std::string::npos) << j;
+  EXPECT_NE(j.find(" BYE \n"), std::string::npos) << j;
+  EXPECT_TRUE(file_exists(sheet + "/sheet.tm_1"));
+}
+
+TEST_F(XKolv, ControlAEndsACoProcessWithoutWaitingForIt) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  write_file(dir_.file("slow.sh"),
+             "#!/bin/sh\necho 'HARDCOPY one'\necho PAUSE\necho 'HARDCOPY two'\nsleep 2\n"
+             "echo 'HARDCOPY three'\nsleep 60\necho 'HARDCOPY four'\n",
+             true);
+  const std::string drive = driver("ctrla.sh",
+                                   "xdotool mousemove --window $W $((WW / 2)) $((WH / 3))\n"
+                                   "sleep 1; xdotool click 1; sleep 3\n"
+                                   "xdotool key ctrl+a; sleep 2\n"
+                                   "xdotool key ctrl+d\n");
+  write_file(dir_.file("c.cmd"), "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n!" +
+                                     dir_.file("slow.sh") + "\nHARDCOPY after\n");
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = start(xkolv(), dir_.path(), {"sheet", "c.cmd"}, 90);
+  const auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_LT(secs, 45);
+  const std::string j = read_file(sheet + "/current_session");
+  EXPECT_NE(j.find("HARDCOPY one"), std::string::npos) << j;
+  EXPECT_NE(j.find("HARDCOPY two"), std::string::npos) << j;
+  EXPECT_EQ(j.find("HARDCOPY four"), std::string::npos) << j;
+  EXPECT_NE(j.find("# End of Exec "), std::string::npos) << j;
+  EXPECT_NE(j.find("HARDCOPY after"), std::string::npos) << j;
+  EXPECT_LT(j.find("# End of Exec "), j.find("HARDCOPY after"));
+}
+
+// ---------------------------------------------------------------------------
+// Viewports: zoom and the context viewport, checked by the journal and a
+// picture of the window reviewed once.
+
+TEST_F(XKolv, ZoomAndContextViewportPicture) {
+  const std::string run_dir = dir_.path() + "/run";
+  std::filesystem::create_directories(run_dir + "/sheet");
+  std::filesystem::copy(examples + "/netlist/amp", run_dir + "/amp",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(fixtures + "/and2", run_dir + "/and2",
+                        std::filesystem::copy_options::recursive);
+  const std::string png = run_dir + "/window.png";
+  // The picture is taken by a co-process, once everything before it is drawn
+  // (the runner lists the co-process's line 150 ms after starting it).
+  write_file(run_dir + "/capture.sh",
+             "sleep 1; W=$(xdotool search --name '^kolv  ' | head -1); import -window $W "
+             "window.png\n");
+  write_file(run_dir + "/z.cmd",
+             "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1.5\n"
+             "NET STArt 1.5 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nVIEw SHEet amp\nPOP\n"
+             "POP\nPOP\nMARK Edit 1 1\nMARK RECTangle Edit 2 2\nVIEw ARea Edit 0.5 0.5 3 2.5\n"
+             "!sh capture.sh\nQUIT\n");
+  auto r = start(xkolv(), run_dir, {"sheet", "z.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(run_dir + "/sheet/current_session");
+  EXPECT_NE(j.find(" VIEw AREa  Edit 0.50 0.50 3.00 2.50 "), std::string::npos) << j;
+  EXPECT_NE(j.find(" ACTivate SYMbol and2 "), std::string::npos) << j;
+  EXPECT_NE(j.find(" VIEw SHEet amp "), std::string::npos) << j;
+  // viewed sheet -> edited sheet -> activated symbol -> viewed sheet
+  EXPECT_EQ(count(j, " POP \n"), 3u) << j;
+  EXPECT_NE(j.find(" MARK RECtangle Edit "), std::string::npos) << j;
+  ASSERT_TRUE(file_exists(png));
+  // The picture's pixels against the reviewed golden (its pixel signature).
+  testsupport::RunOptions o;
+  auto sig = testsupport::run({"identify", "-format", "%#", png}, o);
+  const std::string golden = std::string(KV_GOLDEN) + "/xlib_zoom.png";
+  if (testsupport::update_goldens()) {
+    std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
+  } else {
+    auto want = testsupport::run({"identify", "-format", "%#", golden}, o);
+    EXPECT_EQ(sig.out, want.out) << "window picture differs from golden/xlib_zoom.png";
+    if (sig.out != want.out)
+      std::filesystem::copy_file(png, testsupport::golden_actual_path("xlib_zoom.png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
