@@ -1,17 +1,20 @@
 // The designer's flow design at a scale: what the bundled example flow
-// (examples/flow, examples/netlist, examples/hilo) gives each program, made
-// SCALE times larger.
+// (examples/flow, examples/netlist) gives each program, made SCALE times
+// larger.
 //
-//   DIR/lib/...        the library symbols (resistor, source, ground, ports);
+//   DIR/lib/...        the library symbols (resistor, source, ground, ports,
+//                      NAND gate, inverter);
 //   DIR/amp            the block sheet: a divider of two resistors between an
 //                      input and an output port (the example's `amp`);
 //   DIR/top            the top sheet: a source driving a chain of 2 x SCALE
 //                      blocks (the example has 2), every net named;
-//   DIR/gates          a flat gate-level design of SCALE half adders (the
-//                      example's adder is one: four NANDs and an inverter,
-//                      here a NAND with one input held high), with the HILO
-//                      control file and a lusp command file;
-//   DIR/kolv.cmd, DIR/plot.cmd, DIR/fuln.cmd   the command files of the steps.
+//   DIR/gates          the gate-level block of the example flow: a NAND gate
+//                      and two inverters between ports, with lusp's models
+//                      and delays;
+//   DIR/logic          the gate-level sheet: SCALE `gates` blocks sharing
+//                      their inputs A and B, each driving an output of its own;
+//   DIR/kolv.cmd, plot.cmd, deck.cir, fuln.cmd, logic/lusp.cmd, types.ctl
+//                      the command, deck and control files of the steps.
 //
 // Usage: flow_gen DIR SCALE
 #include <cstdio>
@@ -21,8 +24,6 @@
 #include <fstream>
 #include <string>
 
-#include "dk_driver.h"
-#include "fuln9a.h"
 #include "nl_testdesign.h"
 
 namespace {
@@ -78,53 +79,68 @@ void write_analog(const std::string& root, int scale) {
   write_sheet(root + "/top", top);
 }
 
-void write_gates(const std::string& dir, int scale) {
-  std::filesystem::create_directories(dir);
-  dkt::flat_builder b(1.0f);
-  const INTEGER32 one = b.net("/one", 19);
-  auto pin = [](const char* name, INTEGER16 io, INTEGER32 net) {
-    dkt::pin_spec p;
-    p.pin = name;
-    p.io = io;
-    p.net = net;
-    p.rise = p.fall = dkt::T(1);
+// The gate-level part: the block `gates` of the example (Y = NOT (NOT (A
+// NAND B)) between ports, gate delays (TPLH) and (TPHL)) and the sheet
+// `logic` of SCALE such blocks sharing the inputs A and B, block k driving
+// the output Y<k>, with the expand editor's, the simulator's and the HILO
+// translator's command and control files.
+void write_logic(const std::string& root, int scale) {
+  const std::string nand = write_symbol(root + "/lib/nand2");
+  const std::string inv = write_symbol(root + "/lib/inv");
+  const std::string pin = write_symbol(root + "/lib/PORTIN");
+  const std::string pout = write_symbol(root + "/lib/PORTOUT");
+  const Props in = {{"PINTYPE", "IN"}, {"RISE", "0"}, {"FALL", "0"}};
+  auto input = [&](const char* name) {
+    Props p = {{"PIN", name}};
+    p.insert(p.end(), in.begin(), in.end());
     return p;
   };
-  // The HILO translator names an instance's type after the directory of
-  // the symbol file it was placed from.
-  tm_string_record_t file = {};
-  const char* symbol_file = "/lib/NAND/symbol.tm_1";
-  file.len = static_cast<INTEGER32>(std::strlen(symbol_file));
-  std::memcpy(file.char_, symbol_file, static_cast<size_t>(file.len));
-  auto nand = [&](const std::string& path, INTEGER32 a, INTEGER32 bn, INTEGER32 y) {
-    const INTEGER32 i = b.inst("NAND", path, {pin("A", 1, a), pin("B", 1, bn), pin("Y", 2, y)});
-    INTEGER32 idx = 0;
-    fu_string_record_t* rec = nullptr;
-    fu_save_string(file, &idx, &rec);
-    fu_ptrto_inst_rec(i)->file_path = idx;
-  };
-  std::string lst = "LISt Bin";
-  std::string force;
-  for (int k = 0; k < scale; ++k) {
-    const std::string h = "/ha" + std::to_string(k);
-    const INTEGER32 a = b.net(h + "/a"), bb = b.net(h + "/b");
-    const INTEGER32 n4 = b.net(h + "/n4"), n5 = b.net(h + "/n5"), n6 = b.net(h + "/n6");
-    const INTEGER32 sum = b.net(h + "/sum"), carry = b.net(h + "/carry");
-    nand(h + "/u1", a, bb, n4);
-    nand(h + "/u2", a, n4, n5);
-    nand(h + "/u3", n4, bb, n6);
-    nand(h + "/u4", n5, n6, sum);
-    nand(h + "/u5", n4, one, carry);
-    if (k < 4) lst += " " + h + "/sum " + h + "/carry";
-    force += "FORCe Abs " + h + "/a 1 0\nFORCe Abs " + h + "/b 1 0 Repeat\nFORCe Abs " + h +
-             "/b 0 50 Repeat\nFORCe Abs " + h + "/a 0 220\n";
+  const Props out = {{"PIN", "Y"}, {"PINTYPE", "OUT"}, {"RISE", "(TPLH)"}, {"FALL", "(TPHL)"}};
+
+  SheetSpec gates;
+  gates.symbols = {{nand, {{"MODEL", "NAND"}, {"VALUE", "NAND2"}}, {input("A"), input("B"), out}},
+                   {inv, {{"MODEL", "NAND"}, {"VALUE", "INV"}}, {input("A"), out}},
+                   symbol(pin, {"P"}, {{"CLASS", "PORTIN"}}),
+                   symbol(pout, {"P"}, {{"CLASS", "PORTOUT"}})};
+  gates.nets = {{{{"NET", "A"}}}, {{{"NET", "B"}}}, {{}}, {{}}, {{{"NET", "Y"}}}};
+  gates.insts.push_back(inst(0, {{"INST", "XU1"}}, {0, 1, 2}));
+  gates.insts.push_back(inst(1, {{"INST", "XU2"}}, {2, 3}));
+  gates.insts.push_back(inst(1, {{"INST", "XU3"}}, {3, 4}));
+  const char* ports[] = {"A", "B", "Y"};
+  for (int k = 0; k < 3; ++k) {
+    InstSpec p =
+        inst(k < 2 ? 2 : 3, {{"INST", std::string(k < 2 ? "PI" : "PO") + std::to_string(k + 1)}},
+             {k < 2 ? k : 4});
+    p.pin_props = {{{"NET", ports[k]}}};
+    gates.insts.push_back(p);
   }
-  b.write(dir + "/design_fu");
-  write_text(dir + "/types.ctl",
+  write_sheet(root + "/gates", gates);
+  const std::string gates_sym = write_symbol(root + "/gates");
+
+  SheetSpec logic;
+  logic.symbols = {symbol(gates_sym, {"A", "B", "Y"}, {{"VALUE", "GATES"}})};
+  logic.nets = {{{{"NET", "A"}}}, {{{"NET", "B"}}}};
+  std::string lst = "LISt Bin /A /B";
+  for (int k = 0; k < scale; ++k) {
+    const std::string y = "Y" + std::to_string(k);
+    logic.nets.push_back({{{"NET", y}}});
+    logic.insts.push_back(inst(0, {{"INST", "X" + std::to_string(k)}},
+                               {0, 1, static_cast<int>(logic.nets.size()) - 1}));
+    if (k < 4) lst += " /" + y;
+  }
+  write_sheet(root + "/logic", logic);
+  write_text(root + "/fuln.cmd",
+             "PRIMitive MODEL\nPROPerty INStance S MODEL INST VALUE\nPROPerty PIN S PIN PINTYPE\n"
+             "PROPerty PIN T RISE FALL\nPROPerty NET S NET\nPARAMeter TPLH 2\nPARAMeter TPHL 3\n"
+             "GENerate DATa ON\nRUN\nQUIT\n");
+  write_text(root + "/logic/lusp.cmd",
+             lst +
+                 "\nFORCe Abs /A 0 0\nFORCe Abs /B 0 0\nFORCe Abs /A 1 20\n"
+                 "FORCe Abs /B 1 40\nFORCe Abs /A 0 60\nFORCe Abs /A 1 80\n"
+                 "FORCe Abs /B 0 100\nRUN 120 Abs\nWRIte LISt flow.lst\nBYE\n");
+  write_text(root + "/types.ctl",
              "-- HILO primitive types of the flow benchmark\n"
-             "UNIT NAND O(Y) I(A, B)\n");
-  write_text(dir + "/lusp.cmd",
-             lst + "\n" + force + "CLOck PERiod 100\nRUN 400 Abs\nWRIte LISt flow.lst\nBYE\n");
+             "UNIT NAND2 O(Y) I(A, B)\nUNIT INV O(Y) I(A)\n");
 }
 
 }  // namespace
@@ -138,11 +154,12 @@ int main(int argc, char** argv) {
   const int scale = std::atoi(argv[2]);
   std::filesystem::create_directories(root);
   write_analog(root, scale);
-  write_gates(root + "/gates", scale);
+  write_logic(root, scale);
   write_text(root + "/kolv.cmd", "CHEck SHEet\nSAVe\nQUIT\n");
   write_text(root + "/plot.cmd", "PLOt Norotate top.plt\nQUIT\n");
-  write_text(root + "/fuln.cmd",
-             "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\n"
-             "PROPerty PIN S PIN\nPROPerty NET S NET\nGENerate DATa ON\nRUN\nQUIT\n");
+  write_text(root + "/deck.cir",
+             "flow benchmark: the top sheet as pevrank wrote it\n.include top/spice3file\n"
+             ".control\nop\nprint v(s" +
+                 std::to_string(2 * scale) + ")\ntran 0.5m 5m\n.endc\n.end\n");
   return 0;
 }

@@ -212,19 +212,6 @@ const tm_command_t fu_commands[] = {
 #undef CMD
 const int fu_ncommands = static_cast<int>(sizeof fu_commands / sizeof fu_commands[0]);
 
-namespace {
-
-bool deleted_or_owner_deleted(tm_file_index_t f, INTEGER16 obj_id, INTEGER16 id_max) {
-  for (int guard = 0; obj_id >= 1 && obj_id <= id_max && guard <= tm_max_obj_level + 2; ++guard) {
-    tm_object_gene_rec_t* g = tm_object_at(f, obj_id, status);
-    if (tm_gene_deleted(g)) return true;
-    obj_id = g->father;
-  }
-  return false;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The interpreter.
 
@@ -251,18 +238,4 @@ void initparam_before() {
   fu_sext.nbof_parameter = fu_sext.nbof_primitive = 0;
   fu_sext.nbof_property_instance = fu_sext.nbof_property_pin = fu_sext.nbof_property_net = 0;
   fu_pext.nb_of_ext_arg = 0;
-}
-
-void fu_post_init_file_Index_cmd(INTEGER32 file_index) {
-  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
-  const INTEGER16 id_max = tm_header_id_max(f, status);
-  for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
-    tm_object_gene_rec_t* g = tm_object_at(f, id, status);
-    if (g->object_type != tm_type_property_2d) continue;
-    const tm_object_property_rec_t* p = reinterpret_cast<const tm_object_property_rec_t*>(g);
-    if (p->visible) continue;
-    if (deleted_or_owner_deleted(f, id, id_max)) continue;
-    tm_set_object_unvisible(f, id, true, status);
-    if (id == INT16_MAX) break;
-  }
 }

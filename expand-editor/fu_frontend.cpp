@@ -11,7 +11,6 @@
 
 #include <X11/keysym.h>
 #include <Xm/FileSB.h>
-#include <Xm/MessageB.h>
 #include <Xm/PushBG.h>
 #include <Xm/SeparatoG.h>
 #include <Xm/TextF.h>
@@ -535,16 +534,7 @@ void fuln_main_quit() {
 }
 
 void fu_set_quick_message() {
-  if (tm_vext.dpy == nullptr) return;
-  Widget d =
-      XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), nullptr, 0);
-  XmString text = XmStringCreateLtoR(fu_error_message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
-  XtVaSetValues(d, XmNmessageString, text, XmNdefaultButtonType, XmDIALOG_OK_BUTTON, nullptr);
-  XmStringFree(text);
-  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
-  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
-  XtManageChild(d);
-  XtPopup(XtParent(d), XtGrabNone);
+  tm_quick_message(fu_error_message);
 }
 
 void syserr(const char* text) {

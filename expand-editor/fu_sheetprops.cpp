@@ -146,3 +146,72 @@ void fu_get_valueof_prop_frame(tm_file_index_t fi, INTEGER16 frame_id, tm_string
   checked_object(frame_kind, fi, frame_id, prop_value, value_found);
   value_under(fi, graphics_family(fi, frame_id), prop_name, prop_value, value_found);
 }
+
+// ---------------------------------------------------------------------------
+// The visibility pass after a sheet is loaded.
+
+namespace {
+
+// The live properties of a family whose visible switch is off.
+void hide_family(tm_file_index_t f, INTEGER16 holder, INTEGER16 id_max) {
+  if (holder < 1 || holder > id_max) return;
+  for (INTEGER16 c = tm_object_at(f, holder, status)->child1; c >= 1 && c <= id_max;
+       c = tm_object_at(f, c, status)->following) {
+    tm_object_gene_rec_t* g = tm_object_at(f, c, status);
+    if (tm_gene_deleted(g) || g->object_type != tm_type_property_2d) continue;
+    if (!reinterpret_cast<tm_object_property_rec_t*>(g)->visible)
+      tm_set_object_unvisible(f, c, true, status);
+  }
+}
+
+}  // namespace
+
+void fu_post_init_file_Index_cmd(INTEGER32 file_index) {
+  const tm_file_index_t f = static_cast<tm_file_index_t>(file_index);
+  const INTEGER16 id_max = tm_header_id_max(f, status);
+  auto live = [&](INTEGER16 id) {
+    return id >= 1 && id <= id_max && !tm_object_deleted(f, id, status);
+  };
+  INTEGER16 fam = 0, id = 0;
+  for (kv_inq_first_symbol_id(f, &fam, &id, status); id >= 1 && id <= id_max;
+       kv_inq_next_symbol_id(f, &id, status)) {
+    if (!live(id)) continue;
+    INTEGER16 body = 0, pinfam = 0, init = 0, graphics = 0, propfam = 0;
+    kv_inq_symbol_child_id(f, id, &body, &pinfam, &init, status);
+    if (live(body)) {
+      kv_inq_graphics_property_id(f, body, &graphics, &propfam, status);
+      if (live(propfam)) hide_family(f, propfam, id_max);
+    }
+    if (live(pinfam)) {
+      for (INTEGER16 p = tm_object_at(f, pinfam, status)->child1; p >= 1 && p <= id_max;
+           p = tm_object_at(f, p, status)->following)
+        if (live(p)) hide_family(f, p, id_max);
+    }
+  }
+  for (kv_inq_first_inst_id(f, &fam, &id, status); id >= 1 && id <= id_max;
+       kv_inq_next_inst_id(f, &id, status)) {
+    if (!live(id)) continue;
+    INTEGER16 bpf = 0, pinfam = 0;
+    kv_inq_inst_child_id(f, id, &bpf, &pinfam, status);
+    if (live(bpf)) hide_family(f, bpf, id_max);
+    if (live(pinfam)) {
+      for (INTEGER16 p = tm_object_at(f, pinfam, status)->child1; p >= 1 && p <= id_max;
+           p = tm_object_at(f, p, status)->following)
+        if (live(p)) hide_family(f, p, id_max);
+    }
+  }
+  for (kv_inq_first_net_id(f, &fam, &id, status); id >= 1 && id <= id_max;
+       kv_inq_next_net_id(f, &id, status)) {
+    INTEGER16 graphics = 0, propfam = 0;
+    if (!live(id)) continue;
+    kv_inq_graphics_property_id(f, id, &graphics, &propfam, status);
+    if (live(propfam)) hide_family(f, propfam, id_max);
+  }
+  for (kv_inq_first_frame_id(f, &fam, &id, status); id >= 1 && id <= id_max;
+       kv_inq_next_frame_id(f, &id, status)) {
+    INTEGER16 graphics = 0, propfam = 0;
+    if (!live(id)) continue;
+    kv_inq_graphics_property_id(f, id, &graphics, &propfam, status);
+    if (live(propfam)) hide_family(f, propfam, id_max);
+  }
+}

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fu_expand.h"
+#include "fu_sheetprops.h"
 #include "tm_interp.h"
 #include "tm_mod0.h"
 #include "tm_shell.h"
@@ -167,8 +168,6 @@ INTEGER16 fu_find_net_rel(tm_string_record_t net_name, fu_net_record_t** net);
 bool fu_find_pin_rel(tm_string_record_t inst_name, tm_string_record_t pin_name,
                      fu_pin_record_t** pin);
 
-// Gives every property whose visible switch is off the unvisible bit.
-void fu_post_init_file_Index_cmd(INTEGER32 file_index);
 extern const int fu_nexpand_rules;
 
 // ---- Helpers of the command handlers ----

@@ -12,13 +12,15 @@
 
 #include "lusp8.h"
 #include "lusp_cmd.h"
+#include "lusp_context.h"
 #include "tm_interp.h"
 #include "tm_motif.h"
 #include "tm_shell.h"
 
-char top_window_title[512] = "lusp  ";
-char tm_button02_label[] = "QUIT";
-const char* tm_button02_tooltip = "Quit Logic Simulator";
+char top_window_title[512] = " Logic Simulator Lusp  ";
+char tm_button02_label[] = "RUN";
+const char* tm_button02_tooltip =
+    "RUN time...Exec new extra 'time' Logic Simulation of 1rst Circuit Loaded ...";
 tm_string_record_t init_do_file = {};
 FILE* dk_dbf = nullptr;
 char dk_error_message[4096] = {};
@@ -28,8 +30,6 @@ void finalize();
 void lusp_root(int argc, char** argv);
 void dk_set_result_layout();
 void dk_update_darea_edit();
-void dk_update_darea_context();
-void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
 bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
@@ -58,7 +58,6 @@ void dk_vptranslate_up_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_left_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_down_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_right_80st(INTEGER16*, tm_string_record_t*);
-void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
@@ -294,7 +293,7 @@ const tm_command_t dk_commands[] = {
     CMD("$VPTD80", 7, nullptr, nullptr, dk_vptranslate_down_80st, "$VPTD80", 1),
     CMD("$VPTR80", 7, nullptr, nullptr, dk_vptranslate_right_80st, "$VPTR80", 1),
     CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
-    TODO("BASE", 0, nullptr, nullptr, "BASEpoint", 1),
+    CMD("BASE", 0, nullptr, nullptr, dk_base_point_cmd, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
     CMD("BREAK", 5, nullptr, nullptr, dk_break_cmd, "BREAK", 1),
     CMD("DEF", 0, "BUS", nullptr, dk_define_bus_cmd, "DEFine BUS", 2),
@@ -304,11 +303,11 @@ const tm_command_t dk_commands[] = {
     CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
     CMD("DISP", 0, nullptr, nullptr, dk_display_cmd, "DISplay", 1),
     CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    TODO("CHA", 0, "PRO", "SWI", "CHAnge PROperty SWItches", 3),
-    TODO("CHE", 0, "SHE", nullptr, "CHEck SHEet", 2),
+    CMD("CHA", 0, "PRO", "SWI", dk_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
+    CMD("CHE", 0, "SHE", nullptr, dk_check_sheet_cmd, "CHEck SHEet", 2),
     CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
-    TODO("GRID", 0, "ST", nullptr, "GRID STEp", 2),
-    TODO("GRID", 0, nullptr, nullptr, "GRID", 1),
+    CMD("GRID", 0, "ST", nullptr, dk_grid_step_cmd, "GRID STEp", 2),
+    {"GRID", 0, nullptr, nullptr, dk_second_begins_with_o, dk_grid_state_cmd, nullptr, "GRID", 1},
     CMD("HAR", 0, nullptr, nullptr, dk_hardcopy_cmd, "HARDcopy", 1),
     CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
     CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
@@ -335,12 +334,14 @@ const tm_command_t dk_commands[] = {
     CMD("SCA", 0, "TRA", "TIM", dk_scale_trace_time_cmd, "SCAle TRAce TIMe", 3),
     CMD("SCA", 0, "USE", "UNI", dk_scale_user_unit_cmd, "SCAle USEr UNIt", 3),
     CMD("SEA", 0, nullptr, nullptr, dk_search_cmd, "SEArch", 1),
-    TODO("SEL", 0, "ARE", nullptr, "SELect AREa", 2),
-    TODO("SEL", 0, "OBJ", nullptr, "SELect OBJect", 2),
-    TODO("SEL", 0, "PIN", nullptr, "SELect PIN", 2),
-    TODO("SEL", 0, "PRO", nullptr, "SELect PROperty", 2),
+    CMD("SEL", 0, "ARE", nullptr, dk_select_area_cmd, "SELect AREa", 2),
+    CMD("SEL", 0, "OBJ", nullptr, dk_select_object_cmd, "SELect OBJect", 2),
+    CMD("SEL", 0, "PIN", nullptr, dk_select_pin_cmd, "SELect PIN", 2),
+    CMD("SEL", 0, "PRO", nullptr, dk_select_prop_cmd, "SELect PROperty", 2),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    TODO("SHO", 0, "LIN", nullptr, "SHOw LINk", 2),
+    CMD("SHO", 0, "LIN", nullptr, dk_show_link_cmd, "SHOw LINk", 2),
+    CMD("SMA", 0, nullptr, nullptr, dk_smash_cmd, "SMAsh", 1),
+    CMD("SNA", 0, nullptr, nullptr, dk_snap_cmd, "SNAp", 1),
     CMD("SPI", 0, "CHE", nullptr, dk_spike_check_cmd, "SPIke CHEck", 2),
     CMD("SPI", 0, "MIN", nullptr, dk_spike_min_cmd, "SPIke MIN", 2),
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
@@ -358,16 +359,16 @@ const tm_command_t dk_commands[] = {
     CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
     {"TRANS", 0, nullptr, nullptr, dk_transcript_test, dk_transcript_cmd, nullptr, "TRANScript", 1},
     CMD("UPD", 0, nullptr, nullptr, dk_update_cmd, "UPDAte", 1),
-    TODO("UNS", 0, "AL", nullptr, "UNSelect ALL", 2),
-    TODO("UNS", 0, "AR", nullptr, "UNSelect AREa", 2),
-    TODO("VIE", 0, "AL", nullptr, "VIEw ALL", 2),
-    TODO("VIE", 0, "AR", nullptr, "VIEw AREa", 2),
-    TODO("VIE", 0, "DOW", nullptr, "VIEw DOWn", 2),
-    TODO("VIE", 0, "SHE", nullptr, "VIEw SHEet", 2),
-    TODO("VIE", 0, "UP", nullptr, "VIEw UP", 2),
-    TODO("VIE", 0, "INS", nullptr, "VIEw INStance", 2),
-    TODO("VIE", 0, "PIN", nullptr, "VIEw PIN", 2),
-    TODO("VIE", 0, "NET", nullptr, "VIEw NET", 2),
+    CMD("UNS", 0, "AL", nullptr, dk_unselect_all_cmd, "UNSelect ALL", 2),
+    CMD("UNS", 0, "AR", nullptr, dk_unselect_area_cmd, "UNSelect AREa", 2),
+    CMD("VIE", 0, "AL", nullptr, dk_view_all_cmd, "VIEw ALL", 2),
+    CMD("VIE", 0, "AR", nullptr, dk_view_area_cmd, "VIEw AREa", 2),
+    CMD("VIE", 0, "DOW", nullptr, dk_view_down_cmd, "VIEw DOWn", 2),
+    CMD("VIE", 0, "SHE", nullptr, dk_view_sheet_cmd, "VIEw SHEet", 2),
+    CMD("VIE", 0, "UP", nullptr, dk_view_up_cmd, "VIEw UP", 2),
+    CMD("VIE", 0, "INS", nullptr, dk_view_instance_cmd, "VIEw INStance", 2),
+    CMD("VIE", 0, "PIN", nullptr, dk_view_pin_cmd, "VIEw PIN", 2),
+    CMD("VIE", 0, "NET", nullptr, dk_view_net_cmd, "VIEw NET", 2),
     CMD("VIE", 0, "TIM", nullptr, dk_view_time_cmd, "VIEw TIMe", 2),
     CMD("VIE", 0, "WIN", nullptr, dk_view_window_cmd, "VIEw WINdow", 2),
     CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
@@ -394,10 +395,10 @@ const tm_interp_program_t dk_program = {
     "dkp_",
     "/lusp/help/list_commands",
     "/lusp/help/dk_1_",
-    nullptr,
+    tm_motif_set_busy,
     tm_motif_ctrl_a_waiting,
     sync_display,
-    nullptr,
+    dk_copy_page_in_view,
     dk_exec_at_base_point,
     false,
     false,
@@ -638,7 +639,6 @@ void initialize() {
   dk_initparam_engine();
   tm_interp_register(&dk_program);
 
-  snprintf(top_window_title, sizeof top_window_title, "lusp  %.*s", pathname.len, pathname.char_);
   tm_point16_t size = {0, 0};
   INTEGER32 nplanes = 0;
   STATUS_T st = {};
@@ -655,6 +655,7 @@ void initialize() {
   dk_set_result_layout();
   dk_result_page_hook = dk_update_darea_edit;
   dk_context_page_hook = dk_update_darea_context;
+  dk_context_picture_all_hook = dk_display_picture_all;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
   tm_copy_line(&pathname, &tm_vext.cursessname);
@@ -726,6 +727,22 @@ void finalize() {
   tm_debug("# FINALIZE\n");
   fu_release_design();
   STATUS_T st = {};
+  // The sheets viewed on the CONTEXT page are closed; nothing is saved.
+  if (dk_ext.view_sheet_done) {
+    for (INTEGER16 level = 1; level <= dk_ext.file_level_max && level <= dk_max_file_level;
+         ++level) {
+      const tm_file_index_t slot = dk_level_file(level);
+      if (slot < 1 || slot > tm_max_file_slots) continue;
+      st.all = tm_operation_ok;
+      tm_file_close(slot, false, &st);
+    }
+  }
+  if (dk_ext.view_sheetaux_done && tm_vext.file_id_views >= 1 &&
+      tm_vext.file_id_views <= tm_max_file_slots) {
+    st.all = tm_operation_ok;
+    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_views), false, &st);
+  }
+  st.all = tm_operation_ok;
   tm_terminate(&st);
   if (tm_vext.debugfile != nullptr) {
     fflush(tm_vext.debugfile);

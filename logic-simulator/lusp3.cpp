@@ -14,6 +14,7 @@ FILE* dk_wli = nullptr;
 
 void (*dk_result_page_hook)() = nullptr;
 void (*dk_context_page_hook)() = nullptr;
+void (*dk_context_picture_all_hook)(uint8_t slot) = nullptr;
 
 namespace dkc {
 
@@ -750,9 +751,18 @@ void dk_pop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return tm_interp_show("# !! Error :  Invalid window ? ");
   }
   if (tm_vext.numpage == 1) {
-    // Viewing a second sheet comes with the context sheet viewing.
-    tm_interp_show("# POP  Context ");
-    return tm_interp_show("# !! Error : NO window to pop ? ");
+    // The CONTEXT page goes from the sheet of the current level to the
+    // auxiliary sheet, or back; both must have been viewed.
+    if (!dk_ext.view_sheet_done || !dk_ext.view_sheetaux_done) {
+      tm_interp_show("# POP  Context ");
+      return tm_interp_show("# !! Error : NO window to pop ? ");
+    }
+    const tm_file_index_t level = dk_level_file(dk_ext.file_level_cur);
+    tm_vext.file_id_context =
+        tm_vext.file_id_context == level ? tm_vext.file_id_views : static_cast<INTEGER32>(level);
+    if (dk_context_picture_all_hook != nullptr)
+      dk_context_picture_all_hook(static_cast<uint8_t>(tm_vext.file_id_context));
+    return tm_interp_show(" POP Context ");
   }
   if (dk_ext.list_signal == nullptr && dk_ext.trace_signal == nullptr) {
     tm_interp_show("# POP  Result ");

@@ -223,87 +223,13 @@ void dk_update_darea_edit() {
 }
 
 // ---------------------------------------------------------------------------
-// MARK, the drawing switches and the step words.
+// The drawing switches and the step words.
 
 namespace {
 
 std::string kw_word(const tm_string_record_t& w) {
   return word(w);
 }
-
-void mark_result_position() {
-  const auto& b = tm_vext.curdarea_pixel_bounds;
-  const auto& m = tm_vext.bitmap_size;
-  INTEGER32 position = 0;
-  std::string line;
-  if (dk_ext.list_or_trace) {
-    const INTEGER32 steph = dk_ext.list_steph > 0 ? dk_ext.list_steph : 12;
-    INTEGER32 col =
-        (tm_vext.pixel_pos.x - static_cast<INTEGER32>(b.xmin) - dk_ext.list_sig1t_x0) / steph - 14;
-    const INTEGER32 most = static_cast<INTEGER32>(m.xmax - m.xmin) / 14;
-    if (col <= 0)
-      col = 1;
-    else if (col > most)
-      col = most;
-    position = dk_ext.list_cur_column + col - 1;
-    line = "# MARK (List Result) : position_1 = " + std::to_string(position) + " ";
-  } else {
-    const INTEGER32 stepv = dk_ext.trace_stepv > 0 ? dk_ext.trace_stepv : 40;
-    INTEGER32 row =
-        (tm_vext.pixel_pos.y - static_cast<INTEGER32>(b.ymin) + stepv / 2 - dk_ext.trace_sig1r_y0) /
-        stepv;
-    const INTEGER32 most = static_cast<INTEGER32>(m.ymax - m.ymin) / 42 - 5;
-    if (row < 0)
-      row = 0;
-    else if (row > most)
-      row = most;
-    position = dk_ext.trace_cur_row + row;
-    line = "# MARK (Trace Result) : position_1 = " + std::to_string(position) + " ";
-  }
-  dk_ext.signal_position = static_cast<INTEGER16>(position);
-  tm_interp_show(" MARK ");
-  tm_interp_show(line.c_str());
-}
-
-}  // namespace
-
-void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 1 && n != 4) return refuse("# MARK ", n, kw, 1, nb_par_invalid);
-  if (n == 1) {
-    if (tm_vext.numpage == 1) {
-      char text[120];
-      snprintf(text, sizeof text, " MARK Context %.2f %.2f ",
-               static_cast<double>(tm_vext.obj_pos.x), static_cast<double>(tm_vext.obj_pos.y));
-      dk_ext.obj_ptr1 = tm_vext.obj_pos;
-      return tm_interp_show(text);
-    }
-    if (tm_vext.numpage != 0) return tm_pixel_pos_action();
-    return mark_result_position();
-  }
-  const char c = first_upper(kw[1]);
-  if (c != 'R' && c != 'C')
-    return refuse("# MARK ", n, kw, 1,
-                  "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
-  if (c == 'C') {
-    tm_vext.numpage = 1;
-    return refuse("# MARK ", n, kw, 1, "# !! Error :  No sheet available in context window ? ");
-  }
-  tm_vext.numpage = 0;
-  INTEGER32 x = 0, y = 0;
-  bool ex = false, ey = false;
-  tm_string_to_int32(&kw[2], &x, &ex);
-  tm_string_to_int32(&kw[3], &y, &ey);
-  const auto& m = tm_vext.bitmap_size;
-  if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16))
-    return refuse("# MARK ", n, kw, 1, "# !! Error : Invalid point  ? ");
-  tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
-  STATUS_T st = {};
-  tm_cursor_set_position(tm_vext.pixel_pos, &st);
-  mark_result_position();
-}
-
-namespace {
 
 // A design-unit coordinate as typed: hundred-thousandths shown with two decimals.
 std::string unit_text(INTEGER32 v) {
@@ -313,70 +239,6 @@ std::string unit_text(INTEGER32 v) {
 }
 
 }  // namespace
-
-// STUB until the context sheet viewing is merged: its redraw of the
-// CONTEXT page replaces this empty one (weak, so that the real routine
-// wins at link time without an edit here).
-__attribute__((weak)) void dk_update_darea_context() {}
-
-// MARK RECTangle: the first corner of a rectangle that the area commands
-// complete with the pointer.
-void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  const char* head = "# MARK RECtangle ";
-  if (n != 2 && n != 5) return refuse("# MARK RECTangle ", n, kw, 2, nb_par_invalid);
-  STATUS_T st = {};
-  std::string line;
-  if (n == 2) {
-    if (tm_vext.numpage == 1) {
-      line = " MARK RECtangle Context " + unit_text(tm_vext.obj_pos.x) + " " +
-             unit_text(tm_vext.obj_pos.y) + " ";
-    } else if (tm_vext.numpage == 0) {
-      line = " MARK RECtangle Edit " + std::to_string(tm_vext.pixel_pos.x) + " " +
-             std::to_string(tm_vext.pixel_pos.y) + " ";
-    } else {
-      return tm_pixel_pos_action();
-    }
-  } else {
-    const char c = first_upper(kw[2]);
-    if (c != 'R' && c != 'C')
-      return refuse(head, n, kw, 2,
-                    "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
-    if (c == 'R') {
-      tm_vext.numpage = 0;
-      INTEGER32 x = 0, y = 0;
-      bool ex = false, ey = false;
-      tm_string_to_int32(&kw[3], &x, &ex);
-      tm_string_to_int32(&kw[4], &y, &ey);
-      const auto& m = tm_vext.bitmap_size;
-      if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16))
-        return refuse(head, n, kw, 2, "# !! Error : Invalid point  ? ");
-      tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
-      line = " MARK RECtangle Edit " + std::to_string(x) + " " + std::to_string(y) + " ";
-    } else {
-      tm_vext.numpage = 1;
-      if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32)
-        return refuse(head, n, kw, 2, "# !! Error :  No sheet available in context window ? ");
-      tm_pointreal_t p = {0, 0};
-      bool ex = false, ey = false, inside = false;
-      tm_string_to_real(&kw[3], &p.x, &ex);
-      tm_string_to_real(&kw[4], &p.y, &ey);
-      if (!ex && !ey) tm_check_point_inpage(tm_vext.file_id_context, p, &inside);
-      if (!inside)
-        return refuse(head, n, kw, 2, "# !! Error : Invalid point (outside of page ...)  ? ");
-      tm_vext.obj_pos = p;
-      if (tm_vext.dpy != nullptr)
-        tm_darea_pt_real_to_pixel(&tm_vext.obj_pos, &tm_vext.pixel_pos, &st);
-      line = " MARK RECtangle Context " + unit_text(p.x) + " " + unit_text(p.y) + " ";
-    }
-    if (tm_vext.dpy != nullptr) tm_cursor_set_position(tm_vext.pixel_pos, &st);
-  }
-  tm_vext.pixel_ptr1 = tm_vext.pixel_pos;
-  dk_ext.obj_ptr1 = tm_vext.obj_pos;
-  dk_ext.mark_rect_done = true;
-  tm_vext.display_rectangle_todo = false;
-  tm_interp_show(line.c_str());
-}
 
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;

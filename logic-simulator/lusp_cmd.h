@@ -119,6 +119,9 @@ void dk_find_verpin_at_pt1(tm_file_index_t file_index, INTEGER32 x, INTEGER32 y,
 // What draws the CONTEXT page again: the context sheet viewing sets it;
 // while none is set nothing is drawn.
 extern void (*dk_context_page_hook)();
+// What shows the whole page of the sheet in a slot (the slot shown on the
+// CONTEXT page) fitted into it; none: nothing is drawn.
+extern void (*dk_context_picture_all_hook)(uint8_t slot);
 
 // The probe label of a sheet net (the name drawn at the vertex or pin
 // picked), set or taken away; the context page draws it.

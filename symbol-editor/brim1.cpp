@@ -1,11 +1,11 @@
 // Command handlers: lines, arcs, pins and marks; move, copy, delete, base
 // point and origin.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "brim6.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 namespace {
 
@@ -83,18 +83,18 @@ bool line_checks(INTEGER16 n, bm_array_keyword_t kw, const char* head, const cha
 
 }  // namespace
 
-void bm_line_start_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_line_start_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_pointreal_t p;
   if (!line_checks(*nkeyword, kw, "# LINe STArt ", "# !! error :  edit component invalid ? ", &p))
     return;
   bm_pext.nb_of_pt = 1;
   bm_pext.line_start_done = true;
   bm_pext.ptar[0] = p;
-  if (tm_vext.display_on) tm_display_half_cross(&p, &bm_status);
+  bm_draw_half_cross(p);
   bm_line(" LINe STArt ").point(p).show();
 }
 
-void bm_line_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_line_continue_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_pointreal_t p;
   if (!line_checks(*nkeyword, kw, "# LINe CONtinue ",
                    "# !! error :  the Edit Component is invalid ? ", &p))
@@ -127,11 +127,10 @@ void bm_line_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_object_close(f, gr, &bm_status);
   bm_line(" LINe CONtinue ").point(p).show();
   bm_compute_set_new_comp_bounds(f, tm_vext.edit_comp_id, &bm_status);
-  if (tm_vext.numpage == 0 && tm_vext.display_on && tm_vext.curdarea_object_scale[0] != 0)
-    tm_display_object(f, id, 0, true, true, false, &bm_status);
+  bm_draw_new_object(f, id);
 }
 
-void bm_arc_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_arc_continue_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 2, 4, "# ARC COntinue ", kw, 3)) return;
   tm_pointreal_t p;
@@ -151,11 +150,11 @@ void bm_arc_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   bm_pext.nb_of_pt = 2;
   bm_pext.ptar[1] = p;
-  if (tm_vext.display_on) tm_display_half_cross(&p, &bm_status);
+  bm_draw_half_cross(p);
   bm_line(" ARC COntinue ").point(p).show();
 }
 
-void bm_arc_stop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_arc_stop_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 2, 4, "# ARC STop ", kw, 3)) return;
   tm_pointreal_t p3;
@@ -232,7 +231,7 @@ INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p)
   return pin;
 }
 
-void bm_add_pin_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_add_pin_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# ADD PIN ";
   if (!count_ok(n, 2, 4, head, kw, 3)) return;
@@ -265,14 +264,12 @@ namespace {
 // The cursor moves to a point of a page.
 void move_cursor_to(tm_pointreal_t p) {
   tm_vext.obj_pos = p;
-  if (!tm_vext.init_done || tm_vext.dpy == nullptr) return;
-  tm_darea_pt_real_to_pixel(&p, &tm_vext.pixel_pos, &bm_status);
-  tm_cursor_set_position(tm_vext.pixel_pos, &bm_status);
+  bm_warp_pointer(p);
 }
 
 }  // namespace
 
-void bm_mark_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_mark_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 1, 4, "# MARk ", kw, 2)) return;
   if (n == 1) {
@@ -294,7 +291,7 @@ void bm_mark_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_mark_rectangle_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_mark_rectangle_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 2, 5, "#  MARk RECtangle ", kw, 3)) return;
   if (n == 2) {
@@ -375,7 +372,7 @@ void record_move(tm_file_index_t f, INTEGER16 id, tm_pointreal_t d) {
 
 }  // namespace
 
-void bm_move_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_move_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 1, 3, "# MOVe ", kw, 2)) return;
   const tm_file_index_t f = edit_file();
@@ -388,6 +385,41 @@ void bm_move_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   const tm_pointreal_t d{p.x - tm_vext.base_point.x, p.y - tm_vext.base_point.y};
   const tm_pointreal_t page = bm_page_dim(f);
+  // The pins that move: the selected pins of the components and every pin of
+  // a symbol that moves. The overlap test compares the pins' places after
+  // the move: a moving pin may take the place another moving pin leaves,
+  // never one where a pin stays or where another moving pin arrives.
+  std::vector<INTEGER16> moving;
+  bm_for_live_comps(f, [&](INTEGER16 comp) {
+    bm_for_live_pins(f, comp, false, [&](INTEGER16 pin) {
+      if (bm_selected(f, pin)) moving.push_back(pin);
+    });
+    bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
+      if (any_selected_live_child(f, bm_parts_of_symbol(f, s).body_graphics))
+        bm_for_live_pins(f, s, true, [&](INTEGER16 pin) { moving.push_back(pin); });
+    });
+  });
+  auto is_moving = [&](INTEGER16 pin) {
+    return std::find(moving.begin(), moving.end(), pin) != moving.end();
+  };
+  auto after = [&](INTEGER16 pin) {
+    const tm_pointreal_t o = bm_abs_origin(f, pin);
+    return is_moving(pin) ? tm_pointreal_t{o.x + d.x, o.y + d.y} : o;
+  };
+  auto overlap = [&](INTEGER16 pin) {
+    const tm_pointreal_t t = after(pin);
+    bool clash = false;
+    bm_for_live_comps(f, [&](INTEGER16 comp) {
+      auto test = [&](INTEGER16 other) {
+        if (clash || other == pin) return;
+        const tm_pointreal_t q = after(other);
+        if (q.x == t.x && q.y == t.y) clash = true;
+      };
+      bm_for_live_pins(f, comp, false, test);
+      bm_for_live_symbols(f, comp, [&](INTEGER16 s) { bm_for_live_pins(f, s, true, test); });
+    });
+    return clash;
+  };
   int failure = 0;  // 1 pin clash, 2 out of page
   bm_for_live_comps(f, [&](INTEGER16 comp) {
     if (failure) return;
@@ -403,11 +435,7 @@ void bm_move_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_for_live_pins(f, comp, false, [&](INTEGER16 pin) {
       if (failure) return;
       if (bm_selected(f, pin)) {
-        const tm_pointreal_t o = bm_abs_origin(f, pin);
-        INTEGER16 other = 0;
-        bool found = false;
-        bm_find_pin_at_pt1(f, {o.x + d.x, o.y + d.y}, &other, &found);
-        if (found) {
+        if (overlap(pin)) {
           failure = 1;
           return;
         }
@@ -431,12 +459,7 @@ void bm_move_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         return;
       }
       bm_for_live_pins(f, s, true, [&](INTEGER16 pin) {
-        if (failure) return;
-        const tm_pointreal_t o = bm_abs_origin(f, pin);
-        INTEGER16 other = 0;
-        bool found = false;
-        bm_find_pin_at_pt1(f, {o.x + d.x, o.y + d.y}, &other, &found);
-        if (found) failure = 1;
+        if (!failure && overlap(pin)) failure = 1;
       });
     });
     if (!failure && bm_live(f, c.frame) && any_selected_live_child(f, c.frame_graphics) &&
@@ -488,7 +511,7 @@ void bm_move_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 // ---------------------------------------------------------------------------
 // COPy.
 
-void bm_copy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_copy_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (n != 1 && n != 2 && n != 4) return bm_refuse("# COPy ", n, kw, 2, bm_nb_par_invalid);
   const tm_file_index_t ef = edit_file();
@@ -694,7 +717,7 @@ void bm_copy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 // ---------------------------------------------------------------------------
 // DELete.
 
-void bm_delete_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_delete_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (n != 1) return bm_refuse("# DELete ", n, kw, 2, bm_nb_par_invalid);
   const tm_file_index_t f = edit_file();
@@ -829,7 +852,7 @@ void bm_delete_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 // ---------------------------------------------------------------------------
 // BASEpoint and ORIgin.
 
-void bm_base_point_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_base_point_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 1, 4, "# BASEpoint ", kw, 2)) return;
   tm_pointreal_t p;
@@ -864,7 +887,7 @@ void bm_base_point_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_origin_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_origin_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 1, 3, "# ORIgin ", kw, 2)) return;
   const tm_file_index_t f = edit_file();

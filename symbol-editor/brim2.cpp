@@ -45,7 +45,7 @@ INTEGER16 make(tm_file_index_t f, INTEGER16 type, tm_pointreal_t origin) {
 
 }  // namespace
 
-void bm_add_frame_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_add_frame_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# ADD FRAme ";
   bm_pext.mark_rect_done = false;
@@ -151,7 +151,7 @@ void bm_add_frame_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_change_frame_dimension_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_frame_dimension_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge FRAme DIMension ";
   bm_pext.mark_rect_done = false;
@@ -233,7 +233,7 @@ void bm_change_frame_dimension_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_create_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_create_component_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CREate COMponent ";
   if (!count_ok(n, 2, 4, head, kw, 3)) return;
@@ -274,7 +274,7 @@ void bm_create_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_edit_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_edit_component_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   bm_pext.mark_rect_done = false;
   if (n != 2) {
@@ -337,7 +337,7 @@ void bm_edit_component_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 // ---------------------------------------------------------------------------
 // Grid, snap, smash, owner, page template.
 
-void bm_grid_state_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_grid_state_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 2, 2, "# GRId ", kw, 2)) return;
   const tm_file_index_t f = edit_file();
@@ -353,7 +353,7 @@ void bm_grid_state_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_grid_step_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_grid_step_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 3, 3, "# GRId STep ", kw, 3)) return;
   INTEGER32 v = 0;
@@ -732,7 +732,7 @@ void grow(tm_file_index_t f, INTEGER32 d) {
 
 }  // namespace
 
-void bm_grow_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_grow_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const tm_file_index_t f = edit_file();
   INTEGER16 hi = 0;

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "brim6.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 #include "tm_plot.h"
 
 namespace {
@@ -22,9 +20,7 @@ bool count_ok(INTEGER16 n, INTEGER16 a, INTEGER16 b, const char* head, bm_array_
 }
 
 void move_pointer_to(tm_pointreal_t p) {
-  if (!tm_vext.init_done || tm_vext.dpy == nullptr) return;
-  tm_darea_pt_real_to_pixel(&p, &tm_vext.pixel_pos, &bm_status);
-  tm_cursor_set_position(tm_vext.pixel_pos, &bm_status);
+  bm_warp_pointer(p);
 }
 
 void unselect_file(tm_file_index_t f) {
@@ -200,7 +196,7 @@ void bm_view_all_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   const tm_file_index_t f = bm_page_file(tm_vext.numpage);
   if (tm_vext.init_done && tm_vext.dpy != nullptr && f >= 1) {
-    tm_display_picture_all(f);
+    bm_draw_picture(f, nullptr);
     if (tm_vext.display_on) bm_display_comp_crosses(f);
   }
   bm_line(" VIEw ALL").add(tm_vext.numpage == 0 ? " Edit " : " Context ").show();
@@ -234,7 +230,8 @@ void bm_view_area_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   const tm_file_index_t f = bm_page_file(tm_vext.numpage);
   if (tm_vext.init_done && tm_vext.dpy != nullptr && f >= 1) {
-    tm_display_picture_area(f, p1, p2);
+    const tm_boundsreal_t area{p1.x, p1.y, p2.x, p2.y};
+    bm_draw_picture(f, &area);
     if (tm_vext.display_on) bm_display_comp_crosses(f);
   }
   bm_line(" VIEw AREa ")
@@ -309,10 +306,10 @@ void bm_quit_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_pext.save_to_do = false;
   bm_show(" QUIT ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-  motif_main_quit();
+  bm_end_main_loop();
 }
 
-void bm_bye_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_bye_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_debug(" BM_BYE_CMD : START \n");
   if (!count_ok(*nkeyword, 1, 1, "# BYE ", kw, 2)) return;
   tm_iext.end_flag = true;
@@ -320,10 +317,10 @@ void bm_bye_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_show(" BYE ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
   tm_debug(" BM_BYE_CMD : END \n");
-  motif_main_quit();
+  bm_end_main_loop();
 }
 
-void bm_pop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_pop_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if (!count_ok(*nkeyword, 1, 1, "# POP ", kw, 2)) return;
   if (tm_vext.numpage != 1) {
     bm_show("# POP ");
@@ -341,8 +338,7 @@ void bm_pop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     if (file <= 0) return;
     tm_vext.file_id_context = file;
     bm_set_page(1);
-    if (tm_vext.init_done && tm_vext.dpy != nullptr)
-      tm_display_picture_all(static_cast<uint8_t>(file));
+    bm_draw_picture(static_cast<tm_file_index_t>(file), nullptr);
   };
   if (C == E) {
     if (bm_pext.act_symb_done) {
@@ -593,7 +589,7 @@ void bm_hardcopy_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   l.show();
 }
 
-void bm_display_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_display_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (!count_ok(n, 2, 2, "# DISplay ", kw, 2)) return;
   if (tm_const_equal_string("ON", &kw[1])) {

@@ -108,26 +108,9 @@ bool bus_ok(const tm_string_record_t& value) {
   return ok;
 }
 
-// The name and value fit the property record: a name of at most 64
-// characters, a value of at most 95 (what a value change can store).
-bool fits(const char* head, INTEGER16 n, bm_array_keyword_t kw, const tm_string_record_t& name,
-          const tm_string_record_t& value, int first) {
-  if (name.len > 64) {
-    bm_refuse(head, n, kw, first,
-              "# !! Error : property name too long ( 64 characters at most ) ? ");
-    return false;
-  }
-  if (value.len > 95) {
-    bm_refuse(head, n, kw, first,
-              "# !! Error : property value too long ( 95 characters at most ) ? ");
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-void bm_add_property_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_add_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# ADD PROperty ";
   if (n != 4 && n != 6) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
@@ -154,7 +137,7 @@ void bm_add_property_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         .show();
     return;
   }
-  if (!fits(head, n, kw, name, value, 3)) return;
+  if (!bm_prop_texts_fit(head, n, kw, 3, &name, &value)) return;
   tm_pointreal_t p = tm_vext.obj_pos;
   if (n == 6) {
     bool ex = false, ey = false;
@@ -314,7 +297,7 @@ bool bus_value_ok(tm_file_index_t f, INTEGER16 pr, int kind, const tm_string_rec
 
 }  // namespace
 
-void bm_change_prop_height_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_height_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty HEIght ";
   if (n != 4) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -349,7 +332,7 @@ void bm_change_prop_height_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   redraw_edit_pages();
 }
 
-void bm_change_prop_orientation_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_orientation_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty ORIentation ";
   if (n != 4) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -387,7 +370,7 @@ void bm_change_prop_orientation_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) 
   bm_repaint_current();
 }
 
-void bm_change_prop_position_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_position_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty POSition ";
   if (n != 3 && n != 5) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -496,17 +479,12 @@ void bm_change_prop_switches_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       .show();
 }
 
-void bm_change_prop_value_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_prop_value_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty VALue ";
   if (n != 4 && n != 5) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
   const tm_string_record_t& value = kw[n - 1];
-  if (n == 5 && kw[3].len > 64)
-    return bm_refuse(head, n, kw, 4,
-                     "# !! Error : property name too long ( 64 characters at most ) ? ");
-  if (value.len > 95)
-    return bm_refuse(head, n, kw, 4,
-                     "# !! Error : property value too long ( 95 characters at most ) ? ");
+  if (!bm_prop_texts_fit(head, n, kw, 4, n == 5 ? &kw[3] : nullptr, &value)) return;
   bm_new_undo_step();
   const tm_file_index_t f = edit_file();
   bool any = false;
@@ -530,7 +508,7 @@ void bm_change_prop_value_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
-void bm_edit_property_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_edit_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# EDIt PROperty ";
   if (n != 2 && n != 3 && n != 5) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
@@ -541,9 +519,7 @@ void bm_edit_property_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   const tm_string_record_t& value = kw[2];
-  if (value.len > 95)
-    return bm_refuse(head, n, kw, 3,
-                     "# !! Error : property value too long ( 95 characters at most ) ? ");
+  if (!bm_prop_texts_fit(head, n, kw, 3, nullptr, &value)) return;
   tm_pointreal_t p = tm_vext.obj_pos;
   if (n == 5 && !bm_read_point(kw[3], kw[4], &p))
     return bm_refuse(head, n, kw, 3, "# !! error :  parameter x or y  invalid ? ");

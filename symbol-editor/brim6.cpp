@@ -1,15 +1,13 @@
 // The symbol editor's model routines: the state records, the helpers the
 // command handlers share (history lines, page words, points, walks), the
-// skeleton of a new symbol, the bounds of components, the page repaints and
-// the selection primitives.
+// skeleton of a new symbol, the bounds of components and the selection
+// primitives. Nothing here draws: drawing goes through the flavour hooks.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "brim6.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 bm_defref_var_rec_t bm_pext;
 STATUS_T bm_status;
@@ -84,6 +82,23 @@ void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int f
 // ---------------------------------------------------------------------------
 // Pages and points.
 
+bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+                       const tm_string_record_t* name, const tm_string_record_t* value) {
+  // A property record holds a name of 64 characters and a value of 95 (what
+  // a value change can store); a longer text is refused, never cut.
+  if (name != nullptr && name->len > 64) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property name too long ( 64 characters at most ) ? ");
+    return false;
+  }
+  if (value != nullptr && value->len > 95) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property value too long ( 95 characters at most ) ? ");
+    return false;
+  }
+  return true;
+}
+
 int bm_page_of_word(const tm_string_record_t& w) {
   if (w.len < 1) return -1;
   const char c = w.char_[0];
@@ -98,6 +113,9 @@ tm_file_index_t bm_page_file(int page) {
 
 void bm_set_page(int page) {
   tm_vext.numpage = page;
+  // The Xlib flavour: the page's viewport becomes the one under the pointer.
+  if (tm_vext.viewport_edit > 0)
+    tm_vext.viewport_id = page == 0 ? tm_vext.viewport_edit : tm_vext.viewport_context;
   if (tm_vext.drawarea[0] == nullptr) return;
   tm_vext.curdrawarea = tm_vext.drawarea[page];
   if (page == 0) {
@@ -208,13 +226,6 @@ bool bm_edit_comp_valid(bool need_live) {
   return true;
 }
 
-void bm_repaint_current() {
-  if (tm_vext.numpage == 0)
-    bm_update_darea_edit();
-  else if (tm_vext.numpage == 1)
-    bm_update_darea_context();
-}
-
 // ---------------------------------------------------------------------------
 // The skeleton of a new symbol.
 
@@ -301,6 +312,28 @@ void bm_setup_new_apfile(STATUS_T* st) {
   tm_check(st);
 }
 
+void bm_set_fixed_bits(tm_file_index_t slot) {
+  const INTEGER16 hi = bm_id_max(slot);
+  bm_for_live_comps(slot, [&](INTEGER16 comp) {
+    INTEGER16 s = 0;
+    bm_inq_first_symbol_id(slot, comp, &s, &bm_status);
+    for (int guard = 0; s >= 1 && s <= hi && guard <= hi; ++guard) {
+      const bm_symbol_parts sp = bm_parts_of_symbol(slot, s);
+      auto mark_fixed = [&](INTEGER16 holder) {
+        bm_for_children(slot, holder, [&](INTEGER16 pr) {
+          if (bm_obj(slot, pr)->object_type != tm_type_property_2d) return;
+          tm_object_property_rec_t* p;
+          tm_property_info_ptr(slot, pr, &p, &bm_status);
+          if (p->fixed) tm_set_object_fixed(slot, pr, true, &bm_status);
+        });
+      };
+      mark_fixed(sp.body_propfam);
+      bm_for_children(slot, sp.pinfam, mark_fixed);
+      bm_inq_next_symbol_id(slot, &s, &bm_status);
+    }
+  });
+}
+
 void bm_inq_comp_origin(tm_file_index_t f, INTEGER16 comp, tm_pointreal_t* origin, STATUS_T* st) {
   if (comp < 1 || comp > bm_id_max(f)) tm_set_status(tm_code_object_id_invalid, st);
   tm_object_abs_origin(f, comp, 0, origin, st);
@@ -362,62 +395,6 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T*
     const INTEGER16 top = bm_obj(f, fam)->father;
     if (bm_in_range(f, top)) one(top);
   }
-}
-
-// ---------------------------------------------------------------------------
-// Page repaint.
-
-void bm_display_comp_crosses(tm_file_index_t f) {
-  if (f < 1) return;
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(f, &primary, &bm_status);
-  if (primary < 1) return;
-  bm_for_live_comps(f, [&](INTEGER16 comp) {
-    const tm_pointreal_t o = bm_abs_origin(f, comp);
-    tm_display_cross(&o, &bm_status);
-  });
-}
-
-namespace {
-
-void repaint(INTEGER32 file_id, bool refit) {
-  if (!refit && tm_vext.curdarea_object_scale[tm_vext.numpage == 1 ? 1 : 0] == 0) return;
-  if (!tm_vext.display_on || !tm_vext.init_done) return;
-  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  if (file_id < 1) return;
-  const tm_file_index_t f = static_cast<tm_file_index_t>(file_id);
-  tm_clear_darea(&bm_status);
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(f, &primary, &bm_status);
-  if (primary < 1 || primary > bm_id_max(f)) tm_set_status(tm_code_object_id_invalid, &bm_status);
-  tm_display_object(f, primary, 0, !refit, true, false, &bm_status);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-  bm_display_comp_crosses(f);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-}
-
-}  // namespace
-
-void bm_update_darea_edit() {
-  repaint(tm_vext.file_id_edit, false);
-}
-
-void bm_update_darea_context() {
-  repaint(tm_vext.file_id_context, false);
-}
-
-void bm_expose_darea_edit() {
-  repaint(tm_vext.file_id_edit, true);
-}
-
-void bm_expose_darea_context() {
-  repaint(tm_vext.file_id_context, true);
-}
-
-void bm_update_basept_edit_cmd() {
-  if (!tm_vext.display_on) return;
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
 }
 
 // ---------------------------------------------------------------------------

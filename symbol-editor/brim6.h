@@ -18,10 +18,20 @@ typedef tm_string_record_t bm_array_param_t[30];
 // The words of one command as the interpreter hands them to a handler.
 typedef tm_string_record_t bm_array_keyword_t[30];
 
+// One record serves both flavours, so that the shared model and command
+// bodies are compiled once: the Motif program keeps its file slots in
+// tm_vext and uses prev_darea_id; the Xlib flavour keeps the slots of its
+// files in the members marked Xlib (0 no file) and uses prev_viewport_id.
 struct bm_defref_var_rec_t {
   int8_t prev_darea_id;
+  int8_t prev_viewport_id;  // Xlib
   tm_pointreal_t pick_aperture;
   bool save_to_do;
+  uint8_t file_id_cur;      // Xlib: the page's file that BASEpoint chose
+  uint8_t file_id_edit;     // Xlib: the symbol being edited
+  uint8_t file_id_context;  // Xlib: the file the context viewport shows
+  uint8_t file_id_act;      // Xlib: the slot of ACTivate SYMbol
+  uint8_t file_id_views;    // Xlib: the slot of VIEw SYMbol
   bool disp_pic_area;
   tm_pointreal_t pt_pic_area1;
   tm_pointreal_t pt_pic_area2;
@@ -86,7 +96,14 @@ void bm_show(const char* text);
 // the reason line.
 void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
                const char* reason);
-extern const char* const bm_nb_par_invalid;  // "# !! Error : parameter number invalid ? "
+extern const char* const bm_nb_par_invalid;
+// The name (none: not given) and the value of a property command fit the
+// property record; else the refusal: head, the words from `first`, and the
+// too-long line.
+bool bm_prop_texts_fit(
+    const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+    const tm_string_record_t* name,
+    const tm_string_record_t* value);  // "# !! Error : parameter number invalid ? "
 
 // Page word: 0 EDIT, 1 CONTEXT, -1 any other first letter.
 int bm_page_of_word(const tm_string_record_t& w);
@@ -189,7 +206,9 @@ tm_undo_objet_rec_t* bm_current_step_marker();
 void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
 void bm_references_forget();
 
-// Repaints the current page (EDIT or CONTEXT); nothing on another page.
+// Redraws after an accepted change (a flavour hook): the Motif program
+// repaints the current page (EDIT or CONTEXT); the Xlib flavour redraws the
+// edit viewport and the context viewport when it shows the edited file.
 void bm_repaint_current();
 
 // ---------------------------------------------------------------------------
@@ -199,19 +218,42 @@ INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, 
                                       bool pintype_visible, bool upper_names, STATUS_T* st);
 INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p);
 void bm_setup_new_apfile(STATUS_T* status);
+// After loading a symbol: the properties of instantiated symbols whose fixed
+// field is set get the fixed status bit, which protects them.
+void bm_set_fixed_bits(tm_file_index_t slot);
 void bm_inq_comp_origin(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                         tm_pointreal_t* comp_origin, STATUS_T* status);
 void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id,
                                       STATUS_T* status);
 void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                                     STATUS_T* status);
+
+// ---------------------------------------------------------------------------
+// Flavour hooks. The model and the commands above are shared by the Motif
+// program (pages of drawing areas) and the Xlib flavour (viewports); each
+// flavour defines these. "Page" 0 is the edit view, 1 the context view.
+
+// Redraws the edit (context) view from the data.
 void bm_update_darea_edit();
 void bm_update_darea_context();
+// Crosses at the origins of the live components of the file on the current page.
+void bm_display_comp_crosses(tm_file_index_t f);
+// Puts the pointer on a design point of the current page.
+void bm_warp_pointer(tm_pointreal_t p);
+// Draws the base-point half cross at a point of the current page.
+void bm_draw_half_cross(tm_pointreal_t p);
+// Draws one new object of the edit file on the edit view (no full redraw).
+void bm_draw_new_object(tm_file_index_t f, INTEGER16 id);
+// Fits the current page to the whole file, or to an area of it.
+void bm_draw_picture(tm_file_index_t f, const tm_boundsreal_t* area);
+// Draws the link line between a property and its owner on the current page.
+void bm_draw_link(tm_file_index_t f, INTEGER16 owner, INTEGER16 prop);
+// BYE and QUIT have set the end flag: the flavour's main loop ends.
+void bm_end_main_loop();
+// The Motif program's page repaints after an exposure (it refits).
 void bm_expose_darea_edit();
 void bm_expose_darea_context();
 void bm_update_basept_edit_cmd();
-// Crosses at the origins of the live components of the file on the current page.
-void bm_display_comp_crosses(tm_file_index_t f);
 
 // ---------------------------------------------------------------------------
 // Selection primitives.
@@ -229,6 +271,46 @@ void bm_unselect_area(char ftype, tm_file_index_t file_index, tm_pointreal_t pta
                       tm_pointreal_t ptaux2, bool* unselect_ok);
 // The area kind of a word (first two letters), 0 when none.
 char bm_area_kind(const tm_string_record_t& w);
+
+// ---------------------------------------------------------------------------
+// The shared bodies of the commands that both flavours have. Each flavour
+// defines the handler bm_<command>_cmd of the command table; the Motif
+// program's handler is the body itself, the Xlib flavour's handlers (brim1
+// and brim2 of its folder) call the bodies where the two flavours agree.
+#define BM_RUN(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
+BM_RUN(bm_line_start_run)
+BM_RUN(bm_line_continue_run)
+BM_RUN(bm_arc_continue_run)
+BM_RUN(bm_arc_stop_run)
+BM_RUN(bm_add_pin_run)
+BM_RUN(bm_mark_run)
+BM_RUN(bm_mark_rectangle_run)
+BM_RUN(bm_move_run)
+BM_RUN(bm_copy_run)
+BM_RUN(bm_delete_run)
+BM_RUN(bm_base_point_run)
+BM_RUN(bm_origin_run)
+BM_RUN(bm_add_frame_run)
+BM_RUN(bm_change_frame_dimension_run)
+BM_RUN(bm_create_component_run)
+BM_RUN(bm_edit_component_run)
+BM_RUN(bm_grid_state_run)
+BM_RUN(bm_grid_step_run)
+BM_RUN(bm_grow_symbol_run)
+BM_RUN(bm_bye_run)
+BM_RUN(bm_pop_run)
+BM_RUN(bm_display_run)
+BM_RUN(bm_add_property_run)
+BM_RUN(bm_change_prop_height_run)
+BM_RUN(bm_change_prop_orientation_run)
+BM_RUN(bm_change_prop_position_run)
+BM_RUN(bm_change_prop_value_run)
+BM_RUN(bm_edit_property_run)
+BM_RUN(bm_activate_symbol_run)
+BM_RUN(bm_instantiate_symbol_run)
+BM_RUN(bm_change_symb_search_path_run)
+BM_RUN(bm_check_symbol_run)
+#undef BM_RUN
 
 // ---------------------------------------------------------------------------
 // Command handlers.

@@ -9,8 +9,6 @@
 
 #include "brim6.h"
 #include "tm_geometry.h"
-#include "tm_motif.h"
-#include "tm_picture.h"
 
 namespace {
 
@@ -111,13 +109,7 @@ void show_on_context(INTEGER32 slot, const tm_boundsreal_t* area) {
   bm_set_page(1);
   tm_vext.file_id_context = slot;
   bm_set_page(1);
-  if (tm_vext.init_done && tm_vext.dpy != nullptr) {
-    if (area == nullptr)
-      tm_display_picture_all(static_cast<uint8_t>(slot));
-    else
-      tm_display_picture_area(static_cast<uint8_t>(slot), {area->xmin, area->ymin},
-                              {area->xmax, area->ymax});
-  }
+  bm_draw_picture(static_cast<tm_file_index_t>(slot), area);
   tm_vext.file_id_context = slot;
   bm_set_page(page == 1 ? 1 : 0);
   tm_vext.numpage = page;
@@ -220,7 +212,7 @@ INTEGER16 make(tm_file_index_t f, INTEGER16 type, tm_pointreal_t origin) {
 // ---------------------------------------------------------------------------
 // ACTivate SYMbol, VIEw SYMbol, INStantiate SYMbol.
 
-void bm_activate_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# ACTivate SYMbol ";
   if (n != 3 && n != 5) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
@@ -352,15 +344,14 @@ void bm_view_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_set_page(draw_page);
   if (draw_page == 1) tm_vext.file_id_context = slot;
   bm_set_page(draw_page);
-  if (tm_vext.init_done && tm_vext.dpy != nullptr)
-    tm_display_picture_all(static_cast<uint8_t>(slot));
+  bm_draw_picture(static_cast<tm_file_index_t>(slot), nullptr);
   bm_pext.view_symb_done = true;
   bm_line(" VIEw SYMbol ").words_from(n, kw, 3).show();
   bm_set_page(page == 1 ? 1 : 0);
   tm_vext.numpage = page;
 }
 
-void bm_instantiate_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_instantiate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# INStantiate SYMbol ";
   if (n != 2 && n != 4) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
@@ -743,7 +734,7 @@ void bm_search_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_line(" SEArch ").word(kw[1]).show();
 }
 
-void bm_change_symb_search_path_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge SYMbol SEArch_path ";
   if (n != 4) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
@@ -802,6 +793,14 @@ void bm_change_symb_search_path_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) 
         bm_show("#  new symbol path  : ");
         bm_line("#  \"").add(nrec).add("\" ").show();
       }
+      // The symbol's element in the undo step (its origin stays) carries
+      // the old reference, so that UNDO and REDO bring either back.
+      tm_undo_put_object(f, s, tm_undo_moved);
+      if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == s) {
+        e->UU.U1.old_point = bm_obj(f, s)->origin;
+        e->UU.U1.new_point = bm_obj(f, s)->origin;
+      }
+      bm_reference_changed(f, s, sym->path, nrec);
       tm_copy_line(&nrec, &sym->path);
       changed = true;
     });
@@ -837,7 +836,7 @@ void bm_show_link_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_for_children(f, holder, [&](INTEGER16 pr) {
       if (!bm_live(f, pr) || !is_property(f, pr) || !bm_selected(f, pr)) return;
       if ((bm_obj(f, pr)->status & tm_status_unvisible) != 0) return;
-      if (tm_vext.init_done && tm_vext.dpy != nullptr) tm_display_link(f, owner, pr, 0, &bm_status);
+      bm_draw_link(f, owner, pr);
       drawn = true;
     });
   };
@@ -1169,7 +1168,7 @@ struct check_run {
 
 }  // namespace
 
-void bm_check_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   tm_vext.num_errors = 0;
   tm_iext.num_warnings = 0;

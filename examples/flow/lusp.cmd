@@ -1,9 +1,11 @@
-LISt Bin /a /b /y
-FORCe Abs /a 1 0
-CLOck PERiod 100
-FORCe Abs /b 1 0 Repeat
-FORCe Abs /b 0 50 Repeat
-FORCe Abs /a 0 220
-RUN 400 Abs
+LISt Bin /A /B /Y
+FORCe Abs /A 0 0
+FORCe Abs /B 0 0
+FORCe Abs /A 1 20
+FORCe Abs /B 1 40
+FORCe Abs /A 0 60
+FORCe Abs /A 1 80
+FORCe Abs /B 0 100
+RUN 120 Abs
 WRIte LISt flow.lst
 BYE

@@ -23,4 +23,8 @@ sed 's/^/  /' "$work/lusp/current_session"
 echo "list file demo.lst:"
 sed 's/^/  /' "$work/lusp/demo.lst"
 echo "plot file demo.plt: $(wc -c <"$work/lusp/demo.plt") bytes, saved state demo.sst: $(wc -c <"$work/lusp/demo.sst") bytes"
-grep -q '^# /y 1S' "$work/lusp/current_session" && grep -q ' WRIte LISt demo.lst' "$work/lusp/current_session"
+# STAtus NET answers only with a sheet in the context page: the run is
+# judged by its break and its list file.
+grep -q '^#    time: 200.600' "$work/lusp/current_session" &&
+  grep -q ' WRIte LISt demo.lst' "$work/lusp/current_session" &&
+  grep -q '^ *400.000  1S 0S 0S' "$work/lusp/demo.lst"

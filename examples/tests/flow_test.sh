@@ -2,15 +2,18 @@
 # The designer's flow (examples/steps/80-designer-flow.sh) run as a user
 # would, with every hand-over checked:
 #   brim -> kolv    a fresh kolv activates and places each symbol brim saved;
-#   kolv -> disk    a fresh kolv reads the saved version 2 of the top sheet;
+#   kolv -> disk    a fresh kolv reads the saved version of each sheet back
+#                   (the toolkit's reader) with its instances and names;
 #   pevrank -> ngspice  the netlist simulates to the operating point worked
-#                   out by hand (in 8 V, mid 3.2 V, out 1.6 V);
+#                   out by hand (IN 8 V, MID 4 V, EN 5 V, OUT 0 V) and the
+#                   transient follows EN;
 #   fuln -> reader  design_fu is read by the flat design reader (through
-#                   gish, which reads it with it), no error, all instances;
-#   lusp            its list file agrees with Icarus Verilog on the same gate
-#                   circuit (flow_and.v) at every sample time;
+#                   gish, which reads it with it): every instance, no error;
+#   lusp            its list file, every change of A, B and Y, equals the
+#                   changes Icarus Verilog prints for the same gates written
+#                   by hand (flow_gates.v);
 #   gish            the HILO netlist equals the golden;
-#   kolv PLOt       hp2xx renders the plot file to a PNG.
+#   kolv PLOt       hp2xx renders both plot files to PNG pictures.
 # Usage: flow_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(readlink -f "$1")
@@ -28,77 +31,87 @@ find_prog() { readlink -f "$(find "$build" -type f -name "$1" -perm -u+x | head 
 
 "$here/steps/80-designer-flow.sh" "$build" "$here" "$work" >"$work/flow.out" 2>&1 ||
   { cat "$work/flow.out"; echo "FAIL: the flow step failed"; exit 1; }
-flow="$work/flow"
+design="$work/flow/design"
 kolv=$(find_prog kolv)
 gish=$(find_prog gish)
 xrun() { xvfb-run -a -s "-screen 0 1280x1024x24" setsid "$@"; }
+export VELUMORA="$work/root"
 
 # brim -> kolv: each saved symbol is activated and placed on an empty sheet.
 cp -r "$here/sheets/empty" "$work/place"
-for s in and2 inv res; do
-  printf 'ACTivate SYMbol %s/symbols/%s\nINStantiate SYMbol 4 4\nQUIT\n' "$flow" "$s" >"$work/place.cmd"
-  (cd "$work" && VELUMORA="$work/root" xrun "$kolv" place place.cmd >/dev/null 2>&1)
+for s in symbols/res symbols/nand2 symbols/inv symbols/portin symbols/portout gates; do
+  printf 'ACTivate SYMbol %s/%s\nINStantiate SYMbol 4 4\nQUIT\n' "$design" "$s" >"$work/place.cmd"
+  (cd "$work" && xrun "$kolv" place place.cmd >/dev/null 2>&1)
   grep -q '^ INStantiate SYMbol 4.00 4.00 $' "$work/place/current_session" ||
     { fail "kolv did not place brim's symbol $s"; sed 's/^/  /' "$work/place/current_session"; }
 done
 
-# kolv -> disk: the link names version 2; a fresh kolv reads version 2 back
-# and lists as many instances as it lists in version 1.
-[ "$(tr -d ' \n' <"$flow/analog/top/sheet.tm")" = "_2" ] || fail "top/sheet.tm does not name _2"
-printf 'LIST OBJ\nQUIT\n' >"$flow/analog/list.cmd"
-mkdir -p "$flow/analog/top1"
-cp "$flow/analog/top/sheet.tm_1" "$flow/analog/top1/"
-printf '_1\n' >"$flow/analog/top1/sheet.tm"
-rm -f "$flow/analog/top/list_obj_file"
-for s in top top1; do
-  (cd "$flow/analog" && VELUMORA="$work/root" xrun "$kolv" "$s" list.cmd >/dev/null 2>&1)
-done
-count() { grep -c 'object_type : *instance' "$flow/analog/$1/list_obj_file" 2>/dev/null; }
-n2=$(count top)
-n1=$(count top1)
-if [ -z "$n2" ] || [ "$n2" -eq 0 ]; then
-  fail "a fresh kolv could not read version 2 of the top sheet"
-elif [ "$n2" != "$n1" ]; then
-  fail "version 2 lists $n2 instances, version 1 $n1"
-fi
+# kolv -> disk: the link file names version 1 and a fresh kolv reads it back
+# with every instance (plus the initial instance of each symbol it uses) and
+# the names NUMerotate INSTance gave.
+printf 'LIST OBJ\nQUIT\n' >"$design/list.cmd"
+check_sheet() {
+  local sheet=$1 instances=$2
+  shift 2
+  [ "$(tr -d ' \n' <"$design/$sheet/sheet.tm")" = "_1" ] || fail "$sheet/sheet.tm does not name _1"
+  rm -f "$design/$sheet/list_obj_file"
+  (cd "$design" && xrun "$kolv" "$sheet" list.cmd >/dev/null 2>&1)
+  local dump="$design/$sheet/list_obj_file"
+  local n s
+  n=$(grep -c 'object_type : *instance' "$dump" 2>/dev/null)
+  s=$(grep -c 'object_type : *symbol' "$dump" 2>/dev/null)
+  [ -n "$n" ] && [ "$n" -eq $((instances + s)) ] ||
+    fail "a fresh kolv reads ${n:-no} instances and ${s:-no} symbols in $sheet, not $instances placed"
+  for v in "$@"; do
+    grep -q "^ *value : \"$v\"\$" "$dump" || fail "$sheet read back without the value $v"
+  done
+}
+check_sheet gates 6 XU1 XU2 XU3 PI1 PI2 PO1 A B Y NAND2 INV
+check_sheet top 3 R1 R2 X1 10k IN MID EN OUT 0 GATES
 
-# pevrank -> ngspice
+# pevrank -> ngspice: the operating point and the transient, within 1 uV.
 if command -v ngspice >/dev/null; then
-  for want in 'v(in) = 8.000000e+00' 'v(mid) = 3.200000e+00' 'v(out) = 1.600000e+00' \
-    'v(out)[4] = 1.600000e+00'; do
-    grep -qF "$want" "$flow/analog/ngspice.out" || fail "ngspice: no '$want'"
+  for want in 'v(in) 8' 'v(mid) 4' 'v(en) 5' 'v(out) 0' 'v(en)[2] 5' 'v(out)[2] 0' \
+    'v(en)[6] 0' 'v(out)[6] 5' 'v(en)[9] 5' 'v(out)[9] 0'; do
+    set -- $want
+    awk -v name="$1" -v want="$2" '
+      $1 == name && $2 == "=" { found = 1; d = $3 - want; if (d < 0) d = -d; if (d > 1e-6) bad = 1 }
+      END { exit !(found && !bad) }' "$design/ngspice.out" ||
+      fail "ngspice: $1 is not $2 V: $(grep -F "$1 = " "$design/ngspice.out")"
   done
 fi
 
 # fuln -> the flat design reader
-(cd "$flow/analog" && "$gish" top "$here/hilo/types.ctl" top.hilo top.xref >gish-top.out 2>&1) ||
+(cd "$design" && "$gish" gates types.ctl check.hilo check.xref >gish-check.out 2>&1) ||
   fail "gish could not read fuln's design_fu"
-grep -q 'All 5 instances have been processed' "$flow/analog/gish-top.out" ||
-  fail "design_fu: not all 5 instances read"
-grep -q 'Execution complete...0 error' "$flow/analog/gish-top.out" || fail "design_fu read with errors"
+grep -q 'All 3 instances have been processed' "$design/gish-check.out" ||
+  fail "design_fu: not all 3 instances read"
+grep -q 'Execution complete...0 error' "$design/gish-check.out" || fail "design_fu read with errors"
 
-# lusp against Icarus Verilog, sampled between the events.
+# lusp against Icarus Verilog: both as "time A B Y" at every change, the
+# time in ns, a value that is neither 0 nor 1 as x.
 if command -v iverilog >/dev/null; then
-  iverilog -o "$work/and.vvp" "$src/examples/tests/flow_and.v" && vvp -n "$work/and.vvp" >"$work/iverilog.out"
-  awk 'NR == FNR {
-         if ($1 ~ /^[0-9.]+$/ && NF == 4) { n++; t[n] = $1; a[n] = $2; b[n] = $3; y[n] = $4 }
-         next }
-       { at = $1; last = 0
-         for (i = 1; i <= n; i++) if (t[i] + 0 <= at + 0) last = i
-         v = substr(a[last], 1, 1) " " substr(b[last], 1, 1) " " substr(y[last], 1, 1)
-         gsub(/[iU]/, "x", v)
-         print at " " v }' "$flow/logic/flow.lst" "$work/iverilog.out" >"$work/lusp.samples"
-  diff "$work/iverilog.out" "$work/lusp.samples" >"$work/lusp.diff" ||
-    { fail "lusp's list file differs from iverilog"; cat "$work/lusp.diff"; }
+  iverilog -o "$work/gates.vvp" "$here/tests/flow_gates.v" &&
+    vvp -n "$work/gates.vvp" | awk 'NF == 4 { print $1 + 0, $2, $3, $4 }' >"$work/iverilog.out"
+  awk 'function v(s) { s = substr(s, 1, 1); return (s == "0" || s == "1") ? s : "x" }
+       NF == 4 && $1 ~ /^[0-9.]+$/ {
+         now = v($2) " " v($3) " " v($4)
+         if (now != last) print $1 + 0, now
+         last = now }' "$design/gates/flow.lst" >"$work/lusp.out"
+  [ -s "$work/iverilog.out" ] || fail "iverilog printed nothing"
+  diff "$work/iverilog.out" "$work/lusp.out" >"$work/lusp.diff" ||
+    { fail "lusp's list file differs from iverilog (< iverilog, > lusp)"; cat "$work/lusp.diff"; }
 fi
 
 # gish -> golden HILO netlist
-cmp -s "$flow/gates/adder.hilo" "$here/tests/golden/adder.hilo" ||
-  { fail "HILO netlist differs from the golden"; diff "$here/tests/golden/adder.hilo" "$flow/gates/adder.hilo"; }
+cmp -s "$design/gates.hilo" "$here/tests/golden/gates.hilo" ||
+  { fail "HILO netlist differs from the golden"; diff "$here/tests/golden/gates.hilo" "$design/gates.hilo"; }
 
 # kolv PLOt -> hp2xx
 if command -v hp2xx >/dev/null; then
-  [ "$(head -c 4 "$flow/analog/top.png" | tail -c 3)" = "PNG" ] || fail "no PNG from hp2xx"
+  for s in gates top; do
+    [ "$(head -c 4 "$design/$s.png" | tail -c 3)" = "PNG" ] || fail "no PNG of $s from hp2xx"
+  done
 fi
 
 if [ "$failures" -ne 0 ]; then

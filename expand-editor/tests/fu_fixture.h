@@ -35,6 +35,8 @@ struct Symbol {
   std::string dir;
   Props body;
   std::vector<Props> pins;
+  tm_pointreal_t box{0, 0};            // a rectangle of that size drawn in the body, when not 0
+  std::vector<tm_pointreal_t> pin_at;  // the pins' places (all at the origin when empty)
 };
 
 // A pin of a placed instance: the net (index into Sheet::nets, -1 for none),
@@ -56,6 +58,7 @@ struct Instance {
   int symbol;  // index into Sheet::symbols
   Props props;
   std::vector<PinUse> pins;
+  tm_pointreal_t at{100000, 100000};
 };
 
 struct Net {
@@ -119,10 +122,10 @@ inline void props(const Props& ps) {
   for (const auto& [n, v] : ps) prop(n, v);
 }
 
-inline INTEGER16 instance(INTEGER16 symbol) {
+inline INTEGER16 instance(INTEGER16 symbol, tm_pointreal_t at = {100000, 100000}) {
   INTEGER16 id = 0, cid = 0;
   STATUS_T st{};
-  tm_object_create(tm_vext.cur_file, tm_type_instance, {100000, 100000}, &id, &st);
+  tm_object_create(tm_vext.cur_file, tm_type_instance, at, &id, &st);
   tm_instance(symbol, 0, false, &cid, &st);
   return id;
 }
@@ -198,14 +201,25 @@ inline void write_sheet(const std::string& dir, const Sheet& s) {
     tm_symbol(&path, &cid, &st);
     symbol_ids.push_back(sid);
     INTEGER16 body = open_obj(tm_type_body, tm_body);
-    close_obj(open_obj(tm_type_graphics, tm_graphics));
+    INTEGER16 graphics = open_obj(tm_type_graphics, tm_graphics);
+    if (sym.box.x != 0 || sym.box.y != 0) {
+      INTEGER16 rid = 0, rc = 0;
+      tm_boundsreal_t rb;
+      const tm_pointreal_t p0{0, 0};
+      tm_object_create(fi, tm_type_rectangle_2d, {0, 0}, &rid, &st);
+      tm_rectangle_2dreal(1, 1, &p0, &sym.box, false, 0, &rc, &rb, &st);
+      close_obj(rid);
+    }
+    close_obj(graphics);
     INTEGER16 bpf = open_obj(tm_type_property_family, tm_property_family);
     props(sym.body);
     close_obj(bpf);
     close_obj(body);
     INTEGER16 pinfam = open_obj(tm_type_pin_family, tm_pin_family);
-    for (const Props& p : sym.pins) {
-      INTEGER16 pin = open_obj(tm_type_pin, tm_pin);
+    for (size_t k = 0; k < sym.pins.size(); ++k) {
+      const Props& p = sym.pins[k];
+      INTEGER16 pin = open_obj(tm_type_pin, tm_pin,
+                               k < sym.pin_at.size() ? sym.pin_at[k] : tm_pointreal_t{0, 0});
       props(p);
       close_obj(pin);
     }
@@ -229,7 +243,7 @@ inline void write_sheet(const std::string& dir, const Sheet& s) {
   std::vector<Placed> placed;
   INTEGER16 instfam = open_obj(tm_type_instance_family, tm_instance_family);
   for (const Instance& in : s.instances) {
-    Placed p{instance(symbol_ids[static_cast<size_t>(in.symbol)]), {}};
+    Placed p{instance(symbol_ids[static_cast<size_t>(in.symbol)], in.at), {}};
     INTEGER16 bpf = open_obj(tm_type_bodpropfam, tm_bodpropfam);
     props(in.props);
     close_obj(bpf);

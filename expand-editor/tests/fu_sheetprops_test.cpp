@@ -3,6 +3,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "fu_sheetprops.h"
 #include "nl_testdesign.h"
@@ -96,6 +97,30 @@ TEST_F(FuSheetProps, EachLookupReadsItsHolder) {
     Answer a = ask(c.f, c.id, c.name);
     EXPECT_EQ(a.found, c.want.found) << c.name;
     EXPECT_EQ(a.value, c.want.value) << c.name;
+  }
+}
+
+// The visibility pass after a load: every live property whose visible switch
+// is off gets the invisible bit (symbol body and pins, instance body and
+// pins, net, frame); one switched on and a deleted one are left alone.
+TEST_F(FuSheetProps, VisibilityPassMarksWhatIsSwitchedOff) {
+  STATUS_T st{};
+  const INTEGER16 id_max = tm_header_id_max(1, &st);
+  std::vector<INTEGER16> props;
+  for (INTEGER16 id = 1; id <= id_max; ++id) {
+    tm_object_gene_rec_t* g = tm_object_at(1, id, &st);
+    if (g->object_type != tm_type_property_2d) continue;
+    reinterpret_cast<tm_object_property_rec_t*>(g)->visible = false;
+    props.push_back(id);
+  }
+  ASSERT_GE(props.size(), 10u);
+  const INTEGER16 on = props.front();
+  reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(1, on, &st))->visible = true;
+  fu_post_init_file_Index_cmd(1);
+  for (INTEGER16 id : props) {
+    const INTEGER16 bits = tm_object_at(1, id, &st)->status;
+    const bool want = id != on && (bits & tm_status_deleted) == 0;
+    EXPECT_EQ((bits & tm_status_unvisible) != 0, want) << id;
   }
 }
 

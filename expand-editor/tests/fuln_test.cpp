@@ -4,10 +4,13 @@
 // with a reviewed golden (temporary paths masked).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fuln_designs.h"
 #include "testsupport.h"
@@ -16,11 +19,56 @@ namespace {
 
 using namespace fufix;
 using testsupport::read_file;
+using testsupport::sh_word;
 using testsupport::write_file;
 
 std::string fuln() {
   return testsupport::built_program("expand-editor/fuln");
 }
+
+// The simulator's end of a request pipe (`fifo`, relative to the editor's
+// folder), for a test: a holder started by the editor's command file
+// ("SYSTem 'sh hold.sh'") opens the pipe for reading before the command
+// returns, so that every request after it finds a reader, and keeps it open
+// in a session of its own, past the quit that ends the editor's process
+// group. What the editor sent stays in the pipe until take() reads it once
+// the editor has ended.
+class RequestPipe {
+ public:
+  RequestPipe(const std::string& folder, const std::string& fifo)
+      : fifo_(folder + "/" + fifo), pidfile_(folder + "/holder.pid") {
+    write_file(folder + "/hold.sh", "exec 3<>'" + fifo +
+                                        "'\n"
+                                        "setsid sleep 600 <&3 >/dev/null 2>&1 &\n"
+                                        "echo $! > holder.pid\n");
+  }
+  ~RequestPipe() { stop(); }
+  RequestPipe(const RequestPipe&) = delete;
+  RequestPipe& operator=(const RequestPipe&) = delete;
+
+  // Everything in the pipe; the holder is ended.
+  std::string take() {
+    std::string got;
+    const int fd = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+      close(fd);
+    }
+    stop();
+    return got;
+  }
+
+ private:
+  void stop() {
+    const pid_t pid = static_cast<pid_t>(atoi(read_file(pidfile_).c_str()));
+    if (pid > 1) kill(pid, SIGKILL);
+    std::remove(pidfile_.c_str());
+  }
+
+  std::string fifo_;
+  std::string pidfile_;
+};
 
 class Fuln : public ::testing::Test {
  protected:
@@ -35,6 +83,9 @@ class Fuln : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = root_;
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    // Tool tips off: they would lie over the menus the scripts walk.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
+    o.env["XENVIRONMENT"] = dir_.file("xres");
     o.cwd = dir_.path();
     o.timeout_seconds = 120;
     std::vector<std::string> argv = {fuln()};
@@ -149,11 +200,9 @@ TEST_F(Fuln, ThreeLevelsDownAndUp) {
   EXPECT_EQ(read_instances(top), "/U1/X3/I1 I1\n/U2/I2 I2\n");
 
   ASSERT_EQ(mkfifo((top + "/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
-  write_file(dir_.file("reader.sh"),
-             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  RequestPipe requests(dir_.path(), "top/Kolv_To_Spice_Fifo");
   cmd +=
-      "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
-      "SYSTem 'sleep 1'\n"
+      "SYSTem 'sh hold.sh'\n"
       "RUN\n"
       "VIEW DOWN U1\n"
       "VIEW DOWN X3\n"
@@ -187,7 +236,6 @@ TEST_F(Fuln, ThreeLevelsDownAndUp) {
       "CHANGE PROPERTY SWITCHES NOVISIBLE\n"
       "STATUS PROPERTY EDIT\n"
       "RUN\n"
-      "SYSTem 'sleep 1'\n"
       "QUIT\n";
   write_file(dir_.file("down.cmd"), cmd);
   auto r = start({"top", "down.cmd"});
@@ -206,7 +254,7 @@ TEST_F(Fuln, ThreeLevelsDownAndUp) {
   expect_golden("three_levels.journal", j);
   // Names relative to the level shown, through the index fields of the
   // flat records: the ports' nets are the top-level nets A and Y.
-  EXPECT_EQ(read_file(dir_.file("requests.txt")), "plot A I(I1) \nplot Y I(I2) \n");
+  EXPECT_EQ(requests.take(), "plot A I(I1) \nplot Y I(I2) \n");
   const std::string second = read_file(top + "/design_fu");
   ASSERT_EQ(second.size(), first.size());
   EXPECT_EQ(second.substr(6), first.substr(6));
@@ -247,12 +295,10 @@ TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
   }
   ASSERT_EQ(net_ids.size(), 9u);
   ASSERT_EQ(mkfifo((top + "/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
-  write_file(dir_.file("reader.sh"),
-             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  RequestPipe requests(dir_.path(), "top/Kolv_To_Spice_Fifo");
   std::string cmd =
       "GIVE\n"
-      "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
-      "SYSTem 'sleep 1'\n"
+      "SYSTem 'sh hold.sh'\n"
       "PRIMitive MODEL\nPROPerty INStance S MODEL INST\nPROPerty PIN S PIN IMAC\nPROPerty NET S "
       "NET\n"
       "SEND\n"
@@ -292,11 +338,11 @@ TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
       "G\n"
       "UNSELECT ALL\n";
   for (int k = 3; k < 9; ++k) cmd += "SELECT OBJECT EDIT N_" + std::to_string(net_ids[k]) + "\n";
-  cmd += "GIVE\nSYSTem 'sleep 1'\nQUIT\n";
+  cmd += "GIVE\nQUIT\n";
   write_file(dir_.file("spice.cmd"), cmd);
   auto r = start({"top", "spice.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
-  EXPECT_EQ(read_file(dir_.file("requests.txt")),
+  EXPECT_EQ(requests.take(),
             "PLOT V(1) \n"
             "plot IN I(R1) ID(M1) V(1:1) \n"
             "plot DB(IN)  DB(I(R1))  DB(ID(M1))  DB(V(1:1))  \n"
@@ -326,10 +372,17 @@ TEST_F(Fuln, NewSpiceAnalysis) {
                         "\necho '* netlist' > \"$1/spice3file\"\n");
   script("kolvCreateFileCirDB",
          "echo \"$@\" >> " + dir_.file("cir.args") + "\necho '.include spice3file' > \"$1.cir\"\n");
-  script("spice", "for a in \"$@\"; do echo \"$a\"; done > " + dir_.file("spice.args") + "\n");
+  // The simulator runs in the background: it tells that it has recorded its
+  // arguments by the file "launched", which the command file waits for
+  // before the quit ends the editor's process group.
+  script("spice", "for a in \"$@\"; do echo \"$a\"; done > " + dir_.file("spice.args") +
+                      "\ntouch " + dir_.file("launched") + "\n");
   script("kolvSpiceAnalysisDB", "echo 'SEARCH analysis'\n");
   write_file(top + "/Kolv_To_Spice_Fifo", "old");
-  write_file(dir_.file("an.cmd"), "DODIRectbin fu_new_spice_analysis\nSYSTem 'sleep 1'\nQUIT\n");
+  write_file(dir_.file("launched.sh"),
+             "n=0; while [ ! -e launched ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
+  write_file(dir_.file("an.cmd"),
+             "DODIRectbin fu_new_spice_analysis\nSYSTem 'sh launched.sh'\nQUIT\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = root_;
@@ -346,7 +399,9 @@ TEST_F(Fuln, NewSpiceAnalysis) {
   EXPECT_NE(j.find(" SEArch analysis \n"), std::string::npos) << j;
 
   // The simulator is a setting; a second launch finds the circuit file.
-  script("myspice", "echo \"$@\" > " + dir_.file("myspice.args") + "\n");
+  script("myspice",
+         "echo \"$@\" > " + dir_.file("myspice.args") + "\ntouch " + dir_.file("launched") + "\n");
+  std::remove(dir_.file("launched").c_str());
   o.env["VELUMORA_SPICE"] = "myspice -b";
   auto r2 = testsupport::run({fuln(), "top", "an.cmd"}, o);
   EXPECT_EQ(read_file(dir_.file("myspice.args")), "-b top.cir\n") << r2.out;
@@ -374,17 +429,24 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
   script("kolvCreateFileCirDB",
          "printf 'dividers\\n.include %s/spice3file\\n.control\\nop\\nprint v(in) v(mid) "
          "v(out)\\n.endc\\n.end\\n' \"$1\" > \"$1.cir\"\n");
+  // The stand-in's request pipe appears under its name only once it has a
+  // reader: a holder in a session of its own, which keeps what arrives past
+  // the editor's quit until the test reads it.
   script("myspice",
          "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
          "for c; do :; done\n"
          "ngspice -b \"$c\" > ngspice.out 2>&1\n"
          "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
-         "mkfifo \"$fifo\"\n"
-         "while :; do cat \"$fifo\" >> requests.bin; done\n");
+         "mkfifo \"$fifo.new\"\n"
+         "exec 3<>\"$fifo.new\"\n"
+         "setsid sleep 600 <&3 >/dev/null 2>&1 &\n"
+         "echo $! > holder.pid\n"
+         "mv \"$fifo.new\" \"$fifo\"\n");
   script("kolvSpiceAnalysisDB",
-         "n=0; while [ ! -p top/Kolv_To_Spice_Fifo ] && [ $n -lt 100 ]; do sleep 0.1; "
+         "n=0; while [ ! -p top/Kolv_To_Spice_Fifo ] && [ $n -lt 600 ]; do sleep 0.1; "
          "n=$((n+1)); done\n"
          "echo 'SEND run op'\n");
+  RequestPipe requests(dir_.file("nl"), "top/Kolv_To_Spice_Fifo");
   write_file(dir_.file("nl/an.cmd"),
              "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\nPROPerty PIN S "
              "PIN\nPROPerty NET S NET\nRUN\n"
@@ -392,7 +454,6 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
              "UNSELECT ALL\n"
              "SELECT PIN EDIT V1 *\n"
              "GIVE\n"
-             "SYSTem 'sleep 1'\n"
              "QUIT\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
@@ -405,7 +466,7 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string j = read_file(dir_.file("nl/top/current_session"));
   EXPECT_EQ(read_file(dir_.file("nl/spice.args")), "-x\n-w\ntop.cir\n") << j;
-  EXPECT_EQ(read_file(dir_.file("nl/requests.bin")), "run op \nplot I(V1) \n") << j;
+  EXPECT_EQ(requests.take(), "run op \nplot I(V1) \n") << j;
   EXPECT_NE(j.find(" SENd run op \n"), std::string::npos) << j;
   // The netlist the launch made simulates to the divided voltages.
   const std::string sim = read_file(dir_.file("nl/ngspice.out"));
@@ -463,31 +524,43 @@ TEST_F(Fuln, MenusAndDialogs) {
   write_file(dir_.file("reader.sh"),
              "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
   write_file(dir_.file("menus.sh"),
-             "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
-             "sleep 1\n"
-             // Button 3 posts a menu at the pointer: the entry is reached by its
-             // place (entries 21 pixels high, separators 2) and chosen by the release.
-             "menu() { xdotool mousemove --window $W $1 15 mousedown 3; sleep 0.4;"
-             " xdotool mousemove --window $W $(($1 + 40)) $((27 + 21 * $2 + 2 * $3)); sleep 0.3;"
-             " xdotool mouseup 3; sleep 0.8; }\n"
-             "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
-             " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 \"$1\";"
-             " sleep 0.3; xdotool key Return; sleep 1; }\n"
-             "menu 615 0 0\n"
-             "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
-             "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep 0.8\n"
-             "menu 573 2 2\n"
-             "menu 669 0 0\n"
-             "menu 573 0 0\n"
-             "menu 62 0 0\n"
-             "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
-             "menu 573 3 2\n"
-             "xdotool search --name Quick_Message | wc -l > quick.txt\n"
-             "menu 807 0 0\n"
-             "dialog \"" +
+             ". " + sh_word(testsupport::menu_walk_script()) +
+                 "\n"
+                 "W=$(xdotool search --sync --onlyvisible --name 'Expand Editor FULN' | head "
+                 "-1)\n"
+                 "sleep 1\n"
+                 // Button 3 posts a menu at the pointer: the entry is reached by
+                 // its place (entries 21 pixels high, separators 2) and chosen by
+                 // the release; the shared walk waits for the menu and closes it
+                 // again when a try goes wrong (three tries). The window is at
+                 // the screen's origin.
+                 "pick() { for i in 1 2 3; do menu $1 15 $(($1 + 40)) $((27 + 21 * $2 + 2 * $3))"
+                 " && return; done; }\n"
+                 "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
+                 " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 "
+                 "\"$1\";"
+                 " sleep 0.3; xdotool key Return; sleep 1; }\n"
+                 "pick 615 0 0\n"
+                 "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
+                 "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep "
+                 "0.8\n"
+                 "pick 573 2 2\n"
+                 "pick 669 0 0\n"
+                 "pick 573 0 0\n"
+                 "pick 62 0 0\n"
+                 "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
+                 "pick 573 3 2\n"
+                 // The message boxes, counted once two counts half a second
+                 // apart agree.
+                 "boxes() { xdotool search --name Quick_Message | wc -l; }\n"
+                 "b=$(boxes); for i in $(seq 20); do sleep 0.5; c=$(boxes); [ $c = $b ] && break;"
+                 " b=$c; done\n"
+                 "echo $b > quick.txt\n"
+                 "pick 807 0 0\n"
+                 "dialog \"" +
                  odd_sheet +
                  "/sheet.tm\"\n"
-                 "menu 807 1 0\n"
+                 "pick 807 1 0\n"
                  "dialog \"" +
                  odd_symbol +
                  "/symbol.tm\"\n"

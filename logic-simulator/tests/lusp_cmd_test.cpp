@@ -3,9 +3,12 @@
 // headless driver; their history lines are read back from the journal.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "dk_fixture.h"
 #include "lusp_cmd.h"
@@ -492,6 +495,39 @@ TEST_F(LuspContext, PickingProbesListsAndTraces) {
   tm_vext.file_id_context = 0;
   EXPECT_EQ(run(dk_probe_cmd, "PROBe p4 1 1"),
             "# PROBe p4 1 1 \n# !! Error :  No sheet in Context window ? \n");
+}
+
+// A slot outside 1..32 and a vertex whose net is deleted are broken data:
+// the picking ends the program through the fatal status path.
+TEST_F(LuspContext, PickingOnBrokenDataIsFatal) {
+  sheet_and_design();
+  INTEGER16 net = 0, at = 0;
+  bool found = false;
+  STATUS_T st = {};
+  // The status line goes to standard output, here joined to the checked one.
+  const auto fatal = [](INTEGER16 code) {
+    return "error in tm_package  code : " + std::to_string(code) + "\n";
+  };
+  for (tm_file_index_t slot : {tm_file_index_t{0}, tm_file_index_t{33}})
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          dk_find_verpin_at_pt1(slot, 50000, 50000, &net, &at, &found, &st);
+          _exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), fatal(tm_code_file_id_invalid))
+        << static_cast<int>(slot);
+  tmdesign::rec_of<tm_object_net_rec_t>(s_.net)->gene.status |= tm_status_deleted;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        dk_find_verpin_at_pt1(1, 50000, 50000, &net, &at, &found, &st);
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGABRT), fatal(tm_code_object_id_invalid));
+  // Off the vertex and the pin the deleted net is never looked at.
+  dk_find_verpin_at_pt1(1, 95001, 50000, &net, &at, &found, &st);
+  EXPECT_FALSE(found);
 }
 
 TEST_F(LuspContext, StatusOfTheSelection) {

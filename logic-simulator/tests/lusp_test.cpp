@@ -393,21 +393,29 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   b_->write(dir_.file("design_fu"));
   write_file(dir_.file("luspMenuDB.reply"), "RUN 2000000\n");
   write_file(dir_.file("luspMenuDB.hold"), "");
-  write_file(dir_.file("keys.sh"),
-             "exec 2>keys.log; set -x\n"
-             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-             "sleep 1; xdotool mousemove --window $W 600 500; sleep 0.3\n"
-             "xdotool key Prior\n"
-             "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
-             "sleep 1; xdotool key ctrl+s\n"
-             "until grep -q 'BREAKED Request' current_session; do sleep 0.2; done\n"
-             "sleep 0.5; xdotool key ctrl+b; sleep 0.5\n"
-             "xdotool key ctrl+s\n"
-             "until grep -q 'End of Exec' current_session; do sleep 0.2; done\n"
-             "xdotool key Next\n"
-             "until grep -c 'End of Exec' current_session | grep -q 2; do sleep 0.2; done\n"
-             "xdotool key ctrl+d\n");
-  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) + "SYSTem \"sh keys.sh &\"\n");
+  write_file(
+      dir_.file("keys.sh"),
+      "exec 2>keys.log; set -x\n"
+      "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+      "sleep 1; xdotool mousemove --window $W 600 500; sleep 0.3\n"
+      "xdotool key Prior\n"
+      "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
+      "sleep 1; xdotool key ctrl+s\n"
+      "until grep -q 'BREAKED Request' current_session; do sleep 0.2; done\n"
+      "sleep 0.5; xdotool key ctrl+b; sleep 0.5\n"
+      "xdotool key ctrl+s\n"
+      "until grep -q 'End of Exec' current_session; do sleep 0.2; done\n"
+      // A key released while a co-process ran takes every key event
+      // then queued with it out of the queue, so a key is typed only
+      // once a click sent behind those releases has run its binding.
+      "settle() { xdotool click 2\n"
+      "  until [ $(grep -Ec '^#? STAtus BREak' current_session) -ge $1 ]; do sleep 0.2; done; }\n"
+      "settle 1; xdotool key Next\n"
+      "until grep -c 'End of Exec' current_session | grep -q 2; do sleep 0.2; done\n"
+      "settle 2; xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
+                                       "DEFine KEY b2 'STAtus BREak'\n"
+                                       "SYSTem \"sh keys.sh &\"\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
@@ -466,9 +474,10 @@ TEST_F(Lusp, TracePageAndPlot) {
              "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
              // Completion in the command entry, then the completed line run.
              "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
+             // Return moves the keyboard focus on: a click takes it back.
              "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
-             "xdotool key Return; sleep 0.5\n"
-             "xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
+             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
+             "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
              "xdotool mousemove --window $W 600 500; sleep 0.3\n"
              "xdotool key ctrl+d\n");
   testsupport::RunOptions o;

@@ -19,6 +19,7 @@ namespace {
 
 using testsupport::file_exists;
 using testsupport::read_file;
+using testsupport::sh_word;
 using testsupport::write_file;
 namespace fs = std::filesystem;
 
@@ -42,43 +43,45 @@ int count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// One word for sh.
-std::string sh_word(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // The xdotool helpers every script starts with. Positions are those of the
 // main window at its start-up size on the 1280x1024 screen: the menu
 // buttons of tool bar A on y 15, those of tool bar B on y 47. A menu posts
 // where the pointer is; its items are 21 pixels high, a separator adds 2; a
 // cascade's menu opens to the right, its first item 16 pixels below the
-// cascade's own.
+// cascade's own. Menus are walked by the shared menu_walk.sh (`menu BX BY
+// X1 Y1 ..`: the right button held from the tool-bar button through each
+// point, released on the last), which waits at each step until the menu
+// that holds the next point is posted. Every other wait is bounded as well
+// and polls for what it waits for.
 std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
   return "set -ux\n"
+         ". " +
+         sh_word(testsupport::menu_walk_script()) +
+         "\n"
          "DBG=" +
          sh_word(sheet_dir + "/debug_kolv") +
          "\n"
          "JRN=" +
          sh_word(sheet_dir + "/current_session") +
          "\n"
-         "W=$(xdotool search --sync --name 'Sheet Editor KOLV' | head -1)\n"
+         "W=$(xdotool search --sync --onlyvisible --name 'Sheet Editor KOLV' | head -1)\n"
          "sleep 1.5\n"
          "SEEN='" +
          seen +
          "'\n"
          ": > \"$SEEN\"\n"
-         // post X Y: the menu of the tool-bar button at X Y (right button).
-         "post() { xdotool mousemove $1 $2 click 3; sleep 1; }\n"
-         // pick X Y: the item (or cascade) at X Y.
-         "pick() { xdotool mousemove $1 $2; sleep 0.6; xdotool click 1; sleep 1.2; }\n"
+         // RESTORE: what puts the program back in its state before a try
+         // that did not give what it should (the menus are closed already).
+         "RESTORE=:\n"
          // dialog NAME ACTIONS..: runs the actions until a window of that
-         // name appears that no earlier call gave (three tries), prints it.
-         "dialog() { name=$1; shift; for i in 1 2 3; do eval \"$@\" >&2; for k in $(seq 25); do"
-         " for w in $(xdotool search --name \"$name\"); do grep -qx \"$w\" \"$SEEN\" ||"
-         " { echo $w >> \"$SEEN\"; echo $w; return; }; done; sleep 0.2; done;"
-         " xdotool key Escape Escape Escape Escape Escape >&2; sleep 1; done; }\n"
+         // name is shown that no earlier call gave (three tries), prints it.
+         "new_dialog() { for w in $(xdotool search --onlyvisible --name \"$name\"); do"
+         " grep -qx \"$w\" \"$SEEN\" || { echo $w >> \"$SEEN\"; D=$w; return 0; }; done;"
+         " return 1; }\n"
+         "dialog() { name=$1; shift; for i in 1 2 3; do"
+         " if eval \"$@\" >&2; then t=15; else t=1; fi;"
+         " menu_wait_for $t new_dialog && { echo $D; return; };"
+         " menu_close >&2; eval \"$RESTORE\" >&2; done; }\n"
          // fill WIN X Y TEXT: replace the text of the field at X Y of a window.
          "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 1; sleep 0.3;"
          " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; sleep 0.3; }\n"
@@ -87,14 +90,17 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          "entry() { xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3;"
          " xdotool type --delay 30 \"$1\"; xdotool key Return; sleep 1; }\n"
          "quit() { xdotool mousemove 1000 800; sleep 0.5; xdotool key ctrl+d; }\n"
+         // more FILE TEXT N: FILE holds TEXT more than N times.
+         "more() { [ $(grep -c -a -F -- \"$2\" \"$1\") -gt $3 ]; }\n"
          // retry FILE TEXT ACTIONS..: runs the actions until FILE holds one
-         // more TEXT (three tries; a try that left a menu posted is closed
-         // with Escape first). shown: in the debug log, which keeps every
-         // quick message; ran: in the journal.
-         "retry() { f=$1; want=$2; shift 2; for i in 1 2 3 4; do"
-         " n=$(grep -c -a -F -- \"$want\" \"$f\"); eval \"$@\"; sleep 0.5;"
-         " [ $(grep -c -a -F -- \"$want\" \"$f\") -gt $n ] && return;"
-         " xdotool key Escape Escape Escape Escape Escape; sleep 1; done; }\n"
+         // more TEXT (three tries; after actions that went through, up to
+         // 15 seconds for the text to come; a failed try is undone by
+         // RESTORE). shown: in the debug log, which keeps every quick
+         // message; ran: in the journal.
+         "retry() { f=$1; want=$2; shift 2; for i in 1 2 3; do"
+         " n=$(grep -c -a -F -- \"$want\" \"$f\");"
+         " eval \"$@\" && menu_wait_for 15 more \"$f\" \"$want\" $n && return;"
+         " echo \"retry: $want\" >&2; menu_close; eval \"$RESTORE\"; done; }\n"
          "shown() { retry \"$DBG\" \"$@\"; }\n"
          "ran() { retry \"$JRN\" \"$@\"; }\n";
 }
@@ -123,8 +129,10 @@ class KolvMenus : public ::testing::Test {
     fs::copy(examples + "/sheets/empty", work_ + "/sheets/second", fs::copy_options::recursive);
     fs::copy(std::string(KV_FIXTURES) + "/and2", work_ + "/sheets/and2",
              fs::copy_options::recursive);
-    // Tool tips off: they would lie over the menus the scripts walk.
-    write_file(dir_.file("xres"), "*toolTipEnable: False\n");
+    // Tool tips off: they would lie over the menus the scripts walk. The
+    // programs' own default is given as "?.toolTipEnable", which a "*"
+    // line does not override.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
   }
 
   void script(const std::string& name, const std::string& body) {
@@ -311,38 +319,42 @@ TEST_F(KolvMenus, EveryEntryRunsItsCommandLines) {
   }
 }
 
-// Menus posted with the right button and walked with the keyboard; the
+// Menus posted with the right button and walked with it held down; the
 // help entries show their texts (twice chosen, twice shown), Help All runs
 // the outside help program, and the tool-bar buttons answer a left click.
 TEST_F(KolvMenus, MenusUnderTheMouse) {
   script("qo", "echo ran >> " + dir_.file("qo.ran") + "\n");
   write_file(dir_.file("qo.ran"), "");
   const std::string xdo =
-      "ran 'CHECK SHEET' post 62 15 ';' pick 82 27\n"           // Options / Check Sheet
-      "ran ' REDO ' post 543 15 ';' pick 563 48\n"              // Do / REDO
-      "ran 'view area' post 573 15 ';' pick 593 48\n"           // View / Zoom
-      "ran 'UNSEL ALL' post 669 15 ';' pick 689 27\n"           // UnSelect / UnSelect ALL
-      "ran Move post 717 15 ';' pick 737 92\n"                  // EDit / Move
-      "ran 'NET START' post 899 47 ';' pick 919 59\n"           // Wire / Set Button 1+2
-      "ran gen_lib/portin post 152 47 ';' pick 172 59\n"        // Generic-Library / PortIN
-      "shown 'KOLV : the Sheet' post 107 15 ';' pick 127 27\n"  // Help / About
+      // A try that went wrong is undone on the EDIT page, where all this runs.
+      "RESTORE='xdotool mousemove 62 80 click 1; sleep 0.5'\n"
+      "ran 'CHECK SHEET' menu 62 15 82 27\n"           // Options / Check Sheet
+      "ran ' REDO ' menu 543 15 563 48\n"              // Do / REDO
+      "ran 'view area' menu 573 15 593 48\n"           // View / Zoom
+      "ran 'UNSEL ALL' menu 669 15 689 27\n"           // UnSelect / UnSelect ALL
+      "ran Move menu 717 15 737 92\n"                  // EDit / Move
+      "ran 'NET START' menu 899 47 919 59\n"           // Wire / Set Button 1+2
+      "ran gen_lib/portin menu 152 47 172 59\n"        // Generic-Library / PortIN
+      "shown 'KOLV : the Sheet' menu 107 15 127 27\n"  // Help / About
       // Help / Basic Help / Place Component / Generic / Port IN or Out, twice
-      "shown PortIN post 107 15 ';' pick 127 50 ';' pick 283 66 ';' pick 500 124 ';' pick 650 "
-      "140\n"
-      "shown PortIN post 107 15 ';' pick 127 50 ';' pick 283 66 ';' pick 500 124 ';' pick 650 "
-      "140\n"
+      "shown PortIN menu 107 15 127 50 283 66 500 124 650 140\n"
+      "shown PortIN menu 107 15 127 50 283 66 500 124 650 140\n"
       // Help / Basic Help / Edit Component Parameters / Generic / Ground
-      "shown GROUND post 107 15 ';' pick 127 50 ';' pick 283 108 ';' pick 500 166 ';' pick 600 "
-      "203\n"
+      "shown GROUND menu 107 15 127 50 283 108 500 166 600 203\n"
       "retry '" +
       dir_.file("qo.ran") +
-      "' ran post 107 15 ';' pick 127 71\n"  // Help / Help All VELUMORA Help
+      "' ran menu 107 15 127 71\n"  // Help / Help All VELUMORA Help
       // Spice / short help / On Plot Results
-      "shown 'This alows' post 816 15 ';' pick 836 96 ';' pick 1000 155\n"
+      "shown 'This alows' menu 816 15 836 96 1000 155\n"
       // View / Short Help on New Page Dimension
-      "shown 'New Page Dimension' post 573 15 ';' pick 593 92\n"
-      "xdotool mousemove 18 15 click 1; sleep 0.8\n"  // the File button
-      "xdotool search --name Quick_Message | wc -l > " +
+      "shown 'New Page Dimension' menu 573 15 593 92\n"
+      "xdotool mousemove 18 15 click 1\n"  // the File button
+      // The message boxes, counted once two counts half a second apart
+      // agree (each box comes right after its text reaches the log).
+      "boxes() { xdotool search --name Quick_Message | wc -l; }\n"
+      "b=$(boxes); for i in $(seq 20); do sleep 0.5; c=$(boxes); [ $c = $b ] && break; b=$c; "
+      "done\n"
+      "echo $b > " +
       dir_.file("boxes") +
       "\n"
       "quit\n";
@@ -385,40 +397,40 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
 TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
   const std::string long_name(80, 'N');
   const std::string xdo =
-      "D1=$(dialog 'Adding Property' post 765 15 ';' pick 785 27)\n"  // Property / Adding ..
-                                                                      // INSTANCE
+      "D1=$(dialog 'Adding Property' menu 765 15 785 27)\n"  // Property / Adding ..
+                                                             // INSTANCE
       "xdotool windowmove $D1 40 560; sleep 0.5\n"
-      "D2=$(dialog 'Adding Property' post 765 15 ';' pick 785 73)\n"  // Property / Adding .. NET
+      "D2=$(dialog 'Adding Property' menu 765 15 785 73)\n"  // Property / Adding .. NET
       "xdotool windowmove $D2 900 560; sleep 0.5\n"
       "fill $D1 82 174 NPN1\n"
-      "press $D1 42 235\n"   // OK of the first: its own fields
-      "press $D2 121 235\n"  // Cancel of the second: nothing
-      "D3=$(dialog 'Adding Property' post 765 15 ';' pick 785 50)\n"  // Property / Adding .. PIN
+      "press $D1 42 235\n"                                   // OK of the first: its own fields
+      "press $D2 121 235\n"                                  // Cancel of the second: nothing
+      "D3=$(dialog 'Adding Property' menu 765 15 785 50)\n"  // Property / Adding .. PIN
       "fill $D3 82 120 " +
       long_name +
       "\n"
       "fill $D3 82 174 VCC\n"
       "press $D3 42 235\n"
-      "D4=$(dialog 'Adding Property' post 765 15 ';' pick 785 27)\n"
+      "D4=$(dialog 'Adding Property' menu 765 15 785 27)\n"
       "fill $D4 82 174 ''\n"
-      "press $D4 42 235\n"  // an empty value: nothing at all
-      "H=$(dialog 'Change Property Height' post 765 15 ';' pick 785 96)\n"  // Property / Change the
-                                                                            // Height
+      "press $D4 42 235\n"                                         // an empty value: nothing at all
+      "H=$(dialog 'Change Property Height' menu 765 15 785 96)\n"  // Property / Change the
+                                                                   // Height
       "fill $H 121 100 0.10\n"
       "press $H 43 161\n"
-      "H=$(dialog 'Change Property Height' post 765 15 ';' pick 785 96)\n"
+      "H=$(dialog 'Change Property Height' menu 765 15 785 96)\n"
       "fill $H 121 100 ''\n"
       "press $H 43 161\n"
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"  // the Generic-Library button
       "press $L 363 161\n"  // Cancel: the menu keeps its path
-      "ran 'gen_lib/portin' post 152 47 ';' pick 172 59\n"
+      "ran 'gen_lib/portin' menu 152 47 172 59\n"
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "press $L 43 161\n"  // OK as shown: the install root's library
-      "ran 'gen_lib/portin' post 152 47 ';' pick 172 59\n"
+      "ran 'gen_lib/portin' menu 152 47 172 59\n"
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "fill $L 203 100 /elsewhere/lib\n"
       "press $L 43 161\n"
-      "ran 'portout' post 152 47 ';' pick 172 80\n"  // PortOUT
+      "ran 'portout' menu 152 47 172 80\n"  // PortOUT
       "quit\n";
   auto r = start("sheets/other", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
@@ -451,24 +463,24 @@ TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
   const std::string xdo =
       "F=$(dialog filesb xdotool mousemove 16 47 click 1)\n"  // the Open button
       "press $F 169 340\n"                                    // Cancel
-      "F=$(dialog filesb post 18 15 ';' pick 38 27)\n"        // File / Open Schematic
+      "F=$(dialog filesb menu 18 15 38 27)\n"                 // File / Open Schematic
       "fill $F 107 281 " +
       work_ +
       "/lib/res/sheet.tm\n"
       "xdotool key Return; sleep 1.5\n"
-      "F=$(dialog filesb post 18 15 ';' pick 38 50)\n"  // File / Get Symbol on the EDIT page
+      "F=$(dialog filesb menu 18 15 38 50)\n"  // File / Get Symbol on the EDIT page
       "fill $F 107 281 " +
       work_ +
       "/sheets/and2/symbol.tm\n"
       "xdotool key Return; sleep 1.5\n"
-      "xdotool mousemove 203 80 click 1; sleep 1\n"       // the CONTEXT page
-      "F=$(dialog filesb post 851 47 ';' pick 871 80)\n"  // Get Comp / Get Symbol
+      "xdotool mousemove 203 80 click 1; sleep 1\n"  // the CONTEXT page
+      "F=$(dialog filesb menu 851 47 871 80)\n"      // Get Comp / Get Symbol
       "fill $F 107 281 " +
       work_ +
       "/sheets/and2/symbol.tm\n"
       "xdotool key Return; sleep 2\n"
       "xdotool mousemove 62 80 click 1; sleep 1\n"  // the EDIT page
-      "F=$(dialog filesb post 18 15 ';' pick 38 27)\n"
+      "F=$(dialog filesb menu 18 15 38 27)\n"
       "fill $F 107 281 " +
       work_ +
       "/sheets/second/sheet.tm\n"
@@ -525,7 +537,7 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
                                     "/ready' ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
                                     "echo 'SENd op'\necho 'SENd print v(out)'\n");
   const std::string xdo =
-      "ran 'CHECK SHEET' post 816 15 ';' pick 836 50\n"  // Spice / Doing A new Spice Analysis
+      "ran 'CHECK SHEET' menu 816 15 836 50\n"  // Spice / Doing A new Spice Analysis
       "sleep 2\n"
       "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"  // the Spice button:
                                                                            // set-up
@@ -541,7 +553,7 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
       "fill $S 115 120 other\n"
       "fill $S 115 175 ''\n"
       "press $S 42 235\n"  // empty options: the setting stays
-      "ran 'CHECK SHEET' post 816 15 ';' pick 836 50\n"
+      "ran 'CHECK SHEET' menu 816 15 836 50\n"
       "sleep 2\n"
       "quit\n";
   auto r = start("top", "", xdo);

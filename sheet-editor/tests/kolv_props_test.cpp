@@ -354,11 +354,11 @@ TEST_F(KolvProps, SavedWithNumberedInstances) {
 }
 
 // The example hierarchy of examples/flow/hier as a designer would draw it:
-// brim draws the resistor, NAND and inverter symbols and the symbol of the
-// gate-level block; kolv draws the block's sheet (three gates) and the top
-// sheet (a resistor divider driving the block), names the instances with
-// NUMerotate INSTance, checks and saves both. A fresh kolv reads each saved
-// version back with its names and values.
+// brim draws the resistor, NAND, inverter and port symbols and the symbol of
+// the gate-level block; kolv draws the block's sheet (three gates between
+// ports) and the top sheet (a resistor divider driving the block), names the
+// instances with NUMerotate INSTance, checks and saves both. A fresh kolv
+// reads each saved version back with its names and values.
 TEST_F(KolvProps, ExampleHierarchyIsDrawnCheckedAndSaved) {
   const std::string ex = KV_EXAMPLES;
   std::filesystem::create_directories(dir_.file("symbols"));
@@ -373,7 +373,7 @@ TEST_F(KolvProps, ExampleHierarchyIsDrawnCheckedAndSaved) {
               std::string::npos)
         << name;
   };
-  for (const char* s : {"res", "nand2", "inv"}) brim("symbols/", s);
+  for (const char* s : {"res", "nand2", "inv", "portin", "portout"}) brim("symbols/", s);
   brim("", "gates");
   for (const char* sheet : {"gates", "top"}) {
     const std::string j = kolv(sheet, read_file(ex + "/kolv-" + sheet + ".cmd"));
@@ -386,8 +386,8 @@ TEST_F(KolvProps, ExampleHierarchyIsDrawnCheckedAndSaved) {
     const char* sheet;
     int instances;
     std::vector<std::string> values;
-  } wants[] = {{"gates", 3, {"U1", "U2", "U3", "A", "B", "Y"}},
-               {"top", 3, {"R1", "R2", "X1", "IN", "EN", "OUT", "10k"}}};
+  } wants[] = {{"gates", 6, {"XU1", "XU2", "XU3", "PI1", "PI2", "PO1", "A", "B", "Y"}},
+               {"top", 3, {"R1", "R2", "X1", "IN", "MID", "0", "EN", "OUT", "10k"}}};
   for (const Want& w : wants) {
     kolv(w.sheet, "LIST OBJ\nQUIT\n");
     const std::string dump = read_file(dir_.file(std::string(w.sheet) + "/list_obj_file"));

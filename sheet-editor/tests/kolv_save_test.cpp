@@ -27,7 +27,9 @@ std::string dir_of(const std::string& p) {
 }
 
 // A process that stands in for the simulator: a copy of sleep under the
-// given program name, started in the background.
+// given program name, started in the background. The constructor returns
+// once the process runs under that name (the exec done), so that a lookup
+// made afterwards sees it however slowly the machine starts it.
 class FakeProcess {
  public:
   FakeProcess(const std::string& folder, const std::string& name) {
@@ -40,7 +42,11 @@ class FakeProcess {
       execl(prog.c_str(), prog.c_str(), "300", static_cast<char*>(nullptr));
       _exit(127);
     }
-    usleep(200000);
+    // The kernel keeps at most 15 characters of a program's name.
+    const std::string comm = "/proc/" + std::to_string(pid_) + "/comm";
+    const std::string want = name.substr(0, 15) + "\n";
+    for (int i = 0; i < 6000 && read_file(comm) != want; ++i) usleep(10000);
+    EXPECT_EQ(read_file(comm), want) << "the stand-in " << name << " did not start";
   }
   ~FakeProcess() {
     if (pid_ > 0) {

@@ -148,19 +148,20 @@ TEST_F(Kolv, StartUpFileJournalAndSummary) {
 
 TEST_F(Kolv, KeysFromTheKeyboard) {
   const std::string keys = dir_.file("keys.sh");
-  write_file(keys,
-             "W=$(xdotool search --sync --name 'Sheet Editor KOLV' | head -1)\n"
-             "sleep 1\n"
-             "xdotool mousemove --window $W 600 500; sleep 0.5\n"
-             "xdotool key F2; sleep 0.6\n"
-             "xdotool key Up; sleep 0.6\n"
-             "xdotool mousemove --window $W 300 16; sleep 0.5\n"
-             "xdotool click --repeat 3 1; sleep 0.5\n"
-             "xdotool type 'GRI?'; sleep 0.3\n"
-             "xdotool key Return; sleep 0.6\n"
-             "xdotool key Return; sleep 0.6\n"
-             "xdotool mousemove --window $W 600 500; sleep 0.5\n"
-             "xdotool key ctrl+y\n");
+  // Each step waits for its journal line. The release of a function key
+  // drops the key events queued behind it (the editor's auto-repeat filter),
+  // so the key after one follows a short pause once its command has run.
+  write_file(keys, testsupport::xwait_prelude() +
+                       "J=sheet/current_session\n"
+                       "W=$(xwait_window 'Sheet Editor KOLV')\n"
+                       "xwait_lines $J '# End of DO'\n"
+                       "xdotool mousemove --window $W 600 500\n"
+                       "xdotool key F2; xwait_lines $J '# KEY : f2'; sleep 0.3\n"
+                       "xdotool key Up; xwait_lines $J '# \"$CU1 \"' 2\n"
+                       "xdotool mousemove --window $W 300 16 click --repeat 3 1\n"
+                       "xdotool type 'GRI?'; xdotool key Return Return\n"
+                       "xwait_lines $J ' GRID ON'\n"
+                       "xdotool mousemove --window $W 600 500 key ctrl+y\n");
   write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));
   auto r = start({"sheet", "keys.cmd", "keys.sh"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;

@@ -213,6 +213,32 @@ TEST_F(XKolv, QuitWritesNothingAndKeysFileRunsBeforeTheSheet) {
   EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
 }
 
+// SAVe writes the version at once and goes on; the netlister runs only when
+// the sheet directory already holds a netlist, and then the reload requests
+// go to the simulator's pipe (reported when nobody listens).
+TEST_F(XKolv, SaveRunsTheNetlisterOnlyOnAnExistingNetlist) {
+  const std::string bare = dir_.path() + "/bare";
+  const std::string netted = dir_.path() + "/netted";
+  std::filesystem::create_directories(bare);
+  std::filesystem::create_directories(netted);
+  write_file(netted + "/spice3file", "");
+  write_file(dir_.file("s.cmd"), "SAVe\nNET STArt 1 1\nNET CONtinue 2 1\nSAVe\nQUIT\n");
+  auto r = start(xkolv(), dir_.path(), {"bare", "s.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The session's saves write its version (the first of a new sheet); QUIT
+  // writes nothing more.
+  EXPECT_TRUE(file_exists(bare + "/sheet.tm_1"));
+  EXPECT_FALSE(file_exists(bare + "/sheet.tm_2"));
+  EXPECT_FALSE(file_exists(bare + "/spice3file"));
+  EXPECT_EQ(read_file(bare + "/current_session").find("Spice is not ready"), std::string::npos);
+
+  r = start(xkolv(), dir_.path(), {"netted", "s.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(read_file(netted + "/spice3file").find("End of Netlist"), std::string::npos);
+  const std::string j = read_file(netted + "/current_session");
+  EXPECT_EQ(count(j, "# !! Sorry Spice is not ready ... "), 4u) << j;
+}
+
 // A directory that is no directory, and a debug log that cannot be opened,
 // end the program with a failure status.
 TEST_F(XKolv, EarlyFailuresExitNonZero) {

@@ -396,18 +396,22 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
   // brim waits for events after its command file; xdotool types into the
   // command entry ("?" completes, Return runs), then presses an arrow (its
   // press and its release each step the cursor), F5 (line start at the
-  // cursor) and Ctrl+D on the EDIT page (quit without saving).
-  const std::string script =
-      "\"$BRIM\" sym cmdfile &\n"
-      "xdotool search --sync --name 'Symbol Editor' >/dev/null\n"
-      "sleep 2\n"
-      "xdotool mousemove 350 15 click --repeat 3 1; sleep 0.5\n"
-      "xdotool type --delay 50 'owner?'; xdotool key Return; sleep 1\n"
-      "xdotool key Return; sleep 1\n"
-      "xdotool mousemove 600 500; sleep 0.3\n"
-      "xdotool key Up; sleep 0.5; xdotool key F5; sleep 1\n"
-      "xdotool key ctrl+d\n"
-      "wait\n";
+  // cursor) and Ctrl+D on the EDIT page (quit without saving). Each step
+  // waits for its journal line; the release of a function key drops the key
+  // events queued behind it, so Ctrl+D follows F5 after a short pause once
+  // F5's command has run.
+  const std::string script = "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
+                             "J=sym/current_session\n"
+                             "xwait_window 'Symbol Editor' >/dev/null\n"
+                             "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
+                             "xdotool mousemove 350 15 click --repeat 3 1\n"
+                             "xdotool type --delay 50 'owner?'; xdotool key Return Return\n"
+                             "xwait_lines $J ' OWNer  Body'\n"
+                             "xdotool mousemove 600 500 key Up\n"
+                             "xwait_lines $J '# \"$cu1\"' 2\n"
+                             "xdotool key F5; xwait_lines $J ' LINe STArt'; sleep 0.3\n"
+                             "xdotool key ctrl+d\n"
+                             "wait\n";
   testsupport::RunOptions o;
   o.cwd = dir.path();
   o.env["DISPLAY"] = x.display();

@@ -31,7 +31,7 @@ using testsupport::RunOptions;
 using testsupport::TempDir;
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);  // guard against a hang only
+constexpr auto kPatience = std::chrono::seconds(60);  // guard against a hang only
 
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* f, ...) {

@@ -72,6 +72,16 @@ std::string fixture_install_root() {
   return fixtures_dir() + "/velumora";
 }
 
+std::string sh_word(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string menu_walk_script() {
+  return std::string(VELUMORA_SOURCE_DIR) + "/tests/support/menu_walk.sh";
+}
+
 std::string path_with(const std::vector<std::string>& front_dirs) {
   std::string p;
   for (const auto& d : front_dirs) p += d + ":";
@@ -195,6 +205,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   return r;
 }
 
+std::string xwait_prelude() {
+  return std::string(". '") + VELUMORA_SOURCE_DIR + "/tests/support/xwait.sh'\n";
+}
+
 Xvfb::Xvfb() {
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -210,8 +224,11 @@ Xvfb::Xvfb() {
       dup2(dn, 2);
     }
     std::string fd = std::to_string(fds[1]);
+    // A key held down by xdotool would repeat after 660 ms, so that how
+    // often a held key is seen would depend on the machine's load; the
+    // repeat starts after a minute here, longer than any test holds a key.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+           "tcp", "-noreset", "-ardelay", "60000", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

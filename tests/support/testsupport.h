@@ -59,6 +59,14 @@ std::string fixtures_dir();
 std::string fixture_bin_dir();
 std::string fixture_install_root();
 
+// One word for sh: the text in single quotes, each quote of it escaped.
+std::string sh_word(const std::string& s);
+
+// The shell helpers that walk Motif menus under xdotool without races:
+// tests/support/menu_walk.sh, sourced by an xdotool script (its head says
+// how to use it).
+std::string menu_walk_script();
+
 // PATH with the fixture bin/ (and any extra folders) in front.
 std::string path_with(const std::vector<std::string>& front_dirs);
 
@@ -76,6 +84,12 @@ void expect_golden(const std::string& produced, const std::string& golden_path);
 // Where a differing output of a golden comparison is kept for review (the
 // folder is created): golden-actual/<name> in the build tree.
 std::string golden_actual_path(const std::string& name);
+
+// The first line of a shell script that drives a program under Xvfb with
+// xdotool: it loads the shell functions of tests/support/xwait.sh
+// (xwait_window, xwait_lines), with which the script waits for the program's
+// window and for its journal lines instead of sleeping.
+std::string xwait_prelude();
 
 // An Xvfb server on a display number of its own, 1280x1024x24, for the
 // lifetime of the object. display() is ":N"; ok() tells whether it started.

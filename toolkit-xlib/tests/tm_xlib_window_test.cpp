@@ -35,19 +35,28 @@ class XlibWindow : public ::testing::Test {
     return ks.global_auto_repeat == AutoRepeatModeOn;
   }
 
+  // Runs a scenario, the drive script beside it. The program's standard
+  // output goes to a file, so that the script can wait for the lines the
+  // program prints for each event (xwait_lines "$OUT" ...) before its next
+  // step; `exec` keeps the program's own exit status and signal.
   testsupport::RunResult run(const std::string& scenario, const std::string& drive = "",
                              int expected_exit = 0) {
+    const std::string out = dir_.file(scenario + ".out");
     if (!drive.empty())
       write_file(dir_.file("drive.sh"),
-                 "exec 2>" + dir_.file("drive.log") + "; set -x\n" +
+                 "exec 2>" + dir_.file("drive.log") + "; set -x\n" + testsupport::xwait_prelude() +
+                     "OUT='" + out + "'\n" +
                      "W=$(xdotool search --sync --name 'Velumora Xlib Test' | head -1)\n" + drive);
     testsupport::RunOptions opts;
     opts.env["DISPLAY"] = xvfb_.display();
+    opts.env["TM_XLIB_OUT"] = out;
     opts.timeout_seconds = 90;
     testsupport::RunResult r =
-        testsupport::run({testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog"),
+        testsupport::run({"sh", "-c", "exec \"$0\" \"$@\" > \"$TM_XLIB_OUT\"",
+                          testsupport::built_program("toolkit-xlib/tests/tm_xlib_testprog"),
                           dir_.path(), scenario, dir_.file(scenario + ".png")},
                          opts);
+    r.out = read_file(out);
     if (expected_exit >= 0)
       EXPECT_EQ(r.exit_code, expected_exit) << r.out << r.err << read_file(dir_.file("drive.log"));
     return r;
@@ -150,21 +159,20 @@ TEST(XlibNoDisplay, MissingOrInvalidDisplayEndsWithStatus1) {
 TEST_F(XlibWindow, EventsReachTheRightViewport) {
   const testsupport::RunResult r =
       run("events",
-          "xdotool mousemove --window $W 300 300; sleep 1.2\n"
-          "xdotool key a; sleep 0.2\n"
-          "xdotool key F3; sleep 0.2\n"
-          "xdotool key F3; sleep 0.2\n"
-          "xdotool key b; sleep 0.2\n"
-          "xdotool mousemove --window $W 1000 300; sleep 1.2\n"
-          "xdotool click 3; sleep 0.2\n"
-          "xdotool mousemove --window $W 400 715; sleep 1.2\n"
-          "xdotool mousemove --window $W 400 850; sleep 1.2\n"
-          "xdotool click 1; sleep 0.2\n"
-          "xdotool mousemove --window $W 300 300; sleep 0.1\n"
+          "xdotool mousemove --window $W 300 300; xwait_lines \"$OUT\" 'rest at 300 300 '\n"
+          "xdotool key a; xwait_lines \"$OUT\" 'release a '\n"
+          "xdotool key F3; xwait_lines \"$OUT\" 'release F3 '\n"
+          "xdotool key F3; xwait_lines \"$OUT\" 'release F3 ' 2\n"
+          "xdotool key b; xwait_lines \"$OUT\" 'release b '\n"
+          "xdotool mousemove --window $W 1000 300; xwait_lines \"$OUT\" 'rest at 1000 300 '\n"
+          "xdotool click 3; xwait_lines \"$OUT\" 'button kind 9 '\n"
+          "xdotool mousemove --window $W 400 715; xwait_lines \"$OUT\" 'rest at 400 715 '\n"
+          "xdotool mousemove --window $W 400 850; xwait_lines \"$OUT\" 'rest at 400 850 '\n"
+          "xdotool click 1; xwait_lines \"$OUT\" 'button kind 5 '\n"
+          "xdotool mousemove --window $W 300 300\n"
           "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
-          "sleep 0.5\n"
-          "xdotool mousemove --window $W 30 30; sleep 0.1\n"
-          "xdotool key Escape\n");
+          "xwait_lines \"$OUT\" 'expose extent 399 59 '\n"
+          "xdotool mousemove --window $W 30 30 key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "rest at 300 300 vp 1 pixel_pos 300 300\n")) << o;
   EXPECT_TRUE(has(o, "press a state 0 at 300 300 vp 1 repeat on\n")) << o;
@@ -192,8 +200,9 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
 // on again however the program ends: normally, on the fatal path, or by a
 // signal.
 TEST_F(XlibWindow, AutoRepeatRestoredOnEveryExit) {
-  const std::string press_f3 = "xdotool mousemove --window $W 300 300; sleep 0.2; xdotool key F3\n";
-  testsupport::RunResult r = run("events", press_f3 + "sleep 0.3; xdotool key Escape\n");
+  const std::string press_f3 = "xdotool mousemove --window $W 300 300 key F3\n";
+  testsupport::RunResult r =
+      run("events", press_f3 + "xwait_lines \"$OUT\" 'release F3 '; xdotool key Escape\n");
   EXPECT_TRUE(has(r.out, "press Escape state 0 at 300 300 vp 1 repeat off\n")) << r.out;
   EXPECT_TRUE(auto_repeat_on());
 
@@ -203,7 +212,7 @@ TEST_F(XlibWindow, AutoRepeatRestoredOnEveryExit) {
   EXPECT_TRUE(has(r.out, "code : 23\n")) << r.out;
   EXPECT_TRUE(auto_repeat_on());
 
-  r = run("term", press_f3 + "sleep 0.5; kill -TERM $PPID\n", -1);
+  r = run("term", press_f3 + "xwait_lines \"$OUT\" 'F3 repeat off'; kill -TERM $PPID\n", -1);
   EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
   EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
   EXPECT_TRUE(auto_repeat_on());
@@ -215,23 +224,23 @@ TEST_F(XlibWindow, CommandLineAndMessageList) {
   // The command text starts at x 0 of its viewport, 14 pixels a character;
   // " cmd >" takes columns 1..6, so character k of the command has its left
   // edge at 14 * (k + 5).
-  const testsupport::RunResult r =
-      run("list",
-          "xdotool mousemove --window $W 600 715; sleep 0.3\n"
-          "xdotool type --delay 30 'hello world'; sleep 0.5\n"
-          "xdotool key Return; sleep 0.5\n"
-          "xdotool type --delay 30 'abcdef'; sleep 0.5\n"
-          // BackSpace right of the text removes the last character.
-          "xdotool mousemove --window $W 600 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
-          // BackSpace with the pointer on the left edge of 'c' removes 'b'.
-          "xdotool mousemove --window $W 112 715; sleep 0.5; xdotool key BackSpace; sleep 0.5\n"
-          // Delete with the pointer on 'c' (now the second character).
-          "xdotool mousemove --window $W 100 715; sleep 0.5; xdotool key Delete; sleep 0.5\n"
-          "xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1; xdotool key Up; sleep 0.1\n"
-          "xdotool key Up; sleep 0.1; xdotool key Down; sleep 0.5\n"
-          // Insert on the top list row at its 4th column.
-          "xdotool mousemove --window $W 50 750; sleep 0.5; xdotool key Insert; sleep 0.3\n"
-          "xdotool mousemove --window $W 50 900; sleep 0.5; xdotool key Escape\n");
+  const testsupport::RunResult r = run(
+      "list",
+      "xdotool mousemove --window $W 600 715 type --delay 30 'hello world'\n"
+      "xdotool key Return; xwait_lines \"$OUT\" \"LINE 'hello world'\"\n"
+      "xdotool type --delay 30 'abcdef'\n"
+      // BackSpace right of the text removes the last character.
+      "xdotool mousemove --window $W 600 715 key BackSpace\n"
+      "xwait_lines \"$OUT\" 'backspace at 600 '\n"
+      // BackSpace with the pointer on the left edge of 'c' removes 'b'.
+      "xdotool mousemove --window $W 112 715 key BackSpace\n"
+      "xwait_lines \"$OUT\" 'backspace at 112 '\n"
+      // Delete with the pointer on 'c' (now the second character).
+      "xdotool mousemove --window $W 100 715 key Delete; xwait_lines \"$OUT\" 'delete at 100 '\n"
+      "xdotool key Up Up Up Up Down; xwait_lines \"$OUT\" 'disp ' 5\n"
+      // Insert on the top list row at its 4th column.
+      "xdotool mousemove --window $W 50 750 key Insert; xwait_lines \"$OUT\" 'insert at '\n"
+      "xdotool mousemove --window $W 50 900 key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "LINE 'hello world'\n")) << o;
   EXPECT_TRUE(has(o, "backspace at 600 vp 3 -> 'abcde'\n")) << o;

@@ -152,6 +152,10 @@ int tm_darea_event_page();
 // server cannot say, nothing changes and, with report_as given, a line naming
 // it goes to standard output.
 void tm_darea_pointer_position(Widget w, const char* report_as);
+// The quick-message box: a new information dialog "Quick_Message" under the
+// top window showing the text, OK its default button, without Cancel and
+// Help, popped up without grab.
+void tm_quick_message(const char* text);
 
 // ---------------------------------------------------------------------------
 // Stroke fonts.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <Xm/MessageB.h>
 #include <Xm/TabStack.h>
 #include <Xm/Xm.h>
 
@@ -181,4 +182,17 @@ void tm_darea_pointer_position(Widget w, const char* report_as) {
   tm_vext.pixel_pos = {static_cast<INTEGER16>(wx), static_cast<INTEGER16>(wy)};
   if (tm_vext.curdarea_object_scale[tm_vext.numpage] != 0)
     tm_darea_pixel_to_obj2d(&tm_vext.pixel_pos, &tm_vext.obj_pos, status);
+}
+
+void tm_quick_message(const char* text) {
+  Widget d =
+      XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), nullptr, 0);
+  XmString xs = XmStringCreateLtoR(const_cast<char*>(text != nullptr ? text : ""),
+                                   const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+  XtVaSetValues(d, XmNmessageString, xs, XmNdefaultButtonType, XmDIALOG_OK_BUTTON, nullptr);
+  XmStringFree(xs);
+  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
+  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
+  XtManageChild(d);
+  XtPopup(XtParent(d), XtGrabNone);
 }

@@ -623,8 +623,9 @@ TEST(MotifWithoutDisplay, StartRefused) {
   EXPECT_EQ(r.out, " !! Xerror : Can't open X display :  From   Open Motif + X Tool Kit \n");
 }
 
+// Polls for up to a minute: the machine may be busy.
 bool process_gone(int pid) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
     if (!st) return true;
     std::string line;

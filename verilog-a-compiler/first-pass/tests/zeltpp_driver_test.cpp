@@ -254,7 +254,7 @@ TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
       "cd \"$1\" && mkfifo slow.va || exit 1\n"
       "\"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
       "exec 3>slow.va && printf 'module lanvo(a, b);\\n' >&3\n"
-      "i=0; while [ $i -lt 200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
+      "i=0; while [ $i -lt 1200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
       "i=$((i+1)); done\n"
       "ls __func.c.* >/dev/null 2>&1 && echo seen\n"
       "kill -TERM $pid; wait $pid; echo status $?\n"

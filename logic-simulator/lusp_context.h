@@ -1,0 +1,63 @@
+// The CONTEXT page of the logic simulator: the sheet of the simulated design
+// shown there, its drawing and fitting, the viewing, mark, setting and
+// selection commands on it, area selection and the sheet check (the net
+// lookup at a point and the probe labels are the command handlers', in
+// lusp_cmd.h).
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include "lusp8.h"
+#include "tm_mod0.h"
+
+// ---- Drawing of the CONTEXT page (nothing while drawing is off) ----
+// The page redrawn with its present view.
+void dk_update_darea_context();
+// The sheet's whole page (the rectangle of two corners, in any order) fitted
+// into the CONTEXT page and drawn; `slot` must be the slot shown there.
+void dk_display_picture_all(uint8_t slot);
+void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2, INTEGER32 y2);
+// The base-point half cross drawn twice (gone again under exclusive-or).
+void dk_update_basept_edit_cmd();
+// The expose of the CONTEXT page: its pixmap copied to the window, the sheet
+// drawn first at the first expose that finds one.
+void dk_expose_context(Widget area);
+// The backing pixmap of the CONTEXT page (the auxiliary sheet has its own).
+Pixmap* dk_context_pixmap();
+// After each command: the page in view (EDIT or CONTEXT) shows its whole
+// backing pixmap.
+void dk_copy_page_in_view();
+
+// ---- Area selection on a sheet (kind '1' all ... '7' first) ----
+void dk_select_area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,
+                    bool* selected);
+void dk_unselect_area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,
+                      bool* unselected);
+
+// ---- Command handlers ----
+void dk_view_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_down_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_up_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_instance_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_net_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_pin_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_check_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_base_point_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_grid_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_grid_step_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_snap_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_smash_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_show_link_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_change_prop_switches_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_select_object_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_select_pin_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_select_prop_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_unselect_all_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
+// The second word of GRID, SNAp and SMAsh begins with O (the ON/OFF forms).
+bool dk_second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw);

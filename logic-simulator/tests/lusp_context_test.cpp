@@ -1,0 +1,248 @@
+// The CONTEXT page of lusp as a user runs it: a two-level gate design whose
+// sheets are written through the toolkit and flattened by the expand
+// editor's RUN into design_fu; lusp under a private Xvfb, in a session of
+// its own, driven by command files and xdotool. The journal is compared with
+// reviewed goldens (temporary paths masked), the sheet check's report too.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "fu_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace fufix;
+using testsupport::read_file;
+using testsupport::write_file;
+
+const std::string fixtures = std::string(VELUMORA_SOURCE_DIR) + "/logic-simulator/tests/fixtures";
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+  return s;
+}
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  testsupport::expect_golden(actual, std::string(DK_GOLDEN) + "/" + name);
+}
+
+Props pin(const std::string& name, const std::string& type) {
+  return {{"PIN", name}, {"PINTYPE", type}, {"RISE", "1"}, {"FALL", "1"}};
+}
+
+tm_pointreal_t at(double x, double y) {
+  return {static_cast<INTEGER32>(x * 100000), static_cast<INTEGER32>(y * 100000)};
+}
+
+// lib/nand (NAND), lib/and (AND), ports, lib/blk whose sheet makes Y = A
+// through two NAND gates over the inner net M, lib/nosheet an AND symbol
+// whose directory holds no sheet. Top: N1 = nand(A, B), Y = blk(N1), W =
+// and(A, B) through the sheetless symbol.
+std::string build(const std::string& base) {
+  fresh_toolkit();
+  const std::string lib = base + "/lib";
+  std::filesystem::create_directories(lib);
+  Symbol portin{lib + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}, at(0.1, 0.1), {}};
+  Symbol portout{lib + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}, at(0.1, 0.1), {}};
+  Symbol nand{lib + "/nand",
+              {{"MODEL", "NAND"}},
+              {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")},
+              at(0.4, 0.4),
+              {at(0, 0.1), at(0, 0.3), at(0.4, 0.2)}};
+  Symbol nosheet{lib + "/nosheet",
+                 {{"MODEL", "AND"}},
+                 {pin("A", "IN"), pin("B", "IN"), pin("Y", "OUT")},
+                 at(0.4, 0.4),
+                 {at(0, 0.1), at(0, 0.3), at(0.4, 0.2)}};
+  Symbol blk{lib + "/blk",
+             {},
+             {pin("A", "IN"), pin("Y", "OUT")},
+             at(0.4, 0.4),
+             {at(0, 0.2), at(0.4, 0.2)}};
+  for (const Symbol* s : {&portin, &portout, &nand, &nosheet, &blk}) write_symbol_file(s->dir);
+  auto port = [](int sym, int net, const std::string& name, tm_pointreal_t where) {
+    Instance i{sym, {}, {on(net, {{"NET", name}})}};
+    i.at = where;
+    return i;
+  };
+  auto gate = [](int sym, const std::string& name, std::vector<PinUse> pins, tm_pointreal_t where) {
+    Instance i{sym, {{"INST", name}}, std::move(pins)};
+    i.at = where;
+    return i;
+  };
+  Sheet b;
+  b.symbols = {portin, portout, nand};
+  b.nets = {named("A"), named("M"), named("Y")};
+  b.instances = {port(0, 0, "A", at(0.2, 1.0)), port(1, 2, "Y", at(3.6, 1.0)),
+                 gate(2, "I1", {on(0), on(0), on(1)}, at(1.0, 0.8)),
+                 gate(2, "I2", {on(1), on(1), on(2)}, at(2.2, 0.8))};
+  write_sheet(blk.dir, b);
+  const std::string top = base + "/top";
+  Sheet t;
+  t.symbols = {portin, portout, nand, blk, nosheet};
+  t.nets = {named("A"), named("B"), named("N1"), named("Y"), named("W")};
+  t.instances = {port(0, 0, "A", at(0.2, 0.5)),
+                 port(0, 1, "B", at(0.2, 1.5)),
+                 port(1, 3, "Y", at(3.6, 1.0)),
+                 gate(2, "U1", {on(0), on(1), on(2)}, at(1.0, 0.8)),
+                 gate(3, "U2", {on(2), on(3)}, at(2.2, 0.8)),
+                 gate(4, "U3", {on(0), on(1), on(4)}, at(2.2, 2.0))};
+  write_sheet(top, t);
+  // The flat design, as the expand editor's RUN writes it.
+  Session s(top);
+  for (const char* line :
+       {"PRIMitive MODEL", "PROPerty INStance S MODEL INST", "PROPerty PIN S PIN",
+        "PROPerty PIN T RISE FALL", "PROPerty NET S NET", "RUN"})
+    s.run(line);
+  return top;
+}
+
+class LuspContext : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok());
+    top_ = build(dir_.path());
+    ASSERT_GT(std::filesystem::file_size(top_ + "/design_fu"), 0u);
+  }
+
+  testsupport::RunResult start(const std::vector<std::string>& args) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = testsupport::fixture_install_root();
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    // No tool tips: a tip is a window of its own, like a posted menu.
+    write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
+    o.env["XENVIRONMENT"] = dir_.file("xres");
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    std::vector<std::string> argv = {testsupport::built_program("logic-simulator/lusp")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
+  }
+
+  std::string journal() const {
+    return replace_all(read_file(top_ + "/current_session"), dir_.path(), "@DIR@");
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"lusp-context"};
+  std::string top_;
+};
+
+// The top sheet shown, the walk down into U2 and back, names relative to
+// the level shown, zooms, and the refusals before a sheet is shown.
+TEST_F(LuspContext, ViewingTheHierarchy) {
+  write_file(dir_.file("context.cmd"), read_file(fixtures + "/context.cmd"));
+  auto r = start({"top", "TYp", "context.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("context.journal", journal());
+  // The shut-down closes, unsaved, the sheets of the two levels walked
+  // (slots 1 and 2) and the other folder's (slot 4), before the toolkit ends.
+  const std::string log = read_file(top_ + "/debug_lusp");
+  const size_t fin = log.find("# FINALIZE\n");
+  ASSERT_NE(fin, std::string::npos) << log;
+  std::string closed;
+  const std::string start = " tm_file_close : start: sfile_index :";
+  for (size_t p = log.find(start, fin); p != std::string::npos; p = log.find(start, p + 1))
+    closed += log.substr(p + start.size(), log.find('\n', p) - p - start.size()) + " ";
+  EXPECT_EQ(closed, "1 2 4 ") << log.substr(fin);
+  EXPECT_EQ(log.find(" save = true", fin), std::string::npos);
+  EXPECT_LT(log.rfind(start), log.find(" tm_terminate    : start", fin));
+}
+
+// Selections by area, handle, pin and property, the marks and settings.
+TEST_F(LuspContext, MarksAndSelection) {
+  write_file(dir_.file("select.cmd"), read_file(fixtures + "/select.cmd"));
+  auto r = start({"top", "TYp", "select.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("select.journal", journal());
+}
+
+// The sheet check on the CONTEXT page: refused on the Result page, run on
+// the top sheet and on the sheet of U2, each report next to its own sheet;
+// the program's own counts stay as they were.
+TEST_F(LuspContext, SheetCheck) {
+  write_file(dir_.file("check.cmd"),
+             "VIEw SHEet\nCHEck SHEet\nVIEw ALL Context\nCHEck SHEet first\n"
+             "VIEw DOWn U2\nCHEck SHEet\nBYE\n");
+  auto r = start({"top", "TYp", "check.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  expect_golden("check.journal", journal());
+  expect_golden("check_top.ref",
+                replace_all(read_file(top_ + "/sheet.tm_1.ref"), dir_.path(), "@DIR@"));
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("lib/blk/sheet.tm_1.ref")));
+  EXPECT_NE(r.out.find("0 error, 0 warning"), std::string::npos) << r.out;
+}
+
+// A refused descent keeps the slot it took: forty refusals take one slot
+// of the 32, and a descent afterwards still works.
+TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {
+  std::string cmd = "VIEw SHEet\n";
+  for (int k = 0; k < 40; ++k) cmd += "VIEw DOWn U3\n";
+  cmd += "VIEw DOWn U2\nVIEw UP\nVIEw DOWn U3\nBYE\n";
+  write_file(dir_.file("slots.cmd"), cmd);
+  auto r = start({"top", "TYp", "slots.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = journal();
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t p = j.find(what); p != std::string::npos; p = j.find(what, p + 1)) ++n;
+    return n;
+  };
+  // The first descent opens the directory, which holds no sheet; the later
+  // ones find no sheet version in the slot the level kept.
+  EXPECT_EQ(count("# !! Error : No Sheet Available ? : \n"), 1u) << j;
+  EXPECT_EQ(count("# !! Error : Sheet not found ? : \n"), 40u) << j;
+  EXPECT_NE(j.find(" VIEw DOWn  U2 \n# \"VIEw UP\" \n VIEw UP   \n"), std::string::npos) << j;
+}
+
+// PROBe by position on the shown top sheet: the pins of U1 (placed at its
+// origin in this fixture, pin A first) name the top net of sheet net A,
+// whose label the CONTEXT page then draws; STAtus PRObe reports it, a point
+// on no vertex or pin is refused, the page is drawn again when drawing is
+// switched back on, FORGet P takes probe and label away.
+TEST_F(LuspContext, ProbeByPositionOnTheShownSheet) {
+  write_file(dir_.file("probe.cmd"),
+             "VIEw SHEet\nPROBe p1 1.0 0.8\nSTAtus PRObe p1\nPROBe p2 0.7 0.7\n"
+             "DISplay OFF\nDISplay ON\nFORGet P p1\nSTAtus PRObe p1\nBYE\n");
+  auto r = start({"top", "TYp", "probe.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = journal();
+  EXPECT_NE(j.find(" PROBe p1 1.0 0.8 \n"), std::string::npos) << j;
+  EXPECT_EQ(j.find("# PROBe p1"), std::string::npos) << j;
+  EXPECT_NE(j.find("# PROBE          : \"p1\" \n# Probe sim_path : \"/\" \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# STAtus PRObe p1 \n# !! Error : NO PROBE Exists ? \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# PROBe p2 0.7 0.7 \n# !! Error :  No Vertex Found at point ? \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" DISplay ON \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" FORGet P p1 \n"), std::string::npos) << j;
+}
+
+// The menus, the tool-bar buttons, the dialogs and the mouse on the pages,
+// driven by xdotool: their journal lines show what they ran.
+TEST_F(LuspContext, MenusDialogsAndMouse) {
+  const char* shots = getenv("LUSP_SHOTS");
+  write_file(dir_.file("ui.sh"), std::string("exec 2>ui.log; set -x\nSHOTS=") +
+                                     (shots != nullptr ? shots : "") + "\n. '" +
+                                     testsupport::menu_walk_script() + "'\n" +
+                                     read_file(fixtures + "/ui.sh"));
+  write_file(dir_.file("ui.cmd"), read_file(fixtures + "/ui.cmd"));
+  auto r = start({"top", "TYp", "ui.cmd", "design_fu"});
+  const std::string log = read_file(dir_.file("ui.log"));
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err << log;
+  EXPECT_EQ(log.find("!! gave up waiting"), std::string::npos) << log;
+  expect_golden("ui.journal", journal());
+  EXPECT_EQ(read_file(dir_.file("ui.events")), "open_on_result_page 1\nclosed 0\nempty_time 1\n");
+  // The list file lands in the sheet folder named (relatively) at start.
+  EXPECT_TRUE(testsupport::file_exists(top_ + "/ui.lst"));
+}
+
+}  // namespace

@@ -1,0 +1,463 @@
+// The symbol editor's Xlib-flavour handlers (objects brim1 and brim2), run
+// for real under Xvfb by the test driver from command files. The same
+// command files run through brim (Motif) give the oracle: the same data dump
+// symbol_data, the same object dump list_obj_file and the same check report.
+// Then the handlers of this flavour alone, and the mended faults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "brim6.h"
+#include "brim_test_util.h"
+#include "testsupport.h"
+#include "tm_mod0.h"
+#include "tm_shell.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::Xvfb;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string velumora() {
+  return std::string(BRIM_FIXTURES_DIR) + "/velumora";
+}
+
+// Runs the driver on `symbol_dir` (relative to `cwd`) with the command file.
+brimtest::Run run_xbrim(const Xvfb& x, const std::string& cwd, const std::string& symbol_dir,
+                        const std::string& commands) {
+  testsupport::write_file(cwd + "/cmdfile", commands);
+  testsupport::RunOptions o;
+  o.cwd = cwd;
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["PATH"] = testsupport::path_with({});
+  o.env["TMPDIR"] = cwd;
+  o.timeout_seconds = 40;
+  brimtest::Run r;
+  r.result = testsupport::run(
+      {testsupport::built_program("symbol-editor/tests/xbrim_driver"), symbol_dir, "cmdfile"}, o);
+  r.journal = read_file(cwd + "/" + symbol_dir + "/current_session");
+  return r;
+}
+
+// The lines of a journal that a handler wrote (not the command lines).
+std::vector<std::string> echo_lines(const std::string& journal) {
+  std::vector<std::string> out;
+  const std::string e = brimtest::echoes(journal);
+  size_t pos = 0;
+  while (pos < e.size()) {
+    const size_t end = e.find('\n', pos);
+    out.push_back(e.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+class XbrimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+    mkdir(dir.file("sym").c_str(), 0775);
+  }
+  brimtest::Run xbrim(const std::string& commands) {
+    return run_xbrim(x, dir.path(), "sym", commands);
+  }
+  std::string file(const std::string& name) { return read_file(dir.file("sym/" + name)); }
+  Xvfb x;
+  TempDir dir{"xbrim-test"};
+};
+
+// ---------------------------------------------------------------------------
+// The brim command files, through both flavours.
+
+class XbrimSameAsMotif : public ::testing::TestWithParam<const char*> {
+ protected:
+  Xvfb x;
+};
+
+TEST_P(XbrimSameAsMotif, DataDumpObjectDumpAndCheckReport) {
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  const std::string commands =
+      read_file(std::string(BRIM_FIXTURES_DIR) + "/commands/" + GetParam()) +
+      "list obj\ngenerate data\nbye\n";
+  TempDir m("xbrim-motif"), xl("xbrim-xlib");
+  mkdir(m.file("sym").c_str(), 0775);
+  mkdir(xl.file("sym").c_str(), 0775);
+  const auto rm = brimtest::run_brim(x, m.path(), "sym", commands, {}, velumora());
+  const auto rx = run_xbrim(x, xl.path(), "sym", commands);
+  ASSERT_EQ(rx.result.exit_code, 0) << rx.result.out;
+  for (const char* out : {"symbol_data", "list_obj_file", "symbol.tm_1.ref"}) {
+    const std::string a = read_file(m.file(std::string("sym/") + out));
+    ASSERT_FALSE(a.empty()) << out;
+    EXPECT_EQ(read_file(xl.file(std::string("sym/") + out)), a) << out;
+  }
+  // The saved versions hold the same objects.
+  EXPECT_TRUE(file_exists(xl.file("sym/symbol.tm_1")));
+  // Every echo and refusal is the same line, the check's findings and
+  // counts among them (brim's banner aside, and the end of the command file,
+  // which brim does not reach since BYE ends its process group).
+  auto lines = [](const std::string& journal) {
+    std::string out;
+    for (const std::string& l : echo_lines(journal))
+      if (l.rfind("# BRIM  version", 0) != 0 && l != "# End of DO ") out += l + "\n";
+    return out;
+  };
+  EXPECT_EQ(lines(rx.journal), lines(rm.journal));
+  EXPECT_TRUE(has(rx.journal, "# CHEck  SYMbol > nb_"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandFiles, XbrimSameAsMotif,
+                         ::testing::Values("drawing", "delete", "frames", "grow", "properties",
+                                           "components"));
+
+// A library symbol instantiated into another: the references, the check
+// report listing them and the data dump agree with brim.
+TEST(XbrimLibrary, InstantiatedSymbolsGiveTheSameReportAndData) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  const std::string and2 =
+      "line start 3.0 3.0\nline continue 3.2 3.0\nadd pin 2.9 3.1\nsmash on\n"
+      "select area all e 3.1 2.95 3.15 3.05\nadd property model and2 3.3 3.3\nbye\n";
+  const std::string top =
+      "search lib\nactivate symbol and2\ninstantiate symbol 4 3\n"
+      "activate symbol and2 MODEL AND2\ninstantiate symbol 5 4\npop\npop\n"
+      "check symbol\nlist obj\ngenerate data\nbye\n";
+  TempDir m("xbrim-motif"), xl("xbrim-xlib");
+  for (TempDir* t : {&m, &xl})
+    for (const char* d : {"lib", "lib/and2", "top"}) mkdir(t->file(d).c_str(), 0775);
+  brimtest::run_brim(x, m.path(), "lib/and2", and2, {}, velumora());
+  brimtest::run_brim(x, m.path(), "top", top, {}, velumora());
+  run_xbrim(x, xl.path(), "lib/and2", and2);
+  const auto r = run_xbrim(x, xl.path(), "top", top);
+  EXPECT_TRUE(has(r.journal, " INStantiate SYMbol 5.00 4.00 \n"));
+  EXPECT_TRUE(has(r.journal, " POP \n"));
+  for (const char* out : {"top/symbol_data", "top/list_obj_file", "top/symbol.tm_1.ref"}) {
+    const std::string a = read_file(m.file(out));
+    ASSERT_FALSE(a.empty()) << out;
+    EXPECT_EQ(read_file(xl.file(out)), a) << out;
+  }
+  EXPECT_TRUE(has(read_file(xl.file("top/symbol.tm_1.ref")), "\"lib/and2/symbol.tm_1 MODEL AND2 "));
+}
+
+// ADD FRAme without corners takes the marked corner and the cursor, with
+// the pointer in the edit viewport. POP takes the context viewport from the
+// viewed symbol to the edited, the activated and the viewed one again; only
+// the activated one may not be copied from.
+TEST(XbrimLibrary, FrameFromTheMarkedCornerAndPopThroughTheThreeSymbols) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  TempDir d("xbrim-pop");
+  for (const char* sub : {"lib", "lib/and2", "top"}) mkdir(d.file(sub).c_str(), 0775);
+  run_xbrim(x, d.path(), "lib/and2", "bye\n");
+  const auto r = run_xbrim(x, d.path(), "top", R"(add frame
+mark rectangle e 2 2
+mark e 4 4
+add frame
+search lib
+activate symbol and2
+view symbol c and2
+pop
+pop
+copy c 5 5
+pop
+copy c 5 5
+pop
+quit
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e,
+                  "# ADD FRAme \n# !! Error : Cursor Should be in EDIT viewport ? \n"
+                  " MARk RECtangle Edit 2.00 2.00 \n MARk Edit 4.00 4.00 \n"
+                  " ADD FRAme 2.00 2.00 4.00 4.00 \n"))
+      << e;
+  EXPECT_TRUE(has(e,
+                  " POP \n POP \n# COPy c 5 5 \n# !! Error : you should not copy this symbol ? \n"
+                  " POP \n# COPy c 5 5 \n# !! Nothing Valid Selected for  COPy  ? \n POP \n"))
+      << e;
+}
+
+// ---------------------------------------------------------------------------
+// The handlers of this flavour alone.
+
+TEST_F(XbrimTest, ByeDefineMenuDisplayMarkAndPop) {
+  const auto r = xbrim(R"(bye now
+define menu item Zoom 3
+define menu Xtra Zoom 3
+define menu action Zoom VIEw 2 13
+define menu item ABCDEFGHIJKLMNOPQRS 4
+define menu item ABCDEFGHIJKLMNOPQRS 4 1
+define menu action Fit
+display onion
+display o
+display of
+add pin 3.5 3.5
+display on
+basepoint
+copy
+basepoint x 1 1
+basepoint c 1 1
+mark e 1 1
+mark x 1 1
+mark c 1 99
+mark rectangle X 1 2
+mark rectangle c 2 2
+pop
+arc continue 3.1 3.1
+line start 3 3
+line continue 3.1 3
+arc continue 3.2 3.1
+quit
+add pin 3.1 3.1
+bye
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, "# BYE now \n# !! Error : parameter number invalid ? \n")) << e;
+  EXPECT_TRUE(has(e, " DEFine MENu item Zoom 3 \n"));
+  EXPECT_TRUE(has(e,
+                  "# DEFine MENu Xtra Zoom 3 \n"
+                  "# !! Error : invalid parameter 3 (should begin by I or A) ? \n"));
+  EXPECT_TRUE(has(e, "# !! Error : Invalid parameter 6 or 7 ? \n"));
+  EXPECT_TRUE(has(e, "# !! Error : string size Invalid ? (>18) \n"));
+  EXPECT_TRUE(has(e, " DEFine MENu item ABCDEFGHIJKLMNOPQRS 4 1 \n"));
+  EXPECT_TRUE(has(e, "# DEFine MENu ActionFit \n# !! Error : parameter number invalid ? \n"));
+  EXPECT_TRUE(has(e,
+                  " DISplay ON \n# DISplay o \n# !! Error :  2nd parameter incorrect ? \n"
+                  " DISplay OFF \n ADD PIN 3.50 3.50 \n DISplay ON \n"));
+  // Without a word, BASEpoint and COPy take the viewport under the pointer,
+  // here none of the drawing viewports.
+  EXPECT_TRUE(has(e,
+                  "# BASEpoint \n# !! Error :  Invalid window ? \n"
+                  "# COPy \n# !! Error : Viewport Invalid ? ( cursor vieport ) \n"
+                  "# BASEpoint 1 1 \n"
+                  "# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n"
+                  " BASEpoint  Context 1.00 1.00 \n"))
+      << e;
+  EXPECT_TRUE(has(e, " MARk Edit 1.00 1.00 \n"));
+  EXPECT_TRUE(
+      has(e, "# MARk x 1 1 \n# !! error : invalid viewport name (should be edit/context) ? \n"));
+  EXPECT_TRUE(has(e, "# MARk c 1 99 \n# !! error : invalid point (outside of page ...)  ? \n"));
+  EXPECT_TRUE(has(e, "# MARk RECtangle X 1 2 \n"));
+  EXPECT_TRUE(has(e, " MARk RECtangle Context 2.00 2.00 \n"));
+  EXPECT_TRUE(has(e, "# POP \n# !! error : no window to POP ? \n"));
+  // An arc begins only where LINe STArt has just put the line point.
+  EXPECT_TRUE(has(e,
+                  "# ARC COntinue 3.1 3.1 \n# ! ARC CONtinue invalid ( line start not done ) ? \n"
+                  " LINe STArt 3.00 3.00 \n LINe CONtinue 3.10 3.00 \n"
+                  "# ARC COntinue 3.2 3.1 \n# ! ARC CONtinue invalid"))
+      << e;
+  // QUIT ends the run: nothing after it runs, no version is written.
+  EXPECT_TRUE(has(e, " QUIT \n")) << e;
+  EXPECT_FALSE(has(e, "ADD PIN 3.10 3.10")) << e;
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_1")));
+}
+
+// The redraw hooks draw the symbol into the edit viewport and into the
+// context viewport that shows it; nothing while the display is off, until
+// DISplay ON redraws both.
+TEST_F(XbrimTest, DrawingFollowsTheDisplaySwitch) {
+  // Cyan pixels (colour 4: body lines) of the two viewports after a run.
+  auto cyan = [&](const std::string& commands) {
+    TempDir t("xbrim-pixels");
+    mkdir(t.file("sym").c_str(), 0775);
+    testsupport::write_file(t.file("cmdfile"), commands);
+    testsupport::RunOptions o;
+    o.cwd = t.path();
+    o.env["DISPLAY"] = x.display();
+    o.env["VELUMORA"] = velumora();
+    o.env["XBRIM_PIXELS"] = "1";
+    o.timeout_seconds = 40;
+    const auto r = testsupport::run(
+        {testsupport::built_program("symbol-editor/tests/xbrim_driver"), "sym", "cmdfile"}, o);
+    std::pair<long, long> out{-1, -1};
+    long n[9];
+    for (const char* vp : {"EDIT", "CONTEXT"}) {
+      const size_t at = r.out.find(std::string("pixels ") + vp + " ");
+      if (at == std::string::npos) continue;
+      const int got = sscanf(r.out.c_str() + at + 8 + strlen(vp), "%ld %ld %ld %ld %ld", &n[0],
+                             &n[1], &n[2], &n[3], &n[4]);
+      if (got == 5) (std::string(vp) == "EDIT" ? out.first : out.second) = n[4];
+    }
+    return out;
+  };
+  const std::string lines = "line start 3 3\nline continue 3.3 3\n";
+  const auto skeleton = cyan("quit\n");
+  const auto drawn = cyan(lines + "line continue 3.3 3.3\nquit\n");
+  const auto off = cyan(lines + "display off\nline continue 3.3 3.3\nquit\n");
+  const auto on_again = cyan(lines + "display off\nline continue 3.3 3.3\ndisplay on\nquit\n");
+  ASSERT_GT(skeleton.first, 0);
+  ASSERT_GT(skeleton.second, 0);
+  EXPECT_GT(off.first, skeleton.first);
+  EXPECT_GT(drawn.first, off.first);
+  EXPECT_GT(drawn.second, off.second);
+  EXPECT_GT(on_again.first, off.first);
+  EXPECT_GT(on_again.second, off.second);
+}
+
+// DEFine MENu writes the entries into the pop-up menu tree: a sub-menu
+// entry, an action whose command is the text between double quotes and a
+// blank, a label cut to 18 characters below level 1.
+TEST_F(XbrimTest, DefineMenuFillsTheMenuTree) {
+  testsupport::write_file(dir.file("cmdfile"),
+                          "define menu item Views 3\n"
+                          "define menu action Fit \"VIEw ALL\" 3 2\n"
+                          "define menu action ABCDEFGHIJKLMNOPQRSTU pop 3 4\n"
+                          "define menu action Bad pop 3 13\nquit\n");
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["XBRIM_MENU"] = dir.file("menu_out");
+  o.timeout_seconds = 40;
+  testsupport::run(
+      {testsupport::built_program("symbol-editor/tests/xbrim_driver"), "sym", "cmdfile"}, o);
+  const std::string menu = read_file(dir.file("menu_out"));
+  EXPECT_TRUE(has(menu, "Views")) << menu;
+  EXPECT_TRUE(has(menu, "VIEw ALL ")) << menu;
+  EXPECT_TRUE(has(menu, "ABCDEFGHIJKLMNOPQR")) << menu;
+  EXPECT_FALSE(has(menu, "ABCDEFGHIJKLMNOPQRS")) << menu;
+  EXPECT_FALSE(has(menu, "Bad")) << menu;
+}
+
+// ---------------------------------------------------------------------------
+// Mended faults.
+
+// Two selected pins one grid step apart move by that step: the first takes
+// the place the second leaves. A pin that stays still blocks the move.
+TEST_F(XbrimTest, MoveTestsOverlapsAtThePinsPlacesAfterTheMove) {
+  const auto r = xbrim(R"(add pin 2.9 3.1
+add pin 2.9 3.2
+add pin 2.9 3.4
+select area pin e 2.85 3.05 2.95 3.25
+basepoint e 2.9 3.1
+move 2.9 3.2
+move 2.9 3.3
+list obj
+quit
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, " MOVe 2.90 3.20 \n")) << e;
+  EXPECT_TRUE(has(e, "# MOVe 2.90 3.30 \n# !! error : already existing pin overlap ? \n")) << e;
+}
+
+// COPy of the whole component onto itself copies each object once.
+TEST_F(XbrimTest, CopyOfTheWholeSymbolIntoItselfStaysBounded) {
+  const auto r = xbrim("select object e c_3\ncopy e 3.0 2.5\nlist obj\nquit\n");
+  EXPECT_TRUE(has(r.journal, " COPy  Edit 3.00 2.50 \n"));
+  const std::string list = file("list_obj_file");
+  // The skeleton has 15 objects; its pin with its 2 properties, its line
+  // and its body property come once more.
+  int objects = 0;
+  for (size_t pos = 0; (pos = list.find("*********************\n", pos)) != std::string::npos;
+       ++pos)
+    ++objects;
+  EXPECT_EQ(objects, 20) << list;
+}
+
+TEST_F(XbrimTest, GrowRefusesCoefficientsOfZeroAndBelowAndScalesBodyRectangles) {
+  // A body rectangle, made with the toolkit's own routines.
+  {
+    STATUS_T st{};
+    tm_init_nograph(&st);
+    tm_string_record_t d, type;
+    tm_copy_const(dir.file("sym").c_str(), &d);
+    tm_copy_const("symbol", &type);
+    tm_file_index_t slot = 0;
+    tm_file_open(&d, &type, &slot, &st);
+    tm_vext.file_id_edit = slot;
+    bm_setup_new_apfile(&st);
+    const bm_comp_parts c = bm_parts_of_comp(slot, 3);
+    ASSERT_GT(c.body_graphics, 0);
+    INTEGER16 kind = 0, id = 0, cid = 0;
+    tm_file_select(slot, &st);
+    tm_object_open(slot, c.body_graphics, &kind, &st);
+    tm_object_create(slot, tm_type_rectangle_2d, {0, 0}, &id, &st);
+    const tm_pointreal_t p1{0, 0}, p2{20000, 10000};
+    tm_boundsreal_t box;
+    tm_rectangle_2dreal(0, 4, &p1, &p2, false, 0, &cid, &box, &st);
+    tm_object_close(slot, id, &st);
+    tm_object_close(slot, c.body_graphics, &st);
+    tm_file_close(slot, true, &st);
+    ASSERT_EQ(st.all, tm_operation_ok);
+  }
+  const auto r = xbrim("grow symbol 0\ngrow symbol -1\ngrow symbol 2\nlist obj\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e,
+                  "# GROw SYMbol \"0\" \n# !! coefficient invalid ? \n"
+                  "# GROw SYMbol \"-1\" \n# !! coefficient invalid ? \n"
+                  " GROw SYMbol 2\n"))
+      << e;
+  // The rectangle's far corner, 20000 by 10000 from its origin, doubles.
+  EXPECT_TRUE(has(file("list_obj_file"), " pt2 (x,y )     =      40000     20000\n"))
+      << file("list_obj_file");
+}
+
+// Property names over 64 and values over 95 characters are refused; the
+// run goes on.
+TEST_F(XbrimTest, TooLongNamesAndValuesAreRefused) {
+  const std::string name65(65, 'n'), value96(96, 'v');
+  const auto r = xbrim(
+      "smash on\nselect area all e 2.95 2.95 3.2 3.05\n"
+      "add property " +
+      name65 +
+      " x 3.3 3.3\n"
+      "add property model " +
+      value96 +
+      " 3.3 3.3\n"
+      "change property value " +
+      value96 +
+      "\n"
+      "change property value " +
+      name65 +
+      " x\n"
+      "edit property " +
+      value96 +
+      " 3.1 3.0\n"
+      "add property model " +
+      std::string(95, 'v') + " 3.3 3.3\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, "# !! Error : property name too long ( 64 characters at most ) ? \n")) << e;
+  EXPECT_TRUE(has(e, "# !! Error : property value too long ( 95 characters at most ) ? \n")) << e;
+  EXPECT_TRUE(has(e, " ADD PROperty model " + std::string(95, 'v') + " ")) << e;
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+}
+
+// CHAnge SYMbol SEArch_path writes the old references into its undo step:
+// UNDO gives them back.
+TEST_F(XbrimTest, SearchPathChangeIsUndone) {
+  for (const char* d : {"lib", "lib/and2", "lib2", "lib2/and2"}) mkdir(dir.file(d).c_str(), 0775);
+  run_xbrim(x, dir.path(), "lib/and2", "bye\n");
+  run_xbrim(x, dir.path(), "lib2/and2", "bye\n");
+  const auto r = xbrim(R"(search lib
+activate symbol and2
+instantiate symbol 4 3
+select area all e 3.9 2.9 4.3 3.1
+change symbol search_path lib2
+list obj
+undo
+generate data
+redo
+check symbol
+bye
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, " CHAnge SYMbol SEArch_path lib2 \n")) << e;
+  EXPECT_TRUE(has(file("list_obj_file"), "lib2/and2/symbol.tm_1")) << file("list_obj_file");
+  const std::string data = file("symbol_data");
+  EXPECT_TRUE(has(data, "\"lib/and2\"")) << data;
+  EXPECT_FALSE(has(data, "lib2/and2")) << data;
+  // REDO brings the new reference back: the report lists it.
+  EXPECT_TRUE(has(file("symbol.tm_1.ref"), "\"lib2/and2/symbol.tm_1\"")) << file("symbol.tm_1.ref");
+}
+
+}  // namespace

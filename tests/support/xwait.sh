@@ -1,0 +1,26 @@
+# Shell functions for the scripts that drive a program under Xvfb with
+# xdotool (loaded by the line testsupport::xwait_prelude() gives): the script
+# waits for what the program itself shows, however busy the machine is,
+# instead of sleeping for a time that is long enough only on a quiet one.
+# Every wait gives up after a minute; the script then goes on, and the test's
+# own checks tell what is missing.
+
+# xwait_window NAME: the id of the first viewable window whose name matches
+# NAME (the program has mapped it).
+xwait_window() {
+  xdotool search --sync --onlyvisible --name "$1" | head -1
+}
+
+# xwait_lines FILE TEXT [COUNT]: waits until FILE (a journal) holds at least
+# COUNT (default 1) lines that contain TEXT, a fixed string.
+xwait_lines() {
+  _xw_n=0
+  while [ $_xw_n -lt 600 ]; do
+    _xw_c=$(grep -cF -- "$2" "$1" 2>/dev/null)
+    [ "${_xw_c:-0}" -ge "${3:-1}" ] && return 0
+    sleep 0.1
+    _xw_n=$((_xw_n + 1))
+  done
+  echo "xwait_lines: no \"$2\" in $1 after a minute" >&2
+  return 1
+}
