@@ -197,8 +197,7 @@ const tm_interp_program_t dk_program = [] {
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
   p.sync = flush_display;
   p.after_command = flush_display;
-  p.before_exec_line = nullptr;    // the pointer stays where it is
-  p.end_flag_stops_lines = false;  // BYE and QUIT only end the event loops
+  p.before_exec_line = nullptr;  // the pointer stays where it is
   // Each co-process run has its own $ARG and $VAR tables; Ctrl+A ends the
   // reading; PAUSE waits for a key or a button.
   p.exec_own_tables = true;

@@ -52,12 +52,12 @@ void tm_interp_register(const tm_interp_program_t* program) {
   registered = program;
 }
 
-bool tm_interp_stopped_at_end() {
-  return tm_iext.end_flag && (registered == nullptr || registered->end_flag_stops_lines);
-}
-
 const tm_interp_program_t* tm_interp_program() {
   return registered;
+}
+
+bool tm_interp_ended() {
+  return tm_iext.end_flag && registered != nullptr && registered->end_flag_stops;
 }
 
 void tm_interp_empty_params(tm_string_record_t* table) {
@@ -292,8 +292,9 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
   int count = 0;
   while (pos <= line.len && pos <= tm_string_max_len) {
     if (++count > tm_interp_max_commands) break;
-    // BYE and QUIT are the last commands that take effect.
-    if (tm_interp_stopped_at_end()) break;
+    // BYE and QUIT are the last commands that take effect, where the
+    // program asks for it.
+    if (tm_interp_ended()) break;
     tm_string_record_t cmd;
     if (!tm_interp_next_command(&line, &pos, prog->split, &cmd)) break;
 

@@ -145,15 +145,14 @@ struct tm_interp_program_t {
   bool exec_interrupt_ends = false;
   // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
-  // After BYE or QUIT nothing more of the line, the command file or the
-  // co-process runs (true), or they run to their end and only the event
-  // loops return at the end flag (false: the Xlib expand editor and logic
-  // simulator).
-  bool end_flag_stops_lines = true;
+  // Once BYE or QUIT has set the end flag, the rest of the line, of the
+  // command file and of the co-process output is dropped (true), or still
+  // runs and the program ends afterwards (false).
+  bool end_flag_stops = false;
 };
 
-// BYE or QUIT has set the end flag and the program stops running lines there.
-bool tm_interp_stopped_at_end();
+// The end flag is set and the program drops what would run after BYE/QUIT.
+bool tm_interp_ended();
 
 // The program's registration (kept by pointer for the whole run).
 void tm_interp_register(const tm_interp_program_t* program);

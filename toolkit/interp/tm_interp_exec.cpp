@@ -143,9 +143,9 @@ void run_output(shell_pipe* sp, const char* text) {
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
-    // After BYE or QUIT nothing more of the co-process runs (where the
-    // program stops there); it is not waited for.
-    if (tm_interp_stopped_at_end() || !output_ready(*sp, prog)) {
+    // After BYE or QUIT (where the program asks for it) nothing more of the
+    // co-process runs; it is not waited for.
+    if (tm_interp_ended() || !output_ready(*sp, prog)) {
       abandoned = true;
       break;
     }

@@ -143,7 +143,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_iext.commandfile[level] = f;
   tm_interp_echo("# DO ", *nkeyword, keyword, 1);
   for (;;) {
-    if (interrupted() || tm_interp_stopped_at_end()) break;
+    if (interrupted() || tm_interp_ended()) break;
     const int c = getc(f);
     if (c == EOF) break;
     ungetc(c, f);
