@@ -226,3 +226,7 @@ extern FILE* dk_wli;
 void dk_update_column_list(fu_bus_rec_t* upto);
 void dk_list_wfile_signame();
 void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end);
+
+// Empties the key bindings and sets the default key and button bindings
+// (both flavours).
+void dk_set_default_bindings();
