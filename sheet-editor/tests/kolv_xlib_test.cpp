@@ -226,10 +226,11 @@ TEST_F(XKolv, SaveRunsTheNetlisterOnlyOnAnExistingNetlist) {
   write_file(dir_.file("s.cmd"), "SAVe\nNET STArt 1 1\nNET CONtinue 2 1\nSAVe\nQUIT\n");
   auto r = start(xkolv(), dir_.path(), {"bare", "s.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  // The session's saves write its version (the first of a new sheet); QUIT
+  // Each save writes one more version (1 and 2 for a new sheet); QUIT
   // writes nothing more.
   EXPECT_TRUE(file_exists(bare + "/sheet.tm_1"));
-  EXPECT_FALSE(file_exists(bare + "/sheet.tm_2"));
+  EXPECT_TRUE(file_exists(bare + "/sheet.tm_2"));
+  EXPECT_FALSE(file_exists(bare + "/sheet.tm_3"));
   EXPECT_FALSE(file_exists(bare + "/spice3file"));
   EXPECT_EQ(read_file(bare + "/current_session").find("Spice is not ready"), std::string::npos);
 
