@@ -442,8 +442,14 @@ void kv_ghost_state_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     kv_pext.ghost_to_do = true;
     kv_pt_ptgh_prev = tm_vext.base_point;
     kv_pix_ptgh_prev = {0, 0};
-    if (tm_vext.numpage == 0 || tm_vext.numpage == 1)
+    if (kv_draw_policy.ghost_base_on_edit) {
+      const auto page = tm_vext.numpage;
+      tm_vext.numpage = 0;
       kv_pix_ptgh_prev = kv_page_pixel_of(tm_vext.base_point);
+      tm_vext.numpage = page;
+    } else if (tm_vext.numpage == 0 || tm_vext.numpage == 1) {
+      kv_pix_ptgh_prev = kv_page_pixel_of(tm_vext.base_point);
+    }
     kv_ghost_start = true;
     show(" GHOst ON ");
   } else if (begins(kw[1], "OF")) {
@@ -455,7 +461,12 @@ void kv_ghost_state_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     show("# !! Error : 2nd parameter invalid ? ");
     return;
   }
-  kv_update_current_page();
+  if (kv_draw_policy.ghost_base_on_edit) {
+    kv_update_darea_edit();
+    if (tm_vext.file_id_context == tm_vext.file_id_edit) kv_update_darea_context();
+  } else {
+    kv_update_current_page();
+  }
 }
 
 void kv_grid_state_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {

@@ -70,6 +70,16 @@ struct kv_save_policy_t {
   bool requests_only_to_running_simulator;
 };
 extern kv_save_policy_t kv_save_policy;
+// Where two editing commands draw, the other place where the flavours
+// differ: the Motif flavour works on the current page; the Xlib flavour
+// takes GHOst ON's base point in its edit viewport and draws the net that
+// NET CONtinue extends into the edit viewport and, when that shows the
+// edited sheet too, the context viewport.
+struct kv_draw_policy_t {
+  bool ghost_base_on_edit;
+  bool continued_net_on_edit_and_context;
+};
+extern kv_draw_policy_t kv_draw_policy;
 // Deletes every live sheet symbol that no live instance uses (SAVe, BYE);
 // `trace` heads the debug line of a broken instance chain.
 void kv_sweep_unused_symbols(const char* trace);

@@ -11,6 +11,7 @@
 #include "tm_interp.h"
 
 kv_save_policy_t kv_save_policy = {false, true};
+kv_draw_policy_t kv_draw_policy = {false, false};
 
 namespace {
 
@@ -38,6 +39,28 @@ std::string proc_word(const std::string& pid_dir, const char* name) {
   const size_t e = s.find_first_of(std::string("\0\n", 2));
   if (e != std::string::npos) s.resize(e);
   return s;
+}
+
+// After a save the edited sheet stands at the version just written, so that
+// the next SAVe (or BYE) writes the one after it and no saved version is
+// written over. `target` is the slot the save wrote through.
+void advance_edit_version(tm_file_index_t edit, int target) {
+  if (target < 0 || target >= tm_max_file_slots || edit < 1 || edit > tm_max_file_slots) return;
+  const tm_file_io_rec_t& t = tm_vext.filear[target];
+  tm_file_io_rec_t& e = tm_vext.filear[edit - 1];
+  tm_string_record_t dir;
+  tm_string_record_t type;
+  INTEGER16 n = 0;
+  bool error_found = false;
+  tm_get_path_n0version(&t.file_pathname, &dir, &type, &n, &error_found);
+  if (error_found || n < 1) return;
+  tm_string_record_t digits;
+  tm_int16_to_string(n, &digits);
+  const std::string link = "_" + std::string(digits.char_, static_cast<size_t>(digits.len));
+  tm_copy_const(link.c_str(), &e.link_value);
+  tm_copy_line(&t.file_pathname, &e.file_pathname);
+  e.version = n;
+  e.version_found = true;
 }
 
 // The scratch slot that writing a version takes is given back, so that a
@@ -123,6 +146,8 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   STATUS_T st = {};
   tm_file_close(f, kv_pext.save_to_do, &st);
   tm_check(&st);
+  if (st.all == tm_operation_ok && tm_vext.num_file_open == slots_before + 1)
+    advance_edit_version(f, slots_before);
   release_save_slot(slots_before);
   kv_note_saved();
 

@@ -143,10 +143,11 @@ TEST_F(KolvSave, FortySavesInOneSessionEachSucceed) {
   testsupport::RunResult r;
   run(sheet_, cmds, false, &r);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
-  // Every save of a session writes the version after the one the sheet was
-  // opened with: version 1 again and again for a sheet never saved before.
-  EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_1"));
-  EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
+  // Each save writes one more version: no saved version is written over.
+  for (int v = 1; v <= 41; ++v)
+    EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_" + std::to_string(v))) << v;
+  EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_42"));
+  EXPECT_EQ(read_file(sheet_ + "/sheet.tm"), "_41        \n");
   const std::string j = journal(sheet_);
   size_t saves = 0;
   for (size_t p = j.find(" SAVE \n"); p != std::string::npos; p = j.find(" SAVE \n", p + 1))
@@ -165,7 +166,7 @@ TEST_F(KolvSave, FortySavesInOneSessionEachSucceed) {
   STATUS_T st = {};
   tm_file_open(&d, &t, &slot, &st);
   ASSERT_EQ(st.all, 0);
-  EXPECT_EQ(tm_vext.filear[slot - 1].version, 1);
+  EXPECT_EQ(tm_vext.filear[slot - 1].version, 41);
   tm_file_gene_rec_t* h = nullptr;
   tm_ptrto_gene_file_buf(slot, &h, &st);
   bool net = false;
@@ -175,6 +176,22 @@ TEST_F(KolvSave, FortySavesInOneSessionEachSucceed) {
     if (g->object_type == tm_type_net) net = true;
   }
   EXPECT_TRUE(net);
+}
+
+TEST_F(KolvSave, AnOpenedSheetSavedTwiceKeepsEveryVersion) {
+  run(sheet_, "SAVe\nQUIT\n", false);
+  const std::string first = read_file(sheet_ + "/sheet.tm_1");
+  ASSERT_FALSE(first.empty());
+  // Opened at version 1: two saves write 2 and 3, the closing BYE writes 4.
+  run(sheet_, "NET STArt 1 1\nNET CONtinue 3 1\nSAVe\nNET STArt 5 5\nNET CONtinue 7 5\nSAVe\nBYE\n",
+      false);
+  EXPECT_EQ(read_file(sheet_ + "/sheet.tm_1"), first);
+  for (int v = 2; v <= 4; ++v)
+    EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_" + std::to_string(v))) << v;
+  EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_5"));
+  EXPECT_EQ(read_file(sheet_ + "/sheet.tm"), "_4        \n");
+  // The first save of the session holds one net, the second two.
+  EXPECT_LT(read_file(sheet_ + "/sheet.tm_2").size(), read_file(sheet_ + "/sheet.tm_3").size());
 }
 
 }  // namespace

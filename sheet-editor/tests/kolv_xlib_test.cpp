@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -225,10 +226,11 @@ TEST_F(XKolv, SaveRunsTheNetlisterOnlyOnAnExistingNetlist) {
   write_file(dir_.file("s.cmd"), "SAVe\nNET STArt 1 1\nNET CONtinue 2 1\nSAVe\nQUIT\n");
   auto r = start(xkolv(), dir_.path(), {"bare", "s.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  // The session's saves write its version (the first of a new sheet); QUIT
+  // Each save writes one more version (1 and 2 for a new sheet); QUIT
   // writes nothing more.
   EXPECT_TRUE(file_exists(bare + "/sheet.tm_1"));
-  EXPECT_FALSE(file_exists(bare + "/sheet.tm_2"));
+  EXPECT_TRUE(file_exists(bare + "/sheet.tm_2"));
+  EXPECT_FALSE(file_exists(bare + "/sheet.tm_3"));
   EXPECT_FALSE(file_exists(bare + "/spice3file"));
   EXPECT_EQ(read_file(bare + "/current_session").find("Spice is not ready"), std::string::npos);
 
@@ -450,6 +452,57 @@ TEST_F(XKolv, ZoomAndContextViewportPicture) {
     if (sig.out != want.out)
       std::filesystem::copy_file(png, testsupport::golden_actual_path("xlib_zoom.png"),
                                  std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// NET CONtinue draws the net it extends into the edit viewport and, while the
+// context viewport shows the edited sheet, into the context viewport too,
+// wherever the pointer is: both viewports change between the pictures taken
+// just before and just after it.
+TEST_F(XKolv, NetContinueDrawsInTheEditAndContextViewports) {
+  const std::string run_dir = dir_.path() + "/run";
+  std::filesystem::create_directories(run_dir + "/sheet");
+  std::filesystem::copy(examples + "/netlist/amp", run_dir + "/amp",
+                        std::filesystem::copy_options::recursive);
+  write_file(run_dir + "/capture.sh",
+             "sleep 1; W=$(xdotool search --name '^kolv  ' | head -1); import -window $W "
+             "\"$1\"\n");
+  write_file(run_dir + "/n.cmd",
+             "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet amp\nPOP\nGHOst ON\n"
+             "NET STArt 1 2\n!sh capture.sh before.png\nNET CONtinue 3 2\n"
+             "!sh capture.sh after.png\nQUIT\n");
+  auto r = start(xkolv(), run_dir, {"sheet", "n.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(run_dir + "/sheet/current_session");
+  EXPECT_NE(j.find(" NET CONtinue 3.00 2.00 "), std::string::npos) << j;
+  EXPECT_NE(j.find(" GHOst ON "), std::string::npos) << j;
+  ASSERT_TRUE(file_exists(run_dir + "/before.png"));
+  ASSERT_TRUE(file_exists(run_dir + "/after.png"));
+  testsupport::RunOptions o;
+  auto size = testsupport::run({"identify", "-format", "%w %h", run_dir + "/before.png"}, o);
+  int w = 0, h = 0;
+  ASSERT_EQ(sscanf(size.out.c_str(), "%d %d", &w, &h), 2) << size.out;
+  // The viewports' places in the window, in 1/100000 of its size.
+  struct Box {
+    const char* name;
+    int x1, y1, x2, y2;
+  };
+  const Box boxes[2] = {{"edit", 400, 500, 99600, 74900}, {"context", 73700, 75400, 99600, 99500}};
+  auto signature = [&](const std::string& png, const Box& b) {
+    const int x = static_cast<int>(int64_t{w} * b.x1 / 100000) + 2;
+    const int y = static_cast<int>(int64_t{h} * b.y1 / 100000) + 2;
+    const int cw = static_cast<int>(int64_t{w} * (b.x2 - b.x1) / 100000) - 4;
+    const int ch = static_cast<int>(int64_t{h} * (b.y2 - b.y1) / 100000) - 4;
+    const std::string geo = std::to_string(cw) + "x" + std::to_string(ch) + "+" +
+                            std::to_string(x) + "+" + std::to_string(y);
+    return testsupport::run({"convert", png, "-crop", geo, "+repage", "-format", "%#", "info:"}, o)
+        .out;
+  };
+  for (const Box& b : boxes) {
+    const std::string before = signature(run_dir + "/before.png", b);
+    ASSERT_FALSE(before.empty()) << b.name;
+    EXPECT_NE(before, signature(run_dir + "/after.png", b))
+        << "NET CONtinue left the " << b.name << " viewport as it was";
   }
 }
 
