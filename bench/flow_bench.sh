@@ -31,7 +31,7 @@ repeat=${REPEAT:-3}
 
 find_prog() {
   local p
-  p=$(find "$build" -type f -name "$1" -perm -u+x 2>/dev/null | head -1)
+  p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
   [ -n "$p" ] && readlink -f "$p"
 }
 for p in flow_gen kolv pevrank fuln lusp gish; do

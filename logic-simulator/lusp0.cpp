@@ -8,6 +8,7 @@
 #include <Xm/Xm.h>
 
 #include "lusp8.h"
+#include "lusp_cmd.h"
 #include "lusp_context.h"
 #include "tm_interp.h"
 #include "tm_motif.h"
@@ -16,8 +17,6 @@
 
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
-
-void dk_expand_cmd(tm_string_record_t* loc_str_cmd);
 
 // While a co-process prints nothing the program keeps looking at the keys:
 // Ctrl+A or Ctrl+S ends the co-process (its further output is not read),

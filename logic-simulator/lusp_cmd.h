@@ -230,3 +230,7 @@ void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end);
 // Empties the key bindings and sets the default key and button bindings
 // (both flavours).
 void dk_set_default_bindings();
+
+// Completes an abbreviated setting command on the command line with its
+// current value (both flavours).
+void dk_expand_cmd(tm_string_record_t* loc_str_cmd);

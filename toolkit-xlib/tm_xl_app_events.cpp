@@ -280,7 +280,17 @@ bool key_press(INTEGER32 keysym, INTEGER32 state, tm_string_record_t* arg,
       return true;
     }
     if (keysym == '/' || keysym == '?') {
-      if (g_app != nullptr && g_app->expand != nullptr) g_app->expand(&tm_iext.str_cmd);
+      if (g_app != nullptr && g_app->expand != nullptr) {
+        // The completion takes the line as the command entry hands it over:
+        // ending in the "?" that asks for it.
+        tm_string_record_t line = tm_iext.str_cmd;
+        if (line.len < 0) line.len = 0;
+        if (line.len < tm_string_max_len) {
+          line.char_[line.len] = '?';
+          ++line.len;
+        }
+        g_app->expand(&line);
+      }
       return false;
     }
   }

@@ -8,7 +8,7 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-brim=$(find "$build" -type f -name brim -perm -u+x 2>/dev/null | head -1)
+brim=$(find "$build" -type f -not -path "*/xlib/*" -name brim -perm -u+x 2>/dev/null | head -1)
 if [ -z "$brim" ]; then
   echo "brim not built"
   exit 0

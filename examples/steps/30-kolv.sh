@@ -5,7 +5,7 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-kolv=$(find "$build" -type f -name kolv -perm -u+x 2>/dev/null | head -1)
+kolv=$(find "$build" -type f -not -path "*/xlib/*" -name kolv -perm -u+x 2>/dev/null | head -1)
 if [ -z "$kolv" ] || ! command -v xvfb-run >/dev/null; then
   echo "kolv or xvfb-run not available"
   exit 0

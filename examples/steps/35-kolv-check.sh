@@ -10,8 +10,8 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-kolv=$(find "$build" -type f -name kolv -perm -u+x 2>/dev/null | head -1)
-pevrank=$(find "$build" -type f -name pevrank -perm -u+x 2>/dev/null | head -1)
+kolv=$(find "$build" -type f -not -path "*/xlib/*" -name kolv -perm -u+x 2>/dev/null | head -1)
+pevrank=$(find "$build" -type f -not -path "*/xlib/*" -name pevrank -perm -u+x 2>/dev/null | head -1)
 if [ -z "$kolv" ] || [ -z "$pevrank" ] || ! command -v xvfb-run >/dev/null; then
   echo "kolv, pevrank or xvfb-run not available"
   exit 0

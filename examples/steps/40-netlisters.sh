@@ -7,9 +7,9 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-pevrank=$(find "$build" -type f -name pevrank -perm -u+x 2>/dev/null | head -1)
+pevrank=$(find "$build" -type f -not -path "*/xlib/*" -name pevrank -perm -u+x 2>/dev/null | head -1)
 [ -n "$pevrank" ] && pevrank=$(readlink -f "$pevrank")
-wovel=$(find "$build" -type f -name wovel -perm -u+x 2>/dev/null | head -1)
+wovel=$(find "$build" -type f -not -path "*/xlib/*" -name wovel -perm -u+x 2>/dev/null | head -1)
 [ -n "$wovel" ] && wovel=$(readlink -f "$wovel")
 if [ -z "$pevrank" ] || [ -z "$wovel" ]; then
   echo "pevrank or wovel not built"

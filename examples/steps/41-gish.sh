@@ -5,7 +5,7 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-gish=$(find "$build" -type f -name gish -perm -u+x 2>/dev/null | head -1)
+gish=$(find "$build" -type f -not -path "*/xlib/*" -name gish -perm -u+x 2>/dev/null | head -1)
 if [ -z "$gish" ]; then
   echo "gish not built"
   exit 0

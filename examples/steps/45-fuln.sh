@@ -7,7 +7,7 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-fuln=$(find "$build" -type f -name fuln -perm -u+x 2>/dev/null | head -1)
+fuln=$(find "$build" -type f -not -path "*/xlib/*" -name fuln -perm -u+x 2>/dev/null | head -1)
 if [ -z "$fuln" ] || ! command -v xvfb-run >/dev/null; then
   echo "fuln or xvfb-run not available"
   exit 0

@@ -8,7 +8,7 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-lusp=$(find "$build" -type f -name lusp -perm -u+x 2>/dev/null | head -1)
+lusp=$(find "$build" -type f -not -path "*/xlib/*" -name lusp -perm -u+x 2>/dev/null | head -1)
 if [ -z "$lusp" ] || ! command -v xvfb-run >/dev/null; then
   echo "lusp or xvfb-run not available"
   exit 0

@@ -5,8 +5,8 @@
 set -uo pipefail
 build=$1
 work=$3
-spicehost=$(find "$build" -type f -name spicehost -perm -u+x 2>/dev/null | head -1)
-plugin=$(find "$build" -type f -name librcta.so 2>/dev/null | head -1)
+spicehost=$(find "$build" -type f -not -path "*/xlib/*" -name spicehost -perm -u+x 2>/dev/null | head -1)
+plugin=$(find "$build" -type f -not -path "*/xlib/*" -name librcta.so 2>/dev/null | head -1)
 if [ -z "$spicehost" ] || [ -z "$plugin" ]; then
   echo "spicehost or the test plug-in not built"
   exit 0

@@ -4,7 +4,7 @@
 # the equation source of a SPICE3 device.
 set -euo pipefail
 build=$1 examples=$2 work=$3
-prog=$(find "$build" -type f -name zelt4th -perm -u+x 2>/dev/null | head -1)
+prog=$(find "$build" -type f -not -path "*/xlib/*" -name zelt4th -perm -u+x 2>/dev/null | head -1)
 if [ -z "$prog" ]; then
   echo "zelt4th is not built yet"
   exit 0

@@ -21,7 +21,7 @@ here=$2
 work=$3
 find_prog() {
   local p
-  p=$(find "$build" -type f -name "$1" -perm -u+x 2>/dev/null | head -1)
+  p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
   [ -n "$p" ] && readlink -f "$p"
 }
 brim=$(find_prog brim)

@@ -5,8 +5,8 @@
 set -uo pipefail
 build=$1
 work=$3
-mibsel=$(find "$build" -type f -name mibsel -perm -u+x 2>/dev/null | head -1)
-tarvo=$(find "$build" -type f -name tarvo -perm -u+x 2>/dev/null | head -1)
+mibsel=$(find "$build" -type f -not -path "*/xlib/*" -name mibsel -perm -u+x 2>/dev/null | head -1)
+tarvo=$(find "$build" -type f -not -path "*/xlib/*" -name tarvo -perm -u+x 2>/dev/null | head -1)
 if [ -z "$mibsel" ] || [ -z "$tarvo" ]; then
   echo "terminal test programs not built"
   exit 0

@@ -27,7 +27,7 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-find_prog() { readlink -f "$(find "$build" -type f -name "$1" -perm -u+x | head -1)"; }
+find_prog() { readlink -f "$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x | head -1)"; }
 
 "$here/steps/80-designer-flow.sh" "$build" "$here" "$work" >"$work/flow.out" 2>&1 ||
   { cat "$work/flow.out"; echo "FAIL: the flow step failed"; exit 1; }

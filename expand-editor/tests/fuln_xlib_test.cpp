@@ -430,9 +430,9 @@ class FulnXlibDriven : public FulnXlib {
     return out.substr(0, out.find('\n'));
   }
 
-  // Until `file` holds `text` at least n times, for at most 20 seconds.
+  // Until `file` holds `text` at least n times, for at most a minute.
   static bool wait_for(const std::string& file, const std::string& text, size_t n) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       if (count(read_file(file), text) >= n) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -490,6 +490,9 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
                  "xdotool key x; wait_for ' TIMing INDex 4 MAx '\n"
                  "xdotool key ctrl+a; touch next; wait_for '# End of Exec '\n"
                  "typed 'SEArch /' ' SEArch / '\n"
+                 // Ctrl+/ completes an abbreviated setting with its value.
+                 "xdotool mousemove --window $W 600 400 type 'SPI CHE'; xdotool key ctrl+slash;"
+                 " xdotool key Return; wait_for '# \" SPIke CHEck O'\n"
                  "xdotool key ctrl+c\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
