@@ -251,14 +251,7 @@ void initialize() {
 
   tm_get_arg(3, &init_do_file, status);
   if (init_do_file.len > 0) {
-    fu_pext.nb_of_ext_arg = 0;
-    for (int i = 1; i <= 30; ++i) {
-      tm_string_record_t a;
-      tm_get_arg(static_cast<INTEGER16>(i + 3), &a, status);
-      if (a.len == 0) break;
-      fu_pext.ext_arg[i - 1] = a;
-      ++fu_pext.nb_of_ext_arg;
-    }
+    fu_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, fu_pext.ext_arg, status);
   }
   tm_string_record_t filetype;
   tm_copy_const("sheet", &filetype);

@@ -458,15 +458,8 @@ void initialize() {
 
   tm_get_arg(4, &init_do_file, &st);
   if (init_do_file.len > 0) {
-    dk_ext.nb_of_ext_arg = 0;
-    for (int i = 1; i <= dk_max_param; ++i) {
-      tm_string_record_t a = {};
-      STATUS_T sa = {};
-      tm_get_arg(static_cast<INTEGER16>(i + 5), &a, &sa);
-      if (a.len <= 0) break;
-      dk_ext.ext_arg[i - 1] = a;
-      ++dk_ext.nb_of_ext_arg;
-    }
+    STATUS_T sa = {};
+    dk_ext.nb_of_ext_arg = tm_interp_file_args(6, dk_max_param, dk_ext.ext_arg, &sa);
   }
   st.all = tm_operation_ok;
   tm_cursor_set_pattern(1, &st);

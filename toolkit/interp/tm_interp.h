@@ -154,6 +154,12 @@ struct tm_interp_program_t {
 // The end flag is set and the program drops what would run after BYE/QUIT.
 bool tm_interp_ended();
 
+// The arguments of the start-up command file: the program's arguments from
+// number `first` on, until an empty or missing one, at most `max`, into
+// ext_arg; returns how many there are.
+INTEGER16 tm_interp_file_args(INTEGER16 first, int max, tm_string_record_t* ext_arg,
+                              STATUS_T* status);
+
 // The program's registration (kept by pointer for the whole run).
 void tm_interp_register(const tm_interp_program_t* program);
 const tm_interp_program_t* tm_interp_program();

@@ -245,3 +245,16 @@ void tm_interp_dobin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
 void tm_interp_dodirbin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   dobin("DODIRectbin", false, nkeyword, keyword);
 }
+
+INTEGER16 tm_interp_file_args(INTEGER16 first, int max, tm_string_record_t* ext_arg,
+                              STATUS_T* status) {
+  INTEGER16 n = 0;
+  for (int i = 0; i < max; ++i) {
+    tm_string_record_t a = {};
+    tm_get_arg(static_cast<INTEGER16>(first + i), &a, status);
+    if (a.len <= 0) break;
+    ext_arg[i] = a;
+    ++n;
+  }
+  return n;
+}
