@@ -9,6 +9,8 @@
 #include <X11/keysym.h>
 #include <sys/time.h>
 
+#include <array>
+
 #include "tm_xlib_internal.h"
 #include "tm_interp.h"
 #include "tm_objects.h"
@@ -25,6 +27,69 @@ namespace {
 
 constexpr int rest_ms = 500;
 constexpr int repost_ms = 40;
+
+bool query_pointer(INTEGER32* x, INTEGER32* y);
+
+// Keys are taken where the pointer was when they were pressed, so that a key
+// still queued when the pointer moves on keeps its place. The program moves
+// the pointer itself, though (each character typed on the command line moves
+// it on by a cell, a cursor step by a step): a key pressed while the pointer
+// stood still since the last key, or stood where the program had put it,
+// follows the program's later moves, however far the handling lags behind the
+// typing. A motion from the server to a place the program did not warp to
+// means the user moved the pointer: the next key starts afresh.
+struct key_spot {
+  bool known = false;
+  int x = 0, y = 0;          // where the server saw the pointer
+  INTEGER32 px = 0, py = 0;  // the position the key was given
+};
+key_spot last_key;
+struct warp_log {
+  bool pending = false;  // a warp since the last key
+  INTEGER32 x = 0, y = 0;
+  std::array<tm_point16_t, 16> recent{};  // the last warps' targets
+  size_t next = 0;
+};
+warp_log warps;
+
+bool warped_to(int x, int y) {
+  for (const tm_point16_t& w : warps.recent)
+    if (w.x == x && w.y == y) return true;
+  return false;
+}
+
+bool key_position(const XKeyEvent& key, INTEGER32* x, INTEGER32* y) {
+  if (!key.same_screen) return query_pointer(x, y);
+  const bool still = last_key.known && last_key.x == key.x && last_key.y == key.y;
+  if ((still || warped_to(key.x, key.y)) && warps.pending) {
+    // Pressed before our last warp took the pointer on.
+    *x = warps.x;
+    *y = warps.y;
+  } else if (still) {
+    *x = last_key.px;
+    *y = last_key.py;
+  } else {
+    *x = key.x;
+    *y = key.y;
+  }
+  warps.pending = false;
+  last_key = {true, key.x, key.y, *x, *y};
+  return true;
+}
+
+void note_warp(INTEGER32 x, INTEGER32 y) {
+  warps.pending = true;
+  warps.x = x;
+  warps.y = y;
+  warps.recent[warps.next] = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
+  warps.next = (warps.next + 1) % warps.recent.size();
+}
+
+void note_server_motion(int x, int y) {
+  if (warped_to(x, y)) return;
+  last_key.known = false;
+  warps.pending = false;
+}
 
 long ms_since(const struct timeval& t) {
   struct timeval now;
@@ -215,7 +280,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
       }
       *keysym = static_cast<INTEGER32>(sym);
       INTEGER32 px, py;
-      if (query_pointer(&px, &py)) {
+      if (key_position(key, &px, &py)) {
         *loc_x = clamp_x(px);
         *loc_y = clamp_y(py);
         follow_pointer(*loc_x, *loc_y);
@@ -329,6 +394,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
     case MotionNotify: {
       const XMotionEvent& m = ev.xmotion;
       if (tm_vext.menu_drawn) {
+        note_server_motion(m.x, m.y);
         INTEGER32 x = m.x, y = m.y;
         if (x < 0) x = 1;
         if (x > tm_xl::ext_x()) x = tm_xl::ext_x() - 1;
@@ -377,6 +443,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
       const INTEGER32 t = static_cast<INTEGER32>(m.time);
       if (static_cast<uint32_t>(t) > static_cast<uint32_t>(last_motputb)) {
         last_motputb = t;
+        note_server_motion(m.x, m.y);
         restart_rest_timer();
       } else if (ms_since(tm_vext.lasttime) > rest_ms) {
         at_rest = true;
@@ -585,7 +652,12 @@ void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* st) {
     tm_set_status(tm_xl_code_draw_cursor_invalid, st);
   }
   show_cursor(p);
-  if (tm_xl::have_window()) {
+  // A warp to where the pointer already stands would only make some servers
+  // report a motion, and a pointer at rest on the command line would then
+  // never come to rest.
+  note_warp(x, y);
+  INTEGER32 px = -1, py = -1;
+  if (tm_xl::have_window() && !(query_pointer(&px, &py) && px == x && py == y)) {
     XWarpPointer(tm_vext.dpy, None, tm_vext.win, 0, 0, 0, 0, x, y);
     XSync(tm_vext.dpy, False);
   }

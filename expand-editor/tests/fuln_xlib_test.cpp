@@ -549,12 +549,19 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   act(j, "# \"UNDO \" \n", "key ctrl+u");
   act(j, "# \"REDO \" \n", "key ctrl+r");
   // Typed with the pointer on the command line: inserted at the pointed
-  // column (the cell of "a" in "SEARCH ab").
-  xdo(at(3, 0.5, 0.5) + " type 'SEARCH ab'");
+  // column (the cell of "a" in "SEARCH ab"), whether the key comes before the
+  // pointer rests there or after; the keys typed in the message list just
+  // before stay where they were typed, however late they are handled, and
+  // each character typed on the line moves the cursor on by a cell.
   const int x0 = 400 * extent_x_ / 100000 + 7 * extent_x_ / 1024;
   const int y = (95500 * extent_y_ / 100000 + 99500 * extent_y_ / 100000) / 2;
-  xdo(pos(x0 - 5 + 13 * char_w_ + char_w_ / 2, y) + " type z");
+  const std::string column7 = pos(x0 - 5 + 13 * char_w_ + char_w_ / 2, y);
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH ab'");
+  xdo(column7 + " type z");
   act(j, " SEArch zab \n", "key Return");
+  xdo(at(3, 0.5, 0.5) + " type 'SEARCH cd'");
+  xdo(column7 + " sleep 0.8 type --delay 1 yxw");
+  act(j, " SEArch yxwcd \n", "key Return");
   // Typed with the pointer in the message list: appended to the command
   // line; Escape empties it.
   xdo(at(3, 0.5, 0.5) + " type 'SEARCH never'");
