@@ -415,5 +415,6 @@ void kv_xl_show_view(INTEGER16*, tm_string_record_t*) {
       " area : " + (kv_pext.disp_pic_area ? "on " : "off ") + real_text(kv_pext.pt_pic_area1.x) +
       real_text(kv_pext.pt_pic_area1.y) + real_text(kv_pext.pt_pic_area2.x) +
       real_text(kv_pext.pt_pic_area2.y) + "act : " + (kv_pext.act_symb_done ? "on" : "off") +
-      " line : " + std::to_string(line_position) + " cmd : \"" + text_of(tm_iext.str_cmd) + "\"");
+      " line : " + std::to_string(line_position) + " step : " + std::to_string(tm_vext.cmd_step) +
+      " cmd : \"" + text_of(tm_iext.str_cmd) + "\"");
 }
