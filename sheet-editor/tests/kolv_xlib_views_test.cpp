@@ -262,4 +262,41 @@ TEST_F(XKolvViews, CommandViewportArrowsAndTheDialogScripts) {
   EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
 }
 
+// MARK redraws only the base-point marker, so the lines SHOw LINk drew stay
+// in the edit viewport; a refused VIEw ARea redraws the edit viewport, which
+// takes them away.
+TEST_F(XKolvViews, MarkKeepsTheLinksARefusedViewAreaRedraws) {
+  write_file(run_ + "/capture.sh",
+             "sleep 1; W=$(xdotool search --name '^kolv  ' | head -1); import -window $W "
+             "\"$1\"\n");
+  const std::string j = kolv(
+      "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nSELect AREa INst Edit 0.5 0.5 1.6 1.6\n"
+      "VIEw ARea Edit 0.5 0.5 2 2\nSHOw LINk Edit\n!sh capture.sh linked.png\nMARK\n"
+      "!sh capture.sh marked.png\nVIEw ARea a\n!sh capture.sh refused.png\nQUIT\n");
+  EXPECT_NE(j.find(" SHOw LINk  Edit \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" MARK Edit 2.00 2.00 \n"), std::string::npos) << j;
+  EXPECT_NE(
+      j.find("# VIEw AREa a \n# !! Error : Invalid Viewport name (should be Edit/Context) ? "),
+      std::string::npos)
+      << j;
+  // The edit viewport's inside: the upper three quarters of the window.
+  testsupport::RunOptions o;
+  auto signature = [&](const std::string& png) {
+    const std::string path = run_ + "/" + png;
+    EXPECT_TRUE(file_exists(path)) << png;
+    auto size = testsupport::run({"identify", "-format", "%w %h", path}, o);
+    int w = 0, h = 0;
+    if (sscanf(size.out.c_str(), "%d %d", &w, &h) != 2) return std::string();
+    const std::string geo =
+        std::to_string(w * 99200 / 100000 - 8) + "x" + std::to_string(h * 74400 / 100000 - 8) +
+        "+" + std::to_string(w * 400 / 100000 + 4) + "+" + std::to_string(h * 500 / 100000 + 4);
+    return testsupport::run({"convert", path, "-crop", geo, "+repage", "-format", "%#", "info:"}, o)
+        .out;
+  };
+  const std::string linked = signature("linked.png");
+  ASSERT_FALSE(linked.empty());
+  EXPECT_EQ(signature("marked.png"), linked) << "MARK redrew the edit viewport";
+  EXPECT_NE(signature("refused.png"), linked) << "the refused VIEw ARea left the links";
+}
+
 }  // namespace
