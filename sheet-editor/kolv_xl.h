@@ -32,6 +32,7 @@ void kv_page_from_pointer();
 void kv_xl_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

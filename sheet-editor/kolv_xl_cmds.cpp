@@ -214,6 +214,16 @@ void kv_xl_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   kv_view_sheet_cmd(nkeyword, kw);
 }
 
+// The viewport word of VIEw ALl chooses where to draw; the viewport under
+// the pointer stays the current one for the commands that follow.
+void kv_xl_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 numpage = tm_vext.numpage;
+  const char viewport_id = tm_vext.viewport_id;
+  kv_view_all_cmd(nkeyword, kw);
+  tm_vext.numpage = numpage;
+  tm_vext.viewport_id = viewport_id;
+}
+
 // ---- MARK ----
 
 void kv_xl_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {

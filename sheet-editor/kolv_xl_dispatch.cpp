@@ -199,7 +199,7 @@ const tm_command_t kv_commands[] = {
     CMD("UNS", 0, "AL", nullptr, kv_unselect_all_cmd, "UNSelect ALl", 2),
     CMD("UNS", 0, "AR", nullptr, kv_unselect_area_cmd, "UNSelect ARea", 2),
     // V to Z
-    CMD("VIE", 0, "AL", nullptr, kv_view_all_cmd, "VIEw ALl", 2),
+    CMD("VIE", 0, "AL", nullptr, kv_xl_view_all_cmd, "VIEw ALl", 2),
     CMD("VIE", 0, "AR", nullptr, kv_xl_view_area_cmd, "VIEw AREa", 2),
     CMD("VIE", 0, "SHE", nullptr, kv_xl_view_sheet_cmd, "VIEw SHEet", 2),
 };

@@ -104,7 +104,10 @@ TEST_F(XKolvViews, ContextViewportShowsWhatTheCommandsLoad) {
       "ACTivate SYMbol and2\n" + show +
       // A refused activation keeps the symbol on show; nothing is activated.
       "ACTivate SYMbol and2 MODEL nothing\nSHOw LINk Context\nPOP\n" +
-      "VIEw SHEet Context amp\nVIEw SHEet amp\n" + show + "POP\n" + show + "POP\nQUIT\n");
+      "VIEw SHEet Context amp\nVIEw SHEet amp\n" + show + "POP\n" + show + "POP\n" +
+      // The viewport word chooses where VIEw ALl draws, not the viewport of
+      // the next command.
+      "VIEw ALl Context\nMARK\nQUIT\n");
   const auto v = views(j);
   ASSERT_EQ(v.size(), 6u) << j;
   // The component by its property: its area, zoomed in the context viewport.
@@ -136,6 +139,8 @@ TEST_F(XKolvViews, ContextViewportShowsWhatTheCommandsLoad) {
   // Only a viewed sheet: POP toggles it with the edited sheet.
   EXPECT_NE(v[5].find("# context : edit shown : edit "), std::string::npos) << v[5];
   EXPECT_EQ(count(j, "\n POP \n"), 4u) << j;
+  EXPECT_NE(j.find(" VIEw ALL Context \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" MARK Edit 0.0 0.0 \n"), std::string::npos) << j;
 }
 
 // The cursor steps on the snap grid and stays more than 5 pixels inside the
