@@ -34,6 +34,7 @@ void kv_xl_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_mark_rectangle_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_xl_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // The cursor, the pointer, the viewports' windows and what the context

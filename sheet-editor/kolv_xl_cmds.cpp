@@ -224,7 +224,47 @@ void kv_xl_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_vext.viewport_id = viewport_id;
 }
 
-// ---- MARK ----
+// ---- MARK, MARK RECTangle ----
+
+namespace {
+
+// The mark point of MARK (`at` 1) and MARK RECTangle (`at` 2): the cursor
+// point, or the point of the long form's words from `at` + 1 on, which
+// becomes the cursor point in the viewport named by word `at` + 1. The
+// answer is the page of the point; -1 when refused or when only the
+// pointer's pixel position was shown.
+int mark_point(INTEGER16 n, const tm_string_record_t* kw, int at, bool long_form,
+               const char* verb_error, const char* ok_head) {
+  int page = tm_vext.numpage;
+  if (long_form) {
+    page = kv_page_of_word(kw[at]);
+    if (page < 0) {
+      kv_show(verb_error + words_from(n, kw, 2));
+      kv_show("# !! Error : Invalid Viewport name (should be Edit/Context) ? ");
+      return -1;
+    }
+    tm_pointreal_t p{0, 0};
+    if (!read_point(kw[at + 1], kw[at + 2], tm_vext.file_id_edit, &p)) {
+      kv_show(verb_error + words_from(n, kw, at + 1));
+      kv_show("# !! Error : Invalid point (outside of page ...)  ? ");
+      return -1;
+    }
+    tm_vext.obj_pos = p;
+    kv_set_page(page);
+    tm_vext.pixel_pos = kv_page_pixel_of(p);
+    if (display_ready()) tm_cursor_set_position(tm_vext.pixel_pos, status);
+  } else if (page != 0 && page != 1) {
+    tm_pixel_pos_action();
+    return -1;
+  }
+  kv_show(ok_head + std::string(page == 1 ? "Context " : "Edit ") + real_text(tm_vext.obj_pos.x) +
+          real_text(tm_vext.obj_pos.y));
+  tm_vext.pixel_ptr1 = tm_vext.pixel_pos;
+  kv_pext.obj_ptr1 = tm_vext.obj_pos;
+  return page;
+}
+
+}  // namespace
 
 void kv_xl_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
@@ -233,33 +273,24 @@ void kv_xl_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     kv_show(nb_par_invalid);
     return;
   }
-  int page = tm_vext.numpage;
-  if (n == 4) {
-    page = kv_page_of_word(kw[1]);
-    if (page < 0) {
-      kv_show("# MARK " + words_from(n, kw, 2));
-      kv_show("# !! Error : Invalid Viewport name (should be Edit/Context) ? ");
-      return;
-    }
-    tm_pointreal_t p{0, 0};
-    if (!read_point(kw[2], kw[3], tm_vext.file_id_edit, &p)) {
-      kv_show("# MARK " + words_from(n, kw, 2));
-      kv_show("# !! Error : Invalid point (outside of page ...)  ? ");
-      return;
-    }
-    tm_vext.obj_pos = p;
-    kv_set_page(page);
-    tm_vext.pixel_pos = kv_page_pixel_of(p);
-    if (display_ready()) tm_cursor_set_position(tm_vext.pixel_pos, status);
-  } else if (page != 0 && page != 1) {
-    tm_pixel_pos_action();
+  if (mark_point(n, kw, 1, n == 4, "# MARK ", " MARK ") < 0) return;
+  if (display_ready()) kv_update_basept_edit_cmd();
+}
+
+// The rubber rectangle starts at the mark point and follows the pointer in
+// the viewport where it started.
+void kv_xl_mark_rectangle_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
+  const INTEGER16 n = *nkeyword;
+  if (n != 2 && n != 5) {
+    kv_show("# MARK RECTangle " + words_from(n, kw, 3));
+    kv_show(nb_par_invalid);
     return;
   }
-  kv_show(std::string(page == 1 ? " MARK Context " : " MARK Edit ") + real_text(tm_vext.obj_pos.x) +
-          real_text(tm_vext.obj_pos.y));
-  tm_vext.pixel_ptr1 = tm_vext.pixel_pos;
-  kv_pext.obj_ptr1 = tm_vext.obj_pos;
-  if (display_ready()) kv_update_basept_edit_cmd();
+  const int page = mark_point(n, kw, 2, n == 5, "# MARK RECtangle ", " MARK RECtangle ");
+  if (page < 0) return;
+  kv_pext.mark_rect_done = true;
+  tm_vext.display_rectangle_todo = false;
+  tm_vext.viewport_id_start = page == 1 ? tm_vext.viewport_context : tm_vext.viewport_edit;
 }
 
 // ---- VIEw ARea ----

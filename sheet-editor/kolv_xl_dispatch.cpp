@@ -154,7 +154,7 @@ const tm_command_t kv_commands[] = {
     CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
     CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
     // M to O
-    CMD("MARK", 4, "RECT", nullptr, kv_mark_rectangle_cmd, "MARK RECTangle", 2),
+    CMD("MARK", 4, "RECT", nullptr, kv_xl_mark_rectangle_cmd, "MARK RECTangle", 2),
     CMD("MARK", 4, nullptr, nullptr, kv_xl_mark_cmd, "MARK", 1),
     CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
     CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),

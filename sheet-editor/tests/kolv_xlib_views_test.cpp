@@ -304,4 +304,34 @@ TEST_F(XKolvViews, MarkKeepsTheLinksARefusedViewAreaRedraws) {
   EXPECT_NE(signature("refused.png"), linked) << "the refused VIEw ARea left the links";
 }
 
+// After MARK RECTangle the rubber rectangle follows the pointer in the
+// viewport where it started: the edit viewport changes as the pointer moves.
+TEST_F(XKolvViews, RubberRectangleFollowsThePointer) {
+  const std::string drive = run_ + "/drive.sh";
+  write_file(drive,
+             "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
+             "eval $(xdotool getwindowgeometry --shell $W)\n"
+             "WW=$WIDTH; WH=$HEIGHT\nsleep 1\n"
+             "xdotool mousemove --window $W $((WW / 2)) $((WH / 3)); sleep 1\n"
+             "import -window $W near.png; sleep 0.3\n"
+             "xdotool mousemove --window $W $((WW / 2 + 120)) $((WH / 3 + 90)); sleep 1\n"
+             "import -window $W far.png; sleep 0.3\n"
+             "xdotool key ctrl+d\n");
+  const std::string j =
+      kolv("SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\nMARK RECTangle Edit 1 1\n", 60);
+  EXPECT_NE(j.find(" MARK RECtangle Edit 1.00 1.00 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
+  testsupport::RunOptions o;
+  auto signature = [&](const std::string& png) {
+    const std::string path = run_ + "/" + png;
+    EXPECT_TRUE(file_exists(path)) << png;
+    return testsupport::run(
+               {"convert", path, "-crop", "50%x50%+0+0", "+repage", "-format", "%#", "info:"}, o)
+        .out;
+  };
+  const std::string near = signature("near.png");
+  ASSERT_FALSE(near.empty());
+  EXPECT_NE(signature("far.png"), near) << "no rubber rectangle followed the pointer";
+}
+
 }  // namespace
