@@ -200,6 +200,36 @@ quit
   expect_golden("properties.journal", echoes(r.journal));
 }
 
+// A value that fills its record's 96 characters can only come from a file
+// (the commands take 95 at most): an earlier version is given one more
+// character. brim draws it, lists it, changes it and gets it back whole with
+// UNDO, and saves it whole.
+TEST_F(LibraryTest, FullLengthValueReadFromTheSymbolFile) {
+  const std::string v95(95, 'v'), v96(96, 'v');
+  brim("lib/and2", std::string("line start 3.0 3.0\nline continue 3.2 3.0\nsmash on\n"
+                               "select area all e 3.1 2.95 3.15 3.05\nowner body\n"
+                               "add property model ") +
+                       v95 + " 3.3 3.3\nbye\n");
+  const std::string file = dir.file("lib/and2/symbol.tm_1");
+  std::string data = read_file(file);
+  const std::string counted = std::string("\0\0\0\x5f", 4) + v95;
+  ASSERT_EQ(data.find(counted), data.rfind(counted));
+  ASSERT_NE(data.find(counted), std::string::npos);
+  data.replace(data.find(counted), counted.size(), std::string("\0\0\0\x60", 4) + v96);
+  testsupport::write_file(file, data);
+
+  const auto r = brim("lib/and2",
+                      "select property e model\nstatus property\nchange property value short\n"
+                      "list obj\n!cp lib/and2/list_obj_file changed.dump\nundo\nstatus property\n"
+                      "list obj\n!cp lib/and2/list_obj_file undone.dump\nredo\nundo\nbye\n");
+  EXPECT_TRUE(has(r.journal, "\n BYE ")) << r.journal;
+  const std::string full = " value : \"" + v96 + "\"\n";
+  EXPECT_TRUE(has(read_file(dir.file("changed.dump")), " value : \"short\"\n"));
+  EXPECT_TRUE(has(read_file(dir.file("undone.dump")), full));
+  brim("lib/and2", "list obj\nquit\n");
+  EXPECT_TRUE(has(read_file(dir.file("lib/and2/list_obj_file")), full));
+}
+
 TEST_F(LibraryTest, TheSheetEditorsSymbolScriptReplaysAndChecksClean) {
   // The sheet editor's symbol script of a sheet with the ports IN1, IN2, Y,
   // VDD and GND.
