@@ -159,7 +159,7 @@ INTEGER16 component_by_property(tm_file_index_t f, const tm_string_record_t& nam
 
 INTEGER16 first_component(tm_file_index_t f) {
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, &bm_status);
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, &bm_status);
   return comp;
 }
 

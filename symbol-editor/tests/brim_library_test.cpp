@@ -147,6 +147,25 @@ quit
   expect_golden("activation.journal", echoes(r.journal));
 }
 
+// A symbol directory whose file holds no component family (the resistor of
+// the netlist example's library is one): activated, it has no component to
+// place; chosen by a property, it is refused; viewed, it is drawn.
+TEST_F(LibraryTest, SymbolFileWithoutComponentFamilyIsRefused) {
+  mkdir(dir.file("lib/res").c_str(), 0775);
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    testsupport::write_file(dir.file(std::string("lib/res/") + f),
+                            read_file(std::string(BRIM_EXAMPLES) + "/netlist/lib/res/" + f));
+  const auto r = brim("lib/top",
+                      "activate symbol lib/res\ninstantiate symbol 4 3\n"
+                      "activate symbol lib/res R x\nview symbol c lib/res\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal),
+                  " ACTivate SYMbol lib/res \n# INStantiate SYMbol 4 3 \n"
+                  "# !! error : previous activated symbol invalid  ? \n"
+                  "# ACTivate SYMbol lib/res R x \n# !! Error : No Symbol Available ? \n"
+                  " VIEw SYMbol c lib/res \n QUIT \n"))
+      << r.journal;
+}
+
 TEST_F(LibraryTest, PropertyCommands) {
   const std::string long_name(65, 'N');
   const std::string long_value(96, 'v');
