@@ -166,6 +166,31 @@ TEST_F(LibraryTest, SymbolFileWithoutComponentFamilyIsRefused) {
       << r.journal;
 }
 
+// A property name takes 63 characters, as every command that uses it later
+// can: ACTivate SYMbol by a name of 64 would end the program. The 63 are
+// saved and matched whole; 64 are refused where they enter.
+TEST_F(LibraryTest, PropertyNamesTakeSixtyThreeCharacters) {
+  const std::string n63(63, 'N'), n64(64, 'N');
+  auto r = brim("lib/and2",
+                "line start 3.0 3.0\nline continue 3.2 3.0\nsmash on\n"
+                "select area all e 3.1 2.95 3.15 3.05\nowner body\nadd property " +
+                    n64 + " x 3.3 3.3\nadd property " + n63 + " x 3.3 3.4\nlist obj\nbye\n");
+  EXPECT_TRUE(has(echoes(r.journal), "# ADD PROperty " + n64 +
+                                         " x 3.3 3.3 \n"
+                                         "# !! Error : property name too long ( 63 characters "
+                                         "at most ) ? \n ADD PROperty " +
+                                         n63 + " x 3.30 3.40 \n"))
+      << r.journal;
+  EXPECT_FALSE(has(read_file(dir.file("lib/and2/list_obj_file")), n64));
+  r = brim("lib/top", "activate symbol lib/and2 " + n64 + " x\nactivate symbol lib/and2 " + n63 +
+                          " x\ninstantiate symbol 4 3\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal), "# ACTivate SYMbol lib/and2 " + n64 +
+                                         " x \n# !! Error : property with value is not "
+                                         "Available ? \n ACTivate SYMbol lib/and2 " +
+                                         n63 + " x \n INStantiate SYMbol 4.00 3.00 \n QUIT \n"))
+      << r.journal;
+}
+
 TEST_F(LibraryTest, PropertyCommands) {
   const std::string long_name(65, 'N');
   const std::string long_value(96, 'v');
