@@ -144,7 +144,7 @@ void object_rect(tm_file_index_t f, INTEGER16 id, INTEGER32 margin, CompMatch* m
 bool find_component(tm_file_index_t f, const tm_string_record_t& name,
                     const tm_string_record_t& value, CompMatch* m) {
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
   while (in_range(f, comp)) {
     if (!deleted(f, comp)) {
       INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
@@ -281,12 +281,12 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     kv_pext.act_prop_exist = false;
     kv_pext.act_prop_type = 7;
     INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id(fa, &fam, &comp, status);
+    bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
     kv_pext.act_symb_id = comp;
     return;
   }
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(fa, &fam, &comp, status);
+  bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
   if (!in_range(fa, comp)) {
     tm_interp_echo("# ACTivate SYMbol ", n, keyword, 2);
     tm_interp_show("# !! Error : No Symbol Available ? ");
@@ -547,7 +547,7 @@ void kv_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   // activation (which keeps it shown): it is never walked as a sheet.
   if (fid > 0 && fid == tm_vext.file_id_act) {
     INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id(f, &fam, &comp, status);
+    bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
     for (; in_range(f, comp); bm_inq_next_comp_id(f, &comp, status)) {
       if (deleted(f, comp)) continue;
       INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
@@ -1126,11 +1126,11 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       kv_pext.act_prop_exist = false;
       kv_pext.act_prop_type = 7;
       INTEGER16 fam = 0, comp = 0;
-      bm_inq_first_comp_id(fa, &fam, &comp, status);
+      bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
       kv_pext.act_symb_id = comp;
     } else {
       INTEGER16 fam = 0, comp = 0;
-      bm_inq_first_comp_id(fa, &fam, &comp, status);
+      bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
       if (!in_range(fa, comp)) {
         instance_line("# !! Error : component not found in symbol ? ", false);
         reset_active(true);
