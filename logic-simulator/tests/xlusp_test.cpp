@@ -46,6 +46,10 @@ const char* const driver_head =
     "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
     " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
+    // The same on the debug log, for the steps through the pop-up menus.
+    "wait_dbg() { i=0; while ! grep -qF -- \"$1\" debug_lusp; do i=$((i+1));"
+    " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
+    " sleep 0.05; done; }\n"
     "shot() { " XLUSP_SHOT
     " \"$1\" || echo \"shot failed: $1\" >> driver.log; }\n"
     // The pointer into the result viewport, then a line typed and run.
@@ -439,7 +443,8 @@ TEST_F(XLusp, MenuFileAndSubmenuByThePointer) {
                  "typed 'SEArch /' ' SEArch / '\n"
                  "xdotool key F5; wait_for ' TIMing INDex 7 MAx '\n"
                  "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 100 70; xdotool mousemove --window $W 165 70\n"
+                 "xdotool mousemove --window $W 100 70; wait_dbg 'menu level 1 line 1 '\n"
+                 "xdotool mousemove --window $W 165 70; wait_dbg 'menu 2 drawn'\n"
                  "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_for '\"RUN 100\"'\n"
                  "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);

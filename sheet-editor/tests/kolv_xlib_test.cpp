@@ -79,6 +79,9 @@ class XKolv : public ::testing::Test {
                "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
                "eval $(xdotool getwindowgeometry --shell $W)\n"
                "WW=$WIDTH; WH=$HEIGHT\n"
+               // Waits (a minute at most) for a text in a file.
+               "wait_in() { i=0; while ! grep -qF -- \"$2\" \"$1\"; do i=$((i+1));"
+               " [ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n"
                "sleep 1\n" +
                    body);
     return path;
@@ -340,9 +343,10 @@ TEST_F(XKolv, PopUpMenuRunsTheEntryUnderThePointer) {
              // line (a motion outside the menu would take it away).
              "MX=$((WW * 50 / 1024 + 20)); MY=$((WH * 50 / 768))\n"
              "xdotool mousemove --window $W $((WW / 2)) $((WH / 3)); sleep 0.5\n"
-             "xdotool mousedown 2; sleep 0.8\n"
-             "xdotool mousemove --window $W $MX $((MY + 50)); sleep 0.8\n"
-             "xdotool mouseup 2; sleep 0.8\n"
+             "xdotool mousedown 2; wait_in sheet/current_session '\"$DM1 \"'\n"
+             "xdotool mousemove --window $W $MX $((MY + 50))\n"
+             "wait_in sheet/debug_kolv 'menu level 1 line 2 '\n"
+             "xdotool mouseup 2; wait_in sheet/current_session 'HARDCOPY second'\n"
              "xdotool key ctrl+d\n");
   write_file(dir_.file("d.cmd"), "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n");
   auto r = start(xkolv(), dir_.path(), {"sheet", "d.cmd"}, 60);
