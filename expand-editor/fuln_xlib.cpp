@@ -182,18 +182,12 @@ void start_up(const tm_string_record_t& path) {
   tm_xl_app_register(&fu_xl_app);
 
   tm_check_string(&pathname);
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!!",
+                                     .flush_message = false,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = status});
   fu_init_menu_action();
 
   // The flat design file of the last RUN stays as it is until RUN writes a

@@ -389,14 +389,14 @@ void initialize() {
   dk_context_picture_all_hook = dk_display_picture_all;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
+  // A journal that cannot open ends the start-up, not the process: the
+  // program's exit status tells it.
+  if (!tm_interp_open_journal(&pathname, {.mode = 'w',
+                                          .mark = "!!",
+                                          .flush_message = false,
+                                          .debug_message = false,
+                                          .fail_code = 0,
+                                          .fail_status = nullptr})) {
     exit_status = 19;
     dk_init_menu_action();
     return;

@@ -398,19 +398,12 @@ void initialize() {
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 7;
 
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    fflush(stdout);
-    tm_debug("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(19, &st_ignored);
-  }
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!",
+                                     .flush_message = true,
+                                     .debug_message = true,
+                                     .fail_code = 19,
+                                     .fail_status = &st_ignored});
   dk_init_menu_action();
   tm_debug(" INITIALIZE : menus and bindings done\n");
 

@@ -301,6 +301,23 @@ void tm_interp_print_args(int argc, char** argv, bool cut_high);
 // editors make after each probe.
 void tm_interp_check_directory(const char* dir, bool pause);
 
+// How a program opens its journal at start-up and answers a failure.
+struct tm_interp_journal_t {
+  char mode;              // tm_popen_file's letter for writing: 'w' or 'W'
+  const char* mark;       // heads the failure message: "!!!" or "!!"
+  bool flush_message;     // standard output is flushed right after the message
+  bool debug_message;     // the message goes to the debug log as well
+  INTEGER16 fail_code;    // the fatal status a failure ends with; 0: back to the caller
+  STATUS_T* fail_status;  // where that status is set
+};
+
+// Opens the journal "current_session" in the directory `dir`
+// (tm_vext.cursessname, tm_vext.cursessfile). A failure counts one error and
+// prints `mark`, " ( INITIALIZE ) impossible to open current_session_file  : "
+// and the path in double quotes, then ends with the fatal status when
+// `fail_code` is set. Answers whether the journal is open.
+bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how);
+
 // ---------------------------------------------------------------------------
 // A new SPICE analysis (the sheet editor's and the expand editor's Spice
 // menus).

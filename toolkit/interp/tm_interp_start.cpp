@@ -1,5 +1,6 @@
-// The first steps every interactive program's main takes: its arguments
-// printed and the sheet or symbol directory checked before anything opens.
+// The first steps every interactive program takes: its arguments printed,
+// the sheet or symbol directory checked before anything opens, the journal
+// opened.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,4 +44,22 @@ void tm_interp_check_directory(const char* dir, bool pause) {
   }
   if (pause) xdelayms(1);
   close(fd);
+}
+
+bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how) {
+  tm_copy_line(dir, &tm_vext.cursessname);
+  tm_concat_const("/current_session", &tm_vext.cursessname);
+  bool ok = false;
+  tm_popen_file(&tm_vext.cursessname, how.mode, false, &tm_vext.cursessfile, &ok);
+  if (ok) return true;
+  ++tm_vext.num_errors;
+  const tm_string_record_t& name = tm_vext.cursessname;
+  printf("%s ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n", how.mark,
+         name.len, name.char_);
+  if (how.flush_message) fflush(stdout);
+  if (how.debug_message)
+    tm_debug("%s ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n", how.mark,
+             name.len, name.char_);
+  if (how.fail_code != 0) tm_set_status(how.fail_code, how.fail_status);
+  return false;
 }

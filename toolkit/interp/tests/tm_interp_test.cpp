@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 
 #include <cstring>
 #include <string>
@@ -342,6 +343,43 @@ TEST_F(Interp, RequestPipeWithoutReaderIsNotReady) {
   testsupport::write_file(dir_.file(tm_request_fifo_name), "");
   EXPECT_FALSE(tm_request_send(dir_.path().c_str(), "run ", &fd, "test"));
   EXPECT_EQ(testsupport::read_file(dir_.file(tm_request_fifo_name)), "");
+}
+
+// The journal of the start-up: opened empty in the directory given; where it
+// cannot be opened, one more error and the program's message, then the end
+// of the process only when the program asks for the fatal status.
+TEST(InterpJournal, OpensEmptyInTheDirectoryOrSaysWhyNot) {
+  testsupport::TempDir dir;
+  const std::string journal = dir.file("current_session");
+  testsupport::write_file(journal, "the last session\n");
+  auto record = [](const std::string& text) {
+    tm_string_record_t r = {};
+    tm_copy_const(text.c_str(), &r);
+    return r;
+  };
+  FILE* const kept = tm_vext.cursessfile;
+  tm_vext.num_errors = 0;
+  const tm_string_record_t here = record(dir.path());
+  ASSERT_TRUE(tm_interp_open_journal(&here, {'W', "!!!", false, true, 19, status}));
+  EXPECT_EQ(std::string(tm_vext.cursessname.char_, tm_vext.cursessname.len), journal);
+  fputs("# new\n", tm_vext.cursessfile);
+  fclose(tm_vext.cursessfile);
+  EXPECT_EQ(testsupport::read_file(journal), "# new\n");
+  EXPECT_EQ(tm_vext.num_errors, 0);
+
+  tm_vext.cursessfile = nullptr;
+  const tm_string_record_t missing = record(dir.file("none"));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(tm_interp_open_journal(&missing, {'w', "!!", false, false, 0, nullptr}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "!! ( INITIALIZE ) impossible to open current_session_file  : \"" + dir.file("none") +
+                "/current_session\" \n");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_EQ(tm_vext.cursessfile, nullptr);
+  EXPECT_EXIT(tm_interp_open_journal(&missing, {'w', "!!!", true, true, 19, status}),
+              testing::KilledBySignal(SIGABRT), "");
+  tm_vext.cursessfile = kept;
+  tm_vext.num_errors = 0;
 }
 
 }  // namespace
