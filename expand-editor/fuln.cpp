@@ -111,40 +111,26 @@ int main(int argc, char** argv) {
 }
 
 void fuln_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
+  tm_interp_root_begin(argc, argv);
   fu_num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
   tm_string_record_t pathname;
-  tm_get_arg(2, &pathname, status);
-  if (pathname.len == 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n\n");
-    exit(0);
-  }
-  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
-  tm_get_date(&day, &month, &year, &hour, &minute);
-  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n\n", 0);
+  const tm_interp_date_t date = tm_interp_print_date();
   printf("%23sexpand editor  from VELUMORA \n", "");
 
-  char debug_path[512];
-  snprintf(debug_path, sizeof debug_path, "%.*s/debug_fuln", pathname.len, pathname.char_);
-  int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (dfd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( fuln_root ) impossible to open debugfile_name  : \"%.*s\" \n",
-           static_cast<int>(strlen(debug_path)), debug_path);
-    exit(0);
-  }
-  close(dfd);
-  tm_vext.debugfile = fopen(debug_path, "w");
-  if (tm_vext.debugfile == nullptr) exit(0);
-  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path);
-  tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(strlen(debug_path)),
-           debug_path);
-  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+  const std::string debug_path = fu_text(pathname) + "/debug_fuln";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, nullptr,
+                                         {.root_name = "fuln_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = 0,
+                                          .create_fatal = 0,
+                                          .stream_message = false,
+                                          .stream_exit = 0});
+  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path.c_str());
+  tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(debug_path.size()),
+           debug_path.c_str());
+  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
+           date.hour, date.minute);
 
   initialize();
   tm_debug("# main : END ofINITIALIZE \n");
@@ -159,18 +145,9 @@ void fuln_root(int argc, char** argv) {
     tm_debug("# main : init_do_file.len :%d\n", init_do_file.len);
     tm_debug("# main : init_do_file :\"%.*s\"\n", init_do_file.len, init_do_file.char_);
     if (init_do_file.len > 0) {
-      tm_string_record_t line;
-      tm_copy_const(" DO ", &line);
-      tm_concat_line(&init_do_file, &line);
-      tm_concat_sp(&line);
-      if (fu_pext.nb_of_ext_arg >= 1 && fu_pext.nb_of_ext_arg <= 30) {
-        for (int i = 0; i < fu_pext.nb_of_ext_arg; ++i) {
-          tm_concat_line(&fu_pext.ext_arg[i], &line);
-          tm_concat_sp(&line);
-        }
-      }
       tm_debug("# main : before TM_PROCESS_COMMAND \n");
-      fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+      tm_interp_run_start_file(&init_do_file, fu_pext.nb_of_ext_arg, fu_pext.ext_arg,
+                               fu_pext.top_var, fu_process_command);
       tm_debug("# main : after TM_PROCESS_COMMAND \n");
     }
     tm_debug("# main : step 5 \n");
@@ -328,9 +305,6 @@ void finalize() {
   }
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   if (fu_debf != nullptr) fflush(fu_debf);
-  printf("\n -- FULN  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  const int warnings = tm_iext.num_warnings + fu_num_warnings;
-  printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
+  tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
   fflush(stdout);
 }

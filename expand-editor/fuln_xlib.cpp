@@ -119,28 +119,17 @@ void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
   tm_xl_app_end();
 }
 
-// Start-up failures before the debug log or the window exist end the
-// process with status 1.
-[[noreturn]] void refuse_start() {
-  fflush(stdout);
-  exit(1);
-}
-
 void open_debug_log(const tm_string_record_t& pathname) {
   if (pathname.len > tm_string_max_len - 11) tm_set_status(tm_xl_code_invalid_string, status);
-  char debug_path[512];
-  snprintf(debug_path, sizeof debug_path, "%.*s/debug_fuln", pathname.len, pathname.char_);
-  const int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (dfd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( fuln_root ) impossible to open debugfile_name  : \"%.*s\" \n",
-           static_cast<int>(strlen(debug_path)), debug_path);
-    refuse_start();
-  }
-  close(dfd);
-  tm_vext.debugfile = fopen(debug_path, "w");
-  if (tm_vext.debugfile == nullptr) refuse_start();
-  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path);
+  const std::string debug_path = fu_text(pathname) + "/debug_fuln";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, nullptr,
+                                         {.root_name = "fuln_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = 1,
+                                          .create_fatal = 0,
+                                          .stream_message = false,
+                                          .stream_exit = 1});
+  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path.c_str());
 }
 
 // Steps of the start-up up to the opened sheet; false when the directory
@@ -267,21 +256,6 @@ void first_drawing() {
   tm_draw_new_viewport_border(tm_vext.viewport_edit, 3, 6, status);
 }
 
-void run_init_do_file() {
-  if (init_do_file.len <= 0) return;
-  tm_string_record_t line;
-  tm_copy_const(" DO ", &line);
-  tm_concat_line(&init_do_file, &line);
-  tm_concat_sp(&line);
-  if (fu_pext.nb_of_ext_arg >= 1 && fu_pext.nb_of_ext_arg <= 30) {
-    for (int i = 0; i < fu_pext.nb_of_ext_arg; ++i) {
-      tm_concat_line(&fu_pext.ext_arg[i], &line);
-      tm_concat_sp(&line);
-    }
-  }
-  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
-}
-
 void closing() {
   tm_debug("\n# FULN : closing \n");
   if (fu_sext.designfile >= 0) close(fu_sext.designfile);
@@ -307,10 +281,7 @@ void closing() {
   }
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   if (fu_debf != nullptr) fflush(fu_debf);
-  printf("\n -- FULN  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  const int warnings = tm_iext.num_warnings + fu_num_warnings;
-  printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
+  tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
   fflush(stdout);
 }
 
@@ -355,25 +326,17 @@ void set_viewports() {
 }
 
 void fuln_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
+  tm_interp_root_begin(argc, argv);
   fu_num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
+  // Start-up failures before the debug log or the window exist end the
+  // process with status 1.
   tm_string_record_t pathname;
-  tm_get_arg(2, &pathname, status);
-  if (pathname.len == 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n");
-    refuse_start();
-  }
-  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
-  tm_get_date(&day, &month, &year, &hour, &minute);
-  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
+  const tm_interp_date_t date = tm_interp_print_date();
   printf("%23sexpand editor  from VELUMORA \n", "");
   open_debug_log(pathname);
-  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
+           date.hour, date.minute);
 
   start_up(pathname);
   tm_debug("# fuln_root : viewports : edit %d cmd %d list %d context %d activ %d\n",
@@ -391,7 +354,8 @@ void fuln_root(int argc, char** argv) {
     tm_interp_show("# FULN  version 2.02  Xlib");
     tm_vext.base_point = tm_vext.obj_pos;
     first_drawing();
-    run_init_do_file();
+    tm_interp_run_start_file(&init_do_file, fu_pext.nb_of_ext_arg, fu_pext.ext_arg, fu_pext.top_var,
+                             fu_process_command);
     tm_vext.all_init_done = true;
     if (!tm_iext.end_flag) {
       bool top = true;

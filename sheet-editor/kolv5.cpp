@@ -1,5 +1,8 @@
-// The sheet editor's state record, the start-up state both flavours share
-// and the skeleton of a new sheet.
+// The sheet editor's state record, the start-up and closing steps both
+// flavours share and the skeleton of a new sheet.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kolv5.h"
@@ -136,5 +139,33 @@ void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
     if (deleted_or_owner_deleted(f, id, id_max)) continue;
     tm_set_object_unvisible(f, id, true, status);
     if (id == INT16_MAX) break;
+  }
+}
+
+void kv_absolute_sheet_dir(bool drop_too_long) {
+  tm_string_record_t& dirarg = tm_vext.argcomline[1];
+  if (dirarg.len <= 0 || dirarg.char_[0] == '/') return;
+  char abs[PATH_MAX];
+  if (realpath(dirarg.char_, abs) == nullptr) return;
+  const size_t n = strlen(abs);
+  if (n <= 198) {
+    memcpy(dirarg.char_, abs, n + 1);
+    dirarg.len = static_cast<INTEGER32>(n);
+  } else if (drop_too_long) {
+    dirarg.len = 0;
+    dirarg.char_[0] = '\0';
+  }
+}
+
+void kv_close_other_slots() {
+  if (tm_vext.num_file_open < 1 || tm_vext.num_file_open > 31) return;
+  for (int s = 1; s <= tm_vext.num_file_open; ++s) {
+    if (s == tm_vext.file_id_edit) continue;
+    tm_file_io_rec_t& r = tm_vext.filear[s - 1];
+    if (r.version_found && r.file_io_id != nullptr) {
+      fflush(r.file_io_id);
+      fclose(r.file_io_id);
+      r.file_io_id = nullptr;
+    }
   }
 }
