@@ -203,60 +203,20 @@ void initialize() {
   fu_init_menu_action();
   tm_debug("# INITIALIZE :  FU_INIT_MENU_ACTION    done \n");
 
-  // The flat design file of the last RUN stays as it is until RUN writes a
-  // new one: looking at a design must not destroy its expansion.
-  char design_path[512];
-  snprintf(design_path, sizeof design_path, "%.*s/design_fu", pathname.len, pathname.char_);
-  fu_sext.designfile = open(design_path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fu_sext.designfile < 0) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n", design_path);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
-  fu_debf = fopen("debug_fuln2", "w");
-  if (fu_debf == nullptr) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" \n", "debug_fuln2");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  fu_open_session_files(pathname);
 
   tm_get_arg(3, &init_do_file, status);
   if (init_do_file.len > 0) {
     fu_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, fu_pext.ext_arg, status);
   }
-  tm_string_record_t filetype;
-  tm_copy_const("sheet", &filetype);
   tm_vext.file_id_act = tm_vext.file_id_views = 0;
-  fu_pext.file_level_cur = fu_pext.file_level_max = 1;
-  tm_file_index_t slot = 0;
-  st.all = tm_operation_ok;
-  tm_file_open(&pathname, &filetype, &slot, &st);
-  tm_check(&st);
-  fu_pext.arrayof_file[0].file_index = slot;
-  fu_pext.arrayof_file[0].file_path = pathname;
-  tm_vext.file_id_edit = slot;
-  tm_vext.file_id_context = slot;
   INTEGER16 primary = 0;
-  tm_file_inq_primary_object(slot, &primary, status);
-  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  INTEGER16 id_max = 0;
+  const tm_file_index_t slot = fu_open_top_sheet(pathname, &primary, &id_max);
   tm_debug(" tm_vext.file_id_edit     : %d\n", tm_vext.file_id_edit);
   tm_debug(" primary segment  : %d\n", primary);
   tm_debug("# INITIALIZE  : object_id_max : %d\n", id_max);
-  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
-    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
-    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
-    tm_set_status(tm_code_invalid_string, status);
-  }
-  if (primary == 0) {
-    printf("!! error : No sheet Found : \"%.*s\"\n", pathname.len, pathname.char_);
-    ++tm_vext.num_errors;
-    tm_debug("!!! error : INITIALIZE  : no primary \"\n");
-    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
-    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
-    return;
-  }
+  if (!fu_top_sheet_usable(pathname, primary, id_max)) return;
   fu_post_init_file_Index_cmd(slot);
   tm_vext.obj_pos = {0, 0};
   tm_inq_snap_state(slot, &tm_iext.snap_state, status);
