@@ -169,3 +169,38 @@ void kv_close_other_slots() {
     }
   }
 }
+
+tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name_lines) {
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  tm_file_index_t slot = 0;
+  STATUS_T st = {};
+  tm_file_open(&pathname, &filetype, &slot, &st);
+  tm_check(&st);
+  tm_vext.file_id_edit = slot;
+  tm_iext.file_id_cur = slot;
+  tm_vext.file_id_context = slot;
+  kv_pext.disp_pic_area = false;
+  kv_pext.pt_pic_area1 = {0, 0};
+  kv_pext.pt_pic_area2 = {0, 0};
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, status);
+  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
+    if (name_lines) {
+      tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+      tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
+    } else {
+      tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
+    }
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  if (primary == 0) {
+    st.all = tm_operation_ok;
+    kv_setup_new_apfile(&st);
+    tm_file_inq_primary_object(slot, &primary, status);
+  }
+  return slot;
+}

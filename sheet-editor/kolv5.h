@@ -30,6 +30,12 @@ void kv_absolute_sheet_dir(bool drop_too_long);
 // At the end of the run: the streams of the slots other than the edited
 // sheet's are flushed and closed.
 void kv_close_other_slots();
+// Start-up: the sheet of `pathname` opened as the edited, current and
+// context sheet (a failure is fatal), the skeleton of a new sheet given to
+// one without a primary object. A primary object past the highest id is
+// fatal; the debug log names the file on one line or, `name_lines`, a line
+// for the path and one for the type.
+tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name_lines);
 
 // ---- Page refresh and moves (kolv6) ----
 extern bool kv_ghost_start;
