@@ -271,6 +271,9 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     // A symbol file is drawn by the toolkit's drawer, not the sheet's.
     tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
     tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
+    kv_pext.disp_pic_area = false;
+    kv_pext.pt_pic_area1 = {0, 0};
+    kv_pext.pt_pic_area2 = {0, 0};
     kv_pext.act_symb_done = true;
     set_from_slot_path();
     kv_pext.act_prop_name.len = 0;
@@ -307,6 +310,10 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
   tm_vext.file_id_context = tm_vext.file_id_act;
   kv_display_picture_area(tm_vext.file_id_act, m.p1, m.p2);
+  // The area shown is remembered for the views that show the symbol again.
+  kv_pext.disp_pic_area = true;
+  kv_pext.pt_pic_area1 = m.p1;
+  kv_pext.pt_pic_area2 = m.p2;
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +543,9 @@ void kv_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   Linker lk{static_cast<tm_file_index_t>(fid > 0 ? fid : tm_vext.file_id_edit)};
   const tm_file_index_t f = lk.f;
   INTEGER16 g = 0, pf = 0;
-  if (fid == tm_vext.file_id_act && kv_pext.act_symb_done) {
+  // The activated symbol's file stays a symbol file after a refused
+  // activation (which keeps it shown): it is never walked as a sheet.
+  if (fid > 0 && fid == tm_vext.file_id_act) {
     INTEGER16 fam = 0, comp = 0;
     bm_inq_first_comp_id(f, &fam, &comp, status);
     for (; in_range(f, comp); bm_inq_next_comp_id(f, &comp, status)) {
