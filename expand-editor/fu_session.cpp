@@ -1,8 +1,11 @@
 // The expand editor's session commands: the initial state and default
 // bindings, BASEpoint, DISplay, SEArch, SMAsh, SNAp, TRANScript, the marks
 // (MARK, MARK RECtangle), the grid (GRID ON/OFF, GRID STEp), HARDcopy, PLOt,
-// POP, and the "?" completion of the command entry.
+// POP, the "?" completion of the command entry, and the start-up steps
+// both flavours share (the session files, the top sheet).
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 
 #include "fu_expand_util.h"
 #include "fuln.h"
@@ -555,4 +558,62 @@ void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   } else if (fu_pext.view_sheet_done && ctx == tm_vext.file_id_views) {
     show_sheet(tm_vext.file_id_edit);
   }
+}
+
+void fu_open_session_files(const tm_string_record_t& pathname) {
+  // The flat design file of the last RUN stays as it is until RUN writes a
+  // new one: looking at a design must not destroy its expansion.
+  const std::string design_path = fu_text(pathname) + "/design_fu";
+  fu_sext.designfile = open(design_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fu_sext.designfile < 0) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
+             design_path.c_str());
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  fu_debf = fopen("debug_fuln2", "w");
+  if (fu_debf == nullptr) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" \n", "debug_fuln2");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+}
+
+tm_file_index_t fu_open_top_sheet(const tm_string_record_t& pathname, INTEGER16* primary,
+                                  INTEGER16* id_max) {
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  fu_pext.file_level_cur = fu_pext.file_level_max = 1;
+  tm_file_index_t slot = 0;
+  STATUS_T st = {};
+  tm_file_open(&pathname, &filetype, &slot, &st);
+  tm_check(&st);
+  fu_pext.arrayof_file[0].file_index = slot;
+  fu_pext.arrayof_file[0].file_path = pathname;
+  tm_vext.file_id_edit = slot;
+  tm_vext.file_id_context = slot;
+  *primary = 0;
+  tm_file_inq_primary_object(slot, primary, status);
+  *id_max = tm_header_id_max(slot, status);
+  return slot;
+}
+
+bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, INTEGER16 id_max) {
+  const char* filetype = "sheet";
+  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
+    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+    tm_debug("   filetype  : #%s#\n", filetype);
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  if (primary == 0) {
+    printf("!! error : No sheet Found : \"%.*s\"\n", pathname.len, pathname.char_);
+    ++tm_vext.num_errors;
+    tm_debug("!!! error : INITIALIZE  : no primary \"\n");
+    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+    tm_debug("   filetype  : #%s#\n", filetype);
+    return false;
+  }
+  return true;
 }

@@ -111,40 +111,26 @@ int main(int argc, char** argv) {
 }
 
 void fuln_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
+  tm_interp_root_begin(argc, argv);
   fu_num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
   tm_string_record_t pathname;
-  tm_get_arg(2, &pathname, status);
-  if (pathname.len == 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n\n");
-    exit(0);
-  }
-  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
-  tm_get_date(&day, &month, &year, &hour, &minute);
-  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n\n", 0);
+  const tm_interp_date_t date = tm_interp_print_date();
   printf("%23sexpand editor  from VELUMORA \n", "");
 
-  char debug_path[512];
-  snprintf(debug_path, sizeof debug_path, "%.*s/debug_fuln", pathname.len, pathname.char_);
-  int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (dfd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( fuln_root ) impossible to open debugfile_name  : \"%.*s\" \n",
-           static_cast<int>(strlen(debug_path)), debug_path);
-    exit(0);
-  }
-  close(dfd);
-  tm_vext.debugfile = fopen(debug_path, "w");
-  if (tm_vext.debugfile == nullptr) exit(0);
-  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path);
-  tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(strlen(debug_path)),
-           debug_path);
-  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+  const std::string debug_path = fu_text(pathname) + "/debug_fuln";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, nullptr,
+                                         {.root_name = "fuln_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = 0,
+                                          .create_fatal = 0,
+                                          .stream_message = false,
+                                          .stream_exit = 0});
+  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path.c_str());
+  tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(debug_path.size()),
+           debug_path.c_str());
+  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
+           date.hour, date.minute);
 
   initialize();
   tm_debug("# main : END ofINITIALIZE \n");
@@ -159,18 +145,9 @@ void fuln_root(int argc, char** argv) {
     tm_debug("# main : init_do_file.len :%d\n", init_do_file.len);
     tm_debug("# main : init_do_file :\"%.*s\"\n", init_do_file.len, init_do_file.char_);
     if (init_do_file.len > 0) {
-      tm_string_record_t line;
-      tm_copy_const(" DO ", &line);
-      tm_concat_line(&init_do_file, &line);
-      tm_concat_sp(&line);
-      if (fu_pext.nb_of_ext_arg >= 1 && fu_pext.nb_of_ext_arg <= 30) {
-        for (int i = 0; i < fu_pext.nb_of_ext_arg; ++i) {
-          tm_concat_line(&fu_pext.ext_arg[i], &line);
-          tm_concat_sp(&line);
-        }
-      }
       tm_debug("# main : before TM_PROCESS_COMMAND \n");
-      fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+      tm_interp_run_start_file(&init_do_file, fu_pext.nb_of_ext_arg, fu_pext.ext_arg,
+                               fu_pext.top_var, fu_process_command);
       tm_debug("# main : after TM_PROCESS_COMMAND \n");
     }
     tm_debug("# main : step 5 \n");
@@ -215,77 +192,31 @@ void initialize() {
   tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
 
   tm_check_string(&pathname);
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!!",
+                                     .flush_message = false,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = status});
   XSync(tm_vext.dpy, False);
   xdelayms(50);
   fu_init_menu_action();
   tm_debug("# INITIALIZE :  FU_INIT_MENU_ACTION    done \n");
 
-  // The flat design file of the last RUN stays as it is until RUN writes a
-  // new one: looking at a design must not destroy its expansion.
-  char design_path[512];
-  snprintf(design_path, sizeof design_path, "%.*s/design_fu", pathname.len, pathname.char_);
-  fu_sext.designfile = open(design_path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fu_sext.designfile < 0) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n", design_path);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
-  fu_debf = fopen("debug_fuln2", "w");
-  if (fu_debf == nullptr) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" \n", "debug_fuln2");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  fu_open_session_files(pathname);
 
   tm_get_arg(3, &init_do_file, status);
   if (init_do_file.len > 0) {
     fu_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, fu_pext.ext_arg, status);
   }
-  tm_string_record_t filetype;
-  tm_copy_const("sheet", &filetype);
   tm_vext.file_id_act = tm_vext.file_id_views = 0;
-  fu_pext.file_level_cur = fu_pext.file_level_max = 1;
-  tm_file_index_t slot = 0;
-  st.all = tm_operation_ok;
-  tm_file_open(&pathname, &filetype, &slot, &st);
-  tm_check(&st);
-  fu_pext.arrayof_file[0].file_index = slot;
-  fu_pext.arrayof_file[0].file_path = pathname;
-  tm_vext.file_id_edit = slot;
-  tm_vext.file_id_context = slot;
   INTEGER16 primary = 0;
-  tm_file_inq_primary_object(slot, &primary, status);
-  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  INTEGER16 id_max = 0;
+  const tm_file_index_t slot = fu_open_top_sheet(pathname, &primary, &id_max);
   tm_debug(" tm_vext.file_id_edit     : %d\n", tm_vext.file_id_edit);
   tm_debug(" primary segment  : %d\n", primary);
   tm_debug("# INITIALIZE  : object_id_max : %d\n", id_max);
-  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
-    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
-    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
-    tm_set_status(tm_code_invalid_string, status);
-  }
-  if (primary == 0) {
-    printf("!! error : No sheet Found : \"%.*s\"\n", pathname.len, pathname.char_);
-    ++tm_vext.num_errors;
-    tm_debug("!!! error : INITIALIZE  : no primary \"\n");
-    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
-    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
-    return;
-  }
+  if (!fu_top_sheet_usable(pathname, primary, id_max)) return;
   fu_post_init_file_Index_cmd(slot);
   tm_vext.obj_pos = {0, 0};
   tm_inq_snap_state(slot, &tm_iext.snap_state, status);
@@ -334,9 +265,6 @@ void finalize() {
   }
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   if (fu_debf != nullptr) fflush(fu_debf);
-  printf("\n -- FULN  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  const int warnings = tm_iext.num_warnings + fu_num_warnings;
-  printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
+  tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
   fflush(stdout);
 }

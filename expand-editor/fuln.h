@@ -107,6 +107,17 @@ void fu_init_menu_action();
 void fu_init_start_values();
 void fu_init_default_bindings();
 void fu_run_init_key();
+// Start-up: the flat design file of the sheet directory (opened, created
+// when missing, never emptied) and the second debug log.
+void fu_open_session_files(const tm_string_record_t& pathname);
+// Start-up: the sheet of `pathname` opened as the first level of the
+// hierarchy, the edited and the context sheet (a failure is fatal); its
+// primary object and highest id.
+tm_file_index_t fu_open_top_sheet(const tm_string_record_t& pathname, INTEGER16* primary,
+                                  INTEGER16* id_max);
+// A primary object past the highest id is fatal; none counts an error and
+// ends the start-up (false).
+bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, INTEGER16 id_max);
 void fu_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

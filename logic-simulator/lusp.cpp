@@ -274,23 +274,13 @@ void dk_init_menu_action() {
   dk_process_command(&line, args, vars);
 }
 
-// Opens a log for writing: a creating open first (0660), then the stream.
-FILE* open_log(const std::string& path, FILE* reuse) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( lusp_root ) impossible to open debugfile  : \"%.*s\" \n",
-           static_cast<int>(path.size()), path.c_str());
-    exit(1);
-  }
-  close(fd);
-  FILE* f = reuse == nullptr ? fopen(path.c_str(), "w") : freopen(path.c_str(), "w", reuse);
-  if (f == nullptr) {
-    printf("??  lusp_root : impossible to open debugfile_name :'%s' (for W)\n", path.c_str());
-    exit(0);
-  }
-  return f;
-}
+// How both logs are opened.
+const tm_interp_log_t log_open = {.root_name = "lusp_root",
+                                  .create_word = "debugfile",
+                                  .create_exit = 1,
+                                  .create_fatal = 0,
+                                  .stream_message = true,
+                                  .stream_exit = 0};
 
 }  // namespace
 
@@ -310,21 +300,13 @@ int main(int argc, char** argv) {
 }
 
 void lusp_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
+  tm_interp_root_begin(argc, argv);
   tm_string_record_t pathname;
-  tm_get_arg(2, &pathname, status);
-  if (pathname.len == 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n");
-    exit(1);
-  }
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
   printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
-  tm_vext.debugfile = open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile);
-  dk_dbf = open_log("debug_lusp2", dk_dbf);
+  tm_vext.debugfile =
+      tm_interp_open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile, log_open);
+  dk_dbf = tm_interp_open_log("debug_lusp2", dk_dbf, log_open);
 
   initialize();
 
@@ -332,17 +314,8 @@ void lusp_root(int argc, char** argv) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_context));
     tm_vext.base_point = tm_vext.obj_pos;
     dk_ext.list_or_trace = true;
-    if (init_do_file.len > 0) {
-      tm_string_record_t line;
-      tm_copy_const(" DO ", &line);
-      tm_concat_line(&init_do_file, &line);
-      tm_concat_sp(&line);
-      for (int i = 0; i < dk_ext.nb_of_ext_arg && i < dk_max_param; ++i) {
-        tm_concat_line(&dk_ext.ext_arg[i], &line);
-        tm_concat_sp(&line);
-      }
-      dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
-    }
+    tm_interp_run_start_file(&init_do_file, dk_ext.nb_of_ext_arg, dk_ext.ext_arg, dk_ext.top_var,
+                             dk_process_command);
     tm_vext.all_init_done = true;
     if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
     if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
@@ -389,14 +362,14 @@ void initialize() {
   dk_context_picture_all_hook = dk_display_picture_all;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
+  // A journal that cannot open ends the start-up, not the process: the
+  // program's exit status tells it.
+  if (!tm_interp_open_journal(&pathname, {.mode = 'w',
+                                          .mark = "!!",
+                                          .flush_message = false,
+                                          .debug_message = false,
+                                          .fail_code = 0,
+                                          .fail_status = nullptr})) {
     exit_status = 19;
     dk_init_menu_action();
     return;
@@ -474,8 +447,6 @@ void finalize() {
     tm_vext.debugfile = nullptr;
   }
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
-  printf("\n -- LUSP  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_iext.num_warnings);
   fflush(stdout);
 }

@@ -208,27 +208,20 @@ const tm_interp_program_t dk_program = [] {
   return p;
 }();
 
-// Creates the log (0660) if need be, then opens it for writing from empty.
-// `fatal` names the fatal status of a failed creation (0: exit 1).
-FILE* open_log(const std::string& path, FILE* reuse, int fatal) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( lusp_root ) impossible to open debugfile  : \"%.*s\" \n",
-           static_cast<int>(path.size()), path.c_str());
-    fflush(stdout);
-    if (fatal == 0) exit(1);
-    tm_set_status(static_cast<INTEGER16>(fatal), &st_ignored);
-  }
-  close(fd);
-  FILE* f = reuse == nullptr ? fopen(path.c_str(), "w") : freopen(path.c_str(), "w", reuse);
-  if (f == nullptr) {
-    printf("??  lusp_root : impossible to open debugfile_name :'%s' (for W)\n", path.c_str());
-    fflush(stdout);
-    exit(0);
-  }
-  return f;
-}
+// How the logs are opened: a debug log that cannot be created ends the
+// process with status 1, the second log with the fatal status 19.
+const tm_interp_log_t debug_log_open = {.root_name = "lusp_root",
+                                        .create_word = "debugfile",
+                                        .create_exit = 1,
+                                        .create_fatal = 0,
+                                        .stream_message = true,
+                                        .stream_exit = 0};
+const tm_interp_log_t second_log_open = {.root_name = "lusp_root",
+                                         .create_word = "debugfile",
+                                         .create_exit = 1,
+                                         .create_fatal = 19,
+                                         .stream_message = true,
+                                         .stream_exit = 0};
 
 }  // namespace
 
@@ -296,26 +289,15 @@ int main(int argc, char** argv) {
 }
 
 void lusp_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
+  tm_interp_root_begin(argc, argv);
   tm_string_record_t pathname = {};
   STATUS_T st = {};
-  tm_get_arg(2, &pathname, &st);
-  if (pathname.len <= 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n");
-    fflush(stdout);
-    exit(1);
-  }
-  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
-  tm_get_date(&day, &month, &year, &hour, &minute);
-  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  tm_interp_root_directory(&pathname, &st, "\n        !!! error no SHEET dir_name  \n", 1);
+  tm_interp_print_date();
   printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
-  tm_vext.debugfile = open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile, 0);
-  dk_dbf = open_log("debug_lusp2", dk_dbf, 19);
+  tm_vext.debugfile =
+      tm_interp_open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile, debug_log_open);
+  dk_dbf = tm_interp_open_log("debug_lusp2", dk_dbf, second_log_open);
 
   initialize();
   tm_debug(" LUSP_ROOT : viewports edit %d cmd %d list %d context %d activ %d\n",
@@ -332,18 +314,8 @@ void lusp_root(int argc, char** argv) {
     dk_ext.prev_viewport_id = 1;
     st.all = tm_operation_ok;
     tm_draw_new_viewport_border(tm_vext.viewport_edit, 3, 6, &st);
-    if (init_do_file.len > 0) {
-      tm_string_record_t line = {};
-      tm_copy_const(" DO ", &line);
-      tm_concat_line(&init_do_file, &line);
-      tm_concat_sp(&line);
-      if (dk_ext.nb_of_ext_arg >= 1 && dk_ext.nb_of_ext_arg <= dk_max_param)
-        for (int i = 0; i < dk_ext.nb_of_ext_arg; ++i) {
-          tm_concat_line(&dk_ext.ext_arg[i], &line);
-          tm_concat_sp(&line);
-        }
-      dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
-    }
+    tm_interp_run_start_file(&init_do_file, dk_ext.nb_of_ext_arg, dk_ext.ext_arg, dk_ext.top_var,
+                             dk_process_command);
     tm_vext.all_init_done = true;
     flush_display();
     if (!tm_iext.end_flag) {
@@ -398,19 +370,12 @@ void initialize() {
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 7;
 
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    fflush(stdout);
-    tm_debug("!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(19, &st_ignored);
-  }
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!",
+                                     .flush_message = true,
+                                     .debug_message = true,
+                                     .fail_code = 19,
+                                     .fail_status = &st_ignored});
   dk_init_menu_action();
   tm_debug(" INITIALIZE : menus and bindings done\n");
 
@@ -477,8 +442,6 @@ void finalize() {
     fclose(tm_vext.debugfile);
     tm_vext.debugfile = nullptr;
   }
-  printf("\n -- LUSP  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_iext.num_warnings);
   fflush(stdout);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,59 +54,26 @@ void run_init_key() {
 }  // namespace
 
 void kolv_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
+  tm_interp_root_begin(argc, argv);
 
-  // The sheet directory keeps naming the same directory whatever a command
-  // does later: it is stored absolute.
-  tm_string_record_t& dirarg = tm_vext.argcomline[1];
-  if (dirarg.len > 0 && dirarg.char_[0] != '/') {
-    char abs[PATH_MAX];
-    if (realpath(dirarg.char_, abs) != nullptr) {
-      const size_t n = strlen(abs);
-      if (n <= 198) {
-        memcpy(dirarg.char_, abs, n + 1);
-        dirarg.len = static_cast<INTEGER32>(n);
-      } else {
-        dirarg.len = 0;
-        dirarg.char_[0] = '\0';
-      }
-    }
-  }
+  kv_absolute_sheet_dir(true);
   tm_string_record_t pathname;
-  tm_get_arg(2, &pathname, status);
-  if (pathname.len == 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n");
-    exit(0);
-  }
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 0);
 
-  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
-  tm_get_date(&day, &month, &year, &hour, &minute);
-  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  const tm_interp_date_t date = tm_interp_print_date();
   printf("%23ssheet editor from VELUMORA \n", "");
 
-  char debug_path[512];
-  snprintf(debug_path, sizeof debug_path, "%.*s/debug_kolv", pathname.len, pathname.char_);
-  int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (dfd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( kolv_root ) impossible to open debugfile_name  : \"%.*s\" \n",
-           static_cast<int>(strlen(debug_path)), debug_path);
-    exit(0);
-  }
-  close(dfd);
-  tm_vext.debugfile = tm_vext.debugfile == nullptr ? fopen(debug_path, "w")
-                                                   : freopen(debug_path, "w", tm_vext.debugfile);
-  if (tm_vext.debugfile == nullptr) {
-    printf("??  kolv_root : impossible to open debugfile_name :'%s' (for W)\n", debug_path);
-    exit(0);
-  }
-  tm_debug(" debug file : \"%s\"  debug_kolv  %d-%d-%d %d:%d\n", debug_path, day, month, year, hour,
-           minute);
+  const std::string debug_path =
+      std::string(pathname.char_, static_cast<size_t>(pathname.len)) + "/debug_kolv";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, tm_vext.debugfile,
+                                         {.root_name = "kolv_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = 0,
+                                          .create_fatal = 0,
+                                          .stream_message = true,
+                                          .stream_exit = 0});
+  tm_debug(" debug file : \"%s\"  debug_kolv  %d-%d-%d %d:%d\n", debug_path.c_str(), date.day,
+           date.month, date.year, date.hour, date.minute);
   tm_check_string(&pathname);
 
   initialize();
@@ -122,19 +90,8 @@ void kolv_root(int argc, char** argv) {
       tm_interp_show("# KOLV version OpenMotif 3.04");
       tm_vext.file_id_context = tm_vext.file_id_edit;
       tm_vext.base_point = tm_vext.obj_pos;
-      if (init_do_file.len > 0) {
-        tm_string_record_t line;
-        tm_copy_const(" DO ", &line);
-        tm_concat_line(&init_do_file, &line);
-        tm_concat_sp(&line);
-        if (kv_pext.nb_of_ext_arg >= 1 && kv_pext.nb_of_ext_arg <= 30) {
-          for (int i = 0; i < kv_pext.nb_of_ext_arg; ++i) {
-            tm_concat_line(&kv_pext.ext_arg[i], &line);
-            tm_concat_sp(&line);
-          }
-        }
-        kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
-      }
+      tm_interp_run_start_file(&init_do_file, kv_pext.nb_of_ext_arg, kv_pext.ext_arg,
+                               kv_pext.top_var, kv_process_command);
       tm_vext.all_init_done = true;
       if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
     }
@@ -167,18 +124,12 @@ void initialize() {
     tm_set_status(tm_code_file_data_invalid, status);
   }
 
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!!",
+                                     .flush_message = false,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = status});
 
   kv_init_menu_action();
 
@@ -195,30 +146,7 @@ void initialize() {
     tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
     tm_set_status(tm_code_invalid_string, status);
   }
-  tm_file_index_t slot = 0;
-  st.all = tm_operation_ok;
-  tm_file_open(&pathname, &filetype, &slot, &st);
-  tm_check(&st);
-  tm_vext.file_id_edit = slot;
-  tm_iext.file_id_cur = slot;
-  tm_vext.file_id_context = slot;
-  kv_pext.disp_pic_area = false;
-  kv_pext.pt_pic_area1 = {0, 0};
-  kv_pext.pt_pic_area2 = {0, 0};
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(slot, &primary, status);
-  const INTEGER16 id_max = tm_header_id_max(slot, status);
-  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
-    tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
-    tm_set_status(tm_code_invalid_string, status);
-  }
-  if (primary == 0) {
-    st.all = tm_operation_ok;
-    kv_setup_new_apfile(&st);
-    tm_file_inq_primary_object(slot, &primary, status);
-  }
+  const tm_file_index_t slot = kv_open_edit_sheet(pathname, false);
 
   kv_post_init_file_Index_cmd(slot);
   tm_vext.obj_pos = {0, 0};
@@ -244,17 +172,7 @@ void finalize() {
     tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
     tm_check(&st);
   }
-  if (tm_vext.num_file_open >= 1 && tm_vext.num_file_open <= 31) {
-    for (int s = 1; s <= tm_vext.num_file_open; ++s) {
-      if (s == tm_vext.file_id_edit) continue;
-      tm_file_io_rec_t& r = tm_vext.filear[s - 1];
-      if (r.version_found && r.file_io_id != nullptr) {
-        fflush(r.file_io_id);
-        fclose(r.file_io_id);
-        r.file_io_id = nullptr;
-      }
-    }
-  }
+  kv_close_other_slots();
   st.all = tm_operation_ok;
   tm_terminate(&st);
   if (tm_vext.debugfile != nullptr) {
@@ -263,9 +181,7 @@ void finalize() {
     tm_vext.debugfile = nullptr;
   }
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
-  printf("\n -- KOLV  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
   printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
                                       : "          check data NOT done . \n");
   printf("\n");

@@ -1,5 +1,8 @@
-// The sheet editor's state record, the start-up state both flavours share
-// and the skeleton of a new sheet.
+// The sheet editor's state record, the start-up and closing steps both
+// flavours share and the skeleton of a new sheet.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kolv5.h"
@@ -137,4 +140,67 @@ void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
     tm_set_object_unvisible(f, id, true, status);
     if (id == INT16_MAX) break;
   }
+}
+
+void kv_absolute_sheet_dir(bool drop_too_long) {
+  tm_string_record_t& dirarg = tm_vext.argcomline[1];
+  if (dirarg.len <= 0 || dirarg.char_[0] == '/') return;
+  char abs[PATH_MAX];
+  if (realpath(dirarg.char_, abs) == nullptr) return;
+  const size_t n = strlen(abs);
+  if (n <= 198) {
+    memcpy(dirarg.char_, abs, n + 1);
+    dirarg.len = static_cast<INTEGER32>(n);
+  } else if (drop_too_long) {
+    dirarg.len = 0;
+    dirarg.char_[0] = '\0';
+  }
+}
+
+void kv_close_other_slots() {
+  if (tm_vext.num_file_open < 1 || tm_vext.num_file_open > 31) return;
+  for (int s = 1; s <= tm_vext.num_file_open; ++s) {
+    if (s == tm_vext.file_id_edit) continue;
+    tm_file_io_rec_t& r = tm_vext.filear[s - 1];
+    if (r.version_found && r.file_io_id != nullptr) {
+      fflush(r.file_io_id);
+      fclose(r.file_io_id);
+      r.file_io_id = nullptr;
+    }
+  }
+}
+
+tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name_lines) {
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  tm_file_index_t slot = 0;
+  STATUS_T st = {};
+  tm_file_open(&pathname, &filetype, &slot, &st);
+  tm_check(&st);
+  tm_vext.file_id_edit = slot;
+  tm_iext.file_id_cur = slot;
+  tm_vext.file_id_context = slot;
+  kv_pext.disp_pic_area = false;
+  kv_pext.pt_pic_area1 = {0, 0};
+  kv_pext.pt_pic_area2 = {0, 0};
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, status);
+  const INTEGER16 id_max = tm_header_id_max(slot, status);
+  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
+    if (name_lines) {
+      tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
+      tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
+    } else {
+      tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
+    }
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  if (primary == 0) {
+    st.all = tm_operation_ok;
+    kv_setup_new_apfile(&st);
+    tm_file_inq_primary_object(slot, &primary, status);
+  }
+  return slot;
 }

@@ -23,6 +23,19 @@ void initparam_before();
 void kv_init_editor_state();
 void kv_init_menu_action();
 void kv_setup_new_apfile(STATUS_T* status);
+// The sheet directory argument made absolute, so that it keeps naming the
+// same directory whatever a command does later. One too long for its record
+// is emptied (`drop_too_long`) or left as it was.
+void kv_absolute_sheet_dir(bool drop_too_long);
+// At the end of the run: the streams of the slots other than the edited
+// sheet's are flushed and closed.
+void kv_close_other_slots();
+// Start-up: the sheet of `pathname` opened as the edited, current and
+// context sheet (a failure is fatal), the skeleton of a new sheet given to
+// one without a primary object. A primary object past the highest id is
+// fatal; the debug log names the file on one line or, `name_lines`, a line
+// for the path and one for the type.
+tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name_lines);
 
 // ---- Page refresh and moves (kolv6) ----
 extern bool kv_ghost_start;

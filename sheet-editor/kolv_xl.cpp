@@ -16,25 +16,6 @@ tm_string_record_t init_do_file = {};
 
 namespace {
 
-// An early failure: the message is printed, the process ends with status 1.
-[[noreturn]] void early_exit() {
-  fflush(stdout);
-  exit(1);
-}
-
-void close_other_slots() {
-  if (tm_vext.num_file_open < 1 || tm_vext.num_file_open > 31) return;
-  for (int s = 1; s <= tm_vext.num_file_open; ++s) {
-    if (s == tm_vext.file_id_edit) continue;
-    tm_file_io_rec_t& r = tm_vext.filear[s - 1];
-    if (r.version_found && r.file_io_id != nullptr) {
-      fflush(r.file_io_id);
-      fclose(r.file_io_id);
-      r.file_io_id = nullptr;
-    }
-  }
-}
-
 void first_drawing() {
   tm_vext.base_point = tm_vext.obj_pos;
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
@@ -49,20 +30,6 @@ void first_drawing() {
   tm_vext.numpage = 0;
   kv_pext.prev_viewport_id = 1;
   tm_draw_new_viewport_border(tm_vext.viewport_edit, 3, 6, status);
-}
-
-void run_start_file() {
-  if (init_do_file.len <= 0) return;
-  tm_string_record_t line;
-  tm_copy_const(" DO ", &line);
-  tm_concat_line(&init_do_file, &line);
-  tm_concat_sp(&line);
-  if (kv_pext.nb_of_ext_arg >= 1 && kv_pext.nb_of_ext_arg <= 30)
-    for (int i = 0; i < kv_pext.nb_of_ext_arg; ++i) {
-      tm_concat_line(&kv_pext.ext_arg[i], &line);
-      tm_concat_sp(&line);
-    }
-  kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
 }
 
 }  // namespace
@@ -84,57 +51,29 @@ void set_viewports() {
 }
 
 void kolv_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  tm_iext.end_flag = false;
-  tm_vext.all_init_done = false;
-  tm_store_arg(argc, argv);
+  tm_interp_root_begin(argc, argv);
 
-  // The sheet directory keeps naming the same directory whatever a command
-  // does later: it is stored absolute.
-  tm_string_record_t& dirarg = tm_vext.argcomline[1];
-  if (dirarg.len > 0 && dirarg.char_[0] != '/') {
-    char abs[PATH_MAX];
-    if (realpath(dirarg.char_, abs) != nullptr) {
-      const size_t n = strlen(abs);
-      if (n <= 198) {
-        memcpy(dirarg.char_, abs, n + 1);
-        dirarg.len = static_cast<INTEGER32>(n);
-      }
-    }
-  }
+  kv_absolute_sheet_dir(false);
+  // An early failure ends the process with status 1.
   tm_string_record_t pathname;
-  tm_get_arg(2, &pathname, status);
-  if (pathname.len == 0) {
-    ++tm_vext.num_errors;
-    printf("\n        !!! error no SHEET dir_name  \n");
-    early_exit();
-  }
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
 
-  INTEGER16 day = 0, month = 0, year = 0, hour = 0, minute = 0;
-  tm_get_date(&day, &month, &year, &hour, &minute);
-  printf("%28s date : %d-%d-%d\n\n", "", day, month, year);
+  const tm_interp_date_t date = tm_interp_print_date();
   printf("%23ssheet editor from VELUMORA \n", "");
 
-  char debug_path[512];
-  snprintf(debug_path, sizeof debug_path, "%.*s/debug_kolv", pathname.len, pathname.char_);
-  const int dfd = open(debug_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (dfd < 0) {
-    ++tm_vext.num_errors;
-    printf("!!! ( kolv_root ) impossible to open debugfile_name  : \"%.*s\" \n",
-           static_cast<int>(strlen(debug_path)), debug_path);
-    early_exit();
-  }
-  close(dfd);
-  tm_vext.debugfile = tm_vext.debugfile == nullptr ? fopen(debug_path, "w")
-                                                   : freopen(debug_path, "w", tm_vext.debugfile);
-  if (tm_vext.debugfile == nullptr) {
-    printf("??  kolv_root : impossible to open debugfile_name :'%s' (for W)\n", debug_path);
-    early_exit();
-  }
-  tm_debug(" kolv_root : strfile_name   : \"%s\" \n", debug_path);
+  const std::string debug_path =
+      std::string(pathname.char_, static_cast<size_t>(pathname.len)) + "/debug_kolv";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, tm_vext.debugfile,
+                                         {.root_name = "kolv_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = 1,
+                                          .create_fatal = 0,
+                                          .stream_message = true,
+                                          .stream_exit = 1});
+  tm_debug(" kolv_root : strfile_name   : \"%s\" \n", debug_path.c_str());
   tm_check_string(&pathname);
-  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+  tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
+           date.hour, date.minute);
 
   initialize();
 
@@ -150,7 +89,8 @@ void kolv_root(int argc, char** argv) {
     tm_interp_show("# KOLV version 2.03 (Xlib) ");
     first_drawing();
     tm_debug("# main : before TM_PROCESS_COMMAND \n");
-    run_start_file();
+    tm_interp_run_start_file(&init_do_file, kv_pext.nb_of_ext_arg, kv_pext.ext_arg, kv_pext.top_var,
+                             kv_process_command);
     tm_vext.all_init_done = true;
     if (!tm_iext.end_flag) {
       bool top = true;
@@ -164,7 +104,7 @@ void kolv_root(int argc, char** argv) {
     tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
     tm_check(&st);
   }
-  close_other_slots();
+  kv_close_other_slots();
   fflush(stdout);
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   st.all = tm_operation_ok;
@@ -173,9 +113,7 @@ void kolv_root(int argc, char** argv) {
     fclose(tm_vext.debugfile);
     tm_vext.debugfile = nullptr;
   }
-  printf("\n -- KOLV  Execution complete...");
-  printf(tm_vext.num_errors < 2 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
-  printf(tm_iext.num_warnings < 2 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
   printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
                                       : "          check data NOT done . \n");
   printf("\n");
@@ -218,18 +156,12 @@ void initialize() {
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 7;
 
-  tm_copy_line(&pathname, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'W', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_debug("!!! ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_open_journal(&pathname, {.mode = 'W',
+                                     .mark = "!!!",
+                                     .flush_message = false,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = status});
 
   kv_init_menu_action();
 
@@ -238,33 +170,7 @@ void initialize() {
     kv_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, kv_pext.ext_arg, status);
   }
 
-  tm_string_record_t filetype;
-  tm_copy_const("sheet", &filetype);
-  tm_file_index_t slot = 0;
-  st.all = tm_operation_ok;
-  tm_file_open(&pathname, &filetype, &slot, &st);
-  tm_check(&st);
-  tm_vext.file_id_edit = slot;
-  tm_iext.file_id_cur = slot;
-  tm_vext.file_id_context = slot;
-  kv_pext.disp_pic_area = false;
-  kv_pext.pt_pic_area1 = {0, 0};
-  kv_pext.pt_pic_area2 = {0, 0};
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(slot, &primary, status);
-  const INTEGER16 id_max = tm_header_id_max(slot, status);
-  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
-    tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
-    tm_debug("   filetype  : #%.*s#\n", filetype.len, filetype.char_);
-    tm_set_status(tm_code_invalid_string, status);
-  }
-  if (primary == 0) {
-    st.all = tm_operation_ok;
-    kv_setup_new_apfile(&st);
-    tm_file_inq_primary_object(slot, &primary, status);
-  }
+  const tm_file_index_t slot = kv_open_edit_sheet(pathname, true);
   tm_vext.obj_pos = {0, 0};
   tm_inq_snap_state(slot, &tm_iext.snap_state, status);
   tm_cursor_set_pattern(1, status);

@@ -10,18 +10,9 @@
 #include "tm_motif.h"
 
 int brim_root(int argc, char** argv) {
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  tm_vext.all_init_done = false;
-  tm_iext.end_flag = false;
-  tm_store_arg(argc, argv);
+  tm_interp_root_begin(argc, argv);
   tm_string_record_t dir;
-  tm_get_arg(2, &dir, status);
-  if (dir.len <= 0) {
-    printf("\n        !!! error no symbol dir_name  \n");
-    ++tm_vext.num_errors;
-    exit(0);
-  }
+  tm_interp_root_directory(&dir, status, "\n        !!! error no symbol dir_name  \n", 0);
   printf("%23csymbol editor  from  VELUMORA \n", ' ');
   const std::string log = std::string(dir.char_, static_cast<size_t>(dir.len)) + "/debug_brim";
   const int fd = open(log.c_str(), O_WRONLY | O_CREAT, 0660);

@@ -301,6 +301,71 @@ void tm_interp_print_args(int argc, char** argv, bool cut_high);
 // editors make after each probe.
 void tm_interp_check_directory(const char* dir, bool pause);
 
+// The first steps of a root function: the error, warning and end states
+// cleared and the program's arguments stored.
+void tm_interp_root_begin(int argc, char** argv);
+
+// The sheet or symbol directory, argument 2, into `dir` (`st` as for
+// tm_get_arg). Without one: one more error, `message` on standard output and
+// the end of the process with `exit_status`.
+void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message,
+                              int exit_status);
+
+// Today's date, printed as the first line of the run after the arguments.
+struct tm_interp_date_t {
+  INTEGER16 day, month, year, hour, minute;
+};
+tm_interp_date_t tm_interp_print_date();
+
+// How a root function opens a log file of its own and answers a failure.
+struct tm_interp_log_t {
+  const char* root_name;    // names the caller in the messages: "kolv_root"
+  const char* create_word;  // the file in the message of a failed creation: "debugfile_name"
+  int create_exit;          // exit status when the file cannot be created ..
+  INTEGER16 create_fatal;   // .. or the fatal status instead (0: none)
+  bool stream_message;      // a stream that cannot be opened says so ("(for W)")
+  int stream_exit;          // exit status when the stream cannot be opened
+};
+
+// Creates the log `path` when need be (0660, a link is not followed), then
+// opens it for writing from empty, on the stream `reuse` when there is one.
+// A failed creation counts one error and prints "!!! ( <root_name> )
+// impossible to open <create_word>  : " and the path in double quotes; a
+// failed stream prints "??  <root_name> : impossible to open debugfile_name
+// :'<path>' (for W)" when `stream_message`. Either ends the process as `how`
+// says.
+FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_log_t& how);
+
+// Runs the start-up command file `file` (nothing when its name is empty)
+// through the program's dispatcher: " DO ", the file name and each of the
+// first `nargs` entries of `args`, each followed by a blank, with the tables
+// `args` and `vars`.
+void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
+                              tm_string_record_t* args, tm_string_record_t* vars,
+                              void (*process)(tm_string_record_t* line, tm_string_record_t* args,
+                                              tm_string_record_t* vars));
+
+// The last lines of a run: " -- <name>  Execution complete..." and the
+// counts of errors and warnings.
+void tm_interp_print_summary(const char* name, int errors, int warnings);
+
+// How a program opens its journal at start-up and answers a failure.
+struct tm_interp_journal_t {
+  char mode;              // tm_popen_file's letter for writing: 'w' or 'W'
+  const char* mark;       // heads the failure message: "!!!" or "!!"
+  bool flush_message;     // standard output is flushed right after the message
+  bool debug_message;     // the message goes to the debug log as well
+  INTEGER16 fail_code;    // the fatal status a failure ends with; 0: back to the caller
+  STATUS_T* fail_status;  // where that status is set
+};
+
+// Opens the journal "current_session" in the directory `dir`
+// (tm_vext.cursessname, tm_vext.cursessfile). A failure counts one error and
+// prints `mark`, " ( INITIALIZE ) impossible to open current_session_file  : "
+// and the path in double quotes, then ends with the fatal status when
+// `fail_code` is set. Answers whether the journal is open.
+bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how);
+
 // ---------------------------------------------------------------------------
 // A new SPICE analysis (the sheet editor's and the expand editor's Spice
 // menus).

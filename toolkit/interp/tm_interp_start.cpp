@@ -1,10 +1,12 @@
-// The first steps every interactive program's main takes: its arguments
-// printed and the sheet or symbol directory checked before anything opens.
+// The first steps every interactive program takes: its arguments printed,
+// the sheet or symbol directory checked before anything opens, the journal
+// opened.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tm_interp.h"
 
@@ -43,4 +45,91 @@ void tm_interp_check_directory(const char* dir, bool pause) {
   }
   if (pause) xdelayms(1);
   close(fd);
+}
+
+bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how) {
+  tm_copy_line(dir, &tm_vext.cursessname);
+  tm_concat_const("/current_session", &tm_vext.cursessname);
+  bool ok = false;
+  tm_popen_file(&tm_vext.cursessname, how.mode, false, &tm_vext.cursessfile, &ok);
+  if (ok) return true;
+  ++tm_vext.num_errors;
+  const tm_string_record_t& name = tm_vext.cursessname;
+  printf("%s ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n", how.mark,
+         name.len, name.char_);
+  if (how.flush_message) fflush(stdout);
+  if (how.debug_message)
+    tm_debug("%s ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n", how.mark,
+             name.len, name.char_);
+  if (how.fail_code != 0) tm_set_status(how.fail_code, how.fail_status);
+  return false;
+}
+
+void tm_interp_root_begin(int argc, char** argv) {
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_iext.end_flag = false;
+  tm_vext.all_init_done = false;
+  tm_store_arg(argc, argv);
+}
+
+void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message,
+                              int exit_status) {
+  tm_get_arg(2, dir, st);
+  if (dir->len > 0) return;
+  ++tm_vext.num_errors;
+  printf("%s", message);
+  fflush(stdout);
+  exit(exit_status);
+}
+
+tm_interp_date_t tm_interp_print_date() {
+  tm_interp_date_t d = {};
+  tm_get_date(&d.day, &d.month, &d.year, &d.hour, &d.minute);
+  printf("%28s date : %d-%d-%d\n\n", "", d.day, d.month, d.year);
+  return d;
+}
+
+FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_log_t& how) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fd < 0) {
+    ++tm_vext.num_errors;
+    printf("!!! ( %s ) impossible to open %s  : \"%.*s\" \n", how.root_name, how.create_word,
+           static_cast<int>(path.size()), path.c_str());
+    fflush(stdout);
+    if (how.create_fatal == 0) exit(how.create_exit);
+    tm_set_status(how.create_fatal, status);
+  }
+  close(fd);
+  FILE* f = reuse == nullptr ? fopen(path.c_str(), "w") : freopen(path.c_str(), "w", reuse);
+  if (f == nullptr) {
+    if (how.stream_message)
+      printf("??  %s : impossible to open debugfile_name :'%s' (for W)\n", how.root_name,
+             path.c_str());
+    fflush(stdout);
+    exit(how.stream_exit);
+  }
+  return f;
+}
+
+void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
+                              tm_string_record_t* args, tm_string_record_t* vars,
+                              void (*process)(tm_string_record_t* line, tm_string_record_t* args,
+                                              tm_string_record_t* vars)) {
+  if (file->len <= 0) return;
+  tm_string_record_t line = {};
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(file, &line);
+  tm_concat_sp(&line);
+  for (int i = 0; i < nargs && i < tm_interp_max_params; ++i) {
+    tm_concat_line(&args[i], &line);
+    tm_concat_sp(&line);
+  }
+  process(&line, args, vars);
+}
+
+void tm_interp_print_summary(const char* name, int errors, int warnings) {
+  printf("\n -- %s  Execution complete...", name);
+  printf(errors < 2 ? "%d error, " : "%d errors, ", errors);
+  printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 
 #include <cstring>
 #include <string>
@@ -342,6 +343,107 @@ TEST_F(Interp, RequestPipeWithoutReaderIsNotReady) {
   testsupport::write_file(dir_.file(tm_request_fifo_name), "");
   EXPECT_FALSE(tm_request_send(dir_.path().c_str(), "run ", &fd, "test"));
   EXPECT_EQ(testsupport::read_file(dir_.file(tm_request_fifo_name)), "");
+}
+
+// The journal of the start-up: opened empty in the directory given; where it
+// cannot be opened, one more error and the program's message, then the end
+// of the process only when the program asks for the fatal status.
+TEST(InterpJournal, OpensEmptyInTheDirectoryOrSaysWhyNot) {
+  testsupport::TempDir dir;
+  const std::string journal = dir.file("current_session");
+  testsupport::write_file(journal, "the last session\n");
+  auto record = [](const std::string& text) {
+    tm_string_record_t r = {};
+    tm_copy_const(text.c_str(), &r);
+    return r;
+  };
+  FILE* const kept = tm_vext.cursessfile;
+  tm_vext.num_errors = 0;
+  const tm_string_record_t here = record(dir.path());
+  ASSERT_TRUE(tm_interp_open_journal(&here, {'W', "!!!", false, true, 19, status}));
+  EXPECT_EQ(std::string(tm_vext.cursessname.char_, tm_vext.cursessname.len), journal);
+  fputs("# new\n", tm_vext.cursessfile);
+  fclose(tm_vext.cursessfile);
+  EXPECT_EQ(testsupport::read_file(journal), "# new\n");
+  EXPECT_EQ(tm_vext.num_errors, 0);
+
+  tm_vext.cursessfile = nullptr;
+  const tm_string_record_t missing = record(dir.file("none"));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(tm_interp_open_journal(&missing, {'w', "!!", false, false, 0, nullptr}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "!! ( INITIALIZE ) impossible to open current_session_file  : \"" + dir.file("none") +
+                "/current_session\" \n");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_EQ(tm_vext.cursessfile, nullptr);
+  EXPECT_EXIT(tm_interp_open_journal(&missing, {'w', "!!!", true, true, 19, status}),
+              testing::KilledBySignal(SIGABRT), "");
+  tm_vext.cursessfile = kept;
+  tm_vext.num_errors = 0;
+}
+
+// The start-up command file runs as one DO line with its arguments; the last
+// lines of a run count errors and warnings in the singular up to one.
+std::string start_line;
+void keep_line(tm_string_record_t* line, tm_string_record_t*, tm_string_record_t*) {
+  start_line.assign(line->char_, static_cast<size_t>(line->len));
+}
+
+TEST(InterpStart, StartFileLineAndSummary) {
+  tm_array_param_t args;
+  tm_array_param_t vars;
+  tm_interp_empty_params(args);
+  tm_interp_empty_params(vars);
+  tm_copy_const("a1", &args[0]);
+  tm_copy_const("b 2", &args[1]);
+  tm_string_record_t file = {};
+  start_line = "none";
+  tm_interp_run_start_file(&file, 2, args, vars, keep_line);
+  EXPECT_EQ(start_line, "none");
+  tm_copy_const("init.do", &file);
+  tm_interp_run_start_file(&file, 2, args, vars, keep_line);
+  EXPECT_EQ(start_line, " DO init.do a1 b 2 ");
+  tm_interp_run_start_file(&file, 0, args, vars, keep_line);
+  EXPECT_EQ(start_line, " DO init.do ");
+
+  testing::internal::CaptureStdout();
+  tm_interp_print_summary("KOLV", 1, 1);
+  tm_interp_print_summary("FULN", 2, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n -- KOLV  Execution complete...1 error, 1 warning --\n"
+            "\n -- FULN  Execution complete...2 errors, 0 warning --\n");
+}
+
+// A log is opened from empty; a directory argument or a log that is missing
+// ends the process as the program says.
+TEST(InterpStart, LogsAndTheDirectoryArgument) {
+  testsupport::TempDir dir;
+  const std::string log = dir.file("debug_x");
+  testsupport::write_file(log, "the last run\n");
+  const tm_interp_log_t how = {"x_root", "debugfile_name", 1, 0, true, 0};
+  FILE* f = tm_interp_open_log(log, nullptr, how);
+  ASSERT_NE(f, nullptr);
+  fputs("new\n", f);
+  fclose(f);
+  EXPECT_EQ(testsupport::read_file(log), "new\n");
+
+  const std::string missing = dir.file("none/debug_x");
+  EXPECT_EXIT(tm_interp_open_log(missing, nullptr, how), testing::ExitedWithCode(1), "");
+  tm_interp_log_t fatal = how;
+  fatal.create_fatal = 19;
+  EXPECT_EXIT(tm_interp_open_log(missing, nullptr, fatal), testing::KilledBySignal(SIGABRT), "");
+
+  static const char* one_arg[] = {"x"};
+  tm_store_arg(1, one_arg);
+  tm_string_record_t got = {};
+  EXPECT_EXIT(tm_interp_root_directory(&got, status, "no dir\n", 0), testing::ExitedWithCode(0),
+              "");
+  EXPECT_EXIT(tm_interp_root_directory(&got, status, "no dir\n", 1), testing::ExitedWithCode(1),
+              "");
+  static const char* two_args[] = {"x", "sheet"};
+  tm_store_arg(2, two_args);
+  tm_interp_root_directory(&got, status, "no dir\n", 1);
+  EXPECT_EQ(std::string(got.char_, static_cast<size_t>(got.len)), "sheet");
 }
 
 }  // namespace
