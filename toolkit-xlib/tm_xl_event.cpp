@@ -289,8 +289,22 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
   XEvent ev;
   XNextEvent(dpy, &ev);
   if (ev.type == MotionNotify) {
-    XEvent later;
-    while (XCheckTypedWindowEvent(dpy, tm_vext.win, MotionNotify, &later)) ev = later;
+    // Only the last of the queued motions counts; but when that is one we
+    // posted ourselves, a move from the server among them wins, so that the
+    // move is seen as a move and not lost in our own re-posting.
+    const auto from_server = [](const XEvent& e) {
+      return static_cast<uint32_t>(e.xmotion.time) > static_cast<uint32_t>(last_motputb);
+    };
+    XEvent later, real = ev;
+    bool moved = from_server(ev);
+    while (XCheckTypedWindowEvent(dpy, tm_vext.win, MotionNotify, &later)) {
+      ev = later;
+      if (from_server(later)) {
+        real = later;
+        moved = true;
+      }
+    }
+    if (moved && !from_server(ev)) ev = real;
   }
 
   switch (ev.type) {
