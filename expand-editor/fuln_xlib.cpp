@@ -195,6 +195,9 @@ void start_up(const tm_string_record_t& path) {
     tm_set_status(tm_code_file_data_invalid, status);
   }
   fu_init_menu_action();
+  // What is drawn before the window is first exposed would be lost: the
+  // sheet is drawn once the window shows.
+  tm_xl_app_wait_first_expose();
 
   // The flat design file of the last RUN stays as it is until RUN writes a
   // new one: looking at a design must not destroy its expansion.
@@ -269,8 +272,13 @@ void first_drawing() {
   }
   tm_viewport_pt_real_to_pixel(tm_vext.viewport_edit, tm_vext.base_point, &tm_vext.pixel_pos,
                                status);
+  // The exposure highlighted the command line: one viewport is highlighted.
+  if (fu_xl.prev_viewport_id >= 1 && fu_xl.prev_viewport_id != tm_vext.viewport_edit)
+    tm_draw_new_viewport_border(fu_xl.prev_viewport_id, 1, 3, status);
   fu_xl.prev_viewport_id = 1;
   tm_draw_new_viewport_border(tm_vext.viewport_edit, 3, 6, status);
+  // The window shows the sheet: what the start-up logged is there to read.
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
 }
 
 void run_init_do_file() {
