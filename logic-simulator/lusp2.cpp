@@ -892,7 +892,7 @@ bool property_value(tm_file_index_t fi, INTEGER16 fam, INTEGER16 highest, const 
     for (size_t i = 0; i < pn.size(); ++i)
       if (tm_upper_case(pn[i]) != name[i]) return;
     tm_string_record_t v;
-    tm_value_string(&p->nvalue, &v);
+    kv_value_text(&p->nvalue, &v);
     *value = word(v);
     found = true;
   });
@@ -1130,7 +1130,7 @@ void dk_status_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       header();
       any = true;
       tm_string_record_t v;
-      tm_value_string(&p->nvalue, &v);
+      kv_value_text(&p->nvalue, &v);
       const std::string name(p->name.char_, static_cast<size_t>(p->name.len > 0 ? p->name.len : 0));
       tm_interp_show((head_text + owner + (p->fixed ? "  Fixed " : "NOFixed ") +
                       (p->visible ? "  Visible " : "NOVisible ") + "\"" + name + sep + word(v) +

@@ -36,7 +36,7 @@ std::string real_text(INTEGER32 v) {
 // Crosses at the origins of the live components of a symbol file.
 void component_crosses(tm_file_index_t f) {
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
   while (comp > 0) {
     if (!tm_object_deleted(f, comp, status)) {
       tm_pointreal_t o;

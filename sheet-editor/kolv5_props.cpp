@@ -322,14 +322,8 @@ const char* kv_prop_text_refusal(const tm_string_record_t* name, const tm_string
 void kv_set_prop_value(tm_file_index_t f, INTEGER16 prop_id, const tm_string_record_t& value) {
   tm_object_property_rec_t* p = prop_rec(f, prop_id);
   tm_string_record_t old = {};
+  // A value read from a file may fill the whole record; UNDO gives it back whole.
   kv_value_text(&p->nvalue, &old);
-  // UNDO puts the old text back through the value copy, which takes at most
-  // kv_prop_value_max characters: a full record read from a file gives that
-  // much back.
-  if (old.len > kv_prop_value_max) {
-    old.len = kv_prop_value_max;
-    old.char_[old.len] = '\0';
-  }
   tm_undo_put_object(f, prop_id, tm_undo_prop_value);
   tm_undo_put_texts(&old, &value);
   tm_copy_value(&value, &p->nvalue);

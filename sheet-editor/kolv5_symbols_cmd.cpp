@@ -144,7 +144,7 @@ void object_rect(tm_file_index_t f, INTEGER16 id, INTEGER32 margin, CompMatch* m
 bool find_component(tm_file_index_t f, const tm_string_record_t& name,
                     const tm_string_record_t& value, CompMatch* m) {
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, status);
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
   while (in_range(f, comp)) {
     if (!deleted(f, comp)) {
       INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
@@ -271,6 +271,9 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     // A symbol file is drawn by the toolkit's drawer, not the sheet's.
     tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
     tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
+    kv_pext.disp_pic_area = false;
+    kv_pext.pt_pic_area1 = {0, 0};
+    kv_pext.pt_pic_area2 = {0, 0};
     kv_pext.act_symb_done = true;
     set_from_slot_path();
     kv_pext.act_prop_name.len = 0;
@@ -278,12 +281,12 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     kv_pext.act_prop_exist = false;
     kv_pext.act_prop_type = 7;
     INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id(fa, &fam, &comp, status);
+    bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
     kv_pext.act_symb_id = comp;
     return;
   }
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(fa, &fam, &comp, status);
+  bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
   if (!in_range(fa, comp)) {
     tm_interp_echo("# ACTivate SYMbol ", n, keyword, 2);
     tm_interp_show("# !! Error : No Symbol Available ? ");
@@ -307,6 +310,10 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
   tm_vext.file_id_context = tm_vext.file_id_act;
   kv_display_picture_area(tm_vext.file_id_act, m.p1, m.p2);
+  // The area shown is remembered for the views that show the symbol again.
+  kv_pext.disp_pic_area = true;
+  kv_pext.pt_pic_area1 = m.p1;
+  kv_pext.pt_pic_area2 = m.p2;
 }
 
 // ---------------------------------------------------------------------------
@@ -536,9 +543,11 @@ void kv_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   Linker lk{static_cast<tm_file_index_t>(fid > 0 ? fid : tm_vext.file_id_edit)};
   const tm_file_index_t f = lk.f;
   INTEGER16 g = 0, pf = 0;
-  if (fid == tm_vext.file_id_act && kv_pext.act_symb_done) {
+  // The activated symbol's file stays a symbol file after a refused
+  // activation (which keeps it shown): it is never walked as a sheet.
+  if (fid > 0 && fid == tm_vext.file_id_act) {
     INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id(f, &fam, &comp, status);
+    bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
     for (; in_range(f, comp); bm_inq_next_comp_id(f, &comp, status)) {
       if (deleted(f, comp)) continue;
       INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
@@ -1117,11 +1126,11 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       kv_pext.act_prop_exist = false;
       kv_pext.act_prop_type = 7;
       INTEGER16 fam = 0, comp = 0;
-      bm_inq_first_comp_id(fa, &fam, &comp, status);
+      bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
       kv_pext.act_symb_id = comp;
     } else {
       INTEGER16 fam = 0, comp = 0;
-      bm_inq_first_comp_id(fa, &fam, &comp, status);
+      bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
       if (!in_range(fa, comp)) {
         instance_line("# !! Error : component not found in symbol ? ", false);
         reset_active(true);

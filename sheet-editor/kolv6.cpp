@@ -73,7 +73,7 @@ void redraw_context(const char* name) {
     tm_display_object(f, primary, 0, true, true, false, status);
     INTEGER16 fam = 0;
     INTEGER16 comp = 0;
-    bm_inq_first_comp_id(f, &fam, &comp, status);
+    bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
     while (comp > 0) {
       bool deleted = false;
       tm_inq_object_deleted(f, comp, &deleted, status);

@@ -28,6 +28,19 @@ void kv_xl_register();
 // viewports leave the page as it was.
 void kv_page_from_pointer();
 
+// ---- Commands of this flavour's own form (kolv_xl_cmds) ----
+void kv_xl_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_mark_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_mark_rectangle_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void kv_xl_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// The cursor, the pointer, the viewports' windows and what the context
+// viewport shows, as message lines (named procedure of the tests).
+void kv_xl_show_view(INTEGER16* nbarg, tm_string_record_t* args);
+
 // ---- Menus (kolv_xl_menu) ----
 void kv_execute_item_menu();
 void kv_define_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -106,7 +106,7 @@ const tm_command_t kv_commands[] = {
     CMD("$DM1", 0, nullptr, nullptr, tm_xl_app_dm1_cmd, "$DM1", 1),
     CMD("$XIM", 0, nullptr, nullptr, tm_xl_app_xim_cmd, "$XIM", 1),
     // A
-    CMD("ACT", 0, "SYM", nullptr, kv_activate_symbol_cmd, "ACTivate SYMbol", 2),
+    CMD("ACT", 0, "SYM", nullptr, kv_xl_activate_symbol_cmd, "ACTivate SYMbol", 2),
     CMD("ADD", 0, "FRA", nullptr, kv_add_frame_cmd, "ADD FRAme", 2),
     CMD("ADD", 0, "PRO", nullptr, kv_add_property_cmd, "ADD PROperty", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
@@ -154,8 +154,8 @@ const tm_command_t kv_commands[] = {
     CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
     CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
     // M to O
-    CMD("MARK", 4, "RECT", nullptr, kv_mark_rectangle_cmd, "MARK RECTangle", 2),
-    CMD("MARK", 4, nullptr, nullptr, kv_mark_cmd, "MARK", 1),
+    CMD("MARK", 4, "RECT", nullptr, kv_xl_mark_rectangle_cmd, "MARK RECTangle", 2),
+    CMD("MARK", 4, nullptr, nullptr, kv_xl_mark_cmd, "MARK", 1),
     CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
     CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
     CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
@@ -172,7 +172,7 @@ const tm_command_t kv_commands[] = {
     // S
     CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
     CMD("SEA", 0, nullptr, nullptr, kv_search_cmd, "SEArch", 1),
-    CMD("SEL", 0, "ARE", nullptr, kv_select_area_cmd, "SELect AREa", 2),
+    CMD("SEL", 0, "ARE", nullptr, kv_xl_select_area_cmd, "SELect AREa", 2),
     CMD("SEL", 0, "OBJ", nullptr, kv_select_object_cmd, "SELect OBJect", 2),
     CMD("SEL", 0, "PIN", nullptr, kv_select_pin_cmd, "SELect PIN", 2),
     CMD("SEL", 0, "NET", nullptr, kv_select_net_cmd, "SELect NET", 2),
@@ -195,16 +195,24 @@ const tm_command_t kv_commands[] = {
     CMD("TEM", 0, "PRO", nullptr, kv_template_prop_cmd, "TEMPlate PROperty", 2),
     TEST("TRANS", second_begins_with_o, kv_transcript_cmd, "TRANScript", 1),
     CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
-    CMD("UPD", 0, nullptr, nullptr, kv_update_cmd, "UPDate", 1),
+    CMD("UPD", 0, nullptr, nullptr, kv_xl_update_cmd, "UPDate", 1),
     CMD("UNS", 0, "AL", nullptr, kv_unselect_all_cmd, "UNSelect ALl", 2),
     CMD("UNS", 0, "AR", nullptr, kv_unselect_area_cmd, "UNSelect ARea", 2),
     // V to Z
-    CMD("VIE", 0, "AL", nullptr, kv_view_all_cmd, "VIEw ALl", 2),
-    CMD("VIE", 0, "AR", nullptr, kv_view_area_cmd, "VIEw AREa", 2),
-    CMD("VIE", 0, "SHE", nullptr, kv_view_sheet_cmd, "VIEw SHEet", 2),
+    CMD("VIE", 0, "AL", nullptr, kv_xl_view_all_cmd, "VIEw ALl", 2),
+    CMD("VIE", 0, "AR", nullptr, kv_xl_view_area_cmd, "VIEw AREa", 2),
+    CMD("VIE", 0, "SHE", nullptr, kv_xl_view_sheet_cmd, "VIEw SHEet", 2),
 };
 #undef CMD
 #undef TEST
+
+// Each command line, also one of a command file or a co-process, works on
+// the viewport under the pointer as the event input last reported it (or
+// as MARK and the long forms of the area commands set it).
+void set_busy(bool busy) {
+  if (busy) kv_page_from_pointer();
+  tm_xl_app_set_busy(busy);
+}
 
 tm_interp_program_t make_program() {
   tm_interp_program_t p = {
@@ -224,7 +232,7 @@ tm_interp_program_t make_program() {
       "kvp_",
       "/kolv/help/list_commands",
       "/kolv/help/kv_1_",
-      tm_xl_app_set_busy,
+      set_busy,
       tm_xl_app_ctrl_a_waiting,
       tm_xl_app_sync,
       nullptr,
@@ -365,6 +373,7 @@ void kv_interp_register() {
   tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
   tm_register_procedure("kv_show_base_point", kv_show_base_point);
   tm_register_procedure("kv_show_selection_bounds", kv_show_selection_bounds);
+  tm_register_procedure("kv_xl_show_view", kv_xl_show_view);
 }
 
 void kv_xl_register() {

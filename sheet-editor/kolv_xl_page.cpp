@@ -9,6 +9,11 @@ char page_vpid() {
   return tm_vext.numpage == 1 ? tm_vext.viewport_context : tm_vext.viewport_edit;
 }
 
+// The activated symbol's file is no sheet: the toolkit's drawer shows it.
+bool is_symbol_file(INTEGER32 file_index) {
+  return tm_vext.file_id_act > 0 && file_index == tm_vext.file_id_act;
+}
+
 }  // namespace
 
 void kv_page_from_pointer() {
@@ -69,12 +74,18 @@ void kv_update_current_page() {
 
 void kv_display_picture_all(INTEGER32 file_index) {
   if (tm_vext.dpy == nullptr || page_vpid() == 0) return;
-  kv_display_picture_all(page_vpid(), static_cast<tm_file_index_t>(file_index));
+  if (is_symbol_file(file_index))
+    tm_display_picture_all(page_vpid(), static_cast<char>(file_index));
+  else
+    kv_display_picture_all(page_vpid(), static_cast<tm_file_index_t>(file_index));
 }
 
 void kv_display_picture_area(INTEGER32 file_index, tm_pointreal_t ptx1, tm_pointreal_t ptx2) {
   if (tm_vext.dpy == nullptr || page_vpid() == 0) return;
-  kv_display_picture_area(page_vpid(), static_cast<tm_file_index_t>(file_index), ptx1, ptx2);
+  if (is_symbol_file(file_index))
+    tm_display_picture_area(page_vpid(), static_cast<char>(file_index), ptx1, ptx2);
+  else
+    kv_display_picture_area(page_vpid(), static_cast<tm_file_index_t>(file_index), ptx1, ptx2);
 }
 
 void tm_display_picture_all(uint8_t fileid) {

@@ -36,7 +36,7 @@ bool status_bit(tm_file_index_t f, INTEGER16 id, INTEGER16 bit) {
 void set_value(tm_file_index_t f, INTEGER16 id, const tm_string_record_t& value) {
   tm_object_property_rec_t* p = prop_rec(f, id);
   tm_string_record_t old;
-  tm_value_string(&p->nvalue, &old);
+  kv_value_text(&p->nvalue, &old);
   tm_undo_put_object(f, id, tm_undo_prop_value);
   tm_undo_put_texts(&old, &value);
   tm_copy_value(&value, &p->nvalue);
@@ -418,7 +418,7 @@ void bm_change_prop_position_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     const tm_object_property_rec_t* pr = prop_rec(f, outside);
     bm_line(head).point(p).show();
     tm_string_record_t v;
-    tm_value_string(&pr->nvalue, &v);
+    kv_value_text(&pr->nvalue, &v);
     bm_line("# !! Error : Property Move outside of page : ?  \"")
         .add(std::string(pr->name.char_, static_cast<size_t>(pr->name.len)).c_str())
         .add("\"  \"")
@@ -692,7 +692,7 @@ void bm_status_prop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
             break;
         }
         tm_string_record_t v;
-        tm_value_string(&p->nvalue, &v);
+        kv_value_text(&p->nvalue, &v);
         bm_line(prefix)
             .add(p->fixed ? "  fixed  " : "nofixed  ")
             .add(p->visible ? "  visible  \"" : novis)

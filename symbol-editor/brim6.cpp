@@ -84,14 +84,16 @@ void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int f
 
 bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
                        const tm_string_record_t* name, const tm_string_record_t* value) {
-  // A property record holds a name of 64 characters and a value of 95 (what
-  // a value change can store); a longer text is refused, never cut.
-  if (name != nullptr && name->len > 64) {
+  // A property takes a name of 63 characters and a value of 95: what the
+  // toolkit's name and value copies take, so that every command can use
+  // them later (a name of 64 would end ACTivate SYMbol by that name). A
+  // longer text is refused, never cut.
+  if (name != nullptr && name->len > tm_name_max_len) {
     bm_refuse(head, n, kw, first,
-              "# !! Error : property name too long ( 64 characters at most ) ? ");
+              "# !! Error : property name too long ( 63 characters at most ) ? ");
     return false;
   }
-  if (value != nullptr && value->len > 95) {
+  if (value != nullptr && value->len > tm_value_max_len) {
     bm_refuse(head, n, kw, first,
               "# !! Error : property value too long ( 95 characters at most ) ? ");
     return false;

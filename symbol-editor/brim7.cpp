@@ -159,7 +159,7 @@ INTEGER16 component_by_property(tm_file_index_t f, const tm_string_record_t& nam
 
 INTEGER16 first_component(tm_file_index_t f) {
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, &bm_status);
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, &bm_status);
   return comp;
 }
 
@@ -256,7 +256,9 @@ void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   tm_boundsreal_t area{};
-  const INTEGER16 comp = component_by_property(f, kw[3], kw[4], &area);
+  // A name or value longer than a property can take matches nothing.
+  const bool fits = kw[3].len <= tm_name_max_len && kw[4].len <= tm_value_max_len;
+  const INTEGER16 comp = fits ? component_by_property(f, kw[3], kw[4], &area) : 0;
   if (comp == 0) {
     bm_refuse(head, n, kw, 3, "# !! Error : property with value is not Available ? ");
     reset_activation();
@@ -687,7 +689,8 @@ void bm_update_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
           continue;
         }
         tm_boundsreal_t area{};
-        const INTEGER16 found = component_by_property(sf, r.name, r.value, &area);
+        const bool fits = r.name.len <= tm_name_max_len && r.value.len <= tm_value_max_len;
+        const INTEGER16 found = fits ? component_by_property(sf, r.name, r.value, &area) : 0;
         if (found == 0) {
           refuse("# !! error : symbol with such property (name-value) is not available ? ");
           reset_activation();

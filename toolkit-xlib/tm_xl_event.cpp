@@ -32,37 +32,47 @@ bool query_pointer(INTEGER32* x, INTEGER32* y);
 
 // Keys are taken where the pointer was when they were pressed, so that a key
 // still queued when the pointer moves on keeps its place. The program moves
-// the pointer itself, though (each character typed on the command line moves
-// it on by a cell, a cursor step by a step): a key pressed while the pointer
-// stood still since the last key, or stood where the program had put it,
-// follows the program's later moves, however far the handling lags behind the
-// typing. A motion from the server to a place the program did not warp to
-// means the user moved the pointer: the next key starts afresh.
+// the pointer itself while it handles keys, though (each character typed on
+// the command line moves it on by a cell, a cursor step by a step): a key
+// pressed while the pointer stood still since the last key, or stood where
+// such a move had put it, follows the program's later moves, however far the
+// handling lags behind the typing. A motion from the server to a place the
+// program did not warp to means the user moved the pointer: the next key
+// starts afresh.
 struct key_spot {
   bool known = false;
   int x = 0, y = 0;          // where the server saw the pointer
   INTEGER32 px = 0, py = 0;  // the position the key was given
 };
 key_spot last_key;
+
+using warp_ring = std::array<tm_point16_t, 16>;
 struct warp_log {
-  bool pending = false;  // a warp since the last key
-  INTEGER32 x = 0, y = 0;
-  std::array<tm_point16_t, 16> recent{};  // the last warps' targets
-  size_t next = 0;
+  warp_ring all{};  // the targets of the last warps, whatever made them
+  size_t all_next = 0;
+  warp_ring by_key{};  // the targets of the last warps made handling a key
+  size_t by_key_next = 0;
+  bool pending = false;    // a warp handling a key since the last key event
+  INTEGER32 x = 0, y = 0;  // the last of those warps
 };
 warp_log warps;
+bool handling_key = false;  // the last event handed out was a key
 
-bool warped_to(int x, int y) {
-  for (const tm_point16_t& w : warps.recent)
+bool in_ring(const warp_ring& r, int x, int y) {
+  for (const tm_point16_t& w : r)
     if (w.x == x && w.y == y) return true;
   return false;
+}
+
+void remember(warp_ring& r, size_t& next, INTEGER32 x, INTEGER32 y) {
+  r[next] = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
+  next = (next + 1) % r.size();
 }
 
 bool key_position(const XKeyEvent& key, INTEGER32* x, INTEGER32* y) {
   if (!key.same_screen) return query_pointer(x, y);
   const bool still = last_key.known && last_key.x == key.x && last_key.y == key.y;
-  if ((still || warped_to(key.x, key.y)) && warps.pending) {
-    // Pressed before our last warp took the pointer on.
+  if (in_ring(warps.by_key, key.x, key.y) || (still && warps.pending)) {
     *x = warps.x;
     *y = warps.y;
   } else if (still) {
@@ -78,15 +88,16 @@ bool key_position(const XKeyEvent& key, INTEGER32* x, INTEGER32* y) {
 }
 
 void note_warp(INTEGER32 x, INTEGER32 y) {
+  remember(warps.all, warps.all_next, x, y);
+  if (!handling_key) return;
+  remember(warps.by_key, warps.by_key_next, x, y);
   warps.pending = true;
   warps.x = x;
   warps.y = y;
-  warps.recent[warps.next] = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
-  warps.next = (warps.next + 1) % warps.recent.size();
 }
 
 void note_server_motion(int x, int y) {
-  if (warped_to(x, y)) return;
+  if (in_ring(warps.all, x, y)) return;
   last_key.known = false;
   warps.pending = false;
 }
@@ -157,6 +168,22 @@ void discard(long mask) {
   XEvent ev;
   while (XCheckWindowEvent(tm_vext.dpy, tm_vext.win, mask, &ev)) {
   }
+}
+
+// Drops the motion events we posted ourselves. A motion from the server that
+// arrived meanwhile (the pointer moved on while we took it for resting) goes
+// back to the queue, so that the move is not lost.
+void discard_own_motion() {
+  XEvent ev, real;
+  bool moved = false;
+  while (XCheckWindowEvent(tm_vext.dpy, tm_vext.win, PointerMotionMask, &ev)) {
+    if (ev.type == MotionNotify &&
+        static_cast<uint32_t>(ev.xmotion.time) > static_cast<uint32_t>(last_motputb)) {
+      real = ev;
+      moved = true;
+    }
+  }
+  if (moved) XPutBackEvent(tm_vext.dpy, &real);
 }
 
 void discard_type(int type) {
@@ -256,6 +283,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
   tm_xl::need_init_or_file(st);
   st->all = tm_operation_ok;
   *evtype = tm_ev_other;
+  handling_key = false;
   xdelayms(1);
   Display* dpy = tm_vext.dpy;
   XEvent ev;
@@ -269,6 +297,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
     case KeyPress:
     case KeyRelease: {
       const bool press = ev.type == KeyPress;
+      handling_key = true;
       char buf[21];
       uint32_t sym = 0;
       XKeyEvent key = ev.xkey;
@@ -503,7 +532,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
         }
       }
       XSync(dpy, False);
-      discard(PointerMotionMask);
+      discard_own_motion();
       st->all = tm_operation_ok;
       return;
     }

@@ -13,6 +13,7 @@
 #include "tm_geometry.h"
 #include "tm_interp.h"
 #include "tm_lookup.h"
+#include "tm_navigation.h"
 #include "tm_primitives.h"
 #include "tm_strings.h"
 #include "tm_buckets.h"
@@ -241,9 +242,8 @@ void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
       const INTEGER16 h = tm_xo::pix_len(vpid, p->height, st);
       const INTEGER16 dir = tm_property_direction(
           p->rotate, inst_id < 2 ? nullptr : instance_of(file_index, inst_id, st));
-      tm_check_value(&p->nvalue);
       tm_string_record_t text;
-      tm_value_string(&p->nvalue, &text);
+      kv_value_text(&p->nvalue, &text);
       tm_text(vpid, &text, p->nvalue.len, p1.x, p1.y, h, dir, static_cast<char>(color),
               vp(vpid).border.background_color, false, st);
       break;

@@ -79,7 +79,7 @@ void redraw_context(const char* name, bool fit) {
     if (primary < 1 || primary > n) tm_set_status(tm_xl_code_object_id_invalid, status);
     tm_display_object(v, f, primary, 0, !fit, true, false, status);
     INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id(f, &fam, &comp, status);
+    bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
     for (; comp >= 1 && comp <= n; bm_inq_next_comp_id(f, &comp, status)) {
       if (tm_object_deleted(f, comp, status)) continue;
       tm_pointreal_t o{0, 0};

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,6 +270,163 @@ TEST_F(KolvCopy, UndoAndRedo) {
     else
       EXPECT_NE(now[k].find("!!! deleted"), std::string::npos) << now[k];
   }
+}
+
+// The instance chains of an object dump: for every live symbol, its
+// placed instances from the symbol's `instance` through `following_inst`,
+// each naming the one before it in `previous_inst`, the initial instance
+// naming the last; every instance of the symbol (deleted ones too) on it
+// once. Answers what is wrong, empty when nothing is; `live` counts the
+// live placed instances.
+std::string chain_faults(const std::string& dump, int* live) {
+  struct Obj {
+    std::string type;
+    bool deleted = false;
+    int father = 0, symbol = 0, previous = 0, following = 0, first = 0;
+  };
+  std::map<int, Obj> objs;
+  for (const std::string& r : records(dump)) {
+    std::istringstream in(r);
+    int file = 0, id = 0;
+    in >> file >> id >> objs[id].father;
+    Obj& o = objs[id];
+    std::string line;
+    while (std::getline(in, line)) {
+      auto value = [&](const char* key, int* v) {
+        if (line.rfind(key, 0) == 0) *v = std::stoi(line.substr(line.find('=') + 1));
+      };
+      if (line.find(": object_type :") != std::string::npos) {
+        std::istringstream t(line.substr(line.find(": object_type :") + 15));
+        t >> o.type;
+        o.deleted = line.find("!!! deleted") != std::string::npos;
+      }
+      value(" component ", &o.symbol);
+      value(" previous_inst ", &o.previous);
+      value(" following_inst ", &o.following);
+      value(" instance ", &o.first);
+    }
+  }
+  std::ostringstream out;
+  *live = 0;
+  for (const auto& [sid, s] : objs) {
+    if (s.type != "symbol" || s.deleted) continue;
+    std::set<int> on_chain;
+    int prev = 0;
+    for (int k = s.first; k != 0; k = objs[k].following) {
+      const Obj& i = objs[k];
+      if (i.type != "instance" || i.symbol != sid || i.father == sid || on_chain.count(k)) {
+        out << "symbol " << sid << ": " << k << " does not belong on its chain\n";
+        break;
+      }
+      if (i.previous != prev)
+        out << "instance " << k << ": previous_inst " << i.previous << ", the chain comes from "
+            << prev << "\n";
+      on_chain.insert(k);
+      if (!i.deleted) ++*live;
+      prev = k;
+    }
+    for (const auto& [iid, i] : objs) {
+      if (i.type != "instance" || i.symbol != sid) continue;
+      if (i.father == sid) {
+        if (i.previous != prev || i.following != 0)
+          out << "initial instance " << iid << ": previous_inst " << i.previous
+              << " following_inst " << i.following << ", the last placed is " << prev << "\n";
+      } else if (!on_chain.count(iid)) {
+        out << "instance " << iid << " of symbol " << sid << " is not on its chain\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+// UNDO and REDO of INStantiate SYMbol and COPy, new placements after an
+// undone one, and copies of copies: after each command the instance chains
+// hold, SAVe and a fresh kolv give the same live instances with their
+// chains closed over the deleted ones.
+TEST_F(KolvCopy, InstanceChainsHoldThroughUndoAndSave) {
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(dir_.file(std::string("lib/and2/") + f),
+               read_file(std::string(KV_FIXTURES) + "/and2/" + f));
+  const std::vector<std::string> steps = {
+      "ACTivate SYMbol lib/and2",
+      "INStantiate SYMbol 2 4",
+      "INStantiate SYMbol 3 4",
+      "UNDO",
+      "INStantiate SYMbol 4 4",
+      "UNDO",
+      "UNDO",
+      "INStantiate SYMbol 5 4",
+      "REDO",
+      "INStantiate SYMbol 6 4",
+      "UNSelect ALl\nSELect OBJect Edit I_" + id(ids_.u2) + "\nBASEpoint Edit 3 1\nCOPy Edit 3 2",
+      "UNDO",
+      "REDO",
+      "UNSelect ALl\nSELect AREa INst Edit 0.5 0.5 3.5 2.5\nBASEpoint Edit 1 1\nCOPy Edit 1 3",
+      "UNDO",
+      "UNSelect ALl\nSELect AREa INst Edit 0.5 0.5 3.5 2.5\nBASEpoint Edit 1 1\nCOPy Edit 1 3.5",
+      "UNSelect ALl\nSELect AREa INst Edit 4.5 3.5 6.5 4.5\nDELete",
+      "UNDO",
+  };
+  std::string commands;
+  for (size_t k = 0; k < steps.size(); ++k)
+    commands += steps[k] + "\n" + checks + "LIST OBJ\nSYSTem 'cp sel/list_obj_file step" +
+                std::to_string(k) + ".lst'\n";
+  kolv("sel", commands + "BYE\n");
+  const std::string j = journal("sel");
+  expect_checks_ok(j);
+  ASSERT_NE(j.find(" BYE "), std::string::npos) << j;
+  int live = 0;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const std::string d = read_file(dir_.file("step" + std::to_string(k) + ".lst"));
+    ASSERT_FALSE(d.empty()) << steps[k];
+    EXPECT_EQ(chain_faults(d, &live), "") << "after " << steps[k];
+  }
+  // U1, U2, the placements at 2 4, 5 4 and 6 4, the copy of U2 and the two
+  // copied at 1 3.5.
+  EXPECT_EQ(live, 8) << j;
+  kolv("sel", "LIST OBJ\nQUIT\n");
+  int reloaded = 0;
+  EXPECT_EQ(chain_faults(dump("sel"), &reloaded), "");
+  EXPECT_EQ(reloaded, live);
+}
+
+// A copy from a viewed sheet makes the sheet's symbol; undone, the symbol
+// goes with it, and the next copy and placement make or find it again.
+TEST_F(KolvCopy, InstanceChainsHoldWhenACopiedSymbolIsUndone) {
+  std::filesystem::create_directories(dir_.file("other"));
+  kvsel::build_and_save(dir_.file("other"));
+  const std::string sel =
+      "VIEw SHEet Context other\nSELect OBJect Context I_" + id(ids_.u2) + "\nBASEpoint Edit 3 1\n";
+  const std::vector<std::string> steps = {
+      sel + "COPy Context 2 2",
+      "UNDO",
+      sel + "COPy Context 2 2",
+      "UNDO",
+      "REDO",
+      sel + "COPy Context 4 2",
+      "UNDO",
+      "UNDO",
+      sel + "COPy Context 3 3",
+  };
+  std::string commands;
+  for (size_t k = 0; k < steps.size(); ++k)
+    commands += steps[k] + "\n" + checks + "LIST OBJ\nSYSTem 'cp new/list_obj_file step" +
+                std::to_string(k) + ".lst'\n";
+  kolv("new", commands + "BYE\n");
+  const std::string j = journal("new");
+  ASSERT_NE(j.find(" BYE "), std::string::npos) << j;
+  int live = 0;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const std::string d = read_file(dir_.file("step" + std::to_string(k) + ".lst"));
+    ASSERT_FALSE(d.empty()) << steps[k];
+    EXPECT_EQ(chain_faults(d, &live), "") << "after " << steps[k];
+  }
+  EXPECT_GE(live, 1) << j;
+  kolv("new", "LIST OBJ\nQUIT\n");
+  int reloaded = 0;
+  EXPECT_EQ(chain_faults(dump("new"), &reloaded), "");
+  EXPECT_EQ(reloaded, live);
 }
 
 // EDIt INStance, PIN and NET hand the dialog the handle and every live

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kolv_select_sheet.h"
+#include "kolv_sheet_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -210,6 +211,36 @@ TEST_F(KolvProps, PropertyCommands) {
                              std::string(KV_GOLDEN) + "/props.list_obj_file");
   EXPECT_NE(j.find("# net invariants : ok"), std::string::npos);
   EXPECT_NE(j.find(" QUIT "), std::string::npos) << "the program ended before QUIT";
+}
+
+// A value that fills its record's 96 characters can only come from a file
+// (the commands take 95 at most). The sheet holding one is drawn, listed,
+// changed and given back whole by UNDO, and saved whole.
+TEST_F(KolvProps, FullLengthValueReadFromTheSheetFile) {
+  using kvfix::Prop;
+  kvfix::SheetDef d;
+  d.symbols.push_back({"/lib/box", {Prop("MODEL", "box")}, {{-10000, 0}}, {{Prop("PIN", "A")}}});
+  d.insts.emplace_back(0, tm_pointreal_t{200000, 200000}, 0, false,
+                       std::vector<Prop>{Prop("NOTE", v96, false, {0, 15000})});
+  d.frames.emplace_back(tm_pointreal_t{20000, 20000}, tm_pointreal_t{100000, 60000},
+                        std::vector<Prop>{Prop("TITLE", v96, false, {25000, 25000})});
+  kvfix::build(dir_.file("full"), d);
+  const std::string j =
+      kolv("full",
+           "SELect PROperty Edit NOTE\nSTAtus PROperty\nCHAnge PROperty VALue NOTE short\n"
+           "EDIt PROperty banner 0.3 0.26\nLIST OBJ\n!cp full/list_obj_file changed.dump\n"
+           "UNDO\nUNDO\nLIST OBJ\n!cp full/list_obj_file undone.dump\n"
+           "REDO\nREDO\nUNDO\nUNDO\nBYE\n");
+  EXPECT_NE(j.find(" BYE "), std::string::npos) << "the program ended before BYE\n" << j;
+  const std::string full = " value : \"" + v96 + "\"\n";
+  const std::string changed = read_file(dir_.file("changed.dump"));
+  EXPECT_EQ(count(changed, full), 0) << changed;
+  EXPECT_EQ(count(changed, " value : \"short\"\n"), 1) << changed;
+  EXPECT_EQ(count(changed, " value : \"banner\"\n"), 1) << changed;
+  EXPECT_EQ(count(read_file(dir_.file("undone.dump")), full), 2) << j;
+  kolv("full", "LIST OBJ\nQUIT\n");
+  const std::string dump = read_file(dir_.file("full/list_obj_file"));
+  EXPECT_EQ(count(dump, full), 2) << dump;
 }
 
 // ADD FRAme and CHAnge FRAme DIMension with their refusals. A size that

@@ -272,6 +272,36 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
   EXPECT_EQ(placed[1].path, "lib/and3/symbol.tm_1");
 }
 
+// A symbol directory whose file holds no component family (the resistor of
+// the netlist example's library is one). Activated with three words it has
+// no component, so INStantiate SYMbol refuses; with five words it is
+// refused; shown on the CONTEXT page again after another symbol, it is
+// redrawn. The editor goes on and places the other symbol.
+TEST_F(KolvSymbols, SymbolFileWithoutComponentFamilyIsRefused) {
+  std::filesystem::create_directories(dir_.file("lib/res"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(dir_.file(std::string("lib/res/") + f),
+               read_file(std::string(KV_EXAMPLES) + "/netlist/lib/res/" + f));
+  const std::string commands = checked(
+      "ACTivate SYMbol lib/res\nINStantiate SYMbol 2 2\nACTivate SYMbol lib/res R x\n"
+      "ACTivate SYMbol lib/and2\nINStantiate SYMbol 2 2\nACTivate SYMbol lib/res\n"
+      "VIEw ALl Context\nINStantiate SYMbol 4 2\n");
+  const std::string e = echoes(kolv("sheet", commands + "BYE\n"));
+  const char* expected[] = {
+      " ACTivate SYMbol lib/res \n# INStantiate SYMbol 2 2 \n"
+      "# !! Error : Previous Activated symbol Invalid  ? \n",
+      "# ACTivate SYMbol lib/res R x \n# !! Error : No Symbol Available ? \n",
+      " ACTivate SYMbol lib/and2 \n INStantiate SYMbol 2.00 2.00 \n ACTivate SYMbol lib/res \n",
+      " ACTivate SYMbol lib/res \n VIEw ALL Context \n# INStantiate SYMbol 4 2 \n"
+      "# !! Error : Previous Activated symbol Invalid  ? \n",
+      " BYE \n",
+  };
+  for (const char* x : expected) EXPECT_NE(e.find(x), std::string::npos) << x << "\n---\n" << e;
+  const std::vector<Placed> placed = read_back(dir_.file("sheet"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_1");
+}
+
 TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
   const std::string cmds = checked(
       "ACTivate SYMbol lib/and2\n"

@@ -172,7 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELect AREa FRame Edit 0.1 0.1 5.1 4.1\nADD PROperty TITLE amp 0.5 0.5\n"
                  "UNSelect ALl\nSELect AREa PRoperty Edit 0.4 0.4 0.8 0.6\n"
                  "CHAnge PROperty HEIght 3000\nCHEck SHEet\nSAVe\nLIST OBJ\nQUIT\n",
-                 true, true}),
+                 true, true},
+        // A placed symbol brought up to a new version of its file.
+        SameCase{"update", "upd",
+                 "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nNET STArt 0.5 1\n"
+                 "NET CONtinue 1 1\nNET STArt 1.5 1.5\nNET CONtinue 2.5 1.5\n"
+                 "SYSTem 'cp and2/symbol.tm_1 and2/symbol.tm_2; printf \"_2        \\n\" "
+                 ">and2/symbol.tm'\n"
+                 "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nUPDate Symbol\nUPDate Clear\n"
+                 "UNSelect ALl\nUPDate Symbol\nLIST OBJ\nBYE\n",
+                 false, false}),
     [](const ::testing::TestParamInfo<SameCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------

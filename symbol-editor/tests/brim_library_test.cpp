@@ -147,6 +147,50 @@ quit
   expect_golden("activation.journal", echoes(r.journal));
 }
 
+// A symbol directory whose file holds no component family (the resistor of
+// the netlist example's library is one): activated, it has no component to
+// place; chosen by a property, it is refused; viewed, it is drawn.
+TEST_F(LibraryTest, SymbolFileWithoutComponentFamilyIsRefused) {
+  mkdir(dir.file("lib/res").c_str(), 0775);
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    testsupport::write_file(dir.file(std::string("lib/res/") + f),
+                            read_file(std::string(BRIM_EXAMPLES) + "/netlist/lib/res/" + f));
+  const auto r = brim("lib/top",
+                      "activate symbol lib/res\ninstantiate symbol 4 3\n"
+                      "activate symbol lib/res R x\nview symbol c lib/res\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal),
+                  " ACTivate SYMbol lib/res \n# INStantiate SYMbol 4 3 \n"
+                  "# !! error : previous activated symbol invalid  ? \n"
+                  "# ACTivate SYMbol lib/res R x \n# !! Error : No Symbol Available ? \n"
+                  " VIEw SYMbol c lib/res \n QUIT \n"))
+      << r.journal;
+}
+
+// A property name takes 63 characters, as every command that uses it later
+// can: ACTivate SYMbol by a name of 64 would end the program. The 63 are
+// saved and matched whole; 64 are refused where they enter.
+TEST_F(LibraryTest, PropertyNamesTakeSixtyThreeCharacters) {
+  const std::string n63(63, 'N'), n64(64, 'N');
+  auto r = brim("lib/and2",
+                "line start 3.0 3.0\nline continue 3.2 3.0\nsmash on\n"
+                "select area all e 3.1 2.95 3.15 3.05\nowner body\nadd property " +
+                    n64 + " x 3.3 3.3\nadd property " + n63 + " x 3.3 3.4\nlist obj\nbye\n");
+  EXPECT_TRUE(has(echoes(r.journal), "# ADD PROperty " + n64 +
+                                         " x 3.3 3.3 \n"
+                                         "# !! Error : property name too long ( 63 characters "
+                                         "at most ) ? \n ADD PROperty " +
+                                         n63 + " x 3.30 3.40 \n"))
+      << r.journal;
+  EXPECT_FALSE(has(read_file(dir.file("lib/and2/list_obj_file")), n64));
+  r = brim("lib/top", "activate symbol lib/and2 " + n64 + " x\nactivate symbol lib/and2 " + n63 +
+                          " x\ninstantiate symbol 4 3\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal), "# ACTivate SYMbol lib/and2 " + n64 +
+                                         " x \n# !! Error : property with value is not "
+                                         "Available ? \n ACTivate SYMbol lib/and2 " +
+                                         n63 + " x \n INStantiate SYMbol 4.00 3.00 \n QUIT \n"))
+      << r.journal;
+}
+
 TEST_F(LibraryTest, PropertyCommands) {
   const std::string long_name(65, 'N');
   const std::string long_value(96, 'v');
@@ -198,6 +242,36 @@ change property value )" + long_value +
 quit
 )");
   expect_golden("properties.journal", echoes(r.journal));
+}
+
+// A value that fills its record's 96 characters can only come from a file
+// (the commands take 95 at most): an earlier version is given one more
+// character. brim draws it, lists it, changes it and gets it back whole with
+// UNDO, and saves it whole.
+TEST_F(LibraryTest, FullLengthValueReadFromTheSymbolFile) {
+  const std::string v95(95, 'v'), v96(96, 'v');
+  brim("lib/and2", std::string("line start 3.0 3.0\nline continue 3.2 3.0\nsmash on\n"
+                               "select area all e 3.1 2.95 3.15 3.05\nowner body\n"
+                               "add property model ") +
+                       v95 + " 3.3 3.3\nbye\n");
+  const std::string file = dir.file("lib/and2/symbol.tm_1");
+  std::string data = read_file(file);
+  const std::string counted = std::string("\0\0\0\x5f", 4) + v95;
+  ASSERT_EQ(data.find(counted), data.rfind(counted));
+  ASSERT_NE(data.find(counted), std::string::npos);
+  data.replace(data.find(counted), counted.size(), std::string("\0\0\0\x60", 4) + v96);
+  testsupport::write_file(file, data);
+
+  const auto r = brim("lib/and2",
+                      "select property e model\nstatus property\nchange property value short\n"
+                      "list obj\n!cp lib/and2/list_obj_file changed.dump\nundo\nstatus property\n"
+                      "list obj\n!cp lib/and2/list_obj_file undone.dump\nredo\nundo\nbye\n");
+  EXPECT_TRUE(has(r.journal, "\n BYE ")) << r.journal;
+  const std::string full = " value : \"" + v96 + "\"\n";
+  EXPECT_TRUE(has(read_file(dir.file("changed.dump")), " value : \"short\"\n"));
+  EXPECT_TRUE(has(read_file(dir.file("undone.dump")), full));
+  brim("lib/and2", "list obj\nquit\n");
+  EXPECT_TRUE(has(read_file(dir.file("lib/and2/list_obj_file")), full));
 }
 
 TEST_F(LibraryTest, TheSheetEditorsSymbolScriptReplaysAndChecksClean) {

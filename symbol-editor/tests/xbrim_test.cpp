@@ -426,7 +426,7 @@ TEST_F(XbrimTest, TooLongNamesAndValuesAreRefused) {
       std::string(95, 'v') + " 3.3 3.3\nbye\n");
   ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
   const std::string e = brimtest::echoes(r.journal);
-  EXPECT_TRUE(has(e, "# !! Error : property name too long ( 64 characters at most ) ? \n")) << e;
+  EXPECT_TRUE(has(e, "# !! Error : property name too long ( 63 characters at most ) ? \n")) << e;
   EXPECT_TRUE(has(e, "# !! Error : property value too long ( 95 characters at most ) ? \n")) << e;
   EXPECT_TRUE(has(e, " ADD PROperty model " + std::string(95, 'v') + " ")) << e;
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));

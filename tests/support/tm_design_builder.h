@@ -44,6 +44,11 @@ inline tm_value_record_t value_rec(const std::string& s) {
 
 // Forgets every member of tm_vext (without closing anything).
 inline void reset_vext() {
+  // The slots' object indexes go with the state (their records stay in the
+  // toolkit's arena), so that the tests run clean under LeakSanitizer.
+  for (int k = 1; k <= tm_max_file_slots; ++k)
+    if (tm_vext.filear[k - 1].start_buf_ptr != nullptr)
+      tm_object_index_release(static_cast<tm_file_index_t>(k));
   tm_vext = tm_defref_var_rec_t{};
   Rstatus.all = 0;
 }

@@ -812,6 +812,13 @@ void tm_object_index_reserve(tm_file_index_t file_index, INTEGER32 room) {
   }
 }
 
+void tm_object_index_release(tm_file_index_t file_index) {
+  tm_file_gene_rec_t* h = tm_vext.filear[file_index - 1].start_buf_ptr;
+  if (h == nullptr) return;
+  delete h->U1.ptr_to_ar_objindex;
+  h->U1.ptr_to_ar_objindex = nullptr;
+}
+
 tm_object_gene_rec_t* tm_object_new_record(INTEGER16 object_type) {
   if (object_type < 1 || object_type > tm_max_object_type) return nullptr;
   return static_cast<tm_object_gene_rec_t*>(tm_alloc_forever(record_size[object_type]));

@@ -478,6 +478,10 @@ void* tm_alloc_forever(size_t size);
 // Gives the slot's header an index of `room` empty entries when it has none,
 // or grows its index to `room` entries (contents kept).
 void tm_object_index_reserve(tm_file_index_t file_index, INTEGER32 room);
+// Frees the slot's object index and leaves its header without one, when a
+// reopen reads another design into the slot. The former header and records
+// stay in memory, unused.
+void tm_object_index_release(tm_file_index_t file_index);
 // Allocates a zeroed record of a type (1 to 32), 0 bytes for other types.
 tm_object_gene_rec_t* tm_object_new_record(INTEGER16 object_type);
 // Enters a record as id `id` of the slot's index (room must have been made)

@@ -83,6 +83,21 @@ void frame_size(tm_file_index_t f, const tm_undo_objet_rec_t* e, tm_pointreal_t 
   }
 }
 
+// Puts a logged value text back into a property. A value read from a file may
+// fill the record's whole array, one character more than a new value may
+// take; such a value is restored whole, so that undoing a change of it gives
+// back what the file held. Other texts take the value copy and its checks.
+void restore_value(const tm_string_record_t* text, tm_value_record_t* value) {
+  if (text->len != tm_value_capacity) {
+    tm_copy_value(text, value);
+    return;
+  }
+  tm_check_string(text);
+  std::memcpy(value->char_, text->char_, tm_value_capacity);
+  value->len = tm_value_capacity;
+  tm_check_value(value);
+}
+
 void property_bounds(tm_object_gene_rec_t* g) {
   tm_property_compute_newbounds(g, as<tm_object_property_rec_t>(g), status);
 }
@@ -166,7 +181,7 @@ bool apply(const tm_undo_objet_rec_t* e, bool undo) {
     }
     case tm_undo_prop_value: {
       const tm_string_record_t* text = undo ? e->UU.U3.ptrto_oldstr : e->UU.U3.ptrto_newstr;
-      if (text != nullptr) tm_copy_value(text, &as<tm_object_property_rec_t>(g)->nvalue);
+      if (text != nullptr) restore_value(text, &as<tm_object_property_rec_t>(g)->nvalue);
       property_bounds(g);
       break;
     }

@@ -111,6 +111,8 @@ void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, boo
   tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
   const char* which = reopen ? "reopen" : "open";
   FILE* f = slot.file_io_id;
+  // A reopen replaces the design the slot held: its index goes.
+  tm_object_index_release(fi);
   // The header.
   void* hp = nullptr;
   readrectype(f, &hp, tm_rec_header);

@@ -16,6 +16,7 @@
 #include "tm_primitives.h"
 #include "tm_buckets.h"
 #include "tm_lookup.h"
+#include "tm_navigation.h"
 
 namespace {
 
@@ -423,9 +424,8 @@ void tm_display_prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
       const INTEGER16 h = pix_len(p->height, st);
       const INTEGER16 c = tm_property_direction(
           p->rotate, inst_id > 1 ? instance_of(file_index, inst_id, st) : nullptr);
-      tm_check_value(&p->nvalue);
       tm_string_record_t text;
-      tm_value_string(&p->nvalue, &text);
+      kv_value_text(&p->nvalue, &text);
       tm_text(&text, p->nvalue.len, o.x, o.y, h, c, color, tm_vext.background_color, false, st);
       break;
     }

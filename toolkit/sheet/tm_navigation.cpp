@@ -85,24 +85,31 @@ void bm_next_member(tm_file_index_t fi, INTEGER16* id, INTEGER16 member_type, IN
 
 }  // namespace
 
-void bm_inq_first_comp_id(tm_file_index_t fi, INTEGER16* fam_comp_id, INTEGER16* obj_comp_id,
-                          STATUS_T* st) {
+namespace {
+
+// The component family among the children of the file's main object, 0 when
+// there is none; the main object's id is checked first (0 or below is fatal).
+INTEGER16 comp_family_of(tm_file_index_t fi, STATUS_T* st) {
   INTEGER16 main = 0;
   tm_file_inq_primary_object(fi, &main, st);
   if (main <= 0) tm_set_status(tm_code_object_id_invalid, st);
   const INTEGER16 n = tm_id_max_of(fi, st);
-  *fam_comp_id = 0;
-  *obj_comp_id = 0;
   INTEGER16 k = tm_object_at(fi, main, st)->child1;
-  INTEGER16 fam = 0;
   for (INTEGER32 steps = 0; k >= 1 && k <= n && steps < n; ++steps) {
     tm_object_gene_rec_t* c = tm_object_at(fi, k, st);
-    if (c->object_type == tm_type_component_family) {
-      fam = k;
-      break;
-    }
+    if (c->object_type == tm_type_component_family) return k;
     k = c->following;
   }
+  return 0;
+}
+
+}  // namespace
+
+void bm_inq_first_comp_id(tm_file_index_t fi, INTEGER16* fam_comp_id, INTEGER16* obj_comp_id,
+                          STATUS_T* st) {
+  *fam_comp_id = 0;
+  *obj_comp_id = 0;
+  const INTEGER16 fam = comp_family_of(fi, st);
   tm_object_gene_rec_t* f = tm_object_at(fi, fam, st);  // a missing family is a lookup of 0
   *fam_comp_id = fam;
   if (f->child1 > 0) {
@@ -110,6 +117,19 @@ void bm_inq_first_comp_id(tm_file_index_t fi, INTEGER16* fam_comp_id, INTEGER16*
     *obj_comp_id = f->child1;
   }
   st->all = tm_operation_ok;
+}
+
+void bm_inq_first_comp_id_or_none(tm_file_index_t fi, INTEGER16* fam_comp_id,
+                                  INTEGER16* obj_comp_id, STATUS_T* st) {
+  *fam_comp_id = 0;
+  *obj_comp_id = 0;
+  INTEGER16 main = 0;
+  tm_file_inq_primary_object(fi, &main, st);
+  if (main <= 0 || main > tm_id_max_of(fi, st) || comp_family_of(fi, st) == 0) {
+    st->all = tm_operation_ok;
+    return;
+  }
+  bm_inq_first_comp_id(fi, fam_comp_id, obj_comp_id, st);
 }
 
 void bm_inq_next_comp_id(tm_file_index_t fi, INTEGER16* compid, STATUS_T* st) {

@@ -8,6 +8,12 @@
 // ---- Symbol files ----
 void bm_inq_first_comp_id(tm_file_index_t file_index, INTEGER16* fam_comp_id,
                           INTEGER16* obj_comp_id, STATUS_T* status);
+// The same for a file loaded as a symbol that may hold no component family (a
+// file another tool wrote, or any design file that is not a symbol): both
+// outputs 0 then, where bm_inq_first_comp_id takes the fatal path. Commands
+// that load a symbol file on the user's word walk it from here.
+void bm_inq_first_comp_id_or_none(tm_file_index_t file_index, INTEGER16* fam_comp_id,
+                                  INTEGER16* obj_comp_id, STATUS_T* status);
 void bm_inq_next_comp_id(tm_file_index_t file_index, INTEGER16* compid, STATUS_T* status);
 void bm_inq_comp_child_id(tm_file_index_t file_index, INTEGER16 obj_comp_id, INTEGER16* body_id,
                           INTEGER16* pin_family_id, INTEGER16* symbol_fam_id, INTEGER16* frame_id,

@@ -374,6 +374,34 @@ TEST_F(Files, ReopenKeepsTheSlotWhenNothingNewIsFound) {
   EXPECT_EQ(header(1).object_id_max, before - 2);
 }
 
+// A reopen that reads another design into a slot frees the object index of
+// the design it replaces (the former header and records stay, unused); a
+// reopen of the very same data file keeps it.
+TEST_F(Files, ReopenFreesTheIndexOfTheDesignItReplaces) {
+  saved_small();
+  testsupport::TempDir other("tm-files-other");
+  empty_toolkit();
+  open_dir(other.path());
+  build_small();
+  save(1);
+  empty_toolkit();
+  const tm_file_index_t fi = open_dir(other.path());
+  tm_file_gene_rec_t* former = tm_vext.filear[fi - 1].start_buf_ptr;
+  ASSERT_NE(former->U1.ptr_to_ar_objindex, nullptr);
+  tm_string_record_t od = tmtest::rec(other.path()), d = tmtest::rec(dir.path()),
+                     t = tmtest::rec("sheet");
+  bool found = false;
+  tm_file_reopen(fi, &od, &t, &found, &st);
+  EXPECT_EQ(tm_vext.filear[fi - 1].start_buf_ptr, former);
+  EXPECT_NE(former->U1.ptr_to_ar_objindex, nullptr);
+  tm_file_reopen(fi, &d, &t, &found, &st);
+  ASSERT_TRUE(found);
+  EXPECT_NE(tm_vext.filear[fi - 1].start_buf_ptr, former);
+  EXPECT_EQ(former->U1.ptr_to_ar_objindex, nullptr);
+  EXPECT_EQ(obj(1, fi)->object_type, tm_type_main);
+  EXPECT_EQ(header(fi).object_id_max, former->U1.object_id_max);
+}
+
 TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
   for (int k = 0; k < 32; ++k) open_dir(dir.path());
   EXPECT_EQ(tm_vext.num_file_open, 32);

@@ -460,9 +460,31 @@ class SymbolFile : public ::testing::Test {
   STATUS_T st{};
 };
 
+// A file loaded as a symbol whose main object holds no component family has
+// no first component for the walk that allows it.
+TEST(SymbolFileWithoutComponentFamily, HasNoFirstComponent) {
+  testsupport::TempDir dir{"tm-sym-none"};
+  empty_toolkit();
+  open_dir(dir.path(), "symbol");
+  Builder b;
+  const INTEGER16 main = b.open(tm_type_main, tm_main);
+  const INTEGER16 page = b.open(tm_type_page, tm_page);
+  b.close(page);
+  b.close(main);
+  INTEGER16 f = 7, c = 7;
+  STATUS_T st{};
+  bm_inq_first_comp_id_or_none(1, &f, &c, &st);
+  EXPECT_EQ(f, 0);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(st.all, tm_operation_ok);
+}
+
 TEST_F(SymbolFile, WalksComponentsPinsAndSymbols) {
   tm_set_object_deleted(1, pin2, true, &st);
   INTEGER16 f, c;
+  bm_inq_first_comp_id_or_none(1, &f, &c, &st);
+  EXPECT_EQ(f, fam);
+  EXPECT_EQ(c, comp);
   bm_inq_first_comp_id(1, &f, &c, &st);
   EXPECT_EQ(f, fam);
   EXPECT_EQ(c, comp);
