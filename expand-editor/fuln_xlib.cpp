@@ -178,6 +178,9 @@ void start_up(const tm_string_record_t& path) {
                                      .fail_code = tm_code_file_data_invalid,
                                      .fail_status = status});
   fu_init_menu_action();
+  // What is drawn before the window is first exposed would be lost: the
+  // sheet is drawn once the window shows.
+  tm_xl_app_wait_first_expose();
 
   fu_open_session_files(pathname);
 
@@ -212,8 +215,13 @@ void first_drawing() {
   }
   tm_viewport_pt_real_to_pixel(tm_vext.viewport_edit, tm_vext.base_point, &tm_vext.pixel_pos,
                                status);
+  // The exposure highlighted the command line: one viewport is highlighted.
+  if (fu_xl.prev_viewport_id >= 1 && fu_xl.prev_viewport_id != tm_vext.viewport_edit)
+    tm_draw_new_viewport_border(fu_xl.prev_viewport_id, 1, 3, status);
   fu_xl.prev_viewport_id = 1;
   tm_draw_new_viewport_border(tm_vext.viewport_edit, 3, 6, status);
+  // The window shows the sheet: what the start-up logged is there to read.
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
 }
 
 void closing() {

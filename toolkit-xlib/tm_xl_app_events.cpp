@@ -355,9 +355,15 @@ void tm_xl_app_wait_first_expose() {
   if (tm_vext.dpy == nullptr) return;
   XSync(tm_vext.dpy, False);
   XEvent ev;
-  do {
-    XWindowEvent(tm_vext.dpy, tm_vext.win, ExposureMask, &ev);
-  } while (ev.xexpose.count != 0);
+  XWindowEvent(tm_vext.dpy, tm_vext.win, ExposureMask, &ev);
+  // The event input takes the exposure as it takes every later one: the
+  // window is laid out from its size as mapped, so that what is drawn now
+  // stands where the redraws after later exposures put it.
+  XPutBackEvent(tm_vext.dpy, &ev);
+  INTEGER16 kind = tm_ev_other;
+  INTEGER32 keysym = 0, state = 0, x = 0, y = 0, time = 0;
+  STATUS_T st;
+  tm_input_event_wait(&kind, &keysym, &state, &x, &y, &time, &st);
   tm_xl_app_expose();
 }
 

@@ -332,8 +332,10 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
       *time = static_cast<INTEGER32>(key.time);
       if (sym == XK_Caps_Lock) {
         *evtype = tm_ev_modifier;
-        CapsLockState = *state;
-        if (*state == 0) {
+        // The state of the press tells whether the lock was off before it;
+        // the release (with the lock on) must not hide that again.
+        if (press) CapsLockState = *state;
+        if (press && *state == 0) {
           tm_string_record_t line;
           tm_copy_const("!! Warning : Your Caps Lock Key in ON , So RELEASE IT PLEASE !! ", &line);
           tm_display_list(&line);

@@ -480,27 +480,33 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
 // Control+D.
 TEST_F(Fuln, KeysFromTheKeyboard) {
   build(dir_.path());
+  // Each action waits for its effect in the journal before the next one.
+  // Control+Shift+N, which must do nothing, shows none, and the entry's
+  // completions write their lines only with the next command: those
+  // actions are taken in their order all the same. The entry is emptied by
+  // keys (a triple click is a triple click only when its clicks come
+  // quickly enough).
   const std::string keys = dir_.file("keys.sh");
-  write_file(
-      keys,
-      "W=$(xdotool search --sync --name 'Expand Editor FULN' | head -1)\n"
-      "sleep 1\n"
-      "xdotool mousemove --window $W 600 500; sleep 0.5\n"
-      "xdotool key ctrl+F4; sleep 0.6\n"
-      "xdotool key alt+F7; sleep 0.6\n"
-      "xdotool key F2; sleep 0.6\n"
-      "xdotool key Up; sleep 0.6\n"
-      "xdotool key F1; sleep 0.6\n"
-      "xdotool click 2; sleep 0.6\n"
-      "xdotool key ctrl+shift+n; sleep 0.6\n"
-      "entry() { xdotool mousemove --window $W 400 16; sleep 0.3; xdotool click --repeat 3 1;"
-      " sleep 0.3; xdotool type \"$1\"; sleep 0.3; xdotool key Return; sleep 0.6; }\n"
-      "entry 'basepoint?'\n"
-      "xdotool key Return; sleep 0.6\n"
-      "entry 'GRID ?'\n"
-      "entry 'BAS?'\n"
-      "xdotool mousemove --window $W 600 500; sleep 0.5\n"
-      "xdotool key ctrl+d\n");
+  write_file(keys, testsupport::xwait_prelude() +
+                       "J=top/current_session\n"
+                       "W=$(xwait_window 'Expand Editor FULN')\n"
+                       "xwait_lines $J '# End of DO'\n"
+                       "xdotool mousemove --window $W 600 500\n"
+                       "xdotool key ctrl+F4; xwait_lines $J ' SNAp ON'\n"
+                       "xdotool key alt+F7; xwait_lines $J ' SMAsh ON'\n"
+                       "xdotool key F2; xwait_lines $J '# KEY : f2'\n"
+                       "xdotool key Up; xwait_lines $J '# \"$CU1 \"' 2\n"
+                       "xdotool key F1; xwait_lines $J 'Nothing Selected'\n"
+                       "xdotool click 2; xwait_lines $J '# \"$XIM \"' 2\n"
+                       "xdotool key ctrl+shift+n\n"
+                       "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
+                       " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
+                       " xdotool key Return; }\n"
+                       "entry 'basepoint?'\n"
+                       "xdotool key Return; xwait_lines $J 'Invalid point (outside of page'\n"
+                       "entry 'GRID ?'\n"
+                       "entry 'BAS?'\n"
+                       "xdotool mousemove --window $W 600 500 key ctrl+d\n");
   write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));
   auto r = start({"top", "keys.cmd", "keys.sh"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;

@@ -7,6 +7,7 @@
 // through the journal or the debug log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fuln_designs.h"
+#include "fuln_xlib_pixels.h"
 #include "testsupport.h"
 
 namespace {
@@ -57,6 +60,13 @@ std::string comparable(std::string journal) {
   return out;
 }
 
+// The library of the view case: the and2 symbol drawn by the symbol editor.
+void add_and2(const std::string& base) {
+  fs::create_directories(base + "/lib/and2");
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(base + "/lib/and2/" + f, read_file(src + "/sheet-editor/tests/fixtures/and2/" + f));
+}
+
 class FulnXlib : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +92,22 @@ class FulnXlib : public ::testing::Test {
     return testsupport::run(argv, options(cwd));
   }
 
+  // The sheet "flat" under `base`, drawn by the sheet editor: two and2
+  // gates of the symbol editor's symbol and three wires, one onto a pin.
+  void draw_with_kolv(const std::string& base) {
+    add_and2(base);
+    fs::create_directories(base + "/flat");
+    write_file(base + "/draw.cmd",
+               "ACTivate SYMbol lib/and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1\n"
+               "NET STArt 0.5 1.1\nNET CONtinue 0.9 1.1\nNET STArt 0.5 2.1\n"
+               "NET CONtinue 0.9 2.1\nNET CONtinue 0.9 2.5\nBYE\n");
+    testsupport::RunOptions o = options(base);
+    o.env["TMPDIR"] = base;
+    auto kv =
+        testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
+    EXPECT_TRUE(testsupport::file_exists(base + "/flat/sheet.tm")) << kv.out << kv.err;
+  }
+
   testsupport::Xvfb xvfb_;
   testsupport::TempDir dir_{"fuln-xlib-test"};
   std::string root_;
@@ -89,13 +115,6 @@ class FulnXlib : public ::testing::Test {
 
 // ---------------------------------------------------------------------------
 // The Motif tests' command files on both flavours.
-
-// The library of the view case: the and2 symbol drawn by the symbol editor.
-void add_and2(const std::string& base) {
-  fs::create_directories(base + "/lib/and2");
-  for (const char* f : {"symbol.tm", "symbol.tm_1"})
-    write_file(base + "/lib/and2/" + f, read_file(src + "/sheet-editor/tests/fixtures/and2/" + f));
-}
 
 std::string settings_lines() {
   std::string s;
@@ -207,17 +226,8 @@ TEST_F(FulnXlib, SelectionOnASheetDrawnByKolv) {
   for (int k = 0; k < 2; ++k) {
     const std::string base = dir_.path() + "/sel";
     fs::remove_all(base);
-    add_and2(base);
-    fs::create_directories(base + "/flat");
-    write_file(base + "/draw.cmd",
-               "ACTivate SYMbol lib/and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1\n"
-               "NET STArt 0.5 1.1\nNET CONtinue 0.9 1.1\nNET STArt 0.5 2.1\n"
-               "NET CONtinue 0.9 2.1\nNET CONtinue 0.9 2.5\nBYE\n");
-    testsupport::RunOptions o = options(base);
-    o.env["TMPDIR"] = base;
-    auto kv =
-        testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
-    ASSERT_TRUE(testsupport::file_exists(base + "/flat/sheet.tm")) << kv.out << kv.err;
+    draw_with_kolv(base);
+    ASSERT_TRUE(testsupport::file_exists(base + "/flat/sheet.tm"));
     write_file(base + "/select.cmd", read_file(fixtures + "/select.cmd"));
     auto r = start(k == 0 ? motif_fuln() : xlib_fuln(), base, {"flat", "select.cmd"});
     journal[k] = comparable(replace_all(read_file(base + "/flat/current_session"), base, "@"));
@@ -507,6 +517,61 @@ class FulnXlibDriven : public FulnXlib {
     xdo("mouseup 2");
   }
 
+  // ---- The window's pixels ----
+
+  // The pixel value of the toolkit's colour i (0 black .. 7 white), as its
+  // start-up wrote it to the debug log.
+  uint32_t colour(int i) const {
+    const std::string d = debug_text();
+    const std::string key = " tm_init :  color " + std::to_string(i) + " '";
+    const size_t p = d.find(key);
+    if (p == std::string::npos) return 0xffffffffu;
+    const size_t q = d.find(" pixel ", p);
+    return static_cast<uint32_t>(std::stoul(d.substr(q + 7)) & 0xffffff);
+  }
+
+  // The pixel rectangle of a viewport (1 edit .. 4 context), from the
+  // window's extent as the toolkit lays it out.
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  Box box(int vpid) const {
+    static const int bounds[4][4] = {{400, 500, 99600, 74900},
+                                     {400, 95500, 73300, 99500},
+                                     {400, 75400, 73300, 95000},
+                                     {73700, 75400, 99600, 99500}};
+    const int* b = bounds[vpid - 1];
+    return {b[0] * extent_x_ / 100000, b[1] * extent_y_ / 100000, b[2] * extent_x_ / 100000,
+            b[3] * extent_y_ / 100000};
+  }
+
+  // The inside of a viewport, 6 pixels clear of its border.
+  fupix::Image shot(int vpid) const {
+    const Box b = box(vpid);
+    return fupix::grab(xvfb_.display(), window_, b.x0 + 6, b.y0 + 6, b.x1 - b.x0 - 12,
+                       b.y1 - b.y0 - 12);
+  }
+
+  // Whether the top edge of a viewport, in its middle column, shows the
+  // highlight colour (the border of the viewport under the pointer).
+  bool highlighted(int vpid) const {
+    const Box b = box(vpid);
+    const int top = std::max(0, b.y0 - 6);
+    const fupix::Image strip =
+        fupix::grab(xvfb_.display(), window_, (b.x0 + b.x1) / 2, top, 1, b.y0 + 7 - top);
+    const uint32_t magenta = colour(6);
+    for (const uint32_t p : strip.px)
+      if (p == magenta) return true;
+    return false;
+  }
+
+  // Where the pointer stands in the window.
+  std::pair<int, int> pointer() const {
+    int x = -1, y = -1;
+    fupix::pointer(xvfb_.display(), window_, &x, &y);
+    return {x, y};
+  }
+
   std::thread runner_;
   testsupport::RunResult result_;
   std::string sheet_, window_;
@@ -645,6 +710,218 @@ TEST_F(FulnXlibDriven, PopUpMenus) {
   act(j, " QUIT ", "key ctrl+d");
   auto r = finish();
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// What the viewports show, read back from the server.
+
+// Pixels of an image that are not the background.
+int ink(const fupix::Image& im, uint32_t bg) {
+  int n = 0;
+  for (const uint32_t p : im.px) n += p != bg ? 1 : 0;
+  return n;
+}
+
+// The marker whose line ends lie at the offsets (in pixels) from its
+// centre: the centre of the first one found in the colour, or (-1, -1).
+using Offsets = std::vector<std::pair<int, int>>;
+std::pair<int, int> find_marker(const fupix::Image& im, uint32_t colour, const Offsets& ends) {
+  for (int y = 0; y < im.h; ++y)
+    for (int x = 0; x < im.w; ++x) {
+      bool all = true;
+      for (const auto& [dx, dy] : ends) {
+        const int u = x + dx, v = y + dy;
+        if (u < 0 || v < 0 || u >= im.w || v >= im.h || im.at(u, v) != colour) {
+          all = false;
+          break;
+        }
+      }
+      if (all) return {x, y};
+    }
+  return {-1, -1};
+}
+
+// The cross marker of half size d: eight bars' ends; the base point's half
+// cross: an hourglass, whose top and bottom lines the cross has not.
+Offsets cross(int d) {
+  return {{-2 * d, d},  {-d, 2 * d},  {d, -2 * d}, {2 * d, -d},
+          {-2 * d, -d}, {-d, -2 * d}, {d, 2 * d},  {2 * d, d}};
+}
+Offsets half_cross(int d) {
+  return {{-d, 2 * d}, {d, 2 * d}, {-d, -2 * d}, {d, -2 * d}, {0, 2 * d}, {0, -2 * d}};
+}
+
+bool near(int x, int y, std::pair<int, int> c, int r) {
+  return std::abs(x - c.first) <= r && std::abs(y - c.second) <= r;
+}
+
+// The pixels where two images differ, leaving out squares of radius r
+// around the given points.
+int differ(const fupix::Image& a, const fupix::Image& b,
+           const std::vector<std::pair<int, int>>& skip, int r) {
+  if (a.w != b.w || a.h != b.h) return -1;
+  int n = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      bool skipped = false;
+      for (const auto& c : skip) skipped = skipped || near(x, y, c, r);
+      n += !skipped && a.at(x, y) != b.at(x, y) ? 1 : 0;
+    }
+  return n;
+}
+
+// The share of a's ink that b shows moved by dy rows (in the rows both
+// show), leaving out a square of radius r around a's marker c.
+double moved_share(const fupix::Image& a, const fupix::Image& b, int dy, uint32_t bg,
+                   std::pair<int, int> c, int r) {
+  int inked = 0, same = 0;
+  for (int y = std::max(0, -dy); y < a.h && y + dy < b.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      if (a.at(x, y) == bg || near(x, y, c, r) || near(x, y + dy, c, r)) continue;
+      ++inked;
+      same += b.at(x, y + dy) == a.at(x, y) ? 1 : 0;
+    }
+  return inked == 0 ? 0 : static_cast<double>(same) / inked;
+}
+
+// The sheet in both viewports at start (the whole page, the cross at the
+// origin, the edit viewport highlighted), after a pan of the edit viewport
+// (its picture moved by the pan's step, the context viewport untouched)
+// and after an exposure (both fitted to the page again, the base point's
+// half cross, the command line highlighted). The cursor steps: the small
+// one moves the design cursor by 5000 units (0.05) and the pointer with it,
+// the large one by 20000; in the command line and the message list the
+// small steps move the pointer by one character cell.
+TEST_F(FulnXlibDriven, SheetViewportsAndCursorSteps) {
+  draw_with_kolv(dir_.path());
+  write_file(dir_.file("idle.cmd"), "DEFine KEY F5 'SEARCH mark'\nSNAp OFF\nSEARCH ready\n");
+  launch({"flat", "idle.cmd"});
+  const std::string j = journal();
+  ASSERT_TRUE(wait_for(j, " SEArch ready \n", 1)) << journal_text();
+  const uint32_t bg = colour(0), white = colour(7);
+  ASSERT_NE(bg, white);
+
+  // At start.
+  const fupix::Image e0 = shot(1), c0 = shot(4);
+  ASSERT_FALSE(e0.empty());
+  ASSERT_FALSE(c0.empty());
+  EXPECT_GT(ink(e0, bg), 300);
+  EXPECT_GT(ink(c0, bg), 50);
+  const auto ce = find_marker(e0, white, cross(4));
+  ASSERT_GE(ce.first, 0) << "no cross in the edit viewport";
+  EXPECT_TRUE(highlighted(1));
+  EXPECT_FALSE(highlighted(2));
+
+  // Shift+Up pans the edit viewport: its picture moves, the context
+  // viewport's stays.
+  act(j, " SEArch mark ", at(1, 0.5, 0.4) + " key shift+Up F5");
+  const fupix::Image e1 = shot(1), c1 = shot(4);
+  EXPECT_EQ(differ(c1, c0, {}, 0), 0);
+  int moved = 0;
+  double best = 0;
+  for (int dy = -200; dy <= 200; ++dy) {
+    const double share = moved_share(e0, e1, dy, bg, ce, 10);
+    if (share > best) {
+      best = share;
+      moved = dy;
+    }
+  }
+  EXPECT_GT(best, 0.9);
+  EXPECT_NE(moved, 0);
+  EXPECT_LT(moved_share(e0, e1, 0, bg, ce, 10), 0.5);
+
+  // An exposure: both fitted to the page again, the base point's half
+  // cross in place of the cross, the command line highlighted.
+  act(debug(), " FU_PROCESS_EVENTS : expose \n",
+      "windowunmap --sync " + window_ + " windowmap --sync " + window_);
+  act(j, " SEArch mark ", "key F5");
+  const fupix::Image e2 = shot(1), c2 = shot(4);
+  EXPECT_EQ(differ(e2, e0, {ce}, 10), 0);
+  // (The origin lies on the context viewport's edge, where the markers of
+  // the small viewport are left out or cut: at most theirs may differ.)
+  EXPECT_LE(differ(c2, c0, {}, 0), 12);
+  EXPECT_EQ(find_marker(e2, white, half_cross(4)), ce);
+  EXPECT_TRUE(highlighted(2));
+  EXPECT_FALSE(highlighted(1));
+
+  // The design cursor's steps in the edit viewport, measured by BASEpoint
+  // (the pointer's point on the 5000-unit grid) and by the pointer. The
+  // first step starts from the pointer's point put on the grid, the next
+  // ones from grid points.
+  act(j, " BASEpoint  Edit ", at(1, 0.5, 0.4) + " key F11");
+  const double y0 = last_base_y(journal_text());
+  act(j, " SEArch mark ", "key Up F5");
+  const auto p1 = pointer();
+  act(j, " BASEpoint  Edit ", "key F11");
+  const double y1 = last_base_y(journal_text());
+  EXPECT_NEAR(y1 - y0, -0.05, 1e-6) << journal_text();
+  act(j, " SEArch mark ", "key Up F5");
+  const auto p2 = pointer();
+  act(j, " BASEpoint  Edit ", "key F11");
+  const double y2 = last_base_y(journal_text());
+  EXPECT_NEAR(y2 - y1, -0.05, 1e-6) << journal_text();
+  act(j, " SEArch mark ", "key ctrl+Up F5");
+  const auto p3 = pointer();
+  act(j, " BASEpoint  Edit ", "key F11");
+  EXPECT_NEAR(last_base_y(journal_text()) - y2, -0.20, 1e-6) << journal_text();
+  // The pointer moved with the cursor, straight up or down the viewport,
+  // four times as far for the large step, and the pan's 25000 units moved
+  // the picture by five small steps.
+  const int small = p2.second - p1.second, large = p3.second - p2.second;
+  EXPECT_EQ(p2.first, p1.first);
+  EXPECT_EQ(p3.first, p1.first);
+  EXPECT_NE(small, 0);
+  EXPECT_LE(std::abs(large - 4 * small), 4) << small << " " << large;
+  EXPECT_LE(std::abs(4 * moved - 5 * large), 8) << moved << " " << large;
+
+  // On the command line and in the message list the small Left and Right
+  // steps move the pointer by one character cell.
+  for (const int vpid : {2, 3}) {
+    SCOPED_TRACE(vpid);
+    act(j, " SEArch mark ", at(vpid, 0.3, 0.5) + " key F5");
+    const auto q0 = pointer();
+    act(j, " SEArch mark ", "key Left F5");
+    const auto q1 = pointer();
+    act(j, " SEArch mark ", "key Right Right F5");
+    const auto q2 = pointer();
+    EXPECT_EQ(q1.first - q0.first, -char_w_);
+    EXPECT_EQ(q2.first - q1.first, 2 * char_w_);
+  }
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+// Caps Lock just switched on: Next and Prior are refused with the warning
+// and run nothing; switched off again, they run their dialog scripts.
+TEST_F(FulnXlibDriven, CapsLockRefusesTheDialogScripts) {
+  build(dir_.path());
+  fs::create_directories(dir_.file("bin"));
+  write_file(dir_.file("bin/fulnKeysDB"), "#!/bin/sh\necho run >> keys.runs\necho 'SEARCH keys'\n",
+             true);
+  write_file(dir_.file("bin/fulnMenuDB"), "#!/bin/sh\necho run >> menu.runs\necho 'SEARCH menu'\n",
+             true);
+  write_file(dir_.file("idle.cmd"), "SEARCH ready\n");
+  launch({"top", "idle.cmd"});
+  const std::string j = journal();
+  ASSERT_TRUE(wait_for(j, " SEArch ready \n", 1)) << journal_text();
+  const std::string refused =
+      "!! Warning : Your Caps Lock Key in ON , So RELEASE IT FIRST Please !! \n";
+  act(j, "!! Warning : Your Caps Lock Key in ON , So RELEASE IT PLEASE !! \n",
+      at(1, 0.5, 0.5) + " key Caps_Lock");
+  act(j, refused, "key Next");
+  act(j, refused, "key Prior");
+  const std::string before = journal_text();
+  xdo("key Caps_Lock");
+  act(j, " SEArch keys \n", "key Next");
+  act(j, " SEArch menu \n", "key Prior");
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(before.find("SEArch keys"), std::string::npos) << before;
+  EXPECT_EQ(before.find("SEArch menu"), std::string::npos) << before;
+  EXPECT_EQ(read_file(dir_.file("keys.runs")), "run\n");
+  EXPECT_EQ(read_file(dir_.file("menu.runs")), "run\n");
 }
 
 }  // namespace
