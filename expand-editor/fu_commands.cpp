@@ -222,6 +222,29 @@ void fu_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 
 const fu_loop_commands_t* fu_loop_commands = nullptr;
 
+tm_interp_program_t fu_interp_program() {
+  tm_interp_program_t p = {};
+  p.trace_name = "FU_PROCESS_COMMAND";
+  p.exec_trace_name = "fu_exec_cmd";
+  p.commands = fu_commands;
+  p.ncommands = fu_ncommands;
+  p.split = tm_split_single_quotes;
+  p.subst_limit_grows = false;
+  p.top_arg = fu_pext.ext_arg;
+  p.top_var = fu_pext.top_var;
+  p.msg_unknown = "#  !!! Unknown Command  ?? ";
+  p.msg_error_on = "# Error on : ";
+  p.msg_invalid_arg = "# Found invalid $ARG(n) in command line ";
+  p.msg_invalid_var = "# Found invalid $VAR(n) in command line ";
+  p.msg_bad_first_char = "BAD First CHAR !! ";
+  p.proc_prefix = "fup_";
+  p.help_list_path = "/fuln/help/list_commands";
+  p.help_cmd_path = "/fuln/help/fu_1_";
+  p.exec_own_tables = true;       // each co-process run has its own empty tables
+  p.exec_empty_line_ends = true;  // an empty co-process line ends the run
+  return p;
+}
+
 void fu_exec_cmd(char* loc_str_cmd) {
   tm_interp_exec_cmd(loc_str_cmd);
 }

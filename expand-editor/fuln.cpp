@@ -66,31 +66,14 @@ void cursor_to_base_point() {
   tm_vext.obj_pos = tm_vext.base_point;
 }
 
-const tm_interp_program_t fu_program = {
-    "FU_PROCESS_COMMAND",
-    "fu_exec_cmd",
-    fu_commands,
-    fu_ncommands,
-    tm_split_single_quotes,
-    false,
-    fu_pext.ext_arg,
-    fu_pext.top_var,
-    "#  !!! Unknown Command  ?? ",
-    "# Error on : ",
-    "# Found invalid $ARG(n) in command line ",
-    "# Found invalid $VAR(n) in command line ",
-    "BAD First CHAR !! ",
-    "fup_",
-    "/fuln/help/list_commands",
-    "/fuln/help/fu_1_",
-    tm_motif_set_busy,
-    tm_motif_ctrl_a_waiting,
-    tm_motif_sync,
-    nullptr,
-    cursor_to_base_point,
-    true,  // each co-process run has its own empty tables
-    true,  // an empty co-process line ends the run
-};
+const tm_interp_program_t fu_program = [] {
+  tm_interp_program_t p = fu_interp_program();
+  p.set_busy = tm_motif_set_busy;
+  p.interrupt_pending = tm_motif_ctrl_a_waiting;
+  p.sync = tm_motif_sync;
+  p.before_exec_line = cursor_to_base_point;
+  return p;
+}();
 
 }  // namespace
 

@@ -16,6 +16,9 @@
 // The dispatch table in test order, shared by both flavours.
 extern const tm_command_t fu_commands[];
 extern const int fu_ncommands;
+// What the command interpreter needs of fuln; each flavour adds its
+// user-interface hooks.
+tm_interp_program_t fu_interp_program();
 // What a flavour with its own event loop (Xlib) adds to the table or runs
 // differently: the pop-up menu commands (DEFine MENu, STAtus MENu, $PMENU,
 // $RMENU, $DM1, $XIM) and READln, which waits for the typed line there. None

@@ -20,35 +20,17 @@ namespace {
 // The four viewports: edit, command line, message list, context.
 tm_viewport_init_t viewport = {};
 
-const tm_interp_program_t fu_xl_program = {
-    "FU_PROCESS_COMMAND",
-    "fu_exec_cmd",
-    fu_commands,
-    fu_ncommands,
-    tm_split_single_quotes,
-    false,
-    fu_pext.ext_arg,
-    fu_pext.top_var,
-    "#  !!! Unknown Command  ?? ",
-    "# Error on : ",
-    "# Found invalid $ARG(n) in command line ",
-    "# Found invalid $VAR(n) in command line ",
-    "BAD First CHAR !! ",
-    "fup_",
-    "/fuln/help/list_commands",
-    "/fuln/help/fu_1_",
-    tm_xl_app_set_busy,
-    tm_xl_app_ctrl_a_waiting,
-    tm_xl_app_sync,
-    nullptr,  // the handlers draw into the viewports themselves
-    nullptr,  // a co-process line leaves the pointer where it is
-    true,     // each co-process run has its own empty tables
-    true,     // an empty co-process line ends the run
-    nullptr,  // the output is read until it ends
-    true,     // Control+A ends the reading and the pipe is closed
-    nullptr,  // no PAUSE lines
-    false,    // BYE and QUIT only end the event loops; the lines go on
-};
+const tm_interp_program_t fu_xl_program = [] {
+  tm_interp_program_t p = fu_interp_program();
+  p.set_busy = tm_xl_app_set_busy;
+  p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
+  p.sync = tm_xl_app_sync;
+  // The handlers draw into the viewports themselves, a co-process line leaves
+  // the pointer where it is, and the output is read until it ends.
+  p.exec_interrupt_ends = true;  // Control+A ends the reading and the pipe is closed
+  p.end_flag_stops = false;      // BYE and QUIT only end the event loops; the lines go on
+  return p;
+}();
 
 // ---- The event loop's hooks ----
 
