@@ -560,7 +560,10 @@ void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 }
 
 void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
+  dk_timing_index(*nk, kw, false);
+}
+
+void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type) {
   const char* head = "# TIMing INDex ";
   if (n < 4 || n > 30) return refuse(head, n, kw, 2, nb_par_invalid);
   const int m = n - 3;
@@ -579,7 +582,10 @@ void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     if (a == 'm' && b == 'i') choice = 1;
     if (a == 't' && b == 'y') choice = 2;
     if (a == 'm' && b == 'a') choice = 3;
-    if (choice == 0) return show_value("# !! Error : Invalid Timing Type : ", word(w));
+    if (choice == 0) {
+      if (echo_bad_type) tm_interp_echo(head, n, kw, 2);
+      return show_value("# !! Error : Invalid Timing Type : ", word(w));
+    }
     dk_ext.timing_ar[s + j - 2] = choice;
   }
   tm_interp_echo(" TIMing INDex ", n, kw, 2);

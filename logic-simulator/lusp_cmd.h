@@ -134,6 +134,10 @@ void dk_force_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_clock_period_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_break_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw);
+// LIST OBJ (exactly two words, the second beginning with OBJ): the object
+// dump of the file shown on the CONTEXT page.
+bool dk_list_obj_test(INTEGER16 n, const tm_string_record_t* kw);
+void dk_list_obj_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_forget_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_status_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -144,6 +148,9 @@ void dk_reset_sim_time_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_history_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw);
+// TIMing INDex on its words; the Xlib program's refusal of a range word
+// echoes the command before the error line, the Motif program's does not.
+void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type);
 void dk_spike_check_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_min_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw);

@@ -101,6 +101,16 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
        "# TIMing INDex 0 MAx \n# !! Error : Invalid start index \n"},
       {dk_timing_index_cmd, "TIMing INDex 1 MAx FOO",
        "# !! Error : Invalid Timing Type : \"FOO\" \n"},
+      {[](INTEGER16* n, tm_string_record_t* kw) { dk_timing_index(*n, kw, true); },
+       "TIMing INDex 1 MAx FOO",
+       "# TIMing INDex 1 MAx FOO \n# !! Error : Invalid Timing Type : \"FOO\" \n"},
+      {dk_run_cmd, "RUN", "# RUN \n# !! Error : You should define the RUN TIME parameter ? \n"},
+      {dk_run_cmd, "RUN 10 X",
+       "# RUN 10 X \n# !! Error :  time for force should be Abs or Current ? \n"},
+      {dk_run_cmd, "RUN 1a", "# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"},
+      {dk_run_cmd, "RUN -5",
+       "# RUN \"-5\" \n# !! Warning :  end_time <= start_time , so NO action  ? \n"
+       "# start_time : 0.0\n# end_time : -5.000\n"},
       {dk_spike_check_cmd, "SPIke CHEck O",
        "# SPIke CHEck O \n# !! Error :  3rd parameter incorrect ? \n"},
       {dk_spike_check_cmd, "SPIke CHEck off", " SPIke CHEck  OFF \n"},
@@ -364,6 +374,36 @@ TEST_F(LuspCmd, SavedStateFile) {
       run(dk_save_state_cmd, "SAVe STAte late.sst").find("# SAVe STAte late.sst \n# !! Error"),
       std::string::npos);
   EXPECT_FALSE(testsupport::file_exists(dir_.file("late.sst")));
+}
+
+// RUN with an end not later than the start runs nothing; an end past the
+// last 32-bit time wraps round and is not later either.
+TEST_F(LuspCmd, RunEndNotLaterThanTheStart) {
+  design();
+  force_and_run(100);
+  struct Case {
+    const char* line;
+    const char* echo;
+    const char* end;
+  };
+  const Case cases[] = {{"RUN 50 Abs", "# RUN \"50\" \"Abs\" ", "50.000"},
+                        {"RUN 0", "# RUN \"0\" ", "100.000"},
+                        {"RUN 0 Current", "# RUN \"0\" \"Current\" ", "100.000"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(dk_run_cmd, c.line),
+              std::string(c.echo) +
+                  "\n# !! Warning :  end_time <= start_time , so NO action  ? \n"
+                  "# start_time : 100.000\n# end_time : " +
+                  c.end + "\n")
+        << c.line;
+    EXPECT_EQ(dk_ext.cur_time, 100);
+    EXPECT_EQ(dk_ext.end_time, 100);
+  }
+  dk_ext.cur_time = dk_ext.end_time = INT32_MAX - 10;
+  const std::string past = run(dk_run_cmd, "RUN 100");
+  EXPECT_EQ(past.find("# RUN \"100\" \n# !! Warning :  end_time <= start_time"), 0u) << past;
+  EXPECT_EQ(dk_ext.cur_time, INT32_MAX - 10);
+  EXPECT_EQ(dk_ext.end_time, INT32_MAX - 10);
 }
 
 TEST_F(LuspCmd, RunControlFromZero) {

@@ -183,9 +183,14 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
   std::filesystem::remove(dir_.file("current_session"));
-  // Not a directory.
-  r = start({"nowhere"});
+  // Not a directory: the arguments are printed before the refusal.
+  r = start({"nowhere", "TYp"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string said =
+      " argument :  1\n   'nowhere' \n argument :  2\n   'TYp' \n"
+      " !! Unrecoverable Error : the file :'nowhere' is not a  directory ? \n";
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" argument :  0\n"), 0u) << r.out;
 }
 
 // The rows of a list file or of $monitor lines as "time values" with the

@@ -261,6 +261,7 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
              "ASSIgn $VAR1 $ARG2\n"
              "SHOw FILe $VAR1\n"
              "TIMing INDex $ARG1 MIn MAx\n"
+             "TIMing INDex 5 MIn XY TYp\n"
              "QUIT\n"
              "TIMing INDex 3 MAx\n");
   write_file(dir_.file("shown.txt"), "a line of the shown file\n");
@@ -271,6 +272,9 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(j, " QUIT \n")) << j;
   EXPECT_TRUE(has(j, "a line of the shown file")) << j;
   EXPECT_TRUE(has(j, " TIMing INDex 119 MIn MAx \n")) << j;
+  // A refused range word: this flavour echoes the command before the error.
+  EXPECT_TRUE(has(j, "# TIMing INDex 5 MIn XY TYp \n# !! Error : Invalid Timing Type : \"XY\" \n"))
+      << j;
   EXPECT_TRUE(has(j, "TIMing INDex 3 MAx")) << j;
   EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
 }
