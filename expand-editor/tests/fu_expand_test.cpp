@@ -277,6 +277,40 @@ TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
   EXPECT_EQ(fu_sext.max_inst_cur, 0);
 }
 
+// GENerate DATa takes ON or OFF as whole words, in any case; the flag
+// stays as it was after a refusal.
+TEST_F(ExpandTest, GenerateDataTakesOnOrOffAsWholeWords) {
+  Session s(top);
+  struct Case {
+    const char* line;
+    const char* shown;
+    bool gen_data;
+  };
+  const Case cases[] = {
+      {"GENerate DATa on", " GENerate DATa ON \n", true},
+      {"GENerate DATa ONX", "# GENerate DATa ONX \n# !! Error : 3rd parameter invalid ? \n", true},
+      {"GENerate DATa Off", " GENerate DATa OFF \n", false},
+      {"GENerate DATa YES", "# GENerate DATa YES \n# !! Error : 3rd parameter invalid ? \n", false},
+      {"GENerate DATa O", "# GENerate DATa O \n# !! Error : 3rd parameter invalid ? \n", false},
+      {"GENerate DATa", "# GENerate DATa \n# !! Error : parameter number invalid ? \n", false},
+      {"GENerate DATa ON now",
+       "# GENerate DATa ON now \n# !! Error : parameter number invalid ? \n", false},
+  };
+  for (const Case& c : cases) {
+    const size_t before = s.history().size();
+    s.run(c.line);
+    EXPECT_EQ(s.history().substr(before), c.shown) << c.line;
+    EXPECT_EQ(fu_pext.gen_data, c.gen_data) << c.line;
+  }
+  // No sheet in the EDIT page.
+  tm_vext.file_id_edit = 0;
+  const size_t before = s.history().size();
+  s.run("GENerate DATa ON");
+  EXPECT_EQ(s.history().substr(before),
+            "# GENerate DATa \n# !! Error :  No sheet available in window ? \n");
+  EXPECT_FALSE(fu_pext.gen_data);
+}
+
 // The settings commands: their tables and their refusals.
 TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   Session s(top);
