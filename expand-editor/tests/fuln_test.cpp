@@ -119,10 +119,11 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
     expected = read_file(top + "/design_fu");
   }
   ASSERT_GT(expected.size(), 68u);
-  // A start of the editor keeps the last expansion until RUN writes anew.
+  // A start of the editor empties the last expansion: only RUN fills it.
   write_file(dir_.file("look.cmd"), "QUIT\n");
   auto look = start({"top", "look.cmd"});
-  EXPECT_EQ(read_file(top + "/design_fu"), expected) << look.out;
+  EXPECT_TRUE(testsupport::file_exists(top + "/design_fu")) << look.out;
+  EXPECT_EQ(read_file(top + "/design_fu"), "") << look.out;
   std::remove((top + "/design_fu").c_str());
 
   std::string cmd = "RUN\n";  // refused: nothing set yet

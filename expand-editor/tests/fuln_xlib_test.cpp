@@ -239,7 +239,7 @@ TEST_F(FulnXlib, SelectionOnASheetDrawnByKolv) {
 // ---------------------------------------------------------------------------
 // Start-up and closing.
 
-TEST_F(FulnXlib, StartKeepsTheLastExpansionAndClosesEveryFileOnce) {
+TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
   build(dir_.path());
   add_and2(dir_.path());
   const std::string top = dir_.file("top");
@@ -249,7 +249,8 @@ TEST_F(FulnXlib, StartKeepsTheLastExpansionAndClosesEveryFileOnce) {
              "QUIT\nVIEW ALL\n");
   auto r = start(xlib_fuln(), dir_.path(), {"top", "look.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(top + "/design_fu"), "the last RUN");
+  EXPECT_TRUE(testsupport::file_exists(top + "/design_fu"));
+  EXPECT_EQ(read_file(top + "/design_fu"), "");
   const std::string j = read_file(top + "/current_session");
   // QUIT only ends the run: the rest of the command file still runs.
   EXPECT_NE(j.find(" QUIT \n# \"VIEW ALL\" \n VIEw ALL"), std::string::npos) << j;
