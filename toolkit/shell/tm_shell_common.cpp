@@ -37,7 +37,11 @@ tm_string_record_t* binding_table(int table) {
 }
 
 // Suffixes of the eight function-key tables, in the order names are tried.
+// The releases with a modifier are also named with the modifier first, as
+// the binding listing shows them (f7su for f7us).
 constexpr const char* fkey_suffix[8] = {"", "s", "c", "a", "u", "us", "uc", "ua"};
+constexpr const char* fkey_suffix_listed[8] = {nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, "su",    "cu",    "au"};
 
 bool letters_match(const char* form, const tm_string_record_t* name) {
   return tm_const_iden_string(form, name);
@@ -54,6 +58,9 @@ tm_string_record_t* find_binding(const tm_string_record_t* name) {
       for (int n = (digits == 1 ? 1 : 10); n <= (digits == 1 ? 9 : 12); ++n) {
         char form[16];
         snprintf(form, sizeof form, "f%d%s", n, fkey_suffix[t]);
+        if (letters_match(form, name)) return &binding_table(t)[n - 1];
+        if (fkey_suffix_listed[t] == nullptr) continue;
+        snprintf(form, sizeof form, "f%d%s", n, fkey_suffix_listed[t]);
         if (letters_match(form, name)) return &binding_table(t)[n - 1];
       }
     }
