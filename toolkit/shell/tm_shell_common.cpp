@@ -4,6 +4,7 @@
 // pointer queries.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "tm_shell_defs.h"
 #include "tm_vext.h"
@@ -274,6 +275,20 @@ void tm_status_key_all() {
   }
 }
 
+namespace {
+
+// True when the open stream is the file the journal is written to (the same
+// device and inode).
+bool same_file_as_journal(FILE* f) {
+  if (f == nullptr || tm_vext.cursessfile == nullptr) return false;
+  struct stat shown = {}, journal = {};
+  if (fstat(fileno(f), &shown) != 0 || fstat(fileno(tm_vext.cursessfile), &journal) != 0)
+    return false;
+  return shown.st_dev == journal.st_dev && shown.st_ino == journal.st_ino;
+}
+
+}  // namespace
+
 void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok) {
   tm_check_string(file_name);
   *file_ok = false;
@@ -282,6 +297,15 @@ void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok
   tm_popen_file(file_name, 'r', true, &tm_vext.tm_fdvp, &open_ok);
   if (!open_ok || tm_vext.tm_fdvp == nullptr) {
     tm_debug("!!! display_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);
+    tm_vext.tm_fdvp = nullptr;
+    return;
+  }
+  // The journal by any other name (a relative path, a link) is the same
+  // file: showing it would append every line read to the file being read.
+  if (same_file_as_journal(tm_vext.tm_fdvp)) {
+    tm_debug("!!! display_file  the journal itself : \"%.*s\" \n", file_name->len,
+             file_name->char_);
+    fclose(tm_vext.tm_fdvp);
     tm_vext.tm_fdvp = nullptr;
     return;
   }

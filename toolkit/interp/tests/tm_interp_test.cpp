@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "testsupport.h"
 #include "tm_interp.h"
 
@@ -45,6 +47,7 @@ const tm_command_t commands[] = {
     {"MOVE", 0, nullptr, nullptr, nullptr, record, nullptr, "MOVe", 1},
     {"NET", 0, "STA", nullptr, nullptr, nullptr, nullptr, "NET STArt", 2},
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    {"SHO", 0, "FIL", nullptr, nullptr, tm_interp_showfile_cmd, nullptr, "SHOw FILe", 2},
     {"SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1},
 };
 
@@ -348,6 +351,40 @@ TEST_F(Interp, RequestPipeWithoutReaderIsNotReady) {
 // The journal of the start-up: opened empty in the directory given; where it
 // cannot be opened, one more error and the program's message, then the end
 // of the process only when the program asks for the fatal status.
+// SHOw FILe refuses the journal by whatever name reaches it (the same file),
+// and shows any other file.
+TEST_F(Interp, ShowFileRefusesTheJournalByAnyName) {
+  tm_copy_const(journal_.c_str(), &tm_vext.cursessname);
+  testsupport::write_file(dir_.file("notes"), "a note\n");
+  const std::string base = dir_.path().substr(dir_.path().rfind('/') + 1);
+  ASSERT_EQ(symlink(journal_.c_str(), dir_.file("link").c_str()), 0);
+  ASSERT_EQ(link(journal_.c_str(), dir_.file("hard").c_str()), 0);
+  struct Case {
+    std::string name;
+    bool shown;
+  };
+  const Case cases[] = {
+      {journal_, false},
+      {dir_.path() + "/../" + base + "/journal", false},
+      {dir_.path() + "//./journal", false},
+      {dir_.file("link"), false},
+      {dir_.file("hard"), false},
+      {dir_.file("notes"), true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = journal().size();
+    const std::string line = "SHOw FILe " + c.name;
+    run(line);
+    const std::string said = journal().substr(before);
+    const std::string typed = "# \"" + line + "\" \n";
+    if (c.shown)
+      EXPECT_EQ(said, typed + "# \"a note\" \n " + line + " \n");
+    else
+      EXPECT_EQ(said, typed + "# " + line + " \n# !! Error : File not found  or Invalid ? \n");
+  }
+  tm_vext.cursessname = {};
+}
+
 TEST(InterpJournal, OpensEmptyInTheDirectoryOrSaysWhyNot) {
   testsupport::TempDir dir;
   const std::string journal = dir.file("current_session");
