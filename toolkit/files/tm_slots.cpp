@@ -305,6 +305,7 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   // The data file is written under a unique temporary name beside its final
   // one and renamed into place once complete (tm_file_commit_bye).
   const std::string final_path = disk_path(*pathname);
+  toolkit::files::remove_save_leftovers(final_path);
   std::string tmp = final_path + ".XXXXXX";
   const int fd = tmp.size() < sizeof slot.save_temp_path ? mkstemp(tmp.data()) : -1;
   FILE* f = nullptr;

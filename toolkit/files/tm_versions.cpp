@@ -1,9 +1,11 @@
 // Numbered versions of a design's data file and the link files that name
 // them.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,32 @@ mode_t toolkit::files::mode_to_keep(const std::string& replaced, const std::stri
   return 0666 & ~mask;
 }
 
+void toolkit::files::remove_save_leftovers(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  // Our temporary names: the file's own name, a dot and the six letters or
+  // digits mkstemp puts in place of XXXXXX; nothing else is touched.
+  const auto ours = [&](const char* name) {
+    if (strlen(name) != base.size() + 7 || base.compare(0, base.size(), name, base.size()) != 0 ||
+        name[base.size()] != '.')
+      return false;
+    for (size_t k = base.size() + 1; k < base.size() + 7; ++k)
+      if (!isalnum(static_cast<unsigned char>(name[k]))) return false;
+    return true;
+  };
+  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+    if (!ours(e->d_name)) continue;
+    const std::string leftover = (slash == std::string::npos ? "" : dir) + e->d_name;
+    struct stat sb;
+    if (lstat(leftover.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) unlink(leftover.c_str());
+  }
+  closedir(d);
+}
+
 namespace {
 
 using toolkit::files::disk_path;
@@ -74,6 +102,7 @@ void first_token(FILE* f, tm_string_record_t* token) {
 // temporary name in the same directory and
 // renames it into place. False when anything failed (nothing is left behind).
 bool replace_file(const std::string& path, const std::string& content) {
+  toolkit::files::remove_save_leftovers(path);
   std::string tmp = path + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return false;

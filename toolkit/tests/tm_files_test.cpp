@@ -302,6 +302,39 @@ TEST_F(Files, ASaveKeepsTheModeOfTheFilesItReplaces) {
   umask(mask);
 }
 
+// A save killed before its renames left its temporary files: the next save
+// of the same files removes them, and only them.
+TEST_F(Files, ASaveRemovesTheTemporaryFilesAnInterruptedSaveLeft) {
+  saved_small();
+  struct Planted {
+    const char* name;
+    bool survives;
+  };
+  const Planted planted[] = {
+      {"sheet.tm_2.a1B2c3", false},  // the data file's temporary name
+      {"sheet.tm.Zz9Yy8", false},    // the link file's
+      {"sheet.tm_2.a1B2c", true},    // five characters
+      {"sheet.tm_2.a1B2c34", true},  // seven
+      {"sheet.tm_2.a1-2c3", true},   // not mkstemp's letters
+      {"sheet.tm_3.a1B2c3", true},   // another version's
+      {"sheet.tm_2xa1B2c3", true},   // no dot
+      {"other.tm.a1B2c3", true},     // another file's
+      {"sheet.tm_1", true},          // a version
+  };
+  for (const Planted& p : planted)
+    if (!testsupport::file_exists(dir.file(p.name))) write_file(dir.file(p.name), "planted");
+  // A directory with a temporary name is no leftover file.
+  ASSERT_EQ(mkdir(dir.file("sheet.tm_2.dDdDdD").c_str(), 0700), 0);
+  empty_toolkit();
+  tm_file_index_t fi = open_dir(dir.path());
+  save(fi);
+  ASSERT_EQ(read_file(dir.file("sheet.tm")), "_2        \n");
+  for (const Planted& p : planted)
+    EXPECT_EQ(testsupport::file_exists(dir.file(p.name)), p.survives) << p.name;
+  struct stat sb {};
+  EXPECT_EQ(stat(dir.file("sheet.tm_2.dDdDdD").c_str(), &sb), 0);
+}
+
 TEST_F(Files, ADataFileOfAnEarlierSessionIsNeverOverwritten) {
   // An empty link beside a version 1 that this process did not write: the
   // save takes version 2.
