@@ -892,12 +892,13 @@ void fu_process_inst_of_sheet(int16_t obj_inst_id_1, int16_t level, int8_t fathe
     if (tm_gene_deleted(g)) continue;
     g->status = static_cast<INTEGER16>(g->status & (tm_status_unvisible | tm_status_fixed));
   }
-  if (!w.prepare_nets() || !w.local_pass() || !w.port_pass() || !w.port_check() ||
-      !w.global_pass() || !w.global_check() || !w.port_join_pass() || !w.net_saving_pass()) {
-    return;
+  if (w.prepare_nets() && w.local_pass() && w.port_pass() && w.port_check() && w.global_pass() &&
+      w.global_check() && w.port_join_pass() && w.net_saving_pass()) {
+    w.index_copy();
+    w.instance_pass(father_timing_index);
   }
-  w.index_copy();
-  if (!w.instance_pass(father_timing_index)) return;
+  // Also after a walk that ended early: the walk records left on the nets
+  // would be drawn as probes by the next redraw of the sheet.
   w.end_of_walk();
 }
 

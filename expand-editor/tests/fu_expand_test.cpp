@@ -37,6 +37,25 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Whether a net of a sheet the walk loaded still carries its walk record,
+// which the next redraw of the sheet would take for a probe.
+bool walk_records_left() {
+  for (const fu_file_record_t& lv : fu_pext.arrayof_file) {
+    if (lv.file_index < 1) continue;
+    STATUS_T st{};
+    INTEGER16 id_max = 0;
+    tm_object_inq_object_id_max(lv.file_index, &id_max, &st);
+    for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
+      tm_object_gene_rec_t* g = tm_object_at(lv.file_index, id, &st);
+      if (g->object_type == tm_type_net &&
+          reinterpret_cast<tm_object_net_rec_t*>(g)->ptrto_probe != nullptr) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // A net that is a bus from bit `from` to bit `to`.
 Net bus(const std::string& name, int16_t from, int16_t to) {
   Net n = named(name);
@@ -344,9 +363,28 @@ TEST_F(ExpandTest, AWalkStoppedByErrorsLeavesNoDesign) {
   EXPECT_FALSE(contains(h, "\n RUN \n")) << h;
   EXPECT_TRUE(contains(h, "# !! Error : RUN stopped after ")) << h;
   EXPECT_EQ(slurp(holes + "/design_fu"), "");
+  EXPECT_FALSE(walk_records_left());
   // The next RUN starts its counts afresh.
   s.run("RUN");
   EXPECT_LE(tm_vext.num_errors, 32);
+}
+
+// A sheet walk that ends early on an error in the sheet (here a top sheet
+// port without NET) drops its walk records all the same.
+TEST_F(ExpandTest, AWalkEndedByAnErrorLeavesNoWalkRecords) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  Sheet t;
+  t.symbols = {lib.portin, lib.nand2};
+  t.nets = {named("X")};
+  t.instances = {Instance{0, {}, {on(0)}}, Instance{1, {{"INST", "G"}}, {on(0), on(0), on(0)}}};
+  const std::string top = dir.path() + "/noname";
+  write_sheet(top, t);
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  EXPECT_TRUE(contains(s.history(), "# !! Error : PORT without property NET : I_")) << s.history();
+  EXPECT_FALSE(walk_records_left());
 }
 
 TEST_F(ExpandTest, ASheetThatContainsItselfStopsAtLevelTwentyNine) {
