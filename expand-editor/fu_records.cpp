@@ -9,6 +9,12 @@
 fu_defref_exp_rec_t fu_sext{};
 FILE* fu_debf = nullptr;
 FILE* fu_fdat = nullptr;
+bool fu_walk_active = false;
+std::string fu_walk_stop;
+
+void fu_stop_walk(const std::string& line) {
+  if (fu_walk_stop.empty()) fu_walk_stop = line;
+}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fu_internal.h"
 #include "fuln9a.h"
 #include "testsupport.h"
 
@@ -778,6 +779,61 @@ TEST_F(FlatTest, IntegerPropertiesThatDoNotFitSixteenBitsAreRefused) {
   EXPECT_FALSE(refused);
   EXPECT_EQ(p->valuei[0], -32768);
   EXPECT_EQ(idx, 2);
+}
+
+// A pool that is full while RUN walks: the saver logs its lines, counts one
+// error, gives back no record and names the limit for RUN; later saves take
+// and count nothing. Outside the walk a full pool is the fatal stop.
+TEST_F(FlatTest, AFullPoolEndsTheWalkNotTheProgram) {
+  struct Case {
+    const char* what;
+    void (*fill)();
+    int32_t (*save)();  // the number of the record saved, 0 for none
+    const char* log;
+  } cases[] = {
+      {"characters", [] { fu_sext.max_char_cur = 499995; }, [] { return save("abcdef"); },
+       " FU_SAVE_STRING  : error of ind_char_end   : 500001   500000\n"},
+      {"strings", [] { fu_sext.max_string_cur = fu_max_index; }, [] { return save(""); },
+       " FU_SAVE_STRING  : error of max_string_cur  : 500001   500000\n"},
+      {"properties", [] { fu_sext.max_prop_cur = fu_max_index; },
+       [] {
+         int32_t idx = 0;
+         fu_prop_record_t* p = nullptr;
+         fu_save_prop_str(S("v"), &idx, &p);
+         return idx;
+       },
+       " FU_SAVE_PROP_STR : error of max_prop_cur   : 500001   500000\n"},
+      {"net children",
+       [] {
+         fu_take_net_slot(++fu_sext.max_net_cur)->self = 1;
+         fu_sext.max_net_child_cur = fu_max_index;
+       },
+       [] {
+         fu_save_net_child(1, S("/N"), 1, 0, fu_kind_local);
+         return fu_ptrto_net_rec(1)->first_child;
+       },
+       " FU_SAVE_NET_CHILD : error on max_net_child_cur : max_net_child_cur : 500001\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fu_release_design();
+    c.fill();
+    tm_vext.num_errors = 0;
+    fu_walk_stop.clear();
+    fu_walk_active = true;
+    EXPECT_EQ(c.save(), 0);
+    EXPECT_EQ(fu_walk_stop, std::string("# !! Error : RUN stopped : more than 500000 ") + c.what +
+                                " in the flat design, design_fu left empty ");
+    EXPECT_NE(tm_log().find(c.log), std::string::npos) << tm_log();
+    const int32_t strings = fu_sext.max_string_cur, chars = fu_sext.max_char_cur;
+    EXPECT_EQ(save("later"), 0);
+    EXPECT_EQ(fu_sext.max_string_cur, strings);
+    EXPECT_EQ(fu_sext.max_char_cur, chars);
+    EXPECT_EQ(tm_vext.num_errors, 1);
+    fu_walk_active = false;
+    fu_walk_stop.clear();
+    EXPECT_EXIT(c.save(), ::testing::KilledBySignal(SIGABRT), "");
+  }
 }
 
 TEST_F(FlatTest, NetChildrenKeepTheirOrder) {

@@ -396,6 +396,57 @@ TEST(Pevrank, SheetReuseAndDepth) {
   }
 }
 
+// Block `dir` (a symbol with pin IN and a sheet; the top sheet has no port)
+// holding one instance of each block in `inside`, named after it: A1, B1, ...
+void block_holding(Workspace& w, const std::string& dir, const std::vector<std::string>& inside) {
+  SheetSpec s;
+  s.nets = {{}};
+  for (const std::string& b : inside) {
+    s.symbols.push_back(symbol(w.symbol_dir(b), {"IN"}));
+    const std::string name(1, static_cast<char>(toupper(b[0])));
+    s.insts.push_back(
+        inst(static_cast<int>(s.symbols.size()) - 1, {{"INST", name + "1"}, {"VALUE", name}}, {0}));
+  }
+  if (dir != "top") {
+    s.symbols.push_back(port(w, "PORTIN"));
+    s.insts.push_back(port_at(static_cast<int>(s.symbols.size()) - 1, 0, "IN"));
+  }
+  w.symbol_dir(dir);
+  w.sheet(dir, s);
+}
+
+// Sheets that contain themselves: a top sheet holding its own symbol, a
+// block holding its own, and two blocks holding each other. Both netlisters
+// name the sheets from the top, end with status 1 and leave no netlist.
+TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
+  struct Case {
+    std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+    const char* chain;
+    const char* path;
+  } cases[] = {
+      {{{"top", {"top"}}}, "top -> top", "/T1"},
+      {{{"top", {"blk"}}, {"blk", {"blk"}}}, "top -> blk -> blk", "/B1/B1"},
+      {{{"top", {"a"}}, {"a", {"b"}}, {"b", {"a"}}}, "top -> a -> b -> a", "/A1/B1/A1"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    for (const auto& [dir, inside] : c.blocks) block_holding(w, dir, inside);
+    for (const char* program : {"pevrank", "wovel"}) {
+      SCOPED_TRACE(std::string(program) + ": " + c.chain);
+      testsupport::RunResult r = w.run(program, {"top"});
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, std::string("!! Error : Sheet contains itself : ") + c.chain +
+                                 " \n!!       \"" + c.path + "\"\n"))
+          << r.out;
+      const int left =
+          testsupport::run(
+              {"sh", "-c", "ls " + w.abs("top") + " | grep -c -e spice3file -e panafile"})
+              .exit_code;
+      EXPECT_NE(left, 0) << "a netlist is left";
+    }
+  }
+}
+
 // PSTAR: an instance without INST has no model name and ends the run; a
 // global instance that is also a port is handled as a port only.
 TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tm_copy.h"
 #include "tm_objects.h"
@@ -61,6 +63,17 @@ void tm_get_path_n0version(const tm_string_record_t* path, tm_string_record_t* d
                            tm_string_record_t* filetype, INTEGER16* n0version, bool* error_found);
 void tm_check_tm_link(const tm_string_record_t* path, tm_string_record_t* dirname, bool* link_found,
                       bool* link_ok);
+
+// ---- Sheet hierarchies ----
+// A hierarchy walk goes down from the top sheet through the sheets behind
+// its instances; `path` holds the directories of the sheets it is in, the
+// top first. True when the sheet of directory `dir` is one of them (the same
+// directory on disk; the same text where one cannot be looked at), so that
+// walking it would make the hierarchy contain itself; `chain` then names the
+// sheets from the top down to `dir` again by the last names of their
+// directories, as "top -> gates -> gates".
+bool tm_sheet_on_walk_path(const std::vector<tm_string_record_t>& path,
+                           const tm_string_record_t& dir, std::string* chain);
 
 // ---- File slots ----
 void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* filetype,

@@ -69,6 +69,39 @@ TEST_F(Files, PathSplittingFindsDirectoryTypeAndVersion) {
   }
 }
 
+// ---- Sheet hierarchies ----
+
+// A sheet is on the walk's path when its directory is one of the path's on
+// disk, however the texts name it; directories that cannot be looked at are
+// compared by their text. The chain names the sheets by their last names.
+TEST_F(Files, SheetsOnTheWalkPathAreFoundByTheirDirectory) {
+  ASSERT_EQ(mkdir(dir.file("top").c_str(), 0775), 0);
+  ASSERT_EQ(mkdir(dir.file("gates").c_str(), 0775), 0);
+  ASSERT_EQ(symlink(dir.file("gates").c_str(), dir.file("alias").c_str()), 0);
+  const std::string top = dir.file("top"), gates = dir.file("gates");
+  struct Case {
+    std::vector<std::string> path;
+    std::string dir;
+    const char* chain;  // nullptr: not on the path
+  } cases[] = {
+      {{top}, gates, nullptr},
+      {{top}, top + "/", "top -> top"},
+      {{top, gates}, top + "/../gates", "top -> gates -> gates"},
+      {{top, gates}, dir.file("alias"), "top -> gates -> alias"},
+      {{top + "/.", gates}, top, "top -> gates -> top"},
+      {{"no/such", "gone"}, "no/such/", "such -> gone -> such"},
+      {{"no/such"}, "no/Such", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<tm_string_record_t> path;
+    for (const std::string& p : c.path) path.push_back(tmtest::rec(p));
+    std::string chain = "left over";
+    const bool on = tm_sheet_on_walk_path(path, tmtest::rec(c.dir), &chain);
+    EXPECT_EQ(on, c.chain != nullptr) << c.dir;
+    EXPECT_EQ(chain, c.chain != nullptr ? c.chain : "") << c.dir;
+  }
+}
+
 TEST_F(Files, CurrentVersionFromTheLinkFile) {
   struct Case {
     const char* link;  // nullptr: no link file
