@@ -35,6 +35,34 @@ TEST(Pevrank, WorkedExampleOfTheFormat) {
   EXPECT_TRUE(has(w.read("T/spice3file"), ".SUBCKT AMP  (IN,OUT)  parameters G=1\n"));
 }
 
+// A run reads each file once: three instances of A, whose sheet holds two
+// resistors of lib/res between its ports, cost the links of T, A's symbol,
+// A's sheet and lib/res, and the data files of T and A (the ports' symbols
+// are not looked up).
+TEST(Pevrank, EachFileIsReadOnceARun) {
+  Workspace w;
+  SheetSpec a;
+  a.symbols = {res(w), port(w, "PORTIN"), port(w, "PORTOUT")};
+  a.nets = {{}, {}, {}};
+  a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 2}),
+             inst(0, {{"INST", "R2"}, {"VALUE", "1k"}}, {2, 1}), port_at(1, 0, "IN"),
+             port_at(2, 1, "OUT")};
+  w.sheet("A", a);
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("A"), {"IN", "OUT"})};
+  t.nets = {{{{"NET", "a"}}}, {{{"NET", "b"}}}, {{{"NET", "c"}}}, {{{"NET", "d"}}}};
+  for (int k = 0; k < 3; ++k)
+    t.insts.push_back(inst(0, {{"INST", "X" + std::to_string(k)}, {"VALUE", "AMP"}}, {k, k + 1}));
+  w.sheet("T", t);
+  testsupport::RunResult r = w.run("pevrank", {"T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string log = w.read("debug_pevric3"),
+                    opened = " tm_popen_file  : end : for reading \n";
+  int n = 0;
+  for (size_t p = log.find(opened); p != std::string::npos; p = log.find(opened, p + 1)) ++n;
+  EXPECT_EQ(n, 6) << log;
+}
+
 // Pins b, c, e list C, B, E; B, D, G, S list D, G, S, B; B1, C1, E1 stay
 // sorted by name. Model names behind separators and quotes, the numbered
 // VALUE lines, "params", and an element line split before 195 characters.

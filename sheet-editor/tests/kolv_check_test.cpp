@@ -262,6 +262,42 @@ TEST_F(KolvCheck, CleanSheetChecksSavesAndExports) {
   expect_golden("clean.mentor_script", masked(read_file(sheet_ + "/sheet_script")));
 }
 
+// The check reads each symbol's link file once, however many instances use
+// the symbol; a symbol saved again between two checks (here by a command the
+// editor runs) is out of date for each of its instances at the second.
+TEST_F(KolvCheck, EachCheckReadsEverySymbolLinkOnce) {
+  kvfix::SheetDef d = clean();
+  for (int k = 3; k <= 6; ++k)
+    d.insts.push_back({0, {60000 * k, 250000}, 0, false, {{"INST", "R" + std::to_string(k)}}});
+  kvfix::build(sheet_, d);
+  write_file(bin_ + "/resave", "#!/bin/sh\nprintf '_2        \\n' > '" + lib_ + "/res/symbol.tm'\n",
+             true);
+  run(sheet_, "CHEck SHEet\nSYSTem resave\nCHEck SHEet\nQUIT\n");
+  const std::string j = journal_from(sheet_, "CHEck SHEet\n");
+  const size_t second = j.find("SYSTem resave");
+  ASSERT_NE(second, std::string::npos) << j;
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+  };
+  const std::string out_of_date = "# !! Error : Out Of Date  reference for : S_";
+  EXPECT_EQ(count(j.substr(0, second), out_of_date), 0) << j;
+  EXPECT_EQ(count(j.substr(second), out_of_date), 6) << j;  // R1 to R6
+  // Three link files (res, port, gnd) for nine instances, at each check.
+  const std::string log = read_file(sheet_ + "/debug_kolv");
+  const std::string check = "KV_PROCESS_COMMAND :  cmd :\"CHEck SHEet\"";
+  const size_t first_check = log.find(check);
+  const size_t second_check = log.find(check, first_check + 1);
+  const size_t quit = log.find("KV_PROCESS_COMMAND :  cmd :\"QUIT\"");
+  ASSERT_NE(first_check, std::string::npos) << log;
+  ASSERT_NE(second_check, std::string::npos) << log;
+  ASSERT_NE(quit, std::string::npos) << log;
+  const std::string opened = " tm_popen_file  : end : for reading \n";
+  EXPECT_EQ(count(log.substr(first_check, second_check - first_check), opened), 3) << log;
+  EXPECT_EQ(count(log.substr(second_check, quit - second_check), opened), 3) << log;
+}
+
 // The worked example of the symbol script: inputs IN1 and IN2, output Y,
 // supply VDD and ground GND.
 TEST_F(KolvCheck, SymbolScriptWorkedExample) {

@@ -75,6 +75,27 @@ void tm_check_tm_link(const tm_string_record_t* path, tm_string_record_t* dirnam
 bool tm_sheet_on_walk_path(const std::vector<tm_string_record_t>& path,
                            const tm_string_record_t& dir, std::string* chain);
 
+namespace toolkit::files {
+
+// While one of these lives (the interpreters hold one for each command), a
+// link file is read once: tm_read_tm_link, tm_check_tm_link and the version
+// lookups of the open and the reopen answer a later question about the same
+// path from the first reading, without opening the file again (so without
+// the file opener's pause). Everything else stays as a reading gives it: an
+// empty link file raises the error count at every tm_read_tm_link. A scope
+// starts and ends with nothing known, and tm_add_tm_link forgets every
+// reading, so a link rewritten by the program itself, or on disk between two
+// commands, is read anew.
+class LinkReadingScope {
+ public:
+  LinkReadingScope();
+  ~LinkReadingScope();
+  LinkReadingScope(const LinkReadingScope&) = delete;
+  LinkReadingScope& operator=(const LinkReadingScope&) = delete;
+};
+
+}  // namespace toolkit::files
+
 // ---- File slots ----
 void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                   tm_file_index_t* file_index, STATUS_T* status);

@@ -297,6 +297,9 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
     if (tm_interp_ended()) break;
     tm_string_record_t cmd;
     if (!tm_interp_next_command(&line, &pos, prog->split, &cmd)) break;
+    // A command reads each link file once, however many instances ask
+    // about their symbol's; the next command reads it again.
+    toolkit::files::LinkReadingScope links_read_once;
 
     bool found = false;
     bool go_on = true;

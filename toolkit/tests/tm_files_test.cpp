@@ -160,6 +160,121 @@ TEST_F(Files, LinkCheckComparesTheLinkedVersion) {
   EXPECT_TRUE(ok);
 }
 
+// Counts the files the file opener opens for reading, by the debug line it
+// writes for each.
+class OpenedForReading {
+ public:
+  OpenedForReading() : saved_(tm_vext.debugfile) {
+    tm_vext.debugfile = open_memstream(&buf_, &len_);
+  }
+  ~OpenedForReading() {
+    fclose(tm_vext.debugfile);
+    free(buf_);
+    tm_vext.debugfile = saved_;
+  }
+  OpenedForReading(const OpenedForReading&) = delete;
+  OpenedForReading& operator=(const OpenedForReading&) = delete;
+  int count() {
+    fflush(tm_vext.debugfile);
+    const std::string log(buf_, len_), line = " tm_popen_file  : end : for reading \n";
+    int n = 0;
+    for (size_t p = log.find(line); p != std::string::npos; p = log.find(line, p + 1)) ++n;
+    return n;
+  }
+
+ private:
+  FILE* saved_;
+  char* buf_ = nullptr;
+  size_t len_ = 0;
+};
+
+// Inside a reading scope every question about a link file gets the answer a
+// reading of its own would give (the error count of an empty file included),
+// from one opening of the file.
+TEST_F(Files, AReadingScopeAnswersEveryQuestionFromOneOpening) {
+  const std::string link = dir.file("symbol.tm");
+  // The answers to: check of version 4 twice, the link's value twice, the
+  // current version; with the error count after each.
+  auto ask = [&] {
+    std::string a;
+    tm_string_record_t data = tmtest::rec(dir.file("symbol.tm_4")), lp = tmtest::rec(link), d,
+                       value;
+    for (int k = 0; k < 2; ++k) {
+      bool found = false, ok = false;
+      tm_check_tm_link(&data, &d, &found, &ok);
+      a += "check " + std::to_string(found) + std::to_string(ok) + " e" +
+           std::to_string(tm_vext.num_errors) + "; ";
+    }
+    for (int k = 0; k < 2; ++k) {
+      bool found = false;
+      tm_read_tm_link(&lp, &value, &found);
+      a += "read " + std::to_string(found) + " '" + tmtest::text(value) + "' e" +
+           std::to_string(tm_vext.num_errors) + "; ";
+    }
+    tm_string_record_t dr = tmtest::rec(dir.path()), t = tmtest::rec("symbol"), path, lpath;
+    INTEGER16 v = -1;
+    bool found = false;
+    tm_file_get_file_version(&dr, &t, &v, &path, &lpath, &value, &found);
+    return a + "version " + std::to_string(found) + " " + std::to_string(v) + " e" +
+           std::to_string(tm_vext.num_errors);
+  };
+  const char* const contents[] = {nullptr, "", "\nfoo", "_4        \n", "_5,x\n", " _4\n"};
+  for (const char* c : contents) {
+    unlink(link.c_str());
+    if (c != nullptr) write_file(link, c);
+    const int files = c == nullptr ? 0 : 1;
+    tm_vext.num_errors = 0;
+    OpenedForReading each;
+    const std::string alone = ask();
+    EXPECT_EQ(each.count(), 5 * files) << (c ? c : "none");
+    tm_vext.num_errors = 0;
+    OpenedForReading once;
+    {
+      toolkit::files::LinkReadingScope scope;
+      EXPECT_EQ(ask(), alone) << (c ? c : "none");
+    }
+    EXPECT_EQ(once.count(), files) << (c ? c : "none");
+  }
+}
+
+// A scope starts and ends knowing nothing, and a link written by the program
+// is read anew; a change made on disk by someone else inside the scope is
+// seen by the next scope.
+TEST_F(Files, AReadingScopeForgetsAtItsEdgesAndWhenALinkIsWritten) {
+  const std::string link = dir.file("symbol.tm");
+  tm_string_record_t data = tmtest::rec(dir.file("symbol.tm_4")), lp = tmtest::rec(link), d;
+  auto current = [&] {
+    bool found = false, ok = false;
+    tm_check_tm_link(&data, &d, &found, &ok);
+    return found && ok;
+  };
+  write_file(link, "_4        \n");
+  OpenedForReading opened;
+  {
+    toolkit::files::LinkReadingScope command;
+    EXPECT_TRUE(current());
+    write_file(link, "_5        \n");
+    EXPECT_TRUE(current());  // read once, at the first question
+    EXPECT_EQ(opened.count(), 1);
+    {
+      toolkit::files::LinkReadingScope inner;
+      EXPECT_FALSE(current());
+    }
+    EXPECT_FALSE(current());
+    EXPECT_EQ(opened.count(), 3);
+    tm_string_record_t v4 = tmtest::rec("_4");
+    bool written = false;
+    tm_add_tm_link(&lp, &v4, &written);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(current());
+    EXPECT_EQ(opened.count(), 4);
+    write_file(link, "_5        \n");
+  }
+  EXPECT_FALSE(current());
+  EXPECT_FALSE(current());
+  EXPECT_EQ(opened.count(), 6);
+}
+
 // ---- Saving and re-opening ----
 
 TEST_F(Files, OpeningAnEmptyDirectoryWritesNothing) {

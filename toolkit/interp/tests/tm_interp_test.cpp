@@ -36,6 +36,29 @@ void proc_hello(INTEGER16* nbarg, tm_string_record_t* args) {
   calls.push_back(s);
 }
 
+// LOOK asks twice whether version 4 of the symbol at `look_dir` is current,
+// and between the two questions moves its link on disk to the other version.
+std::string look_dir;
+
+void look_twice(INTEGER16*, tm_string_record_t*) {
+  const std::string link = look_dir + "/symbol.tm";
+  tm_string_record_t data = {}, dir = {};
+  const std::string p = link + "_4";
+  memcpy(data.char_, p.data(), p.size());
+  data.len = static_cast<INTEGER32>(p.size());
+  std::string s;
+  for (int k = 0; k < 2; ++k) {
+    bool found = false, ok = false;
+    tm_check_tm_link(&data, &dir, &found, &ok);
+    s += std::string(k ? " " : "") + (!found ? "none" : ok ? "4" : "other");
+    if (k == 0) {
+      const bool was_4 = testsupport::read_file(link).rfind("_4", 0) == 0;
+      testsupport::write_file(link, was_4 ? "_5        \n" : "_4        \n");
+    }
+  }
+  calls.push_back(s);
+}
+
 const tm_command_t commands[] = {
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     {"DO", 2, nullptr, nullptr, nullptr, tm_interp_do_cmd, nullptr, "DO", 1},
@@ -44,6 +67,7 @@ const tm_command_t commands[] = {
     {"G", 1, nullptr, nullptr, nullptr, record, nullptr, "GIVe", 1},
     {"GRID", 0, nullptr, nullptr, second_begins_with_o, record, nullptr, "GRID", 1},
     {"GRID", 0, "STE", nullptr, nullptr, record, nullptr, "GRID STEp", 2},
+    {"LOOK", 0, nullptr, nullptr, nullptr, look_twice, nullptr, "LOOK", 1},
     {"MOVE", 0, nullptr, nullptr, nullptr, record, nullptr, "MOVe", 1},
     {"NET", 0, "STA", nullptr, nullptr, nullptr, nullptr, "NET STArt", 2},
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
@@ -118,6 +142,23 @@ TEST_F(Interp, CutsAtSemicolonsOutsideSingleQuotesAndStopsAtEmptyOrComment) {
   EXPECT_EQ(calls[2], "MOVE|1");
   EXPECT_EQ(calls[3], "MOVE|3");
   EXPECT_NE(journal().find("# \"q\"\" \n"), std::string::npos);
+}
+
+// A command reads a link file once, whatever it asks; the next command, on
+// the same line or nested in a DO file, reads it anew.
+TEST_F(Interp, EachCommandReadsALinkFileOnce) {
+  look_dir = dir_.path();
+  testsupport::write_file(look_dir + "/symbol.tm", "_4        \n");
+  run("LOOK");
+  run("LOOK; LOOK");
+  testsupport::write_file(dir_.file("looks.cmd"), "LOOK\nLOOK\n");
+  run("DO " + dir_.file("looks.cmd"));
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "4 4");
+  EXPECT_EQ(calls[1], "other other");
+  EXPECT_EQ(calls[2], "4 4");
+  EXPECT_EQ(calls[3], "other other");
+  EXPECT_EQ(calls[4], "4 4");
 }
 
 TEST_F(Interp, ThirtyCommandsALineAtMost) {
