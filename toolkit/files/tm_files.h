@@ -117,7 +117,8 @@ bool tm_file_commit_bye(tm_file_index_t file_index);
 void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* status);
 void tm_terminate(STATUS_T* status);
 // Set by a user-interface flavour that closes its display at tm_terminate
-// (the Xlib flavour); without it tm_terminate only waits for the server.
+// (the Xlib flavour); without it tm_terminate only synchronises with the
+// server.
 typedef void (*tm_terminate_display_hook_t)();
 extern tm_terminate_display_hook_t tm_terminate_display_hook;
 

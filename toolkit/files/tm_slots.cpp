@@ -509,8 +509,9 @@ void tm_terminate(STATUS_T* st) {
     if (tm_terminate_display_hook != nullptr) {
       tm_terminate_display_hook();
     } else {
+      // The sync alone makes sure the server has handled every request; the
+      // fixed pause that could follow it is left out, as at the other closes.
       XSync(tm_vext.dpy, False);
-      xdelayms(100);
     }
   }
   tm_debug(" tm_terminate    : end \n");
