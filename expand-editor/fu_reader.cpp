@@ -62,7 +62,8 @@ bool refuse(const char* what, int64_t value) {
   return false;
 }
 
-// Reads records 1 .. count of one kind into fresh blocks.
+// Reads records 1 .. count of one kind into fresh blocks (a block already in
+// a place, from a design built in this process, is given back).
 template <typename T, typename Decode>
 bool read_table(int fd, T** table, int32_t count, size_t size, Decode decode,
                 std::vector<uint8_t>& buf) {
@@ -72,6 +73,7 @@ bool read_table(int fd, T** table, int32_t count, size_t size, Decode decode,
     void* p = calloc(1, sizeof(T) * fu_block_size + fu_block_spare);
     if (p == nullptr) _OutMem();
     T* block = static_cast<T*>(p);
+    free(table[first / fu_block_size]);
     table[first / fu_block_size] = block;
     if (!read_exact(fd, buf.data(), size * static_cast<size_t>(n))) return false;
     for (int32_t k = 0; k < n; ++k) decode(&buf[size * k], &block[k]);
@@ -481,8 +483,14 @@ void fill_props(int8_t nb, int32_t first_prop, const fu_arrayof_prop_type_t& tab
         fui_copy_string(p->svalue, name);
         *name_found = name->len > 0;
       }
-    } else if (flat->prop_type >= fu_prop_integer && flat->prop_type <= fu_prop_real) {
-      std::memcpy(p->ivalue, flat->valuei, sizeof p->ivalue);
+    } else {
+      // Numbers take the place of the text the slot held: its buffer goes.
+      if (p->vtype == fu_prop_string) {
+        free(p->svalue.charp);
+        p->svalue = fui_string_record_t{};
+      }
+      if (flat->prop_type >= fu_prop_integer && flat->prop_type <= fu_prop_real)
+        std::memcpy(p->ivalue, flat->valuei, sizeof p->ivalue);
     }
     p->vtype = flat->prop_type;
   }
@@ -641,6 +649,50 @@ bool fui_find_instance_property(const fui_instance_record_t* rec, fui_string_rec
                                 fui_prop_record_t** prop) {
   *prop = nullptr;
   return rec != nullptr && find_property(rec->nb_of_property, rec->prop, name, prop);
+}
+
+// ---- Giving records back ----
+
+namespace {
+
+void free_props(fui_properties_arrray_t& props) {
+  for (fui_prop_record_t*& p : props) {
+    if (p == nullptr) continue;
+    free(p->name.charp);
+    if (p->vtype == fu_prop_string) free(p->svalue.charp);
+    free(p);
+    p = nullptr;
+  }
+}
+
+}  // namespace
+
+void fui_free_net_record(fui_net_record_t** rec) {
+  if (*rec == nullptr) return;
+  free((*rec)->name.charp);
+  free((*rec)->sim_path.charp);
+  free_props((*rec)->prop);
+  free(*rec);
+  *rec = nullptr;
+}
+
+void fui_free_instance_record(fui_instance_record_t** rec) {
+  if (*rec == nullptr) return;
+  free((*rec)->name.charp);
+  free((*rec)->sim_path.charp);
+  free((*rec)->file_path.charp);
+  free_props((*rec)->prop);
+  free(*rec);
+  *rec = nullptr;
+}
+
+void fui_free_pin_record(fui_pin_record_t** rec) {
+  if (*rec == nullptr) return;
+  free((*rec)->name.charp);
+  free((*rec)->sim_path.charp);
+  free_props((*rec)->prop);
+  free(*rec);
+  *rec = nullptr;
 }
 
 // ---- Texts ----

@@ -243,11 +243,22 @@ struct Walk {
   void end_of_walk();
 };
 
+// Gives each net of the sheet a fresh walk record (reusing the one a walk
+// that stopped on errors left behind) and empties the list of globals, which
+// the walk of each sheet builds anew.
 bool Walk::prepare_nets() {
   for (int16_t n : nets_of(fi)) {
     tm_object_net_rec_t* r = net_rec(fi, n);
     r->net_index = 0;
-    r->ptrto_probe = new tm_display_probe_rec_t{};
+    if (r->ptrto_probe == nullptr)
+      r->ptrto_probe = new tm_display_probe_rec_t{};
+    else
+      *r->ptrto_probe = tm_display_probe_rec_t{};
+  }
+  for (fu_global_net_record_t* g = fu_sext.ptrto_first_global_net; g != nullptr;) {
+    fu_global_net_record_t* next = g->ptrto_next_rec;
+    delete g;
+    g = next;
   }
   fu_sext.ptrto_first_global_net = nullptr;
   fu_sext.ptrto_cur_global_net = nullptr;
@@ -887,6 +898,7 @@ void Walk::end_of_walk() {
     r->gene.status =
         static_cast<INTEGER16>(r->gene.status & (tm_status_unvisible | tm_status_fixed));
     r->net_index = 0;
+    delete r->ptrto_probe;
     r->ptrto_probe = nullptr;
   }
 }

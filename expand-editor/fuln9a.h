@@ -482,6 +482,12 @@ void fui_get_next_pin_out_of_net(int32_t* pin_index, int16_t* pin_type);
 void fui_get_net_record(int32_t net_index, fui_net_record_t** rec);
 void fui_get_instance_record(int32_t inst_index, fui_instance_record_t** rec);
 void fui_get_pin_record(int32_t pin_index, fui_pin_record_t** rec);
+// Give back a record the fillers allocated, with its texts and property
+// records, and set the caller's pointer to null (a null pointer is left as
+// it is). For the caller that owns the record and is done with it.
+void fui_free_net_record(fui_net_record_t** rec);
+void fui_free_instance_record(fui_instance_record_t** rec);
+void fui_free_pin_record(fui_pin_record_t** rec);
 bool fui_find_net_property(const fui_net_record_t* rec, fui_string_record_t name,
                            fui_prop_record_t** prop);
 bool fui_find_pin_property(const fui_pin_record_t* rec, fui_string_record_t name,

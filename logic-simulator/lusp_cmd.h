@@ -12,12 +12,14 @@
 namespace dkc {
 
 // A record of the simulator's lists: such records are unlinked, never
-// freed, while the program runs; the pool gives them back at its end.
+// freed, and live until the process ends. The pool is never destroyed, so
+// that what they lead to (the histories of their nets) stays reachable to
+// the very end, after the flat design has been given back.
 template <class T>
 T* keep_record() {
-  static std::deque<std::unique_ptr<T>> pool;
-  pool.push_back(std::make_unique<T>());
-  return pool.back().get();
+  static auto* pool = new std::deque<std::unique_ptr<T>>;
+  pool->push_back(std::make_unique<T>());
+  return pool->back().get();
 }
 
 inline std::string word(const tm_string_record_t& w) {

@@ -20,6 +20,14 @@ std::string text(const fui_string_record_t& s) {
 // The flat design as the reader gives it.
 class reader_source : public gish::source {
  public:
+  reader_source() = default;
+  reader_source(const reader_source&) = delete;
+  reader_source& operator=(const reader_source&) = delete;
+  ~reader_source() override {
+    fui_free_net_record(&net_);
+    fui_free_instance_record(&inst_);
+    fui_free_pin_record(&pin_);
+  }
   int32_t first_net() override {
     INTEGER32 n = 0;
     fui_get_first_net(&n);

@@ -115,6 +115,9 @@ void walk() {
     tm_string_record_t t{};
     fui_copy_string_fu_tm(s, &t);
   }
+  fui_free_net_record(&net);
+  fui_free_instance_record(&inst);
+  fui_free_pin_record(&pin);
 }
 
 }  // namespace

@@ -526,8 +526,16 @@ TEST_F(ReaderTest, RoundTripGivesBackEveryRecord) {
   std::string cap = "CAP";
   ASSERT_TRUE(fui_find_net_property(net, fui_string_record_t{3, cap.data()}, &prop));
   EXPECT_FLOAT_EQ(prop->rvalue[1], 2.5f);
+  fui_net_record_t* const filled = net;
   fui_get_net_record(6, &net);
   EXPECT_EQ(net, nullptr);
+  net = filled;
+  fui_free_net_record(&net);
+  fui_free_instance_record(&inst);
+  fui_free_pin_record(&pin);
+  EXPECT_EQ(net, nullptr);
+  EXPECT_EQ(inst, nullptr);
+  EXPECT_EQ(pin, nullptr);
 
   // Children and macros through record access.
   EXPECT_EQ(text_of(fu_net_ptrto_net_child_rec(1, 2)->sim_path), "/X1");
@@ -714,6 +722,48 @@ TEST_F(ReaderTest, UnnamedRecordsTakeTheirIndexNames) {
   EXPECT_EQ(str(net->name), "CLK");
   EXPECT_EQ(net->prop[1]->vtype, fu_prop_integer);
   EXPECT_EQ(net->prop[1]->ivalue[0], 2);
+  fui_free_net_record(&net);
+}
+
+// One record filled in turn from nets whose first property is a text, then
+// numbers, then a text again: each fill shows its own value, and the record
+// given back at the end leaves nothing behind (leak detection is on).
+TEST_F(ReaderTest, RefilledRecordFollowsEachSlotTypeAndIsGivenBack) {
+  add_type(fu_sext.property_net, fu_sext.nbof_property_net, "NET", "S");
+  for (int k = 1; k <= 3; ++k) {
+    int32_t n = ++fu_sext.max_net_cur;
+    fu_net_record_t* r = fu_take_net_slot(n);
+    r->self = n;
+    r->net_type = fu_net_plain;
+    r->sim_path = save("/N");
+    int32_t idx = 0;
+    fu_prop_record_t* p = nullptr;
+    bool refused = false;
+    if (k == 2)
+      fu_save_prop_int(7, 8, 9, &idx, &p, &refused);
+    else
+      fu_save_prop_str(S(k == 1 ? "A" : "C"), &idx, &p);
+    r->first_prop = idx;
+    r->nb_of_property = 1;
+  }
+  fu_general_info_counts(&fu_sext.general_info);
+  ASSERT_TRUE(fu_write_design_file((dir.path() + "/design_fu").c_str()));
+  fu_release_design();
+  STATUS_T st{};
+  load(dir.path(), "design_fu", &st);
+  ASSERT_EQ(st.all, 0);
+  fui_net_record_t* net = nullptr;
+  std::vector<std::string> seen;
+  for (int32_t n : {1, 2, 3}) {
+    fui_get_net_record(n, &net);
+    ASSERT_NE(net, nullptr);
+    const fui_prop_record_t* p = net->prop[0];
+    seen.push_back(str(net->name) + " " + std::to_string(p->vtype) + " " +
+                   (p->vtype == fu_prop_string ? str(p->svalue) : std::to_string(p->ivalue[2])));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"A 0 A", "N_2 1 9", "C 0 C"}));
+  fui_free_net_record(&net);
+  EXPECT_EQ(net, nullptr);
 }
 
 // ---- Record access ----

@@ -1,6 +1,7 @@
 // The netlisters on designs that show one rule each: the worked example of
 // the SPICE3 format, device pin orders, model names and line splitting, net
 // naming and joining, and the designs at fault with their reports.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -493,6 +494,30 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   r = w.run("wovel", {"top"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(has(w.read("top/panafile"), " R1 (IN,N")) << w.read("top/panafile");
+}
+
+// Both netlisters on the bundled example hierarchy, with leak detection on
+// whatever the caller set: each ends with status 0 and writes its netlist
+// (a leak reported at exit would turn the status non-zero, and kolv's SAVe
+// would then report the netlister as failed).
+TEST(Netlisters, BundledExampleEndsCleanWithLeakDetectionOn) {
+  testsupport::TempDir dir("netlister-example");
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir.path(),
+                        std::filesystem::copy_options::recursive);
+  struct Case {
+    const char* program;
+    const char* netlist;
+  };
+  for (const Case& c : {Case{"pevrank", "top/spice3file"}, Case{"wovel", "top/panafile"}}) {
+    testsupport::RunOptions o;
+    o.cwd = dir.path();
+    o.env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0";
+    testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program(std::string("netlisters/") + c.program), "top"}, o);
+    EXPECT_EQ(r.exit_code, 0) << c.program << "\n" << r.out << r.err;
+    EXPECT_FALSE(has(r.err, "LeakSanitizer")) << r.err;
+    EXPECT_FALSE(testsupport::read_file(dir.file(c.netlist)).empty()) << c.program;
+  }
 }
 
 }  // namespace

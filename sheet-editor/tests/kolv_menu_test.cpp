@@ -157,7 +157,6 @@ class KolvMenus : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = root_;
     o.env["XENVIRONMENT"] = dir_.file("xres");
-    o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // pevrank ends with status 0
     o.env["PATH"] = testsupport::path_with({bin_, pevrank_dir(), testsupport::fixture_bin_dir()});
     for (auto& [k, v] : env) o.env[k] = v;
     o.cwd = cwd_.empty() ? work_ : cwd_;
