@@ -11,3 +11,10 @@ char* fu_new_char_block(int32_t block);
 
 // The text a string record of length 0 points at.
 extern char fu_empty_text[1];
+
+// The reader's refusal of a damaged file: one line naming the record and
+// the field, in the reader's log and on the standard output; gives false.
+bool fu_refuse_file(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The whole-file check of a design the reader has loaded (its header `h`):
+// false, after the refusal line, at the first fault.
+bool fu_check_loaded_design(const fu_general_info_record_t& h);

@@ -45,6 +45,7 @@ void write_seed(const char* path) {
     r->nb_of_property = 1;
   }
   fu_ptrto_net_rec(2)->bus = fu_bus_part_rec_t{0, 0, 3, nullptr};
+  fu_ptrto_net_rec(3)->net.bus = 2;
   fu_inst_record_t* i = fu_take_inst_slot(++fu_sext.max_inst_cur);
   i->self = 1;
   fu_save_string(S("/U1"), &idx, &s);
@@ -58,6 +59,7 @@ void write_seed(const char* path) {
     fu_pin_record_t* r = fu_take_pin_slot(++fu_sext.max_pin_cur);
     r->self = k;
     r->io_type = static_cast<int16_t>(k == 1 ? fu_io_in : fu_io_io);
+    r->pin_hdl_priority = 1;
     r->instance_ind = 1;
     r->net_ind = 1;
     fu_save_string(S("/U1/A"), &idx, &s);
