@@ -103,10 +103,16 @@ class checker {
   }
 
  private:
-  // A string index of a name or path field: 0 (none) or a string record.
+  // A string index of a name field: 0 (none) or a string record.
   bool string_ok(const char* kind, int32_t i, const char* field, int32_t v) {
     if (in(v, 0, h_.nbof_string)) return true;
     return fu_refuse_file("%s %d : %s %d is no string record", kind, i, field, v);
+  }
+
+  // Every record has its simulation path, which the programs show.
+  bool path_ok(const char* kind, int32_t i, int32_t v) {
+    if (in(v, 1, h_.nbof_string)) return true;
+    return fu_refuse_file("%s %d : sim_path %d is no string record", kind, i, v);
   }
 
   // A run of `n` consecutive records from `first` within 1 .. count (no run
@@ -183,7 +189,7 @@ class checker {
     for (int32_t i = 1; i <= h_.nbof_instance; ++i) {
       const fu_inst_record_t* r = fu_ptrto_inst_rec(i);
       if (r->self != i) return fu_refuse_file("instance %d : self %d", i, r->self);
-      if (!string_ok("instance", i, "sim_path", r->sim_path) ||
+      if (!path_ok("instance", i, r->sim_path) ||
           !string_ok("instance", i, "file_path", r->file_path)) {
         return false;
       }
@@ -214,7 +220,7 @@ class checker {
     for (int32_t i = 1; i <= h_.nbof_pin; ++i) {
       const fu_pin_record_t* r = fu_ptrto_pin_rec(i);
       if (r->self != i) return fu_refuse_file("pin %d : self %d", i, r->self);
-      if (!string_ok("pin", i, "sim_path", r->sim_path)) return false;
+      if (!path_ok("pin", i, r->sim_path)) return false;
       if (!in(r->instance_ind, 1, h_.nbof_instance)) {
         return fu_refuse_file("pin %d : instance_ind %d outside 1 to %d", i, r->instance_ind,
                               h_.nbof_instance);
@@ -273,7 +279,7 @@ class checker {
       if (r->net_type < fu_net_plain || r->net_type > fu_net_bus) {
         return fu_refuse_file("net %d : net_type %d outside 1 to 3", i, r->net_type);
       }
-      if (!string_ok("net", i, "name", r->name) || !string_ok("net", i, "sim_path", r->sim_path)) {
+      if (!string_ok("net", i, "name", r->name) || !path_ok("net", i, r->sim_path)) {
         return false;
       }
       if (r->nb_of_child < 0 || !in(r->first_child, 0, h_.nbof_net_child)) {
@@ -422,8 +428,7 @@ class checker {
     for (int32_t i = 1; i <= h_.nbof_net_child; ++i) {
       const fu_net_child_record_t* r = fu_ptrto_net_child_rec(i);
       if (r->self != i) return fu_refuse_file("net child %d : self %d", i, r->self);
-      if (!string_ok("net child", i, "sim_path", r->sim_path) ||
-          !string_ok("net child", i, "name", r->name)) {
+      if (!path_ok("net child", i, r->sim_path) || !string_ok("net child", i, "name", r->name)) {
         return false;
       }
       if (!in(r->next_child, 0, h_.nbof_net_child)) {
@@ -489,8 +494,7 @@ class checker {
     for (int32_t i = 1; i <= h_.nbof_macro; ++i) {
       const fu_macro_record_t* r = fu_ptrto_macro_rec(i);
       if (r->self != i) return fu_refuse_file("macro %d : self %d", i, r->self);
-      if (!string_ok("macro", i, "sim_path", r->sim_path) ||
-          !string_ok("macro", i, "file_path", r->file_path)) {
+      if (!path_ok("macro", i, r->sim_path) || !string_ok("macro", i, "file_path", r->file_path)) {
         return false;
       }
       if (!run_ok(r->first_pin_ind, r->nb_of_pin, h_.nbof_pinm)) {
@@ -508,7 +512,7 @@ class checker {
     for (int32_t i = 1; i <= h_.nbof_pinm; ++i) {
       const fu_pinm_record_t* r = fu_ptrto_pinm_rec(i);
       if (r->self != i) return fu_refuse_file("macro pin %d : self %d", i, r->self);
-      if (!string_ok("macro pin", i, "sim_path", r->sim_path)) return false;
+      if (!path_ok("macro pin", i, r->sim_path)) return false;
       if (!in(r->macro_ind, 0, h_.nbof_macro)) {
         return fu_refuse_file("macro pin %d : macro_ind %d outside 0 to %d", i, r->macro_ind,
                               h_.nbof_macro);
