@@ -362,29 +362,42 @@ class checker {
   }
 
   // The input and output pin chains of every net: as long as their counts,
-  // without a loop, pins of the right direction, each on the net itself or
-  // on a bus (the bits of a bus share its chains).
+  // without a loop, pins of the right direction, each on the net itself or,
+  // for a bit of a bus, on that bus (the bits of a bus share its chains).
   bool pin_chains() {
     for (int pass = 0; pass < 2; ++pass) {
       const bool input = pass == 0;
       const char* link = input ? "next_pin_in_ind" : "next_pin_out_ind";
+      const char* chain = input ? "input" : "output";
       auto next = [input](int32_t p) {
         const fu_pin_record_t* r = fu_ptrto_pin_rec(p);
         return input ? r->next_pin_in_ind : r->next_pin_out_ind;
       };
       // Gathered from the end of each chain: the first pin of a wrong
-      // direction, and the one net (not a bus) its pins are on.
-      constexpr int32_t several = -1;
+      // direction, and the nets its pins are on (two at most are of use).
+      struct nets_on {
+        int32_t a = 0, b = 0;
+        bool more = false;
+        void add(int32_t n) {
+          if (n == a || n == b || more) return;
+          if (a == 0) {
+            a = n;
+          } else if (b == 0) {
+            b = n;
+          } else {
+            more = true;
+          }
+        }
+      };
       std::vector<int32_t> bad_dir(static_cast<size_t>(h_.nbof_pin) + 1, 0);
-      std::vector<int32_t> on_net(bad_dir.size(), 0);
+      std::vector<nets_on> on(bad_dir.size());
       auto fold = [&](int32_t p, int32_t q) {
         const fu_pin_record_t* r = fu_ptrto_pin_rec(p);
         const bool dir = input ? r->io_type != fu_io_out : r->io_type != fu_io_in;
         const bool dir_ok = dir && in(r->io_type, fu_io_in, fu_io_io);
         bad_dir[p] = !dir_ok ? p : (q == 0 ? 0 : bad_dir[q]);
-        const int32_t own = fu_ptrto_net_rec(r->net_ind)->net_type == fu_net_bus ? 0 : r->net_ind;
-        const int32_t rest = q == 0 ? 0 : on_net[q];
-        on_net[p] = own == 0 ? rest : (rest == 0 || rest == own ? own : several);
+        if (q != 0) on[p] = on[q];
+        on[p].add(r->net_ind);
       };
       int32_t closing = 0;
       std::vector<int32_t> len = chain_lengths(h_.nbof_pin, next, &closing, fold);
@@ -408,14 +421,18 @@ class checker {
         if (bad_dir[first] != 0) {
           const int32_t p = bad_dir[first];
           return fu_refuse_file("pin %d : io_type %d on the %s chain of net %d", p,
-                                fu_ptrto_pin_rec(p)->io_type, input ? "input" : "output", i);
+                                fu_ptrto_pin_rec(p)->io_type, chain, i);
         }
-        if (on_net[first] != 0 && on_net[first] != i) {
+        const int32_t bus = r->net_type == fu_net_bus ? 0 : r->net.bus;
+        auto allowed = [&](int32_t n) { return n == 0 || n == i || (bus != 0 && n == bus); };
+        const nets_on& o = on[first];
+        if (o.more || !allowed(o.a) || !allowed(o.b)) {
+          // The chain is as long as its count: find its first stranger.
           for (int32_t p = first; p != 0; p = next(p)) {
             const int32_t n = fu_ptrto_pin_rec(p)->net_ind;
-            if (n != i && fu_ptrto_net_rec(n)->net_type != fu_net_bus) {
+            if (!allowed(n)) {
               return fu_refuse_file("pin %d : net_ind %d, yet on the %s chain of net %d", p, n,
-                                    input ? "input" : "output", i);
+                                    chain, i);
             }
           }
         }

@@ -1,8 +1,8 @@
 // Fuzz target of a flat design file through every program that reads it:
 // the flat design reader loads it; a file it accepts is translated to HILO
 // (gish's translation through the reader's iterators and records), set up
-// for simulation (lusp's set-up), run for a short while under forces and a
-// clock, reset to time 0 and run again. A file the reader accepts must get
+// for simulation (lusp's set-up), looked up by name, run for a short while
+// under forces and a clock, reset to time 0 and run again. A file the reader accepts must get
 // through all of it: an abort or an exit (the fatal stops), a hang or a
 // sanitizer report is a finding.
 //
@@ -165,6 +165,11 @@ void simulate(size_t size) {
   dk_ext.spike_model = static_cast<INTEGER16>(size / 3 % 4);
   dk_ext.spike_on = size / 12 % 2 == 0;
   dk_init_object_ptr();
+  // A lookup by name, as FORCe and LISt make (it indexes every name).
+  tm_string_record_t name;
+  tm_copy_const("/a", &name);
+  fu_net_record_t* found = nullptr;
+  dk_find_net(&name, &found);
   stimuli();
   run_to(60);
   run_to(150);
