@@ -208,12 +208,26 @@ void release_simulation() {
   dk_ext = dk_defref_var_rec_t{};
 }
 
+// The working directory goes with the process (one that ends on a finding
+// keeps it, with the input as design_fu).
+void remove_work_dir() {
+  unlink((work_dir + "/design_fu").c_str());
+  unlink((work_dir + "/debug_fudfi").c_str());
+  rmdir(work_dir.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* seeds = getenv("FLAT_FUZZ_WRITE_SEEDS")) write_seeds(seeds);
   char tmpl[] = "/tmp/flat-run-fuzz-XXXXXX";
-  work_dir = mkdtemp(tmpl);
+  const char* made = mkdtemp(tmpl);
+  if (made == nullptr) {
+    perror("flat_run_fuzz: working directory");
+    exit(1);
+  }
+  work_dir = made;
+  atexit(remove_work_dir);
   if (chdir(work_dir.c_str()) != 0) return 0;
   sink = fopen("/dev/null", "w");
   dk_run_event_limit = 20000;

@@ -119,12 +119,25 @@ void walk() {
   }
 }
 
+// The working directory goes with the process.
+void remove_work_dir() {
+  unlink((work_dir + "/design_fu").c_str());
+  unlink((work_dir + "/debug_fudfi").c_str());
+  rmdir(work_dir.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* seed = getenv("FU_FUZZ_WRITE_SEED")) write_seed(seed);
   char tmpl[] = "/tmp/fu-fuzz-XXXXXX";
-  work_dir = mkdtemp(tmpl);
+  const char* made = mkdtemp(tmpl);
+  if (made == nullptr) {
+    perror("fu_reader_fuzz: working directory");
+    exit(1);
+  }
+  work_dir = made;
+  atexit(remove_work_dir);
   if (chdir(work_dir.c_str()) != 0) return 0;
   if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
   return 0;
