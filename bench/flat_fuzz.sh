@@ -24,15 +24,19 @@ export ASAN_OPTIONS=detect_leaks=0
 log=$out/flat_run_fuzz.log
 echo "flat_fuzz: ${minutes} minutes, ${jobs} jobs, log $log"
 status=0
-"${FUZZ_BUILD:-build/fuzz}/expand-editor/fuzz/flat_run_fuzz" -detect_leaks=0 -timeout=30 \
+# An absolute path: the target works in a directory of its own, and the fork
+# mode starts its jobs by the path it was started by.
+fuzzer=$(cd "${FUZZ_BUILD:-build/fuzz}" && pwd)/expand-editor/fuzz/flat_run_fuzz
+"$fuzzer" -detect_leaks=0 -timeout=30 \
   -rss_limit_mb=4096 -max_total_time=$((minutes * 60)) -fork="$jobs" -ignore_crashes=1 \
   -ignore_timeouts=1 -ignore_ooms=1 -artifact_prefix="$out/" "$corpus/flat" >"$log" 2>&1 ||
   status=$?
 
 # The last status line of the fork mode: "#N: cov: ... oom/timeout/crash: a/b/c ...".
 last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
-echo "flat_fuzz: executed ${last%%:*}" | tr -d '#'
-echo "flat_fuzz: oom/timeout/crash ${last##*oom/timeout/crash: }" | cut -d' ' -f1-3
+executed=${last%%:*}
+counts=$(sed -E 's|.*oom/timeout/crash: ([0-9]+/[0-9]+/[0-9]+).*|\1|' <<<"$last")
+echo "flat_fuzz: ${executed#\#} inputs executed; oom/timeout/crash ${counts:-?}"
 findings=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-echo "flat_fuzz: $findings finding(s) in $out (exit status $status)"
-[ "$findings" -eq 0 ]
+echo "flat_fuzz: $findings finding(s) kept in $out; libFuzzer's exit status $status"
+[ "$status" -eq 0 ] && [ "$findings" -eq 0 ] && [ "${counts:-x}" = 0/0/0 ]

@@ -53,7 +53,9 @@ while IFS= read -r f; do
   n=$((n + 1))
   cp "$f" "$corpus/files/file$n"
 done < <(find examples tests/fixtures -type f -name '*.tm_[0-9]*')
-fuzzers="$top/$build/expand-editor/fuzz"
+# Absolute paths: the targets work in directories of their own.
+build=$(cd "$build" && pwd)
+fuzzers="$build/expand-editor/fuzz"
 FLAT_FUZZ_WRITE_SEEDS="$corpus/flat" "$fuzzers/flat_run_fuzz"
 FU_FUZZ_WRITE_SEED="$corpus/reader/built" "$fuzzers/fu_reader_fuzz"
 [ "${1:-}" = --prepare ] && exit 0
@@ -78,4 +80,4 @@ run() {
 }
 run flat_run_fuzz "$seconds" "$corpus/flat" "$fuzzers/flat_run_fuzz"
 run fu_reader_fuzz "$others" "$corpus/reader" "$fuzzers/fu_reader_fuzz"
-run tm_file_reader_fuzz "$others" "$corpus/files" "$top/$build/toolkit/fuzz/tm_file_reader_fuzz"
+run tm_file_reader_fuzz "$others" "$corpus/files" "$build/toolkit/fuzz/tm_file_reader_fuzz"
