@@ -26,3 +26,9 @@ extern bool fu_walk_active;
 extern std::string fu_walk_stop;
 // Sets the reason the walk ends, unless one is set already.
 void fu_stop_walk(const std::string& line);
+// The reader's refusal of a damaged file: one line naming the record and
+// the field, in the reader's log and on the standard output; gives false.
+bool fu_refuse_file(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The whole-file check of a design the reader has loaded (its header `h`):
+// false, after the refusal line, at the first fault.
+bool fu_check_loaded_design(const fu_general_info_record_t& h);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "flat_mutations.h"
 #include "fu_internal.h"
 #include "fuln9a.h"
 #include "testsupport.h"
@@ -679,6 +680,45 @@ TEST_F(ReaderTest, DamagedFilesAreRefusedWithoutUsingWhatWasNotRead) {
   load(dir.path(), "design_fu", &st);
   EXPECT_EQ(st.all, 0);
   EXPECT_EQ(fu_sext.max_net_cur, 5);
+}
+
+// The example half adder with one field of one record changed: the load is
+// refused with one line naming the record and the field, in the log and on
+// the standard output, and nothing of the file is left reachable.
+TEST_F(ReaderTest, TheDamagedAdderIsRefusedWithTheLineOfItsField) {
+  const std::string path = dir.path() + "/design_fu";
+  const std::string good = flatmut::adder();
+  for (const flatmut::Mutation& m : flatmut::adder_mutations()) {
+    SCOPED_TRACE(m.what);
+    fu_release_design();
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << flatmut::mutate(good, m);
+    }
+    STATUS_T st{};
+    testing::internal::CaptureStdout();
+    load(dir.path(), "design_fu", &st);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(st.all, 1);
+    EXPECT_FALSE(fu_sext.open_file_ok);
+    EXPECT_EQ(out, flatmut::refusal_line(m));
+    EXPECT_NE(reader_log().find(flatmut::refusal_line(m)), std::string::npos) << reader_log();
+    int32_t n = 7;
+    fui_get_first_net(&n);
+    EXPECT_EQ(n, 0);
+    close(fu_sext.designfile);
+    fu_sext.designfile = -1;
+  }
+  // The example itself loads.
+  fu_release_design();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << good;
+  }
+  STATUS_T st{};
+  load(dir.path(), "design_fu", &st);
+  EXPECT_EQ(st.all, 0);
+  EXPECT_EQ(fu_sext.max_pin_cur, 14);
 }
 
 TEST_F(ReaderTest, PathTooLongOrMissingFileEndsTheProcess) {

@@ -12,6 +12,7 @@
 
 #include "dk_designs.h"
 #include "dk_fixture.h"
+#include "flat_mutations.h"
 #include "testsupport.h"
 
 namespace {
@@ -244,6 +245,16 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
     // A refused start exits with status 1; a fatal status aborts.
     EXPECT_TRUE(r.exit_code > 0 || r.signal != 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, f.said)) << r.out;
+  }
+  // A damaged design file: the reader's line and status 1, as in the Motif
+  // program (which runs every case of the table).
+  for (size_t k : {size_t{0}, size_t{1}}) {
+    const flatmut::Mutation& m = flatmut::adder_mutations()[k];
+    SCOPED_TRACE(m.what);
+    write_file(dir_.file("damaged_fu"), flatmut::mutate(flatmut::adder(), m));
+    auto r = start(xlib_lusp(), dir_.path(), {".", "TYp", "", "damaged_fu"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m))) << r.out;
   }
   // A journal that cannot be written.
   std::filesystem::remove(dir_.file("current_session"));
