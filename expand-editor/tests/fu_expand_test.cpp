@@ -271,6 +271,10 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
 TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {
   Session s(top);
   run_settings(s);
+  // Counts an earlier check left in the session: RUN takes them as they
+  // stand and does not start them afresh.
+  tm_vext.num_errors = 1;
+  fu_num_warnings = 2;
   s.run("RUN");
   std::string first = slurp(top + "/design_fu");
   int32_t nets = fu_sext.max_net_cur, strings = fu_sext.max_string_cur;
@@ -278,9 +282,10 @@ TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {
   std::string second = slurp(top + "/design_fu");
   EXPECT_EQ(fu_sext.max_net_cur, nets);
   EXPECT_EQ(fu_sext.max_string_cur, strings);
-  // The same bytes after the date.
+  // The same bytes after the date, the session's counts at the header's end.
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(first.substr(6), second.substr(6));
+  EXPECT_EQ(second.substr(64, 4), std::string("\1\0\2\0", 4));
 }
 
 TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
@@ -395,13 +400,18 @@ TEST_F(ExpandTest, AWalkStoppedByErrorsLeavesNoDesign) {
   s.run("RUN");
   std::string h = s.history();
   EXPECT_GT(tm_vext.num_errors, 30);
-  EXPECT_FALSE(contains(h, "\n RUN \n")) << h;
-  EXPECT_TRUE(contains(h, "# !! Error : RUN stopped after ")) << h;
+  // RUN is shown as the walk starts, the refusal after it.
+  size_t shown = h.find("\n RUN \n# Processing : \"\" \n");
+  ASSERT_NE(shown, std::string::npos) << h;
+  EXPECT_GT(h.find("# !! Error : RUN stopped after "), shown) << h;
   EXPECT_EQ(slurp(holes + "/design_fu"), "");
   EXPECT_FALSE(walk_records_left());
-  // The next RUN starts its counts afresh.
+  // The session's count goes on: the next RUN's walk stops at its first
+  // element and finds nothing more.
+  int16_t before = tm_vext.num_errors;
   s.run("RUN");
-  EXPECT_LE(tm_vext.num_errors, 32);
+  EXPECT_EQ(tm_vext.num_errors, before);
+  EXPECT_EQ(slurp(holes + "/design_fu"), "");
 }
 
 // Block directories under `base`, each a symbol with pin A and a sheet
@@ -468,7 +478,9 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
        blocks(dir.path() + "/deep29", lib, "d1", deep29),
        {"# !! Error : Hierarchy deeper than 28 levels ? ", "# !! : \"" + x28 + "\" ", "# RUN ",
         "# !! Error : RUN stopped : hierarchy deeper than 28 levels, design_fu left empty "}},
-      {"28 levels", blocks(dir.path() + "/deep28", lib, "d1", deep28), {" RUN "}},
+      {"28 levels",
+       blocks(dir.path() + "/deep28", lib, "d1", deep28),
+       {" RUN ", "# Processing : \"\" ", "# Processing : \"/X\" "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,14 +491,15 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
       std::string h = s.history();
       std::string want;
       for (const std::string& l : c.lines) want += l + "\n";
-      EXPECT_EQ(h.substr(h.size() - std::min(h.size(), want.size())), want) << h;
-      if (c.lines.size() == 1) {
+      if (c.lines.front() == " RUN ") {
+        EXPECT_TRUE(contains(h, want)) << h;
         EXPECT_EQ(tm_vext.num_errors, 0) << h;
         EXPECT_EQ(fu_sext.max_inst_cur, 1);
         EXPECT_EQ(fu_sext.max_macro_cur, 27);
         continue;
       }
-      EXPECT_EQ(tm_vext.num_errors, 1) << h;
+      EXPECT_EQ(h.substr(h.size() - std::min(h.size(), want.size())), want) << h;
+      EXPECT_EQ(tm_vext.num_errors, run) << h;  // the session's count goes on
       EXPECT_FALSE(walk_records_left());
       EXPECT_EQ(slurp(c.top + "/design_fu"), "");
       EXPECT_EQ(fu_sext.max_macro_cur + fu_sext.max_string_cur + fu_sext.max_net_cur, 0);
@@ -549,8 +562,7 @@ TEST_F(ExpandTest, ADesignTooLargeForTheFlatFileIsRefused) {
                          "# RUN \n# !! Error : RUN stopped : more than 500000 characters in "
                          "the flat design, design_fu left empty \n"))
         << h.substr(h.size() > 2000 ? h.size() - 2000 : 0);
-    EXPECT_FALSE(contains(h, "\n RUN \n"));
-    EXPECT_EQ(tm_vext.num_errors, 1);
+    EXPECT_EQ(tm_vext.num_errors, run);
     EXPECT_EQ(slurp(top + "/design_fu"), "");
     EXPECT_EQ(fu_sext.max_char_cur + fu_sext.max_inst_cur + fu_sext.max_prop_cur, 0);
   }
@@ -572,6 +584,23 @@ TEST_F(ExpandTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
   std::string h = s.history();
   EXPECT_TRUE(contains(h, "# !! Error : Impossible to write the file : ")) << h;
   EXPECT_EQ(slurp(top + "/keep"), first);
+
+  // A dump that cannot be opened: the three lines, and design_fu emptied,
+  // so that no earlier design passes for this one.
+  ASSERT_EQ(rmdir((blocker + "/x").c_str()), 0);
+  ASSERT_EQ(rmdir(blocker.c_str()), 0);
+  s.run("RUN");
+  ASSERT_GT(slurp(blocker).size(), 68u);
+  ASSERT_EQ(mkdir((top + "/fuln_data").c_str(), 0775), 0);
+  ASSERT_EQ(mkdir((top + "/fuln_data/x").c_str(), 0775), 0);
+  s.run("GENerate DATa ON");
+  s.run("RUN");
+  h = s.history();
+  EXPECT_TRUE(contains(h, " RUN \n# Processing : \"\" \n")) << h;
+  EXPECT_TRUE(contains(
+      h, "# RUN \n# !! Error : Impossible to Open the file : \n# \"" + top + "/fuln_data\"\n"))
+      << h;
+  EXPECT_EQ(slurp(blocker), "");
 }
 
 TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
@@ -621,11 +650,12 @@ TEST_F(ExpandTest, CheckSheetThenRun) {
   std::string report = slurp(top + "/sheet.tm_1.ref");
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 20) << report;
   EXPECT_TRUE(contains(report, "/lib/xorblk/symbol.tm_1\" \n")) << report;
-  // The unused symbol is gone from the sheet; RUN passes over it and counts
-  // only what it finds itself.
+  // The unused symbol is gone from the sheet; RUN passes over it, finds
+  // nothing and writes the session's count as it stands into the header.
   s.run("RUN");
-  EXPECT_EQ(tm_vext.num_errors, 0) << s.history();
+  EXPECT_EQ(tm_vext.num_errors, 1) << s.history();
   EXPECT_EQ(fu_sext.max_inst_cur, 17);
+  EXPECT_EQ(fu_sext.general_info.num_errors, 1);
 }
 
 TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
