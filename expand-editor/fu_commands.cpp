@@ -38,8 +38,15 @@ FU_SETTING(fu_property_net_cmd)
 FU_SETTING(fu_time_step_cmd)
 FU_SETTING(fu_generate_data_cmd)
 FU_SETTING(fu_run_cmd)
-FU_SETTING(fu_check_sheet_cmd)
 #undef FU_SETTING
+
+// CHEck SHEet, then the page redrawn so that the objects it selected show.
+void fu_check_sheet_cmd_h(INTEGER16* nkeyword, tm_string_record_t* keyword) {
+  fu_check_sheet_cmd(*nkeyword, keyword);
+  if (*nkeyword >= 2 && *nkeyword <= 3 && fu_slot_ok(tm_vext.file_id_edit)) {
+    fu_update_current_page();
+  }
+}
 
 }  // namespace
 

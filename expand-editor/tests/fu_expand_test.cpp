@@ -663,14 +663,19 @@ TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
   Symbol nand = Symbol{dir.path() + "/lib/nand2",
                        {{"MODEL", "nand2"}},
                        {pin("A", "IN"), {{"PIN", "A"}}, pin("Y", "OUT")}};
-  Symbol port = Symbol{dir.path() + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
-  t.symbols = {nand, port};
+  // For the check a port is a CLASS of the single letter P, in either case;
+  // a PORTIN is not one (its CLASS begins with P, so no INST is asked for).
+  Symbol port = Symbol{dir.path() + "/lib/portp", {{"CLASS", "p"}}, {pin("P", "OUT")}};
+  Symbol portin = Symbol{dir.path() + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  t.symbols = {nand, port, portin};
   t.nets = {named("N"), named("N"), Net()};
   t.instances = {Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
                  Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
-                 Instance{0, {}, {on(0), on(1), on(2)}}, Instance{1, {}, {on(0)}}};
+                 Instance{0, {}, {on(0), on(1), on(2)}}, Instance{1, {}, {on(0)}},
+                 Instance{2, {}, {on(1)}}};
   std::string sheet = dir.path() + "/bad";
   fresh_toolkit();
+  write_symbol_file(port.dir);
   write_sheet(sheet, t);
   Session s(sheet);
   s.run("CHEck SHEet");
@@ -679,7 +684,9 @@ TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
   EXPECT_TRUE(contains(h, "# !! Error : pin with same name on the Instance :")) << h;
   EXPECT_TRUE(contains(h, "# !! Warning : no property \"PINTYPE\" found on the pin : ")) << h;
   EXPECT_TRUE(contains(h, "# !! Error : no property \"INST\" found on the component : ")) << h;
-  EXPECT_TRUE(contains(h, "# !! Error : PORT without name ( --> property NET ) ")) << h;
+  // The port is selected; no id line follows its error.
+  EXPECT_TRUE(contains(h, "# !! Error : PORT without name ( --> property NET ) \n# !! ")) << h;
+  EXPECT_EQ(h.find("PORT without name"), h.rfind("PORT without name")) << h;
   EXPECT_TRUE(contains(h, "# !! warning : NETS connected by their name  : \"N\" ")) << h;
   // 1 same INST, 3 pins with the same name, 1 component without INST, 1 port without NET.
   EXPECT_EQ(tm_vext.num_errors, 6) << h;
@@ -760,8 +767,7 @@ TEST(FuDecode, ValueTexts) {
     SCOPED_TRACE(c.text);
     Triple got = c.f(c.text);
     EXPECT_EQ(got.error, c.want.error);
-    if (c.want.error) continue;
-    EXPECT_EQ(got.n, c.want.n);
+    if (!c.want.error) EXPECT_EQ(got.n, c.want.n);
     EXPECT_DOUBLE_EQ(got.a, c.want.a);
     EXPECT_DOUBLE_EQ(got.b, c.want.b);
     EXPECT_DOUBLE_EQ(got.c, c.want.c);
