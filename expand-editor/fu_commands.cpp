@@ -249,6 +249,7 @@ tm_interp_program_t fu_interp_program() {
   p.help_cmd_path = "/fuln/help/fu_1_";
   p.exec_own_tables = true;       // each co-process run has its own empty tables
   p.exec_empty_line_ends = true;  // an empty co-process line ends the run
+  p.journal_lines = false;        // the debug log gets the lines, the journal what they show
   return p;
 }
 

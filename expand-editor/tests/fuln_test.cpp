@@ -244,7 +244,7 @@ TEST_F(Fuln, ThreeLevelsDownAndUp) {
   std::string j = masked(read_file(top + "/current_session"));
   // The forty refusals, once.
   const std::string refusal =
-      "# \"VIEW DOWN I2\" \n# VIEw DOWn \"I2\"   \n"
+      "# VIEw DOWn \"I2\"   \n"
       "# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/inv\" \n";
   size_t count = 0;
   for (size_t p = j.find(refusal); p != std::string::npos; p = j.find(refusal)) {
@@ -490,15 +490,17 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   const std::string keys = dir_.file("keys.sh");
   write_file(keys, testsupport::xwait_prelude() +
                        "J=top/current_session\n"
+                       // Lines that show nothing are found in the debug log.
+                       "D=top/debug_fuln\n"
                        "W=$(xwait_window 'Expand Editor FULN')\n"
                        "xwait_lines $J '# End of DO'\n"
                        "xdotool mousemove --window $W 600 500\n"
                        "xdotool key ctrl+F4; xwait_lines $J ' SNAp ON'\n"
                        "xdotool key alt+F7; xwait_lines $J ' SMAsh ON'\n"
                        "xdotool key F2; xwait_lines $J '# KEY : f2'\n"
-                       "xdotool key Up; xwait_lines $J '# \"$CU1 \"' 2\n"
+                       "xdotool key Up; xwait_lines $D 'cmd :\"$CU1 \"' 2\n"
                        "xdotool key F1; xwait_lines $J 'Nothing Selected'\n"
-                       "xdotool click 2; xwait_lines $J '# \"$XIM \"' 2\n"
+                       "xdotool click 2; xwait_lines $D 'cmd :\"$XIM \"'\n"
                        "xdotool key ctrl+shift+n\n"
                        "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
                        " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"

@@ -267,8 +267,7 @@ TEST_F(FulnXlib, ASheetDrawnToHoldItsOwnSymbol) {
   write_file(base + "/run.cmd", settings_lines() + "RUN\nGRid ON\nQUIT\n");
   const std::string refused =
       "# !! Error : Sheet contains itself : gates -> gates ? \n# !! : \"/X\" \n# RUN \n"
-      "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty \n# \"GRid ON\" \n"
-      " GRID ON \n";
+      "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty \n GRID ON \n";
   for (const std::string& fuln : {motif_fuln(), xlib_fuln()}) {
     SCOPED_TRACE(fuln);
     auto r = start(fuln, base, {"gates", "run.cmd"});
@@ -297,7 +296,7 @@ TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
   EXPECT_EQ(read_file(top + "/design_fu"), "");
   const std::string j = read_file(top + "/current_session");
   // QUIT only ends the run: the rest of the command file still runs.
-  EXPECT_NE(j.find(" QUIT \n# \"VIEW ALL\" \n VIEw ALL"), std::string::npos) << j;
+  EXPECT_NE(j.find(" QUIT \n VIEw ALL"), std::string::npos) << j;
   // The top sheet, the viewed sheet and the symbol: each slot closed once.
   const std::string d = read_file(top + "/debug_fuln");
   for (int slot = 1; slot <= 3; ++slot)
@@ -306,6 +305,13 @@ TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
         << d.substr(d.size() > 3000 ? d.size() - 3000 : 0);
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
       << r.out;
+  // The Motif flavour's end closes the same three slots, each once.
+  auto m = start(motif_fuln(), dir_.path(), {"top", "look.cmd"});
+  const std::string md = read_file(top + "/debug_fuln");
+  for (int slot = 1; slot <= 3; ++slot)
+    EXPECT_EQ(count(md, " tm_file_close : start: sfile_index :" + std::to_string(slot) + "\n"), 1u)
+        << "slot " << slot << "\n"
+        << m.out << md.substr(md.size() > 3000 ? md.size() - 3000 : 0);
   // The initial command file's arguments: the third word, empty, stops them.
   write_file(dir_.file("args.cmd"), "SEARCH $ARG1$ARG2$ARG3\nQUIT\n");
   start(xlib_fuln(), dir_.path(), {"top", "args.cmd", "a", "b", "", "c"});
@@ -361,11 +367,11 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            " STAtus MENu 4 5 1 \n# text : \"5 * 3 \" \n# cmd : \" template page 5 3 \" \n",
            " STAtus MENu 3 1 2 \n# text : \"USER_CHECK \" \n"
            "# cmd : \" DO $VELUMORA/fuln/user_check_file  \" \n",
-           " STAtus MENu 2 4 1 \n# text : \"\" \n# \"",
+           " STAtus MENu 2 4 1 \n# text : \"\" \n# STAtus MENu 13 \n",
            "# STAtus MENu 13 \n# !! Error : Invalid parameter  3 ? \n",
            "# STAtus MENu 1 2 3 4 \n# !! Error : parameter number invalid ? \n",
            " DEFine MENu Item \"NEW\" 5 \n",
-           " STAtus MENu 5 \n# text : \"NEW \" \n# \"",
+           " STAtus MENu 5 \n# text : \"NEW \" \n STAtus MENu 5 1 \n",
            " STAtus MENu 5 1 \n# text : \"GO \" \n# cmd : \"SEARCH go \" \n",
            " STAtus MENu 5 2 \n# text : \"PLAIN \" \n# cmd : \"SEARCH\" \n",
            "# DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 \n"
@@ -379,11 +385,11 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "# ASSIgn $VAR2x y \n# !! Error :  2nd parameter incorrect ? \n",
            "# READln $VAR2x y z \n# !! Error :  2nd parameter incorrect ? \n",
            "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
-           " READln $VAR4 y z \n# \"SEARCH $VAR4\" \n SEArch z \n",
-           "# \"GI\" \n#  !!! Unknown Command  ?? \n",
-           "# \"PRIM CELL\" \n#  !!! Unknown Command  ?? \n",
-           "# \"LIST\" \n#  !!! Unknown Command  ?? \n",
-           " BYE \n SEArch after \n# \"SEARCH last\" \n SEArch last \n",
+           " READln $VAR4 y z \n SEArch z \n",
+           "#  !!! Unknown Command  ?? \n# \"GI\" \n",
+           "#  !!! Unknown Command  ?? \n# \"PRIM CELL\" \n",
+           "#  !!! Unknown Command  ?? \n# \"LIST\" \n",
+           " BYE \n SEArch after \n SEArch last \n",
        })
     EXPECT_NE(j.find(want), std::string::npos) << want << "\n----\n" << j;
   // $PMENU wrote the tree in the menu-file format, the new entries in it.
@@ -649,8 +655,7 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   // READln waits: the typed value completes the prompt, the file goes on.
   xdo(at(3, 0.5, 0.5) + " type typed");
   act(j, " SEArch typed \n", "key Return");
-  EXPECT_NE(journal_text().find(" READln $VAR3 name typed \n# \"SEARCH $VAR3\" \n SEArch typed"),
-            std::string::npos)
+  EXPECT_NE(journal_text().find(" READln $VAR3 name typed \n SEArch typed"), std::string::npos)
       << journal_text();
   act(j, " SEArch f2 ", at(1, 0.5, 0.5) + " key F2");
   // F4 and F6 hand over a blank, Control+U and Control+R UNDO and REDO,
@@ -707,11 +712,11 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   auto r = finish();
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string all = journal_text();
-  // F4 and F6 ran a blank, which does nothing.
-  EXPECT_NE(
-      all.find(" SEArch f2 \n# \" \" \n# \" \" \n# \"UNDO \" \n#  !!! Unknown Command  ?? \n"),
-      std::string::npos)
+  // F4 and F6 ran a blank, which does nothing: the debug log has the two
+  // lines, the journal nothing between F2's search and UNDO.
+  EXPECT_NE(all.find(" SEArch f2 \n#  !!! Unknown Command  ?? \n# \"UNDO \" \n"), std::string::npos)
       << all;
+  EXPECT_EQ(count(debug_text(), " FU_PROCESS_COMMAND :  cmd :\" \"\n"), 2u) << debug_text();
   EXPECT_EQ(all.find("never"), std::string::npos) << all;
   EXPECT_EQ(all.substr(0, before.size()), before);
 }
@@ -726,8 +731,7 @@ TEST_F(FulnXlibDriven, ControlCInAReadlnWait) {
   auto r = finish();
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = journal_text();
-  EXPECT_NE(j.find(" BYE \n# \"SEARCH after\" \n SEArch after \n# End of DO \n"), std::string::npos)
-      << j;
+  EXPECT_NE(j.find(" BYE \n SEArch after \n# End of DO \n"), std::string::npos) << j;
   EXPECT_EQ(count(debug_text(), " FU_PROCESS_EVENTS : expose \n"), 1u);
 }
 

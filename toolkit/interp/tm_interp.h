@@ -149,6 +149,10 @@ struct tm_interp_program_t {
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // Each line received is journalled as "# \"line\" " (true), or written to
+  // the debug log only, the journal getting the commands' history lines
+  // alone (false).
+  bool journal_lines = true;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
