@@ -196,7 +196,7 @@ const tm_command_t fu_commands[] = {
     CMD("SHO", 0, "LIN", nullptr, fu_show_link_cmd, "SHOw LINk", 2),
     CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
     CMDT("SNA", nullptr, second_begins_with_o, fu_snap_cmd, "SNAp", 1),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, fu_status_key_cmd, "STAtus KEY", 2),
     CMDM("STA", 0, "MEN", status_menu_h, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, fu_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, fu_status_object_cmd, "STAtus OBJect", 2),

@@ -124,6 +124,7 @@ bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, 
 void fu_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_smash_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_snap_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_transcript_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -343,6 +343,9 @@ TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   s.run("PARAMeter B -0.5 .5 5.");
   s.run("PARAMeter C 1 +2");
   s.run("TIMe STEp 0");
+  EXPECT_FLOAT_EQ(fu_sext.time_step, 0.0f);
+  s.run("TIMe STEp -1");
+  s.run("TIMe STEp 1E3");
   s.run("TIMe STEp 0.5");
   EXPECT_FLOAT_EQ(fu_sext.parameter[0].nvalue[1], 2.0f);
   EXPECT_FLOAT_EQ(fu_sext.parameter[1].nvalue[0], -0.5f);
@@ -355,7 +358,9 @@ TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   std::string h = s.history();
   EXPECT_TRUE(contains(h, " PARAMeter A 1 3 \n")) << h;
   EXPECT_TRUE(contains(h, "# PARAMeter C 1 +2 \n# !! Error :  4th parameter incorrect ? \n"));
-  EXPECT_TRUE(contains(h, "# ! Time step : Invalid ( = 0 ) ? \n"));
+  EXPECT_TRUE(contains(h, " TIMe STEp 0.0 \n")) << h;
+  EXPECT_TRUE(contains(h, "# TIME STEp -1.00 \n# ! Time step : Invalid ( < 0 ) ? \n")) << h;
+  EXPECT_TRUE(contains(h, "# TIMe STEp 1E3 \n# !! Time step INVALID ? \n")) << h;
   EXPECT_TRUE(contains(h, "# PROPerty PIN I A B \n# !! Error :  Too many PROPerty PIN ? (<16)\n"));
 }
 
