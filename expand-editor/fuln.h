@@ -174,8 +174,8 @@ void fu_send_request(char* text);
 void fu_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_give_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // The Spice menu's new analysis: check, netlist, circuit file, simulator
-// (VELUMORA_SPICE, default "spice -x -w", found on the search path, no
-// shell) and the analysis script. DODIRectbin fu_new_spice_analysis runs it.
+// (/bin/sh running the script spice with -x -w on the circuit file) and the
+// analysis script. DODIRectbin fu_new_spice_analysis runs it.
 void fu_new_spice_analysis();
 void fu_new_spice_analysis_proc(INTEGER16* nargs, tm_string_record_t* args);
 void syserr(const char* text);

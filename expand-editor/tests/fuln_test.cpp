@@ -358,9 +358,9 @@ TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
 
 // A new SPICE analysis: the sheet is checked, an old request pipe removed,
 // the netlister run, the circuit file made by its script, the simulator
-// started from the search path with its options and the circuit file (no
-// shell), and the analysis script's lines run as commands. Stand-ins record
-// what they were given.
+// started as /bin/sh running the script spice (of the working directory)
+// with -x -w and the circuit file, and the analysis script's lines run as
+// commands. Stand-ins record what they were given.
 TEST_F(Fuln, NewSpiceAnalysis) {
   const std::string top = build(dir_.path());
   const std::string bin = dir_.file("bin");
@@ -375,9 +375,11 @@ TEST_F(Fuln, NewSpiceAnalysis) {
          "echo \"$@\" >> " + dir_.file("cir.args") + "\necho '.include spice3file' > \"$1.cir\"\n");
   // The simulator runs in the background: it tells that it has recorded its
   // arguments by the file "launched", which the command file waits for
-  // before the quit ends the editor's process group.
-  script("spice", "for a in \"$@\"; do echo \"$a\"; done > " + dir_.file("spice.args") +
-                      "\ntouch " + dir_.file("launched") + "\n");
+  // before the quit ends the editor's process group. The shell reads it as
+  // a script: it needs no execute right.
+  write_file(dir_.file("spice"), "for a in \"$@\"; do echo \"$a\"; done > " +
+                                     dir_.file("spice.args") + "\ntouch " + dir_.file("launched") +
+                                     "\n");
   script("kolvSpiceAnalysisDB", "echo 'SEARCH analysis'\n");
   write_file(top + "/Kolv_To_Spice_Fifo", "old");
   write_file(dir_.file("launched.sh"),
@@ -399,13 +401,14 @@ TEST_F(Fuln, NewSpiceAnalysis) {
   const std::string j = read_file(top + "/current_session");
   EXPECT_NE(j.find(" SEArch analysis \n"), std::string::npos) << j;
 
-  // The simulator is a setting; a second launch finds the circuit file.
-  script("myspice",
-         "echo \"$@\" > " + dir_.file("myspice.args") + "\ntouch " + dir_.file("launched") + "\n");
+  // A second launch finds the circuit file; the simulator's name and
+  // options are fixed (a simulator setting of the sheet editor's is not
+  // this program's).
   std::remove(dir_.file("launched").c_str());
+  std::remove(dir_.file("spice.args").c_str());
   o.env["VELUMORA_SPICE"] = "myspice -b";
   auto r2 = testsupport::run({fuln(), "top", "an.cmd"}, o);
-  EXPECT_EQ(read_file(dir_.file("myspice.args")), "-b top.cir\n") << r2.out;
+  EXPECT_EQ(read_file(dir_.file("spice.args")), "-x\n-w\ntop.cir\n") << r2.out;
   EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
 }
 
@@ -433,16 +436,16 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
   // The stand-in's request pipe appears under its name only once it has a
   // reader: a holder in a session of its own, which keeps what arrives past
   // the editor's quit until the test reads it.
-  script("myspice",
-         "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
-         "for c; do :; done\n"
-         "ngspice -b \"$c\" > ngspice.out 2>&1\n"
-         "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
-         "mkfifo \"$fifo.new\"\n"
-         "exec 3<>\"$fifo.new\"\n"
-         "setsid sleep 600 <&3 >/dev/null 2>&1 &\n"
-         "echo $! > holder.pid\n"
-         "mv \"$fifo.new\" \"$fifo\"\n");
+  write_file(dir_.file("nl/spice"),
+             "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
+             "for c; do :; done\n"
+             "ngspice -b \"$c\" > ngspice.out 2>&1\n"
+             "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
+             "mkfifo \"$fifo.new\"\n"
+             "exec 3<>\"$fifo.new\"\n"
+             "setsid sleep 600 <&3 >/dev/null 2>&1 &\n"
+             "echo $! > holder.pid\n"
+             "mv \"$fifo.new\" \"$fifo\"\n");
   script("kolvSpiceAnalysisDB",
          "n=0; while [ ! -p top/Kolv_To_Spice_Fifo ] && [ $n -lt 600 ]; do sleep 0.1; "
          "n=$((n+1)); done\n"
@@ -459,7 +462,6 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = root_;
-  o.env["VELUMORA_SPICE"] = "myspice -x -w";
   o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
   o.cwd = dir_.file("nl");
   o.timeout_seconds = 120;

@@ -391,7 +391,9 @@ int tm_run_program_wait(const std::vector<std::string>& argv);
 // found on the search path, no shell) with the circuit file as its last
 // argument without waiting, then runs " ! kolvSpiceAnalysisDB " with the
 // top-level tables. Each refusal goes to `message`; a failed fork calls
-// `fork_failed`. Answers whether the simulator was started.
+// `fork_failed`. With `program`, that file is run instead, `simulator`
+// being its argument vector from argv[0] on, and a start that fails ends
+// the child with status 1. Answers whether the simulator was started.
 bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
                      void (*message)(const std::string& text),
-                     void (*fork_failed)(const char* text));
+                     void (*fork_failed)(const char* text), const char* program = nullptr);
