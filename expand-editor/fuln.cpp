@@ -46,7 +46,7 @@ void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
   }
   tm_iext.end_flag = true;
   fu_pext.save_to_do = bye;
-  tm_interp_show(bye ? " BYE " : " QUIT  ");
+  tm_interp_show(bye ? " BYE " : " QUIT ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
   // BYE and QUIT end without the simulator's quit request (only the tool
   // bar's Quit button sends it).

@@ -47,14 +47,12 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // The lines of a journal in which the flavours differ by design: the
-// banner lines, and QUIT's echo (" QUIT  " in the Motif flavour, " QUIT "
-// here).
+// banner lines.
 std::string comparable(std::string journal) {
   std::istringstream in(journal);
   std::string line, out;
   while (std::getline(in, line)) {
     if (line.rfind("# FULN  version 2.02", 0) == 0 || line.rfind("######", 0) == 0) continue;
-    if (line == " QUIT  ") line = " QUIT ";
     out += line + "\n";
   }
   return out;
