@@ -190,6 +190,28 @@ TEST_F(Fuln, ViewsAndHierarchyNavigation) {
 // reused (forty refused views into a primitive take no slot each), and a RUN
 // after the moves, and after the INST properties were hidden, writes the
 // design of the first RUN.
+// VIEw DOWn names an instance by the INST of its own body property family:
+// an instance that only its symbol's body names is not found by that name.
+TEST_F(Fuln, ViewDownNamesAnInstanceByItsOwnInst) {
+  build(dir_.path());
+  fresh_toolkit();
+  const std::string lib = dir_.file("lib");
+  Symbol blk{lib + "/blk", {{"INST", "BX"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Sheet t;
+  t.symbols = {blk};
+  t.nets = {named("A"), named("Y")};
+  t.instances = {Instance{0, {}, {on(0), on(1)}}, Instance{0, {{"INST", "U7"}}, {on(0), on(1)}}};
+  write_sheet(dir_.file("top2"), t);
+  write_file(dir_.file("down.cmd"), "VIEW DOWN BX\nVIEW DOWN U7\nQUIT\n");
+  auto r = start({"top2", "down.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("top2/current_session"));
+  EXPECT_NE(j.find("# VIEw DOWn \"BX\"   \n# !! Error : No Instance  with \"INST\" \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" VIEw DOWn  U7 \n"), std::string::npos) << j;
+}
+
 TEST_F(Fuln, ThreeLevelsDownAndUp) {
   const std::string top = build_three_levels(dir_.path());
   std::string cmd;
