@@ -642,6 +642,53 @@ TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
   EXPECT_TRUE(contains(h, " RUN \n"));
 }
 
+// What the walk and the savers report and go on from: a timing index above
+// 120 (the index falls to 0 for the instances after it), a time and a real
+// value that do not decode (the real one on an instance with its own first
+// line), and a pin without PINTYPE, saved as an output.
+TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  Symbol gate{dir.path() + "/lib/nand2",
+              {{"MODEL", "nand2"}, {"DELAY", "1.5"}},
+              {{{"PIN", "A"}}, pin("Y", "OUT")}};
+  write_symbol_file(gate.dir);
+  Sheet t;
+  t.symbols = {gate};
+  t.nets = {named("N"), named("M")};
+  t.instances = {Instance{0, {{"INST", "G1"}, {"TIMIND", "300"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G2"}, {"DELAY", "x"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}}};
+  const std::string top = dir.path() + "/bad";
+  write_sheet(top, t);
+  Session s(top);
+  for (const char* line :
+       {"PRIMitive MODEL", "PROPerty INStance T DELAY", "PROPerty INStance R WEIGHT",
+        "PROPerty PIN S PIN", "PROPerty NET S NET"})
+    s.run(line);
+  s.run("RUN");
+  const std::string h = s.history();
+  for (const char* want : {
+           "# !! Error on Timing Index : \"300\" \n# !! : \"/G1\" \n"
+           "# !! Max value for Timing Index : \"120\" \n",
+           "# !! Error found on property value \n#    Instance Path : \"/G2\" \n"
+           "#    Property Name :  \"DELAY\" \n#    Property Value :  \"x\" \n",
+           "# !! Error found on property \n#    Instance Path : \"/G3\" \n"
+           "#    Property Name :  \"WEIGHT\" \n#    Property Value :  \"(1\" \n",
+           "# ? Warning Pintype Not Defined so \"OUTPUT\" assumed FOR pin : \n#  \" /G3/A\" \n",
+       })
+    EXPECT_TRUE(contains(h, want)) << want << "\n----\n" << h;
+  EXPECT_EQ(tm_vext.num_errors, 3) << h;
+  EXPECT_EQ(fu_num_warnings, 3) << h;  // pin A of each gate
+  ASSERT_EQ(fu_sext.max_inst_cur, 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, 0) << i;
+  // The pin without PINTYPE is an output: on its net's output chain only.
+  const fu_pin_record_t* a = fu_ptrto_pin_rec(fu_ptrto_inst_rec(1)->first_pin_ind);
+  EXPECT_EQ(a->io_type, fu_io_out);
+  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_out, 3);
+  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_in, 0);
+}
+
 TEST_F(ExpandTest, CheckSheetThenRun) {
   Session s(top);
   run_settings(s);
