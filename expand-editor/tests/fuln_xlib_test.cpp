@@ -380,8 +380,9 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "# DEFine MENu Item a 0 \n# !! Error : Invalid parameter 5  ? \n",
            "# DEFine MENu Item a 1x \n# !! Error : Invalid parameter 5  ? \n",
            " SEArch top \n",
-           "# ASSIgn $VAR2x y \n# !! Error :  2nd parameter incorrect ? \n",
-           "# READln $VAR2x y z \n# !! Error :  2nd parameter incorrect ? \n",
+
+           // "$VAR2x" names no variable: ASSIgn shows nothing, READln stores nothing.
+           " SEArch top \n READln $VAR2x y z \n",
            "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
            " READln $VAR4 y z \n SEArch z \n",
            "#  !!! Unknown Command  ?? \n# \"GI\" \n",

@@ -334,6 +334,11 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);
+        // Where the program asks for it, an ASSIgn of a wrong word count is
+        // also reported as an unknown command.
+        if (prog->var_words_loose && c->var_handler == tm_interp_assign_cmd && nkeyword != 2 &&
+            nkeyword != 3)
+          found = false;
       }
     }
 

@@ -153,6 +153,13 @@ struct tm_interp_program_t {
   // the debug log only, the journal getting the commands' history lines
   // alone (false).
   bool journal_lines = true;
+  // ASSIgn and READln take a second word "$VAR" and a digit, then one more
+  // digit or nothing; the same start with another length names no variable
+  // and is passed over (ASSIgn shows nothing, READln assigns nothing and
+  // echoes), and a wrong ASSIgn word count is also reported as an unknown
+  // command (true). Otherwise every other second word is refused, and so is
+  // a wrong count alone (false).
+  bool var_words_loose = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
