@@ -199,36 +199,36 @@ const tm_command_t dk_commands[] = {
     CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
 };
 
-void sync_display() {
-  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
-}
-
-const tm_interp_program_t dk_program = {
-    "DK_PROCESS_COMMAND",
-    "dk_exec_cmd",
-    dk_commands,
-    static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
-    tm_split_both_quotes,
-    false,
-    dk_ext.ext_arg,
-    dk_ext.top_var,
-    "#  !!! Unknown Command  ?? ",
-    "# Error on : ",
-    "# Found invalid $ARG(n) in command line ",
-    "# Found invalid $VAR(n) in command line ",
-    "BAD First CHAR !! ",
-    "dkp_",
-    "/lusp/help/list_commands",
-    "/lusp/help/dk_1_",
-    tm_motif_set_busy,
-    tm_motif_ctrl_a_waiting,
-    sync_display,
-    dk_copy_page_in_view,
-    dk_exec_at_base_point,
-    false,
-    false,
-    dk_exec_wait,
-};
+const tm_interp_program_t dk_program = [] {
+  tm_interp_program_t p = {
+      "DK_PROCESS_COMMAND",
+      "dk_exec_cmd",
+      dk_commands,
+      static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
+      tm_split_both_quotes,
+      false,
+      dk_ext.ext_arg,
+      dk_ext.top_var,
+      "#  !!! Unknown Command  ?? ",
+      "# Error on : ",
+      "# Found invalid $ARG(n) in command line ",
+      "# Found invalid $VAR(n) in command line ",
+      "BAD First CHAR !! ",
+      "dkp_",
+      "/lusp/help/list_commands",
+      "/lusp/help/dk_1_",
+      tm_motif_set_busy,
+      tm_motif_ctrl_a_waiting,
+      tm_motif_flush,
+      dk_copy_page_in_view,
+      dk_exec_at_base_point,
+      false,
+      false,
+      dk_exec_wait,
+  };
+  p.flush = tm_motif_flush;
+  return p;
+}();
 
 // The run loop looks for Ctrl+S and Ctrl+B among the queued events: every
 // window of the program takes key events, so that the keys reach the queue

@@ -183,8 +183,8 @@ const tm_interp_program_t dk_program = [] {
   p.help_cmd_path = "/lusp/help/dk_1_";
   p.set_busy = tm_xl_app_set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
-  p.sync = flush_display;
-  p.after_command = flush_display;
+  p.sync = tm_xl_app_flush;
+  p.flush = tm_xl_app_flush;
   p.before_exec_line = nullptr;  // the pointer stays where it is
   // Each co-process run has its own $ARG and $VAR tables; Ctrl+A ends the
   // reading; PAUSE waits for a key or a button.

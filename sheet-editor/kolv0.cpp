@@ -49,8 +49,7 @@ void copy_pixmap_to(Widget w) {
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
   if (tm_vext.curdrareapixmap != nullptr)
-    XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
-              height, 0, 0);
+    tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
 }
 
 }  // namespace

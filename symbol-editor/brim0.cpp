@@ -285,8 +285,7 @@ void copy_page_to_window() {
   if (!XtIsRealized(tm_vext.curdrawarea)) return;
   Dimension w = 0, h = 0;
   XtVaGetValues(tm_vext.curdrawarea, XmNwidth, &w, XmNheight, &h, nullptr);
-  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(tm_vext.curdrawarea), tm_vext.our_gc, 0,
-            0, w, h, 0, 0);
+  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, w, h, false);
 }
 
 void select_pixmap(int page) {
@@ -376,6 +375,7 @@ void bm_drawing_area_callback_resize(Widget w, XtPointer, XtPointer) {
   if (width != tm_vext.bitmap_size.xmax || height != tm_vext.bitmap_size.ymax) {
     if (width > 0 && height > 0) {
       for (Pixmap& pm : tm_vext.drareapixmap) XFreePixmap(tm_vext.dpy, pm);
+      tm_darea_forget_shown();
       XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
       const unsigned depth = static_cast<unsigned>(DefaultDepth(tm_vext.dpy, tm_vext.scrid));
       for (Pixmap& pm : tm_vext.drareapixmap) {

@@ -149,6 +149,11 @@ struct tm_interp_program_t {
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // Shows what the display owes the user and sends it to the server: called
+  // when a line from the user (not one of a command file or a co-process)
+  // has ended, and before the interpreter waits (a co-process's pause and
+  // output, SYSTem). None: nothing to send.
+  void (*flush)() = nullptr;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -163,6 +168,9 @@ INTEGER16 tm_interp_file_args(INTEGER16 first, int max, tm_string_record_t* ext_
 // The program's registration (kept by pointer for the whole run).
 void tm_interp_register(const tm_interp_program_t* program);
 const tm_interp_program_t* tm_interp_program();
+
+// The program's flush hook, when it has one.
+void tm_interp_flush();
 
 // ---------------------------------------------------------------------------
 // The dispatcher.

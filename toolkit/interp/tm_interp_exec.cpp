@@ -140,6 +140,9 @@ void run_output(shell_pipe* sp, const char* text) {
 
   bool abandoned = false;
   for (;;) {
+    // What the run has shown so far reaches the screen before the program
+    // waits for the co-process.
+    tm_interp_flush();
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
@@ -180,7 +183,10 @@ void run_output(shell_pipe* sp, const char* text) {
       }
     }
     if (failed) break;
-    if (line.len > 0) xdelayms(150);
+    if (line.len > 0) {
+      tm_interp_flush();
+      xdelayms(150);
+    }
   }
   end_shell(sp, abandoned);
   --tm_iext.exec_ind;
@@ -302,5 +308,6 @@ void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   }
   tm_interp_echo(" SYSTem ", *nkeyword, keyword, 1);
   tm_string_record_t cmd = keyword[1];
+  tm_interp_flush();
   tm_system(&cmd);
 }
