@@ -330,22 +330,29 @@ TEST_F(XbrimTest, DefineMenuFillsTheMenuTree) {
 // ---------------------------------------------------------------------------
 // Mended faults.
 
-// Two selected pins one grid step apart move by that step: the first takes
-// the place the second leaves. A pin that stays still blocks the move.
-TEST_F(XbrimTest, MoveTestsOverlapsAtThePinsPlacesAfterTheMove) {
+// A selected pin may not arrive where a pin stands before the move: not on
+// a pin that stays, not on the place another moving pin is about to leave,
+// and not on its own place (a move by nothing).
+TEST_F(XbrimTest, MoveRefusesAPinArrivingWhereAPinStands) {
   const auto r = xbrim(R"(add pin 2.9 3.1
 add pin 2.9 3.2
 add pin 2.9 3.4
 select area pin e 2.85 3.05 2.95 3.25
 basepoint e 2.9 3.1
+move 2.9 3.1
 move 2.9 3.2
 move 2.9 3.3
+move 2.9 3.5
 list obj
 quit
 )");
   const std::string e = brimtest::echoes(r.journal);
-  EXPECT_TRUE(has(e, " MOVe 2.90 3.20 \n")) << e;
-  EXPECT_TRUE(has(e, "# MOVe 2.90 3.30 \n# !! error : already existing pin overlap ? \n")) << e;
+  for (const char* refused : {"3.10", "3.20", "3.30"})
+    EXPECT_TRUE(has(e, std::string("# MOVe 2.90 ") + refused +
+                           " \n# !! error : already existing pin overlap ? \n"))
+        << refused << "\n"
+        << e;
+  EXPECT_TRUE(has(e, " MOVe 2.90 3.50 \n")) << e;
 }
 
 // COPy of the whole component onto itself copies each object once.
