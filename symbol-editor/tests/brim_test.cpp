@@ -132,6 +132,10 @@ arc stop 3.25 3.3
 line continue 3.3 3.3
 status object e 6
 status object e 99
+status object e x
+view all c
+view all
+view all e
 smash on
 select area all e 3.15 2.95 3.25 3.05
 status object
