@@ -463,7 +463,9 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
       tm_vext.keysym = sym;
       tm_vext.state = state;
       const int mod = modifier_index(state);
-      const bool ctrl_alone = (state & 0x8D) == ControlMask;
+      // A Ctrl combination takes the whole state: with Caps Lock or Num Lock
+      // engaged it carries one more bit and runs nothing.
+      const bool ctrl_alone = state == ControlMask;
       if (sym == XK_Caps_Lock) {
         CapsLockState = static_cast<INTEGER32>(state);
         break;

@@ -400,7 +400,8 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
   // brim waits for events after its command file; xdotool types into the
   // command entry ("?" completes, Return runs), then presses an arrow (its
   // press and its release each step the cursor), F5 (line start at the
-  // cursor) and Ctrl+D on the EDIT page (quit without saving). Each step
+  // cursor), Ctrl+Y with Caps Lock engaged (nothing) and Ctrl+D on the EDIT
+  // page (quit without saving). Each step
   // waits for its journal line; the release of a function key drops the key
   // events queued behind it, so Ctrl+D follows F5 after a short pause once
   // F5's command has run.
@@ -414,6 +415,8 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
                              "xdotool mousemove 600 500 key Up\n"
                              "xwait_lines $J '# \"$cu1\"' 2\n"
                              "xdotool key F5; xwait_lines $J ' LINe STArt'; sleep 0.3\n"
+                             // With Caps Lock engaged Ctrl+Y (BYE) runs nothing.
+                             "xdotool key Caps_Lock ctrl+y Caps_Lock\n"
                              "xdotool key ctrl+d\n"
                              "wait\n";
   testsupport::RunOptions o;
@@ -427,6 +430,7 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
   EXPECT_TRUE(has(j, "\n owner body  \n# \" owner body  \" \n OWNer  Body \n")) << j;
   EXPECT_TRUE(has(j, "# \"$cu1\" \n# \"$cu1\" \n# \"line start \" \n LINe STArt ")) << j;
   EXPECT_TRUE(has(j, " QUIT \n"));
+  EXPECT_FALSE(has(j, "BYE")) << j;
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
 }
 
