@@ -476,6 +476,10 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
         break;
       if (press && sym == XK_Return) {
         entry_line(false);
+        if (tm_vext.entrycmd != nullptr)
+          XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
+        display_sync();
+        xdelayms(50);
         break;
       }
       if (sym == XK_Up || sym == XK_Left || sym == XK_Down || sym == XK_Right) {
