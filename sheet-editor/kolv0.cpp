@@ -170,7 +170,7 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
           ks == XK_Num_Lock || ks == XK_Alt_L || ks == XK_Alt_R || ks == XK_Meta_L ||
           ks == XK_Meta_R || ks == XK_Mode_switch)
         break;
-      if (ks == XK_Return || ks == XK_KP_Enter) {
+      if (ks == XK_Return) {
         if (press) cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr);
         break;
       }
