@@ -366,6 +366,54 @@ INSTANTIATE_TEST_SUITE_P(Commands, PropsUndo, ::testing::ValuesIn(undo_cases),
                            return std::string(i.param.name);
                          });
 
+// A command that changes nothing still opens its undo step: UNDO passes
+// over the empty step and answers that nothing was undone; the next UNDO
+// undoes the command before (TEMPlate PAge, which records the page).
+struct EmptyStepCase {
+  const char* name;
+  std::string setup;
+  std::string command;
+};
+
+void PrintTo(const EmptyStepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EmptyStep : public KolvProps, public ::testing::WithParamInterface<EmptyStepCase> {};
+
+TEST_P(EmptyStep, UndoPassesOverTheEmptyStep) {
+  const EmptyStepCase& c = GetParam();
+  const std::string j = kolv("sel", "UNSelect ALl\n" + c.setup + "TEMPlate PAge 8 6\n" + c.command +
+                                        "\nUNDO\nUNDO\n" + "QUIT\n");
+  const std::string undos =
+      "# \"UNDO\" \n# UNDO  ; Error ? : Impossible to UNDO one step \n# \"UNDO\" \n UNDO\n";
+  EXPECT_NE(j.find(undos), std::string::npos) << j;
+}
+
+const EmptyStepCase empty_step_cases[] = {
+    {"AddPropertyNothingSelected", "", "ADD PROperty VALUE 10k 1 1"},
+    {"AddPropertyBadBusName", "OWNer Net\nSELect AREa VErtex Edit 4.9 2.9 5.1 3.1\n",
+     "ADD PROperty NET A[0:7]X 5.1 2.9"},
+    {"TemplateProperty", "", "TEMPlate PROperty 0.03"},
+    {"Height", "", "CHAnge PROperty HEIght 0.04"},
+    {"Orientation", "", "CHAnge PROperty ORIentation 90"},
+    {"Switches", "", "CHAnge PROperty SWItches Visible"},
+    {"Position", "", "CHAnge PROperty POSition 1 1"},
+    {"Value", "", "CHAnge PROperty VALue x"},
+    {"Numbering", "", "NUMerotate INSTance"},
+    {"Denumbering", "", "DENumerotate INSTance zzz"},
+    {"AddFrameOffThePage", "", "ADD FRAme 7.8 1 7.85 2"},
+    {"FrameDimension", "", "CHAnge FRAme DIMension 1 1"},
+    {"DisconnectNet", "", "DISConnect NET"},
+    {"DisconnectSegment", "", "DISConnect SEGment"},
+    {"NetWidth", "", "CHAnge NET WIDth 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, EmptyStep, ::testing::ValuesIn(empty_step_cases),
+                         [](const ::testing::TestParamInfo<EmptyStepCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 // Three instances of one symbol all take its INST value R: the sheet check
 // refuses SAVe for the duplicate names. Numbered, they save, and a fresh
 // kolv reads the names back from the new version.
