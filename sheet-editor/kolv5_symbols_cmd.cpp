@@ -891,8 +891,9 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
       tm_copy_const(word, &pname);
       if (pf > 0) tm_find_property_name(fa, pf, &pname, &prop, &found);
       if (!found) {
-        tm_interp_show(frame > 0 ? "# !! Error : No property FREXP found ( act comp) ? "
-                                 : "# !! Error : No property COMP found ( act comp) ? ");
+        refuse_at(p, n, keyword,
+                  frame > 0 ? "# !! Error : No property FREXP found ( act comp) ? "
+                            : "# !! Error : No property COMP found ( act comp) ? ");
         return;
       }
       append(&ref, " ");

@@ -413,6 +413,24 @@ TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
 }
 
+// Of two components placed together, the second has no COMP selector: the
+// first stays placed (selected, in the open undo step), the command answers
+// with its echo and the selector line, and no success line follows.
+TEST_F(KolvSymbols, ComponentWithoutSelectorStopsThePlacing) {
+  brim("lib/half",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property COMP a 3.3 3.3\n"
+       "unselect all\ncreate component 5 3\nline start 5 3\nline continue 5.2 3\n"
+       "add pin 5.3 3\nunselect all\nbye\n");
+  const std::string j =
+      kolv("sheet", "ACTivate SYMbol lib/half\nINStantiate SYMbol 2 3 0\nSTAtus OBJect\nQUIT\n");
+  EXPECT_NE(j.find("# INStantiate SYMbol 2.00 3.00 0 \n"
+                   "# !! Error : No property COMP found ( act comp) ? \n"),
+            std::string::npos)
+      << j;
+  EXPECT_EQ(j.find("\n INStantiate SYMbol 2.00"), std::string::npos) << j;
+  EXPECT_EQ(count(j, "type = INSTANCE"), 1) << j;
+}
+
 // CHAnge SYMbol SEArch_path moves the references of the selected instances'
 // symbols to another directory holding the same symbols; SHOw LINk draws
 // the links of the selected properties.
