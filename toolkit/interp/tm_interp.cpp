@@ -348,7 +348,7 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       if (nkeyword == 0) break;
       if (keyword[0].char_[0] == '#') break;
       if (!verb_may_start(keyword[0].char_[0])) {
-        tm_debug(" %s  : %s \n", prog->trace_name, prog->msg_bad_first_char);
+        tm_debug(" %s  : %s\n", prog->trace_name, prog->msg_bad_first_char);
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);

@@ -143,6 +143,10 @@ struct tm_interp_program_t {
   // ends the reading, the co-process abandoned so that closing it never
   // waits for its end (true).
   bool exec_interrupt_ends = false;
+  // A co-process output line longer than 198 characters is cut there, the
+  // rest dropped with a warning (false), or read in pieces of 198
+  // characters, each piece run as a line of its own (true).
+  bool exec_long_line_pieces = false;
   // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
   // Once BYE or QUIT has set the end flag, the rest of the line, of the
@@ -248,6 +252,11 @@ void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // `*cut` set, so that no part of it can run as a command of its own.
 // Answers false at the end of the input; `*failed` tells a read error.
 bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+
+// Reads the next piece of a line: up to the line end (consumed) or 198
+// characters, the rest of a longer line left for the next call. Cleaned as
+// tm_interp_read_line cleans. False at the end of the stream.
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed);
 
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of
