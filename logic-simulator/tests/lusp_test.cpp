@@ -171,18 +171,25 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   write_file(dir_.file("bad_fu"), "not a flat design\n");
   r = start({".", "MAx", "", "bad_fu"});
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
-  // An invalid delay choice.
+  // An invalid delay choice, and a journal that cannot be written: the
+  // toolkit's fatal status (69, 19) ends the program.
   design();
   b_->write(dir_.file("design_fu"));
   r = start({".", "TX"});
-  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\""), std::string::npos) << r.out;
-  // A journal that cannot be written.
+  EXPECT_NE(r.signal, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\" \n ?? error in tm_package  code : 69\n"),
+            std::string::npos)
+      << r.out;
   std::filesystem::remove(dir_.file("current_session"));
   std::filesystem::create_directories(dir_.file("current_session"));
   r = start({".", "TYp"});
-  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
+  EXPECT_NE(r.signal, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("!! ( INITIALIZE ) impossible to open current_session_file  : \""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" ?? error in tm_package  code : 19\n"), std::string::npos) << r.out;
+  EXPECT_NE(read_file(dir_.file("debug_lusp")).find("impossible to open current_session_file"),
+            std::string::npos);
   std::filesystem::remove(dir_.file("current_session"));
   // Not a directory: the arguments are printed before the refusal.
   r = start({"nowhere", "TYp"});
