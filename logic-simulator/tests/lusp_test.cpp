@@ -355,7 +355,7 @@ TEST_F(Lusp, CtrlSStopsARun) {
              "xdotool mousemove --window $W 300 300; sleep 0.3\n"
              "xdotool key ctrl+s\n");
   write_file(dir_.file("run.cmd"), std::string("LISt Bin /rn\n") + counter_stimuli +
-                                       "SYSTem \"sh keys.sh &\"\n"
+                                       "! sh keys.sh >/dev/null 2>&1 &\n"
                                        "RUN 2000000\n"
                                        "RUN 20\n"
                                        "WRIte LISt rn.lst\n"
@@ -406,7 +406,7 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
       "settle 2; xdotool key ctrl+d\n");
   write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
                                        "DEFine KEY b2 'STAtus BREak'\n"
-                                       "SYSTem \"sh keys.sh &\"\n");
+                                       "! sh keys.sh >/dev/null 2>&1 &\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
@@ -431,7 +431,8 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   EXPECT_NE(ended, std::string::npos) << j;
   EXPECT_NE(end, std::string::npos) << j;
   ASSERT_NE(keys, std::string::npos) << j;
-  EXPECT_NE(j.find("# \"STAtus KEY\" \n# \n# button 1 : ", keys), std::string::npos) << j;
+  EXPECT_NE(j.find("# \"STAtus KEY\" \n STAtus KEY \n# \n# button 1 : ", keys), std::string::npos)
+      << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
@@ -454,7 +455,7 @@ TEST_F(Lusp, TracePageAndPlot) {
                                        "PLOt TRAce Rxx\n"
                                        "DEFine KEY b1 'MARK'\n"
                                        "DEFine KEY b3 'MOVe SIGnal Trace'\n"
-                                       "SYSTem \"sh shot.sh &\"\n");
+                                       "! sh shot.sh >/dev/null 2>&1 &\n");
   // Once the program waits for the user, the page is captured and Ctrl+D ends it.
   write_file(dir_.file("shot.sh"),
              "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
