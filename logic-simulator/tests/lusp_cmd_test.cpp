@@ -174,6 +174,8 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
       {dk_move_signal_cmd, "MOVe SIGnal Trace 1 2",
        "# MOVe SIGnal Trace 1 2 \n# !! Error : Invalid   from_position  ? \n"},
       {dk_pop_cmd, "POP Result", "# POP  Result \n# !! Error : NO window to pop ? \n"},
+      {dk_plot_trace_cmd, "PLOt TRAce NOR nodir/p",
+       "# PLOt TRAce NOR nodir/p \n# !! Error :  Plot TRAce Not Possible in \"nodir/p\" \n"},
       {dk_write_list_cmd, "WRIte LISt a b",
        "# WRIte LISt a b \n# !! Error : parameter number invalid ? \n"},
       {dk_save_state_cmd, "SAVe STAte",
