@@ -262,7 +262,9 @@ TEST_F(FulnXlib, ASheetDrawnToHoldItsOwnSymbol) {
             std::string::npos)
       << kj;
   EXPECT_TRUE(testsupport::file_exists(base + "/gates/sheet.tm_1"));
-  EXPECT_FALSE(testsupport::file_exists(base + "/gates/spice3file"));
+  // The netlister stopped at the sheet that holds itself: its netlist has
+  // no trailer.
+  EXPECT_EQ(read_file(base + "/gates/spice3file").find("End of Netlist"), std::string::npos);
 
   write_file(base + "/run.cmd", settings_lines() + "RUN\nGRid ON\nQUIT\n");
   const std::string refused =
