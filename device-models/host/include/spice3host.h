@@ -57,6 +57,12 @@ class Plugin {
 
   // Streams and debug mode seen by the plug-in.
   void set_streams(FILE* err, FILE* debug, int debug_mode);
+  // The plug-in's debug mode (0 when it has none); set_debug_mode changes
+  // it alone, leaving the streams as they are.
+  int debug_mode() const { return debug_mode_ ? *debug_mode_ : 0; }
+  void set_debug_mode(int mode) {
+    if (debug_mode_ != nullptr) *debug_mode_ = mode;
+  }
   // The plug-in's VaryPval and NbVoltSrc (null when it uses neither).
   double* vary_pval() const { return vary_pval_ ? *vary_pval_ : nullptr; }
   int nb_volt_src() const { return nb_volt_src_ ? *nb_volt_src_ : 0; }
@@ -244,6 +250,8 @@ class Circuit {
     int type = SP_VOLTAGE;
     bool deleted = false;
     bool internal = false;  // made by a device's set-up
+    IFuid owner = nullptr;  // internal: the instance name given to the node maker
+    std::string suffix;     // and the suffix
     CKTnode rec{};
   };
 
@@ -262,7 +270,10 @@ class Circuit {
   // (<= 1 converged).
   std::pair<int, double> worst_step(const std::vector<double>& x) const;
   // Kirchhoff's laws at the point the devices were last evaluated at.
-  std::pair<int, double> worst_residual() const;
+  std::pair<int, double> worst_residual();
+  void setup_balance();
+  void add_native_currents(std::vector<double>* scale) const;
+  void add_instance_currents(std::size_t k, std::vector<double>* scale);
   bool limit_step(std::vector<double>* x) const;
   std::string describe_failure(int node) const;
   Status newton(long mode_base, long init, int maxiter);
@@ -280,6 +291,8 @@ class Circuit {
   SMPmatrix matrix_;
   struct Sparse;
   std::unique_ptr<Sparse> sparse_;
+  struct Balance;
+  std::unique_ptr<Balance> balance_;
   std::vector<char> device_node_;  // voltage unknowns the step limit applies to
   bool set_up_ = false;
   int num_states_ = 0;

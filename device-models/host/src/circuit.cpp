@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include <klu.h>
 
@@ -161,6 +162,111 @@ struct Circuit::Sparse {
     }
     for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
     holds_known = true;
+  }
+};
+
+// What the node-balance test needs to know of the currents at each
+// unknown.  A row of the stamped system, at the point the devices were
+// evaluated at, is what Kirchhoff's current law leaves over there; it is
+// held to the largest current that one element carries at that node (a
+// resistor, a source, one branch of a plug-in's instance), never to the
+// terms of the linearisation, which can be orders of magnitude larger than
+// any current.  The plug-ins' branches are read back through their own
+// tables: the saved value of each current branch I_p_n and of its charge's
+// current Iq_p_n, and each voltage branch V_p_n, whose current is its
+// branch node's unknown.  The unknowns of a plug-in whose table names no
+// branches are held to the largest term of their rows instead.
+struct Circuit::Balance {
+  struct Branch {
+    int value_id = 0;
+    int charge_id = -1;
+    int p = -1, n = -1;  // signal indexes, -1 the ground
+    bool voltage = false;
+    std::string node_key;  // voltage branch: its node's suffix without '_'
+  };
+  // What the table of one plug-in tells.
+  struct Table {
+    bool described = false;
+    std::vector<int> signal_ids;  // the rows asking the signals' node numbers
+    std::vector<Branch> branches;
+  };
+  struct Instance {
+    GENinstance* inst = nullptr;
+    Plugin* plugin = nullptr;
+    const Table* table = nullptr;
+    std::vector<int> signal_nodes;
+    std::vector<int> branch_nodes;  // per branch: a voltage branch's node
+    unsigned probed = 0;            // round of the last reading
+  };
+  std::vector<std::unique_ptr<Table>> tables;
+  std::vector<Instance> instances;
+  std::vector<int> row_start, row_inst;  // per unknown: the described instances at it
+  std::vector<char> by_terms;            // per unknown: held to the largest term
+  std::vector<double> scale;             // per unknown: largest current (or term)
+  std::vector<int> failing;
+  unsigned round = 0;
+
+  static std::string without_underscores(std::string_view s) {
+    std::string out;
+    for (char c : s)
+      if (c != '_') out += c;
+    return out;
+  }
+
+  // The branches of a generated plug-in, from the row names its contract
+  // gives them.
+  static std::unique_ptr<Table> read_table(const Plugin& plugin) {
+    auto t = std::make_unique<Table>();
+    const IFdevice& pub = plugin.dev().DEVpublic;
+    const int rows = *pub.numInstanceParms;
+    const IFparm* parm = pub.instanceParms;
+    if (parm == nullptr || plugin.dev().DEVask == nullptr) return t;
+    constexpr int kOutReal = IF_REAL | IF_ASK | IF_UNINTERESTING;
+    constexpr int kOutInt = IF_INTEGER | IF_ASK | IF_UNINTERESTING;
+    std::vector<std::string> signals;
+    std::map<std::string, int> out_real;
+    for (int i = 0; i < rows; ++i) {
+      if (parm[i].keyword == nullptr || parm[i].description == nullptr) continue;
+      const std::string_view key = parm[i].keyword, desc = parm[i].description;
+      if (parm[i].dataType == kOutInt && desc.starts_with("Number of ") &&
+          desc.ends_with(" node")) {
+        const std::string_view sig = desc.substr(10, desc.size() - 15);
+        if (!sig.empty() && key.size() == sig.size() + 4 && key.starts_with(sig) &&
+            key.ends_with("node")) {
+          signals.emplace_back(sig);
+          t->signal_ids.push_back(parm[i].id);
+        }
+      } else if (parm[i].dataType == kOutReal) {
+        out_real.emplace(key, parm[i].id);
+      }
+    }
+    if (signals.empty()) return t;
+    auto id = [&](const std::string& key) {
+      auto it = out_real.find(key);
+      return it == out_real.end() ? -1 : it->second;
+    };
+    const int count = static_cast<int>(signals.size());
+    auto name = [&](int k) { return k == count ? std::string("gnd") : signals[k]; };
+    for (int p = 0; p <= count; ++p) {
+      for (int n = 0; n <= count; ++n) {
+        if (p == n) continue;
+        const std::string pair = name(p) + "_" + name(n);
+        for (bool voltage : {false, true}) {
+          const int value = id((voltage ? "V_" : "I_") + pair);
+          if (value < 0) continue;
+          Branch b;
+          b.value_id = value;
+          b.charge_id = id((voltage ? "Iqv_" : "Iq_") + pair);
+          b.p = p == count ? -1 : p;
+          b.n = n == count ? -1 : n;
+          b.voltage = voltage;
+          if (voltage) b.node_key = "br" + without_underscores(pair) + "Node";
+          t->branches.push_back(b);
+        }
+      }
+    }
+    t->described = !t->branches.empty();
+    return t;
   }
 };
 
@@ -471,6 +577,8 @@ int Circuit::mk_volt(CKTnode** node, IFuid inst, const char* suffix) {
   const bool branch = suffix != nullptr && std::strncmp(suffix, "br", 2) == 0;
   const int n = new_node(name, branch ? SP_CURRENT : SP_VOLTAGE);
   nodes_[n].internal = true;
+  nodes_[n].owner = inst;
+  nodes_[n].suffix = suffix ? suffix : "";
   *node = &nodes_[n].rec;
   return OK;
 }
@@ -600,6 +708,7 @@ Status Circuit::setup() {
   for (std::size_t k = 1; k < n; ++k)
     if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) device_node_[k] = 1;
   if (Status s = build_sparse(); !s) return s;
+  setup_balance();
   set_up_ = true;
   return {};
 }
@@ -921,13 +1030,169 @@ std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
   return w.result();
 }
 
+// Reads each plug-in's table and finds, for every instance, the nodes of
+// its signals and voltage branches, and which instances meet at each
+// unknown.
+void Circuit::setup_balance() {
+  balance_ = std::make_unique<Balance>();
+  Balance& bal = *balance_;
+  const int n = static_cast<int>(nodes_.size()) - 1;
+  bal.by_terms.assign(n + 1, 0);
+  bal.scale.assign(n + 1, 0.0);
+  std::map<IFuid, std::vector<int>> made;  // internal nodes by the instance they were made for
+  for (int k = 1; k <= n; ++k)
+    if (nodes_[k].internal && !nodes_[k].deleted) made[nodes_[k].owner].push_back(k);
+  std::vector<std::vector<int>> at(n + 1);
+  for (auto& d : devices_) {
+    const Balance::Table* table = bal.tables.emplace_back(Balance::read_table(*d.plugin)).get();
+    const int terms = d.plugin->terminals();
+    const int mode = d.plugin->debug_mode();
+    d.plugin->set_debug_mode(0);
+    for (GENmodel* m = d.head; m != nullptr; m = m->GENnextModel) {
+      for (GENinstance* in = m->GENinstances; in != nullptr; in = in->GENnextInstance) {
+        Balance::Instance inst;
+        inst.inst = in;
+        inst.plugin = d.plugin;
+        inst.table = table;
+        bool described = table->described;
+        for (int id : table->signal_ids) {
+          IFvalue v{};
+          const bool ok = d.plugin->dev().DEVask(&ckt_, in, id, &v, nullptr) == OK;
+          described = described && ok && v.iValue >= 0 && v.iValue <= n;
+          inst.signal_nodes.push_back(ok ? v.iValue : 0);
+        }
+        const std::vector<int>& own = made[in->GENname];
+        for (const Balance::Branch& b : table->branches) {
+          int node = 0;
+          if (b.voltage) {
+            for (int k : own)
+              if (Balance::without_underscores(nodes_[k].suffix) == b.node_key) node = k;
+            described = described && node > 0;
+          }
+          inst.branch_nodes.push_back(node);
+        }
+        if (!described) {
+          // Left to the largest term of its rows: its terminals and the
+          // nodes made for it.
+          const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+          for (int t = 0; t < terms; ++t) {
+            int tn = 0;
+            std::memcpy(&tn, bytes + offsetof(GENinstance, GENnode1) + t * sizeof(int), sizeof tn);
+            if (tn > 0 && tn <= n) bal.by_terms[tn] = 1;
+          }
+          for (int k : own) bal.by_terms[k] = 1;
+          continue;
+        }
+        const int index = static_cast<int>(bal.instances.size());
+        for (int k : inst.signal_nodes)
+          if (k > 0) at[k].push_back(index);
+        for (int k : inst.branch_nodes)
+          if (k > 0) at[k].push_back(index);
+        bal.instances.push_back(std::move(inst));
+      }
+    }
+    d.plugin->set_debug_mode(mode);
+  }
+  bal.row_start.assign(n + 2, 0);
+  for (int k = 1; k <= n; ++k) {
+    std::sort(at[k].begin(), at[k].end());
+    at[k].erase(std::unique(at[k].begin(), at[k].end()), at[k].end());
+    bal.row_start[k + 1] = bal.row_start[k] + static_cast<int>(at[k].size());
+  }
+  for (int k = 1; k <= n; ++k) bal.row_inst.insert(bal.row_inst.end(), at[k].begin(), at[k].end());
+}
+
+namespace {
+
+// Raises the scale of a row to a current's size; a current that is not a
+// number stays, so that its row never passes.
+void raise_scale(std::vector<double>* scale, int node, double current) {
+  if (node <= 0) return;
+  double& s = (*scale)[node];
+  s = std::isnan(current) ? current : std::max(s, std::fabs(current));
+}
+
+}  // namespace
+
+// The current each native element carries at its nodes, and for the row
+// of a voltage source's branch the voltages it ties.
+void Circuit::add_native_currents(std::vector<double>* scale) const {
+  std::vector<double>& sc = *scale;
+  const std::vector<double>& x = rhs_old_;
+  auto put = [&](int node, double v) { raise_scale(&sc, node, v); };
+  for (const auto& e : natives_) {
+    double i = 0.0;
+    switch (e.kind) {
+      case 'R':
+        i = (x[e.a] - x[e.b]) / e.value;
+        break;
+      case 'C':
+        i = (ckt_.CKTmode & MODETRAN) ? ckt_.CKTstate0[e.state + 1] : 0.0;
+        break;
+      case 'V':
+        i = x[e.branch];
+        put(e.branch, std::max({std::fabs(x[e.a]), std::fabs(x[e.b]), std::fabs(rhs_[e.branch])}));
+        break;
+      case 'I':
+        i = source_value(e.src, ckt_.CKTmode);
+        break;
+    }
+    put(e.a, i);
+    put(e.b, i);
+  }
+}
+
+// The currents of every branch of one described instance, read back from
+// its saved values (with the plug-in's debug traces held off).
+void Circuit::add_instance_currents(std::size_t k, std::vector<double>* scale) {
+  Balance::Instance& in = balance_->instances[k];
+  in.probed = balance_->round;
+  std::vector<double>& sc = *scale;
+  const std::vector<double>& x = rhs_old_;
+  auto put = [&](int node, double v) { raise_scale(&sc, node, v); };
+  auto ask = [&](int id) {
+    IFvalue v{};
+    return in.plugin->dev().DEVask(&ckt_, in.inst, id, &v, nullptr) == OK
+               ? v.rValue
+               : std::numeric_limits<double>::quiet_NaN();
+  };
+  const bool transient = (ckt_.CKTmode & MODETRAN) != 0;
+  const int mode = in.plugin->debug_mode();
+  in.plugin->set_debug_mode(0);
+  const auto& branches = in.table->branches;
+  for (std::size_t b = 0; b < branches.size(); ++b) {
+    const Balance::Branch& br = branches[b];
+    const int p = br.p < 0 ? 0 : in.signal_nodes[br.p];
+    const int n = br.n < 0 ? 0 : in.signal_nodes[br.n];
+    const double value = ask(br.value_id);
+    const double charge = transient && br.charge_id >= 0 ? ask(br.charge_id) : 0.0;
+    if (br.voltage) {
+      const int node = in.branch_nodes[b];
+      put(p, x[node]);
+      put(n, x[node]);
+      put(node, std::max({std::fabs(x[p]), std::fabs(x[n]), std::fabs(value)}));
+      put(node, charge);
+    } else {
+      put(p, value);
+      put(p, charge);
+      put(n, value);
+      put(n, charge);
+    }
+  }
+  in.plugin->set_debug_mode(mode);
+}
+
 // Row i of the stamped system at the solution the devices were evaluated
 // at is what Kirchhoff's current law (a voltage node) or the branch's own
 // equation (a branch current) leaves unbalanced there: the linearisation of
-// every element passes through its own point.  Each is held to the
-// tolerance of the largest term that enters it.
-std::pair<int, double> Circuit::worst_residual() const {
+// every element passes through its own point.  Each row is held to reltol
+// times the largest current an element carries at that node, plus abstol
+// (a branch row: to the voltages it ties, plus vntol).  The plug-ins'
+// branches are read only at the rows that the native elements alone do not
+// settle.
+std::pair<int, double> Circuit::worst_residual() {
   Sparse& s = *sparse_;
+  Balance& bal = *balance_;
   const int n = s.n;
   std::vector<double>& r = s.r;
   std::vector<double>& big = s.big;
@@ -944,12 +1209,25 @@ std::pair<int, double> Circuit::worst_residual() const {
       big[s.ai[p] + 1] = std::max(big[s.ai[p] + 1], std::fabs(t));
     }
   }
+  std::vector<double>& scale = bal.scale;
+  std::fill(scale.begin(), scale.end(), 0.0);
+  add_native_currents(&scale);
+  for (int i = 1; i <= n; ++i)
+    if (bal.by_terms[i]) scale[i] = std::max(scale[i], big[i]);
+  auto ratio = [&](int i) {
+    const double tol = opts_.reltol * scale[i] + (s.current[i] ? opts_.vntol : opts_.abstol);
+    return std::isfinite(tol) ? std::fabs(r[i]) / tol : std::numeric_limits<double>::infinity();
+  };
+  ++bal.round;
+  bal.failing.clear();
+  for (int i = 1; i <= n; ++i)
+    if (bal.row_start[i] < bal.row_start[i + 1] && !(ratio(i) <= 1.0)) bal.failing.push_back(i);
+  for (int i : bal.failing)
+    for (int q = bal.row_start[i]; q < bal.row_start[i + 1]; ++q)
+      if (bal.instances[bal.row_inst[q]].probed != bal.round)
+        add_instance_currents(bal.row_inst[q], &scale);
   Worst w;
-  for (int i = 1; i <= n; ++i) {
-    const bool current = s.current[i] != 0;
-    const double tol = opts_.reltol * big[i] + (current ? opts_.vntol : opts_.abstol);
-    w.add(i, current, std::fabs(r[i]) / tol);
-  }
+  for (int i = 1; i <= n; ++i) w.add(i, s.current[i] != 0, ratio(i));
   return w.result();
 }
 
