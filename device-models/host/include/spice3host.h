@@ -244,6 +244,9 @@ class Circuit {
   struct DeviceSlot {
     Plugin* plugin;
     GENmodel* head = nullptr;
+    // Its own convergence test decides too: the host cannot read the
+    // currents of every branch of its instances back from its table.
+    bool own_test = true;
   };
   struct NodeRec {
     std::string name;
@@ -298,6 +301,7 @@ class Circuit {
   int num_states_ = 0;
   std::array<std::vector<double>, CKT_MAX_STATES> states_;
   std::vector<double> rhs_, rhs_old_, irhs_, irhs_old_;
+  std::vector<double> step_;  // the solution of the present Newton iteration
   std::map<int, double> ics_;
   double src_factor_ = 1.0;  // scale of the independent sources in DC
   int order_ = 1;

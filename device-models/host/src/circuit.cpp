@@ -1045,6 +1045,7 @@ void Circuit::setup_balance() {
   std::vector<std::vector<int>> at(n + 1);
   for (auto& d : devices_) {
     const Balance::Table* table = bal.tables.emplace_back(Balance::read_table(*d.plugin)).get();
+    d.own_test = !table->described;
     const int terms = d.plugin->terminals();
     const int mode = d.plugin->debug_mode();
     d.plugin->set_debug_mode(0);
@@ -1072,8 +1073,9 @@ void Circuit::setup_balance() {
           inst.branch_nodes.push_back(node);
         }
         if (!described) {
-          // Left to the largest term of its rows: its terminals and the
-          // nodes made for it.
+          // Left to its own convergence test and to the largest term of
+          // its rows: its terminals and the nodes made for it.
+          d.own_test = true;
           const auto* bytes = reinterpret_cast<const unsigned char*>(in);
           for (int t = 0; t < terms; ++t) {
             int tn = 0;
@@ -1283,8 +1285,19 @@ std::string Circuit::describe_failure(int node) const {
 
 // ---- analyses ----
 
+// Newton iterations as the SPICE family runs them: a point is taken when
+// no device limited a junction in its load, no device node's step was cut,
+// every unknown's step is within its tolerance and, at the solution the
+// devices were evaluated at, every row balances (worst_residual).  The row
+// balance holds each node's currents against what the previous
+// iteration's linearisation predicted there, so a converged iteration
+// needs no further load to compare two evaluations.  The devices' own
+// convergence tests compare two evaluations; they decide only for a
+// plug-in whose branch currents the host cannot read back (the balance
+// of its rows is then the loose one of their largest terms), and
+// otherwise name the device that still moves when a point fails.
 Status Circuit::newton(long mode_base, long init, int maxiter) {
-  std::vector<double> x;
+  std::vector<double>& x = step_;
   long mode = mode_base | init;
   ckt_.CKTtroubleElt = nullptr;
   int failing = 0;
@@ -1294,8 +1307,10 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
     if (Status s = load(mode); !s) return s;
     if (mode & MODEINITFLOAT) {
       for (auto& d : devices_)
-        if (d.plugin->dev().DEVconvTest != nullptr) d.plugin->dev().DEVconvTest(d.head, &ckt_);
+        if (d.own_test && d.plugin->dev().DEVconvTest != nullptr)
+          d.plugin->dev().DEVconvTest(d.head, &ckt_);
     }
+    const bool limited = ckt_.CKTnoncon != 0;
     if (Status s = solve_real(&x); !s) return s;
     for (std::size_t i = 1; i < x.size(); ++i)
       if (!std::isfinite(x[i]))
@@ -1303,7 +1318,7 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
     const bool cut = limit_step(&x);
     const auto [node, ratio] = worst_step(x);
     if (ratio > 1.0) failing = node;
-    bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && !cut && ratio <= 1.0;
+    bool done = (mode & MODEINITFLOAT) && iter > 1 && !limited && !cut && ratio <= 1.0;
     // Kirchhoff's laws at the solution the devices saw (in a plain
     // iteration they saw the present one), checked before a point that
     // passes everything else is taken, and for the message at the end.
@@ -1313,6 +1328,11 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
         done = false;
         if (ratio <= 1.0) failing = rnode;
       }
+    }
+    if (!done && iter == maxiter) {
+      for (auto& d : devices_)
+        if (!d.own_test && d.plugin->dev().DEVconvTest != nullptr)
+          d.plugin->dev().DEVconvTest(d.head, &ckt_);
     }
     std::copy(x.begin(), x.end(), rhs_old_.begin());
     if (done) return {};
