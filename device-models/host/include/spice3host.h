@@ -21,9 +21,18 @@
 struct spice3_host_hooks_rec;
 
 // Full definition of the host's matrix; devices only see the opaque type.
+// An element is two doubles, the real part and the imaginary part next.
+// The first set-up of the devices makes their elements in a draft store;
+// once the pattern is known every element has its slot in one array,
+// column by column in the order the sparse solver takes them (ground's
+// row and column, never solved, after those), and the devices are set up
+// again to stamp there.
 struct SMPmatrix {
-  std::map<std::pair<int, int>, std::size_t> index;
-  std::deque<std::array<double, 2>> elements;  // real, imaginary
+  std::map<std::pair<int, int>, std::size_t> index;  // element: draft index or slot
+  std::deque<std::array<double, 2>> draft;
+  std::vector<double> values;  // 2 per slot, once laid out
+  bool laid_out = false;
+  std::vector<std::pair<int, int>> missed;  // made after the layout, not in it
 };
 
 namespace spice3host {
@@ -266,7 +275,8 @@ class Circuit {
   double source_value(const Source& src, long mode) const;
   void load_native(long mode);
   void load_native_ac();
-  Status build_sparse();
+  Status make_elements();
+  Status lay_out();
   Status solve_real(std::vector<double>* x);
   Status solve_complex(std::vector<std::complex<double>>* x);
   // Worst unknown of a Newton step: index and how far past its tolerance

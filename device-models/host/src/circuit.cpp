@@ -38,11 +38,17 @@ double* hook_make_elt(SMPmatrix* m, int row, int col) {
   if (m == nullptr || row < 0 || col < 0) return nullptr;
   const auto key = std::make_pair(row, col);
   auto it = m->index.find(key);
-  if (it == m->index.end()) {
-    m->elements.push_back({0.0, 0.0});
-    it = m->index.emplace(key, m->elements.size() - 1).first;
+  if (m->laid_out) {
+    if (it != m->index.end()) return &m->values[2 * it->second];
+    // Not in the layout: kept apart until the next one takes it in.
+    m->missed.push_back(key);
+    return m->draft.emplace_back(std::array<double, 2>{}).data();
   }
-  return m->elements[it->second].data();
+  if (it == m->index.end()) {
+    m->draft.push_back({0.0, 0.0});
+    it = m->index.emplace(key, m->draft.size() - 1).first;
+  }
+  return m->draft[it->second].data();
 }
 int hook_integrate(CKTcircuit* ckt, double* geq, double* ceq, double cap, int qcap) {
   return host_of(ckt)->integrate(geq, ceq, cap, qcap);
@@ -54,14 +60,16 @@ int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
 }  // namespace
 
 // The circuit matrix as KLU takes it: compressed columns over the unknowns
-// 1..n (ground's row and column are never solved).  The pattern is fixed at
-// set-up, where the devices made their elements; the symbolic analysis is
-// done once per pattern and the numeric factorisation refreshed at every
-// solve, keeping the pivot order while it stays sound.
+// 1..n (ground's row and column are never solved).  The entries are the
+// slots of the matrix's elements, in the same order (an unknown without a
+// diagonal element has an entry of its own there, that no device
+// stamps); the symbolic analysis is done once per pattern and the numeric
+// factorisation refreshed at every solve, keeping the pivot order while it
+// stays sound.
 struct Circuit::Sparse {
   int n = 0;
+  int nnz = 0;
   std::vector<int> ap, ai, col;  // column pointers, row and column of each entry
-  std::vector<int> pos;          // per matrix element: its entry, -1 on ground
   std::vector<int> diag;         // per unknown: its diagonal entry
   std::vector<double> ax, az;    // values: real; complex interleaved
   std::vector<double> b;         // right-hand side of the last real solve
@@ -91,28 +99,20 @@ struct Circuit::Sparse {
   std::vector<std::vector<int>> hold_rows;
   bool holds_known = false;
 
-  // Copies the devices' stamps into the entries (real, or complex
-  // interleaved).  An unknown whose row and column are all zero and whose
+  // Copies the devices' stamps into the entries (real parts, or the
+  // complex pairs).  An unknown whose row and column are all zero and whose
   // right-hand side is zero belongs to nothing (a deleted node, an internal
   // node no branch touches): it is held at 0.  The full search for them
   // runs when the set found last no longer holds, or the matrix proved
   // singular (find_holds).
   template <bool kComplex>
   void gather(const SMPmatrix& m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    if constexpr (kComplex)
-      std::fill(az.begin(), az.end(), 0.0);
-    else
-      std::fill(ax.begin(), ax.end(), 0.0);
-    auto it = m.elements.begin();
-    for (std::size_t e = 0; e < pos.size(); ++e, ++it) {
-      const int p = pos[e];
-      if (p < 0) continue;
-      if constexpr (kComplex) {
-        az[2 * p] = (*it)[0];
-        az[2 * p + 1] = (*it)[1];
-      } else {
-        ax[p] = (*it)[0];
-      }
+    const double* v = m.values.data();
+    if constexpr (kComplex) {
+      std::copy(v, v + 2 * static_cast<std::size_t>(nnz), az.begin());
+    } else {
+      double* a = ax.data();
+      for (int p = 0; p < nnz; ++p) a[p] = v[2 * p];
     }
     if (!holds_known || !apply_holds<kComplex>(rhs, irhs)) find_holds<kComplex>(rhs, irhs);
   }
@@ -140,7 +140,6 @@ struct Circuit::Sparse {
   void find_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
     std::fill(row_used.begin(), row_used.end(), 0);
     std::fill(col_used.begin(), col_used.end(), 0);
-    const int nnz = ap[n];
     for (int p = 0; p < nnz; ++p) {
       if (entry_zero<kComplex>(p)) continue;
       row_used[ai[p]] = 1;
@@ -648,9 +647,9 @@ int Circuit::terr(int qcap, double* timeStep) {
 
 // ---- set-up and loading ----
 
-Status Circuit::setup() {
-  if (set_up_) return {};
-  matrix_ = SMPmatrix{};
+// The native elements' matrix elements and states, then every device's
+// set-up.
+Status Circuit::make_elements() {
   num_states_ = 0;
   for (auto& e : natives_) {
     auto mk = [&](int r, int c) { return hook_make_elt(&matrix_, r, c); };
@@ -668,18 +667,30 @@ Status Circuit::setup() {
     const int rc = d.plugin->dev().DEVsetup(&matrix_, d.head, &ckt_, &num_states_);
     if (rc != OK)
       return Status::fail(d.plugin->name() + " set-up failed with code " + std::to_string(rc));
+  }
+  return {};
+}
+
+// Set-up: the devices make their elements, the host lays the pattern out
+// and sets the devices up again so that they stamp into the laid-out
+// slots.  A device that makes an element the layout lacks gets another
+// layout and set-up, a few times at most.
+Status Circuit::setup() {
+  if (set_up_) return {};
+  matrix_ = SMPmatrix{};
+  for (int pass = 0;; ++pass) {
+    if (Status s = make_elements(); !s) return s;
+    if (matrix_.laid_out && matrix_.missed.empty()) break;
+    if (pass == 4) return Status::fail("the devices make other matrix elements at every set-up");
+    if (Status s = lay_out(); !s) return s;
+  }
+  for (auto& d : devices_) {
     if (d.plugin->dev().DEVtemperature != nullptr) {
       const int trc = d.plugin->dev().DEVtemperature(d.head, &ckt_);
       if (trc != OK) return Status::fail(d.plugin->name() + " temperature update failed");
     }
   }
   const std::size_t n = nodes_.size();
-  for (const auto& [key, idx] : matrix_.index) {
-    if (static_cast<std::size_t>(key.first) >= n || static_cast<std::size_t>(key.second) >= n)
-      return Status::fail("matrix element (" + std::to_string(key.first) + ", " +
-                          std::to_string(key.second) + ") outside the circuit's " +
-                          std::to_string(n) + " nodes");
-  }
   for (auto& s : states_) s.assign(std::max(num_states_, 1), 0.0);
   for (int i = 0; i < CKT_MAX_STATES; ++i) ckt_.CKTstates[i] = states_[i].data();
   rhs_.assign(n, 0.0);
@@ -707,7 +718,6 @@ Status Circuit::setup() {
   }
   for (std::size_t k = 1; k < n; ++k)
     if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) device_node_[k] = 1;
-  if (Status s = build_sparse(); !s) return s;
   setup_balance();
   set_up_ = true;
   return {};
@@ -720,7 +730,7 @@ void Circuit::unsetup() {
 }
 
 void Circuit::clear_matrix() {
-  for (auto& e : matrix_.elements) e = {0.0, 0.0};
+  std::fill(matrix_.values.begin(), matrix_.values.end(), 0.0);
   std::fill(rhs_.begin(), rhs_.end(), 0.0);
   std::fill(irhs_.begin(), irhs_.end(), 0.0);
 }
@@ -838,41 +848,63 @@ Status Circuit::load(long mode) {
 
 // ---- linear solvers ----
 
-Status Circuit::build_sparse() {
+// Lays the elements made so far out, column by column over the unknowns
+// (ground's elements last), and analyses the pattern.
+Status Circuit::lay_out() {
+  const int n = static_cast<int>(nodes_.size()) - 1;
+  std::vector<std::pair<int, int>> keys;
+  for (const auto& [key, idx] : matrix_.index) keys.push_back(key);
+  keys.insert(keys.end(), matrix_.missed.begin(), matrix_.missed.end());
+  for (const auto& [row, col] : keys)
+    if (row > n || col > n)
+      return Status::fail("matrix element (" + std::to_string(row) + ", " + std::to_string(col) +
+                          ") outside the circuit's " + std::to_string(n + 1) + " nodes");
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    const bool ga = a.first == 0 || a.second == 0, gb = b.first == 0 || b.second == 0;
+    if (ga != gb) return gb;
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   sparse_ = std::make_unique<Sparse>();
   Sparse& s = *sparse_;
-  const int n = static_cast<int>(nodes_.size()) - 1;
   s.n = n;
-  struct Entry {
-    int col, row, elem;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(matrix_.index.size() + n);
-  for (const auto& [key, idx] : matrix_.index)
-    if (key.first > 0 && key.second > 0)
-      entries.push_back({key.second - 1, key.first - 1, static_cast<int>(idx)});
-  for (int i = 1; i <= n; ++i)
-    if (matrix_.index.count({i, i}) == 0) entries.push_back({i - 1, i - 1, -1});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.col != b.col ? a.col < b.col : a.row < b.row;
-  });
-  const std::size_t nnz = entries.size();
   s.ap.assign(n + 1, 0);
-  s.ai.resize(nnz);
-  s.col.resize(nnz);
-  s.pos.assign(matrix_.elements.size(), -1);
   s.diag.assign(n, -1);
-  for (std::size_t p = 0; p < nnz; ++p) {
-    const Entry& e = entries[p];
-    ++s.ap[e.col + 1];
-    s.ai[p] = e.row;
-    s.col[p] = e.col;
-    if (e.elem >= 0) s.pos[e.elem] = static_cast<int>(p);
-    if (e.row == e.col) s.diag[e.row] = static_cast<int>(p);
+  matrix_.index.clear();
+  // Entries column by column; an unknown without a diagonal element gets
+  // an entry there that no device stamps.
+  std::size_t k = 0;
+  for (int c = 1; c <= n; ++c) {
+    bool diagonal = false;
+    auto entry = [&](int row, bool element) {
+      const int p = static_cast<int>(s.ai.size());
+      if (element) matrix_.index.emplace(keys[k++], p);
+      s.ai.push_back(row - 1);
+      s.col.push_back(c - 1);
+      if (row == c) s.diag[c - 1] = p;
+      ++s.ap[c];
+    };
+    for (; k < keys.size() && keys[k].first > 0 && keys[k].second == c;) {
+      if (!diagonal && keys[k].first > c) {
+        entry(c, false);
+        diagonal = true;
+        continue;
+      }
+      diagonal = diagonal || keys[k].first == c;
+      entry(keys[k].first, true);
+    }
+    if (!diagonal) entry(c, false);
   }
+  s.nnz = static_cast<int>(s.ai.size());
+  std::size_t slots = s.nnz;
+  for (; k < keys.size(); ++k) matrix_.index.emplace(keys[k], slots++);
   for (int j = 0; j < n; ++j) s.ap[j + 1] += s.ap[j];
-  s.ax.assign(nnz, 0.0);
-  s.az.assign(2 * nnz, 0.0);
+  matrix_.values.assign(2 * slots, 0.0);
+  matrix_.draft.clear();
+  matrix_.missed.clear();
+  matrix_.laid_out = true;
+  s.ax.assign(s.nnz, 0.0);
+  s.az.assign(2 * static_cast<std::size_t>(s.nnz), 0.0);
   s.b.assign(n, 0.0);
   s.row_used.assign(n, 0);
   s.col_used.assign(n, 0);
@@ -1608,8 +1640,8 @@ bool Circuit::has_element(int row, int col) const {
 
 double Circuit::element(int row, int col, int part) const {
   auto it = matrix_.index.find({row, col});
-  if (it == matrix_.index.end() || part < 0 || part > 1) return 0.0;
-  return matrix_.elements[it->second][part];
+  if (!matrix_.laid_out || it == matrix_.index.end() || part < 0 || part > 1) return 0.0;
+  return matrix_.values[2 * it->second + part];
 }
 
 double Circuit::rhs(int node) const {
