@@ -94,9 +94,10 @@ struct Circuit::Sparse {
   Sparse(const Sparse&) = delete;
   Sparse& operator=(const Sparse&) = delete;
 
-  // Unknowns held at 0 by the last gather, with the entries of their rows.
+  // Unknowns held at 0 by the last gather, and the entries of their rows
+  // and columns.
   std::vector<int> holds;
-  std::vector<std::vector<int>> hold_rows;
+  std::vector<char> held_entry;
   bool holds_known = false;
 
   // Copies the devices' stamps into the entries (real parts, or the
@@ -108,13 +109,22 @@ struct Circuit::Sparse {
   template <bool kComplex>
   void gather(const SMPmatrix& m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
     const double* v = m.values.data();
+    // Whether a held unknown's row or column took a stamp, found on the way.
+    bool stamped = false;
     if constexpr (kComplex) {
       std::copy(v, v + 2 * static_cast<std::size_t>(nnz), az.begin());
+      for (int p = 0; p < nnz; ++p)
+        stamped |= held_entry[p] & (v[2 * p] != 0.0 || v[2 * p + 1] != 0.0);
     } else {
       double* a = ax.data();
-      for (int p = 0; p < nnz; ++p) a[p] = v[2 * p];
+      const char* h = held_entry.data();
+      for (int p = 0; p < nnz; ++p) {
+        a[p] = v[2 * p];
+        stamped |= h[p] & (a[p] != 0.0);
+      }
     }
-    if (!holds_known || !apply_holds<kComplex>(rhs, irhs)) find_holds<kComplex>(rhs, irhs);
+    if (!holds_known || stamped || !apply_holds<kComplex>(rhs, irhs))
+      find_holds<kComplex>(rhs, irhs);
   }
 
   template <bool kComplex>
@@ -122,16 +132,12 @@ struct Circuit::Sparse {
     return kComplex ? az[2 * p] == 0.0 && az[2 * p + 1] == 0.0 : ax[p] == 0.0;
   }
 
+  // Holds the unknowns found last, when their right-hand sides are still
+  // zero (their rows and columns were checked by the gather).
   template <bool kComplex>
   bool apply_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    for (std::size_t h = 0; h < holds.size(); ++h) {
-      const int i = holds[h];
+    for (int i : holds)
       if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) return false;
-      for (int p = ap[i]; p < ap[i + 1]; ++p)
-        if (!entry_zero<kComplex>(p)) return false;
-      for (int p : hold_rows[h])
-        if (!entry_zero<kComplex>(p)) return false;
-    }
     for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
     return true;
   }
@@ -146,19 +152,17 @@ struct Circuit::Sparse {
       col_used[col[p]] = 1;
     }
     holds.clear();
-    hold_rows.clear();
     for (int i = 0; i < n; ++i) {
       if (row_used[i] || col_used[i]) continue;
       if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) continue;
       holds.push_back(i);
     }
-    if (!holds.empty()) {
-      std::vector<int> slot(n, -1);
-      for (std::size_t h = 0; h < holds.size(); ++h) slot[holds[h]] = static_cast<int>(h);
-      hold_rows.resize(holds.size());
-      for (int p = 0; p < nnz; ++p)
-        if (slot[ai[p]] >= 0) hold_rows[slot[ai[p]]].push_back(p);
+    std::fill(held_entry.begin(), held_entry.end(), 0);
+    for (int i : holds) {
+      row_used[i] = 2;
+      col_used[i] = 2;
     }
+    for (int p = 0; p < nnz; ++p) held_entry[p] = row_used[ai[p]] == 2 || col_used[col[p]] == 2;
     for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
     holds_known = true;
   }
@@ -904,6 +908,7 @@ Status Circuit::lay_out() {
   matrix_.missed.clear();
   matrix_.laid_out = true;
   s.ax.assign(s.nnz, 0.0);
+  s.held_entry.assign(s.nnz, 0);
   s.az.assign(2 * static_cast<std::size_t>(s.nnz), 0.0);
   s.b.assign(n, 0.0);
   s.row_used.assign(n, 0);
