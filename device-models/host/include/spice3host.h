@@ -250,6 +250,12 @@ class Circuit {
     std::array<double*, 4> pa{};  // aa, bb, ab, ba
     std::array<double*, 4> pv{};  // V: a-br, b-br, br-a, br-b
   };
+  // A resistor as the loads stamp it.
+  struct Conductance {
+    std::array<double*, 4> pa{};  // aa, bb, ab, ba
+    double g = 0.0;
+    int a = 0, b = 0;
+  };
   struct DeviceSlot {
     Plugin* plugin;
     GENmodel* head = nullptr;
@@ -299,6 +305,8 @@ class Circuit {
   std::deque<NodeRec> nodes_;
   std::map<std::string, int> node_by_name_;
   std::vector<NativeElement> natives_;
+  std::vector<Conductance> resistors_;  // the resistors among them, at set-up
+  std::vector<int> others_;             // the other native elements
   std::vector<DeviceSlot> devices_;
   std::deque<std::string> names_;  // IFuid storage
   SMPmatrix matrix_;

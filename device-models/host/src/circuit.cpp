@@ -205,7 +205,8 @@ struct Circuit::Balance {
   std::vector<Instance> instances;
   std::vector<int> row_start, row_inst;  // per unknown: the described instances at it
   std::vector<char> by_terms;            // per unknown: held to the largest term
-  std::vector<double> scale;             // per unknown: largest current (or term)
+  bool any_by_terms = false;
+  std::vector<double> scale;  // per unknown: largest current (or term)
   std::vector<int> failing;
   unsigned round = 0;
 
@@ -644,7 +645,8 @@ int Circuit::terr(int qcap, double* timeStep) {
   const double allowed = opts_.trtol * std::max(itol * h, qtol);
   // Error of a step h: h^2 |dd2| (backward Euler), h^3 |dd3| / 2 (trapezoid).
   const double coef = k == 1 ? 1.0 : 0.5;
-  const double hnew = std::pow(allowed / (coef * diff), 1.0 / (k + 1));
+  const double q = allowed / (coef * diff);
+  const double hnew = k == 1 ? std::sqrt(q) : std::cbrt(q);
   if (hnew < *timeStep) *timeStep = hnew;
   return OK;
 }
@@ -687,6 +689,15 @@ Status Circuit::setup() {
     if (matrix_.laid_out && matrix_.missed.empty()) break;
     if (pass == 4) return Status::fail("the devices make other matrix elements at every set-up");
     if (Status s = lay_out(); !s) return s;
+  }
+  resistors_.clear();
+  others_.clear();
+  for (std::size_t k = 0; k < natives_.size(); ++k) {
+    const NativeElement& e = natives_[k];
+    if (e.kind == 'R')
+      resistors_.push_back({e.pa, 1.0 / e.value, e.a, e.b});
+    else
+      others_.push_back(static_cast<int>(k));
   }
   for (auto& d : devices_) {
     if (d.plugin->dev().DEVtemperature != nullptr) {
@@ -745,16 +756,17 @@ double Circuit::source_value(const Source& src, long mode) const {
 }
 
 void Circuit::load_native(long mode) {
-  for (auto& e : natives_) {
+  for (const Conductance& r : resistors_) {
+    *r.pa[0] += r.g;
+    *r.pa[1] += r.g;
+    *r.pa[2] -= r.g;
+    *r.pa[3] -= r.g;
+  }
+  for (int k : others_) {
+    NativeElement& e = natives_[k];
     switch (e.kind) {
-      case 'R': {
-        const double g = 1.0 / e.value;
-        *e.pa[0] += g;
-        *e.pa[1] += g;
-        *e.pa[2] -= g;
-        *e.pa[3] -= g;
+      case 'R':
         break;
-      }
       case 'C': {
         const double v = rhs_old_[e.a] - rhs_old_[e.b];
         const double q = e.value * v;
@@ -1062,7 +1074,8 @@ std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
     const bool current = cur[i] != 0;
     const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
                        (current ? opts_.abstol : opts_.vntol);
-    w.add(static_cast<int>(i), current, std::fabs(x[i] - rhs_old_[i]) / tol);
+    const double step = std::fabs(x[i] - rhs_old_[i]);
+    if (!(step <= tol)) w.add(static_cast<int>(i), current, step / tol);
   }
   return w.result();
 }
@@ -1139,6 +1152,7 @@ void Circuit::setup_balance() {
     bal.row_start[k + 1] = bal.row_start[k] + static_cast<int>(at[k].size());
   }
   for (int k = 1; k <= n; ++k) bal.row_inst.insert(bal.row_inst.end(), at[k].begin(), at[k].end());
+  bal.any_by_terms = std::find(bal.by_terms.begin(), bal.by_terms.end(), 1) != bal.by_terms.end();
 }
 
 namespace {
@@ -1159,11 +1173,16 @@ void Circuit::add_native_currents(std::vector<double>* scale) const {
   std::vector<double>& sc = *scale;
   const std::vector<double>& x = rhs_old_;
   auto put = [&](int node, double v) { raise_scale(&sc, node, v); };
-  for (const auto& e : natives_) {
+  for (const Conductance& r : resistors_) {
+    const double i = (x[r.a] - x[r.b]) * r.g;
+    put(r.a, i);
+    put(r.b, i);
+  }
+  for (int k : others_) {
+    const NativeElement& e = natives_[k];
     double i = 0.0;
     switch (e.kind) {
       case 'R':
-        i = (x[e.a] - x[e.b]) / e.value;
         break;
       case 'C':
         i = (ckt_.CKTmode & MODETRAN) ? ckt_.CKTstate0[e.state + 1] : 0.0;
@@ -1235,38 +1254,53 @@ std::pair<int, double> Circuit::worst_residual() {
   const int n = s.n;
   std::vector<double>& r = s.r;
   std::vector<double>& big = s.big;
-  for (int i = 1; i <= n; ++i) {
-    r[i] = -s.b[i - 1];
-    big[i] = std::fabs(s.b[i - 1]);
-  }
-  for (int j = 0; j < n; ++j) {
-    const double xj = rhs_old_[j + 1];
-    if (xj == 0.0) continue;
-    for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) {
-      const double t = s.ax[p] * xj;
-      r[s.ai[p] + 1] += t;
-      big[s.ai[p] + 1] = std::max(big[s.ai[p] + 1], std::fabs(t));
+  for (int i = 1; i <= n; ++i) r[i] = -s.b[i - 1];
+  if (bal.any_by_terms) {
+    for (int i = 1; i <= n; ++i) big[i] = std::fabs(s.b[i - 1]);
+    for (int j = 0; j < n; ++j) {
+      const double xj = rhs_old_[j + 1];
+      if (xj == 0.0) continue;
+      for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) {
+        const double t = s.ax[p] * xj;
+        r[s.ai[p] + 1] += t;
+        big[s.ai[p] + 1] = std::max(big[s.ai[p] + 1], std::fabs(t));
+      }
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const double xj = rhs_old_[j + 1];
+      if (xj == 0.0) continue;
+      for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) r[s.ai[p] + 1] += s.ax[p] * xj;
     }
   }
   std::vector<double>& scale = bal.scale;
   std::fill(scale.begin(), scale.end(), 0.0);
   add_native_currents(&scale);
-  for (int i = 1; i <= n; ++i)
-    if (bal.by_terms[i]) scale[i] = std::max(scale[i], big[i]);
-  auto ratio = [&](int i) {
-    const double tol = opts_.reltol * scale[i] + (s.current[i] ? opts_.vntol : opts_.abstol);
-    return std::isfinite(tol) ? std::fabs(r[i]) / tol : std::numeric_limits<double>::infinity();
+  if (bal.any_by_terms)
+    for (int i = 1; i <= n; ++i)
+      if (bal.by_terms[i]) scale[i] = std::max(scale[i], big[i]);
+  auto tolerance = [&](int i) {
+    return opts_.reltol * scale[i] + (s.current[i] ? opts_.vntol : opts_.abstol);
+  };
+  auto passes = [&](int i) {
+    const double tol = tolerance(i);
+    return std::fabs(r[i]) <= tol && tol <= std::numeric_limits<double>::max();
   };
   ++bal.round;
   bal.failing.clear();
   for (int i = 1; i <= n; ++i)
-    if (bal.row_start[i] < bal.row_start[i + 1] && !(ratio(i) <= 1.0)) bal.failing.push_back(i);
+    if (!passes(i)) bal.failing.push_back(i);
   for (int i : bal.failing)
     for (int q = bal.row_start[i]; q < bal.row_start[i + 1]; ++q)
       if (bal.instances[bal.row_inst[q]].probed != bal.round)
         add_instance_currents(bal.row_inst[q], &scale);
   Worst w;
-  for (int i = 1; i <= n; ++i) w.add(i, s.current[i] != 0, ratio(i));
+  for (int i : bal.failing) {
+    if (passes(i)) continue;
+    const double tol = tolerance(i);
+    w.add(i, s.current[i] != 0,
+          std::isfinite(tol) ? std::fabs(r[i]) / tol : std::numeric_limits<double>::infinity());
+  }
   return w.result();
 }
 
