@@ -32,6 +32,7 @@ struct SMPmatrix {
   std::deque<std::array<double, 2>> draft;
   std::vector<double> values;  // 2 per slot, once laid out
   bool laid_out = false;
+  bool taken = false;  // the solver took the entries since the last load, clearing them
   std::vector<std::pair<int, int>> missed;  // made after the layout, not in it
 };
 
@@ -220,8 +221,9 @@ class Circuit {
   Status load_at(long mode);
   Status ac_load_at(double omega);
   bool has_element(int row, int col) const;
-  // Real (part 0) or imaginary (part 1) value of a matrix element; 0 when
-  // no device made it.
+  // Real (part 0) or imaginary (part 1) value of a matrix element as the
+  // last load stamped it (until a solve takes it); 0 when no device made
+  // it.
   double element(int row, int col, int part = 0) const;
   double rhs(int node) const;
 
@@ -324,6 +326,14 @@ class Circuit {
   double src_factor_ = 1.0;  // scale of the independent sources in DC
   int order_ = 1;
   std::array<double, 4> delta_old_{};
+  // Weights of the charges in the truncation error's divided difference,
+  // for the order and steps they were worked out for.
+  struct TerrWeights {
+    int order = 0;
+    double delta = 0.0;
+    std::array<double, 4> before{};  // the steps before
+    std::array<double, 4> w{};
+  } terr_weights_;
   int history_ = 0;  // accepted time points
 };
 

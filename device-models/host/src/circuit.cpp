@@ -107,8 +107,8 @@ struct Circuit::Sparse {
   // runs when the set found last no longer holds, or the matrix proved
   // singular (find_holds).
   template <bool kComplex>
-  void gather(const SMPmatrix& m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    const double* v = m.values.data();
+  void gather(SMPmatrix* m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    double* v = m->values.data();
     // Whether a held unknown's row or column took a stamp, found on the way.
     bool stamped = false;
     if constexpr (kComplex) {
@@ -123,6 +123,9 @@ struct Circuit::Sparse {
         stamped |= h[p] & (a[p] != 0.0);
       }
     }
+    // The entries are taken: they are cleared for the next load here.
+    std::fill(v, v + 2 * static_cast<std::size_t>(nnz), 0.0);
+    m->taken = true;
     if (!holds_known || stamped || !apply_holds<kComplex>(rhs, irhs))
       find_holds<kComplex>(rhs, irhs);
   }
@@ -140,6 +143,19 @@ struct Circuit::Sparse {
       if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) return false;
     for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
     return true;
+  }
+
+  // The full search on the entries gathered last, the holds put in before
+  // taken out again.
+  template <bool kComplex>
+  void hold_again(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    for (int i : holds) {
+      if constexpr (kComplex)
+        az[2 * diag[i]] = 0.0;
+      else
+        ax[diag[i]] = 0.0;
+    }
+    find_holds<kComplex>(rhs, irhs);
   }
 
   template <bool kComplex>
@@ -622,20 +638,31 @@ int Circuit::integrate(double* geq, double* ceq, double cap, int qcap) {
 int Circuit::terr(int qcap, double* timeStep) {
   if (timeStep == nullptr || qcap < 0 || qcap + 1 >= num_states_) return E_BADPARM;
   // The divided difference of order k+1 over the present and the k+1 last
-  // accepted charges estimates the local error of an order-k step.
+  // accepted charges estimates the local error of an order-k step; its
+  // weights on the charges depend on the steps alone, worked out once per
+  // step.
   const int k = order_;
   if (history_ < k + 1) return OK;
-  double dd[4];
-  double t[4];
-  t[0] = 0.0;
-  t[1] = -ckt_.CKTdelta;
-  for (int i = 2; i <= k + 1; ++i) t[i] = t[i - 1] - delta_old_[i - 2];
-  for (int i = 0; i <= k + 1; ++i) dd[i] = ckt_.CKTstates[i][qcap];
-  for (int j = 1; j <= k + 1; ++j)
-    for (int i = 0; i + j <= k + 1; ++i) dd[i] = (dd[i] - dd[i + 1]) / (t[i] - t[i + j]);
-  const double diff = std::fabs(dd[0]);
-  if (!(diff > 0.0)) return OK;
   const double h = ckt_.CKTdelta;
+  if (terr_weights_.order != k || terr_weights_.delta != h || terr_weights_.before != delta_old_) {
+    double t[4];
+    t[0] = 0.0;
+    t[1] = -h;
+    for (int i = 2; i <= k + 1; ++i) t[i] = t[i - 1] - delta_old_[i - 2];
+    for (int i = 0; i <= k + 1; ++i) {
+      double product = 1.0;
+      for (int j = 0; j <= k + 1; ++j)
+        if (j != i) product *= t[i] - t[j];
+      terr_weights_.w[i] = 1.0 / product;
+    }
+    terr_weights_.order = k;
+    terr_weights_.delta = h;
+    terr_weights_.before = delta_old_;
+  }
+  double dd = 0.0;
+  for (int i = 0; i <= k + 1; ++i) dd += terr_weights_.w[i] * ckt_.CKTstates[i][qcap];
+  const double diff = std::fabs(dd);
+  if (!(diff > 0.0)) return OK;
   const double* s0 = ckt_.CKTstate0;
   const double* s1 = ckt_.CKTstate1;
   const double itol =
@@ -646,6 +673,10 @@ int Circuit::terr(int qcap, double* timeStep) {
   // Error of a step h: h^2 |dd2| (backward Euler), h^3 |dd3| / 2 (trapezoid).
   const double coef = k == 1 ? 1.0 : 0.5;
   const double q = allowed / (coef * diff);
+  // The root only where it can lower the step (its power compared first,
+  // with a margin for rounding).
+  const double bound = k == 1 ? *timeStep * *timeStep : *timeStep * *timeStep * *timeStep;
+  if (!(q < bound * (1 + 1e-9))) return OK;
   const double hnew = k == 1 ? std::sqrt(q) : std::cbrt(q);
   if (hnew < *timeStep) *timeStep = hnew;
   return OK;
@@ -744,8 +775,14 @@ void Circuit::unsetup() {
   set_up_ = false;
 }
 
+// Zeroes every element and the right-hand sides before a load.  The
+// solver's entries are zero already when a gather took them since the last
+// load (it clears them as it copies); then only ground's elements are.
 void Circuit::clear_matrix() {
-  std::fill(matrix_.values.begin(), matrix_.values.end(), 0.0);
+  auto from = matrix_.values.begin();
+  if (matrix_.taken && sparse_) from += 2 * static_cast<std::ptrdiff_t>(sparse_->nnz);
+  std::fill(from, matrix_.values.end(), 0.0);
+  matrix_.taken = false;
   std::fill(rhs_.begin(), rhs_.end(), 0.0);
   std::fill(irhs_.begin(), irhs_.end(), 0.0);
 }
@@ -976,7 +1013,7 @@ Status Circuit::solve_real(std::vector<double>* x) {
   const int n = s.n;
   x->assign(n + 1, 0.0);
   if (n == 0) return {};
-  s.gather<false>(matrix_, rhs_, irhs_);
+  s.gather<false>(&matrix_, rhs_, irhs_);
   for (int i = 0; i < n; ++i) s.b[i] = rhs_[i + 1];
   // The pivot order of the last full factorisation is kept while the
   // diagonal of U stays as well conditioned as it was then (within a
@@ -993,8 +1030,7 @@ Status Circuit::solve_real(std::vector<double>* x) {
     if (s.numeric == nullptr) {
       // Unknowns that nothing touches any more are held, and the values
       // factorised once again.
-      s.holds_known = false;
-      s.gather<false>(matrix_, rhs_, irhs_);
+      s.hold_again<false>(rhs_, irhs_);
       s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
       if (s.numeric == nullptr) return Status::fail("singular matrix");
     }
@@ -1011,7 +1047,7 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   const int n = s.n;
   x->assign(n + 1, C(0));
   if (n == 0) return {};
-  s.gather<true>(matrix_, rhs_, irhs_);
+  s.gather<true>(&matrix_, rhs_, irhs_);
   std::vector<double> b(2 * static_cast<std::size_t>(n)), xb;
   for (int i = 0; i < n; ++i) {
     b[2 * i] = rhs_[i + 1];
@@ -1027,8 +1063,7 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
     if (fresh) {
       s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
       if (s.znumeric == nullptr) {
-        s.holds_known = false;
-        s.gather<true>(matrix_, rhs_, irhs_);
+        s.hold_again<true>(rhs_, irhs_);
         s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
         if (s.znumeric == nullptr) return Status::fail("singular matrix");
       }
