@@ -60,19 +60,30 @@ int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
 }  // namespace
 
 // The circuit matrix as KLU takes it: compressed columns over the unknowns
-// 1..n (ground's row and column are never solved).  The entries are the
-// slots of the matrix's elements, in the same order (an unknown without a
-// diagonal element has an entry of its own there, that no device
-// stamps); the symbolic analysis is done once per pattern and the numeric
+// 1..n (ground's row and column are never solved).  The full pattern's
+// entries are the slots of the matrix's elements, in the same order (an
+// unknown without a diagonal element has an entry of its own there, that
+// no device stamps).  An unknown whose row, column and right-hand side are
+// all zero belongs to nothing (a deleted node, the node of a branch the
+// device does not contribute to, an internal node no branch touches): it
+// is held at 0, and the solver works on the pattern without its row and
+// column (its diagonal kept, at 1), which leaves the rest the matrix it is.
+// The symbolic analysis is done once per such pattern and the numeric
 // factorisation refreshed at every solve, keeping the pivot order while it
 // stays sound.
 struct Circuit::Sparse {
   int n = 0;
-  int nnz = 0;
-  std::vector<int> ap, ai, col;  // column pointers, row and column of each entry
-  std::vector<int> diag;         // per unknown: its diagonal entry
-  std::vector<double> ax, az;    // values: real; complex interleaved
-  std::vector<double> b;         // right-hand side of the last real solve
+  int nnz = 0;                   // entries of the full pattern
+  std::vector<int> ap, ai, col;  // full pattern: column pointers, row and column of each entry
+  // The pattern solved: the full one without the rows and columns of the
+  // held unknowns but for their diagonals.
+  std::vector<int> kp, ki;     // column pointers, rows
+  std::vector<int> slot;       // per entry: its element's slot
+  std::vector<int> kdiag;      // per unknown: its diagonal entry
+  std::vector<int> dropped;    // slots left out, which have to stay zero
+  std::vector<double> ax, az;  // values: real; complex interleaved
+  std::vector<double> b;       // right-hand side of the last real solve
+  std::vector<double> full;    // work space: the full pattern's values
   std::vector<char> row_used, col_used;
   std::vector<char> current;   // per unknown: a branch current
   std::vector<double> r, big;  // residual work space
@@ -82,105 +93,141 @@ struct Circuit::Sparse {
   klu_numeric* numeric = nullptr;
   klu_numeric* znumeric = nullptr;
 
+  // The unknowns held at 0, and whether they were searched since set-up.
+  std::vector<int> holds;
+  bool holds_known = false;
+
   Sparse() {
     klu_defaults(&common);
     common.halt_if_singular = 1;
   }
-  ~Sparse() {
+  ~Sparse() { forget_pattern(); }
+  Sparse(const Sparse&) = delete;
+  Sparse& operator=(const Sparse&) = delete;
+
+  void forget_pattern() {
     if (numeric) klu_free_numeric(&numeric, &common);
     if (znumeric) klu_z_free_numeric(&znumeric, &common);
     if (symbolic) klu_free_symbolic(&symbolic, &common);
   }
-  Sparse(const Sparse&) = delete;
-  Sparse& operator=(const Sparse&) = delete;
 
-  // Unknowns held at 0 by the last gather, and the entries of their rows
-  // and columns.
-  std::vector<int> holds;
-  std::vector<char> held_entry;
-  bool holds_known = false;
-
-  // Copies the devices' stamps into the entries (real parts, or the
-  // complex pairs).  An unknown whose row and column are all zero and whose
-  // right-hand side is zero belongs to nothing (a deleted node, an internal
-  // node no branch touches): it is held at 0.  The full search for them
-  // runs when the set found last no longer holds, or the matrix proved
-  // singular (find_holds).
+  // Takes the devices' stamps into the entries solved (real parts, or the
+  // complex pairs) and clears the elements for the next load.  The held
+  // unknowns found last still hold while their rows, columns and
+  // right-hand sides stay zero; otherwise they are searched again.  False
+  // when the solver cannot analyse a new pattern.
   template <bool kComplex>
-  void gather(SMPmatrix* m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
+  bool gather(SMPmatrix* m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    constexpr int w = kComplex ? 2 : 1;
     double* v = m->values.data();
-    // Whether a held unknown's row or column took a stamp, found on the way.
-    bool stamped = false;
-    if constexpr (kComplex) {
-      std::copy(v, v + 2 * static_cast<std::size_t>(nnz), az.begin());
-      for (int p = 0; p < nnz; ++p)
-        stamped |= held_entry[p] & (v[2 * p] != 0.0 || v[2 * p + 1] != 0.0);
-    } else {
-      double* a = ax.data();
-      const char* h = held_entry.data();
-      for (int p = 0; p < nnz; ++p) {
-        a[p] = v[2 * p];
-        stamped |= h[p] & (a[p] != 0.0);
+    bool ok = holds_known;
+    for (std::size_t k = 0; ok && k < dropped.size(); ++k)
+      ok = v[2 * dropped[k]] == 0.0 && (!kComplex || v[2 * dropped[k] + 1] == 0.0);
+    for (std::size_t k = 0; ok && k < holds.size(); ++k)
+      ok = rhs[holds[k] + 1] == 0.0 && (!kComplex || irhs[holds[k] + 1] == 0.0);
+    bool analysed = true;
+    if (ok) {
+      const int knnz = static_cast<int>(slot.size());
+      if constexpr (kComplex) {
+        for (int k = 0; k < knnz; ++k) {
+          az[2 * k] = v[2 * slot[k]];
+          az[2 * k + 1] = v[2 * slot[k] + 1];
+        }
+      } else {
+        double* a = ax.data();
+        const int* sl = slot.data();
+        for (int k = 0; k < knnz; ++k) a[k] = v[2 * sl[k]];
       }
+      hold_diagonals<kComplex>();
+    } else {
+      full.resize(w * static_cast<std::size_t>(nnz));
+      for (int p = 0; p < nnz; ++p)
+        for (int c = 0; c < w; ++c) full[w * p + c] = v[2 * p + c];
+      analysed = settle<kComplex>(rhs, irhs);
     }
-    // The entries are taken: they are cleared for the next load here.
     std::fill(v, v + 2 * static_cast<std::size_t>(nnz), 0.0);
     m->taken = true;
-    if (!holds_known || stamped || !apply_holds<kComplex>(rhs, irhs))
-      find_holds<kComplex>(rhs, irhs);
+    return analysed;
   }
 
   template <bool kComplex>
-  bool entry_zero(int p) const {
-    return kComplex ? az[2 * p] == 0.0 && az[2 * p + 1] == 0.0 : ax[p] == 0.0;
+  void hold_diagonals() {
+    for (int i : holds) (kComplex ? az[2 * kdiag[i]] : ax[kdiag[i]]) = 1.0;
   }
 
-  // Holds the unknowns found last, when their right-hand sides are still
-  // zero (their rows and columns were checked by the gather).
+  // The search once more on the values gathered last (after a
+  // factorisation found the matrix singular): false when nothing changed
+  // or the new pattern cannot be analysed.
   template <bool kComplex>
-  bool apply_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+  bool hold_again(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    constexpr int w = kComplex ? 2 : 1;
+    full.assign(w * static_cast<std::size_t>(nnz), 0.0);
+    for (std::size_t k = 0; k < slot.size(); ++k)
+      for (int c = 0; c < w; ++c) full[w * slot[k] + c] = (kComplex ? az : ax)[w * k + c];
     for (int i : holds)
-      if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) return false;
-    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
-    return true;
+      for (int c = 0; c < w; ++c) full[w * slot[kdiag[i]] + c] = 0.0;
+    const std::vector<int> before = holds;
+    return settle<kComplex>(rhs, irhs) && holds != before;
   }
 
-  // The full search on the entries gathered last, the holds put in before
-  // taken out again.
+  // Finds the unknowns to hold in the full pattern's values (in full),
+  // lays the pattern solved out again when they changed, and takes the
+  // values into it.
   template <bool kComplex>
-  void hold_again(const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    for (int i : holds) {
-      if constexpr (kComplex)
-        az[2 * diag[i]] = 0.0;
-      else
-        ax[diag[i]] = 0.0;
-    }
-    find_holds<kComplex>(rhs, irhs);
-  }
-
-  template <bool kComplex>
-  void find_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+  bool settle(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    constexpr int w = kComplex ? 2 : 1;
     std::fill(row_used.begin(), row_used.end(), 0);
     std::fill(col_used.begin(), col_used.end(), 0);
     for (int p = 0; p < nnz; ++p) {
-      if (entry_zero<kComplex>(p)) continue;
+      if (full[w * p] == 0.0 && (!kComplex || full[w * p + 1] == 0.0)) continue;
       row_used[ai[p]] = 1;
       col_used[col[p]] = 1;
     }
-    holds.clear();
+    std::vector<int> found;
     for (int i = 0; i < n; ++i) {
       if (row_used[i] || col_used[i]) continue;
       if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) continue;
-      holds.push_back(i);
+      found.push_back(i);
     }
-    std::fill(held_entry.begin(), held_entry.end(), 0);
-    for (int i : holds) {
-      row_used[i] = 2;
-      col_used[i] = 2;
-    }
-    for (int p = 0; p < nnz; ++p) held_entry[p] = row_used[ai[p]] == 2 || col_used[col[p]] == 2;
-    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
     holds_known = true;
+    if (symbolic == nullptr || found != holds) {
+      holds = std::move(found);
+      if (!lay_out_solved()) return false;
+    }
+    for (std::size_t k = 0; k < slot.size(); ++k)
+      for (int c = 0; c < w; ++c) (kComplex ? az : ax)[w * k + c] = full[w * slot[k] + c];
+    hold_diagonals<kComplex>();
+    return true;
+  }
+
+  // The pattern solved for the present holds, analysed.
+  bool lay_out_solved() {
+    forget_pattern();
+    std::vector<char> held(n, 0);
+    for (int i : holds) held[i] = 1;
+    kp.assign(n + 1, 0);
+    ki.clear();
+    slot.clear();
+    dropped.clear();
+    kdiag.assign(n, -1);
+    for (int j = 0; j < n; ++j) {
+      for (int p = ap[j]; p < ap[j + 1]; ++p) {
+        const int i = ai[p];
+        if (i != j && (held[i] || held[j])) {
+          dropped.push_back(p);
+          continue;
+        }
+        if (i == j) kdiag[j] = static_cast<int>(ki.size());
+        ki.push_back(i);
+        slot.push_back(p);
+      }
+      kp[j + 1] = static_cast<int>(ki.size());
+    }
+    ax.assign(ki.size(), 0.0);
+    az.assign(2 * ki.size(), 0.0);
+    rcond = 0.0;
+    symbolic = klu_analyze(n, kp.data(), ki.data(), &common);
+    return symbolic != nullptr;
   }
 };
 
@@ -902,7 +949,7 @@ Status Circuit::load(long mode) {
 // ---- linear solvers ----
 
 // Lays the elements made so far out, column by column over the unknowns
-// (ground's elements last), and analyses the pattern.
+// (ground's elements last); the first solve analyses the pattern.
 Status Circuit::lay_out() {
   const int n = static_cast<int>(nodes_.size()) - 1;
   std::vector<std::pair<int, int>> keys;
@@ -922,7 +969,6 @@ Status Circuit::lay_out() {
   Sparse& s = *sparse_;
   s.n = n;
   s.ap.assign(n + 1, 0);
-  s.diag.assign(n, -1);
   matrix_.index.clear();
   // Entries column by column; an unknown without a diagonal element gets
   // an entry there that no device stamps.
@@ -934,17 +980,14 @@ Status Circuit::lay_out() {
       if (element) matrix_.index.emplace(keys[k++], p);
       s.ai.push_back(row - 1);
       s.col.push_back(c - 1);
-      if (row == c) s.diag[c - 1] = p;
+      if (row == c) diagonal = true;
       ++s.ap[c];
     };
-    for (; k < keys.size() && keys[k].first > 0 && keys[k].second == c;) {
-      if (!diagonal && keys[k].first > c) {
+    while (k < keys.size() && keys[k].first > 0 && keys[k].second == c) {
+      if (!diagonal && keys[k].first > c)
         entry(c, false);
-        diagonal = true;
-        continue;
-      }
-      diagonal = diagonal || keys[k].first == c;
-      entry(keys[k].first, true);
+      else
+        entry(keys[k].first, true);
     }
     if (!diagonal) entry(c, false);
   }
@@ -956,9 +999,6 @@ Status Circuit::lay_out() {
   matrix_.draft.clear();
   matrix_.missed.clear();
   matrix_.laid_out = true;
-  s.ax.assign(s.nnz, 0.0);
-  s.held_entry.assign(s.nnz, 0);
-  s.az.assign(2 * static_cast<std::size_t>(s.nnz), 0.0);
   s.b.assign(n, 0.0);
   s.row_used.assign(n, 0);
   s.col_used.assign(n, 0);
@@ -966,10 +1006,6 @@ Status Circuit::lay_out() {
   for (int i = 1; i <= n; ++i) s.current[i] = nodes_[i].type == SP_CURRENT;
   s.r.assign(n + 1, 0.0);
   s.big.assign(n + 1, 0.0);
-  if (n > 0) {
-    s.symbolic = klu_analyze(n, s.ap.data(), s.ai.data(), &s.common);
-    if (s.symbolic == nullptr) return Status::fail("cannot analyse the circuit matrix");
-  }
   return {};
 }
 
@@ -1013,27 +1049,26 @@ Status Circuit::solve_real(std::vector<double>* x) {
   const int n = s.n;
   x->assign(n + 1, 0.0);
   if (n == 0) return {};
-  s.gather<false>(&matrix_, rhs_, irhs_);
+  if (!s.gather<false>(&matrix_, rhs_, irhs_))
+    return Status::fail("cannot analyse the circuit matrix");
   for (int i = 0; i < n; ++i) s.b[i] = rhs_[i + 1];
   // The pivot order of the last full factorisation is kept while the
   // diagonal of U stays as well conditioned as it was then (within a
   // factor of 1000); otherwise the values are factorised afresh.
   bool fresh = s.numeric == nullptr;
   if (!fresh &&
-      (!klu_refactor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, s.numeric, &s.common) ||
+      (!klu_refactor(s.kp.data(), s.ki.data(), s.ax.data(), s.symbolic, s.numeric, &s.common) ||
        !klu_rcond(s.symbolic, s.numeric, &s.common) || !(s.common.rcond >= 1e-3 * s.rcond))) {
     klu_free_numeric(&s.numeric, &s.common);
     fresh = true;
   }
   if (fresh) {
-    s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
-    if (s.numeric == nullptr) {
-      // Unknowns that nothing touches any more are held, and the values
-      // factorised once again.
-      s.hold_again<false>(rhs_, irhs_);
-      s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
-      if (s.numeric == nullptr) return Status::fail("singular matrix");
-    }
+    s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.ax.data(), s.symbolic, &s.common);
+    // Unknowns that nothing touches any more are held, and the values
+    // factorised once again.
+    if (s.numeric == nullptr && s.hold_again<false>(rhs_, irhs_))
+      s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.ax.data(), s.symbolic, &s.common);
+    if (s.numeric == nullptr) return Status::fail("singular matrix");
     s.rcond = klu_rcond(s.symbolic, s.numeric, &s.common) ? s.common.rcond : 0.0;
   }
   std::copy(s.b.begin(), s.b.end(), x->begin() + 1);
@@ -1047,7 +1082,8 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   const int n = s.n;
   x->assign(n + 1, C(0));
   if (n == 0) return {};
-  s.gather<true>(&matrix_, rhs_, irhs_);
+  if (!s.gather<true>(&matrix_, rhs_, irhs_))
+    return Status::fail("cannot analyse the circuit matrix");
   std::vector<double> b(2 * static_cast<std::size_t>(n)), xb;
   for (int i = 0; i < n; ++i) {
     b[2 * i] = rhs_[i + 1];
@@ -1055,22 +1091,20 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   }
   bool fresh = s.znumeric == nullptr;
   if (!fresh &&
-      !klu_z_refactor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, s.znumeric, &s.common)) {
+      !klu_z_refactor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, s.znumeric, &s.common)) {
     klu_z_free_numeric(&s.znumeric, &s.common);
     fresh = true;
   }
   for (;;) {
     if (fresh) {
-      s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
-      if (s.znumeric == nullptr) {
-        s.hold_again<true>(rhs_, irhs_);
-        s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
-        if (s.znumeric == nullptr) return Status::fail("singular matrix");
-      }
+      s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.common);
+      if (s.znumeric == nullptr && s.hold_again<true>(rhs_, irhs_))
+        s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.common);
+      if (s.znumeric == nullptr) return Status::fail("singular matrix");
     }
     xb = b;
     klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.common);
-    if (fresh || solve_is_sound(n, s.ap, s.ai, s.az.data(), b.data(), xb.data(), true)) break;
+    if (fresh || solve_is_sound(n, s.kp, s.ki, s.az.data(), b.data(), xb.data(), true)) break;
     klu_z_free_numeric(&s.znumeric, &s.common);
     fresh = true;
   }
@@ -1295,17 +1329,17 @@ std::pair<int, double> Circuit::worst_residual() {
     for (int j = 0; j < n; ++j) {
       const double xj = rhs_old_[j + 1];
       if (xj == 0.0) continue;
-      for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) {
+      for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) {
         const double t = s.ax[p] * xj;
-        r[s.ai[p] + 1] += t;
-        big[s.ai[p] + 1] = std::max(big[s.ai[p] + 1], std::fabs(t));
+        r[s.ki[p] + 1] += t;
+        big[s.ki[p] + 1] = std::max(big[s.ki[p] + 1], std::fabs(t));
       }
     }
   } else {
     for (int j = 0; j < n; ++j) {
       const double xj = rhs_old_[j + 1];
       if (xj == 0.0) continue;
-      for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) r[s.ai[p] + 1] += s.ax[p] * xj;
+      for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) r[s.ki[p] + 1] += s.ax[p] * xj;
     }
   }
   std::vector<double>& scale = bal.scale;
