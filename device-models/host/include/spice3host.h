@@ -287,15 +287,18 @@ class Circuit {
   Status lay_out();
   Status solve_real(std::vector<double>* x);
   Status solve_complex(std::vector<std::complex<double>>* x);
-  // Worst unknown of a Newton step: index and how far past its tolerance
-  // (<= 1 converged).
-  std::pair<int, double> worst_step(const std::vector<double>& x) const;
+  // What a Newton step came to (take_step).
+  struct Step {
+    int not_a_number = 0;            // the first unknown that is none, 0: all are numbers
+    bool cut = false;                // a device node's step was cut
+    std::pair<int, double> worst{};  // worst unknown, how far past its tolerance (<= 1 converged)
+  };
+  Step take_step(std::vector<double>* x) const;
   // Kirchhoff's laws at the point the devices were last evaluated at.
   std::pair<int, double> worst_residual();
   void setup_balance();
   void add_native_currents(std::vector<double>* scale) const;
   void add_instance_currents(std::size_t k, std::vector<double>* scale);
-  bool limit_step(std::vector<double>* x) const;
   std::string describe_failure(int node) const;
   Status newton(long mode_base, long init, int maxiter);
   Status dc_point(long mode_base);
@@ -316,7 +319,10 @@ class Circuit {
   std::unique_ptr<Sparse> sparse_;
   struct Balance;
   std::unique_ptr<Balance> balance_;
-  std::vector<char> device_node_;  // voltage unknowns the step limit applies to
+  // Per unknown: a device node (the step limit applies) and a branch
+  // current (its tolerances are abstol).
+  static constexpr char kDeviceNode = 1, kBranchCurrent = 2;
+  std::vector<char> unknown_kind_;
   bool set_up_ = false;
   int num_states_ = 0;
   std::array<std::vector<double>, CKT_MAX_STATES> states_;

@@ -82,13 +82,18 @@ struct Circuit::Sparse {
   std::vector<int> kdiag;      // per unknown: its diagonal entry
   std::vector<int> dropped;    // slots left out, which have to stay zero
   std::vector<double> ax, az;  // values: real; complex interleaved
-  std::vector<double> b;       // right-hand side of the last real solve
-  std::vector<double> full;    // work space: the full pattern's values
+  // The real system as the solver takes it: each row divided by its
+  // largest entry (the row scaling KLU would work out itself, which then
+  // checks the whole pattern at every refactorisation as well).
+  std::vector<double> rs, sx, b;
+  bool row_maxima = false;   // rs holds the largest entries of ax's rows
+  std::vector<double> full;  // work space: the full pattern's values
   std::vector<char> row_used, col_used;
   std::vector<char> current;   // per unknown: a branch current
   std::vector<double> r, big;  // residual work space
   double rcond = 0.0;          // of the last factorisation with pivoting
-  klu_common common{};
+  klu_common common{};         // real: rows scaled here
+  klu_common zcommon{};        // complex: rows scaled by KLU
   klu_symbolic* symbolic = nullptr;
   klu_numeric* numeric = nullptr;
   klu_numeric* znumeric = nullptr;
@@ -100,6 +105,9 @@ struct Circuit::Sparse {
   Sparse() {
     klu_defaults(&common);
     common.halt_if_singular = 1;
+    common.scale = -1;
+    klu_defaults(&zcommon);
+    zcommon.halt_if_singular = 1;
   }
   ~Sparse() { forget_pattern(); }
   Sparse(const Sparse&) = delete;
@@ -107,7 +115,7 @@ struct Circuit::Sparse {
 
   void forget_pattern() {
     if (numeric) klu_free_numeric(&numeric, &common);
-    if (znumeric) klu_z_free_numeric(&znumeric, &common);
+    if (znumeric) klu_z_free_numeric(&znumeric, &zcommon);
     if (symbolic) klu_free_symbolic(&symbolic, &common);
   }
 
@@ -120,9 +128,9 @@ struct Circuit::Sparse {
   bool gather(SMPmatrix* m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
     constexpr int w = kComplex ? 2 : 1;
     double* v = m->values.data();
-    bool ok = holds_known;
-    for (std::size_t k = 0; ok && k < dropped.size(); ++k)
-      ok = v[2 * dropped[k]] == 0.0 && (!kComplex || v[2 * dropped[k] + 1] == 0.0);
+    bool stamped = false;
+    for (int d : dropped) stamped |= v[2 * d] != 0.0 || (kComplex && v[2 * d + 1] != 0.0);
+    bool ok = holds_known && !stamped;
     for (std::size_t k = 0; ok && k < holds.size(); ++k)
       ok = rhs[holds[k] + 1] == 0.0 && (!kComplex || irhs[holds[k] + 1] == 0.0);
     bool analysed = true;
@@ -134,12 +142,22 @@ struct Circuit::Sparse {
           az[2 * k + 1] = v[2 * slot[k] + 1];
         }
       } else {
+        // The rows' largest entries on the way, for scale_rows.
         double* a = ax.data();
         const int* sl = slot.data();
-        for (int k = 0; k < knnz; ++k) a[k] = v[2 * sl[k]];
+        const int* row = ki.data();
+        double* r = rs.data();
+        std::fill(rs.begin(), rs.end(), 0.0);
+        for (int k = 0; k < knnz; ++k) {
+          a[k] = v[2 * sl[k]];
+          r[row[k]] = std::max(r[row[k]], std::fabs(a[k]));
+        }
+        for (int i : holds) r[i] = std::max(r[i], 1.0);
+        row_maxima = true;
       }
       hold_diagonals<kComplex>();
     } else {
+      row_maxima = false;
       full.resize(w * static_cast<std::size_t>(nnz));
       for (int p = 0; p < nnz; ++p)
         for (int c = 0; c < w; ++c) full[w * p + c] = v[2 * p + c];
@@ -167,6 +185,7 @@ struct Circuit::Sparse {
     for (int i : holds)
       for (int c = 0; c < w; ++c) full[w * slot[kdiag[i]] + c] = 0.0;
     const std::vector<int> before = holds;
+    row_maxima = false;
     return settle<kComplex>(rhs, irhs) && holds != before;
   }
 
@@ -200,6 +219,26 @@ struct Circuit::Sparse {
     return true;
   }
 
+  // The real values and right-hand side scaled, each row by its largest
+  // entry (1 for a row of zeros).
+  void scale_rows(const std::vector<double>& rhs) {
+    const int knnz = static_cast<int>(ki.size());
+    const int* row = ki.data();
+    const double* a = ax.data();
+    double* r = rs.data();
+    if (!row_maxima) {
+      std::fill(rs.begin(), rs.end(), 0.0);
+      for (int k = 0; k < knnz; ++k) r[row[k]] = std::max(r[row[k]], std::fabs(a[k]));
+    }
+    row_maxima = false;
+    for (int i = 0; i < n; ++i) {
+      if (r[i] == 0.0) r[i] = 1.0;
+      b[i] = rhs[i + 1] / r[i];
+    }
+    double* scaled = sx.data();
+    for (int k = 0; k < knnz; ++k) scaled[k] = a[k] / r[row[k]];
+  }
+
   // The pattern solved for the present holds, analysed.
   bool lay_out_solved() {
     forget_pattern();
@@ -224,6 +263,7 @@ struct Circuit::Sparse {
       kp[j + 1] = static_cast<int>(ki.size());
     }
     ax.assign(ki.size(), 0.0);
+    sx.assign(ki.size(), 0.0);
     az.assign(2 * ki.size(), 0.0);
     rcond = 0.0;
     symbolic = klu_analyze(n, kp.data(), ki.data(), &common);
@@ -796,7 +836,7 @@ Status Circuit::setup() {
   ckt_.CKTirhsOld = irhs_old_.data();
   // The step limit holds back the voltages the devices see: their terminals
   // and their internal nodes (not the currents of their voltage branches).
-  device_node_.assign(n, 0);
+  unknown_kind_.assign(n, 0);
   for (const auto& d : devices_) {
     const int terms = d.plugin->terminals();
     for (GENmodel* m = d.head; m != nullptr; m = m->GENnextModel)
@@ -805,12 +845,14 @@ Status Circuit::setup() {
         for (int t = 0; t < terms; ++t) {
           int tn = 0;
           std::memcpy(&tn, bytes + offsetof(GENinstance, GENnode1) + t * sizeof(int), sizeof tn);
-          if (tn > 0 && static_cast<std::size_t>(tn) < n) device_node_[tn] = 1;
+          if (tn > 0 && static_cast<std::size_t>(tn) < n) unknown_kind_[tn] |= kDeviceNode;
         }
       }
   }
-  for (std::size_t k = 1; k < n; ++k)
-    if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) device_node_[k] = 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) unknown_kind_[k] |= kDeviceNode;
+    if (nodes_[k].type == SP_CURRENT) unknown_kind_[k] |= kBranchCurrent;
+  }
   setup_balance();
   set_up_ = true;
   return {};
@@ -1000,6 +1042,7 @@ Status Circuit::lay_out() {
   matrix_.missed.clear();
   matrix_.laid_out = true;
   s.b.assign(n, 0.0);
+  s.rs.assign(n, 1.0);
   s.row_used.assign(n, 0);
   s.col_used.assign(n, 0);
   s.current.assign(n + 1, 0);
@@ -1051,23 +1094,25 @@ Status Circuit::solve_real(std::vector<double>* x) {
   if (n == 0) return {};
   if (!s.gather<false>(&matrix_, rhs_, irhs_))
     return Status::fail("cannot analyse the circuit matrix");
-  for (int i = 0; i < n; ++i) s.b[i] = rhs_[i + 1];
+  s.scale_rows(rhs_);
   // The pivot order of the last full factorisation is kept while the
   // diagonal of U stays as well conditioned as it was then (within a
   // factor of 1000); otherwise the values are factorised afresh.
   bool fresh = s.numeric == nullptr;
   if (!fresh &&
-      (!klu_refactor(s.kp.data(), s.ki.data(), s.ax.data(), s.symbolic, s.numeric, &s.common) ||
+      (!klu_refactor(s.kp.data(), s.ki.data(), s.sx.data(), s.symbolic, s.numeric, &s.common) ||
        !klu_rcond(s.symbolic, s.numeric, &s.common) || !(s.common.rcond >= 1e-3 * s.rcond))) {
     klu_free_numeric(&s.numeric, &s.common);
     fresh = true;
   }
   if (fresh) {
-    s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.ax.data(), s.symbolic, &s.common);
+    s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.sx.data(), s.symbolic, &s.common);
     // Unknowns that nothing touches any more are held, and the values
     // factorised once again.
-    if (s.numeric == nullptr && s.hold_again<false>(rhs_, irhs_))
-      s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.ax.data(), s.symbolic, &s.common);
+    if (s.numeric == nullptr && s.hold_again<false>(rhs_, irhs_)) {
+      s.scale_rows(rhs_);
+      s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.sx.data(), s.symbolic, &s.common);
+    }
     if (s.numeric == nullptr) return Status::fail("singular matrix");
     s.rcond = klu_rcond(s.symbolic, s.numeric, &s.common) ? s.common.rcond : 0.0;
   }
@@ -1091,21 +1136,21 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   }
   bool fresh = s.znumeric == nullptr;
   if (!fresh &&
-      !klu_z_refactor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, s.znumeric, &s.common)) {
-    klu_z_free_numeric(&s.znumeric, &s.common);
+      !klu_z_refactor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, s.znumeric, &s.zcommon)) {
+    klu_z_free_numeric(&s.znumeric, &s.zcommon);
     fresh = true;
   }
   for (;;) {
     if (fresh) {
-      s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.common);
+      s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.zcommon);
       if (s.znumeric == nullptr && s.hold_again<true>(rhs_, irhs_))
-        s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.common);
+        s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.zcommon);
       if (s.znumeric == nullptr) return Status::fail("singular matrix");
     }
     xb = b;
-    klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.common);
+    klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.zcommon);
     if (fresh || solve_is_sound(n, s.kp, s.ki, s.az.data(), b.data(), xb.data(), true)) break;
-    klu_z_free_numeric(&s.znumeric, &s.common);
+    klu_z_free_numeric(&s.znumeric, &s.zcommon);
     fresh = true;
   }
   for (int i = 0; i < n; ++i) (*x)[i + 1] = C(xb[2 * i], xb[2 * i + 1]);
@@ -1136,17 +1181,36 @@ class Worst {
 
 }  // namespace
 
-std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
+// One pass over the new solution: the first unknown that is not a number,
+// the voltage steps of the device nodes cut to the largest the options
+// allow, and the worst unknown's step against its tolerance.
+Circuit::Step Circuit::take_step(std::vector<double>* solution) const {
+  Step out;
   Worst w;
-  const std::vector<char>& cur = sparse_->current;
-  for (std::size_t i = 1; i < x.size(); ++i) {
-    const bool current = cur[i] != 0;
-    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
+  double* x = solution->data();
+  const double* old = rhs_old_.data();
+  const char* kind = unknown_kind_.data();
+  const std::size_t n = solution->size();
+  const double lim = opts_.vstep_max > 0 ? opts_.vstep_max : 0.0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!std::isfinite(x[i])) {
+      out.not_a_number = static_cast<int>(i);
+      return out;
+    }
+    double d = x[i] - old[i];
+    if ((kind[i] & kDeviceNode) && lim > 0 && std::fabs(d) > lim) {
+      x[i] = old[i] + std::copysign(lim, d);
+      d = x[i] - old[i];
+      out.cut = true;
+    }
+    const bool current = (kind[i] & kBranchCurrent) != 0;
+    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(old[i])) +
                        (current ? opts_.abstol : opts_.vntol);
-    const double step = std::fabs(x[i] - rhs_old_[i]);
+    const double step = std::fabs(d);
     if (!(step <= tol)) w.add(static_cast<int>(i), current, step / tol);
   }
-  return w.result();
+  out.worst = w.result();
+  return out;
 }
 
 // Reads each plug-in's table and finds, for every instance, the nodes of
@@ -1323,9 +1387,9 @@ std::pair<int, double> Circuit::worst_residual() {
   const int n = s.n;
   std::vector<double>& r = s.r;
   std::vector<double>& big = s.big;
-  for (int i = 1; i <= n; ++i) r[i] = -s.b[i - 1];
+  for (int i = 1; i <= n; ++i) r[i] = -rhs_[i];
   if (bal.any_by_terms) {
-    for (int i = 1; i <= n; ++i) big[i] = std::fabs(s.b[i - 1]);
+    for (int i = 1; i <= n; ++i) big[i] = std::fabs(rhs_[i]);
     for (int j = 0; j < n; ++j) {
       const double xj = rhs_old_[j + 1];
       if (xj == 0.0) continue;
@@ -1371,23 +1435,6 @@ std::pair<int, double> Circuit::worst_residual() {
           std::isfinite(tol) ? std::fabs(r[i]) / tol : std::numeric_limits<double>::infinity());
   }
   return w.result();
-}
-
-// Cuts the step of every device node's voltage to the largest the options
-// allow; true when any was cut.
-bool Circuit::limit_step(std::vector<double>* x) const {
-  bool cut = false;
-  const double lim = opts_.vstep_max;
-  if (!(lim > 0)) return false;
-  for (std::size_t i = 1; i < x->size() && i < device_node_.size(); ++i) {
-    if (!device_node_[i]) continue;
-    const double d = (*x)[i] - rhs_old_[i];
-    if (std::fabs(d) > lim) {
-      (*x)[i] = rhs_old_[i] + std::copysign(lim, d);
-      cut = true;
-    }
-  }
-  return cut;
 }
 
 // "node c (device Q1)": the unknown that failed and a device at it, the one
@@ -1452,11 +1499,11 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
     }
     const bool limited = ckt_.CKTnoncon != 0;
     if (Status s = solve_real(&x); !s) return s;
-    for (std::size_t i = 1; i < x.size(); ++i)
-      if (!std::isfinite(x[i]))
-        return Status::fail("solution is not a number at " + describe_failure(static_cast<int>(i)));
-    const bool cut = limit_step(&x);
-    const auto [node, ratio] = worst_step(x);
+    const Step step = take_step(&x);
+    if (step.not_a_number > 0)
+      return Status::fail("solution is not a number at " + describe_failure(step.not_a_number));
+    const bool cut = step.cut;
+    const auto [node, ratio] = step.worst;
     if (ratio > 1.0) failing = node;
     bool done = (mode & MODEINITFLOAT) && iter > 1 && !limited && !cut && ratio <= 1.0;
     // Kirchhoff's laws at the solution the devices saw (in a plain
