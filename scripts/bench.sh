@@ -13,3 +13,4 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+bench/spicehost_ladder.sh "$build"
