@@ -11,7 +11,8 @@
 # Usage: bench/spicehost_ladder.sh [BUILD_DIR] [SIZES...]
 #   BUILD_DIR defaults to build/release (scripts/bench.sh builds it, with
 #   spicehost and the diode plug-in); SIZES default to 1000 3000 6000;
-#   REPEAT (environment) defaults to 5.  Not run in CI.
+#   REPEAT (environment) defaults to 5.  Skipped without ngspice.  Not run
+#   in CI.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/release}
@@ -29,8 +30,8 @@ for f in "$host" "$diode"; do
   fi
 done
 if ! command -v ngspice >/dev/null; then
-  echo "spicehost_ladder: ngspice is not installed" >&2
-  exit 1
+  echo "spicehost_ladder: ngspice is not installed; skipped" >&2
+  exit 0
 fi
 host=$(readlink -f "$host")
 diode=$(readlink -f "$diode")
