@@ -91,15 +91,8 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 #define TODO(W1, EXACT, W2, W3, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
 
-// The dispatch table in test order; entries without a handler answer that
-// the command is not available in this build.
-bool list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
-  return n == 2 && kw[1].len >= 3 && tm_upper_case(kw[1].char_[0]) == 'O' &&
-         tm_upper_case(kw[1].char_[1]) == 'B' && tm_upper_case(kw[1].char_[2]) == 'J';
-}
-
-#define CMDT(W1, W2, T, CANON, NK) \
-  { W1, 0, W2, nullptr, T, nullptr, nullptr, CANON, NK }
+#define CMDT(W1, W2, T, H, CANON, NK) \
+  { W1, 0, W2, nullptr, T, H, nullptr, CANON, NK }
 
 // The dispatch table in test order; entries without a handler answer that
 // the command is not available in this build.
@@ -145,7 +138,7 @@ const tm_command_t dk_commands[] = {
     CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
     CMD("FORG", 0, nullptr, nullptr, dk_forget_cmd, "FORGet", 1),
     CMD("HIST", 0, nullptr, nullptr, dk_history_cmd, "HISTory", 1),
-    CMDT("LIST", "OBJ", list_obj_test, "LIST OBJ", 2),
+    CMDT("LIST", "OBJ", dk_list_obj_test, dk_list_obj_cmd, "LIST OBJ", 2),
     CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
     CMD("MARK", 4, "RECT", nullptr, dk_mark_rectangle_cmd, "MARK RECtangle", 2),
     CMD("MARK", 4, nullptr, nullptr, dk_mark_cmd, "MARK", 1),
@@ -160,7 +153,7 @@ const tm_command_t dk_commands[] = {
     CMDV("READ", tm_interp_readln_cmd, "READln"),
     CMD("RES", 0, "SIM", "TIM", dk_reset_sim_time_cmd, "RESet SIM TIMe", 3),
     CMD("RES", 0, "STA", nullptr, dk_restore_state_cmd, "RESTore STAte", 2),
-    CMD("RUN", 3, nullptr, nullptr, dk_run_cmd, "RUN", 1),
+    CMD("RUN", 0, nullptr, nullptr, dk_run_cmd, "RUN", 1),
     CMD("QUIT", 4, nullptr, nullptr, dk_quit_cmd, "QUIT", 1),
     CMD("SAV", 0, "STA", nullptr, dk_save_state_cmd, "SAVe STAte", 2),
     CMD("SCA", 0, "TRA", "TIM", dk_scale_trace_time_cmd, "SCAle TRAce TIMe", 3),
@@ -206,36 +199,36 @@ const tm_command_t dk_commands[] = {
     CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
 };
 
-void sync_display() {
-  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
-}
-
-const tm_interp_program_t dk_program = {
-    "DK_PROCESS_COMMAND",
-    "dk_exec_cmd",
-    dk_commands,
-    static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
-    tm_split_both_quotes,
-    false,
-    dk_ext.ext_arg,
-    dk_ext.top_var,
-    "#  !!! Unknown Command  ?? ",
-    "# Error on : ",
-    "# Found invalid $ARG(n) in command line ",
-    "# Found invalid $VAR(n) in command line ",
-    "BAD First CHAR !! ",
-    "dkp_",
-    "/lusp/help/list_commands",
-    "/lusp/help/dk_1_",
-    tm_motif_set_busy,
-    tm_motif_ctrl_a_waiting,
-    sync_display,
-    dk_copy_page_in_view,
-    dk_exec_at_base_point,
-    false,
-    false,
-    dk_exec_wait,
-};
+const tm_interp_program_t dk_program = [] {
+  tm_interp_program_t p = {
+      "DK_PROCESS_COMMAND",
+      "dk_exec_cmd",
+      dk_commands,
+      static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
+      tm_split_both_quotes,
+      false,
+      dk_ext.ext_arg,
+      dk_ext.top_var,
+      "#  !!! Unknown Command  ?? ",
+      "# Error on : ",
+      "# Found invalid $ARG(n) in command line ",
+      "# Found invalid $VAR(n) in command line ",
+      "BAD First CHAR !! ",
+      "dkp_",
+      "/lusp/help/list_commands",
+      "/lusp/help/dk_1_",
+      tm_motif_set_busy,
+      tm_motif_ctrl_a_waiting,
+      tm_motif_flush,
+      dk_copy_page_in_view,
+      dk_exec_at_base_point,
+      false,
+      false,
+      dk_exec_wait,
+  };
+  p.flush = tm_motif_flush;
+  return p;
+}();
 
 // The run loop looks for Ctrl+S and Ctrl+B among the queued events: every
 // window of the program takes key events, so that the keys reach the queue
@@ -292,7 +285,8 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 int main(int argc, char** argv) {
   tm_vext.debugfile = nullptr;
   tm_vext.cursessfile = nullptr;
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", false);
+  tm_interp_print_args(argc, argv, false);
+  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
   lusp_root(argc, argv);
   // Only a start-up that ended with errors comes back here: that is a
   // failure for whoever started the program.

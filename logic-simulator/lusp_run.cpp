@@ -1,6 +1,7 @@
 // The logic simulator's commands that both front-ends share: the stimuli
-// (FORCE, CLOck PERiod), the break point, RUN, and the drawing switches
-// (DISplay, TRANScript), HARDcopy, PLOt SHEet and SEArch.
+// (FORCE, CLOck PERiod), the break point, RUN, LIST OBJ, and the drawing
+// switches (DISplay, TRANScript), HARDcopy, PLOt SHEet and SEArch.
+#include <cstdint>
 #include <string>
 
 #include "dk_engine.h"
@@ -135,7 +136,7 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       const char a = kw[2].len > 0 ? kw[2].char_[0] : ' ';
       if (a != 'a' && a != 'A' && a != 'c' && a != 'C')
         return refuse("# RUN ", n, kw, 1,
-                      "# !! Error : 3rd parameter invalid ( should be : \"Abs\" or \"Current\" ) ");
+                      "# !! Error :  time for force should be Abs or Current ? ");
       absolute = a == 'a' || a == 'A';
     }
     bool error = false;
@@ -145,10 +146,15 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       quoted_echo("# RUN ", n, kw, 1);
       return tm_interp_show("# !! Error :  Invalid time  ? ");
     }
-    end = absolute ? t : start + t;
+    // Times are 32-bit counts: an end past the last one wraps round, as on
+    // the 32-bit hosts the program was made for, and is then not later than
+    // the start.
+    end = absolute
+              ? t
+              : static_cast<INTEGER32>(static_cast<uint32_t>(start) + static_cast<uint32_t>(t));
     if (end <= start) {
-      tm_interp_echo("# RUN ", n, kw, 1);
-      tm_interp_show("# !! Warning : end_time not later than start_time ? ");
+      quoted_echo("# RUN ", n, kw, 1);
+      tm_interp_show("# !! Warning :  end_time <= start_time , so NO action  ? ");
       tm_string_record_t s, e;
       dk_time_to_string(start, &s);
       dk_time_to_string(end, &e);
@@ -174,6 +180,17 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   } else {
     tm_interp_echo(" RUN ", n, kw, 1);
   }
+}
+
+bool dk_list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
+  return n == 2 && kw[1].len >= 3 && tm_upper_case(kw[1].char_[0]) == 'O' &&
+         tm_upper_case(kw[1].char_[1]) == 'B' && tm_upper_case(kw[1].char_[2]) == 'J';
+}
+
+void dk_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
+  if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32) return;
+  STATUS_T st = {};
+  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_context), &st);
 }
 
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {

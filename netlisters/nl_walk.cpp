@@ -257,7 +257,28 @@ void nl_ptrto_old_model_record(const tm_string_record_t& name, nl_old_model_reco
   *found = true;
 }
 
+// An instance that is not a primitive stands for the sheet of its symbol's
+// directory; when the walk is in that sheet already, the hierarchy contains
+// itself and the run ends: its netlist would hold a sub-circuit that calls
+// itself.
+static void refuse_sheet_on_path(const nl_level_t& lv) {
+  std::vector<tm_string_record_t> on_path;
+  for (INTEGER16 k = 0; k < lv.level; ++k) {
+    const tm_file_index_t slot = nl_ext->arrayof_file[k].file_index;
+    if (slot >= 1 && slot <= tm_max_file_slots) on_path.push_back(tm_vext.filear[slot - 1].dirname);
+  }
+  std::string chain;
+  if (!tm_sheet_on_walk_path(on_path, lv.dirname, &chain)) return;
+  tm_debug(" PROCESS_INST_OF_SHEET  : sheet contains itself : obj_inst_id  :%d\n", lv.inst_id);
+  tm_debug(" sheets   : %s\n", chain.c_str());
+  printf("!! Error : Sheet contains itself : %s \n", chain.c_str());
+  nl_out_path(lv.instance_sim_path);
+  nl_out_path(lv.file_pathname);
+  nl_fatal();
+}
+
 bool nl_register_model(nl_level_t& lv, const tm_string_record_t& name, bool primitive) {
+  if (!primitive) refuse_sheet_on_path(lv);
   nl_old_model_record_t* r = nullptr;
   bool found = false;
   nl_ptrto_old_model_record(name, &r, &found);

@@ -159,7 +159,8 @@ INTEGER16 nl_master_net(const nl_format_t& fmt, tm_file_index_t fi, INTEGER16 ne
 // Fills the sort entries' net names with the nets of the instance's pins.
 void nl_instance_pin_nets(nl_level_t& lv);
 // Registers the model; true when it is new. A new model that is not a
-// primitive is then expanded with nl_expand_model.
+// primitive is then expanded with nl_expand_model. An instance that is not a
+// primitive and whose symbol's sheet the walk is in already ends the run.
 bool nl_register_model(nl_level_t& lv, const tm_string_record_t& name, bool primitive);
 // Loads the sub-sheet of the instance's symbol one level deeper and walks it.
 void nl_expand_model(nl_level_t& lv, const tm_string_record_t& model_text,

@@ -796,14 +796,8 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
         bm_show("#  new symbol path  : ");
         bm_line("#  \"").add(nrec).add("\" ").show();
       }
-      // The symbol's element in the undo step (its origin stays) carries
-      // the old reference, so that UNDO and REDO bring either back.
-      tm_undo_put_object(f, s, tm_undo_moved);
-      if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == s) {
-        e->UU.U1.old_point = bm_obj(f, s)->origin;
-        e->UU.U1.new_point = bm_obj(f, s)->origin;
-      }
-      bm_reference_changed(f, s, sym->path, nrec);
+      // The step opened above records nothing: the new reference stays
+      // through UNDO.
       tm_copy_line(&nrec, &sym->path);
       changed = true;
     });

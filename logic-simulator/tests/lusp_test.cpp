@@ -13,6 +13,7 @@
 
 #include "dk_designs.h"
 #include "dk_fixture.h"
+#include "flat_mutations.h"
 #include "testsupport.h"
 
 namespace {
@@ -183,9 +184,32 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
   std::filesystem::remove(dir_.file("current_session"));
-  // Not a directory.
-  r = start({"nowhere"});
+  // Not a directory: the arguments are printed before the refusal.
+  r = start({"nowhere", "TYp"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string said =
+      " argument :  1\n   'nowhere' \n argument :  2\n   'TYp' \n"
+      " !! Unrecoverable Error : the file :'nowhere' is not a  directory ? \n";
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" argument :  0\n"), 0u) << r.out;
+}
+
+// The example half adder with one field of one record changed: lusp ends its
+// start-up with the reader's line naming the record and the field and exits
+// with status 1 (a net that was its own sub-net used to hang the set-up,
+// other cases ended it on the fatal path).
+TEST_F(Lusp, DamagedDesignFilesAreRefusedAtStartUp) {
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  const std::string good = flatmut::adder();
+  for (const flatmut::Mutation& m : flatmut::adder_mutations()) {
+    SCOPED_TRACE(m.what);
+    write_file(dir_.file("design_fu"), flatmut::mutate(good, m));
+    auto r = start({".", "TYp"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(flatmut::refusal_line(m) + " !!! ERROR...Design file open trouble.\n"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 // The rows of a list file or of $monitor lines as "time values" with the

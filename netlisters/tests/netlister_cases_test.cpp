@@ -1,6 +1,7 @@
 // The netlisters on designs that show one rule each: the worked example of
 // the SPICE3 format, device pin orders, model names and line splitting, net
 // naming and joining, and the designs at fault with their reports.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -33,6 +34,34 @@ TEST(Pevrank, WorkedExampleOfTheFormat) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   expect_golden("worked_example.spice3file", w.read("T/spice3file"));
   EXPECT_TRUE(has(w.read("T/spice3file"), ".SUBCKT AMP  (IN,OUT)  parameters G=1\n"));
+}
+
+// A run reads each file once: three instances of A, whose sheet holds two
+// resistors of lib/res between its ports, cost the links of T, A's symbol,
+// A's sheet and lib/res, and the data files of T and A (the ports' symbols
+// are not looked up).
+TEST(Pevrank, EachFileIsReadOnceARun) {
+  Workspace w;
+  SheetSpec a;
+  a.symbols = {res(w), port(w, "PORTIN"), port(w, "PORTOUT")};
+  a.nets = {{}, {}, {}};
+  a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 2}),
+             inst(0, {{"INST", "R2"}, {"VALUE", "1k"}}, {2, 1}), port_at(1, 0, "IN"),
+             port_at(2, 1, "OUT")};
+  w.sheet("A", a);
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("A"), {"IN", "OUT"})};
+  t.nets = {{{{"NET", "a"}}}, {{{"NET", "b"}}}, {{{"NET", "c"}}}, {{{"NET", "d"}}}};
+  for (int k = 0; k < 3; ++k)
+    t.insts.push_back(inst(0, {{"INST", "X" + std::to_string(k)}, {"VALUE", "AMP"}}, {k, k + 1}));
+  w.sheet("T", t);
+  testsupport::RunResult r = w.run("pevrank", {"T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string log = w.read("debug_pevric3"),
+                    opened = " tm_popen_file  : end : for reading \n";
+  int n = 0;
+  for (size_t p = log.find(opened); p != std::string::npos; p = log.find(opened, p + 1)) ++n;
+  EXPECT_EQ(n, 6) << log;
 }
 
 // Pins b, c, e list C, B, E; B, D, G, S list D, G, S, B; B1, C1, E1 stay
@@ -396,6 +425,57 @@ TEST(Pevrank, SheetReuseAndDepth) {
   }
 }
 
+// Block `dir` (a symbol with pin IN and a sheet; the top sheet has no port)
+// holding one instance of each block in `inside`, named after it: A1, B1, ...
+void block_holding(Workspace& w, const std::string& dir, const std::vector<std::string>& inside) {
+  SheetSpec s;
+  s.nets = {{}};
+  for (const std::string& b : inside) {
+    s.symbols.push_back(symbol(w.symbol_dir(b), {"IN"}));
+    const std::string name(1, static_cast<char>(toupper(b[0])));
+    s.insts.push_back(
+        inst(static_cast<int>(s.symbols.size()) - 1, {{"INST", name + "1"}, {"VALUE", name}}, {0}));
+  }
+  if (dir != "top") {
+    s.symbols.push_back(port(w, "PORTIN"));
+    s.insts.push_back(port_at(static_cast<int>(s.symbols.size()) - 1, 0, "IN"));
+  }
+  w.symbol_dir(dir);
+  w.sheet(dir, s);
+}
+
+// Sheets that contain themselves: a top sheet holding its own symbol, a
+// block holding its own, and two blocks holding each other. Both netlisters
+// name the sheets from the top, end with status 1 and leave no netlist.
+TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
+  struct Case {
+    std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+    const char* chain;
+    const char* path;
+  } cases[] = {
+      {{{"top", {"top"}}}, "top -> top", "/T1"},
+      {{{"top", {"blk"}}, {"blk", {"blk"}}}, "top -> blk -> blk", "/B1/B1"},
+      {{{"top", {"a"}}, {"a", {"b"}}, {"b", {"a"}}}, "top -> a -> b -> a", "/A1/B1/A1"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    for (const auto& [dir, inside] : c.blocks) block_holding(w, dir, inside);
+    for (const char* program : {"pevrank", "wovel"}) {
+      SCOPED_TRACE(std::string(program) + ": " + c.chain);
+      testsupport::RunResult r = w.run(program, {"top"});
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, std::string("!! Error : Sheet contains itself : ") + c.chain +
+                                 " \n!!       \"" + c.path + "\"\n"))
+          << r.out;
+      const int left =
+          testsupport::run(
+              {"sh", "-c", "ls " + w.abs("top") + " | grep -c -e spice3file -e panafile"})
+              .exit_code;
+      EXPECT_NE(left, 0) << "a netlist is left";
+    }
+  }
+}
+
 // PSTAR: an instance without INST has no model name and ends the run; a
 // global instance that is also a port is handled as a port only.
 TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
@@ -414,6 +494,30 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   r = w.run("wovel", {"top"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(has(w.read("top/panafile"), " R1 (IN,N")) << w.read("top/panafile");
+}
+
+// Both netlisters on the bundled example hierarchy, with leak detection on
+// whatever the caller set: each ends with status 0 and writes its netlist
+// (a leak reported at exit would turn the status non-zero, and kolv's SAVe
+// would then report the netlister as failed).
+TEST(Netlisters, BundledExampleEndsCleanWithLeakDetectionOn) {
+  testsupport::TempDir dir("netlister-example");
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir.path(),
+                        std::filesystem::copy_options::recursive);
+  struct Case {
+    const char* program;
+    const char* netlist;
+  };
+  for (const Case& c : {Case{"pevrank", "top/spice3file"}, Case{"wovel", "top/panafile"}}) {
+    testsupport::RunOptions o;
+    o.cwd = dir.path();
+    o.env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0";
+    testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program(std::string("netlisters/") + c.program), "top"}, o);
+    EXPECT_EQ(r.exit_code, 0) << c.program << "\n" << r.out << r.err;
+    EXPECT_FALSE(has(r.err, "LeakSanitizer")) << r.err;
+    EXPECT_FALSE(testsupport::read_file(dir.file(c.netlist)).empty()) << c.program;
+  }
 }
 
 }  // namespace

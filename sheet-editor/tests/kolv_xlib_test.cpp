@@ -421,6 +421,36 @@ TEST_F(XKolv, ControlAEndsACoProcessWithoutWaitingForIt) {
   EXPECT_LT(j.find("# End of Exec "), j.find("HARDCOPY after"));
 }
 
+// A Ctrl+A typed while a command file runs stops the file before its next
+// line; also the start-up file, which runs before the event loop takes any
+// event (the press arrives behind the window's first events and the
+// pointer's move).
+TEST_F(XKolv, ControlAStopsTheRunningCommandFile) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  constexpr int lines = 20000;
+  const std::string drive = driver("ctrla.sh",
+                                   "J=sheet/current_session\n"
+                                   "wait_in $J ' ASSIgn $VAR1 x '\n"
+                                   "xdotool mousemove --window $W $((WW / 2)) $((WH / 3))\n"
+                                   "n=$(grep -c ' ASSIgn ' $J)\n"
+                                   "until [ $(grep -c ' ASSIgn ' $J) -gt $((n + 100)) ]; do"
+                                   " sleep 0.05; done\n"
+                                   "xdotool key ctrl+a\n"
+                                   "wait_in $J '# End of DO'\n"
+                                   "xdotool key ctrl+d\n");
+  std::string cmds = "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n";
+  for (int i = 0; i < lines; ++i) cmds += "ASSIgn $VAR1 x\n";
+  write_file(dir_.file("long.cmd"), cmds);
+  auto r = start(xkolv(), dir_.path(), {"sheet", "long.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(sheet + "/current_session");
+  const size_t ran = count(j, "\n ASSIgn $VAR1 x \n");
+  EXPECT_GT(ran, 100u);
+  EXPECT_LT(ran, static_cast<size_t>(lines));
+  EXPECT_NE(j.find("# End of DO"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Viewports: zoom and the context viewport, checked by the journal and a
 // picture of the window reviewed once.

@@ -140,6 +140,9 @@ void run_output(shell_pipe* sp, const char* text) {
 
   bool abandoned = false;
   for (;;) {
+    // What the run has shown so far reaches the screen before the program
+    // waits for the co-process.
+    tm_interp_flush();
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
@@ -149,7 +152,11 @@ void run_output(shell_pipe* sp, const char* text) {
       abandoned = true;
       break;
     }
-    if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) break;
+    if (prog != nullptr && prog->exec_long_line_pieces) {
+      if (!tm_interp_read_piece(sp->out, &line, &failed)) break;
+    } else if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) {
+      break;
+    }
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
@@ -180,7 +187,10 @@ void run_output(shell_pipe* sp, const char* text) {
       }
     }
     if (failed) break;
-    if (line.len > 0) xdelayms(150);
+    if (line.len > 0) {
+      tm_interp_flush();
+      xdelayms(150);
+    }
   }
   end_shell(sp, abandoned);
   --tm_iext.exec_ind;
@@ -302,5 +312,6 @@ void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   }
   tm_interp_echo(" SYSTem ", *nkeyword, keyword, 1);
   tm_string_record_t cmd = keyword[1];
+  tm_interp_flush();
   tm_system(&cmd);
 }
