@@ -67,7 +67,7 @@ int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
 // all zero belongs to nothing (a deleted node, the node of a branch the
 // device does not contribute to, an internal node no branch touches): it
 // is held at 0, and the solver works on the pattern without its row and
-// column (its diagonal kept, at 1), which leaves the rest the matrix it is.
+// column (its diagonal kept, at 1); the matrix is the same otherwise.
 // The symbolic analysis is done once per such pattern and the numeric
 // factorisation refreshed at every solve, keeping the pivot order while it
 // stays sound.
