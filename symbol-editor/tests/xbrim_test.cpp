@@ -203,6 +203,8 @@ add pin 3.5 3.5
 display on
 basepoint
 copy
+copy E 99 1
+copy X 1 1
 basepoint x 1 1
 basepoint c 1 1
 mark e 1 1
@@ -233,10 +235,13 @@ bye
                   " DISplay ON \n# DISplay o \n# !! Error :  2nd parameter incorrect ? \n"
                   " DISplay OFF \n ADD PIN 3.50 3.50 \n DISplay ON \n"));
   // Without a word, BASEpoint and COPy take the viewport under the pointer,
-  // here none of the drawing viewports.
+  // here none of the drawing viewports; COPy's viewport word counts in
+  // either case.
   EXPECT_TRUE(has(e,
                   "# BASEpoint \n# !! Error :  Invalid window ? \n"
                   "# COPy \n# !! Error : Viewport Invalid ? ( cursor vieport ) \n"
+                  "# COPy  Edit 99.00 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n"
+                  "# COPy X 1 1 \n# !! Error : Viewport Invalid : should be Edit or Context ? \n"
                   "# BASEpoint 1 1 \n"
                   "# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n"
                   " BASEpoint  Context 1.00 1.00 \n"))
