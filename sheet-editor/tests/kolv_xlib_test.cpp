@@ -272,7 +272,8 @@ TEST_F(XKolv, EarlyFailuresExitNonZero) {
 // The forms of the inline commands in this flavour: a refused word count of
 // ASSIgn or SYSTem is also an unknown command; a "$VAR" word with its digit
 // but of another form makes ASSIgn do nothing (the line goes on) and READln
-// store nothing with its echo; the other bad forms are refused.
+// store nothing with its echo; the other bad forms are refused. A "!" line
+// logs its start with the text in double quotes and a blank.
 TEST_F(XKolv, AssignReadlnAndSystemForms) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
@@ -306,7 +307,7 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
   };
   std::string cmds;
   for (const Row& r : rows) cmds += std::string(r.line) + "\n";
-  write_file(dir_.file("f.cmd"), cmds + "QUIT\n");
+  write_file(dir_.file("f.cmd"), cmds + "!true\nQUIT\n");
   auto r = start(xkolv(), dir_.path(), {"sheet", "f.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = read_file(sheet + "/current_session");
@@ -315,6 +316,8 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
         << row.line << "\n"
         << j;
   EXPECT_EQ(read_file(dir_.file("vars")), "[four][][][Blue]\n");
+  EXPECT_NE(read_file(sheet + "/debug_kolv").find("#  kv_exec_cmd : START : \"true\" \n"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
