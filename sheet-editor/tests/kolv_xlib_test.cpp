@@ -570,6 +570,9 @@ TEST_F(XKolv, NetContinueDrawsInTheEditAndContextViewports) {
   const std::string j = read_file(run_dir + "/sheet/current_session");
   EXPECT_NE(j.find(" NET CONtinue 3.00 2.00 "), std::string::npos) << j;
   EXPECT_NE(j.find(" GHOst ON "), std::string::npos) << j;
+  // The debug log shows each continued point as the echo does.
+  EXPECT_NE(read_file(run_dir + "/sheet/debug_kolv").find("# NET CONtinue 3.00 2.00 \n"),
+            std::string::npos);
   ASSERT_TRUE(file_exists(run_dir + "/before.png"));
   ASSERT_TRUE(file_exists(run_dir + "/after.png"));
   testsupport::RunOptions o;
