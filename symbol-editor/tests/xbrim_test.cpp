@@ -360,6 +360,22 @@ quit
   EXPECT_TRUE(has(e, " MOVe 2.90 3.50 \n")) << e;
 }
 
+// A check whose report cannot be written says so in the message list and in
+// the debug log and checks nothing.
+TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
+  xbrim("bye\n");
+  ASSERT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+  mkdir(dir.file("sym/symbol.tm_1.ref").c_str(), 0775);
+  const auto r = xbrim("check symbol now\nquit\n");
+  const std::string path = "sym/symbol.tm_1.ref";  // the slot's path, as the driver opened it
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, "# CHEck  SYMbol  now \n !! impossible to open : \"")) << e;
+  EXPECT_FALSE(has(e, "nb_error")) << e;
+  EXPECT_TRUE(has(file("debug_brim"),
+                  "!! error :  check_symbol : file_ref_path not open : \"" + path + "\" \n"))
+      << file("debug_brim");
+}
+
 // COPy of the whole component onto itself copies each object once.
 TEST_F(XbrimTest, CopyOfTheWholeSymbolIntoItselfStaysBounded) {
   const auto r = xbrim("select object e c_3\ncopy e 3.0 2.5\nlist obj\nquit\n");
