@@ -125,7 +125,13 @@ void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     kv_pext.ptar2.y = kv_pext.ptar1.y;
   else if (dx < dy)
     kv_pext.ptar2.x = kv_pext.ptar1.x;
-  tm_debug("# NET CONtinue %d %d\n", p.x, p.y);
+  {
+    tm_string_record_t line = {};
+    append(&line, "# NET CONtinue ");
+    append_real(&line, p.x);
+    append_real(&line, p.y);
+    tm_debug("%.*s\n", line.len, line.char_);
+  }
   kv_process_net_connected_to_pt12(edit_file(), kv_pext.ptar1, kv_pext.ptar2, status);
   show_point(" NET CONtinue ", p);
   kv_pext.ptar1 = kv_pext.ptar2;

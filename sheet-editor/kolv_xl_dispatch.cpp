@@ -248,6 +248,7 @@ tm_interp_program_t make_program() {
   p.exec_long_line_pieces = true;
   // BYE and QUIT are the last commands that run.
   p.end_flag_stops = true;
+  p.xlib_inline_forms = true;
   return p;
 }
 

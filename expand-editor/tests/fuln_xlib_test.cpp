@@ -379,7 +379,7 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "# DEFine MENu Item a 1x \n# !! Error : Invalid parameter 5  ? \n",
            " SEArch top \n",
            "# ASSIgn $VAR2x y \n# !! Error :  2nd parameter incorrect ? \n",
-           "# READln $VAR2x y z \n# !! Error :  2nd parameter incorrect ? \n",
+           " READln $VAR2x y z \n",
            "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
            " READln $VAR4 y z \n# \"SEARCH $VAR4\" \n SEArch z \n",
            "# \"GI\" \n#  !!! Unknown Command  ?? \n",

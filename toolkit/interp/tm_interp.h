@@ -153,6 +153,11 @@ struct tm_interp_program_t {
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // The Xlib programs' forms of the inline commands: a word-count refusal
+  // of ASSIgn or SYSTem is also answered as an unknown command, and an
+  // ASSIgn whose "$VAR" and digit go on in another form (six characters
+  // ending in no digit, or seven or more) does nothing and shows nothing.
+  bool xlib_inline_forms = false;
   // Shows what the display owes the user and sends it to the server: called
   // when a line from the user (not one of a command file or a co-process)
   // has ended, and before the interpreter waits (a co-process's pause and
@@ -230,6 +235,9 @@ void tm_interp_unquote(const tm_string_record_t* word, tm_string_record_t* text)
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
+// A "$VAR" word with a digit after "$VAR" that names no variable in the
+// Xlib programs' forms: six characters ending in no digit, or seven or more.
+bool tm_interp_var_other_form(const tm_string_record_t* w);
 bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
 void tm_interp_command_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -212,7 +212,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
            tm_interp_exec_max_text, loc_str_cmd);
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), loc_str_cmd);
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), loc_str_cmd);
 
   // Leading blanks, then the install root in place of "$VELUMORA".
   char text[tm_interp_exec_max_text + 2];
@@ -270,7 +270,7 @@ void tm_interp_exec_argv(const char* const* argv) {
            line.c_str());
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), line.c_str());
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), line.c_str());
   if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
     ++tm_vext.num_errors;
     tm_interp_show_quoted("# !!! Error : too many level of Exec : ", line.c_str(),

@@ -36,6 +36,18 @@ int var_number(const tm_string_record_t* w) {
   return (n >= 1 && n <= tm_interp_max_params) ? n : 0;
 }
 
+}  // namespace
+
+bool tm_interp_var_other_form(const tm_string_record_t* w) {
+  const char* s = w->char_;
+  if (w->len < 5 || s[0] != '$' || tm_upper_case(s[1]) != 'V' || tm_upper_case(s[2]) != 'A' ||
+      tm_upper_case(s[3]) != 'R' || s[4] < '0' || s[4] > '9')
+    return false;
+  return w->len > 6 || (w->len == 6 && (s[5] < '0' || s[5] > '9'));
+}
+
+namespace {
+
 void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_record_t* keyword) {
   char head[40];
   snprintf(head, sizeof head, "# %s ", verb);
@@ -193,6 +205,9 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_interp_show(nb_par_invalid);
     return true;
   }
+  const tm_interp_program_t* prog = tm_interp_program();
+  if (prog != nullptr && prog->xlib_inline_forms && tm_interp_var_other_form(&keyword[1]))
+    return true;
   const int n = var_number(&keyword[1]);
   if (n == 0) {
     tm_interp_echo("# ASSIgn ", *nkeyword, keyword, 1);
