@@ -250,7 +250,7 @@ tm_interp_program_t fu_interp_program() {
   p.exec_own_tables = true;       // each co-process run has its own empty tables
   p.exec_empty_line_ends = true;  // an empty co-process line ends the run
   p.journal_lines = false;        // the debug log gets the lines, the journal what they show
-  p.var_words_loose = true;       // "$VAR1x" names no variable; ASSIgn's count is also unknown
+  p.loose_var_forms = true;       // "$VAR1x" names no variable; ASSIgn's count is also unknown
   return p;
 }
 

@@ -135,7 +135,7 @@ const tm_command_t dk_commands[] = {
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
     CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "MEN", nullptr, dk_status_menu_cmd, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
@@ -183,8 +183,8 @@ const tm_interp_program_t dk_program = [] {
   p.help_cmd_path = "/lusp/help/dk_1_";
   p.set_busy = tm_xl_app_set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
-  p.sync = flush_display;
-  p.after_command = flush_display;
+  p.sync = tm_xl_app_flush;
+  p.flush = tm_xl_app_flush;
   p.before_exec_line = nullptr;  // the pointer stays where it is
   // Each co-process run has its own $ARG and $VAR tables; Ctrl+A ends the
   // reading; PAUSE waits for a key or a button.

@@ -13,3 +13,5 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+bench/gui_lines_bench.sh "$build"
+bench/spicehost_ladder.sh "$build"

@@ -260,7 +260,9 @@ TEST_F(FulnXlib, ASheetDrawnToHoldItsOwnSymbol) {
             std::string::npos)
       << kj;
   EXPECT_TRUE(testsupport::file_exists(base + "/gates/sheet.tm_1"));
-  EXPECT_FALSE(testsupport::file_exists(base + "/gates/spice3file"));
+  // The netlister stopped at the sheet that holds itself: its netlist has
+  // no trailer.
+  EXPECT_EQ(read_file(base + "/gates/spice3file").find("End of Netlist"), std::string::npos);
 
   write_file(base + "/run.cmd", settings_lines() + "RUN\nGRid ON\nQUIT\n");
   const std::string refused =
@@ -344,18 +346,19 @@ TEST_F(FulnXlib, FailuresAtStart) {
 // and ASSIgn of a bad variable, the keyword rule of a few commands.
 TEST_F(FulnXlib, MenuCommandsAndVariables) {
   build(dir_.path());
-  write_file(dir_.file("menu.cmd"),
-             "STAtus MENu 4\nSTAtus MENu 4 5\nSTAtus MENu 4 5 1\nSTAtus MENu 3 1 2\n"
-             "STAtus MENu 2 4 1\nSTAtus MENu 13\nSTAtus MENu 1 2 3 4\n"
-             "DEFine MENu Item \"NEW\" 5\nDEFine MENu Action \"GO\" \"SEARCH go\" 5 1\n"
-             "DEFine MENu Action \"PLAIN\" SEARCH 5 2\nSTAtus MENu 5\nSTAtus MENu 5 1\n"
-             "STAtus MENu 5 2\nDEFine MENu Item \"NINETEEN_CHARS_LON\" 6\n"
-             "DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 1\nSTAtus MENu 6 1\n"
-             "DEFine MENu X a 1\nDEFine MENu Action a 1\nDEFine MENu Item a 0\n"
-             "DEFine MENu Item a 1x\n$PMENU menu.out\n"
-             "ASSIgn $VAR3 top\nSEARCH $VAR3\nASSIgn $VAR2x y\nREADln $VAR2x y z\n"
-             "READln $VAR31 y z\nREADln $VAR4 y z\nSEARCH $VAR4\n"
-             "G\nGI\nPRIM CELL\nLIST\nLIST OBJ X\nBYE ; SEARCH after\nSEARCH last\n");
+  write_file(
+      dir_.file("menu.cmd"),
+      "STAtus MENu 4\nSTAtus MENu 4 5\nSTAtus MENu 4 5 1\nSTAtus MENu 3 1 2\n"
+      "STAtus MENu 2 4 1\nSTAtus MENu 13\nSTAtus MENu 1 2 3 4\n"
+      "DEFine MENu Item \"NEW\" 5\nDEFine MENu Action \"GO\" \"SEARCH go\" 5 1\n"
+      "DEFine MENu Action \"PLAIN\" SEARCH 5 2\nSTAtus MENu 5\nSTAtus MENu 5 1\n"
+      "STAtus MENu 5 2\nDEFine MENu Item \"NINETEEN_CHARS_LON\" 6\n"
+      "DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 1\nSTAtus MENu 6 1\n"
+      "DEFine MENu X a 1\nDEFine MENu Action a 1\nDEFine MENu Item a 0\n"
+      "DEFine MENu Item a 1x\n$PMENU menu.out\n"
+      "ASSIgn $VAR3 top\nSEARCH $VAR3\nASSIgn $VAR2x y\nREADln $VAR2x y z\n"
+      "READln $VAR31 y z\nREADln $VAR4 y z\nSEARCH $VAR4\n"
+      "G\nGI\nPRIM CELL\nLIST\nLIST OBJ X\nSYSTem true x\nBYE ; SEARCH after\nSEARCH last\n");
   auto r = start(xlib_fuln(), dir_.path(), {"top", "menu.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = read_file(dir_.file("top/current_session"));
@@ -380,7 +383,6 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "# DEFine MENu Item a 0 \n# !! Error : Invalid parameter 5  ? \n",
            "# DEFine MENu Item a 1x \n# !! Error : Invalid parameter 5  ? \n",
            " SEArch top \n",
-
            // "$VAR2x" names no variable: ASSIgn shows nothing, READln stores nothing.
            " SEArch top \n READln $VAR2x y z \n",
            "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
@@ -388,6 +390,8 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "#  !!! Unknown Command  ?? \n# \"GI\" \n",
            "#  !!! Unknown Command  ?? \n# \"PRIM CELL\" \n",
            "#  !!! Unknown Command  ?? \n# \"LIST\" \n",
+           "# SYSTem true x \n# !! Error : parameter number invalid ? \n"
+           "#  !!! Unknown Command  ?? \n# \"SYSTem true x\" \n",
            " BYE \n SEArch after \n SEArch last \n",
        })
     EXPECT_NE(j.find(want), std::string::npos) << want << "\n----\n" << j;

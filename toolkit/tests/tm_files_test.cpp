@@ -537,7 +537,19 @@ TEST_F(Files, ReopenKeepsTheSlotWhenNothingNewIsFound) {
   EXPECT_EQ(header(fi).object_id_max, before);
   testsupport::TempDir other("tm-files-other");
   tm_string_record_t od = tmtest::rec(other.path());
+  // Nothing found: the slot is closed without save, which only flushes (no
+  // close of its own, so no start line of one in the debug log).
+  char* log_text = nullptr;
+  size_t log_len = 0;
+  FILE* const log = tm_vext.debugfile;
+  tm_vext.debugfile = open_memstream(&log_text, &log_len);
   tm_file_reopen(fi, &od, &t, &found, &st);
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = log;
+  EXPECT_EQ(std::string(log_text, log_len),
+            " tm_file_close : version_found : FALSE\n"
+            " tm_file_close : after close : save = false :\n");
+  free(log_text);
   EXPECT_FALSE(found);
   EXPECT_EQ(header(fi).object_id_max, before);
   EXPECT_EQ(tmtest::text(tm_vext.filear[fi - 1].dirname), other.path());
