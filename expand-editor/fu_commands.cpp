@@ -247,10 +247,11 @@ tm_interp_program_t fu_interp_program() {
   p.proc_prefix = "fup_";
   p.help_list_path = "/fuln/help/list_commands";
   p.help_cmd_path = "/fuln/help/fu_1_";
-  p.exec_own_tables = true;       // each co-process run has its own empty tables
-  p.exec_empty_line_ends = true;  // an empty co-process line ends the run
-  p.journal_lines = false;        // the debug log gets the lines, the journal what they show
-  p.loose_var_forms = true;       // "$VAR1x" names no variable; ASSIgn's count is also unknown
+  p.exec_own_tables = true;        // each co-process run has its own empty tables
+  p.exec_empty_line_ends = true;   // an empty co-process line ends the run
+  p.exec_long_line_pieces = true;  // a longer co-process line runs in pieces of 198
+  p.journal_lines = false;         // the debug log gets the lines, the journal what they show
+  p.loose_var_forms = true;        // "$VAR1x" names no variable; ASSIgn's count is also unknown
   return p;
 }
 

@@ -249,7 +249,7 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
   EXPECT_TRUE(contains(data, "# FULN generate DATA : END : OK  \n"));
 
   // The whole dump against its golden copy, with the date and the test's
-  // directory masked (FU_UPDATE_GOLDEN=1 writes the copy).
+  // directory masked.
   std::string masked;
   std::istringstream lines(data);
   for (std::string line; std::getline(lines, line);) {
@@ -262,10 +262,8 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
     }
     masked += line + "\n";
   }
-  std::string golden =
-      std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/fuln_data.top";
-  if (getenv("FU_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << masked;
-  EXPECT_EQ(masked, slurp(golden));
+  testsupport::expect_golden(
+      masked, std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/fuln_data.top");
 }
 
 TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {

@@ -103,9 +103,8 @@ class Fuln : public ::testing::Test {
 };
 
 void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/" + name;
-  if (getenv("FU_UPDATE_GOLDEN") != nullptr) write_file(path, actual);
-  EXPECT_EQ(read_file(path), actual) << "golden " << name;
+  testsupport::expect_golden(
+      actual, std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/" + name);
 }
 
 TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
