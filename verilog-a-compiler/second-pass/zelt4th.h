@@ -195,7 +195,7 @@ const char* zeltTakeText(std::string&& text);
 void zeltReleaseText(const char* text);
 // The text front + text + back. A text made by zeltText is taken over and
 // grown where it stands (nothing may refer to it afterwards), so that a
-// text built up piece by piece costs time in proportion to its length; any
+// text built up bit by bit costs time in proportion to its length; any
 // other text is copied.
 const char* zeltExtendText(const char* text, std::string_view front, std::string_view back = {});
 // Length of a text, without reading it through when zeltText made it.

@@ -340,7 +340,7 @@ TEST(Zelt4thExpressions, ParenthesesNeeded) {
 }
 
 // A text grown at its front and at its end again and again reads as the
-// same text built in one piece; a text that zeltText did not make is
+// same text built at once; a text that zeltText did not make is
 // copied, not changed.
 TEST(Zelt4thExpressions, TextsGrowAtBothEnds) {
   std::string expected = "x";
