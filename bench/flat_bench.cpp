@@ -56,6 +56,7 @@ void build() {
       fu_pin_record_t* pr = fu_take_pin_slot(pin);
       pr->self = pin;
       pr->io_type = k == 0 ? fu_io_in : fu_io_out;
+      pr->pin_hdl_priority = 1;
       pr->instance_ind = i;
       pr->net_ind = k == 0 ? i : 1 + i % instances;
       pr->sim_path = r->sim_path;

@@ -64,7 +64,6 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   [ -n "${DISPLAY:-}" ] || { echo "flow_bench: no X display could be started" >&2; exit 1; }
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export VELUMORA="$work/root"
 mkdir -p "$VELUMORA"
 

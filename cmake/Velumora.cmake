@@ -13,6 +13,6 @@ function(velumora_test name)
   string(REPLACE ";" "\\\\;" labels "${VT_LABELS}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
                LABELS "${labels}")
 endfunction()

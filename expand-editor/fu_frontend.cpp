@@ -146,6 +146,7 @@ void run_words(void (*handler)(INTEGER16*, tm_string_record_t*),
   tm_motif_set_busy(true);
   handler(&n, kw);
   tm_motif_set_busy(false);
+  tm_motif_flush();
 }
 
 std::string chosen_path(XtPointer call) {
@@ -377,8 +378,7 @@ void copy_pixmap_to(Widget w) {
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
   if (tm_vext.curdrareapixmap != nullptr)
-    XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
-              height, 0, 0);
+    tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
 }
 
 void run_end_command(const char* word, bool bye) {

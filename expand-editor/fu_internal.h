@@ -1,6 +1,8 @@
 // What the parts of the flat design module share and nothing outside uses.
 #pragma once
 
+#include <string>
+
 #include "fuln9a.h"
 
 fu_string_record_t* fu_take_string_slot(int32_t index);
@@ -11,3 +13,22 @@ char* fu_new_char_block(int32_t block);
 
 // The text a string record of length 0 points at.
 extern char fu_empty_text[1];
+
+// RUN's walk can end early without ending the program. RUN sets
+// `fu_walk_active` while it walks; a saver whose pool of the flat design is
+// full then counts an error, gives back no record (number 0) and names the
+// limit in `fu_walk_stop`, where it would otherwise take the fatal stop. The
+// walker ends every sheet walk at its next element once `fu_walk_stop` is
+// set (it sets it itself for a sheet that contains itself and for a
+// hierarchy deeper than its levels), and RUN then refuses the design with
+// that line.
+extern bool fu_walk_active;
+extern std::string fu_walk_stop;
+// Sets the reason the walk ends, unless one is set already.
+void fu_stop_walk(const std::string& line);
+// The reader's refusal of a damaged file: one line naming the record and
+// the field, in the reader's log and on the standard output; gives false.
+bool fu_refuse_file(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The whole-file check of a design the reader has loaded (its header `h`):
+// false, after the refusal line, at the first fault.
+bool fu_check_loaded_design(const fu_general_info_record_t& h);

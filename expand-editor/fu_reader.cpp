@@ -56,13 +56,8 @@ bool read_exact(int fd, uint8_t* p, size_t n) {
   return true;
 }
 
-bool refuse(const char* what, int64_t value) {
-  logf("!!! ERROR : FUI_INIT_DFI : invalid file : %s : %lld\n", what,
-       static_cast<long long>(value));
-  return false;
-}
-
-// Reads records 1 .. count of one kind into fresh blocks.
+// Reads records 1 .. count of one kind into fresh blocks (a block already in
+// a place, from a design built in this process, is given back).
 template <typename T, typename Decode>
 bool read_table(int fd, T** table, int32_t count, size_t size, Decode decode,
                 std::vector<uint8_t>& buf) {
@@ -72,6 +67,7 @@ bool read_table(int fd, T** table, int32_t count, size_t size, Decode decode,
     void* p = calloc(1, sizeof(T) * fu_block_size + fu_block_spare);
     if (p == nullptr) _OutMem();
     T* block = static_cast<T*>(p);
+    free(table[first / fu_block_size]);
     table[first / fu_block_size] = block;
     if (!read_exact(fd, buf.data(), size * static_cast<size_t>(n))) return false;
     for (int32_t k = 0; k < n; ++k) decode(&buf[size * k], &block[k]);
@@ -86,114 +82,21 @@ bool printable(const tm_string_record_t& s) {
   return true;
 }
 
-bool read_prop_types(int fd, fu_arrayof_prop_type_t& table, int32_t count,
+bool read_prop_types(int fd, const char* kind, fu_arrayof_prop_type_t& table, int32_t count,
                      std::vector<uint8_t>& buf) {
   buf.resize(fu_file_prop_type_size * static_cast<size_t>(count));
-  if (!read_exact(fd, buf.data(), buf.size())) return refuse("property type table", count);
+  if (!read_exact(fd, buf.data(), buf.size())) {
+    return fu_refuse_file("%s property types : end of file", kind);
+  }
   for (int32_t k = 0; k < count; ++k) {
     fu_prop_type_record_t& e = table[k];
     fu_decode_prop_type(&buf[fu_file_prop_type_size * k], &e);
     for (tm_string_record_t* s : {&e.name, &e.prop_type}) {
       if (s->len < 0 || s->len > tm_string_max_len || !printable(*s)) {
-        return refuse("property type text length", s->len);
+        return fu_refuse_file("%s property type %d : %s text of length %d", kind, k + 1,
+                              s == &e.name ? "name" : "prop_type", s->len);
       }
       std::memset(s->char_ + s->len, 0, tm_string_capacity - static_cast<size_t>(s->len));
-    }
-  }
-  return true;
-}
-
-bool link_ok(int32_t v, int32_t count) {
-  return v >= 0 && v <= count;
-}
-
-// A run of `n` consecutive records from `first` within 1 .. count.
-bool run_ok(int32_t first, int32_t n, int32_t count) {
-  if (n < 0 || !link_ok(first, count)) return false;
-  return n == 0 || (first >= 1 && static_cast<int64_t>(first) + n - 1 <= count);
-}
-
-// Every link of every record lies within its table.
-bool check_links(const fu_general_info_record_t& h) {
-  const int32_t ns = h.nbof_string;
-  for (int32_t i = 1; i <= h.nbof_string; ++i) {
-    fu_string_record_t* s = fu_ptrto_string_rec(i);
-    if (s->len < 0 || s->len > fu_max_saved_len) return refuse("string length", s->len);
-    if (s->len == 0) {
-      if (!link_ok(s->index, h.nbof_char)) return refuse("string position", s->index);
-      s->charp = fu_empty_text;
-      continue;
-    }
-    int32_t end = s->index + s->len - 1;
-    if (s->index < 1 || end > h.nbof_char ||
-        (s->index - 1) / fu_block_size != (end - 1) / fu_block_size) {
-      return refuse("string position", s->index);
-    }
-    s->charp = fu_ptrto_chars(i);
-  }
-  for (int32_t i = 1; i <= h.nbof_prop; ++i) {
-    const fu_prop_record_t* p = fu_ptrto_prop_rec(i);
-    if (p->prop_type == fu_prop_string && (p->valuec < 1 || p->valuec > ns)) {
-      return refuse("string property value", p->valuec);
-    }
-  }
-  auto props_ok = [&](int8_t nb, int32_t first, int32_t table_count) {
-    return nb <= table_count && run_ok(first, nb, h.nbof_prop);
-  };
-  for (int32_t i = 1; i <= h.nbof_instance; ++i) {
-    const fu_inst_record_t* r = fu_ptrto_inst_rec(i);
-    if (!link_ok(r->sim_path, ns) || !link_ok(r->file_path, ns) ||
-        !run_ok(r->first_pin_ind, r->nb_of_pin, h.nbof_pin) ||
-        !props_ok(r->nb_of_property, r->first_prop, h.nbof_prop_instance)) {
-      return refuse("instance", i);
-    }
-  }
-  for (int32_t i = 1; i <= h.nbof_pin; ++i) {
-    const fu_pin_record_t* r = fu_ptrto_pin_rec(i);
-    if (!link_ok(r->sim_path, ns) || !link_ok(r->instance_ind, h.nbof_instance) ||
-        !link_ok(r->net_ind, h.nbof_net) || !link_ok(r->next_pin_in_ind, h.nbof_pin) ||
-        !link_ok(r->next_pin_out_ind, h.nbof_pin) ||
-        !props_ok(r->nb_of_property, r->first_prop, h.nbof_prop_pin)) {
-      return refuse("pin", i);
-    }
-  }
-  for (int32_t i = 1; i <= h.nbof_net; ++i) {
-    const fu_net_record_t* r = fu_ptrto_net_rec(i);
-    bool ok = link_ok(r->name, ns) && link_ok(r->sim_path, ns) && r->nb_of_child >= 0 &&
-              link_ok(r->first_child, h.nbof_net_child) && r->nb_pin_in >= 0 &&
-              r->nb_pin_out >= 0 && link_ok(r->first_pin_in_ind, h.nbof_pin) &&
-              link_ok(r->first_pin_out_ind, h.nbof_pin) &&
-              props_ok(r->nb_of_property, r->first_prop, h.nbof_prop_net);
-    if (r->net_type == fu_net_bus) {
-      int32_t width = std::abs(r->bus.net_bus_end - r->bus.net_bus_start) + 1;
-      ok = ok && (r->bus.netind_start == 0 || run_ok(r->bus.netind_start, width, h.nbof_net));
-    } else {
-      ok = ok && link_ok(r->net.bus, h.nbof_net) && link_ok(r->net.first_sub_net, h.nbof_net) &&
-           link_ok(r->net.father_net, h.nbof_net) && link_ok(r->net.next_sub_net, h.nbof_net);
-    }
-    if (!ok) return refuse("net", i);
-  }
-  for (int32_t i = 1; i <= h.nbof_net_child; ++i) {
-    const fu_net_child_record_t* r = fu_ptrto_net_child_rec(i);
-    if (!link_ok(r->sim_path, ns) || !link_ok(r->name, ns) ||
-        !link_ok(r->next_child, h.nbof_net_child)) {
-      return refuse("net child", i);
-    }
-  }
-  for (int32_t i = 1; i <= h.nbof_macro; ++i) {
-    const fu_macro_record_t* r = fu_ptrto_macro_rec(i);
-    if (!link_ok(r->sim_path, ns) || !link_ok(r->file_path, ns) ||
-        !run_ok(r->first_pin_ind, r->nb_of_pin, h.nbof_pinm) ||
-        !props_ok(r->nb_of_property, r->first_prop, h.nbof_prop_instance)) {
-      return refuse("macro", i);
-    }
-  }
-  for (int32_t i = 1; i <= h.nbof_pinm; ++i) {
-    const fu_pinm_record_t* r = fu_ptrto_pinm_rec(i);
-    if (!link_ok(r->sim_path, ns) || !link_ok(r->macro_ind, h.nbof_macro) ||
-        !link_ok(r->net_ind, h.nbof_net) ||
-        !props_ok(r->nb_of_property, r->first_prop, h.nbof_prop_pin)) {
-      return refuse("macro pin", i);
     }
   }
   return true;
@@ -202,23 +105,40 @@ bool check_links(const fu_general_info_record_t& h) {
 // Loads the whole file; false (with a log line) as soon as anything is wrong.
 bool load(int fd) {
   std::vector<uint8_t> buf(fu_file_header_size);
-  if (!read_exact(fd, buf.data(), fu_file_header_size)) return refuse("header", 0);
+  if (!read_exact(fd, buf.data(), fu_file_header_size)) {
+    return fu_refuse_file("header : end of file before its %zu bytes", fu_file_header_size);
+  }
   fu_general_info_record_t& h = fu_sext.general_info;
   fu_decode_general_info(buf.data(), &h);
   fu_ner = h.num_errors;
   fu_nwa = h.num_warnings;
 
+  struct count {
+    const char* field;
+    int32_t value;
+    int32_t limit;
+  };
+  const count counts[] = {{"nbof_prop_instance", h.nbof_prop_instance, fu_max_prop_type},
+                          {"nbof_prop_pin", h.nbof_prop_pin, fu_max_prop_type},
+                          {"nbof_prop_net", h.nbof_prop_net, fu_max_prop_type},
+                          {"nbof_char", h.nbof_char, fu_max_index},
+                          {"nbof_string", h.nbof_string, fu_max_index},
+                          {"nbof_prop", h.nbof_prop, fu_max_index},
+                          {"nbof_instance", h.nbof_instance, fu_max_index},
+                          {"nbof_pin", h.nbof_pin, fu_max_index},
+                          {"nbof_net", h.nbof_net, fu_max_index},
+                          {"nbof_net_child", h.nbof_net_child, fu_max_index},
+                          {"nbof_pinm", h.nbof_pinm, fu_max_index},
+                          {"nbof_macro", h.nbof_macro, fu_max_index}};
+  for (const count& c : counts) {
+    if (c.value < 0 || c.value > c.limit) {
+      return fu_refuse_file("header : %s %d outside 0 to %d", c.field, c.value, c.limit);
+    }
+  }
   const int32_t types[3] = {h.nbof_prop_instance, h.nbof_prop_pin, h.nbof_prop_net};
-  for (int32_t c : types) {
-    if (c < 0 || c > fu_max_prop_type) return refuse("property type count", c);
+  if (!std::isfinite(h.time_step) || h.time_step < 0) {
+    return fu_refuse_file("header : time_step %g", static_cast<double>(h.time_step));
   }
-  const int32_t counts[9] = {h.nbof_char,      h.nbof_string, h.nbof_prop,
-                             h.nbof_instance,  h.nbof_pin,    h.nbof_net,
-                             h.nbof_net_child, h.nbof_pinm,   h.nbof_macro};
-  for (int32_t c : counts) {
-    if (c < 0 || c > fu_max_index) return refuse("record count", c);
-  }
-  if (!std::isfinite(h.time_step) || h.time_step < 0) return refuse("time step", 0);
   // The file must hold every byte its header promises.
   uint64_t need = fu_file_header_size +
                   fu_file_prop_type_size * static_cast<uint64_t>(types[0] + types[1] + types[2]) +
@@ -229,23 +149,25 @@ bool load(int fd) {
                   fu_file_pinm_size * h.nbof_pinm;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) < need) {
-    return refuse("file shorter than its header promises", st.st_size);
+    return fu_refuse_file("header : counts of %llu bytes, the file holds %lld",
+                          static_cast<unsigned long long>(need),
+                          static_cast<long long>(st.st_size));
   }
 
   fu_sext.nbof_property_instance = h.nbof_prop_instance;
   fu_sext.nbof_property_pin = h.nbof_prop_pin;
   fu_sext.nbof_property_net = h.nbof_prop_net;
   fu_sext.time_step = h.time_step;
-  if (!read_prop_types(fd, fu_sext.property_instance, h.nbof_prop_instance, buf) ||
-      !read_prop_types(fd, fu_sext.property_pin, h.nbof_prop_pin, buf) ||
-      !read_prop_types(fd, fu_sext.property_net, h.nbof_prop_net, buf)) {
+  if (!read_prop_types(fd, "instance", fu_sext.property_instance, h.nbof_prop_instance, buf) ||
+      !read_prop_types(fd, "pin", fu_sext.property_pin, h.nbof_prop_pin, buf) ||
+      !read_prop_types(fd, "net", fu_sext.property_net, h.nbof_prop_net, buf)) {
     return false;
   }
   for (int32_t first = 0; first < h.nbof_char; first += fu_block_size) {
     int32_t n = h.nbof_char - first < fu_block_size ? h.nbof_char - first : fu_block_size;
     char* block = fu_new_char_block(first / fu_block_size + 1);
     if (!read_exact(fd, reinterpret_cast<uint8_t*>(block), static_cast<size_t>(n))) {
-      return refuse("character pool", first);
+      return fu_refuse_file("characters : end of file after %d of %d", first, h.nbof_char);
     }
   }
   bool ok =
@@ -262,7 +184,7 @@ bool load(int fd) {
       read_table(fd, fu_sext.arrayof_bmacroptr, h.nbof_macro, fu_file_macro_size, fu_decode_macro,
                  buf) &&
       read_table(fd, fu_sext.arrayof_bpinmptr, h.nbof_pinm, fu_file_pinm_size, fu_decode_pinm, buf);
-  if (!ok) return refuse("read error or end of file", 0);
+  if (!ok) return fu_refuse_file("records : read error or end of file");
   fu_sext.max_char_cur = h.nbof_char;
   fu_sext.max_string_cur = h.nbof_string;
   fu_sext.max_prop_cur = h.nbof_prop;
@@ -272,7 +194,7 @@ bool load(int fd) {
   fu_sext.max_net_child_cur = h.nbof_net_child;
   fu_sext.max_pinm_cur = h.nbof_pinm;
   fu_sext.max_macro_cur = h.nbof_macro;
-  return check_links(h);
+  return fu_check_loaded_design(h);
 }
 
 bool loaded() {
@@ -481,8 +403,14 @@ void fill_props(int8_t nb, int32_t first_prop, const fu_arrayof_prop_type_t& tab
         fui_copy_string(p->svalue, name);
         *name_found = name->len > 0;
       }
-    } else if (flat->prop_type >= fu_prop_integer && flat->prop_type <= fu_prop_real) {
-      std::memcpy(p->ivalue, flat->valuei, sizeof p->ivalue);
+    } else {
+      // Numbers take the place of the text the slot held: its buffer goes.
+      if (p->vtype == fu_prop_string) {
+        free(p->svalue.charp);
+        p->svalue = fui_string_record_t{};
+      }
+      if (flat->prop_type >= fu_prop_integer && flat->prop_type <= fu_prop_real)
+        std::memcpy(p->ivalue, flat->valuei, sizeof p->ivalue);
     }
     p->vtype = flat->prop_type;
   }
@@ -641,6 +569,50 @@ bool fui_find_instance_property(const fui_instance_record_t* rec, fui_string_rec
                                 fui_prop_record_t** prop) {
   *prop = nullptr;
   return rec != nullptr && find_property(rec->nb_of_property, rec->prop, name, prop);
+}
+
+// ---- Giving records back ----
+
+namespace {
+
+void free_props(fui_properties_arrray_t& props) {
+  for (fui_prop_record_t*& p : props) {
+    if (p == nullptr) continue;
+    free(p->name.charp);
+    if (p->vtype == fu_prop_string) free(p->svalue.charp);
+    free(p);
+    p = nullptr;
+  }
+}
+
+}  // namespace
+
+void fui_free_net_record(fui_net_record_t** rec) {
+  if (*rec == nullptr) return;
+  free((*rec)->name.charp);
+  free((*rec)->sim_path.charp);
+  free_props((*rec)->prop);
+  free(*rec);
+  *rec = nullptr;
+}
+
+void fui_free_instance_record(fui_instance_record_t** rec) {
+  if (*rec == nullptr) return;
+  free((*rec)->name.charp);
+  free((*rec)->sim_path.charp);
+  free((*rec)->file_path.charp);
+  free_props((*rec)->prop);
+  free(*rec);
+  *rec = nullptr;
+}
+
+void fui_free_pin_record(fui_pin_record_t** rec) {
+  if (*rec == nullptr) return;
+  free((*rec)->name.charp);
+  free((*rec)->sim_path.charp);
+  free_props((*rec)->prop);
+  free(*rec);
+  *rec = nullptr;
 }
 
 // ---- Texts ----

@@ -9,6 +9,12 @@
 fu_defref_exp_rec_t fu_sext{};
 FILE* fu_debf = nullptr;
 FILE* fu_fdat = nullptr;
+bool fu_walk_active = false;
+std::string fu_walk_stop;
+
+void fu_stop_walk(const std::string& line) {
+  if (fu_walk_stop.empty()) fu_walk_stop = line;
+}
 
 namespace {
 
@@ -43,10 +49,15 @@ T* new_block() {
   return static_cast<T*>(p);
 }
 
+// A run numbers its records from 1 again: the block an earlier run filled is
+// given back when its first slot is taken anew.
 template <typename T>
 T* take_slot(T** table, int32_t n) {
   int32_t block = (n - 1) / fu_block_size;
-  if ((n - 1) % fu_block_size == 0 || table[block] == nullptr) table[block] = new_block<T>();
+  if ((n - 1) % fu_block_size == 0 || table[block] == nullptr) {
+    free(table[block]);
+    table[block] = new_block<T>();
+  }
   return table[block] + (n - 1) % fu_block_size;
 }
 
@@ -272,6 +283,7 @@ fu_net_child_record_t* fu_take_net_child_slot(int32_t index) {
 }
 char* fu_new_char_block(int32_t block) {
   char*& b = fu_sext.arrayof_bcharptr[block - 1];
+  free(b);
   b = new_block<char>();
   return b;
 }

@@ -11,6 +11,7 @@
 
 #include "fu_expand_util.h"
 #include "fu_file_layout.h"
+#include "fu_internal.h"
 
 namespace {
 
@@ -268,11 +269,22 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
       "Debug :fu_run_cmd : BEF : fu_process_inst_of_sheet obj_inst_id=%d   level=%d    "
       "father_timing_index=%d   sim_path=%d'%s' \n",
       0, 1, 0, 0, "");
+  // A full pool, a sheet that contains itself or a hierarchy too deep ends
+  // the walk with a reason instead of the program.
+  fu_walk_stop.clear();
+  fu_walk_active = true;
   fu_process_inst_of_sheet(0, 1, 0, tm_string_record_t{}, &st);
   tm_debug(
       "Debug :fu_run_cmd : AFTER : fu_process_inst_of_sheet obj_inst_id=%d   level=%d    "
       "father_timing_index=%d   sim_path=%d'%s' \n",
       0, 1, 0, 0, "");
+  int32_t empty = 0;
+  if (fu_walk_stop.empty() && tm_vext.num_errors <= 30) {
+    tm_debug("*****************************************: RUN : checking NETS \n");
+    fu_string_record_t* srec = nullptr;
+    fu_save_string(tm_string_record_t{}, &empty, &srec);
+  }
+  fu_walk_active = false;
   // The path of the level shown: "/" at the top; below it the components
   // the views went down through stay, so that GIVe still names the sheet in
   // the EDIT page.
@@ -282,6 +294,17 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
 
   std::string dir = fu_text(tm_vext.filear[fi - 1].dirname);
   std::string design_path = dir + "/design_fu";
+  if (!fu_walk_stop.empty()) {
+    // No file may pass for the design, and the records in memory are none:
+    // the names of the last RUN are gone with them.
+    replace_file(design_path, [](int) { return true; });
+    fu_sext.max_char_cur = fu_sext.max_string_cur = fu_sext.max_prop_cur = 0;
+    fu_sext.max_pin_cur = fu_sext.max_inst_cur = fu_sext.max_net_cur = 0;
+    fu_sext.max_net_child_cur = fu_sext.max_pinm_cur = fu_sext.max_macro_cur = 0;
+    fu_show("# RUN ");
+    fu_show(fu_walk_stop);
+    return;
+  }
   if (tm_vext.num_errors > 30) {
     // The walk stopped part way: no file may pass for the design.
     replace_file(design_path, [](int) { return true; });
@@ -291,10 +314,6 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
     return;
   }
 
-  tm_debug("*****************************************: RUN : checking NETS \n");
-  int32_t empty = 0;
-  fu_string_record_t* srec = nullptr;
-  fu_save_string(tm_string_record_t{}, &empty, &srec);
   tm_debug("Debug :fu_run_cmd : RUN : checking NETS   max_net_cur=%d \n", fu_sext.max_net_cur);
   for (int32_t i = 1; i <= fu_sext.max_net_cur; ++i) {
     fu_net_record_t* n = fu_ptrto_net_rec(i);

@@ -1,5 +1,6 @@
 // Appending texts, property values and net children to the flat design.
 #include <cstring>
+#include <string>
 
 #include "fu_internal.h"
 
@@ -11,11 +12,28 @@ int shown(int32_t len) {
   return len < 0 ? 0 : (len > fu_max_saved_len ? fu_max_saved_len : len);
 }
 
-// Raises a record count by one within the limit; the messages name the saver.
-int32_t next_index(int32_t* count, const char* over_line) {
+// A pool of the flat design is full (its lines are in the log). Outside
+// RUN's walk that is the fatal stop; during it the walk is told to end and
+// the saver gives back no record.
+void pool_full(const char* what) {
+  if (!fu_walk_active) fu_error_stop();
+  ++tm_vext.num_errors;
+  fu_stop_walk("# !! Error : RUN stopped : more than " + std::to_string(fu_max_index) + " " + what +
+               " in the flat design, design_fu left empty ");
+}
+
+// Once RUN's walk has been told to end, the savers take no more records.
+bool walk_ending() {
+  return fu_walk_active && !fu_walk_stop.empty();
+}
+
+// Raises a record count by one within the limit; the messages name the
+// saver. 0 when the pool of `what` is full.
+int32_t next_index(int32_t* count, const char* over_line, const char* what) {
   if (*count >= fu_max_index) {
     tm_debug(over_line, *count + 1, fu_max_index);
-    fu_error_stop();
+    pool_full(what);
+    return 0;
   }
   return ++*count;
 }
@@ -43,24 +61,29 @@ void fu_save_string(tm_string_record_t str, int32_t* index, fu_string_record_t**
     tm_debug(" string : \"%.*s\"\n", shown(str.len), str.char_);
     fu_error_stop();
   }
+  if (walk_ending()) return;
   int32_t n = next_index(&fu_sext.max_string_cur,
-                         " FU_SAVE_STRING  : error of max_string_cur  : %d   %d\n");
+                         " FU_SAVE_STRING  : error of max_string_cur  : %d   %d\n", "strings");
+  if (n == 0) return;
   fu_string_record_t* rec = fu_take_string_slot(n);
   if (str.len > 0) {
     int32_t start = fu_sext.max_char_cur + 1;
     int32_t end = start + str.len - 1;
+    int32_t block_end = end / fu_block_size + 1;
     if (end > fu_max_index) {
       tm_debug(" FU_SAVE_STRING  : error of ind_char_end   : %d   %d\n", end, fu_max_index);
       tm_debug(" FU_SAVE_STRING  : max_char_cur  : %d   %d\n", end, fu_max_index);
-      fu_error_stop();
-    }
-    int32_t block_end = end / fu_block_size + 1;
-    if (block_end > fu_max_blocks) {
+    } else if (block_end > fu_max_blocks) {
       tm_debug(" FU_SAVE_STRING  : error of n0_of_block_end    : %d   %d\n", block_end,
                fu_max_blocks);
       tm_debug(" FU_SAVE_STRING  : ind_char_end  : %d   %d\n", end, fu_block_size);
       tm_debug(" FU_SAVE_STRING  : max_char_cur : %d    %d\n", fu_sext.max_char_cur, fu_max_index);
-      fu_error_stop();
+    }
+    if (end > fu_max_index || block_end > fu_max_blocks) {
+      // The string record taken for the text is given back with it.
+      pool_full("characters");
+      --fu_sext.max_string_cur;
+      return;
     }
     int32_t block_start = (start - 1) / fu_block_size + 1;
     if (block_end > block_start || start == 1) {
@@ -93,8 +116,10 @@ void fu_save_prop_str(tm_string_record_t nvalue, int32_t* index,
     tm_debug(" FU_SAVE_PROP_STR : nvalue : \"%.*s\"\n", shown(nvalue.len), nvalue.char_);
     fu_error_stop();
   }
-  int32_t n =
-      next_index(&fu_sext.max_prop_cur, " FU_SAVE_PROP_STR : error of max_prop_cur   : %d   %d\n");
+  if (walk_ending()) return;
+  int32_t n = next_index(&fu_sext.max_prop_cur,
+                         " FU_SAVE_PROP_STR : error of max_prop_cur   : %d   %d\n", "properties");
+  if (n == 0) return;
   int32_t s = 0;
   fu_string_record_t* srec = nullptr;
   fu_save_string(nvalue, &s, &srec);
@@ -110,8 +135,10 @@ void fu_save_prop_int(int32_t valuei1, int32_t valuei2, int32_t valuei3, int32_t
   *index = 0;
   *ptrto_prop_rec = nullptr;
   *refused = false;
-  int32_t n =
-      next_index(&fu_sext.max_prop_cur, " FU_SAVE_PROP_INT : error of max_prop_cur  : %d   %d\n");
+  if (walk_ending()) return;
+  int32_t n = next_index(&fu_sext.max_prop_cur,
+                         " FU_SAVE_PROP_INT : error of max_prop_cur  : %d   %d\n", "properties");
+  if (n == 0) return;
   fu_prop_record_t* rec = new_prop(n, " FU_SAVE_PROP_INT");
   rec->prop_type = fu_prop_integer;
   const int32_t v[3] = {valuei1, valuei2, valuei3};
@@ -132,8 +159,10 @@ void fu_save_prop_time(int32_t valuet1, int32_t valuet2, int32_t valuet3, int32_
                        fu_prop_record_t** ptrto_prop_rec) {
   *index = 0;
   *ptrto_prop_rec = nullptr;
-  int32_t n =
-      next_index(&fu_sext.max_prop_cur, " FU_SAVE_PROP_TIME : error of max_prop_cur  : %d   %d\n");
+  if (walk_ending()) return;
+  int32_t n = next_index(&fu_sext.max_prop_cur,
+                         " FU_SAVE_PROP_TIME : error of max_prop_cur  : %d   %d\n", "properties");
+  if (n == 0) return;
   fu_prop_record_t* rec = new_prop(n, " FU_SAVE_PROP_TIME");
   rec->prop_type = fu_prop_time;
   rec->valuet[0] = valuet1;
@@ -147,8 +176,10 @@ void fu_save_prop_real(float valuer1, float valuer2, float valuer3, int32_t* ind
                        fu_prop_record_t** ptrto_prop_rec) {
   *index = 0;
   *ptrto_prop_rec = nullptr;
-  int32_t n =
-      next_index(&fu_sext.max_prop_cur, " FU_SAVE_PROP_REAL : error of max_prop_cur  : %d   %d\n");
+  if (walk_ending()) return;
+  int32_t n = next_index(&fu_sext.max_prop_cur,
+                         " FU_SAVE_PROP_REAL : error of max_prop_cur  : %d   %d\n", "properties");
+  if (n == 0) return;
   fu_prop_record_t* rec = new_prop(n, " FU_SAVE_PROP_REAL");
   rec->prop_type = fu_prop_real;
   rec->valuer[0] = valuer1;
@@ -166,11 +197,13 @@ void fu_save_net_child(int32_t net_index, tm_string_record_t sim_path, int16_t o
              path_len, sim_path.char_);
     fu_error_stop();
   }
+  if (walk_ending()) return;
   if (fu_sext.max_net_child_cur >= fu_max_index) {
     tm_debug(" FU_SAVE_NET_CHILD : error on max_net_child_cur : max_net_child_cur : %d\n",
              fu_sext.max_net_child_cur + 1);
     tm_debug(" sim_path  : \"%.*s\"\n", path_len, sim_path.char_);
-    fu_error_stop();
+    pool_full("net children");
+    return;
   }
   int32_t n = ++fu_sext.max_net_child_cur;
   int32_t path = 0;

@@ -561,10 +561,12 @@ void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
 }
 
 void fu_open_session_files(const tm_string_record_t& pathname) {
-  // The flat design file of the last RUN stays as it is until RUN writes a
-  // new one: looking at a design must not destroy its expansion.
+  // The flat design file is created or emptied: it holds nothing until RUN
+  // writes the expansion of the sheets as they are now, so an expansion of
+  // sheets changed since cannot be simulated by mistake.
   const std::string design_path = fu_text(pathname) + "/design_fu";
-  fu_sext.designfile = open(design_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+  fu_sext.designfile =
+      open(design_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fu_sext.designfile < 0) {
     ++tm_vext.num_errors;
     tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",

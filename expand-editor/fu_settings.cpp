@@ -152,12 +152,24 @@ void fu_time_step_cmd(int16_t nb, tm_string_record_t* w) {
 }
 
 void fu_generate_data_cmd(int16_t nb, tm_string_record_t* w) {
-  std::string word = nb >= 3 ? fu_text(w[2]) : "";
-  bool on = word.size() >= 2 && fu_same_blind(word.substr(0, 2), "ON");
-  bool off = word.size() >= 2 && fu_same_blind(word.substr(0, 2), "OF");
-  if (nb != 3 || (!on && !off)) {
-    fu_show("# GENerate DATa " + word);
-    fu_show(nb != 3 ? fu_nb_par_invalid : "# !! Error : ON or OFF ? ");
+  std::string echo = "# GENerate DATa ";
+  for (int16_t k = 2; k < nb; ++k) echo += fu_text(w[k]) + " ";
+  if (nb != 3) {
+    fu_show(echo);
+    fu_show(fu_nb_par_invalid);
+    return;
+  }
+  if (tm_vext.file_id_edit < 1 || tm_vext.file_id_edit > 32) {
+    fu_show("# GENerate DATa ");
+    fu_show("# !! Error :  No sheet available in window ? ");
+    return;
+  }
+  // ON or OFF as the whole word, in any case.
+  const std::string word = fu_text(w[2]);
+  const bool on = fu_same_blind(word, "ON");
+  if (!on && !fu_same_blind(word, "OFF")) {
+    fu_show(echo);
+    fu_show("# !! Error : 3rd parameter invalid ? ");
     return;
   }
   fu_pext.gen_data = on;

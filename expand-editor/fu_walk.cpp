@@ -22,8 +22,10 @@ STATUS_T wst{};  // status of the toolkit calls of the walk (failures are fatal 
   tm_set_status(tm_code_file_data_invalid, &wst);
 }
 
+// More than 30 errors, or a reason for RUN to refuse the design, end the
+// walk of every sheet at its next element.
 bool stop_on_errors() {
-  return tm_vext.num_errors > 30;
+  return tm_vext.num_errors > 30 || !fu_walk_stop.empty();
 }
 
 std::string cut_at_bracket(const std::string& s) {
@@ -237,14 +239,26 @@ struct Walk {
   bool net_saving_pass();
   void index_copy();
   bool instance_pass(int8_t father_timing);
+  bool room_below(const tm_string_record_t& dir, const std::string& ipath);
   void end_of_walk();
 };
 
+// Gives each net of the sheet a fresh walk record (reusing the one a walk
+// that stopped on errors left behind) and empties the list of globals, which
+// the walk of each sheet builds anew.
 bool Walk::prepare_nets() {
   for (int16_t n : nets_of(fi)) {
     tm_object_net_rec_t* r = net_rec(fi, n);
     r->net_index = 0;
-    r->ptrto_probe = new tm_display_probe_rec_t{};
+    if (r->ptrto_probe == nullptr)
+      r->ptrto_probe = new tm_display_probe_rec_t{};
+    else
+      *r->ptrto_probe = tm_display_probe_rec_t{};
+  }
+  for (fu_global_net_record_t* g = fu_sext.ptrto_first_global_net; g != nullptr;) {
+    fu_global_net_record_t* next = g->ptrto_next_rec;
+    delete g;
+    g = next;
   }
   fu_sext.ptrto_first_global_net = nullptr;
   fu_sext.ptrto_cur_global_net = nullptr;
@@ -827,6 +841,8 @@ bool Walk::instance_pass(int8_t father_timing) {
       } else {
         int32_t index = ++fu_sext.max_macro_cur;
         fu_save_macro(fi, inst, fu_rec(ipath), data_path, timing, index);
+        // A pool that its save found full: the walk ends before going down.
+        if (!fu_walk_stop.empty() || !room_below(dir, ipath)) return false;
         uint8_t sub = 0;
         bool sheet = false;
         fu_get_sheet_for_expand(data_path, static_cast<int16_t>(level + 1), &sub, &sheet);
@@ -846,6 +862,35 @@ bool Walk::instance_pass(int8_t father_timing) {
   return true;
 }
 
+// Whether the sheet of directory `dir`, behind the instance of path `ipath`,
+// can be walked one level down: it must not be a sheet the walk is in (the
+// hierarchy would contain itself) nor lie below the deepest level. Else the
+// error is shown and counted, and the walk ends.
+bool Walk::room_below(const tm_string_record_t& dir, const std::string& ipath) {
+  std::vector<tm_string_record_t> on_path;
+  for (int16_t k = 0; k < level; ++k) {
+    uint8_t slot = fu_pext.arrayof_file[k].file_index;
+    if (slot >= 1 && slot <= 32) on_path.push_back(tm_vext.filear[slot - 1].dirname);
+  }
+  std::string chain;
+  if (tm_sheet_on_walk_path(on_path, dir, &chain)) {
+    fu_count_error();
+    fu_show("# !! Error : Sheet contains itself : " + chain + " ? ");
+    fu_show("# !! : \"" + ipath + "\" ");
+    fu_stop_walk("# !! Error : RUN stopped : a sheet contains itself, design_fu left empty ");
+    return false;
+  }
+  if (level >= fu_max_levels) {
+    fu_count_error();
+    fu_show("# !! Error : Hierarchy deeper than " + std::to_string(fu_max_levels) + " levels ? ");
+    fu_show("# !! : \"" + ipath + "\" ");
+    fu_stop_walk("# !! Error : RUN stopped : hierarchy deeper than " +
+                 std::to_string(fu_max_levels) + " levels, design_fu left empty ");
+    return false;
+  }
+  return true;
+}
+
 void Walk::end_of_walk() {
   fu_setinst_notpicked_nottempo(static_cast<int8_t>(fi), &wst);
   for (int16_t n : nets_of(fi)) {
@@ -853,6 +898,7 @@ void Walk::end_of_walk() {
     r->gene.status =
         static_cast<INTEGER16>(r->gene.status & (tm_status_unvisible | tm_status_fixed));
     r->net_index = 0;
+    delete r->ptrto_probe;
     r->ptrto_probe = nullptr;
   }
 }
@@ -892,12 +938,13 @@ void fu_process_inst_of_sheet(int16_t obj_inst_id_1, int16_t level, int8_t fathe
     if (tm_gene_deleted(g)) continue;
     g->status = static_cast<INTEGER16>(g->status & (tm_status_unvisible | tm_status_fixed));
   }
-  if (!w.prepare_nets() || !w.local_pass() || !w.port_pass() || !w.port_check() ||
-      !w.global_pass() || !w.global_check() || !w.port_join_pass() || !w.net_saving_pass()) {
-    return;
+  if (w.prepare_nets() && w.local_pass() && w.port_pass() && w.port_check() && w.global_pass() &&
+      w.global_check() && w.port_join_pass() && w.net_saving_pass()) {
+    w.index_copy();
+    w.instance_pass(father_timing_index);
   }
-  w.index_copy();
-  if (!w.instance_pass(father_timing_index)) return;
+  // Also after a walk that ended early: the walk records left on the nets
+  // would be drawn as probes by the next redraw of the sheet.
   w.end_of_walk();
 }
 

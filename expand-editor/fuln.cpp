@@ -71,6 +71,7 @@ const tm_interp_program_t fu_program = [] {
   p.set_busy = tm_motif_set_busy;
   p.interrupt_pending = tm_motif_ctrl_a_waiting;
   p.sync = tm_motif_sync;
+  p.flush = tm_motif_flush;
   p.before_exec_line = cursor_to_base_point;
   return p;
 }();

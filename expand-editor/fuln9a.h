@@ -21,7 +21,13 @@ constexpr int32_t fu_max_index = 500000;  // records of one kind, characters of 
 constexpr int32_t fu_max_prop_type = 16;  // entries of each settings table
 // Longest text the savers keep: the file's 8-bit length allows 127.
 constexpr int32_t fu_max_saved_len = 127;
-constexpr int32_t fu_block_spare = 8;  // bytes allocated after the records of a block
+constexpr int32_t fu_block_spare = 8;         // bytes allocated after the records of a block
+constexpr int32_t fu_max_timing_index = 120;  // timing classes an instance may name (TIMIND)
+// The largest time, in time steps, that a time property or a delay field of a
+// flat design file may hold (none may be negative): a quarter of the largest
+// 32-bit time, so that the four delays a simulation model adds for one output
+// still sum to a 32-bit time. A loaded file holds no larger one.
+constexpr int32_t fu_max_time = INT32_MAX / 4;
 
 // Property value kinds of `fu_prop_record_t::prop_type`.
 enum : int16_t { fu_prop_string = 0, fu_prop_integer = 1, fu_prop_time = 2, fu_prop_real = 3 };
@@ -482,6 +488,12 @@ void fui_get_next_pin_out_of_net(int32_t* pin_index, int16_t* pin_type);
 void fui_get_net_record(int32_t net_index, fui_net_record_t** rec);
 void fui_get_instance_record(int32_t inst_index, fui_instance_record_t** rec);
 void fui_get_pin_record(int32_t pin_index, fui_pin_record_t** rec);
+// Give back a record the fillers allocated, with its texts and property
+// records, and set the caller's pointer to null (a null pointer is left as
+// it is). For the caller that owns the record and is done with it.
+void fui_free_net_record(fui_net_record_t** rec);
+void fui_free_instance_record(fui_instance_record_t** rec);
+void fui_free_pin_record(fui_pin_record_t** rec);
 bool fui_find_net_property(const fui_net_record_t* rec, fui_string_record_t name,
                            fui_prop_record_t** prop);
 bool fui_find_pin_property(const fui_pin_record_t* rec, fui_string_record_t name,

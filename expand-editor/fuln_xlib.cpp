@@ -25,6 +25,7 @@ const tm_interp_program_t fu_xl_program = [] {
   p.set_busy = tm_xl_app_set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
   p.sync = tm_xl_app_sync;
+  p.flush = tm_xl_app_flush;
   // The handlers draw into the viewports themselves, a co-process line leaves
   // the pointer where it is, and the output is read until it ends.
   p.exec_interrupt_ends = true;  // Control+A ends the reading and the pipe is closed

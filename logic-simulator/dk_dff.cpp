@@ -267,7 +267,8 @@ void seq_init(bool latch) {
         dk_setup_error("# !!! Error : Invalid Pin Type Output  on pin : ", pin->sim_path);
         return;
       }
-      const bool inverted = tm_upper_case(name.char_[name.len - 1]) == 'B';
+      // An empty name has no last letter: a true output.
+      const bool inverted = name.len > 0 && tm_upper_case(name.char_[name.len - 1]) == 'B';
       INTEGER32* count = inverted ? v.nb_qb : v.nb_q;
       if (*count >= 8) {
         dk_setup_error("# !!! Error : Invalid Pin Type Output  on pin : ", pin->sim_path);

@@ -121,6 +121,10 @@ inline const INTEGER32* dk_net_fall(const fu_net_record_t* net) {
 
 // Events executed by the run loop since the process started (benchmarks).
 extern int64_t dk_events_executed;
+// For harnesses that run designs they did not make (0: no limit): a run
+// stops early, as on a break request but without its lines, once it has
+// executed this many events, so that a loop of zero delays ends.
+extern int64_t dk_run_event_limit;
 
 // A force event placed as dk_create_force_event places it, the search
 // starting from `hint` (a pending event, or none for the last one).

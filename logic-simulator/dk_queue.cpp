@@ -135,7 +135,10 @@ void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay
   if (net->net_type == dk_net_sub && net->net.father_net_ptr == nullptr)
     dk_integrity_stop(" DK_OUTPUT_STATE : sub-net without father : %d", net->self);
   fu_net_record_t* top = dk_top_net(net);
-  const INTEGER32 t = dk_ext.cur_time + delay;
+  // The delays of a loaded design are bounded (fu_max_time each), so their
+  // sum is a time; a change due beyond the largest time waits there.
+  const int64_t due = static_cast<int64_t>(dk_ext.cur_time) + delay;
+  const INTEGER32 t = due > INT32_MAX ? INT32_MAX : static_cast<INTEGER32>(due);
   fu_event_rec_t* E = dk_last_event(pin);
   const bool e_ours = E != nullptr && E->pin == pin && E->net == top;
   // Replacement: a change of this output already due at or after t only

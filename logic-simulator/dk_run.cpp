@@ -4,6 +4,7 @@
 #include "dk_engine.h"
 
 int64_t dk_events_executed = 0;
+int64_t dk_run_event_limit = 0;
 
 namespace {
 
@@ -310,6 +311,7 @@ void dk_exec_all_event(bool* no_event_found) {
   }
   dk_ext.spike_min = dk_ext.spike_min_t0;
   const INTEGER32 messages = tm_vext.num_errors + tm_vext.num_warnings;
+  const int64_t events_before = dk_events_executed;
   while (dk_ext.cur_event != nullptr) {
     fu_event_rec_t* ev = dk_ext.cur_event;
     const INTEGER32 t = ev->time;
@@ -371,6 +373,10 @@ void dk_exec_all_event(bool* no_event_found) {
         dk_concat_time(t, &line);
         tm_display_list(&line);
       }
+    }
+    if (dk_run_event_limit > 0 && dk_events_executed - events_before >= dk_run_event_limit) {
+      dk_ext.time_breaked = true;
+      break;
     }
     if (tm_vext.num_errors + tm_vext.num_warnings - messages > 50) {
       dk_ext.time_breaked = true;

@@ -65,8 +65,6 @@ using namespace dkc;
 
 namespace {
 
-int exit_status = 0;
-
 void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (*nk != 1) return tm_interp_refuse_count("BYE", 1, *nk, kw);
   tm_iext.end_flag = true;
@@ -91,15 +89,8 @@ void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 #define TODO(W1, EXACT, W2, W3, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
 
-// The dispatch table in test order; entries without a handler answer that
-// the command is not available in this build.
-bool list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
-  return n == 2 && kw[1].len >= 3 && tm_upper_case(kw[1].char_[0]) == 'O' &&
-         tm_upper_case(kw[1].char_[1]) == 'B' && tm_upper_case(kw[1].char_[2]) == 'J';
-}
-
-#define CMDT(W1, W2, T, CANON, NK) \
-  { W1, 0, W2, nullptr, T, nullptr, nullptr, CANON, NK }
+#define CMDT(W1, W2, T, H, CANON, NK) \
+  { W1, 0, W2, nullptr, T, H, nullptr, CANON, NK }
 
 // The dispatch table in test order; entries without a handler answer that
 // the command is not available in this build.
@@ -145,7 +136,7 @@ const tm_command_t dk_commands[] = {
     CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
     CMD("FORG", 0, nullptr, nullptr, dk_forget_cmd, "FORGet", 1),
     CMD("HIST", 0, nullptr, nullptr, dk_history_cmd, "HISTory", 1),
-    CMDT("LIST", "OBJ", list_obj_test, "LIST OBJ", 2),
+    CMDT("LIST", "OBJ", dk_list_obj_test, dk_list_obj_cmd, "LIST OBJ", 2),
     CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
     CMD("MARK", 4, "RECT", nullptr, dk_mark_rectangle_cmd, "MARK RECtangle", 2),
     CMD("MARK", 4, nullptr, nullptr, dk_mark_cmd, "MARK", 1),
@@ -160,7 +151,7 @@ const tm_command_t dk_commands[] = {
     CMDV("READ", tm_interp_readln_cmd, "READln"),
     CMD("RES", 0, "SIM", "TIM", dk_reset_sim_time_cmd, "RESet SIM TIMe", 3),
     CMD("RES", 0, "STA", nullptr, dk_restore_state_cmd, "RESTore STAte", 2),
-    CMD("RUN", 3, nullptr, nullptr, dk_run_cmd, "RUN", 1),
+    CMD("RUN", 0, nullptr, nullptr, dk_run_cmd, "RUN", 1),
     CMD("QUIT", 4, nullptr, nullptr, dk_quit_cmd, "QUIT", 1),
     CMD("SAV", 0, "STA", nullptr, dk_save_state_cmd, "SAVe STAte", 2),
     CMD("SCA", 0, "TRA", "TIM", dk_scale_trace_time_cmd, "SCAle TRAce TIMe", 3),
@@ -172,20 +163,19 @@ const tm_command_t dk_commands[] = {
     CMD("SEL", 0, "PRO", nullptr, dk_select_prop_cmd, "SELect PROperty", 2),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
     CMD("SHO", 0, "LIN", nullptr, dk_show_link_cmd, "SHOw LINk", 2),
-    CMD("SMA", 0, nullptr, nullptr, dk_smash_cmd, "SMAsh", 1),
-    CMD("SNA", 0, nullptr, nullptr, dk_snap_cmd, "SNAp", 1),
+    {"SMA", 0, nullptr, nullptr, dk_second_begins_with_o, dk_smash_cmd, nullptr, "SMAsh", 1},
+    {"SNA", 0, nullptr, nullptr, dk_second_begins_with_o, dk_snap_cmd, nullptr, "SNAp", 1},
     CMD("SPI", 0, "CHE", nullptr, dk_spike_check_cmd, "SPIke CHEck", 2),
     CMD("SPI", 0, "MIN", nullptr, dk_spike_min_cmd, "SPIke MIN", 2),
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
     CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
     CMD("STA", 0, "PROB", nullptr, dk_status_probe_cmd, "STAtus PRObe", 2),
     CMD("STA", 0, "PROP", nullptr, dk_status_prop_cmd, "STAtus PROperty", 2),
     CMD("SWI", 0, "LIS", nullptr, dk_switche_list_cmd, "SWItche LISt", 2),
-    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
     CMD("TIM", 0, "IND", nullptr, dk_timing_index_cmd, "TIMing INDex", 2),
     CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
@@ -206,36 +196,36 @@ const tm_command_t dk_commands[] = {
     CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
 };
 
-void sync_display() {
-  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
-}
-
-const tm_interp_program_t dk_program = {
-    "DK_PROCESS_COMMAND",
-    "dk_exec_cmd",
-    dk_commands,
-    static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
-    tm_split_both_quotes,
-    false,
-    dk_ext.ext_arg,
-    dk_ext.top_var,
-    "#  !!! Unknown Command  ?? ",
-    "# Error on : ",
-    "# Found invalid $ARG(n) in command line ",
-    "# Found invalid $VAR(n) in command line ",
-    "BAD First CHAR !! ",
-    "dkp_",
-    "/lusp/help/list_commands",
-    "/lusp/help/dk_1_",
-    tm_motif_set_busy,
-    tm_motif_ctrl_a_waiting,
-    sync_display,
-    dk_copy_page_in_view,
-    dk_exec_at_base_point,
-    false,
-    false,
-    dk_exec_wait,
-};
+const tm_interp_program_t dk_program = [] {
+  tm_interp_program_t p = {
+      "DK_PROCESS_COMMAND",
+      "dk_exec_cmd",
+      dk_commands,
+      static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
+      tm_split_both_quotes,
+      false,
+      dk_ext.ext_arg,
+      dk_ext.top_var,
+      "#  !!! Unknown Command  ?? ",
+      "# Error on : ",
+      "# Found invalid $ARG(n) in command line ",
+      "# Found invalid $VAR(n) in command line ",
+      "BAD First CHAR !! ",
+      "dkp_",
+      "/lusp/help/list_commands",
+      "/lusp/help/dk_1_",
+      tm_motif_set_busy,
+      tm_motif_ctrl_a_waiting,
+      tm_motif_flush,
+      dk_copy_page_in_view,
+      dk_exec_at_base_point,
+      false,
+      false,
+      dk_exec_wait,
+  };
+  p.flush = tm_motif_flush;
+  return p;
+}();
 
 // The run loop looks for Ctrl+S and Ctrl+B among the queued events: every
 // window of the program takes key events, so that the keys reach the queue
@@ -292,11 +282,12 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 int main(int argc, char** argv) {
   tm_vext.debugfile = nullptr;
   tm_vext.cursessfile = nullptr;
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", false);
+  tm_interp_print_args(argc, argv, false);
+  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
   lusp_root(argc, argv);
   // Only a start-up that ended with errors comes back here: that is a
   // failure for whoever started the program.
-  exit(exit_status != 0 ? exit_status : 1);
+  exit(1);
 }
 
 void lusp_root(int argc, char** argv) {
@@ -350,8 +341,7 @@ void initialize() {
   if (st.all != tm_operation_ok) {
     ++tm_vext.num_errors;
     tm_debug("!!!  INIT TM package impossible \n");
-    exit_status = 19;
-    return;
+    tm_set_status(tm_code_file_data_invalid, &st);
   }
   // The run loop polls the display for Ctrl+S and Ctrl+B.
   dk_find_key_event = tm_find_event;
@@ -362,18 +352,13 @@ void initialize() {
   dk_context_picture_all_hook = dk_display_picture_all;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
-  // A journal that cannot open ends the start-up, not the process: the
-  // program's exit status tells it.
-  if (!tm_interp_open_journal(&pathname, {.mode = 'w',
-                                          .mark = "!!",
-                                          .flush_message = false,
-                                          .debug_message = false,
-                                          .fail_code = 0,
-                                          .fail_status = nullptr})) {
-    exit_status = 19;
-    dk_init_menu_action();
-    return;
-  }
+  // A journal that cannot open is reported and ends the program.
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!",
+                                     .flush_message = true,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = &st});
   dk_init_menu_action();
 
   // Delay choice.
@@ -385,9 +370,8 @@ void initialize() {
     const char c2 = delay.len > 1 ? static_cast<char>(delay.char_[1] | 0x20) : ' ';
     if (!((c1 == 'm' && (c2 == 'a' || c2 == 'i')) || (c1 == 't' && c2 == 'y'))) {
       printf("\n !!! error invalid parameter : should be : \"MIn\" or \"TYp\" or \"MAx\" \n");
-      ++tm_vext.num_errors;
-      exit_status = 69;
-      return;
+      fflush(stdout);
+      tm_set_status(tm_code_invalid_string, &st);
     }
     dk_ext.sim_range_type = c2 == 'a' ? 3 : c2 == 'i' ? 1 : 2;
     for (auto& t : dk_ext.timing_ar) t = dk_ext.sim_range_type;

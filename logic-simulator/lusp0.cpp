@@ -95,8 +95,7 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-  XCopyArea(tm_vext.dpy, tm_vext.drareapixmap[0], XtWindow(w), tm_vext.our_gc, 0, 0, width, height,
-            0, 0);
+  tm_darea_copy_page(w, tm_vext.drareapixmap[0], width, height, false);
 }
 
 void dk_copy_page_in_view() {
@@ -109,10 +108,7 @@ void dk_copy_page_in_view() {
   tm_vext.curdrawarea = w;
   tm_vext.curdrareapixmap = page == 1 ? dk_context_pixmap() : &tm_vext.drareapixmap[0];
   if (*tm_vext.curdrareapixmap == 0) return;
-  Dimension width = 0, height = 0;
-  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width, height,
-            0, 0);
+  tm_darea_copy_page(w, *tm_vext.curdrareapixmap, 0, 0, true);
 }
 
 // New pixmaps of the new size; the following expose draws.
@@ -182,8 +178,7 @@ void drawing_area_callback_input(Widget w, XtPointer, XEvent* event, char*) {
           tm_rectangle_action();
           Dimension width = 0, height = 0;
           XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-          XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
-                    height, 0, 0);
+          tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
           XSync(tm_vext.dpy, False);
         }
       }

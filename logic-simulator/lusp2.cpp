@@ -4,8 +4,10 @@
 // SPIke) and save and restore the simulation state.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dk_engine.h"
 #include "lusp_cmd.h"
@@ -560,7 +562,10 @@ void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 }
 
 void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
+  dk_timing_index(*nk, kw, false);
+}
+
+void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type) {
   const char* head = "# TIMing INDex ";
   if (n < 4 || n > 30) return refuse(head, n, kw, 2, nb_par_invalid);
   const int m = n - 3;
@@ -579,7 +584,10 @@ void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     if (a == 'm' && b == 'i') choice = 1;
     if (a == 't' && b == 'y') choice = 2;
     if (a == 'm' && b == 'a') choice = 3;
-    if (choice == 0) return show_value("# !! Error : Invalid Timing Type : ", word(w));
+    if (choice == 0) {
+      if (echo_bad_type) tm_interp_echo(head, n, kw, 2);
+      return show_value("# !! Error : Invalid Timing Type : ", word(w));
+    }
     dk_ext.timing_ar[s + j - 2] = choice;
   }
   tm_interp_echo(" TIMing INDex ", n, kw, 2);
@@ -765,16 +773,42 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   h.nb_net = get32(header + 24);
   h.nb_pin = get32(header + 28);
   h.time = get32(header + 32);
+  // A time that leaves no room for the next run, whose events fall up to the
+  // design's longest delay after the present time, is no time of a state.
+  const bool time_fits =
+      h.time > 0 && int64_t{h.time} + std::max<INTEGER32>(dk_max_delay, 1) <= INT32_MAX;
   if (got < sizeof header || memcmp(h.title, state_tag, 18) != 0 ||
       memcmp(h.magic, state_magic, 4) != 0 || h.nb_net != fu_sext.max_net_cur ||
-      h.nb_pin != fu_sext.max_pin_cur || h.time <= 0) {
+      h.nb_pin != fu_sext.max_pin_cur || !time_fits) {
     close_state();
     dk_debug(
         " DK_RESTORE_STATE_CMD : title:\"%.18s\" magic:%d %d %d %d nb_net:%d (%d) "
         "nb_pin:%d (%d) time:%d",
         h.title, h.magic[0], h.magic[1], h.magic[2], h.magic[3], h.nb_net, fu_sext.max_net_cur,
         h.nb_pin, fu_sext.max_pin_cur, h.time);
-    return tm_interp_show(" !! ERROR INVALID file state ");
+    return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR INVALID file state ");
+  }
+  // The whole file is read and checked before any of it is put back: a file
+  // that ends early or holds a byte that is no state changes nothing.
+  const size_t net_bytes = 2 * static_cast<size_t>(h.nb_net);
+  std::vector<unsigned char> body(net_bytes + static_cast<size_t>(h.nb_pin));
+  const size_t read = fread(body.data(), 1, body.size(), dk_sst);
+  close_state();
+  if (read < net_bytes) return tm_interp_show(" !! ERROR restore state (net) NOT COMPLETED ? ");
+  if (read < body.size()) return tm_interp_show(" !! ERROR restore state (pin) NOT COMPLETED ? ");
+  for (INTEGER32 i = 1; i <= h.nb_net; ++i) {
+    const unsigned char* b = &body[2 * static_cast<size_t>(i - 1)];
+    if (fu_ptrto_net_rec(i)->net_type != dk_net_bus && (b[0] > 19 || b[1] > 19)) {
+      dk_debug(" DK_RESTORE_STATE_CMD : net %d : states %d %d", i, b[0], b[1]);
+      return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR INVALID file state ");
+    }
+  }
+  for (INTEGER32 i = 1; i <= h.nb_pin; ++i) {
+    const unsigned char b = body[net_bytes + static_cast<size_t>(i - 1)];
+    if (fu_ptrto_pin_rec(i)->pin_end == 0 && b > 19) {
+      dk_debug(" DK_RESTORE_STATE_CMD : pin %d : state %d", i, b);
+      return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR INVALID file state ");
+    }
   }
   // The events still pending belong to the state being replaced: they go
   // before the saved states are put back.
@@ -785,25 +819,16 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_ext.time_breaked = false;
   dk_ext.start_time = dk_ext.cur_time = dk_ext.end_time = h.time;
   for (INTEGER32 i = 1; i <= h.nb_net; ++i) {
-    unsigned char b[2];
-    if (fread(b, 1, 2, dk_sst) != 2) {
-      close_state();
-      return tm_interp_show(" !! ERROR restore state (net) NOT COMPLETED ? ");
-    }
     fu_net_record_t* net = fu_ptrto_net_rec(i);
     if (net->net_type == dk_net_bus) continue;
-    net->net.old_state.state = static_cast<int8_t>(b[0] < 20 ? b[0] : 0);
-    net->net.cur_state.state = static_cast<int8_t>(b[1] < 20 ? b[1] : 0);
+    const unsigned char* b = &body[2 * static_cast<size_t>(i - 1)];
+    net->net.old_state.state = static_cast<int8_t>(b[0]);
+    net->net.cur_state.state = static_cast<int8_t>(b[1]);
   }
   for (INTEGER32 i = 1; i <= h.nb_pin; ++i) {
-    const int b = fgetc(dk_sst);
-    if (b == EOF) {
-      close_state();
-      return tm_interp_show(" !! ERROR restore state (pin) NOT COMPLETED ? ");
-    }
     fu_pin_record_t* pin = fu_ptrto_pin_rec(i);
     if (pin->pin_end != 0) continue;
-    pin->pin_state.sig.state = static_cast<int8_t>(b < 20 ? b : 0);
+    pin->pin_state.sig.state = static_cast<int8_t>(body[net_bytes + static_cast<size_t>(i - 1)]);
   }
   close_state();
   tm_interp_echo(" RESTore STAte ", n, kw, 2);

@@ -213,8 +213,7 @@ void dk_update_darea_edit() {
   if (XtIsRealized(tm_vext.drawarea[0])) {
     Dimension w = 0, hh = 0;
     XtVaGetValues(tm_vext.drawarea[0], XmNwidth, &w, XmNheight, &hh, nullptr);
-    XCopyArea(tm_vext.dpy, tm_vext.drareapixmap[0], XtWindow(tm_vext.drawarea[0]), tm_vext.our_gc,
-              0, 0, w, hh, 0, 0);
+    tm_darea_copy_page(tm_vext.drawarea[0], tm_vext.drareapixmap[0], w, hh, false);
   }
   XSync(tm_vext.dpy, False);
   tm_vext.numpage = page;

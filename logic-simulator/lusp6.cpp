@@ -69,8 +69,7 @@ class ContextPage {
         motif_tabStack_get_current_page(tm_vext.tabStack) == 1) {
       Dimension width = 0, height = 0;
       XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-      XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
-                height, 0, 0);
+      tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
     }
     XSync(tm_vext.dpy, False);
     tm_vext.numpage = page_;
@@ -183,8 +182,7 @@ void dk_expose_context(Widget area) {
   }
   Dimension width = 0, height = 0;
   XtVaGetValues(area, XmNwidth, &width, XmNheight, &height, nullptr);
-  XCopyArea(tm_vext.dpy, *dk_context_pixmap(), XtWindow(area), tm_vext.our_gc, 0, 0, width, height,
-            0, 0);
+  tm_darea_copy_page(area, *dk_context_pixmap(), width, height, false);
 }
 
 #endif  // DK_XLIB

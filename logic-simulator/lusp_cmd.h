@@ -12,12 +12,14 @@
 namespace dkc {
 
 // A record of the simulator's lists: such records are unlinked, never
-// freed, while the program runs; the pool gives them back at its end.
+// freed, and live until the process ends. The pool is never destroyed, so
+// that what they lead to (the histories of their nets) stays reachable to
+// the very end, after the flat design has been given back.
 template <class T>
 T* keep_record() {
-  static std::deque<std::unique_ptr<T>> pool;
-  pool.push_back(std::make_unique<T>());
-  return pool.back().get();
+  static auto* pool = new std::deque<std::unique_ptr<T>>;
+  pool->push_back(std::make_unique<T>());
+  return pool->back().get();
 }
 
 inline std::string word(const tm_string_record_t& w) {
@@ -134,6 +136,10 @@ void dk_force_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_clock_period_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_break_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw);
+// LIST OBJ (exactly two words, the second beginning with OBJ): the object
+// dump of the file shown on the CONTEXT page.
+bool dk_list_obj_test(INTEGER16 n, const tm_string_record_t* kw);
+void dk_list_obj_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_forget_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_status_probe_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -144,6 +150,9 @@ void dk_reset_sim_time_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_history_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw);
+// TIMing INDex on its words; the Xlib program's refusal of a range word
+// echoes the command before the error line, the Motif program's does not.
+void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type);
 void dk_spike_check_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_min_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw);
@@ -151,13 +160,14 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // The drawing switches and the commands that only answer (DISplay,
-// TRANScript ON or OFF, HARDcopy, PLOt SHEet, SEArch).
+// TRANScript ON or OFF, HARDcopy, PLOt SHEet, SEArch) and STAtus KEY.
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
 bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
 void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_key_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // Handlers of the status commands of the context sheet.
 void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw);

@@ -1,6 +1,8 @@
 // The logic simulator's commands that both front-ends share: the stimuli
-// (FORCE, CLOck PERiod), the break point, RUN, and the drawing switches
-// (DISplay, TRANScript), HARDcopy, PLOt SHEet and SEArch.
+// (FORCE, CLOck PERiod), the break point, RUN, LIST OBJ, and the drawing
+// switches (DISplay, TRANScript), HARDcopy, PLOt SHEet, SEArch and STAtus
+// KEY.
+#include <cstdint>
 #include <string>
 
 #include "dk_engine.h"
@@ -135,7 +137,7 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       const char a = kw[2].len > 0 ? kw[2].char_[0] : ' ';
       if (a != 'a' && a != 'A' && a != 'c' && a != 'C')
         return refuse("# RUN ", n, kw, 1,
-                      "# !! Error : 3rd parameter invalid ( should be : \"Abs\" or \"Current\" ) ");
+                      "# !! Error :  time for force should be Abs or Current ? ");
       absolute = a == 'a' || a == 'A';
     }
     bool error = false;
@@ -145,10 +147,15 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       quoted_echo("# RUN ", n, kw, 1);
       return tm_interp_show("# !! Error :  Invalid time  ? ");
     }
-    end = absolute ? t : start + t;
+    // Times are 32-bit counts: an end past the last one wraps round, as on
+    // the 32-bit hosts the program was made for, and is then not later than
+    // the start.
+    end = absolute
+              ? t
+              : static_cast<INTEGER32>(static_cast<uint32_t>(start) + static_cast<uint32_t>(t));
     if (end <= start) {
-      tm_interp_echo("# RUN ", n, kw, 1);
-      tm_interp_show("# !! Warning : end_time not later than start_time ? ");
+      quoted_echo("# RUN ", n, kw, 1);
+      tm_interp_show("# !! Warning :  end_time <= start_time , so NO action  ? ");
       tm_string_record_t s, e;
       dk_time_to_string(start, &s);
       dk_time_to_string(end, &e);
@@ -174,6 +181,17 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   } else {
     tm_interp_echo(" RUN ", n, kw, 1);
   }
+}
+
+bool dk_list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
+  return n == 2 && kw[1].len >= 3 && tm_upper_case(kw[1].char_[0]) == 'O' &&
+         tm_upper_case(kw[1].char_[1]) == 'B' && tm_upper_case(kw[1].char_[2]) == 'J';
+}
+
+void dk_list_obj_cmd(INTEGER16*, tm_string_record_t*) {
+  if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32) return;
+  STATUS_T st = {};
+  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_context), &st);
 }
 
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
@@ -240,4 +258,22 @@ void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     dk_ext.search_path = kw[1];
   }
   tm_interp_show((" SEArch " + word(kw[1]) + " ").c_str());
+}
+
+// STAtus KEY: the echo, then all button and function-key bindings (two
+// words) or the binding of the key named (three words).
+void dk_status_key_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2 && n != 3) return refuse("# STAtus KEY ", n, kw, 2, nb_par_invalid);
+  if (n == 2) {
+    tm_interp_show(" STAtus KEY ");
+    tm_status_key_all();
+    return;
+  }
+  tm_string_record_t bound = {};
+  bool ok = false;
+  tm_get_key_action(&kw[2], &bound, &ok);
+  if (!ok) return refuse("# STAtus KEY ", n, kw, 2, "# !! Error :  Invalid  KEY name ");
+  tm_interp_echo(" STAtus KEY ", n, kw, 2);
+  tm_interp_show(("# KEY : " + word(kw[2]) + " " + word(bound) + " ").c_str());
 }

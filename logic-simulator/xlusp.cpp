@@ -40,18 +40,6 @@ bool find_key(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
 // ---------------------------------------------------------------------------
 // The words only this flavour knows.
 
-// LIST OBJ: the object dump of the sheet shown in the context viewport.
-bool list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {
-  return n == 2 && kw[1].len >= 3 && tm_upper_case(kw[1].char_[0]) == 'O' &&
-         tm_upper_case(kw[1].char_[1]) == 'B' && tm_upper_case(kw[1].char_[2]) == 'J';
-}
-
-void list_obj_cmd(INTEGER16*, tm_string_record_t*) {
-  if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > 32) return;
-  STATUS_T st = {};
-  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_context), &st);
-}
-
 // The second word begins with O (GRID, SMASh, SNAp, TRANScript ON or OFF).
 bool second_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && first_upper(kw[1]) == 'O';
@@ -113,7 +101,7 @@ const tm_command_t dk_commands[] = {
     CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
     CMD("FORG", 0, nullptr, nullptr, dk_forget_cmd, "FORGet", 1),
     CMD("HIST", 0, nullptr, nullptr, dk_history_cmd, "HISTory", 1),
-    CMDT("LIST", 0, "OBJ", list_obj_test, list_obj_cmd, "LIST OBJ", 2),
+    CMDT("LIST", 0, "OBJ", dk_list_obj_test, dk_list_obj_cmd, "LIST OBJ", 2),
     CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
     CMD("MARK", 4, "RECT", nullptr, dk_mark_rectangle_cmd, "MARK RECtangle", 2),
     CMD("MARK", 4, nullptr, nullptr, dk_mark_cmd, "MARK", 1),
@@ -147,7 +135,7 @@ const tm_command_t dk_commands[] = {
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
     CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "MEN", nullptr, dk_status_menu_cmd, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
@@ -156,7 +144,7 @@ const tm_command_t dk_commands[] = {
     CMD("SWI", 0, "LIS", nullptr, dk_switche_list_cmd, "SWItche LISt", 2),
     CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
-    CMD("TIM", 0, "IND", nullptr, dk_timing_index_cmd, "TIMing INDex", 2),
+    CMD("TIM", 0, "IND", nullptr, dk_timing_index_xl_cmd, "TIMing INDex", 2),
     CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
     CMDT("TRANS", 0, nullptr, dk_transcript_test, dk_transcript_cmd, "TRANScript", 1),
     CMD("UPD", 0, nullptr, nullptr, dk_update_cmd, "UPDAte", 1),
@@ -195,8 +183,8 @@ const tm_interp_program_t dk_program = [] {
   p.help_cmd_path = "/lusp/help/dk_1_";
   p.set_busy = tm_xl_app_set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
-  p.sync = flush_display;
-  p.after_command = flush_display;
+  p.sync = tm_xl_app_flush;
+  p.flush = tm_xl_app_flush;
   p.before_exec_line = nullptr;  // the pointer stays where it is
   // Each co-process run has its own $ARG and $VAR tables; Ctrl+A ends the
   // reading; PAUSE waits for a key or a button.

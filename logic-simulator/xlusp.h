@@ -73,10 +73,11 @@ void dk_vptranslate_left_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_down_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_right_80st(INTEGER16*, tm_string_record_t*);
 
-// ---- Marking, area selection (xlusp_mark.cpp) ----
+// ---- Marking, area selection, timing index (xlusp_mark.cpp) ----
 void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_timing_index_xl_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw);

@@ -1,7 +1,7 @@
 // Marking in the Xlib logic simulator: MARK and MARK RECtangle by the
 // viewport under the pointer (the result viewport picks a LIST column or a
-// TRACE row), SELect AREa and UNSelect AREa on the context sheet, and VIEw
-// ALL and VIEw AREa of the viewport under the pointer.
+// TRACE row), SELect AREa and UNSelect AREa on the context sheet, VIEw ALL
+// and VIEw AREa of the viewport under the pointer, and TIMing INDex.
 #include <algorithm>
 #include <string>
 
@@ -312,6 +312,12 @@ void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     dk_update_viewport_edit();
   else
     dk_update_viewport_context();
+}
+
+// TIMing INDex as the shared handler runs it; a refused range word is
+// echoed with the command first.
+void dk_timing_index_xl_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  dk_timing_index(*nk, kw, true);
 }
 
 // ---------------------------------------------------------------------------

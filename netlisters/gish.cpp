@@ -9,98 +9,9 @@
 
 #include "fuln9a.h"
 #include "gish_core.h"
+#include "gish_reader.h"
 
 namespace {
-
-std::string text(const fui_string_record_t& s) {
-  if (s.charp == nullptr || s.len <= 0) return std::string();
-  return std::string(s.charp, static_cast<size_t>(s.len > 200 ? 200 : s.len));
-}
-
-// The flat design as the reader gives it.
-class reader_source : public gish::source {
- public:
-  int32_t first_net() override {
-    INTEGER32 n = 0;
-    fui_get_first_net(&n);
-    return n;
-  }
-  int32_t next_net(int32_t net) override {
-    INTEGER32 n = net;
-    fui_get_next_net(&n);
-    return n;
-  }
-  gish::net_view net(int32_t index) override {
-    gish::net_view v;
-    fui_get_net_record(index, &net_);
-    if (net_ == nullptr) return v;
-    v.self_id = net_->self_id;
-    v.name = text(net_->name);
-    v.net_type = net_->net_type;
-    v.net_kind = net_->net_kind;
-    v.sim_path = text(net_->sim_path);
-    return v;
-  }
-  int32_t first_instance() override {
-    INTEGER32 n = 0;
-    fui_get_first_instance(&n);
-    return n;
-  }
-  int32_t next_instance(int32_t inst) override {
-    INTEGER32 n = inst;
-    fui_get_next_instance(&n);
-    return n;
-  }
-  gish::inst_view instance(int32_t index) override {
-    gish::inst_view v;
-    fui_get_instance_record(index, &inst_);
-    if (inst_ == nullptr) return v;
-    v.self_id = inst_->self_id;
-    v.sim_path = text(inst_->sim_path);
-    v.file_path = text(inst_->file_path);
-    return v;
-  }
-  int32_t first_pin_of_instance(int32_t inst) override {
-    INTEGER32 p = 0;
-    fui_get_first_pin_of_instance(inst, &p);
-    return p;
-  }
-  int32_t next_pin_of_instance(int32_t pin) override {
-    INTEGER32 p = pin;
-    fui_get_next_pin_of_instance(&p);
-    return p;
-  }
-  gish::pin_view pin(int32_t index) override {
-    gish::pin_view v;
-    fui_get_pin_record(index, &pin_);
-    if (pin_ == nullptr) return v;
-    v.name = text(pin_->name);
-    v.instance = pin_->instance;
-    v.net = pin_->net;
-    return v;
-  }
-  std::vector<int32_t> pins_in(int32_t net) override {
-    std::vector<int32_t> r;
-    INTEGER32 p = 0;
-    INTEGER16 t = 0;
-    for (fui_get_first_pin_in_of_net(net, &p, &t); p != 0; fui_get_next_pin_in_of_net(&p, &t))
-      r.push_back(p);
-    return r;
-  }
-  std::vector<int32_t> pins_out(int32_t net) override {
-    std::vector<int32_t> r;
-    INTEGER32 p = 0;
-    INTEGER16 t = 0;
-    for (fui_get_first_pin_out_of_net(net, &p, &t); p != 0; fui_get_next_pin_out_of_net(&p, &t))
-      r.push_back(p);
-    return r;
-  }
-
- private:
-  fui_net_record_t* net_ = nullptr;
-  fui_instance_record_t* inst_ = nullptr;
-  fui_pin_record_t* pin_ = nullptr;
-};
 
 [[noreturn]] void not_found(const std::string& name) {
   printf(" !!! ERROR... '%s' File Not Found.\n", name.c_str());
@@ -123,7 +34,7 @@ int main(int argc, char* argv[]) {
     STATUS_T st{};
     fui_get_arg(n, &w, &st);
     if (st.all != 0 || w.len <= 0) break;
-    arg.push_back(text(w));
+    arg.push_back(gish::reader_text(w));
     fprintf(debf, " arg %d : \"%s\"\n", n - 1, arg.back().c_str());
   }
   if (arg.size() != 5 && arg.size() != 6) {
@@ -157,7 +68,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  reader_source src;
+  gish::reader_source src;
   gish::translator t(src, hilo, xref, debf);
   int code = 0;
   try {

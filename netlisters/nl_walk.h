@@ -136,7 +136,9 @@ extern nl_defref_var_rec_t* nl_ext;  // the program's state record
 extern INTEGER32 nl_num_warnings;    // warnings of the run
 
 // The program: main's echo of the arguments, the root (start-up, walk,
-// shut-down); the exit status is 0 only when the run counted no error.
+// shut-down); the exit status is 0 when the netlist is the whole design
+// (errors that leave it whole, such as a sub-sheet not checked, are counted
+// and reported, and yet the status is 0).
 int nl_main(const nl_format_t& fmt, int argc, char* argv[]);
 
 // The netlister's fatal routine: messages, files closed, exit status 1.
@@ -159,7 +161,8 @@ INTEGER16 nl_master_net(const nl_format_t& fmt, tm_file_index_t fi, INTEGER16 ne
 // Fills the sort entries' net names with the nets of the instance's pins.
 void nl_instance_pin_nets(nl_level_t& lv);
 // Registers the model; true when it is new. A new model that is not a
-// primitive is then expanded with nl_expand_model.
+// primitive is then expanded with nl_expand_model. An instance that is not a
+// primitive and whose symbol's sheet the walk is in already ends the run.
 bool nl_register_model(nl_level_t& lv, const tm_string_record_t& name, bool primitive);
 // Loads the sub-sheet of the instance's symbol one level deeper and walks it.
 void nl_expand_model(nl_level_t& lv, const tm_string_record_t& model_text,

@@ -188,6 +188,8 @@ void pvr3_process_inst_of_sheet(INTEGER16 obj_inst_id_1, INTEGER16 level,
 }
 
 int pevrank_root(int argc, char* argv[]) {
+  // The design does not change during a run: each link file is read once.
+  toolkit::files::LinkReadingScope links_read_once;
   return nl_main(spice3, argc, argv);
 }
 

@@ -26,6 +26,8 @@ for b in "$build"/bench/bench_*; do
   run "$(basename "$b")" "$b" "$@"
 done
 run flow_bench bench/flow_bench.sh "$build"
+run gui_lines_bench bench/gui_lines_bench.sh "$build"
+run spicehost_ladder bench/spicehost_ladder.sh "$build"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "bench: failed: ${failed[*]}" >&2

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake g++ clang pkg-config bison flex clang-format
+  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizers of clang
+  libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the programs link
   libmotif-dev libxt-dev libx11-dev libxpm-dev

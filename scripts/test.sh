@@ -14,7 +14,10 @@ build=build/debug
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMORA_TESTS=ON -DVELUMORA_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 600
+
+# The fuzz targets, built with clang, each for a bounded time.
+bash "$top/scripts/fuzz.sh"

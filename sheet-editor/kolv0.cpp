@@ -49,8 +49,7 @@ void copy_pixmap_to(Widget w) {
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
   if (tm_vext.curdrareapixmap != nullptr)
-    XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(w), tm_vext.our_gc, 0, 0, width,
-              height, 0, 0);
+    tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
 }
 
 }  // namespace
@@ -171,7 +170,7 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
           ks == XK_Num_Lock || ks == XK_Alt_L || ks == XK_Alt_R || ks == XK_Meta_L ||
           ks == XK_Meta_R || ks == XK_Mode_switch)
         break;
-      if (ks == XK_Return || ks == XK_KP_Enter) {
+      if (ks == XK_Return) {
         if (press) cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr);
         break;
       }

@@ -3,9 +3,9 @@
 // property dialogs and the library-path dialog of the library menus.
 //
 // Every dialog owns its widgets: its OK reads its own text fields, whatever
-// other dialog was opened since, and its Cancel (or closing it) changes
-// nothing. The working directory is never changed, so that the relative
-// paths given at start keep their meaning.
+// other dialog was opened since. The input dialogs show their OK button
+// only. The working directory is never changed, so that the relative paths
+// given at start keep their meaning.
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -62,11 +62,6 @@ void dialog_destroyed(Widget, XtPointer client, XtPointer) {
   delete static_cast<kv_input_dialog_t*>(client);
 }
 
-void dialog_cancel(Widget w, XtPointer, XtPointer) {
-  tm_debug(" dialog cancelled \n");
-  XtDestroyWidget(w);
-}
-
 }  // namespace
 
 kv_input_dialog_t* kv_input_dialog(const char* name, const char* head,
@@ -103,8 +98,8 @@ kv_input_dialog_t* kv_input_dialog(const char* name, const char* head,
   }
   XtManageChild(rowcol);
   XtAddCallback(rec->dialog, XmNokCallback, ok, rec);
-  XtAddCallback(rec->dialog, XmNcancelCallback, dialog_cancel, nullptr);
   XtAddCallback(rec->dialog, XmNdestroyCallback, dialog_destroyed, rec);
+  XtUnmanageChild(XmMessageBoxGetChild(rec->dialog, XmDIALOG_CANCEL_BUTTON));
   XtUnmanageChild(XmMessageBoxGetChild(rec->dialog, XmDIALOG_HELP_BUTTON));
   XtManageChild(rec->dialog);
   XtPopup(XtParent(rec->dialog), XtGrabNone);
@@ -386,8 +381,9 @@ void ChaHeight_ONSel_Prop_cb(Widget, XtPointer, XtPointer) {
                   ChaHeight_ONSel_Prop_BUTOK_cb);
 }
 
-// The library path of menu n: the dialog shows the install root's library
-// directory; only its OK changes where the menu's items look.
+// The library path of menu n: opening the dialog sets the menu's path to
+// the install root's library directory, which the dialog shows; its OK sets
+// the path to the text given.
 void kv_menu_lib_path_cb(Widget, XtPointer client, XtPointer) {
   const int n = static_cast<int>(reinterpret_cast<intptr_t>(client));
   if (n < 21 || n > 34) {
@@ -399,6 +395,7 @@ void kv_menu_lib_path_cb(Widget, XtPointer client, XtPointer) {
   copy_into(vomupath, 505, root != nullptr ? cut(root, 504) : "/users/velumora");
   if (tm_vext.top_window == nullptr) return;
   const std::string shown = std::string(vomupath) + "/" + kv_menu_items_locpath[n - 21];
+  copy_into(kv_menu_items_path[n - 21], 512, shown);
   copy_into(propheight, sizeof propheight, cut(shown.c_str(), 92));
   const std::string initial = cut(shown.c_str(), 100);
   const kv_dialog_field_t f[1] = {

@@ -604,9 +604,7 @@ void kv_menu_item(INTEGER16* nbarg, tm_string_record_t* args) {
 }  // namespace
 
 // The named procedures through which command files reach the menus
-// (DODIRectbin kv_menu_item "/Path/Of/Item") and the simulator setting at
-// start.
+// (DODIRectbin kv_menu_item "/Path/Of/Item").
 void kv_menu_register_procedures() {
-  kv_spice_defaults();
   tm_register_procedure("kv_menu_item", kv_menu_item);
 }

@@ -78,9 +78,6 @@ void kv_activate_existing_symbol(const std::string& selected);
 // ---- Spice and MosCalc (kolv6_spice) ----
 extern char spicename[512];
 extern char spiceoptions[512];
-// The simulator setting at start: VELUMORA_SPICE, when set, replaces the
-// built-in name and options.
-void kv_spice_defaults();
 KV_CB(Check_Save_Netlist_PspAn_cb);
 KV_CB(Doing_New_Spice_Analysis_cb);
 KV_CB(Plot_Spice_Resultn_ObjSel_cb);

@@ -226,21 +226,6 @@ bool list_objects(tm_file_index_t f) {
   return any;
 }
 
-// The id of a fourth word: a plain id, or a handle as the listings print
-// it (a letter of I, F, N, P or S, an underscore and the id).
-bool handle_id(const tm_string_record_t& w, INTEGER32* id) {
-  tm_string_record_t digits = w;
-  if (w.len >= 2 && w.char_[1] == '_' && std::strchr("IFNPSifnps", w.char_[0]) != nullptr &&
-      w.char_[0] != '\0') {
-    digits = {};
-    tm_concat_astr(w.char_ + 2, w.len - 2, &digits);
-  }
-  if (digits.len == 0) return false;
-  bool err = false;
-  tm_string_to_int32(&digits, id, &err);
-  return !err;
-}
-
 }  // namespace
 
 void kv_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
@@ -298,8 +283,11 @@ void kv_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   }
   const tm_file_index_t f = static_cast<tm_file_index_t>(file);
   const INTEGER16 nmax = tm_header_id_max(f, status);
+  // The whole word is the id: a handle with its letter (I_12) is no id.
   INTEGER32 id = 0;
-  if (!handle_id(w, &id) || id < 1 || id > nmax) {
+  bool bad = w.len == 0;
+  if (!bad) tm_string_to_int32(&w, &id, &bad);
+  if (bad || id < 1 || id > nmax) {
     show(quoted);
     show("# !! Error :  4 th  parameter incorrect ( object handle Invalid ) ? ");
     return;

@@ -196,11 +196,7 @@ void copy_page() {
   if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
       tm_vext.curdrareapixmap == nullptr)
     return;
-  Window w = XtWindow(tm_vext.curdrawarea);
-  if (w == 0) return;
-  Dimension width = 0, height = 0;
-  XtVaGetValues(tm_vext.curdrawarea, XmNwidth, &width, XmNheight, &height, nullptr);
-  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, w, tm_vext.our_gc, 0, 0, width, height, 0, 0);
+  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
 }
 
 // Co-process lines act at the base point.
@@ -208,29 +204,37 @@ void cursor_to_base_point() {
   tm_vext.obj_pos = tm_vext.base_point;
 }
 
-const tm_interp_program_t kv_program = {
-    "KV_PROCESS_COMMAND",
-    "kv_exec_cmd",
-    kv_commands,
-    static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]),
-    tm_split_single_quotes,
-    false,
-    kv_pext.ext_arg,
-    kv_pext.top_var,
-    "#  !!! Unknown Command  ?? ",
-    "# Error on : ",
-    "# Found invalid $ARG(n) in command line ",
-    "# Found invalid $VAR(n) in command line ",
-    "BAD First CHAR !! ",
-    "kvp_",
-    "/kolv/help/list_commands",
-    "/kolv/help/kv_1_",
-    tm_motif_set_busy,
-    tm_motif_ctrl_a_waiting,
-    tm_motif_sync,
-    copy_page,
-    cursor_to_base_point,
-};
+tm_interp_program_t make_program() {
+  tm_interp_program_t p = {
+      "KV_PROCESS_COMMAND",
+      "kv_exec_cmd",
+      kv_commands,
+      static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]),
+      tm_split_single_quotes,
+      false,
+      kv_pext.ext_arg,
+      kv_pext.top_var,
+      "#  !!! Unknown Command  ?? ",
+      "# Error on : ",
+      "# Found invalid $ARG(n) in command line ",
+      "# Found invalid $VAR(n) in command line ",
+      "BAD First CHAR !! ",
+      "kvp_",
+      "/kolv/help/list_commands",
+      "/kolv/help/kv_1_",
+      tm_motif_set_busy,
+      tm_motif_ctrl_a_waiting,
+      tm_motif_sync,
+      copy_page,
+      cursor_to_base_point,
+  };
+  p.flush = tm_motif_flush;
+  // A co-process line longer than 198 characters runs in pieces of 198.
+  p.exec_long_line_pieces = true;
+  return p;
+}
+
+const tm_interp_program_t kv_program = make_program();
 
 // ---- Completion ----
 

@@ -2,7 +2,6 @@
 // instances, pins, ports and frames, the reference report beside the data
 // file, and the counts that SAVe and the analysis launch read.
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,6 @@ struct Run {
   Table net_name;
   std::vector<INTEGER16> net_netid;
   std::vector<Port> ports;
-  // Nets that the repairs changed: their bounds and dots are recomputed.
-  std::set<INTEGER16> repaired;
   Table inst_name;
   Table frame_name;
 
@@ -114,7 +111,6 @@ void repair_pins(Run& r, const std::string& ref_path) {
         tm_pointreal_t p{};
         tm_pin_abs_origin(f, ppf, &p, status);
         kv_create_new_vertex(f, net, p.x, p.y, &vertex, status);
-        r.repaired.insert(net);
       }
       INTEGER16 joining = 0;
       bool replaced = false;
@@ -133,11 +129,9 @@ void repair_pins(Run& r, const std::string& ref_path) {
               ppf, net, nb_valid, replaced ? "TRUE" : "FALSE");
         fatal(tm_code_object_id_invalid);
       }
-      if (replaced) r.repaired.insert(net);
       if (joining == 0) {
         INTEGER16 s = 0;
         kv_create_new_segment(f, net, ppf, vertex, &s, status);
-        r.repaired.insert(net);
       }
     });
   });
@@ -184,7 +178,6 @@ void repair_wires(Run& r) {
           kv_create_new_segment(f, net, e, b, &n2, status);
           kv_pext.cur_net_width = keep;
           tm_set_object_deleted(f, other, true, status);
-          r.repaired.insert(net);
         }
       }
     });
@@ -193,12 +186,8 @@ void repair_wires(Run& r) {
       INTEGER16 twin = 0;
       if (kv_find_eqsegment_in_net(f, net, s, &twin, status) && !tm_gene_deleted(at(f, twin))) {
         tm_set_object_deleted(f, twin, true, status);
-        r.repaired.insert(net);
       }
     });
-    // A net that needed no repair keeps its bounds and dots (recomputing
-    // them would only log unchanged values into the check's undo step).
-    if (r.repaired.count(net) == 0) return;
     kv_compute_set_new_net_bounds(f, net, status);
     kv_update_net_vertex_dotted(f, net, status);
   });
@@ -679,11 +668,8 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   fprintf(kv_fcsh, "#    \"%s\"\n", ref_path.c_str());
   tm_interp_echo("# CHEck  SHEet  ", *nkeyword, keyword, 2);
 
-  // The repairs and selections of the check are one undo step of their own;
-  // a run that changes nothing leaves no step behind, so that the user's
-  // next UNDO still takes back the user's own last command.
-  tm_undo_define_new_step();
-  tm_undo_objet_rec_t* const step = tm_vext.ptrto_undo_cur;
+  // The check opens no undo step: its repairs and selections are recorded
+  // in the step that is current.
   repair_pins(r, ref_path);
   repair_wires(r);
   net_rules(r);
@@ -691,8 +677,6 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   frame_rules(r);
   each_live_net(f, [&](INTEGER16 net) { rec<tm_object_net_rec_t>(f, net)->net_index = 0; });
   orphan_vertices(r);
-  if (step != nullptr && tm_vext.ptrto_undo_cur == step && step->previous != nullptr)
-    tm_vext.ptrto_undo_cur = step->previous;
 
   tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + r.nb_error);
   tm_vext.num_warnings = static_cast<INTEGER16>(tm_vext.num_warnings + r.nb_warning);

@@ -177,10 +177,6 @@ struct KolvScript {
       put(s, " CHAnge PROperty ORIentation -90 \n");
     } else {
       tm_debug(" !! Warning :1: KV_GEN_SCRIPT : rotate: %d\n", p->rotate);
-      // A half turn has no command of its own: the script says so where it
-      // is lost instead of dropping it without a word.
-      if (p->rotate == 2)
-        put(s, "# property %s : rotation 180 not replayed \n", word(name_of(p)).c_str());
     }
   }
   // The property lines of pins, nets and frames, after their select lines.

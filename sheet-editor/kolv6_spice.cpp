@@ -45,15 +45,6 @@ void run(const char* line) {
 
 }  // namespace
 
-void kv_spice_defaults() {
-  const std::vector<std::string> words = tm_spice_setting_words();
-  if (words.empty()) return;
-  snprintf(spicename, sizeof spicename, "%s", words[0].c_str());
-  std::string options = " ";
-  for (size_t i = 1; i < words.size(); ++i) options += words[i] + " ";
-  snprintf(spiceoptions, sizeof spiceoptions, "%s", options.c_str());
-}
-
 void Doing_New_Spice_Analysis_cb(Widget, XtPointer, XtPointer) {
   char buf[1024];
   const INTEGER32 edit = tm_vext.file_id_edit;

@@ -3,6 +3,7 @@
 // pages' expose, resize and input, the file dialogs and the quick message.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -285,8 +286,7 @@ void copy_page_to_window() {
   if (!XtIsRealized(tm_vext.curdrawarea)) return;
   Dimension w = 0, h = 0;
   XtVaGetValues(tm_vext.curdrawarea, XmNwidth, &w, XmNheight, &h, nullptr);
-  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(tm_vext.curdrawarea), tm_vext.our_gc, 0,
-            0, w, h, 0, 0);
+  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, w, h, false);
 }
 
 void select_pixmap(int page) {
@@ -376,6 +376,7 @@ void bm_drawing_area_callback_resize(Widget w, XtPointer, XtPointer) {
   if (width != tm_vext.bitmap_size.xmax || height != tm_vext.bitmap_size.ymax) {
     if (width > 0 && height > 0) {
       for (Pixmap& pm : tm_vext.drareapixmap) XFreePixmap(tm_vext.dpy, pm);
+      tm_darea_forget_shown();
       XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
       const unsigned depth = static_cast<unsigned>(DefaultDepth(tm_vext.dpy, tm_vext.scrid));
       for (Pixmap& pm : tm_vext.drareapixmap) {
@@ -462,7 +463,9 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
       tm_vext.keysym = sym;
       tm_vext.state = state;
       const int mod = modifier_index(state);
-      const bool ctrl_alone = (state & 0x8D) == ControlMask;
+      // A Ctrl combination takes the whole state: with Caps Lock or Num Lock
+      // engaged it carries one more bit and runs nothing.
+      const bool ctrl_alone = state == ControlMask;
       if (sym == XK_Caps_Lock) {
         CapsLockState = static_cast<INTEGER32>(state);
         break;
@@ -473,6 +476,10 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
         break;
       if (press && sym == XK_Return) {
         entry_line(false);
+        if (tm_vext.entrycmd != nullptr)
+          XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
+        display_sync();
+        xdelayms(50);
         break;
       }
       if (sym == XK_Up || sym == XK_Left || sym == XK_Down || sym == XK_Right) {
@@ -595,12 +602,22 @@ void file_ok(Widget, XtPointer client, XtPointer call, bool activate) {
   printf(" current dir : %s\n selected : %s\n", cwd, path);
   std::string sel(path);
   XtFree(path);
+  // The symbol directory, made absolute; the working directory is not
+  // changed, so that the edit file and every path given before keep their
+  // meaning (a relative edit directory would otherwise be saved elsewhere).
   const size_t slash = sel.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : sel.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  if (dir[0] != '/') {
+    char abs[PATH_MAX];
+    if (realpath(dir.c_str(), abs) != nullptr) dir = abs;
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const size_t s2 = dir.rfind('/');
-  const std::string parent = s2 == std::string::npos ? std::string(".") : dir.substr(0, s2);
+  const std::string parent = s2 == std::string::npos ? std::string(".")
+                             : s2 == 0               ? std::string("/")
+                                                     : dir.substr(0, s2);
   const std::string name = s2 == std::string::npos ? dir : dir.substr(s2 + 1);
-  if (chdir(parent.c_str()) != 0) perror("chdir() error()");
   snprintf(bm_cur_dir, sizeof bm_cur_dir, "%.504s", parent.c_str());
   snprintf(bm_cur_symbol_name, sizeof bm_cur_symbol_name, "%.504s", name.c_str());
   auto fail = [&](const char* msg) {
@@ -610,14 +627,14 @@ void file_ok(Widget, XtPointer client, XtPointer call, bool activate) {
   };
   char msg[2048];
   const int rights = activate ? (R_OK | X_OK) : (R_OK | W_OK | X_OK);
-  if (access(".", rights) != 0 || (!activate && access(name.c_str(), rights) != 0)) {
+  if (access(parent.c_str(), rights) != 0 || (!activate && access(dir.c_str(), rights) != 0)) {
     snprintf(msg, sizeof msg,
              " !! Error ... No Enough Unix Rights  on '%s'...you can not  edit the Symbol '%s' "
              "\n\n",
              parent.c_str(), name.c_str());
     return fail(msg);
   }
-  const std::string link = name + "/symbol.tm";
+  const std::string link = dir + "/symbol.tm";
   if (access(link.c_str(), F_OK) != 0) {
     snprintf(msg, sizeof msg, " !! Error ... '%s' is Not a Symbol '%s' \n\n", parent.c_str(),
              name.c_str());
@@ -634,10 +651,10 @@ void file_ok(Widget, XtPointer client, XtPointer call, bool activate) {
          parent.c_str(), name.c_str());
   if (!activate) {
     run_line(
-        (std::string(tm_vext.numpage == 0 ? " VIEw SYMbol Edit " : " VIEw SYMBol Context ") + name)
+        (std::string(tm_vext.numpage == 0 ? " VIEw SYMbol Edit " : " VIEw SYMBol Context ") + dir)
             .c_str());
   } else if (tm_vext.numpage == 1) {
-    run_line(("Activate Symb  " + name).c_str());
+    run_line(("Activate Symb  " + dir).c_str());
   } else {
     fail(" !! Error ... Invalid Page ...\n   please Switch to Context Page ...\n\n");
   }
@@ -907,6 +924,10 @@ void bm_draw_link(tm_file_index_t f, INTEGER16 owner, INTEGER16 prop) {
 
 void bm_end_main_loop() {
   motif_main_quit();
+}
+
+bool bm_page_word_any_case() {
+  return false;
 }
 
 // ---------------------------------------------------------------------------

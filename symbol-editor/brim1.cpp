@@ -385,40 +385,15 @@ void bm_move_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   const tm_pointreal_t d{p.x - tm_vext.base_point.x, p.y - tm_vext.base_point.y};
   const tm_pointreal_t page = bm_page_dim(f);
-  // The pins that move: the selected pins of the components and every pin of
-  // a symbol that moves. The overlap test compares the pins' places after
-  // the move: a moving pin may take the place another moving pin leaves,
-  // never one where a pin stays or where another moving pin arrives.
-  std::vector<INTEGER16> moving;
-  bm_for_live_comps(f, [&](INTEGER16 comp) {
-    bm_for_live_pins(f, comp, false, [&](INTEGER16 pin) {
-      if (bm_selected(f, pin)) moving.push_back(pin);
-    });
-    bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
-      if (any_selected_live_child(f, bm_parts_of_symbol(f, s).body_graphics))
-        bm_for_live_pins(f, s, true, [&](INTEGER16 pin) { moving.push_back(pin); });
-    });
-  });
-  auto is_moving = [&](INTEGER16 pin) {
-    return std::find(moving.begin(), moving.end(), pin) != moving.end();
-  };
-  auto after = [&](INTEGER16 pin) {
-    const tm_pointreal_t o = bm_abs_origin(f, pin);
-    return is_moving(pin) ? tm_pointreal_t{o.x + d.x, o.y + d.y} : o;
-  };
+  // A pin clashes when a pin of the file stands where it would arrive, the
+  // pins taken at their places before the move (the moving pin itself
+  // included, so a move of a pin by nothing is a clash).
   auto overlap = [&](INTEGER16 pin) {
-    const tm_pointreal_t t = after(pin);
-    bool clash = false;
-    bm_for_live_comps(f, [&](INTEGER16 comp) {
-      auto test = [&](INTEGER16 other) {
-        if (clash || other == pin) return;
-        const tm_pointreal_t q = after(other);
-        if (q.x == t.x && q.y == t.y) clash = true;
-      };
-      bm_for_live_pins(f, comp, false, test);
-      bm_for_live_symbols(f, comp, [&](INTEGER16 s) { bm_for_live_pins(f, s, true, test); });
-    });
-    return clash;
+    const tm_pointreal_t o = bm_abs_origin(f, pin);
+    INTEGER16 other = 0;
+    bool found = false;
+    bm_find_pin_at_pt1(f, {o.x + d.x, o.y + d.y}, &other, &found);
+    return found;
   };
   int failure = 0;  // 1 pin clash, 2 out of page
   bm_for_live_comps(f, [&](INTEGER16 comp) {
@@ -523,7 +498,8 @@ void bm_copy_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     sf = bm_page_file(tm_vext.numpage);
     tm_iext.file_id_cur = sf;
   } else {
-    const char c = kw[1].len > 0 ? kw[1].char_[0] : ' ';
+    char c = kw[1].len > 0 ? kw[1].char_[0] : ' ';
+    if (bm_page_word_any_case() && (c == 'E' || c == 'C')) c = static_cast<char>(c - 'A' + 'a');
     if (c != 'e' && c != 'c')
       return bm_refuse("# COPy ", n, kw, 2,
                        "# !! Error : Viewport Invalid : should be Edit or Context ? ");

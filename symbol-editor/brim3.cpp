@@ -199,7 +199,7 @@ void bm_view_all_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_draw_picture(f, nullptr);
     if (tm_vext.display_on) bm_display_comp_crosses(f);
   }
-  bm_line(" VIEw ALL").add(tm_vext.numpage == 0 ? " Edit " : " Context ").show();
+  bm_line(" VIEw ALL ").add(tm_vext.numpage == 0 ? " Edit " : " Context ").show();
 }
 
 void bm_view_area_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
@@ -413,8 +413,8 @@ void bm_status_object_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       bm_line l("# STAtus OBJect ");
       for (int i = 3; i <= n; ++i) l.add(" \"").add(kw[i - 1]).add("\" ");
       l.show();
-      bm_show(err ? "# !! error :  4th parameter incorrect ( invalid number) ? "
-                  : "# !! error :  4th parameter incorrect ( handle invalid) ? ");
+      bm_show(err ? "# !! error :  4 th  parameter incorrect ? "
+                  : "# !! error :  4 th  parameter incorrect ( object handle invalid ) ? ");
       return;
     }
     const INTEGER16 id = static_cast<INTEGER16>(v);

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <X11/keysym.h>
-
 #include "brim6.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
@@ -416,51 +414,46 @@ const tm_command_t commands[] = {
 
 // ---- Hooks ----
 
-void set_busy(bool busy) {
-  tm_vext.cmd_executing = busy;
-  if (tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(&bm_status);
-}
-
-bool interrupt_pending() {
-  return tm_find_event(KeyPress, XK_a, ControlMask);
-}
-
 void after_command() {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   if (!tm_vext.init_done || tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr) return;
   if (tm_vext.curdrareapixmap == nullptr || !XtIsRealized(tm_vext.curdrawarea)) return;
   const tm_boundsreal_t& b = tm_vext.bitmap_size;
-  XCopyArea(tm_vext.dpy, *tm_vext.curdrareapixmap, XtWindow(tm_vext.curdrawarea), tm_vext.our_gc, 0,
-            0, static_cast<unsigned>(b.xmax), static_cast<unsigned>(b.ymax), 0, 0);
+  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, static_cast<unsigned>(b.xmax),
+                     static_cast<unsigned>(b.ymax), true);
 }
 
 void before_exec_line() {
   tm_vext.obj_pos = tm_vext.base_point;
 }
 
-const tm_interp_program_t brim_program = {
-    "bm_process_command",
-    "bm_exec_cmd",
-    commands,
-    static_cast<int>(sizeof commands / sizeof commands[0]),
-    tm_split_both_quotes,
-    true,
-    bm_pext.ext_arg,
-    bm_pext.top_var,
-    msg_unknown,
-    "# error on : ",
-    "# found invalid $arg(n) in command line ",
-    "# found invalid $var(n) in command line ",
-    " bm_process_command  : bad first char !! ",
-    "bmp_",
-    "/brim/help/list_commands",
-    "/brim/help/bm_1_",
-    set_busy,
-    interrupt_pending,
-    tm_motif_sync,
-    after_command,
-    before_exec_line,
-};
+const tm_interp_program_t brim_program = [] {
+  tm_interp_program_t p = {
+      "bm_process_command",
+      "bm_exec_cmd",
+      commands,
+      static_cast<int>(sizeof commands / sizeof commands[0]),
+      tm_split_both_quotes,
+      true,
+      bm_pext.ext_arg,
+      bm_pext.top_var,
+      msg_unknown,
+      "# error on : ",
+      "# found invalid $arg(n) in command line ",
+      "# found invalid $var(n) in command line ",
+      " bm_process_command  : bad first char !! ",
+      "bmp_",
+      "/brim/help/list_commands",
+      "/brim/help/bm_1_",
+      tm_motif_set_busy,
+      tm_motif_ctrl_a_waiting,
+      tm_motif_sync,
+      after_command,
+      before_exec_line,
+  };
+  p.flush = tm_motif_flush;
+  return p;
+}();
 
 // ---- "?" completion ----
 

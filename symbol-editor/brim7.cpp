@@ -796,14 +796,8 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
         bm_show("#  new symbol path  : ");
         bm_line("#  \"").add(nrec).add("\" ").show();
       }
-      // The symbol's element in the undo step (its origin stays) carries
-      // the old reference, so that UNDO and REDO bring either back.
-      tm_undo_put_object(f, s, tm_undo_moved);
-      if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == s) {
-        e->UU.U1.old_point = bm_obj(f, s)->origin;
-        e->UU.U1.new_point = bm_obj(f, s)->origin;
-      }
-      bm_reference_changed(f, s, sym->path, nrec);
+      // The step opened above records nothing: the new reference stays
+      // through UNDO.
       tm_copy_line(&nrec, &sym->path);
       changed = true;
     });
@@ -1181,7 +1175,7 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   check_run run{f};
   run.ref = fopen(path.c_str(), "w");
   if (run.ref == nullptr) {
-    tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\"\n", path.c_str());
+    tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\" \n", path.c_str());
     bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
     bm_line(" !! impossible to open : \"").add(path.c_str()).add("\" ").show();
     return;

@@ -275,7 +275,7 @@ struct script {
       height = p->height;
       line(" template property " + num(height) + " ");
     }
-    line(" add property " + name_of(p) + " " + value_of(p) + " " + pt(bm_abs_origin(f, pr)) + " ");
+    line(" add property " + name_of(p) + " " + value_of(p) + "  " + pt(bm_abs_origin(f, pr)) + " ");
     line(" unselect all ");
     line(" select prop edit " + name_of(p) + " " + value_of(p));
     line(std::string(" change property switches ") + (p->fixed ? "fixed   " : "nofixed ") +

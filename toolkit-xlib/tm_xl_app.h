@@ -103,9 +103,16 @@ bool tm_xl_app_ctrl_a_waiting();
 // PAUSE: waits for a key or button press (or the end flag); a pointer motion
 // meanwhile calls the program's motion hook.
 void tm_xl_app_exec_pause();
-// The busy state: cmd_executing and the cursor.
+// The busy state: cmd_executing, and the busy cursor shown at once when a
+// command starts; the cursor after it is shown by the next flush, sync or
+// wait for an event.
 void tm_xl_app_set_busy(bool busy);
-// XSync on the display.
+// The cursor that cmd_executing calls for, unless the window shows it.
+void tm_xl_app_show_due_cursor();
+// The cursor due, then everything sent to the server (the interpreter's
+// flush hook: the end of a line from the user, before a wait).
+void tm_xl_app_flush();
+// The cursor due, then XSync on the display.
 void tm_xl_app_sync();
 
 // ---------------------------------------------------------------------------

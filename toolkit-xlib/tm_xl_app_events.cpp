@@ -371,6 +371,9 @@ void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
                               tm_string_record_t* var_father) {
   int outside = 0;
   for (;;) {
+    // While the program waits the pointer shows whether a command still runs
+    // (READln's loop waits inside one).
+    tm_xl_app_show_due_cursor();
     INTEGER16 kind = tm_ev_other;
     INTEGER32 keysym = 0, state = 0, x = 0, y = 0, time = 0;
     STATUS_T st;

@@ -58,6 +58,12 @@ bool tm_xl_app_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
   const bool prompt = *nkeyword == 3 && w2.len >= 4 && w2.char_[0] == '$' &&
                       tm_upper_case(w2.char_[1]) == 'V' && tm_upper_case(w2.char_[2]) == 'A' &&
                       tm_upper_case(w2.char_[3]) == 'R';
+  // A "$VAR" word with its digit but of another form stores nothing and is
+  // echoed as done.
+  if (*nkeyword == 4 && tm_interp_var_other_form(&w2)) {
+    tm_interp_echo(" READln ", *nkeyword, keyword, 1);
+    return true;
+  }
   const bool go_on = tm_interp_readln_cmd(nkeyword, keyword, var_father);
   // The 3-word form puts the prompt into the command line and waits for the
   // user's line.
@@ -71,15 +77,16 @@ bool tm_xl_app_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
 }
 
 bool tm_xl_app_ctrl_a_waiting() {
-  if (tm_vext.dpy == nullptr) return false;
-  STATUS_T st;
-  return tm_find_event(tm_ev_key_press, XK_a, ControlMask, &st);
+  // The queue and what the server has already sent are searched without a
+  // round trip (the press is taken out of the queue).
+  return tm_take_key_event(tm_ev_key_press, XK_a, ControlMask);
 }
 
 void tm_xl_app_exec_pause() {
   tm_xl_app_sync();
   const tm_xl_app_t* app = tm_xl_app();
   while (!tm_iext.end_flag && tm_vext.dpy != nullptr) {
+    tm_xl_app_show_due_cursor();
     INTEGER16 kind = tm_ev_other;
     INTEGER32 keysym = 0, state = 0, x = 0, y = 0, time = 0;
     STATUS_T st;
@@ -97,12 +104,27 @@ void tm_xl_app_exec_pause() {
   }
 }
 
+// The output of the lines of a command file or a co-process goes to the
+// server in one stream: the busy cursor is shown when a command starts and
+// the cursor is shown again once the line from the user has ended or the
+// program waits (what a line in between would show for a few microseconds
+// never reaches the screen anyway).
 void tm_xl_app_set_busy(bool busy) {
   tm_vext.cmd_executing = busy;
-  if (tm_vext.dpy != nullptr) tm_cursor_active(status);
+  if (busy) tm_xl_app_show_due_cursor();
+}
+
+void tm_xl_app_show_due_cursor() {
+  if (tm_vext.dpy != nullptr && !tm_cursor_shown_is_current()) tm_cursor_active(status);
+}
+
+void tm_xl_app_flush() {
+  tm_xl_app_show_due_cursor();
+  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }
 
 void tm_xl_app_sync() {
+  tm_xl_app_show_due_cursor();
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
 }
 

@@ -614,6 +614,12 @@ bool tm_find_event(INTEGER16 evtype, INTEGER32 keysym, INTEGER32 state, STATUS_T
   if (tm_vext.dpy == nullptr) return false;
   XSync(tm_vext.dpy, False);
   if (XEventsQueued(tm_vext.dpy, QueuedAfterReading) == 0) return false;
+  return tm_take_key_event(evtype, keysym, state);
+}
+
+bool tm_take_key_event(INTEGER16 evtype, INTEGER32 keysym, INTEGER32 state) {
+  if (evtype != 0 && evtype != 1) return false;
+  if (tm_vext.dpy == nullptr) return false;
   const int type = evtype == 0 ? KeyPress : KeyRelease;
   struct Want {
     int type;
@@ -650,17 +656,32 @@ void tm_input_enable(long evmsk, STATUS_T* st) {
 
 namespace {
 
+// The cursor last defined on the window (None: its parent's).
+Cursor window_cursor = None;
+
+// The cursor entry shown for a pattern: the busy cursor while a command runs.
+const tm_xcursor_rec_t& cursor_for(int pattern) {
+  return tm_vext.cursor_array[(tm_vext.cmd_executing ? 9 : pattern) - 1];
+}
+
 void show_cursor(int pattern) {
   if (!tm_xl::have_window()) return;
-  const int shown = tm_vext.cmd_executing ? 9 : pattern;
-  const tm_xcursor_rec_t& c = tm_vext.cursor_array[shown - 1];
+  const tm_xcursor_rec_t& c = cursor_for(pattern);
   if (c.cursid == 0) return;
   XRecolorCursor(tm_vext.dpy, c.cursid, &tm_vext.colorrec[c.color], &tm_vext.colorrec[0]);
   XDefineCursor(tm_vext.dpy, tm_vext.win, c.cursid);
+  window_cursor = c.cursid;
   XSync(tm_vext.dpy, False);
 }
 
 }  // namespace
+
+bool tm_cursor_shown_is_current() {
+  const int p = tm_vext.cursor_ind_cur;
+  if (p < 1 || p > tm_max_cursors) return false;
+  const Cursor c = cursor_for(p).cursid;
+  return c == 0 || c == window_cursor;
+}
 
 void tm_cursor_set_pattern(INTEGER32 pattern, STATUS_T* st) {
   tm_xl::need_init_or_file(st);
@@ -712,5 +733,6 @@ void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* st) {
 void tm_cursor_erase(STATUS_T* st) {
   tm_xl::need_init_or_file(st);
   if (tm_xl::have_window()) XUndefineCursor(tm_vext.dpy, tm_vext.win);
+  window_cursor = None;
   st->all = tm_operation_ok;
 }

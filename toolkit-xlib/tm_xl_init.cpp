@@ -1,12 +1,18 @@
 // The Xlib window and the toolkit's set-up and shut-down: display, window,
 // graphics context, colours, cursors, menu pixmaps, text metrics and the
 // viewports of the program's layout table; the bounded strncpy of the flavour.
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
@@ -51,9 +57,43 @@ void restore_at_exit() {
 }
 
 // A signal that ends the program: the auto-repeat goes back on before the
-// default action runs.
+// default action runs. The signal may come while Xlib is in the middle of a
+// call, so the handler does not go through Xlib: it writes the one request
+// (ChangeKeyboardControl with the auto-repeat mode on, in the client's own
+// byte order) straight onto the connection and closes its sending half. The
+// server handles the request, sees the end and closes; until then the
+// handler reads and drops what the server still sends (for at most a second
+// of silence), since a connection that ends with unread data is reset, and
+// the server drops a reset connection's requests unhandled. write, shutdown,
+// poll and read may all be called in a signal handler.
 void restore_on_signal(int sig) {
-  tm_restore_auto_repeat();
+  if (tmXautoRepeatOn == 0 && tm_vext.dpy != nullptr) {
+    struct {
+      uint8_t opcode = X_ChangeKeyboardControl;
+      uint8_t unused = 0;
+      uint16_t length = 3;  // in 4-byte units: the header, the mask, one value
+      uint32_t mask = KBAutoRepeatMode;
+      uint32_t mode = AutoRepeatModeOn;
+    } request;
+    static_assert(sizeof request == 12);
+    const int fd = ConnectionNumber(tm_vext.dpy);
+    if (write(fd, &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
+      tmXautoRepeatOn = 1;
+      shutdown(fd, SHUT_WR);
+      char drop[4096];
+      for (int silent_ms = 0; silent_ms < 1000;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 100);
+        if (ready > 0) {
+          if (read(fd, drop, sizeof drop) <= 0) break;
+        } else if (ready == 0) {
+          silent_ms += 100;
+        } else if (errno != EINTR) {
+          break;
+        }
+      }
+    }
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -76,8 +116,10 @@ void tm_xl::install_exit_guards() {
 
 void tm_restore_auto_repeat() {
   if (tmXautoRepeatOn != 0 || tm_vext.dpy == nullptr) return;
+  // A round trip, not a flush: a program that ends with events still unread
+  // has its connection reset, and the server would drop the request.
   XAutoRepeatOn(tm_vext.dpy);
-  XFlush(tm_vext.dpy);
+  XSync(tm_vext.dpy, False);
   tmXautoRepeatOn = 1;
 }
 

@@ -330,17 +330,23 @@ void list_two(const char* first, const char* begin, const tm_string_record_t& te
   tm_display_list(&line);
 }
 
+// Empties the entry tree before a menu file replaces it; the tree owns its
+// entries (callers only ever get copies of their texts).
 void clear_tree() {
-  for (auto& p1 : tm_vext.menu1_arofptr) p1 = nullptr;
+  auto drop = [](tm_menu_rec_t*& p) {
+    delete p;
+    p = nullptr;
+  };
+  for (auto& p1 : tm_vext.menu1_arofptr) drop(p1);
   for (auto& p2 : tm_vext.menu2_arofptr)
-    for (auto& p : p2) p = nullptr;
+    for (auto& p : p2) drop(p);
   for (auto& p3 : tm_vext.menu3_arofptr)
     for (auto& p2 : p3)
-      for (auto& p : p2) p = nullptr;
+      for (auto& p : p2) drop(p);
   for (auto& p4 : tm_vext.menu4_arofptr)
     for (auto& p3 : p4)
       for (auto& p2 : p3)
-        for (auto& p : p2) p = nullptr;
+        for (auto& p : p2) drop(p);
   tm_vext.menuline_lev1 = tm_vext.menuline_lev2 = tm_vext.menuline_lev3 = 0;
   tm_vext.menuline_lev4 = 0;
   tm_vext.prelinsel_lev1 = tm_vext.prelinsel_lev2 = tm_vext.prelinsel_lev3 = 0;

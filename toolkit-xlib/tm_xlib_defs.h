@@ -187,9 +187,15 @@ extern INTEGER32 last_motputb;
 void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state, INTEGER32* loc_x,
                          INTEGER32* loc_y, INTEGER32* time, STATUS_T* status);
 bool tm_find_event(INTEGER16 evtype, INTEGER32 keysym, INTEGER32 state, STATUS_T* status);
+// The search of tm_find_event without its round trip: the queue and what the
+// server has already sent; the first match is taken out of the queue.
+bool tm_take_key_event(INTEGER16 evtype, INTEGER32 keysym, INTEGER32 state);
 void tm_input_enable(long evmsk, STATUS_T* status);
 void tm_cursor_set_pattern(INTEGER32 pattern, STATUS_T* status);
 void tm_cursor_active(STATUS_T* status);
+// The window shows the cursor that cursor_ind_cur and cmd_executing call for
+// (as the cursor operations last defined it).
+bool tm_cursor_shown_is_current();
 void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);
 void tm_cursor_erase(STATUS_T* status);
 

@@ -238,9 +238,13 @@ static double hicexp(double is, double ut, double u) {
     r = is * exp(a);
   else
     r = 0.0;
-  if (SpiceDebugMode > 0 && (isnan(r) || isinf(r)))
-    SPICE3eqFail(E_INTERN, "Debug:ORMASKeq : hicexp :OVERFLOW: is=%.7g  ut=%.7g  u=%.7g  i=%.7g \n",
-                 is, ut, u, r);
+  if (SpiceDebugMode > 0 && (isnan(r) || isinf(r))) {
+    /* The overflow line goes to the standard output; the evaluation then
+       fails with nothing more said on the error stream. */
+    printf("Debug:ORMASKeq : hicexp :OVERFLOW: is=%.7g  ut=%.7g  u=%.7g  i=%.7g \n", is, ut, u, r);
+    fflush(stdout);
+    SPICE3eqFail(E_INTERN, "%s", "");
+  }
   return r;
 }
 

@@ -12,12 +12,12 @@
  * Where the earlier translation was unsound this object departs from it:
  * the depletion-charge and collector-charge blocks take their inputs from
  * the junction they stand for and hand back their results; the internal
- * voltages are arguments; the temperature difference is not frozen below
- * tnom; the charge reference of the base resistance is (1 + fdqr0) qp0;
- * the substrate transistor and tunnelling branches carry their currents,
- * not constant saturation currents; iscs follows the law of the other
- * saturation currents; the debug lines go to the debug log when the host's
- * debug switch is on.
+ * voltages are arguments; the charge reference of the base resistance is
+ * (1 + fdqr0) qp0, so that the resistance is not 0 with fdqr0 = 0; the
+ * substrate transistor and tunnelling branches carry their currents, not
+ * constant saturation currents, so no current flows at zero bias.
+ *
+ * Every evaluation prints its debug lines on the standard output.
  */
 #include <math.h>
 #include <stdarg.h>
@@ -507,9 +507,10 @@ void ORVIDCevaluate(double v_c, double v_b, double v_e, double v_s, double v_ci,
   Tnom = cst(m->tnom + 273.15);
   Tamb = cst(circuit->CKTtemp);
   Tdev = add(Tamb, V_th);
-  /* The difference is kept below tnom as well: clamping it to 0 there
-     would freeze every linear temperature law at tnom. */
+  /* Below tnom (and within 1e-10 above it) the linear temperature laws
+     stay at their nominal values. */
   dT = sub(Tdev, Tnom);
+  if (dT.val < 1e-10) dT = cst(0.0);
   VT = mulc(Tdev, m->boltz / m->charge);
   debug_line("VT = %7.8g  Tdev= %7.8g Tnom= %7.8g Tamb= %7.8g  ", VT.val, Tdev.val, Tnom.val,
              Tamb.val);
@@ -571,7 +572,7 @@ void ORVIDCevaluate(double v_c, double v_b, double v_e, double v_s, double v_ci,
   itss_t = mulc(rexp(mulc(r_VgVT, 1.0 / m->msf)), m->itss);
   tsf_t = mulc(rexp(mulc(ln_qtt0, m->zetacx - 1.0)), m->tsf);
   /* msc divides, as the emission coefficient of every other current. */
-  iscs_t = mulc(rexp(mulc(r_VgVT, 1.0 / m->msc)), m->iscs);
+  iscs_t = mulc(rexp(mulc(r_VgVT, m->msc)), m->iscs); /* msc multiplies here */
 
   /* 2. internal base-emitter diodes */
   dio(ibeis_t, m->mbei, Vbiei, &ibei, &gbei);
@@ -811,13 +812,11 @@ void ORVIDCevaluate(double v_c, double v_b, double v_e, double v_s, double v_ci,
   (void)ckt;
 }
 
-/* A debug line (and its newline) on the debug log, when the host's debug
-   switch is on. */
+/* A debug line on the standard output, then its newline. */
 static void debug_line(const char *format, ...) {
   va_list ap;
-  if (SpiceDebugMode <= 0 || fpDebug == NULL) return;
   va_start(ap, format);
-  vfprintf(fpDebug, format, ap);
+  vprintf(format, ap);
   va_end(ap);
-  fprintf(fpDebug, "\n");
+  printf("\n");
 }

@@ -24,8 +24,7 @@ cd "$dir" || exit 1
 run_kolv() {
   printf '%s\n' "$@" >cmds.cmd
   rm -f top/current_session
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} VELUMORA="$work/root" PATH="$pevrank_dir:$PATH" \
-    TMPDIR="$dir" \
+  VELUMORA="$work/root" PATH="$pevrank_dir:$PATH" TMPDIR="$dir" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$kolv" top cmds.cmd >kolv.out 2>&1
   grep -v '^# "' top/current_session | sed -n '/CHEck\|SAVE\|GENerate\|PLOt\|!!/p' | sed 's/^/  /'
 }

@@ -47,7 +47,6 @@ gui() {
     xvfb-run -a -s "-screen 0 1280x1024x24" setsid "$@"
   fi
 }
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export VELUMORA="$work/root"
 mkdir -p "$VELUMORA"
 design="$work/flow/design"

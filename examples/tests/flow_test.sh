@@ -21,7 +21,6 @@ src=$(readlink -f "$2")
 here="$src/examples"
 work=$(mktemp -d "${TMPDIR:-/tmp}/flow-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
 failures=0
 fail() {
   echo "FAIL: $*"

@@ -45,6 +45,7 @@ void write_seed(const char* path) {
     r->nb_of_property = 1;
   }
   fu_ptrto_net_rec(2)->bus = fu_bus_part_rec_t{0, 0, 3, nullptr};
+  fu_ptrto_net_rec(3)->net.bus = 2;
   fu_inst_record_t* i = fu_take_inst_slot(++fu_sext.max_inst_cur);
   i->self = 1;
   fu_save_string(S("/U1"), &idx, &s);
@@ -58,6 +59,7 @@ void write_seed(const char* path) {
     fu_pin_record_t* r = fu_take_pin_slot(++fu_sext.max_pin_cur);
     r->self = k;
     r->io_type = static_cast<int16_t>(k == 1 ? fu_io_in : fu_io_io);
+    r->pin_hdl_priority = 1;
     r->instance_ind = 1;
     r->net_ind = 1;
     fu_save_string(S("/U1/A"), &idx, &s);
@@ -115,6 +117,16 @@ void walk() {
     tm_string_record_t t{};
     fui_copy_string_fu_tm(s, &t);
   }
+  fui_free_net_record(&net);
+  fui_free_instance_record(&inst);
+  fui_free_pin_record(&pin);
+}
+
+// The working directory goes with the process.
+void remove_work_dir() {
+  unlink((work_dir + "/design_fu").c_str());
+  unlink((work_dir + "/debug_fudfi").c_str());
+  rmdir(work_dir.c_str());
 }
 
 }  // namespace
@@ -122,7 +134,13 @@ void walk() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* seed = getenv("FU_FUZZ_WRITE_SEED")) write_seed(seed);
   char tmpl[] = "/tmp/fu-fuzz-XXXXXX";
-  work_dir = mkdtemp(tmpl);
+  const char* made = mkdtemp(tmpl);
+  if (made == nullptr) {
+    perror("fu_reader_fuzz: working directory");
+    exit(1);
+  }
+  work_dir = made;
+  atexit(remove_work_dir);
   if (chdir(work_dir.c_str()) != 0) return 0;
   if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
   return 0;

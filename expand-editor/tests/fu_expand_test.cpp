@@ -5,13 +5,14 @@
 // random vectors, and the outputs must agree.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fu_fixture.h"
@@ -35,6 +36,25 @@ std::string flat_path(int32_t index) {
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Whether a net of a sheet the walk loaded still carries its walk record,
+// which the next redraw of the sheet would take for a probe.
+bool walk_records_left() {
+  for (const fu_file_record_t& lv : fu_pext.arrayof_file) {
+    if (lv.file_index < 1) continue;
+    STATUS_T st{};
+    INTEGER16 id_max = 0;
+    tm_object_inq_object_id_max(lv.file_index, &id_max, &st);
+    for (INTEGER16 id = 1; id >= 1 && id <= id_max; ++id) {
+      tm_object_gene_rec_t* g = tm_object_at(lv.file_index, id, &st);
+      if (g->object_type == tm_type_net &&
+          reinterpret_cast<tm_object_net_rec_t*>(g)->ptrto_probe != nullptr) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // A net that is a bus from bit `from` to bit `to`.
@@ -277,6 +297,40 @@ TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
   EXPECT_EQ(fu_sext.max_inst_cur, 0);
 }
 
+// GENerate DATa takes ON or OFF as whole words, in any case; the flag
+// stays as it was after a refusal.
+TEST_F(ExpandTest, GenerateDataTakesOnOrOffAsWholeWords) {
+  Session s(top);
+  struct Case {
+    const char* line;
+    const char* shown;
+    bool gen_data;
+  };
+  const Case cases[] = {
+      {"GENerate DATa on", " GENerate DATa ON \n", true},
+      {"GENerate DATa ONX", "# GENerate DATa ONX \n# !! Error : 3rd parameter invalid ? \n", true},
+      {"GENerate DATa Off", " GENerate DATa OFF \n", false},
+      {"GENerate DATa YES", "# GENerate DATa YES \n# !! Error : 3rd parameter invalid ? \n", false},
+      {"GENerate DATa O", "# GENerate DATa O \n# !! Error : 3rd parameter invalid ? \n", false},
+      {"GENerate DATa", "# GENerate DATa \n# !! Error : parameter number invalid ? \n", false},
+      {"GENerate DATa ON now",
+       "# GENerate DATa ON now \n# !! Error : parameter number invalid ? \n", false},
+  };
+  for (const Case& c : cases) {
+    const size_t before = s.history().size();
+    s.run(c.line);
+    EXPECT_EQ(s.history().substr(before), c.shown) << c.line;
+    EXPECT_EQ(fu_pext.gen_data, c.gen_data) << c.line;
+  }
+  // No sheet in the EDIT page.
+  tm_vext.file_id_edit = 0;
+  const size_t before = s.history().size();
+  s.run("GENerate DATa ON");
+  EXPECT_EQ(s.history().substr(before),
+            "# GENerate DATa \n# !! Error :  No sheet available in window ? \n");
+  EXPECT_FALSE(fu_pext.gen_data);
+}
+
 // The settings commands: their tables and their refusals.
 TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   Session s(top);
@@ -344,25 +398,163 @@ TEST_F(ExpandTest, AWalkStoppedByErrorsLeavesNoDesign) {
   EXPECT_FALSE(contains(h, "\n RUN \n")) << h;
   EXPECT_TRUE(contains(h, "# !! Error : RUN stopped after ")) << h;
   EXPECT_EQ(slurp(holes + "/design_fu"), "");
+  EXPECT_FALSE(walk_records_left());
   // The next RUN starts its counts afresh.
   s.run("RUN");
   EXPECT_LE(tm_vext.num_errors, 32);
 }
 
-TEST_F(ExpandTest, ASheetThatContainsItselfStopsAtLevelTwentyNine) {
+// Block directories under `base`, each a symbol with pin A and a sheet
+// holding one instance (INST X) of each block named in its list, or, with
+// an empty list, one nand2; the sheet of `top` is the top sheet, whose
+// directory holds a symbol as well. Gives the top sheet's directory.
+std::string blocks(const std::string& base, const Library& lib, const std::string& top,
+                   const std::vector<std::pair<std::string, std::vector<std::string>>>& list) {
+  mkdir(base.c_str(), 0775);
+  for (const auto& [dir, inside] : list) {
+    fresh_toolkit();  // a symbol and a sheet file a block: slots are never given back
+    write_symbol_file(base + "/" + dir);
+    Sheet s;
+    s.nets = {named("N")};
+    for (const std::string& b : inside) {
+      s.symbols.push_back(Symbol{base + "/" + b, {}, {pin("A", "IN")}});
+      s.instances.push_back(
+          Instance{static_cast<int>(s.symbols.size()) - 1, {{"INST", "X"}}, {on(0)}});
+    }
+    if (inside.empty()) {
+      s.symbols = {lib.nand2};
+      s.instances = {Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}}};
+    }
+    if (dir != top) {
+      s.symbols.push_back(lib.portin);
+      s.instances.push_back(
+          Instance{static_cast<int>(s.symbols.size()) - 1, {}, {on(0, {{"NET", "A"}})}});
+    }
+    write_sheet(base + "/" + dir, s);
+  }
+  return base + "/" + top;
+}
+
+// Hierarchies RUN cannot flatten: a sheet holding its own symbol, two
+// sheets holding each other, one deeper than 28 levels. RUN shows the sheets
+// or the path, refuses the design, leaves design_fu empty and no records; the
+// editor goes on, and a second RUN says the same. 28 levels are flattened.
+TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
+  Library lib(dir.path());
+  std::vector<std::pair<std::string, std::vector<std::string>>> deep28, deep29;
+  for (int k = 1; k <= 29; ++k) {
+    const std::string name = "d" + std::to_string(k), next = "d" + std::to_string(k + 1);
+    if (k < 28) deep28.push_back({name, {next}});
+    deep29.push_back({name, {next}});
+  }
+  deep28.push_back({"d28", {}});
+  deep29.push_back({"d30", {}});
+  std::string x28;
+  for (int k = 1; k <= 28; ++k) x28 += "/X";
+  struct Case {
+    const char* name;
+    std::string top;
+    std::vector<std::string> lines;  // after the walk, in this order
+  } cases[] = {
+      {"itself",
+       blocks(dir.path(), lib, "self", {{"self", {"self"}}}),
+       {"# !! Error : Sheet contains itself : self -> self ? ", "# !! : \"/X\" ", "# RUN ",
+        "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty "}},
+      {"each other",
+       blocks(dir.path(), lib, "ctop", {{"ctop", {"ca"}}, {"ca", {"cb"}}, {"cb", {"ca"}}}),
+       {"# !! Error : Sheet contains itself : ctop -> ca -> cb -> ca ? ", "# !! : \"/X/X/X\" ",
+        "# RUN ", "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty "}},
+      {"29 levels",
+       blocks(dir.path() + "/deep29", lib, "d1", deep29),
+       {"# !! Error : Hierarchy deeper than 28 levels ? ", "# !! : \"" + x28 + "\" ", "# RUN ",
+        "# !! Error : RUN stopped : hierarchy deeper than 28 levels, design_fu left empty "}},
+      {"28 levels", blocks(dir.path() + "/deep28", lib, "d1", deep28), {" RUN "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(c.top);
+    run_settings(s);
+    for (int run = 1; run <= 2; ++run) {
+      s.run("RUN");
+      std::string h = s.history();
+      std::string want;
+      for (const std::string& l : c.lines) want += l + "\n";
+      EXPECT_EQ(h.substr(h.size() - std::min(h.size(), want.size())), want) << h;
+      if (c.lines.size() == 1) {
+        EXPECT_EQ(tm_vext.num_errors, 0) << h;
+        EXPECT_EQ(fu_sext.max_inst_cur, 1);
+        EXPECT_EQ(fu_sext.max_macro_cur, 27);
+        continue;
+      }
+      EXPECT_EQ(tm_vext.num_errors, 1) << h;
+      EXPECT_FALSE(walk_records_left());
+      EXPECT_EQ(slurp(c.top + "/design_fu"), "");
+      EXPECT_EQ(fu_sext.max_macro_cur + fu_sext.max_string_cur + fu_sext.max_net_cur, 0);
+    }
+  }
+}
+
+// A sheet walk that ends early on an error in the sheet (here a top sheet
+// port without NET) drops its walk records all the same.
+TEST_F(ExpandTest, AWalkEndedByAnErrorLeavesNoWalkRecords) {
+  Library lib(dir.path());
   fresh_toolkit();
-  Symbol self{dir.path() + "/self", {}, {pin("A", "IN")}};
-  write_symbol_file(self.dir);
   Sheet t;
-  t.symbols = {self};
+  t.symbols = {lib.portin, lib.nand2};
   t.nets = {named("X")};
-  t.instances = {Instance{0, {{"INST", "S"}}, {on(0)}}};
-  write_sheet(self.dir, t);
-  Session s(self.dir);
+  t.instances = {Instance{0, {}, {on(0)}}, Instance{1, {{"INST", "G"}}, {on(0), on(0), on(0)}}};
+  const std::string top = dir.path() + "/noname";
+  write_sheet(top, t);
+  Session s(top);
   run_settings(s);
-  EXPECT_EXIT(s.run("RUN"), ::testing::KilledBySignal(SIGABRT), "");
-  std::string log = slurp(self.dir + "/debug_fuln");
-  EXPECT_TRUE(contains(log, " FU_GET_SHEET_FOR_EXPAND : level : 29\n")) << log.substr(0, 300);
+  s.run("RUN");
+  EXPECT_TRUE(contains(s.history(), "# !! Error : PORT without property NET : I_")) << s.history();
+  EXPECT_FALSE(walk_records_left());
+}
+
+// A design larger than the flat design file allows: 40 blocks of 40 gates
+// with long names fill the character pool. RUN stops there, names the limit,
+// leaves design_fu empty and no records, and the editor goes on.
+TEST_F(ExpandTest, ADesignTooLargeForTheFlatFileIsRefused) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  Symbol big{dir.path() + "/big", {}, {pin("A", "IN")}};
+  write_symbol_file(big.dir);
+  Sheet b;
+  b.symbols = {lib.nand2, lib.portin};
+  b.nets = {named("A")};
+  for (int k = 0; k < 40; ++k) {
+    std::string name = "G" + std::to_string(k) + "_";
+    name.resize(80, 'n');
+    b.instances.push_back(Instance{0, {{"INST", name}}, {on(0), on(0), on(0)}});
+  }
+  b.instances.push_back(Instance{1, {}, {on(0, {{"NET", "A"}})}});
+  write_sheet(big.dir, b);
+  fresh_toolkit();
+  Sheet t;
+  t.symbols = {big};
+  t.nets = {named("X")};
+  for (int k = 0; k < 40; ++k) {
+    t.instances.push_back(Instance{0, {{"INST", "B" + std::to_string(k)}}, {on(0)}});
+  }
+  const std::string top = dir.path() + "/large";
+  write_sheet(top, t);
+
+  Session s(top);
+  run_settings(s);
+  for (int run = 1; run <= 2; ++run) {
+    s.run("RUN");
+    std::string h = s.history();
+    EXPECT_TRUE(contains(h,
+                         "# RUN \n# !! Error : RUN stopped : more than 500000 characters in "
+                         "the flat design, design_fu left empty \n"))
+        << h.substr(h.size() > 2000 ? h.size() - 2000 : 0);
+    EXPECT_FALSE(contains(h, "\n RUN \n"));
+    EXPECT_EQ(tm_vext.num_errors, 1);
+    EXPECT_EQ(slurp(top + "/design_fu"), "");
+    EXPECT_EQ(fu_sext.max_char_cur + fu_sext.max_inst_cur + fu_sext.max_prop_cur, 0);
+  }
+  EXPECT_TRUE(contains(slurp(top + "/debug_fuln"), " FU_SAVE_STRING  : error of ind_char_end "));
 }
 
 TEST_F(ExpandTest, AFailedWriteIsReportedAndLeavesTheOldFile) {

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "flat_mutations.h"
+#include "fu_internal.h"
 #include "fuln9a.h"
 #include "testsupport.h"
 
@@ -525,8 +527,16 @@ TEST_F(ReaderTest, RoundTripGivesBackEveryRecord) {
   std::string cap = "CAP";
   ASSERT_TRUE(fui_find_net_property(net, fui_string_record_t{3, cap.data()}, &prop));
   EXPECT_FLOAT_EQ(prop->rvalue[1], 2.5f);
+  fui_net_record_t* const filled = net;
   fui_get_net_record(6, &net);
   EXPECT_EQ(net, nullptr);
+  net = filled;
+  fui_free_net_record(&net);
+  fui_free_instance_record(&inst);
+  fui_free_pin_record(&pin);
+  EXPECT_EQ(net, nullptr);
+  EXPECT_EQ(inst, nullptr);
+  EXPECT_EQ(pin, nullptr);
 
   // Children and macros through record access.
   EXPECT_EQ(text_of(fu_net_ptrto_net_child_rec(1, 2)->sim_path), "/X1");
@@ -672,6 +682,45 @@ TEST_F(ReaderTest, DamagedFilesAreRefusedWithoutUsingWhatWasNotRead) {
   EXPECT_EQ(fu_sext.max_net_cur, 5);
 }
 
+// The example half adder with one field of one record changed: the load is
+// refused with one line naming the record and the field, in the log and on
+// the standard output, and nothing of the file is left reachable.
+TEST_F(ReaderTest, TheDamagedAdderIsRefusedWithTheLineOfItsField) {
+  const std::string path = dir.path() + "/design_fu";
+  const std::string good = flatmut::adder();
+  for (const flatmut::Mutation& m : flatmut::adder_mutations()) {
+    SCOPED_TRACE(m.what);
+    fu_release_design();
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << flatmut::mutate(good, m);
+    }
+    STATUS_T st{};
+    testing::internal::CaptureStdout();
+    load(dir.path(), "design_fu", &st);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(st.all, 1);
+    EXPECT_FALSE(fu_sext.open_file_ok);
+    EXPECT_EQ(out, flatmut::refusal_line(m));
+    EXPECT_NE(reader_log().find(flatmut::refusal_line(m)), std::string::npos) << reader_log();
+    int32_t n = 7;
+    fui_get_first_net(&n);
+    EXPECT_EQ(n, 0);
+    close(fu_sext.designfile);
+    fu_sext.designfile = -1;
+  }
+  // The example itself loads.
+  fu_release_design();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << good;
+  }
+  STATUS_T st{};
+  load(dir.path(), "design_fu", &st);
+  EXPECT_EQ(st.all, 0);
+  EXPECT_EQ(fu_sext.max_pin_cur, 14);
+}
+
 TEST_F(ReaderTest, PathTooLongOrMissingFileEndsTheProcess) {
   std::string d(100, 'd'), n99(99, 'n');
   EXPECT_EXIT(load(d, n99, &fui_rstatus), ::testing::ExitedWithCode(69), "");
@@ -713,6 +762,48 @@ TEST_F(ReaderTest, UnnamedRecordsTakeTheirIndexNames) {
   EXPECT_EQ(str(net->name), "CLK");
   EXPECT_EQ(net->prop[1]->vtype, fu_prop_integer);
   EXPECT_EQ(net->prop[1]->ivalue[0], 2);
+  fui_free_net_record(&net);
+}
+
+// One record filled in turn from nets whose first property is a text, then
+// numbers, then a text again: each fill shows its own value, and the record
+// given back at the end leaves nothing behind (leak detection is on).
+TEST_F(ReaderTest, RefilledRecordFollowsEachSlotTypeAndIsGivenBack) {
+  add_type(fu_sext.property_net, fu_sext.nbof_property_net, "NET", "S");
+  for (int k = 1; k <= 3; ++k) {
+    int32_t n = ++fu_sext.max_net_cur;
+    fu_net_record_t* r = fu_take_net_slot(n);
+    r->self = n;
+    r->net_type = fu_net_plain;
+    r->sim_path = save("/N");
+    int32_t idx = 0;
+    fu_prop_record_t* p = nullptr;
+    bool refused = false;
+    if (k == 2)
+      fu_save_prop_int(7, 8, 9, &idx, &p, &refused);
+    else
+      fu_save_prop_str(S(k == 1 ? "A" : "C"), &idx, &p);
+    r->first_prop = idx;
+    r->nb_of_property = 1;
+  }
+  fu_general_info_counts(&fu_sext.general_info);
+  ASSERT_TRUE(fu_write_design_file((dir.path() + "/design_fu").c_str()));
+  fu_release_design();
+  STATUS_T st{};
+  load(dir.path(), "design_fu", &st);
+  ASSERT_EQ(st.all, 0);
+  fui_net_record_t* net = nullptr;
+  std::vector<std::string> seen;
+  for (int32_t n : {1, 2, 3}) {
+    fui_get_net_record(n, &net);
+    ASSERT_NE(net, nullptr);
+    const fui_prop_record_t* p = net->prop[0];
+    seen.push_back(str(net->name) + " " + std::to_string(p->vtype) + " " +
+                   (p->vtype == fu_prop_string ? str(p->svalue) : std::to_string(p->ivalue[2])));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"A 0 A", "N_2 1 9", "C 0 C"}));
+  fui_free_net_record(&net);
+  EXPECT_EQ(net, nullptr);
 }
 
 // ---- Record access ----
@@ -778,6 +869,61 @@ TEST_F(FlatTest, IntegerPropertiesThatDoNotFitSixteenBitsAreRefused) {
   EXPECT_FALSE(refused);
   EXPECT_EQ(p->valuei[0], -32768);
   EXPECT_EQ(idx, 2);
+}
+
+// A pool that is full while RUN walks: the saver logs its lines, counts one
+// error, gives back no record and names the limit for RUN; later saves take
+// and count nothing. Outside the walk a full pool is the fatal stop.
+TEST_F(FlatTest, AFullPoolEndsTheWalkNotTheProgram) {
+  struct Case {
+    const char* what;
+    void (*fill)();
+    int32_t (*save)();  // the number of the record saved, 0 for none
+    const char* log;
+  } cases[] = {
+      {"characters", [] { fu_sext.max_char_cur = 499995; }, [] { return save("abcdef"); },
+       " FU_SAVE_STRING  : error of ind_char_end   : 500001   500000\n"},
+      {"strings", [] { fu_sext.max_string_cur = fu_max_index; }, [] { return save(""); },
+       " FU_SAVE_STRING  : error of max_string_cur  : 500001   500000\n"},
+      {"properties", [] { fu_sext.max_prop_cur = fu_max_index; },
+       [] {
+         int32_t idx = 0;
+         fu_prop_record_t* p = nullptr;
+         fu_save_prop_str(S("v"), &idx, &p);
+         return idx;
+       },
+       " FU_SAVE_PROP_STR : error of max_prop_cur   : 500001   500000\n"},
+      {"net children",
+       [] {
+         fu_take_net_slot(++fu_sext.max_net_cur)->self = 1;
+         fu_sext.max_net_child_cur = fu_max_index;
+       },
+       [] {
+         fu_save_net_child(1, S("/N"), 1, 0, fu_kind_local);
+         return fu_ptrto_net_rec(1)->first_child;
+       },
+       " FU_SAVE_NET_CHILD : error on max_net_child_cur : max_net_child_cur : 500001\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fu_release_design();
+    c.fill();
+    tm_vext.num_errors = 0;
+    fu_walk_stop.clear();
+    fu_walk_active = true;
+    EXPECT_EQ(c.save(), 0);
+    EXPECT_EQ(fu_walk_stop, std::string("# !! Error : RUN stopped : more than 500000 ") + c.what +
+                                " in the flat design, design_fu left empty ");
+    EXPECT_NE(tm_log().find(c.log), std::string::npos) << tm_log();
+    const int32_t strings = fu_sext.max_string_cur, chars = fu_sext.max_char_cur;
+    EXPECT_EQ(save("later"), 0);
+    EXPECT_EQ(fu_sext.max_string_cur, strings);
+    EXPECT_EQ(fu_sext.max_char_cur, chars);
+    EXPECT_EQ(tm_vext.num_errors, 1);
+    fu_walk_active = false;
+    fu_walk_stop.clear();
+    EXPECT_EXIT(c.save(), ::testing::KilledBySignal(SIGABRT), "");
+  }
 }
 
 TEST_F(FlatTest, NetChildrenKeepTheirOrder) {

@@ -106,8 +106,8 @@ inline std::string read_instances(const std::string& dir) {
   fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
                fui_string_record_t{static_cast<int32_t>(n.size()), n.data()}, &st);
   int32_t i = 0;
+  fui_instance_record_t* inst = nullptr;
   for (fui_get_first_instance(&i); st.all == 0 && i != 0; fui_get_next_instance(&i)) {
-    fui_instance_record_t* inst = nullptr;
     fui_get_instance_record(i, &inst);
     std::string name = "INST";
     fui_prop_record_t* prop = nullptr;
@@ -117,6 +117,7 @@ inline std::string read_instances(const std::string& dir) {
     out += std::string(inst->sim_path.charp, static_cast<size_t>(inst->sim_path.len)) + " " +
            value + "\n";
   }
+  fui_free_instance_record(&inst);
   int32_t e = 0, w = 0;
   fui_close_dfi(&e, &w);
   if (fu_sext.designfile >= 0) close(fu_sext.designfile);

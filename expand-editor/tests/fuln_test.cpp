@@ -119,10 +119,11 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
     expected = read_file(top + "/design_fu");
   }
   ASSERT_GT(expected.size(), 68u);
-  // A start of the editor keeps the last expansion until RUN writes anew.
+  // A start of the editor empties the last expansion: only RUN fills it.
   write_file(dir_.file("look.cmd"), "QUIT\n");
   auto look = start({"top", "look.cmd"});
-  EXPECT_EQ(read_file(top + "/design_fu"), expected) << look.out;
+  EXPECT_TRUE(testsupport::file_exists(top + "/design_fu")) << look.out;
+  EXPECT_EQ(read_file(top + "/design_fu"), "") << look.out;
   std::remove((top + "/design_fu").c_str());
 
   std::string cmd = "RUN\n";  // refused: nothing set yet
@@ -677,6 +678,59 @@ TEST_F(Fuln, AreaAndNameSelection) {
   auto r = start({"flat", "select.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("select.journal", masked(read_file(dir_.file("flat/current_session"))));
+}
+
+// RUN reads each link file once, however many instances walk the same
+// block: three instances of lib/blk, whose sheet holds an inverter, cost the
+// block's symbol and sheet links, its data file and the inverter's link. A
+// RUN after the inverter was saved again sees its new version in each walk
+// of the block.
+TEST_F(Fuln, EachRunReadsEveryLinkFileOnce) {
+  const std::string top = build(dir_.path());
+  const std::string lib = dir_.path() + "/lib";
+  Symbol portin{lib + "/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  Symbol portout{lib + "/portout", {{"CLASS", "PORTOUT"}}, {pin("P", "IN")}};
+  Symbol blk{lib + "/blk", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Sheet t;
+  t.symbols = {portin, portout, blk};
+  t.nets = {named("A"), named("N1"), named("N2"), named("Y")};
+  t.instances = {Instance{0, {}, {on(0, {{"NET", "A"}})}}, Instance{1, {}, {on(3, {{"NET", "Y"}})}},
+                 Instance{2, {{"INST", "U1"}}, {on(0), on(1)}},
+                 Instance{2, {{"INST", "U2"}}, {on(1), on(2)}},
+                 Instance{2, {{"INST", "U3"}}, {on(2), on(3)}}};
+  const std::string chain = dir_.path() + "/chain";
+  write_sheet(chain, t);
+  write_file(dir_.file("resave.sh"), "printf '_2        \\n' > lib/inv/symbol.tm\n");
+  std::string cmd;
+  for (const char* line : settings) cmd += std::string(line) + "\n";
+  write_file(dir_.file("chain.cmd"), cmd + "RUN\nSYSTem 'sh resave.sh'\nRUN\nQUIT\n");
+  auto r = start({"chain", "chain.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+  };
+  const std::string journal = read_file(chain + "/current_session");
+  const size_t resave = journal.find("SYSTem");
+  ASSERT_NE(resave, std::string::npos) << journal;
+  const std::string old_inverter = "# !! Error on Version (not the current) of : ";
+  EXPECT_EQ(count(journal.substr(0, resave), old_inverter), 0) << journal;
+  EXPECT_EQ(count(journal.substr(resave), old_inverter), 3) << journal;
+
+  const std::string log = read_file(chain + "/debug_fuln");
+  const std::string run = "FU_PROCESS_COMMAND :  cmd :\"RUN\"";
+  const size_t first = log.find(run);
+  const size_t second = log.find(run, first + 1);
+  const size_t quit = log.find("FU_PROCESS_COMMAND :  cmd :\"QUIT\"");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(second, std::string::npos) << log;
+  ASSERT_NE(quit, std::string::npos) << log;
+  const std::string opened = " tm_popen_file  : end : for reading \n";
+  EXPECT_EQ(count(log.substr(first, second - first), opened), 4) << log;
+  // The block's sheet stays in its level's slot: three links.
+  EXPECT_EQ(count(log.substr(second, quit - second), opened), 3) << log;
 }
 
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {

@@ -236,10 +236,56 @@ TEST_F(FulnXlib, SelectionOnASheetDrawnByKolv) {
   expect_same_journal(journal[1], journal[0]);
 }
 
+// A block drawn to hold its own symbol: the symbol editor draws the example's
+// block symbol `gates`, the sheet editor places it in the block's own sheet
+// and saves that; the save is kept, but the netlister it runs refuses the
+// sheet, and SAVe says so. Both flavours refuse RUN on the sheet with the
+// sheets named, leave design_fu empty and go on with the command file.
+TEST_F(FulnXlib, ASheetDrawnToHoldItsOwnSymbol) {
+  const std::string base = dir_.path() + "/self";
+  fs::create_directories(base + "/gates");
+  write_file(base + "/gates.cmd", read_file(src + "/examples/flow/hier/gates.brim"));
+  testsupport::RunOptions o = options(base);
+  o.env["PATH"] = testsupport::path_with(
+      {fs::path(testsupport::built_program("netlisters/pevrank")).parent_path().string(),
+       testsupport::fixture_bin_dir()});
+  o.env["TMPDIR"] = base;
+  auto b =
+      testsupport::run({testsupport::built_program("symbol-editor/brim"), "gates", "gates.cmd"}, o);
+  ASSERT_TRUE(testsupport::file_exists(base + "/gates/symbol.tm_1")) << b.out << b.err;
+  write_file(base + "/self.cmd", "ACTivate SYMbol gates\nINStantiate SYMbol 2 3\nSAVe\nQUIT\n");
+  auto k =
+      testsupport::run({testsupport::built_program("sheet-editor/kolv"), "gates", "self.cmd"}, o);
+  const std::string kj = read_file(base + "/gates/current_session");
+  EXPECT_NE(kj.find("\n SAVE \n"), std::string::npos) << kj << k.out;
+  EXPECT_NE(kj.find("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ..."),
+            std::string::npos)
+      << kj;
+  EXPECT_TRUE(testsupport::file_exists(base + "/gates/sheet.tm_1"));
+  // The netlister stopped at the sheet that holds itself: its netlist has
+  // no trailer.
+  EXPECT_EQ(read_file(base + "/gates/spice3file").find("End of Netlist"), std::string::npos);
+
+  write_file(base + "/run.cmd", settings_lines() + "RUN\nGRid ON\nQUIT\n");
+  const std::string refused =
+      "# !! Error : Sheet contains itself : gates -> gates ? \n# !! : \"/X\" \n# RUN \n"
+      "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty \n# \"GRid ON\" \n"
+      " GRID ON \n";
+  for (const std::string& fuln : {motif_fuln(), xlib_fuln()}) {
+    SCOPED_TRACE(fuln);
+    auto r = start(fuln, base, {"gates", "run.cmd"});
+    const std::string j = read_file(base + "/gates/current_session");
+    EXPECT_NE(j.find(refused), std::string::npos) << j;
+    EXPECT_EQ(read_file(base + "/gates/design_fu"), "");
+    EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
+        << r.out;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and closing.
 
-TEST_F(FulnXlib, StartKeepsTheLastExpansionAndClosesEveryFileOnce) {
+TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
   build(dir_.path());
   add_and2(dir_.path());
   const std::string top = dir_.file("top");
@@ -249,7 +295,8 @@ TEST_F(FulnXlib, StartKeepsTheLastExpansionAndClosesEveryFileOnce) {
              "QUIT\nVIEW ALL\n");
   auto r = start(xlib_fuln(), dir_.path(), {"top", "look.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(top + "/design_fu"), "the last RUN");
+  EXPECT_TRUE(testsupport::file_exists(top + "/design_fu"));
+  EXPECT_EQ(read_file(top + "/design_fu"), "");
   const std::string j = read_file(top + "/current_session");
   // QUIT only ends the run: the rest of the command file still runs.
   EXPECT_NE(j.find(" QUIT \n# \"VIEW ALL\" \n VIEw ALL"), std::string::npos) << j;
@@ -332,7 +379,7 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "# DEFine MENu Item a 1x \n# !! Error : Invalid parameter 5  ? \n",
            " SEArch top \n",
            "# ASSIgn $VAR2x y \n# !! Error :  2nd parameter incorrect ? \n",
-           "# READln $VAR2x y z \n# !! Error :  2nd parameter incorrect ? \n",
+           " READln $VAR2x y z \n",
            "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
            " READln $VAR4 y z \n# \"SEARCH $VAR4\" \n SEArch z \n",
            "# \"GI\" \n#  !!! Unknown Command  ?? \n",

@@ -200,7 +200,44 @@ void flat_builder::write(const std::string& file_path) {
   fu_release_design();
 }
 
+namespace {
+
+// Gives back what the engine's lists hold (pending and spare events, forces
+// and clock blocks) and the histories hanging from the nets of the design in
+// memory, before the engine starts afresh.
+void release_engine_records() {
+  for (INTEGER32 n = 1; n <= fu_sext.max_net_cur; ++n) {
+    fu_net_record_t* net = fu_ptrto_net_rec(n);
+    if (net->net_type == dk_net_bus) continue;
+    for (fu_list_state_rec_t* h = dk_history(net); h != nullptr;) {
+      fu_list_state_rec_t* before = h->previous;
+      delete h;
+      h = before;
+    }
+    net->net.list_state = nullptr;
+  }
+  auto release = [](auto* p) {
+    while (p != nullptr) {
+      auto* next = p->next;
+      delete p;
+      p = next;
+    }
+  };
+  release(dk_ext.cur_event);
+  release(dk_ext.start_old_event);
+  release(dk_ext.start_force);
+  for (dk_forceblk_rec_t* b = dk_ext.start_clock_force_blk; b != nullptr;) {
+    release(b->start_force);
+    dk_forceblk_rec_t* next = b->next;
+    delete b;
+    b = next;
+  }
+}
+
+}  // namespace
+
 void reset_engine() {
+  release_engine_records();
   dk_ext = dk_defref_var_rec_t{};
   dk_max_delay = 0;
   dk_initparam_engine();

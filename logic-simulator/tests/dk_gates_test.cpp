@@ -45,6 +45,28 @@ TEST_F(DkGates, DelaysFollowTheOutputValue) {
   EXPECT_EQ(dkt::history("/z"), "0:iU 11:1S 111:0S 210:xS");
 }
 
+// Delays at the largest a design file may hold add up without overflow, and
+// a change due beyond the largest time takes place at that time.
+TEST_F(DkGates, DelaysAtTheirBoundNearTheLastTime) {
+  const INTEGER32 B = fu_max_time;
+  const INTEGER32 a = b().net("/a");
+  const INTEGER32 y = b().net("/y", 0, dkt::T(B), dkt::T(B));
+  b().inst("AND", "/g", {in("A", a, B, B), out("Y", y, B, B)});
+  ASSERT_EQ(load(), "");
+  EXPECT_EQ(dk_max_delay, 2 * B);
+  dk_ext.spike_on = false;  // the changes are closer than the delays
+  dkt::watch("/y");
+  dkt::force("/a", "0S", 0);
+  dkt::force("/a", "xS", 1000);
+  dkt::force("/a", "1S", INT32_MAX - 5);
+  EXPECT_TRUE(dkt::run(INT32_MAX));
+  // To 0 after 3 B, to x after B + 4 B / 2; the change to 1 would be due
+  // 3 B after INT32_MAX - 5.
+  EXPECT_EQ(dkt::history("/y"), "0:iU " + std::to_string(3 * B) + ":0S " +
+                                    std::to_string(1000 + 3 * B) + ":xS " +
+                                    std::to_string(INT32_MAX) + ":1S");
+}
+
 TEST_F(DkGates, BusInputCountsEveryBitAndDriveLetters) {
   const INTEGER32 bus = b().bus("/d", 4);
   const INTEGER32 y = b().net("/y"), w = b().net("/w"), v = b().net("/v");

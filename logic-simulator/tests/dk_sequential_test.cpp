@@ -189,6 +189,25 @@ TEST_F(DkDff, FallingClockSetResetAndTheirDelays) {
             "time:55.000\n");
 }
 
+// An output with an empty PIN name has no last letter B: a true output.
+TEST_F(DkSeq, OutputWithAnEmptyNameIsATrueOutput) {
+  const INTEGER32 clk = b().net("/clk"), d = b().net("/d"), q = b().net("/q");
+  dkt::pin_spec cp = in("CLK", clk, 1, 1);
+  cp.edge = "R";
+  dkt::pin_spec dp = in("D", d, 1, 1);
+  dp.edge = "X";
+  dkt::pin_spec qp = out("", q, 2, 2);
+  qp.name = "Q";
+  b().inst("DFF", "/f", {cp, dp, qp});
+  ASSERT_EQ(load(), "");
+  dkt::watch("/q");
+  for (auto [net, state, t] : std::vector<std::tuple<const char*, const char*, INTEGER32>>{
+           {"/clk", "0S", 0}, {"/d", "1S", 0}, {"/clk", "1S", 100}})
+    dkt::force(net, state, t);
+  EXPECT_TRUE(dkt::run(200));
+  EXPECT_EQ(dkt::history("/q"), "0:iU 103:1S");
+}
+
 TEST_F(DkDff, ReRunFromTimeZeroEqualsTheFirstRun) {
   build("CLK");
   auto stimulus = [] {

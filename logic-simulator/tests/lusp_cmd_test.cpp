@@ -101,6 +101,16 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
        "# TIMing INDex 0 MAx \n# !! Error : Invalid start index \n"},
       {dk_timing_index_cmd, "TIMing INDex 1 MAx FOO",
        "# !! Error : Invalid Timing Type : \"FOO\" \n"},
+      {[](INTEGER16* n, tm_string_record_t* kw) { dk_timing_index(*n, kw, true); },
+       "TIMing INDex 1 MAx FOO",
+       "# TIMing INDex 1 MAx FOO \n# !! Error : Invalid Timing Type : \"FOO\" \n"},
+      {dk_run_cmd, "RUN", "# RUN \n# !! Error : You should define the RUN TIME parameter ? \n"},
+      {dk_run_cmd, "RUN 10 X",
+       "# RUN 10 X \n# !! Error :  time for force should be Abs or Current ? \n"},
+      {dk_run_cmd, "RUN 1a", "# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"},
+      {dk_run_cmd, "RUN -5",
+       "# RUN \"-5\" \n# !! Warning :  end_time <= start_time , so NO action  ? \n"
+       "# start_time : 0.0\n# end_time : -5.000\n"},
       {dk_spike_check_cmd, "SPIke CHEck O",
        "# SPIke CHEck O \n# !! Error :  3rd parameter incorrect ? \n"},
       {dk_spike_check_cmd, "SPIke CHEck off", " SPIke CHEck  OFF \n"},
@@ -164,6 +174,8 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
       {dk_move_signal_cmd, "MOVe SIGnal Trace 1 2",
        "# MOVe SIGnal Trace 1 2 \n# !! Error : Invalid   from_position  ? \n"},
       {dk_pop_cmd, "POP Result", "# POP  Result \n# !! Error : NO window to pop ? \n"},
+      {dk_plot_trace_cmd, "PLOt TRAce NOR nodir/p",
+       "# PLOt TRAce NOR nodir/p \n# !! Error :  Plot TRAce Not Possible in \"nodir/p\" \n"},
       {dk_write_list_cmd, "WRIte LISt a b",
        "# WRIte LISt a b \n# !! Error : parameter number invalid ? \n"},
       {dk_save_state_cmd, "SAVe STAte",
@@ -326,7 +338,8 @@ TEST_F(LuspCmd, TraceWaveformsAndSampling) {
 TEST_F(LuspCmd, SavedStateFile) {
   design();
   EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte zero.sst"), " SAVe STAte zero.sst \n");
-  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte zero.sst"), " !! ERROR INVALID file state \n");
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte zero.sst"),
+            "# RESTore STAte zero.sst \n !! ERROR INVALID file state \n");
   force_and_run(50);
   EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte s.sst"), " SAVe STAte s.sst \n");
   const std::string f = read_file(dir_.file("s.sst"));
@@ -357,13 +370,108 @@ TEST_F(LuspCmd, SavedStateFile) {
   other[24] = 4;
   write_file(dir_.file("other.sst"), other);
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte other.sst"),
-            " !! ERROR INVALID file state \n");
+            "# RESTore STAte other.sst \n !! ERROR INVALID file state \n");
   // A run stopped before its end cannot be saved.
   dk_ext.end_time = dk_ext.cur_time + 10;
   EXPECT_NE(
       run(dk_save_state_cmd, "SAVe STAte late.sst").find("# SAVe STAte late.sst \n# !! Error"),
       std::string::npos);
   EXPECT_FALSE(testsupport::file_exists(dir_.file("late.sst")));
+}
+
+// A damaged file is refused whole: the times, the states and the pending
+// events stay as they were.
+TEST_F(LuspCmd, RefusedStateFileChangesNothing) {
+  design();
+  force_and_run(50);
+  ASSERT_EQ(run(dk_save_state_cmd, "SAVe STAte s.sst"), " SAVe STAte s.sst \n");
+  const std::string f = read_file(dir_.file("s.sst"));
+  ASSERT_EQ(f.size(), 36u + 2 * 3 + 3 + 21);
+  auto with_time = [&](INTEGER32 t) {
+    std::string g = f;
+    for (int k = 0; k < 4; ++k)
+      g[32 + k] = static_cast<char>((static_cast<uint32_t>(t) >> (8 * k)) & 0xff);
+    return g;
+  };
+  auto with_byte = [&](size_t at, char b) {
+    std::string g = f;
+    g[at] = b;
+    return g;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"cut inside the nets", f.substr(0, 36 + 3),
+       " !! ERROR restore state (net) NOT COMPLETED ? \n"},
+      {"cut inside the pins", f.substr(0, 36 + 6 + 1),
+       " !! ERROR restore state (pin) NOT COMPLETED ? \n"},
+      {"a time with no room for a run", with_time(INT32_MAX - 2),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"the last time there is", with_time(INT32_MAX),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"a negative time", with_time(-100),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"a net byte that is no state", with_byte(36 + 3, 20),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"a pin byte that is no state", with_byte(36 + 6 + 2, char(0xff)),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dkt::load(dir_.path());
+    dkt::force("/a", "0S", 0);
+    ASSERT_TRUE(dkt::run(5));
+    dkt::force("/a", "1S", 7);
+    const int events = pending();
+    const std::string y = dkt::state_of("/y"), a = dkt::state_of("/a");
+    write_file(dir_.file("bad.sst"), c.bytes);
+    EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte bad.sst"), c.said);
+    EXPECT_EQ(dk_ext.start_time, 0);
+    EXPECT_EQ(dk_ext.cur_time, 5);
+    EXPECT_EQ(dk_ext.end_time, 5);
+    EXPECT_EQ(pending(), events);
+    EXPECT_EQ(dkt::state_of("/y"), y);
+    EXPECT_EQ(dkt::state_of("/a"), a);
+  }
+  // The latest time that still leaves room for the design's delays.
+  dkt::load(dir_.path());
+  const INTEGER32 last = INT32_MAX - std::max<INTEGER32>(dk_max_delay, 1);
+  write_file(dir_.file("late.sst"), with_time(last));
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte late.sst"), " RESTore STAte late.sst \n");
+  EXPECT_EQ(dk_ext.cur_time, last);
+}
+
+// RUN with an end not later than the start runs nothing; an end past the
+// last 32-bit time wraps round and is not later either.
+TEST_F(LuspCmd, RunEndNotLaterThanTheStart) {
+  design();
+  force_and_run(100);
+  struct Case {
+    const char* line;
+    const char* echo;
+    const char* end;
+  };
+  const Case cases[] = {{"RUN 50 Abs", "# RUN \"50\" \"Abs\" ", "50.000"},
+                        {"RUN 0", "# RUN \"0\" ", "100.000"},
+                        {"RUN 0 Current", "# RUN \"0\" \"Current\" ", "100.000"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(dk_run_cmd, c.line),
+              std::string(c.echo) +
+                  "\n# !! Warning :  end_time <= start_time , so NO action  ? \n"
+                  "# start_time : 100.000\n# end_time : " +
+                  c.end + "\n")
+        << c.line;
+    EXPECT_EQ(dk_ext.cur_time, 100);
+    EXPECT_EQ(dk_ext.end_time, 100);
+  }
+  dk_ext.cur_time = dk_ext.end_time = INT32_MAX - 10;
+  const std::string past = run(dk_run_cmd, "RUN 100");
+  EXPECT_EQ(past.find("# RUN \"100\" \n# !! Warning :  end_time <= start_time"), 0u) << past;
+  EXPECT_EQ(dk_ext.cur_time, INT32_MAX - 10);
+  EXPECT_EQ(dk_ext.end_time, INT32_MAX - 10);
 }
 
 TEST_F(LuspCmd, RunControlFromZero) {

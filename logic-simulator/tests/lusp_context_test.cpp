@@ -109,6 +109,23 @@ TEST_F(LuspContext, SheetCheck) {
   EXPECT_NE(r.out.find("0 error, 0 warning"), std::string::npos) << r.out;
 }
 
+// The dispatcher's words as the command table has them: LIST OBJ dumps the
+// sheet shown on the CONTEXT page (LIST OBJ with a third word is LIST), and
+// RUN is matched by its first three letters whatever follows.
+TEST_F(LuspContext, ListObjAndRunWords) {
+  write_file(dir_.file("words.cmd"), "LIST OBJ x\nVIEw SHEet\nLIST OBJ\nRUNS 10 X\nRun 1a\nBYE\n");
+  auto r = start({"top", "TYp", "words.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = journal();
+  EXPECT_NE(j.find("# \"LIST OBJ x\" \n# LIST OBJ x "), std::string::npos) << j;
+  EXPECT_NE(j.find("# \"LIST OBJ\" \n# \"RUNS 10 X\" \n"
+                   "# RUN 10 X \n# !! Error :  time for force should be Abs or Current ? \n"
+                   "# \"Run 1a\" \n# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"),
+            std::string::npos)
+      << j;
+  EXPECT_FALSE(read_file(top_ + "/list_obj_file").empty());
+}
+
 // A refused descent keeps the slot it took: forty refusals take one slot
 // of the 32, and a descent afterwards still works.
 TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {

@@ -12,6 +12,7 @@
 
 #include "dk_designs.h"
 #include "dk_fixture.h"
+#include "flat_mutations.h"
 #include "testsupport.h"
 
 namespace {
@@ -245,6 +246,16 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
     EXPECT_TRUE(r.exit_code > 0 || r.signal != 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, f.said)) << r.out;
   }
+  // A damaged design file: the reader's line and status 1, as in the Motif
+  // program (which runs every case of the table).
+  for (size_t k : {size_t{0}, size_t{1}}) {
+    const flatmut::Mutation& m = flatmut::adder_mutations()[k];
+    SCOPED_TRACE(m.what);
+    write_file(dir_.file("damaged_fu"), flatmut::mutate(flatmut::adder(), m));
+    auto r = start(xlib_lusp(), dir_.path(), {".", "TYp", "", "damaged_fu"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m))) << r.out;
+  }
   // A journal that cannot be written.
   std::filesystem::remove(dir_.file("current_session"));
   std::filesystem::create_directories(dir_.file("current_session"));
@@ -261,6 +272,7 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
              "ASSIgn $VAR1 $ARG2\n"
              "SHOw FILe $VAR1\n"
              "TIMing INDex $ARG1 MIn MAx\n"
+             "TIMing INDex 5 MIn XY TYp\n"
              "QUIT\n"
              "TIMing INDex 3 MAx\n");
   write_file(dir_.file("shown.txt"), "a line of the shown file\n");
@@ -271,6 +283,9 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(j, " QUIT \n")) << j;
   EXPECT_TRUE(has(j, "a line of the shown file")) << j;
   EXPECT_TRUE(has(j, " TIMing INDex 119 MIn MAx \n")) << j;
+  // A refused range word: this flavour echoes the command before the error.
+  EXPECT_TRUE(has(j, "# TIMing INDex 5 MIn XY TYp \n# !! Error : Invalid Timing Type : \"XY\" \n"))
+      << j;
   EXPECT_TRUE(has(j, "TIMing INDex 3 MAx")) << j;
   EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "flat_mutations.h"
 #include "nl_flatfile.h"
 #include "nl_test_util.h"
 
@@ -86,6 +87,23 @@ TEST(Gish, FailuresExitNonZero) {
   // A design file that is not there.
   testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref", "nothing"});
   EXPECT_NE(r.exit_code, 0) << r.out;
+}
+
+// The example half adder with one field of one record changed: gish refuses
+// it at load with the reader's line naming the record and the field, and
+// exits with status 1 (a chain that looped used to hang it).
+TEST(Gish, DamagedDesignFilesAreRefusedAtLoad) {
+  Workspace w;
+  testsupport::write_file(w.abs("types.ctl"), control);
+  const std::string good = flatmut::adder();
+  for (const flatmut::Mutation& m : flatmut::adder_mutations()) {
+    SCOPED_TRACE(m.what);
+    testsupport::write_file(w.abs("design_fu"), flatmut::mutate(good, m));
+    testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m) + " !!! ERROR...Design file open trouble.\n"))
+        << r.out;
+  }
 }
 
 }  // namespace

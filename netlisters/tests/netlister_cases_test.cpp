@@ -1,6 +1,7 @@
 // The netlisters on designs that show one rule each: the worked example of
 // the SPICE3 format, device pin orders, model names and line splitting, net
 // naming and joining, and the designs at fault with their reports.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -33,6 +34,34 @@ TEST(Pevrank, WorkedExampleOfTheFormat) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   expect_golden("worked_example.spice3file", w.read("T/spice3file"));
   EXPECT_TRUE(has(w.read("T/spice3file"), ".SUBCKT AMP  (IN,OUT)  parameters G=1\n"));
+}
+
+// A run reads each file once: three instances of A, whose sheet holds two
+// resistors of lib/res between its ports, cost the links of T, A's symbol,
+// A's sheet and lib/res, and the data files of T and A (the ports' symbols
+// are not looked up).
+TEST(Pevrank, EachFileIsReadOnceARun) {
+  Workspace w;
+  SheetSpec a;
+  a.symbols = {res(w), port(w, "PORTIN"), port(w, "PORTOUT")};
+  a.nets = {{}, {}, {}};
+  a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 2}),
+             inst(0, {{"INST", "R2"}, {"VALUE", "1k"}}, {2, 1}), port_at(1, 0, "IN"),
+             port_at(2, 1, "OUT")};
+  w.sheet("A", a);
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("A"), {"IN", "OUT"})};
+  t.nets = {{{{"NET", "a"}}}, {{{"NET", "b"}}}, {{{"NET", "c"}}}, {{{"NET", "d"}}}};
+  for (int k = 0; k < 3; ++k)
+    t.insts.push_back(inst(0, {{"INST", "X" + std::to_string(k)}, {"VALUE", "AMP"}}, {k, k + 1}));
+  w.sheet("T", t);
+  testsupport::RunResult r = w.run("pevrank", {"T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string log = w.read("debug_pevric3"),
+                    opened = " tm_popen_file  : end : for reading \n";
+  int n = 0;
+  for (size_t p = log.find(opened); p != std::string::npos; p = log.find(opened, p + 1)) ++n;
+  EXPECT_EQ(n, 6) << log;
 }
 
 // Pins b, c, e list C, B, E; B, D, G, S list D, G, S, B; B1, C1, E1 stay
@@ -123,13 +152,17 @@ TEST(Pevrank, NetNamesAndJoins) {
   EXPECT_TRUE(has(r.out, "0 error, 1 warning --")) << r.out;
 }
 
-// A design at fault: what it reports, a non-zero exit and no netlist, not
-// even the one of an earlier run.
+// A design at fault: what it reports and a non-zero exit. The netlist of
+// an earlier run is gone: the file holds what the run wrote before it
+// stopped (`whole`: the walk went to its end, as it does for the errors that
+// are counted without stopping the run).
 struct Fault {
   const char* name;
   void (*build)(Workspace&);
   std::vector<std::string> out;  // lines expected on standard output
   bool abort = false;            // ended by the toolkit's fatal status
+  bool whole = false;            // the netlist ends with its trailer
+  bool empty = false;            // nothing was written
 };
 
 SheetSpec one_res(Workspace& w, Props props) {
@@ -161,7 +194,9 @@ const Fault faults[] = {
      [](Workspace& w) {
        w.sheet("top", one_res(w, {{"VALUE", "1k"}}));
      },
-     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"}},
+     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"},
+     false,
+     true},
     {"blank VALUE",
      [](Workspace& w) {
        w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "   "}}));
@@ -181,15 +216,6 @@ const Fault faults[] = {
        w.sheet("top", s);
      },
      {"!! ERROR : 2 differents ports connected on same equipot  : master_net_id: "}},
-    {"sub-sheet not checked",
-     [](Workspace& w) {
-       amp_block(w, "amp", false);
-       SheetSpec t = one_res(w, {});
-       t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
-       t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
-       w.sheet("top", t);
-     },
-     {"!! Error : Sheet of INStance  \"amp\"    NOT CHECKED ?\n", "1 error, 0 warning"}},
     {"pin count of a known model",
      [](Workspace& w) {
        amp_block(w, "amp");
@@ -214,7 +240,9 @@ const Fault faults[] = {
                   inst(1, {{"INST", "X2"}, {"VALUE", "AMP"}}, {0, 1})};
        w.sheet("top", t);
      },
-     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"}},
+     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"},
+     false,
+     true},
     {"257 pins",
      [](Workspace& w) {
        std::vector<std::string> pins;
@@ -236,10 +264,13 @@ const Fault faults[] = {
      {"31 errors, 0 warning --"}},
     {"no sheet in the directory",
      [](Workspace& w) { w.symbol_dir("top"); },
-     {"1 error, 0 warning --"}},
+     {"1 error, 0 warning --"},
+     false,
+     false,
+     true},
 };
 
-TEST(Pevrank, FaultsAreReportedAndLeaveNoNetlist) {
+TEST(Pevrank, FaultsAreReportedWithANonZeroStatus) {
   for (const Fault& f : faults) {
     Workspace w;
     f.build(w);
@@ -248,10 +279,49 @@ TEST(Pevrank, FaultsAreReportedAndLeaveNoNetlist) {
     EXPECT_NE(r.exit_code, 0) << f.name << "\n" << r.out;
     if (f.abort) EXPECT_NE(r.signal, 0) << f.name;
     for (const std::string& line : f.out) EXPECT_TRUE(has(r.out, line)) << f.name << "\n" << r.out;
-    EXPECT_FALSE(w.exists("top/spice3file")) << f.name;
-    int left =
-        testsupport::run({"sh", "-c", "ls " + w.abs("top") + " | grep -c spice3file"}).exit_code;
-    EXPECT_NE(left, 0) << f.name << ": a temporary netlist is left";
+    const std::string net = w.read("top/spice3file");
+    EXPECT_FALSE(has(net, "an earlier netlist")) << f.name;
+    if (f.empty) {
+      EXPECT_EQ(net, "") << f.name;
+      continue;
+    }
+    EXPECT_EQ(net.rfind("*  \"\"\n*  \"top\"\n", 0), 0u) << f.name << "\n" << net;
+    EXPECT_EQ(has(net, "*  End of Netlist \n"), f.whole) << f.name << "\n" << net;
+  }
+}
+
+// Errors that are counted and reported while the netlist stays the whole
+// design: a sub-sheet never checked, or checked with errors, is listed all
+// the same and the run ends with status 0.
+TEST(Pevrank, SubSheetNotCheckedIsReportedAndListed) {
+  struct Case {
+    bool checked;
+    int errors;
+    const char* line;
+  } cases[] = {
+      {false, 0, "!! Error : Sheet of INStance  \"amp\"    NOT CHECKED ?\n"},
+      {true, 2, "!! Error : Sheet of INStance  \"amp\"    WITH Error(s) ?\n"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    SheetSpec a;
+    a.symbols = {res(w), port(w, "PORTIN"), port(w, "PORTOUT")};
+    a.nets = {{}, {}};
+    a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 1}), port_at(1, 0, "IN"),
+               port_at(2, 1, "OUT")};
+    w.sheet("amp", a, c.checked, c.errors);
+    SheetSpec t;
+    t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
+    t.nets = {{}, {}};
+    t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
+    w.sheet("top", t);
+    testsupport::RunResult r = w.run("pevrank", {"top"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
+    EXPECT_TRUE(has(r.out, "1 error, 0 warning --")) << r.out;
+    const std::string net = w.read("top/spice3file");
+    EXPECT_TRUE(has(net, ".SUBCKT AMP  (IN,OUT)  \n")) << net;
+    EXPECT_TRUE(has(net, "*  End of Netlist \n")) << net;
   }
 }
 
@@ -343,7 +413,6 @@ TEST(Wovel, ModelNamesAndParameters) {
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, "!! Error : Model \"XA\" already stands for the symbol of \"a\" \n"))
       << r.out;
-  EXPECT_FALSE(w.exists("top/panafile"));
 }
 
 // One symbol whose two instances name two models: the block is walked twice
@@ -391,7 +460,64 @@ TEST(Pevrank, SheetReuseAndDepth) {
       EXPECT_EQ(rr.exit_code, 1) << rr.out;
       EXPECT_TRUE(has(rr.out, " ?? error in TM_PACKAGE  code : 19\n")) << rr.out;
       EXPECT_TRUE(has(d.read("debug_pevric3"), " PVR3_GET_SHEET_FOR_EXPAND : level : 29\n"));
-      EXPECT_FALSE(d.exists("top/spice3file"));
+      // The header lines of the 28 levels begun stay; no level ended.
+      const std::string net = d.read("top/spice3file");
+      EXPECT_TRUE(has(net,
+                      "*  "
+                      "\"/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/"
+                      "X1/X1/X1\"\n"))
+          << net;
+      EXPECT_FALSE(has(net, ".SUBCKT")) << net;
+    }
+  }
+}
+
+// Block `dir` (a symbol with pin IN and a sheet; the top sheet has no port)
+// holding one instance of each block in `inside`, named after it: A1, B1, ...
+void block_holding(Workspace& w, const std::string& dir, const std::vector<std::string>& inside) {
+  SheetSpec s;
+  s.nets = {{}};
+  for (const std::string& b : inside) {
+    s.symbols.push_back(symbol(w.symbol_dir(b), {"IN"}));
+    const std::string name(1, static_cast<char>(toupper(b[0])));
+    s.insts.push_back(
+        inst(static_cast<int>(s.symbols.size()) - 1, {{"INST", name + "1"}, {"VALUE", name}}, {0}));
+  }
+  if (dir != "top") {
+    s.symbols.push_back(port(w, "PORTIN"));
+    s.insts.push_back(port_at(static_cast<int>(s.symbols.size()) - 1, 0, "IN"));
+  }
+  w.symbol_dir(dir);
+  w.sheet(dir, s);
+}
+
+// Sheets that contain themselves: a top sheet holding its own symbol, a
+// block holding its own, and two blocks holding each other. Both netlisters
+// name the sheets from the top and end with status 1; the netlist has no
+// trailer.
+TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
+  struct Case {
+    std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
+    const char* chain;
+    const char* path;
+  } cases[] = {
+      {{{"top", {"top"}}}, "top -> top", "/T1"},
+      {{{"top", {"blk"}}, {"blk", {"blk"}}}, "top -> blk -> blk", "/B1/B1"},
+      {{{"top", {"a"}}, {"a", {"b"}}, {"b", {"a"}}}, "top -> a -> b -> a", "/A1/B1/A1"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    for (const auto& [dir, inside] : c.blocks) block_holding(w, dir, inside);
+    for (const char* program : {"pevrank", "wovel"}) {
+      SCOPED_TRACE(std::string(program) + ": " + c.chain);
+      testsupport::RunResult r = w.run(program, {"top"});
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, std::string("!! Error : Sheet contains itself : ") + c.chain +
+                                 " \n!!       \"" + c.path + "\"\n"))
+          << r.out;
+      const std::string net =
+          w.read(std::string("top/") + (program[0] == 'p' ? "spice3file" : "panafile"));
+      EXPECT_FALSE(has(net, "End of Netlist")) << net;
     }
   }
 }
@@ -404,7 +530,7 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   testsupport::RunResult r = w.run("wovel", {"top"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, "!! Error : Property INST Invalid : \"\" \n")) << r.out;
-  EXPECT_FALSE(w.exists("top/panafile"));
+  EXPECT_EQ(w.read("top/panafile"), "C:  \"\"  $\nC:  \"top\"  $\n");
 
   SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}});
   s.symbols.push_back(
@@ -414,6 +540,30 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   r = w.run("wovel", {"top"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(has(w.read("top/panafile"), " R1 (IN,N")) << w.read("top/panafile");
+}
+
+// Both netlisters on the bundled example hierarchy, with leak detection on
+// whatever the caller set: each ends with status 0 and writes its netlist
+// (a leak reported at exit would turn the status non-zero, and kolv's SAVe
+// would then report the netlister as failed).
+TEST(Netlisters, BundledExampleEndsCleanWithLeakDetectionOn) {
+  testsupport::TempDir dir("netlister-example");
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir.path(),
+                        std::filesystem::copy_options::recursive);
+  struct Case {
+    const char* program;
+    const char* netlist;
+  };
+  for (const Case& c : {Case{"pevrank", "top/spice3file"}, Case{"wovel", "top/panafile"}}) {
+    testsupport::RunOptions o;
+    o.cwd = dir.path();
+    o.env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0";
+    testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program(std::string("netlisters/") + c.program), "top"}, o);
+    EXPECT_EQ(r.exit_code, 0) << c.program << "\n" << r.out << r.err;
+    EXPECT_FALSE(has(r.err, "LeakSanitizer")) << r.err;
+    EXPECT_FALSE(testsupport::read_file(dir.file(c.netlist)).empty()) << c.program;
+  }
 }
 
 }  // namespace

@@ -219,10 +219,10 @@ TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
   EXPECT_FALSE(file_exists(sheet_ + "/spice3file"));
 }
 
-// UNDO after the check takes back the check's repairs and selections only,
-// never the command before it; a check that changes nothing leaves no step,
-// so that UNDO after it takes back the user's last command.
-TEST_F(KolvCheck, RepairsAreAnUndoStepOfTheirOwn) {
+// The check's repairs and selections are recorded in the undo step that
+// is current: UNDO after the check takes back the command before it
+// together with them.
+TEST_F(KolvCheck, RepairsGoIntoTheCurrentUndoStep) {
   kvfix::SheetDef d;
   d.symbols = symbols();
   d.insts = {{0, {100000, 100000}, 0, false, {{"INST", "R1"}}}};
@@ -232,9 +232,10 @@ TEST_F(KolvCheck, RepairsAreAnUndoStepOfTheirOwn) {
   const std::string j = journal_from(sheet_, "NET STArt");
   EXPECT_NE(j.find("# !! No vertex UNDER pin : P_"), std::string::npos) << j;
   const std::string data = read_file(sheet_ + "/sheet_data");
-  // The wire drawn before the check is still there after its UNDO; the
-  // repaired pin is as it was (its wire ends on the pin, not on a vertex).
-  EXPECT_NE(data.find("  1.00 2.50  2.00 2.50\n"), std::string::npos) << data;
+  // The check opens no step of its own: its repair of the pin went into the
+  // wire's step, and one UNDO takes back both the wire and the repair (the
+  // pin's wire ends on the pin again, not on a vertex).
+  EXPECT_EQ(data.find("  1.00 2.50  2.00 2.50\n"), std::string::npos) << data;
   EXPECT_NE(data.find("  1.10 1.00  1.50 1.00\n"), std::string::npos) << data;
 
   const std::string blank = dir_.path() + "/blank";
@@ -260,6 +261,42 @@ TEST_F(KolvCheck, CleanSheetChecksSavesAndExports) {
   run(sheet_, "GENerate SCRipt br\nGENerate SCRipt mentor\nQUIT\n");
   expect_golden("clean.symbol_script", masked(read_file(sheet_ + "/symbol_script")));
   expect_golden("clean.mentor_script", masked(read_file(sheet_ + "/sheet_script")));
+}
+
+// The check reads each symbol's link file once, however many instances use
+// the symbol; a symbol saved again between two checks (here by a command the
+// editor runs) is out of date for each of its instances at the second.
+TEST_F(KolvCheck, EachCheckReadsEverySymbolLinkOnce) {
+  kvfix::SheetDef d = clean();
+  for (int k = 3; k <= 6; ++k)
+    d.insts.push_back({0, {60000 * k, 250000}, 0, false, {{"INST", "R" + std::to_string(k)}}});
+  kvfix::build(sheet_, d);
+  write_file(bin_ + "/resave", "#!/bin/sh\nprintf '_2        \\n' > '" + lib_ + "/res/symbol.tm'\n",
+             true);
+  run(sheet_, "CHEck SHEet\nSYSTem resave\nCHEck SHEet\nQUIT\n");
+  const std::string j = journal_from(sheet_, "CHEck SHEet\n");
+  const size_t second = j.find("SYSTem resave");
+  ASSERT_NE(second, std::string::npos) << j;
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+  };
+  const std::string out_of_date = "# !! Error : Out Of Date  reference for : S_";
+  EXPECT_EQ(count(j.substr(0, second), out_of_date), 0) << j;
+  EXPECT_EQ(count(j.substr(second), out_of_date), 6) << j;  // R1 to R6
+  // Three link files (res, port, gnd) for nine instances, at each check.
+  const std::string log = read_file(sheet_ + "/debug_kolv");
+  const std::string check = "KV_PROCESS_COMMAND :  cmd :\"CHEck SHEet\"";
+  const size_t first_check = log.find(check);
+  const size_t second_check = log.find(check, first_check + 1);
+  const size_t quit = log.find("KV_PROCESS_COMMAND :  cmd :\"QUIT\"");
+  ASSERT_NE(first_check, std::string::npos) << log;
+  ASSERT_NE(second_check, std::string::npos) << log;
+  ASSERT_NE(quit, std::string::npos) << log;
+  const std::string opened = " tm_popen_file  : end : for reading \n";
+  EXPECT_EQ(count(log.substr(first_check, second_check - first_check), opened), 3) << log;
+  EXPECT_EQ(count(log.substr(second_check, quit - second_check), opened), 3) << log;
 }
 
 // The worked example of the symbol script: inputs IN1 and IN2, output Y,
@@ -377,6 +414,8 @@ TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
 // value named after the first, a net without NET as N_ and its id; the pin
 // currents of a MOS instance by its PIN letters; the IMAC of a
 // subcircuit's pin, unquoted, with "*" standing for the name after its X.
+// Each wire is drawn in two collinear pieces, which the check straightens
+// into one: its ends are selected where the pieces began and ended.
 TEST_F(KolvCheck, ProbeNamesAndCurrents) {
   kvfix::SheetDef d;
   d.symbols = {
@@ -396,8 +435,8 @@ TEST_F(KolvCheck, ProbeNamesAndCurrents) {
   kvfix::build(sheet_, d);
   const std::string got =
       run(sheet_,
-          "CHEck SHEet\nDODIRectbin kv_select_ends_at 0.7 0.5\n"
-          "DODIRectbin kv_select_ends_at 0.7 2\nDODIRectbin kv_select_ends_at 0.7 2.5\n"
+          "CHEck SHEet\nDODIRectbin kv_select_ends_at 0.9 0.5\n"
+          "DODIRectbin kv_select_ends_at 0.9 2\nDODIRectbin kv_select_ends_at 0.9 2.5\n"
           "DODIRectbin kv_select_ends_at 0.9 1\nDODIRectbin kv_select_ends_at 1.1 1\n"
           "DODIRectbin kv_select_ends_at 1.9 1\nGIVe\nQUIT\n");
   const std::regex request(

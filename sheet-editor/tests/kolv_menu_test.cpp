@@ -1,7 +1,7 @@
 // The sheet editor's menus, dialogs, Spice launch and help texts as a user
 // drives them: under a private Xvfb, in a session of its own, the menus
 // posted with the right button and walked with the keyboard by xdotool, the
-// dialogs filled, confirmed and cancelled, the outside scripts and the
+// dialogs filled and confirmed or left open, the outside scripts and the
 // simulator replaced by stand-ins that record what they were given. The
 // journal current_session, the debug log (which keeps the text of every
 // quick message) and the stand-ins' records are the oracles; ngspice runs the
@@ -86,6 +86,9 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 1; sleep 0.3;"
          " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; sleep 0.3; }\n"
          "press() { xdotool mousemove --window $1 $2 $3 click 1; sleep 1; }\n"
+         // ok WIN Y: press the OK button of an input dialog, alone and
+         // centred in its row at height Y.
+         "ok() { eval $(xdotool getwindowgeometry --shell $1); press $1 $((WIDTH / 2)) $2; }\n"
          // entry TEXT: type a command into the command entry.
          "entry() { xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3;"
          " xdotool type --delay 30 \"$1\"; xdotool key Return; sleep 1; }\n"
@@ -157,7 +160,6 @@ class KolvMenus : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = root_;
     o.env["XENVIRONMENT"] = dir_.file("xres");
-    o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // pevrank ends with status 0
     o.env["PATH"] = testsupport::path_with({bin_, pevrank_dir(), testsupport::fixture_bin_dir()});
     for (auto& [k, v] : env) o.env[k] = v;
     o.cwd = cwd_.empty() ? work_ : cwd_;
@@ -393,8 +395,9 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
 }
 
 // The property, height and library-path dialogs: each filled and confirmed,
-// or cancelled; two dialogs open at once each keep their own fields.
-TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
+// or left open; two dialogs open at once each keep their own fields; opening
+// the library-path dialog already sets the library's path.
+TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
   const std::string long_name(80, 'N');
   const std::string xdo =
       "D1=$(dialog 'Adding Property' menu 765 15 785 27)\n"  // Property / Adding ..
@@ -403,33 +406,30 @@ TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
       "D2=$(dialog 'Adding Property' menu 765 15 785 73)\n"  // Property / Adding .. NET
       "xdotool windowmove $D2 900 560; sleep 0.5\n"
       "fill $D1 82 174 NPN1\n"
-      "press $D1 42 235\n"                                   // OK of the first: its own fields
-      "press $D2 121 235\n"                                  // Cancel of the second: nothing
+      "ok $D1 235\n"  // OK of the first: its own fields; the second is never confirmed
       "D3=$(dialog 'Adding Property' menu 765 15 785 50)\n"  // Property / Adding .. PIN
       "fill $D3 82 120 " +
       long_name +
       "\n"
       "fill $D3 82 174 VCC\n"
-      "press $D3 42 235\n"
+      "ok $D3 235\n"
       "D4=$(dialog 'Adding Property' menu 765 15 785 27)\n"
       "fill $D4 82 174 ''\n"
-      "press $D4 42 235\n"                                         // an empty value: nothing at all
+      "ok $D4 235\n"                                               // an empty value: nothing at all
       "H=$(dialog 'Change Property Height' menu 765 15 785 96)\n"  // Property / Change the
                                                                    // Height
       "fill $H 121 100 0.10\n"
-      "press $H 43 161\n"
+      "ok $H 161\n"
       "H=$(dialog 'Change Property Height' menu 765 15 785 96)\n"
       "fill $H 121 100 ''\n"
-      "press $H 43 161\n"
+      "ok $H 161\n"
+      "ran 'gen_lib/portin' menu 152 47 172 59\n"                      // the built-in path
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"  // the Generic-Library button
-      "press $L 363 161\n"  // Cancel: the menu keeps its path
-      "ran 'gen_lib/portin' menu 152 47 172 59\n"
-      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
-      "press $L 43 161\n"  // OK as shown: the install root's library
+      "xdotool windowmove $L 40 700; sleep 0.5\n"  // never confirmed: opening set the path
       "ran 'gen_lib/portin' menu 152 47 172 59\n"
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "fill $L 203 100 /elsewhere/lib\n"
-      "press $L 43 161\n"
+      "ok $L 161\n"
       "ran 'portout' menu 152 47 172 80\n"  // PortOUT
       "quit\n";
   auto r = start("sheets/other", "", xdo);
@@ -445,7 +445,6 @@ TEST_F(KolvMenus, DialogsConfirmedAndCancelled) {
   EXPECT_TRUE(has(journal_, ran(" CHANGE prop  Height 0.10"))) << trace;
   EXPECT_EQ(count(journal_, "CHANGE prop"), 1) << trace;
   EXPECT_TRUE(has(debug_, message("  !! Error : Invalid Property  Height ??\n")));
-  const std::string portin = " ; act symb  ";
   size_t p = journal_.find(ran(" sear / ; act symb  /users/velumora/gen_lib/portin "));
   EXPECT_NE(p, std::string::npos) << trace;
   p = journal_.find(ran(" sear / ; act symb  " + root_ + "/gen_lib/portin "), p);
@@ -544,15 +543,15 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
       "fill $S 115 120 " +
       std::string(70, 'x') +
       "\n"
-      "press $S 42 235\n"  // a name of 70 characters is kept cut to 60
+      "ok $S 235\n"  // a name of 70 characters is kept cut to 60
       "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"
       "fill $S 115 120 myspice\n"
       "fill $S 115 175 '-b  -r'\n"
-      "press $S 42 235\n"
+      "ok $S 235\n"
       "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"
       "fill $S 115 120 other\n"
       "fill $S 115 175 ''\n"
-      "press $S 42 235\n"  // empty options: the setting stays
+      "ok $S 235\n"  // empty options: the setting stays
       "ran 'CHECK SHEET' menu 816 15 836 50\n"
       "sleep 2\n"
       "quit\n";

@@ -84,6 +84,9 @@ class KolvSave : public ::testing::Test {
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = dir_.path() + "/root";
+    // The netlister that SAVe runs checks for leaks at its exit, whatever
+    // the caller set: a leak would make SAVe report it as failed.
+    o.env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0";
     std::vector<std::string> front = {dir_of(testsupport::built_program("netlisters/pevrank"))};
     if (failing_netlister) front.insert(front.begin(), dir_.path() + "/failing");
     o.env["PATH"] = testsupport::path_with(front);
@@ -118,6 +121,7 @@ TEST_F(KolvSave, RequestsGoOnlyToThisUsersSimulatorByItsExactName) {
   EXPECT_NE(j.find(" SAVE \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# SAVE x \n# !! Error : parameter number invalid ? \n"), std::string::npos)
       << j;
+  EXPECT_EQ(j.find("the netlister pevrank failed"), std::string::npos) << j;
   EXPECT_TRUE(file_exists(sheet_ + "/spice3file"));
 
   FakeProcess sim(dir_.path() + "/fakes", "spice3.exe");

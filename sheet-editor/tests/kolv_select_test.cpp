@@ -335,6 +335,32 @@ bool read_ppm(const std::string& path, tmpng::Image* img) {
   return true;
 }
 
+// After each command the window of the EDIT page shows the page as drawn,
+// also after a command that draws nothing following commands that do: the
+// page's window, captured from the screen by a co-process, against the page
+// the editor writes, pixel for pixel.
+TEST_F(KolvSelect, TheEditWindowShowsThePageAfterEachCommand) {
+  // The tab stack keeps the page in view at a positive x, the others left
+  // of it.
+  write_file(dir_.file("capture.sh"),
+             "w=$(xwininfo -root -tree | awk '/ 1177x819\\+[0-9]/ {print $1; exit}')\n"
+             "import -window \"$w\" \"$1\"\n");
+  kolv("sel",
+       "VIEw ALl Edit\nDODIRectbin kv_page_image page1.ppm\n!sh capture.sh window1.png\n"
+       "NET STArt 4 4\nNET CONtinue 5 4\nASSIgn $VAR1 x\nDODIRectbin kv_page_image page2.ppm\n"
+       "!sh capture.sh window2.png\nQUIT\n");
+  tmpng::Image page[2], window[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string n = std::to_string(k + 1);
+    ASSERT_TRUE(read_ppm(dir_.file("page" + n + ".ppm"), &page[k])) << journal("sel");
+    ASSERT_TRUE(tmpng::read_png(dir_.file("window" + n + ".png"), &window[k])) << journal("sel");
+    EXPECT_EQ(window[k].width, page[k].width);
+    EXPECT_EQ(window[k].height, page[k].height);
+    EXPECT_TRUE(window[k].rgb == page[k].rgb) << "window " << n << " differs from its page";
+  }
+  EXPECT_FALSE(page[0].rgb == page[1].rgb);
+}
+
 // The EDIT page with the ghost of a selection moved by the pointer: U1 with
 // its wires selected, the pointer two units right of the base point. A
 // second ghost step elsewhere leaves one ghost only.

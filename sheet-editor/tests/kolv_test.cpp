@@ -102,7 +102,11 @@ TEST_F(Kolv, StartUpFileJournalAndSummary) {
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
   expect_golden("start.journal", masked(read_file(sheet_ + "/current_session")));
   expect_golden("start.stdout", summary(r.out));
+  // The command file's over-long line is cut: its tail never runs. The
+  // co-process's over-long line runs in pieces of 198 characters, the last
+  // of which holds a "!" command.
   EXPECT_FALSE(testsupport::file_exists(dir_.path() + "/never-made"));
+  EXPECT_TRUE(testsupport::file_exists(dir_.path() + "/piece-ran"));
   EXPECT_TRUE(testsupport::file_exists(sheet_ + "/list_obj_file"));
   EXPECT_TRUE(testsupport::file_exists(sheet_ + "/sheet.tm_1"));
 
@@ -167,6 +171,38 @@ TEST_F(Kolv, KeysFromTheKeyboard) {
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("keys.journal", masked(read_file(sheet_ + "/current_session")));
   EXPECT_TRUE(testsupport::file_exists(sheet_ + "/sheet.tm_1"));
+}
+
+// A Ctrl+A typed while a command file runs stops the file before its next
+// line; also the start-up file, which runs before the editor takes any event
+// (the press arrives behind the events of the window's start and of the
+// pointer's move).
+TEST_F(Kolv, ControlAStopsTheRunningCommandFile) {
+  constexpr int lines = 200000;
+  write_file(dir_.file("ctrla.sh"), testsupport::xwait_prelude() +
+                                        "J=sheet/current_session\n"
+                                        "W=$(xwait_window 'Sheet Editor KOLV')\n"
+                                        "xwait_lines $J ' ASSIgn ' 100\n"
+                                        "xdotool mousemove --window $W 600 500\n"
+                                        "n=$(grep -c ' ASSIgn ' $J)\n"
+                                        "xwait_lines $J ' ASSIgn ' $((n + 500))\n"
+                                        "xdotool key ctrl+a\n"
+                                        "xwait_lines $J '# End of DO'\n"
+                                        "xdotool key ctrl+z\n");
+  std::string cmds = "DEFine KEY cntl_z 'QUIT'\nSYSTem 'sh ctrla.sh >/dev/null 2>&1 &'\n";
+  for (int i = 0; i < lines; ++i) cmds += "ASSIgn $VAR1 x\n";
+  write_file(dir_.file("long.cmd"), cmds);
+  auto r = start({"sheet", "long.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(sheet_ + "/current_session");
+  const std::string echo = "\n ASSIgn $VAR1 x \n";
+  size_t ran = 0;
+  for (size_t p = j.find(echo); p != std::string::npos; p = j.find(echo, p + 1)) ++ran;
+  EXPECT_GT(ran, 600u);
+  EXPECT_LT(ran, static_cast<size_t>(lines));
+  const size_t end = j.find("# End of DO");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(j.find("# \"QUIT", end), std::string::npos) << j.substr(end);
 }
 
 TEST_F(Kolv, ThirtyArgumentsTheFileSeesTwentyEight) {

@@ -132,6 +132,10 @@ arc stop 3.25 3.3
 line continue 3.3 3.3
 status object e 6
 status object e 99
+status object e x
+view all c
+view all
+view all e
 smash on
 select area all e 3.15 2.95 3.25 3.05
 status object
@@ -396,7 +400,8 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
   // brim waits for events after its command file; xdotool types into the
   // command entry ("?" completes, Return runs), then presses an arrow (its
   // press and its release each step the cursor), F5 (line start at the
-  // cursor) and Ctrl+D on the EDIT page (quit without saving). Each step
+  // cursor), Ctrl+Y with Caps Lock engaged (nothing) and Ctrl+D on the EDIT
+  // page (quit without saving). Each step
   // waits for its journal line; the release of a function key drops the key
   // events queued behind it, so Ctrl+D follows F5 after a short pause once
   // F5's command has run.
@@ -410,6 +415,8 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
                              "xdotool mousemove 600 500 key Up\n"
                              "xwait_lines $J '# \"$cu1\"' 2\n"
                              "xdotool key F5; xwait_lines $J ' LINe STArt'; sleep 0.3\n"
+                             // With Caps Lock engaged Ctrl+Y (BYE) runs nothing.
+                             "xdotool key Caps_Lock ctrl+y Caps_Lock\n"
                              "xdotool key ctrl+d\n"
                              "wait\n";
   testsupport::RunOptions o;
@@ -423,7 +430,49 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
   EXPECT_TRUE(has(j, "\n owner body  \n# \" owner body  \" \n OWNer  Body \n")) << j;
   EXPECT_TRUE(has(j, "# \"$cu1\" \n# \"$cu1\" \n# \"line start \" \n LINe STArt ")) << j;
   EXPECT_TRUE(has(j, " QUIT \n"));
+  EXPECT_FALSE(has(j, "BYE")) << j;
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
+}
+
+// The Open dialog on the CONTEXT page views the chosen symbol there by its
+// full path and leaves the working directory alone: the edited symbol,
+// named relative to it at start, is then saved in its own directory.
+TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
+  if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
+    GTEST_SKIP() << "no xdotool";
+  mkdir(dir.file("lib").c_str(), 0775);
+  mkdir(dir.file("lib/other").c_str(), 0775);
+  run_brim(x, dir.path(), "lib/other", "bye\n", {}, velumora());
+  testsupport::write_file(dir.file("cmdfile"), "line start 4 4; line continue 4.5 4\n");
+  const std::string other = dir.file("lib/other");
+  const std::string script = "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
+                             "J=sym/current_session\n"
+                             "xwait_window 'Symbol Editor' >/dev/null\n"
+                             "xwait_lines $J ' LINe CONtinue'\n"
+                             "xdotool mousemove 203 80 click 1; sleep 1\n"  // the CONTEXT page
+                             "xdotool mousemove 16 47 click 1\n"            // the Open button
+                             "for i in $(seq 50); do F=$(xdotool search --name filesb | head -1);"
+                             " [ -n \"$F\" ] && break; sleep 0.2; done\n"
+                             "xdotool mousemove --window $F 107 281 click --repeat 3 1; sleep 0.3\n"
+                             "xdotool key BackSpace; xdotool type --delay 30 '" +
+                             other +
+                             "/symbol.tm'\n"
+                             "xdotool key Return\n"
+                             "xwait_lines $J ' VIEw SYMbol Context'\n"
+                             "xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3\n"
+                             "xdotool type --delay 50 'bye'; xdotool key Return\n"
+                             "wait\n";
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["BRIM"] = brimtest::brim_path();
+  o.timeout_seconds = 60;
+  testsupport::run({"sh", "-c", script}, o);
+  const std::string j = read_file(dir.file("sym/current_session"));
+  EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
+  EXPECT_TRUE(has(j, " BYE \n")) << j;
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 
 TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {
@@ -436,9 +485,11 @@ TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {
   EXPECT_TRUE(has(r.journal, "# key : f7 view all  \n"));
   EXPECT_TRUE(file_exists(dir.file("sym/list_obj_file")));
   // An error in the key file ends the run before the first event: the
-  // initial command file does not run and nothing is saved.
+  // initial command file does not run and nothing is saved. The program
+  // exits by itself then, its leak check included (status 0).
   testsupport::write_file(root.file("brim/init_key"), "do nothere\n");
   r = run_brim(x, dir.path(), "sym", "bye\n", {}, root.path());
+  EXPECT_EQ(r.result.exit_code, 0) << r.result.out << r.result.err;
   EXPECT_TRUE(has(r.journal, "# !!! Error : file not found : \"nothere\" \n"));
   EXPECT_FALSE(has(r.journal, " BYE \n"));
   EXPECT_TRUE(has(r.result.out, "1 error, 0 warning --"));

@@ -203,6 +203,8 @@ add pin 3.5 3.5
 display on
 basepoint
 copy
+copy E 99 1
+copy X 1 1
 basepoint x 1 1
 basepoint c 1 1
 mark e 1 1
@@ -233,10 +235,13 @@ bye
                   " DISplay ON \n# DISplay o \n# !! Error :  2nd parameter incorrect ? \n"
                   " DISplay OFF \n ADD PIN 3.50 3.50 \n DISplay ON \n"));
   // Without a word, BASEpoint and COPy take the viewport under the pointer,
-  // here none of the drawing viewports.
+  // here none of the drawing viewports; COPy's viewport word counts in
+  // either case.
   EXPECT_TRUE(has(e,
                   "# BASEpoint \n# !! Error :  Invalid window ? \n"
                   "# COPy \n# !! Error : Viewport Invalid ? ( cursor vieport ) \n"
+                  "# COPy  Edit 99.00 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n"
+                  "# COPy X 1 1 \n# !! Error : Viewport Invalid : should be Edit or Context ? \n"
                   "# BASEpoint 1 1 \n"
                   "# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n"
                   " BASEpoint  Context 1.00 1.00 \n"))
@@ -330,22 +335,45 @@ TEST_F(XbrimTest, DefineMenuFillsTheMenuTree) {
 // ---------------------------------------------------------------------------
 // Mended faults.
 
-// Two selected pins one grid step apart move by that step: the first takes
-// the place the second leaves. A pin that stays still blocks the move.
-TEST_F(XbrimTest, MoveTestsOverlapsAtThePinsPlacesAfterTheMove) {
+// A selected pin may not arrive where a pin stands before the move: not on
+// a pin that stays, not on the place another moving pin is about to leave,
+// and not on its own place (a move by nothing).
+TEST_F(XbrimTest, MoveRefusesAPinArrivingWhereAPinStands) {
   const auto r = xbrim(R"(add pin 2.9 3.1
 add pin 2.9 3.2
 add pin 2.9 3.4
 select area pin e 2.85 3.05 2.95 3.25
 basepoint e 2.9 3.1
+move 2.9 3.1
 move 2.9 3.2
 move 2.9 3.3
+move 2.9 3.5
 list obj
 quit
 )");
   const std::string e = brimtest::echoes(r.journal);
-  EXPECT_TRUE(has(e, " MOVe 2.90 3.20 \n")) << e;
-  EXPECT_TRUE(has(e, "# MOVe 2.90 3.30 \n# !! error : already existing pin overlap ? \n")) << e;
+  for (const char* refused : {"3.10", "3.20", "3.30"})
+    EXPECT_TRUE(has(e, std::string("# MOVe 2.90 ") + refused +
+                           " \n# !! error : already existing pin overlap ? \n"))
+        << refused << "\n"
+        << e;
+  EXPECT_TRUE(has(e, " MOVe 2.90 3.50 \n")) << e;
+}
+
+// A check whose report cannot be written says so in the message list and in
+// the debug log and checks nothing.
+TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
+  xbrim("bye\n");
+  ASSERT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+  mkdir(dir.file("sym/symbol.tm_1.ref").c_str(), 0775);
+  const auto r = xbrim("check symbol now\nquit\n");
+  const std::string path = "sym/symbol.tm_1.ref";  // the slot's path, as the driver opened it
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, "# CHEck  SYMbol  now \n !! impossible to open : \"")) << e;
+  EXPECT_FALSE(has(e, "nb_error")) << e;
+  EXPECT_TRUE(has(file("debug_brim"),
+                  "!! error :  check_symbol : file_ref_path not open : \"" + path + "\" \n"))
+      << file("debug_brim");
 }
 
 // COPy of the whole component onto itself copies each object once.
@@ -432,9 +460,9 @@ TEST_F(XbrimTest, TooLongNamesAndValuesAreRefused) {
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 
-// CHAnge SYMbol SEArch_path writes the old references into its undo step:
-// UNDO gives them back.
-TEST_F(XbrimTest, SearchPathChangeIsUndone) {
+// CHAnge SYMbol SEArch_path opens an undo step but records nothing in it:
+// the new references stay through UNDO.
+TEST_F(XbrimTest, SearchPathChangeStaysThroughUndo) {
   for (const char* d : {"lib", "lib/and2", "lib2", "lib2/and2"}) mkdir(dir.file(d).c_str(), 0775);
   run_xbrim(x, dir.path(), "lib/and2", "bye\n");
   run_xbrim(x, dir.path(), "lib2/and2", "bye\n");
@@ -453,10 +481,10 @@ bye
   const std::string e = brimtest::echoes(r.journal);
   EXPECT_TRUE(has(e, " CHAnge SYMbol SEArch_path lib2 \n")) << e;
   EXPECT_TRUE(has(file("list_obj_file"), "lib2/and2/symbol.tm_1")) << file("list_obj_file");
+  EXPECT_TRUE(has(e, "# UNDO  ; error ? : impossible to undo one step \n")) << e;
   const std::string data = file("symbol_data");
-  EXPECT_TRUE(has(data, "\"lib/and2\"")) << data;
-  EXPECT_FALSE(has(data, "lib2/and2")) << data;
-  // REDO brings the new reference back: the report lists it.
+  EXPECT_TRUE(has(data, "\"lib2/and2\"")) << data;
+  EXPECT_FALSE(has(data, "\"lib/and2\"")) << data;
   EXPECT_TRUE(has(file("symbol.tm_1.ref"), "\"lib2/and2/symbol.tm_1\"")) << file("symbol.tm_1.ref");
 }
 

@@ -79,7 +79,6 @@ class XlibMotifCompare : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = dir_.file("root");
     o.env["TMPDIR"] = dir_.path();
-    o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // design records live until the end
     o.env["PATH"] = testsupport::path_with(
         {fs::path(testsupport::built_program("netlisters/pevrank")).parent_path().string()});
     o.cwd = dir_.path();

@@ -215,7 +215,7 @@ TEST_F(XlibWindow, AutoRepeatRestoredOnEveryExit) {
   r = run("term", press_f3 + "xwait_lines \"$OUT\" 'F3 repeat off'; kill -TERM $PPID\n", -1);
   EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
   EXPECT_TRUE(has(r.out, "F3 repeat off\n")) << r.out;
-  EXPECT_TRUE(auto_repeat_on());
+  EXPECT_TRUE(auto_repeat_on()) << r.out << r.err;
 }
 
 // Typing into the command line, Return, scrolling the list, BackSpace and

@@ -5,6 +5,18 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <vector>
+// Builds with AddressSanitizer (g++ says so by a macro, clang by a feature)
+// carry its leak checker.
+#if defined(__SANITIZE_ADDRESS__)
+#define TM_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TM_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(TM_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "tm_strings.h"
 #include "tm_objects.h"
@@ -142,6 +154,12 @@ void* tm_alloc_forever(size_t size) {
     const uintptr_t a = (reinterpret_cast<uintptr_t>(m) + block_size - 1) & ~(block_size - 1);
     block = reinterpret_cast<char*>(a);
     madvise(block, block_size, MADV_HUGEPAGE);
+#if defined(TM_LEAK_CHECKED)
+    // The leak checker does not look into mapped memory by itself: each
+    // block is one of its roots, so that what the records point to (a
+    // file's object index, ...) stays reachable as long as they live.
+    __lsan_register_root_region(block, block_size);
+#endif
     left = block_size;
   }
   void* p = block;

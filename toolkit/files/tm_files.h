@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tm_copy.h"
 #include "tm_objects.h"
@@ -62,6 +64,38 @@ void tm_get_path_n0version(const tm_string_record_t* path, tm_string_record_t* d
 void tm_check_tm_link(const tm_string_record_t* path, tm_string_record_t* dirname, bool* link_found,
                       bool* link_ok);
 
+// ---- Sheet hierarchies ----
+// A hierarchy walk goes down from the top sheet through the sheets behind
+// its instances; `path` holds the directories of the sheets it is in, the
+// top first. True when the sheet of directory `dir` is one of them (the same
+// directory on disk; the same text where one cannot be looked at), so that
+// walking it would make the hierarchy contain itself; `chain` then names the
+// sheets from the top down to `dir` again by the last names of their
+// directories, as "top -> gates -> gates".
+bool tm_sheet_on_walk_path(const std::vector<tm_string_record_t>& path,
+                           const tm_string_record_t& dir, std::string* chain);
+
+namespace toolkit::files {
+
+// While one of these lives (the interpreters hold one for each command), a
+// link file is read once: tm_read_tm_link, tm_check_tm_link and the version
+// lookups of the open and the reopen answer a later question about the same
+// path from the first reading, without opening the file again (so without
+// the file opener's pause). Everything else stays as a reading gives it: an
+// empty link file raises the error count at every tm_read_tm_link. A scope
+// starts and ends with nothing known, and tm_add_tm_link forgets every
+// reading, so a link rewritten by the program itself, or on disk between two
+// commands, is read anew.
+class LinkReadingScope {
+ public:
+  LinkReadingScope();
+  ~LinkReadingScope();
+  LinkReadingScope(const LinkReadingScope&) = delete;
+  LinkReadingScope& operator=(const LinkReadingScope&) = delete;
+};
+
+}  // namespace toolkit::files
+
 // ---- File slots ----
 void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                   tm_file_index_t* file_index, STATUS_T* status);
@@ -83,7 +117,8 @@ bool tm_file_commit_bye(tm_file_index_t file_index);
 void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* status);
 void tm_terminate(STATUS_T* status);
 // Set by a user-interface flavour that closes its display at tm_terminate
-// (the Xlib flavour); without it tm_terminate only waits for the server.
+// (the Xlib flavour); without it tm_terminate only synchronises with the
+// server.
 typedef void (*tm_terminate_display_hook_t)();
 extern tm_terminate_display_hook_t tm_terminate_display_hook;
 

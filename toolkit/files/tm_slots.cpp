@@ -172,6 +172,17 @@ void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, boo
 
 namespace {
 
+// The close without save: the slot's stream is flushed and everything stays.
+void close_without_save(tm_file_io_rec_t& slot) {
+  tm_debug(" tm_file_close : version_found : %5s\n", slot.version_found ? "TRUE" : "FALSE");
+  if (slot.version_found && slot.file_io_id != nullptr) {
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+    fflush(slot.file_io_id);
+  }
+  tm_debug(" tm_file_close : after close : save = false :\n");
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+}
+
 // Opens a slot's data path for reading; a failure is fatal (status 11).
 void open_for_reading(tm_file_io_rec_t& slot, const char* message) {
   FILE* f = nullptr;
@@ -245,7 +256,7 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
   slot.version_found = found;
   *version_found = found;
   if (!found) {
-    tm_file_close(file_index, false, st);
+    close_without_save(slot);
     slot.file_updated = false;
     slot.already_open_ok = false;
     tm_copy_line(dirname, &slot.dirname);
@@ -305,6 +316,7 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   // The data file is written under a unique temporary name beside its final
   // one and renamed into place once complete (tm_file_commit_bye).
   const std::string final_path = disk_path(*pathname);
+  toolkit::files::remove_save_leftovers(final_path);
   std::string tmp = final_path + ".XXXXXX";
   const int fd = tmp.size() < sizeof slot.save_temp_path ? mkstemp(tmp.data()) : -1;
   FILE* f = nullptr;
@@ -370,13 +382,7 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
   }
   tm_file_io_rec_t& src = tm_vext.filear[sfile_index - 1];
   if (!save) {
-    tm_debug(" tm_file_close : version_found : %5s\n", src.version_found ? "TRUE" : "FALSE");
-    if (src.version_found && src.file_io_id != nullptr) {
-      if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-      fflush(src.file_io_id);
-    }
-    tm_debug(" tm_file_close : after close : save = false :\n");
-    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+    close_without_save(src);
     st->all = tm_operation_ok;
     return;
   }
@@ -508,8 +514,9 @@ void tm_terminate(STATUS_T* st) {
     if (tm_terminate_display_hook != nullptr) {
       tm_terminate_display_hook();
     } else {
+      // The sync alone makes sure the server has handled every request; the
+      // fixed pause that could follow it is left out, as at the other closes.
       XSync(tm_vext.dpy, False);
-      xdelayms(100);
     }
   }
   tm_debug(" tm_terminate    : end \n");

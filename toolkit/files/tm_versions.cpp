@@ -1,10 +1,13 @@
 // Numbered versions of a design's data file and the link files that name
 // them.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "tm_files.h"
@@ -44,6 +47,32 @@ mode_t toolkit::files::mode_to_keep(const std::string& replaced, const std::stri
   return 0666 & ~mask;
 }
 
+void toolkit::files::remove_save_leftovers(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  // Our temporary names: the file's own name, a dot and the six letters or
+  // digits mkstemp puts in place of XXXXXX; nothing else is touched.
+  const auto ours = [&](const char* name) {
+    if (strlen(name) != base.size() + 7 || base.compare(0, base.size(), name, base.size()) != 0 ||
+        name[base.size()] != '.')
+      return false;
+    for (size_t k = base.size() + 1; k < base.size() + 7; ++k)
+      if (!isalnum(static_cast<unsigned char>(name[k]))) return false;
+    return true;
+  };
+  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+    if (!ours(e->d_name)) continue;
+    const std::string leftover = (slash == std::string::npos ? "" : dir) + e->d_name;
+    struct stat sb;
+    if (lstat(leftover.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) unlink(leftover.c_str());
+  }
+  closedir(d);
+}
+
 namespace {
 
 using toolkit::files::disk_path;
@@ -74,6 +103,7 @@ void first_token(FILE* f, tm_string_record_t* token) {
 // temporary name in the same directory and
 // renames it into place. False when anything failed (nothing is left behind).
 bool replace_file(const std::string& path, const std::string& content) {
+  toolkit::files::remove_save_leftovers(path);
   std::string tmp = path + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return false;
@@ -94,7 +124,66 @@ bool replace_file(const std::string& path, const std::string& content) {
   return ok;
 }
 
+// What one reading of a link file found: whether the file opener opened it,
+// whether it held no byte at all, and the first token of its first line.
+struct LinkReading {
+  bool opened = false;
+  bool empty = false;
+  tm_string_record_t token{};
+};
+
+// The link files read while a scope is open, by the path as given to the
+// opener. `depth` counts the scopes open; with none, nothing is kept.
+struct LinkReadings {
+  int depth = 0;
+  std::unordered_map<std::string, LinkReading> by_path;
+};
+
+LinkReadings& link_readings() {
+  static LinkReadings readings;
+  return readings;
+}
+
+// Reads the link file at `path` through the file opener (probe, pause and
+// stream), or, inside a scope, gives what the scope's first reading of that
+// path found.
+LinkReading read_link(const tm_string_record_t& path) {
+  tm_check_string(&path);
+  LinkReadings& known = link_readings();
+  std::string key;
+  if (known.depth > 0) {
+    key = text_of(path);
+    auto it = known.by_path.find(key);
+    if (it != known.by_path.end()) return it->second;
+  }
+  LinkReading r;
+  FILE* f = nullptr;
+  tm_popen_file(&path, 'r', true, &f, &r.opened);
+  if (r.opened) {
+    const int c = getc(f);
+    if (c == EOF) {
+      r.empty = true;
+      fclose(f);
+    } else {
+      ungetc(c, f);
+      first_token(f, &r.token);
+    }
+  }
+  if (known.depth > 0) known.by_path.emplace(std::move(key), r);
+  return r;
+}
+
 }  // namespace
+
+toolkit::files::LinkReadingScope::LinkReadingScope() {
+  ++link_readings().depth;
+  link_readings().by_path.clear();
+}
+
+toolkit::files::LinkReadingScope::~LinkReadingScope() {
+  --link_readings().depth;
+  link_readings().by_path.clear();
+}
 
 void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                               INTEGER16* fileversion, tm_string_record_t* file_pathname,
@@ -150,18 +239,13 @@ void tm_read_tm_link(const tm_string_record_t* link_pathname, tm_string_record_t
   *link_found = false;
   link_value->len = 0;
   link_value->char_[0] = '\0';
-  FILE* f = nullptr;
-  bool ok = false;
-  tm_popen_file(link_pathname, 'r', true, &f, &ok);
-  if (!ok) return;
-  const int c = getc(f);
-  if (c == EOF) {
+  const LinkReading r = read_link(*link_pathname);
+  if (!r.opened) return;
+  if (r.empty) {
     ++tm_vext.num_errors;
-    fclose(f);
     return;
   }
-  ungetc(c, f);
-  first_token(f, link_value);
+  *link_value = r.token;
   *link_found = link_value->len > 0;
 }
 
@@ -170,6 +254,8 @@ void tm_add_tm_link(const tm_string_record_t* link_pathname, const tm_string_rec
   tm_check_string(link_pathname);
   tm_check_string(link_value);
   *link_ok = false;
+  // A link file rewritten here is read anew by the next question about it.
+  link_readings().by_path.clear();
   const std::string content = text_of(*link_value) + "        \n";
   if (!replace_file(disk_path(*link_pathname), content)) {
     ++tm_vext.num_errors;
@@ -243,18 +329,9 @@ void tm_check_tm_link(const tm_string_record_t* path, tm_string_record_t* dirnam
   const int cut = under >= 1 ? under : 1;
   tm_string_record_t link_path;
   tm_copy_string(s, cut, &link_path);
-  FILE* f = nullptr;
-  bool ok = false;
-  tm_popen_file(&link_path, 'r', true, &f, &ok);
-  if (!ok) return;
-  const int c = getc(f);
-  if (c == EOF) {
-    fclose(f);
-    return;
-  }
-  ungetc(c, f);
-  tm_string_record_t token;
-  first_token(f, &token);
+  const LinkReading r = read_link(link_path);
+  if (!r.opened || r.empty) return;
+  const tm_string_record_t& token = r.token;
   if (token.len == 0) return;
   *link_found = true;
   const INTEGER16 link_version = digits_at(token.char_, token.len, 1);

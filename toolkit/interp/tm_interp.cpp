@@ -12,6 +12,23 @@ namespace {
 
 const tm_interp_program_t* registered = nullptr;
 
+// Lines running one inside the other (command files, co-process output).
+int line_depth = 0;
+
+void flush_display() {
+  if (registered != nullptr && registered->flush != nullptr) registered->flush();
+}
+
+// The outermost line, however it ends, leaves the display up to date.
+struct line_scope {
+  line_scope() { ++line_depth; }
+  ~line_scope() {
+    if (--line_depth == 0) flush_display();
+  }
+  line_scope(const line_scope&) = delete;
+  line_scope& operator=(const line_scope&) = delete;
+};
+
 void set_busy(bool on) {
   if (registered != nullptr && registered->set_busy != nullptr)
     registered->set_busy(on);
@@ -50,6 +67,10 @@ bool word_matches(const char* letters, const tm_string_record_t* word) {
 
 void tm_interp_register(const tm_interp_program_t* program) {
   registered = program;
+}
+
+void tm_interp_flush() {
+  flush_display();
 }
 
 const tm_interp_program_t* tm_interp_program() {
@@ -261,6 +282,7 @@ void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* k
 void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                                tm_string_record_t* var_father) {
   const tm_interp_program_t* prog = registered;
+  const line_scope scope;
   if (loc_str_cmd == nullptr || prog == nullptr) {
     set_busy(false);
     return;
@@ -297,6 +319,9 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
     if (tm_interp_ended()) break;
     tm_string_record_t cmd;
     if (!tm_interp_next_command(&line, &pos, prog->split, &cmd)) break;
+    // A command reads each link file once, however many instances ask
+    // about their symbol's; the next command reads it again.
+    toolkit::files::LinkReadingScope links_read_once;
 
     bool found = false;
     bool go_on = true;
@@ -323,10 +348,17 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       if (nkeyword == 0) break;
       if (keyword[0].char_[0] == '#') break;
       if (!verb_may_start(keyword[0].char_[0])) {
-        tm_debug(" %s  : %s \n", prog->trace_name, prog->msg_bad_first_char);
+        tm_debug(" %s  : %s\n", prog->trace_name, prog->msg_bad_first_char);
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
+        const INTEGER16 words = nkeyword;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);
+        // The Xlib programs answer a refused word count of ASSIgn and
+        // SYSTem as an unknown command too.
+        if (prog->xlib_inline_forms &&
+            ((c->var_handler == tm_interp_assign_cmd && words != 2 && words != 3) ||
+             (c->handler == tm_interp_system_cmd && words != 2)))
+          found = false;
       }
     }
 

@@ -143,12 +143,26 @@ struct tm_interp_program_t {
   // ends the reading, the co-process abandoned so that closing it never
   // waits for its end (true).
   bool exec_interrupt_ends = false;
+  // A co-process output line longer than 198 characters is cut there, the
+  // rest dropped with a warning (false), or read in pieces of 198
+  // characters, each piece run as a line of its own (true).
+  bool exec_long_line_pieces = false;
   // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
   // Once BYE or QUIT has set the end flag, the rest of the line, of the
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // The Xlib programs' forms of the inline commands: a word-count refusal
+  // of ASSIgn or SYSTem is also answered as an unknown command, and an
+  // ASSIgn whose "$VAR" and digit go on in another form (six characters
+  // ending in no digit, or seven or more) does nothing and shows nothing.
+  bool xlib_inline_forms = false;
+  // Shows what the display owes the user and sends it to the server: called
+  // when a line from the user (not one of a command file or a co-process)
+  // has ended, and before the interpreter waits (a co-process's pause and
+  // output, SYSTem). None: nothing to send.
+  void (*flush)() = nullptr;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -163,6 +177,9 @@ INTEGER16 tm_interp_file_args(INTEGER16 first, int max, tm_string_record_t* ext_
 // The program's registration (kept by pointer for the whole run).
 void tm_interp_register(const tm_interp_program_t* program);
 const tm_interp_program_t* tm_interp_program();
+
+// The program's flush hook, when it has one.
+void tm_interp_flush();
 
 // ---------------------------------------------------------------------------
 // The dispatcher.
@@ -218,6 +235,9 @@ void tm_interp_unquote(const tm_string_record_t* word, tm_string_record_t* text)
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
+// A "$VAR" word with a digit after "$VAR" that names no variable in the
+// Xlib programs' forms: six characters ending in no digit, or seven or more.
+bool tm_interp_var_other_form(const tm_string_record_t* w);
 bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
 void tm_interp_command_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -240,6 +260,11 @@ void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // `*cut` set, so that no part of it can run as a command of its own.
 // Answers false at the end of the input; `*failed` tells a read error.
 bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+
+// Reads the next piece of a line: up to the line end (consumed) or 198
+// characters, the rest of a longer line left for the next call. Cleaned as
+// tm_interp_read_line cleans. False at the end of the stream.
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed);
 
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of

@@ -140,6 +140,9 @@ void run_output(shell_pipe* sp, const char* text) {
 
   bool abandoned = false;
   for (;;) {
+    // What the run has shown so far reaches the screen before the program
+    // waits for the co-process.
+    tm_interp_flush();
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
@@ -149,7 +152,11 @@ void run_output(shell_pipe* sp, const char* text) {
       abandoned = true;
       break;
     }
-    if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) break;
+    if (prog != nullptr && prog->exec_long_line_pieces) {
+      if (!tm_interp_read_piece(sp->out, &line, &failed)) break;
+    } else if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) {
+      break;
+    }
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
@@ -180,7 +187,10 @@ void run_output(shell_pipe* sp, const char* text) {
       }
     }
     if (failed) break;
-    if (line.len > 0) xdelayms(150);
+    if (line.len > 0) {
+      tm_interp_flush();
+      xdelayms(150);
+    }
   }
   end_shell(sp, abandoned);
   --tm_iext.exec_ind;
@@ -202,7 +212,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
            tm_interp_exec_max_text, loc_str_cmd);
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), loc_str_cmd);
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), loc_str_cmd);
 
   // Leading blanks, then the install root in place of "$VELUMORA".
   char text[tm_interp_exec_max_text + 2];
@@ -260,7 +270,7 @@ void tm_interp_exec_argv(const char* const* argv) {
            line.c_str());
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), line.c_str());
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), line.c_str());
   if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
     ++tm_vext.num_errors;
     tm_interp_show_quoted("# !!! Error : too many level of Exec : ", line.c_str(),
@@ -302,5 +312,6 @@ void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   }
   tm_interp_echo(" SYSTem ", *nkeyword, keyword, 1);
   tm_string_record_t cmd = keyword[1];
+  tm_interp_flush();
   tm_system(&cmd);
 }

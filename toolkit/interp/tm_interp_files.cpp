@@ -36,6 +36,18 @@ int var_number(const tm_string_record_t* w) {
   return (n >= 1 && n <= tm_interp_max_params) ? n : 0;
 }
 
+}  // namespace
+
+bool tm_interp_var_other_form(const tm_string_record_t* w) {
+  const char* s = w->char_;
+  if (w->len < 5 || s[0] != '$' || tm_upper_case(s[1]) != 'V' || tm_upper_case(s[2]) != 'A' ||
+      tm_upper_case(s[3]) != 'R' || s[4] < '0' || s[4] > '9')
+    return false;
+  return w->len > 6 || (w->len == 6 && (s[5] < '0' || s[5] > '9'));
+}
+
+namespace {
+
 void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_record_t* keyword) {
   char head[40];
   snprintf(head, sizeof head, "# %s ", verb);
@@ -110,6 +122,28 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
   return true;
 }
 
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed) {
+  line->len = 0;
+  line->char_[0] = '\0';
+  *failed = false;
+  int c = getc(f);
+  if (c == EOF) {
+    *failed = ferror(f) != 0;
+    return false;
+  }
+  bool ended = false;  // a NUL ends the text; the rest of the piece is dropped
+  int taken = 0;
+  while (c != EOF && c != '\n') {
+    if (c == '\0') ended = true;
+    if (!ended) line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+    if (++taken == 198) break;
+    c = getc(f);
+  }
+  if (c == EOF && ferror(f)) *failed = true;
+  line->char_[line->len] = '\0';
+  return true;
+}
+
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_array_param_t args;
   tm_array_param_t vars;
@@ -171,6 +205,9 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_interp_show(nb_par_invalid);
     return true;
   }
+  const tm_interp_program_t* prog = tm_interp_program();
+  if (prog != nullptr && prog->xlib_inline_forms && tm_interp_var_other_form(&keyword[1]))
+    return true;
   const int n = var_number(&keyword[1]);
   if (n == 0) {
     tm_interp_echo("# ASSIgn ", *nkeyword, keyword, 1);

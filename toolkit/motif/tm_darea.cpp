@@ -129,10 +129,77 @@ void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* st) {
   pix_bounds->y = static_cast<INTEGER16>(tm_vext.bitmap_size.ymin);
 }
 
+// What each page window shows, as far as the copies onto it tell: the
+// pixmap last copied onto it whole and that copy's size, forgotten once
+// anything may have been drawn into that pixmap.
+namespace {
+
+struct shown_t {
+  Window window = 0;
+  Pixmap pixmap = 0;
+};
+shown_t shown[2];
+
+shown_t* shown_on(Window w) {
+  for (shown_t& s : shown)
+    if (s.window == w) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+void tm_darea_note_drawn(Pixmap pixmap) {
+  for (shown_t& s : shown)
+    if (s.pixmap == pixmap) s = {};
+}
+
+void tm_darea_forget_shown() {
+  for (shown_t& s : shown) s = {};
+}
+
+void tm_darea_copy_page(Widget area, Pixmap pixmap, unsigned width, unsigned height,
+                        bool unless_shown) {
+  if (tm_vext.dpy == nullptr || area == nullptr || pixmap == 0) return;
+  const Window w = XtWindow(area);
+  if (w == 0) return;
+  // (New pixmaps, as after a change of size, forget what the windows show.)
+  shown_t* s = shown_on(w);
+  if (unless_shown && s != nullptr && s->pixmap == pixmap) return;
+  if (width == 0 || height == 0) {
+    Dimension aw = 0, ah = 0;
+    XtVaGetValues(area, XmNwidth, &aw, XmNheight, &ah, nullptr);
+    if (width == 0) width = aw;
+    if (height == 0) height = ah;
+  }
+  XCopyArea(tm_vext.dpy, pixmap, w, tm_vext.our_gc, 0, 0, width, height, 0, 0);
+  if (unless_shown) XFlush(tm_vext.dpy);
+  // A copy that is not a plain one (another function or plane mask left on
+  // the context) does not make the window show the pixmap.
+  const unsigned depth = static_cast<unsigned>(DefaultDepth(tm_vext.dpy, tm_vext.scrid));
+  const unsigned long planes = depth >= 32 ? ~0ul : (1ul << depth) - 1;
+  XGCValues v;
+  const bool plain = XGetGCValues(tm_vext.dpy, tm_vext.our_gc, GCFunction | GCPlaneMask, &v) != 0 &&
+                     v.function == GXcopy && (v.plane_mask & planes) == planes;
+  if (s == nullptr) {
+    for (shown_t& e : shown)
+      if (e.window == 0) {
+        s = &e;
+        break;
+      }
+    if (s == nullptr) s = &shown[0];
+  }
+  *s = shown_t{w, plain ? pixmap : 0};
+}
+
 // The Motif pages as the drawers' page target.
 const tm_page_target_t tm_page_target = {
     []() { return tm_vext.dpy; },
-    []() { return tm_cur_pixmap(); },
+    []() {
+      // Whoever asks for the drawable draws into it.
+      const Drawable d = tm_cur_pixmap();
+      tm_darea_note_drawn(d);
+      return d;
+    },
     []() { return tm_vext.our_gc; },
     tm_color_pixel,
     tm_darea_pt_real_to_pixel,
@@ -149,6 +216,7 @@ bool tm_darea_resize_pixmaps(int page) {
   if (width == tm_vext.bitmap_size.xmax && height == tm_vext.bitmap_size.ymax) return true;
   const int depth = DefaultDepth(tm_vext.dpy, tm_vext.scrid);
   XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
+  tm_darea_forget_shown();
   for (Pixmap& pm : tm_vext.drareapixmap) {
     if (pm != 0) XFreePixmap(tm_vext.dpy, pm);
     pm = XCreatePixmap(tm_vext.dpy, tm_vext.root, width, height, static_cast<unsigned>(depth));

@@ -124,10 +124,14 @@ Cursor recolour_shown() {
   return c.cursid;
 }
 
+// The cursor last defined on the EDIT page's window (None: its parent's).
+Cursor edit_page_cursor = None;
+
 void define_on_edit_page() {
   if (tm_vext.dpy == nullptr || tm_vext.drawarea[0] == nullptr) return;
   Cursor c = recolour_shown();
   XDefineCursor(tm_vext.dpy, XtWindow(tm_vext.drawarea[0]), c);
+  edit_page_cursor = c;
   XSync(tm_vext.dpy, False);
 }
 
@@ -299,6 +303,12 @@ void tm_cursor_erase(STATUS_T* st) {
   started(st);
   if (tm_vext.dpy == nullptr || tm_vext.drawarea[0] == nullptr) return;
   XUndefineCursor(tm_vext.dpy, XtWindow(tm_vext.drawarea[0]));
+  edit_page_cursor = None;
+}
+
+bool tm_cursor_shown_is_current() {
+  if (tm_vext.cursor_ind_cur < 1 || tm_vext.cursor_ind_cur > tm_max_cursors) return false;
+  return shown_cursor().cursid == edit_page_cursor;
 }
 
 void tm_cursor_set_pattern(INTEGER32 pattern, STATUS_T* st) {
@@ -336,6 +346,7 @@ void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* st) {
     Window w = XtWindow(tm_vext.drawarea[tm_vext.numpage]);
     XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, w, True, GrabModeAsync, GrabModeAsync);
     XDefineCursor(tm_vext.dpy, w, c);
+    if (tm_vext.numpage == 0) edit_page_cursor = c;
     XWarpPointer(tm_vext.dpy, None, w, 0, 0, 0, 0, x, y);
     XSync(tm_vext.dpy, False);
   }

@@ -518,8 +518,13 @@ void tm_display_net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, 
                                      tm_segment_end(file_index, s->vertex2, st)};
       const bool seg_selected = net_selected || (e[0].selected && e[1].selected);
       const Look lk = look_of(disp_on, seg_selected, s->line_color, s->line_style);
+      const INTEGER16 ends[2] = {s->vertex1, s->vertex2};
       for (int k = 0; k < 2; ++k) {
-        if (k == 0 && !connected) tm_display_pin_nocon(e[k].point, st);
+        // The unconnected-pin mark belongs to a pin: a first end that is a
+        // vertex gets none.
+        const bool at_pin =
+            tm_object_at(file_index, ends[k], st)->object_type == tm_type_pinpropfam;
+        if (k == 0 && at_pin && !connected) tm_display_pin_nocon(e[k].point, st);
         if (e[k].selected && !seg_selected) tm_display_selvertex(e[k].point, st);
         if (e[k].dotted)
           tm_display_dot(pix(e[k].point, st), dot_w,

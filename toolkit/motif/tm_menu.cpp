@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <Xm/CascadeBG.h>
 #include <Xm/PushB.h>
@@ -15,6 +16,13 @@
 #include "tm_status.h"
 
 namespace {
+
+// The builder records of every call, kept for the life of the process (the
+// list itself is never destroyed, so that they stay reachable to the end).
+std::vector<OpenMotif_InterMenuItem*>& kept_builder_records() {
+  static auto* kept = new std::vector<OpenMotif_InterMenuItem*>;
+  return *kept;
+}
 
 // Splits a path into its levels ("/File/Open" gives "File", "Open"). At most
 // the first 512 characters are read and at most 31 levels kept: a deeper path
@@ -102,6 +110,7 @@ void BuildPulldownItem(Widget menubar, INTEGER32 nb_item, OpenMotif_RefMenuItem*
   auto* recs = static_cast<OpenMotif_InterMenuItem*>(
       calloc(static_cast<size_t>(nb_item), sizeof(OpenMotif_InterMenuItem)));
   if (recs == nullptr) _OutMem();
+  kept_builder_records().push_back(recs);
 
   for (INTEGER32 k = 0; k < nb_item; ++k) {
     OpenMotif_InterMenuItem& r = recs[k];

@@ -1,24 +1,47 @@
 // Display hooks the Motif programs hand to the shared interpreter: the busy
-// cursor, the Ctrl+A interrupt and the wait for the server.
-#include "tm_motif_defs.h"
+// cursor, the Ctrl+A interrupt, the flush at the end of a line and the wait
+// for the server.
+//
+// The output of the lines of a command file or a co-process goes to the
+// server in one stream: the busy cursor is shown when a command starts and
+// the cursor is shown again once the line from the user has ended or the
+// program waits (what a line in between would show for a few microseconds
+// never reaches the screen anyway).
+#include "tm_motif_internal.h"
 #include "tm_status.h"
 
+namespace {
+
+bool can_show() {
+  return tm_vext.init_done && tm_vext.dpy != nullptr;
+}
+
+// The cursor that cmd_executing calls for, unless the page shows it already.
+void show_due_cursor() {
+  if (can_show() && !tm_cursor_shown_is_current()) tm_cursor_active(status);
+}
+
+}  // namespace
+
 void tm_motif_set_busy(bool on) {
-  // The cursor shape follows cmd_executing; it is applied again only when the
-  // flag changes, which shows the same and spares a round trip to the server.
-  const bool changed = tm_vext.cmd_executing != on;
   tm_vext.cmd_executing = on;
-  if (changed && tm_vext.init_done && tm_vext.dpy != nullptr) tm_cursor_active(status);
+  if (on) show_due_cursor();
 }
 
 bool tm_motif_ctrl_a_waiting() {
-  // What the server has already sent is read without a round trip; only then
-  // is the queue searched (and the Ctrl+A press taken out of it).
-  if (tm_vext.dpy == nullptr) return false;
-  if (XEventsQueued(tm_vext.dpy, QueuedAfterFlush) == 0) return false;
-  return tm_find_event(KeyPress, 'a', ControlMask);
+  // The queue and what the server has already sent are searched without a
+  // round trip (the press is taken out of the queue).
+  return tm_take_key_event(KeyPress, 'a', ControlMask);
+}
+
+void tm_motif_flush() {
+  tm_motif_history_insert();
+  show_due_cursor();
+  if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }
 
 void tm_motif_sync() {
+  tm_motif_history_insert();
+  show_due_cursor();
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
 }

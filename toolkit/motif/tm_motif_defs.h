@@ -126,6 +126,10 @@ void tm_clear_darea(STATUS_T* status);
 void tm_clear_window();
 int tm_good_event(Display* display, XEvent* event, XPointer argx);
 bool tm_find_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state);
+// The search of tm_find_event without its round trip: the queue and what
+// the server has already sent (XCheckIfEvent with tm_good_event); the first
+// match is taken out of the queue.
+bool tm_take_key_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state);
 void tm_wait_sync();
 void put_string(Widget w, XtPointer client, XtPointer call);
 [[noreturn]] void motif_main_quit();
@@ -144,6 +148,18 @@ void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
 // page and the file it shows, the page's pixel bounds set. False while the
 // page has no size yet.
 bool tm_darea_resize_pixmaps(int page);
+// Copies a page pixmap onto the window of a drawing page: width by height
+// from the origin (0 standing for the drawing area's own width or height),
+// with our_gc. The copy after a command (unless_shown) is left out when the
+// window shows that pixmap already: the last copy onto it was of the same
+// pixmap, and nothing has been drawn into the pixmap since; a copy it makes
+// is sent to the server at once. Other copies (exposes, pointer feedback)
+// are always made.
+void tm_darea_copy_page(Widget area, Pixmap pixmap, unsigned width, unsigned height,
+                        bool unless_shown);
+// What the page windows show is not known any more (another page shown,
+// new pixmaps).
+void tm_darea_forget_shown();
 // The drawing page (0, 1) shown now, made the current page; -1 while another
 // tab is shown.
 int tm_darea_event_page();
@@ -192,11 +208,14 @@ void tm_cursor_erase(STATUS_T* status);
 void tm_cursor_set_pattern(INTEGER32 pattern, STATUS_T* status);
 void tm_cursor_active(STATUS_T* status);
 
-// Display hooks for the shared interpreter: the busy cursor (applied when
-// cmd_executing changes), a Ctrl+A press waiting in the queue (taken out of
-// it), and a wait until the server has done what was sent.
+// Display hooks for the shared interpreter: cmd_executing with the busy
+// cursor (shown at once when a command starts; the cursor after it is shown
+// by the next flush or sync), a Ctrl+A press waiting in the queue (taken out
+// of it), the flush (the cursor due, then everything sent to the server) and
+// the same followed by a wait until the server has done it.
 void tm_motif_set_busy(bool on);
 bool tm_motif_ctrl_a_waiting();
+void tm_motif_flush();
 void tm_motif_sync();
 void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);
 void tm_display_half_cross(const tm_pointreal_t* pt, STATUS_T* status);

@@ -16,8 +16,18 @@ inline Drawable tm_cur_pixmap() {
   return tm_vext.curdrareapixmap != nullptr ? *tm_vext.curdrareapixmap : None;
 }
 
+// Something may have been drawn into a page pixmap: a window showing it
+// needs the next copy after a command.
+void tm_darea_note_drawn(Pixmap pixmap);
+
+// The EDIT page's window shows the cursor that cursor_ind_cur and
+// cmd_executing call for (as tm_cursor_active last defined it there).
+bool tm_cursor_shown_is_current();
+
 // The HISTORY pane's and the command entry's hooks of the shell.
 void tm_motif_history_pane(const char* text);
+// The HISTORY lines still waiting go into the text.
+void tm_motif_history_insert();
 void tm_motif_command_entry(const char* text);
 
 // Width 0, solid, butt caps, mitre joins.

@@ -12,7 +12,7 @@
 #include <Xm/Xm.h>
 
 #include "tm_files.h"
-#include "tm_motif_defs.h"
+#include "tm_motif_internal.h"
 #include "tm_status.h"
 #include "tm_platform.h"
 
@@ -44,6 +44,8 @@ void cb_tabstack_page_change(Widget w, XtPointer, XtPointer) {
   XSync(tm_vext.dpy, False);
   xdelayms(50);
   tm_vext.numpage = page;
+  tm_darea_forget_shown();
+  if (page == 2) tm_motif_history_insert();
   for (int p = 0; p < 2; ++p) {
     const TabStackLabel& lab = p == page ? tabstacklabsel[p] : tabstacklab[p];
     XtVaSetValues(tm_vext.drawarea[p], XmNtabLabelString, lab.xstr, nullptr);
@@ -78,6 +80,7 @@ void tm_clear_darea(STATUS_T* st) {
   Dimension w = 0, h = 0;
   XtVaGetValues(tm_vext.drawarea[tm_vext.numpage], XmNwidth, &w, XmNheight, &h, nullptr);
   XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
+  tm_darea_note_drawn(*tm_vext.curdrareapixmap);
   XFillRectangle(tm_vext.dpy, *tm_vext.curdrareapixmap, tm_vext.our_gc, 0, 0, w, h);
   XSync(tm_vext.dpy, False);
 }
@@ -89,6 +92,7 @@ void tm_clear_window() {
   int h = b.ymax - 1 - (b.ymin + 1);
   if (w <= 0 || h <= 0) return;
   XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_vext.colorrec[0].pixel);
+  tm_darea_note_drawn(*tm_vext.curdrareapixmap);
   XFillRectangle(tm_vext.dpy, *tm_vext.curdrareapixmap, tm_vext.our_gc, b.xmin + 1, b.ymin + 1,
                  static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
@@ -117,6 +121,11 @@ bool tm_find_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
   if (tm_vext.dpy == nullptr) return false;
   XSync(tm_vext.dpy, False);
   if (XEventsQueued(tm_vext.dpy, QueuedAfterReading) == 0) return false;
+  return tm_take_key_event(evtype, keysym, state);
+}
+
+bool tm_take_key_event(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
+  if (tm_vext.dpy == nullptr) return false;
   INTEGER32 block[3] = {evtype, keysym, state};
   XEvent ev;
   return XCheckIfEvent(tm_vext.dpy, &ev, tm_good_event, reinterpret_cast<XPointer>(block)) == True;

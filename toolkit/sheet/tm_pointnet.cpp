@@ -95,12 +95,11 @@ bool kv_point_belong_to_segment(tm_file_index_t fi, INTEGER16 segment_id, tm_poi
   if (p1.x == p2.x && pt1.x == p1.x) return between(pt1.y, p1.y, p2.y);
   if (p1.y == p2.y && pt1.y == p1.y) return between(pt1.x, p1.x, p2.x);
   if (!between(pt1.x, p1.x, p2.x) || !between(pt1.y, p1.y, p2.y)) return false;
-  // Exactly on the line: a point beside it is never taken for a point on the
-  // wire, whatever raster the offsets fall on.
-  const int64_t d1x = static_cast<int64_t>(p2.x) - p1.x;
-  const int64_t d1y = static_cast<int64_t>(p2.y) - p1.y;
-  const int64_t d2x = static_cast<int64_t>(pt1.x) - p1.x;
-  const int64_t d2y = static_cast<int64_t>(pt1.y) - p1.y;
+  // On the 5000-unit raster, truncating toward zero.
+  const int64_t d1x = (static_cast<int64_t>(p2.x) - p1.x) / 5000;
+  const int64_t d1y = (static_cast<int64_t>(p2.y) - p1.y) / 5000;
+  const int64_t d2x = (static_cast<int64_t>(pt1.x) - p1.x) / 5000;
+  const int64_t d2y = (static_cast<int64_t>(pt1.y) - p1.y) / 5000;
   return d2y * d1x - d1y * d2x == 0;
 }
 

@@ -4,6 +4,7 @@
 // pointer queries.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "tm_shell_defs.h"
 #include "tm_vext.h"
@@ -37,7 +38,11 @@ tm_string_record_t* binding_table(int table) {
 }
 
 // Suffixes of the eight function-key tables, in the order names are tried.
+// The releases with a modifier are also named with the modifier first, as
+// the binding listing shows them (f7su for f7us).
 constexpr const char* fkey_suffix[8] = {"", "s", "c", "a", "u", "us", "uc", "ua"};
+constexpr const char* fkey_suffix_listed[8] = {nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, "su",    "cu",    "au"};
 
 bool letters_match(const char* form, const tm_string_record_t* name) {
   return tm_const_iden_string(form, name);
@@ -54,6 +59,9 @@ tm_string_record_t* find_binding(const tm_string_record_t* name) {
       for (int n = (digits == 1 ? 1 : 10); n <= (digits == 1 ? 9 : 12); ++n) {
         char form[16];
         snprintf(form, sizeof form, "f%d%s", n, fkey_suffix[t]);
+        if (letters_match(form, name)) return &binding_table(t)[n - 1];
+        if (fkey_suffix_listed[t] == nullptr) continue;
+        snprintf(form, sizeof form, "f%d%s", n, fkey_suffix_listed[t]);
         if (letters_match(form, name)) return &binding_table(t)[n - 1];
       }
     }
@@ -267,6 +275,20 @@ void tm_status_key_all() {
   }
 }
 
+namespace {
+
+// True when the open stream is the file the journal is written to (the same
+// device and inode).
+bool same_file_as_journal(FILE* f) {
+  if (f == nullptr || tm_vext.cursessfile == nullptr) return false;
+  struct stat shown = {}, journal = {};
+  if (fstat(fileno(f), &shown) != 0 || fstat(fileno(tm_vext.cursessfile), &journal) != 0)
+    return false;
+  return shown.st_dev == journal.st_dev && shown.st_ino == journal.st_ino;
+}
+
+}  // namespace
+
 void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok) {
   tm_check_string(file_name);
   *file_ok = false;
@@ -275,6 +297,15 @@ void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok
   tm_popen_file(file_name, 'r', true, &tm_vext.tm_fdvp, &open_ok);
   if (!open_ok || tm_vext.tm_fdvp == nullptr) {
     tm_debug("!!! display_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);
+    tm_vext.tm_fdvp = nullptr;
+    return;
+  }
+  // The journal by any other name (a relative path, a link) is the same
+  // file: showing it would append every line read to the file being read.
+  if (same_file_as_journal(tm_vext.tm_fdvp)) {
+    tm_debug("!!! display_file  the journal itself : \"%.*s\" \n", file_name->len,
+             file_name->char_);
+    fclose(tm_vext.tm_fdvp);
     tm_vext.tm_fdvp = nullptr;
     return;
   }

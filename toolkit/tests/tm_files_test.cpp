@@ -69,6 +69,39 @@ TEST_F(Files, PathSplittingFindsDirectoryTypeAndVersion) {
   }
 }
 
+// ---- Sheet hierarchies ----
+
+// A sheet is on the walk's path when its directory is one of the path's on
+// disk, however the texts name it; directories that cannot be looked at are
+// compared by their text. The chain names the sheets by their last names.
+TEST_F(Files, SheetsOnTheWalkPathAreFoundByTheirDirectory) {
+  ASSERT_EQ(mkdir(dir.file("top").c_str(), 0775), 0);
+  ASSERT_EQ(mkdir(dir.file("gates").c_str(), 0775), 0);
+  ASSERT_EQ(symlink(dir.file("gates").c_str(), dir.file("alias").c_str()), 0);
+  const std::string top = dir.file("top"), gates = dir.file("gates");
+  struct Case {
+    std::vector<std::string> path;
+    std::string dir;
+    const char* chain;  // nullptr: not on the path
+  } cases[] = {
+      {{top}, gates, nullptr},
+      {{top}, top + "/", "top -> top"},
+      {{top, gates}, top + "/../gates", "top -> gates -> gates"},
+      {{top, gates}, dir.file("alias"), "top -> gates -> alias"},
+      {{top + "/.", gates}, top, "top -> gates -> top"},
+      {{"no/such", "gone"}, "no/such/", "such -> gone -> such"},
+      {{"no/such"}, "no/Such", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<tm_string_record_t> path;
+    for (const std::string& p : c.path) path.push_back(tmtest::rec(p));
+    std::string chain = "left over";
+    const bool on = tm_sheet_on_walk_path(path, tmtest::rec(c.dir), &chain);
+    EXPECT_EQ(on, c.chain != nullptr) << c.dir;
+    EXPECT_EQ(chain, c.chain != nullptr ? c.chain : "") << c.dir;
+  }
+}
+
 TEST_F(Files, CurrentVersionFromTheLinkFile) {
   struct Case {
     const char* link;  // nullptr: no link file
@@ -125,6 +158,121 @@ TEST_F(Files, LinkCheckComparesTheLinkedVersion) {
   tm_check_tm_link(&p, &d, &found, &ok);
   EXPECT_TRUE(found);
   EXPECT_TRUE(ok);
+}
+
+// Counts the files the file opener opens for reading, by the debug line it
+// writes for each.
+class OpenedForReading {
+ public:
+  OpenedForReading() : saved_(tm_vext.debugfile) {
+    tm_vext.debugfile = open_memstream(&buf_, &len_);
+  }
+  ~OpenedForReading() {
+    fclose(tm_vext.debugfile);
+    free(buf_);
+    tm_vext.debugfile = saved_;
+  }
+  OpenedForReading(const OpenedForReading&) = delete;
+  OpenedForReading& operator=(const OpenedForReading&) = delete;
+  int count() {
+    fflush(tm_vext.debugfile);
+    const std::string log(buf_, len_), line = " tm_popen_file  : end : for reading \n";
+    int n = 0;
+    for (size_t p = log.find(line); p != std::string::npos; p = log.find(line, p + 1)) ++n;
+    return n;
+  }
+
+ private:
+  FILE* saved_;
+  char* buf_ = nullptr;
+  size_t len_ = 0;
+};
+
+// Inside a reading scope every question about a link file gets the answer a
+// reading of its own would give (the error count of an empty file included),
+// from one opening of the file.
+TEST_F(Files, AReadingScopeAnswersEveryQuestionFromOneOpening) {
+  const std::string link = dir.file("symbol.tm");
+  // The answers to: check of version 4 twice, the link's value twice, the
+  // current version; with the error count after each.
+  auto ask = [&] {
+    std::string a;
+    tm_string_record_t data = tmtest::rec(dir.file("symbol.tm_4")), lp = tmtest::rec(link), d,
+                       value;
+    for (int k = 0; k < 2; ++k) {
+      bool found = false, ok = false;
+      tm_check_tm_link(&data, &d, &found, &ok);
+      a += "check " + std::to_string(found) + std::to_string(ok) + " e" +
+           std::to_string(tm_vext.num_errors) + "; ";
+    }
+    for (int k = 0; k < 2; ++k) {
+      bool found = false;
+      tm_read_tm_link(&lp, &value, &found);
+      a += "read " + std::to_string(found) + " '" + tmtest::text(value) + "' e" +
+           std::to_string(tm_vext.num_errors) + "; ";
+    }
+    tm_string_record_t dr = tmtest::rec(dir.path()), t = tmtest::rec("symbol"), path, lpath;
+    INTEGER16 v = -1;
+    bool found = false;
+    tm_file_get_file_version(&dr, &t, &v, &path, &lpath, &value, &found);
+    return a + "version " + std::to_string(found) + " " + std::to_string(v) + " e" +
+           std::to_string(tm_vext.num_errors);
+  };
+  const char* const contents[] = {nullptr, "", "\nfoo", "_4        \n", "_5,x\n", " _4\n"};
+  for (const char* c : contents) {
+    unlink(link.c_str());
+    if (c != nullptr) write_file(link, c);
+    const int files = c == nullptr ? 0 : 1;
+    tm_vext.num_errors = 0;
+    OpenedForReading each;
+    const std::string alone = ask();
+    EXPECT_EQ(each.count(), 5 * files) << (c ? c : "none");
+    tm_vext.num_errors = 0;
+    OpenedForReading once;
+    {
+      toolkit::files::LinkReadingScope scope;
+      EXPECT_EQ(ask(), alone) << (c ? c : "none");
+    }
+    EXPECT_EQ(once.count(), files) << (c ? c : "none");
+  }
+}
+
+// A scope starts and ends knowing nothing, and a link written by the program
+// is read anew; a change made on disk by someone else inside the scope is
+// seen by the next scope.
+TEST_F(Files, AReadingScopeForgetsAtItsEdgesAndWhenALinkIsWritten) {
+  const std::string link = dir.file("symbol.tm");
+  tm_string_record_t data = tmtest::rec(dir.file("symbol.tm_4")), lp = tmtest::rec(link), d;
+  auto current = [&] {
+    bool found = false, ok = false;
+    tm_check_tm_link(&data, &d, &found, &ok);
+    return found && ok;
+  };
+  write_file(link, "_4        \n");
+  OpenedForReading opened;
+  {
+    toolkit::files::LinkReadingScope command;
+    EXPECT_TRUE(current());
+    write_file(link, "_5        \n");
+    EXPECT_TRUE(current());  // read once, at the first question
+    EXPECT_EQ(opened.count(), 1);
+    {
+      toolkit::files::LinkReadingScope inner;
+      EXPECT_FALSE(current());
+    }
+    EXPECT_FALSE(current());
+    EXPECT_EQ(opened.count(), 3);
+    tm_string_record_t v4 = tmtest::rec("_4");
+    bool written = false;
+    tm_add_tm_link(&lp, &v4, &written);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(current());
+    EXPECT_EQ(opened.count(), 4);
+    write_file(link, "_5        \n");
+  }
+  EXPECT_FALSE(current());
+  EXPECT_FALSE(current());
+  EXPECT_EQ(opened.count(), 6);
 }
 
 // ---- Saving and re-opening ----
@@ -302,6 +450,39 @@ TEST_F(Files, ASaveKeepsTheModeOfTheFilesItReplaces) {
   umask(mask);
 }
 
+// A save killed before its renames left its temporary files: the next save
+// of the same files removes them, and only them.
+TEST_F(Files, ASaveRemovesTheTemporaryFilesAnInterruptedSaveLeft) {
+  saved_small();
+  struct Planted {
+    const char* name;
+    bool survives;
+  };
+  const Planted planted[] = {
+      {"sheet.tm_2.a1B2c3", false},  // the data file's temporary name
+      {"sheet.tm.Zz9Yy8", false},    // the link file's
+      {"sheet.tm_2.a1B2c", true},    // five characters
+      {"sheet.tm_2.a1B2c34", true},  // seven
+      {"sheet.tm_2.a1-2c3", true},   // not mkstemp's letters
+      {"sheet.tm_3.a1B2c3", true},   // another version's
+      {"sheet.tm_2xa1B2c3", true},   // no dot
+      {"other.tm.a1B2c3", true},     // another file's
+      {"sheet.tm_1", true},          // a version
+  };
+  for (const Planted& p : planted)
+    if (!testsupport::file_exists(dir.file(p.name))) write_file(dir.file(p.name), "planted");
+  // A directory with a temporary name is no leftover file.
+  ASSERT_EQ(mkdir(dir.file("sheet.tm_2.dDdDdD").c_str(), 0700), 0);
+  empty_toolkit();
+  tm_file_index_t fi = open_dir(dir.path());
+  save(fi);
+  ASSERT_EQ(read_file(dir.file("sheet.tm")), "_2        \n");
+  for (const Planted& p : planted)
+    EXPECT_EQ(testsupport::file_exists(dir.file(p.name)), p.survives) << p.name;
+  struct stat sb {};
+  EXPECT_EQ(stat(dir.file("sheet.tm_2.dDdDdD").c_str(), &sb), 0);
+}
+
 TEST_F(Files, ADataFileOfAnEarlierSessionIsNeverOverwritten) {
   // An empty link beside a version 1 that this process did not write: the
   // save takes version 2.
@@ -356,7 +537,19 @@ TEST_F(Files, ReopenKeepsTheSlotWhenNothingNewIsFound) {
   EXPECT_EQ(header(fi).object_id_max, before);
   testsupport::TempDir other("tm-files-other");
   tm_string_record_t od = tmtest::rec(other.path());
+  // Nothing found: the slot is closed without save, which only flushes (no
+  // close of its own, so no start line of one in the debug log).
+  char* log_text = nullptr;
+  size_t log_len = 0;
+  FILE* const log = tm_vext.debugfile;
+  tm_vext.debugfile = open_memstream(&log_text, &log_len);
   tm_file_reopen(fi, &od, &t, &found, &st);
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = log;
+  EXPECT_EQ(std::string(log_text, log_len),
+            " tm_file_close : version_found : FALSE\n"
+            " tm_file_close : after close : save = false :\n");
+  free(log_text);
   EXPECT_FALSE(found);
   EXPECT_EQ(header(fi).object_id_max, before);
   EXPECT_EQ(tmtest::text(tm_vext.filear[fi - 1].dirname), other.path());

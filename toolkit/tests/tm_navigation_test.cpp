@@ -289,7 +289,7 @@ TEST_F(Sheet, DeletingASymbolMarksEveryPartBelowIt) {
 
 // ---- Point-on-net and vertex search ----
 
-TEST_F(Sheet, PointOnSegmentsExactly) {
+TEST_F(Sheet, PointOnSegmentsOnTheRaster) {
   // A slanted segment from (0, 0) to (20000, 10000) in the vertex family.
   STATUS_T x{};
   tm_vext.cur_file = 1;
@@ -310,8 +310,10 @@ TEST_F(Sheet, PointOnSegmentsExactly) {
     INTEGER16 vertex;
   } cases[] = {
       {slant, {10000, 5000}, true, 0},
-      {slant, {10000, 6000}, false, 0},  // beside the line, on its raster step
+      {slant, {10000, 6000}, true, 0},   // beside the line, on its raster step
+      {slant, {12000, 5000}, true, 0},   // the same across
       {slant, {4000, 2000}, true, 0},    // on the line between raster steps
+      {slant, {15000, 5000}, false, 0},  // a raster step off the line
       {slant, {5000, 10000}, false, 0},
       {slant, {0, 0}, true, a},
       {slant, {20000, 10000}, true, c},

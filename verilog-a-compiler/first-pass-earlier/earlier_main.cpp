@@ -1,8 +1,6 @@
 // zeltpp, earlier version: the earlier first pass of the Verilog-A compiler
 // and the driver of its compile chain (first pass, C preprocessor, second
 // pass).
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,13 +41,9 @@ int main(int argc, char** argv) {
   }
   std::fprintf(DebugFile, "%s %s\n", argv[0], argv[1]);
 
-  // A directory opens for reading but cannot be read: it is refused here.
-  struct stat inputStat {};
+  // A directory opens for reading; the scanner's first read of it fails and
+  // ends the process with its read-error message.
   yyin = std::fopen(argv[1], "r");
-  if (yyin != nullptr && (fstat(fileno(yyin), &inputStat) != 0 || S_ISDIR(inputStat.st_mode))) {
-    std::fclose(yyin);
-    yyin = nullptr;
-  }
   if (yyin == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
     return 1;

@@ -14,6 +14,8 @@
 // and q = 1.6021766208e-19.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -25,6 +27,15 @@
 #include "testsupport.h"
 
 namespace {
+
+std::string slurp(FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
 
 using spice3host::Circuit;
 using spice3host::Options;
@@ -441,6 +452,44 @@ TEST(OrmaskeqHost, InternalErrorFailsTheAnalysisWithItsCode) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("load failed with code 1"), std::string::npos) << r.err;
+}
+
+// In debug mode an exponential that overflows prints its line on the
+// standard output and fails the evaluation; the error stream gets nothing
+// of it. Without the debug switch the value goes on unchecked.
+TEST(OrmaskeqHost, OverflowOfTheLimitedExponentialInDebugMode) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  Card card = kFirstTier;
+  for (auto& [k, v] : card)
+    if (k == "c10") v = 1e300;
+  for (int mode : {0, 1}) {
+    FILE* err = std::tmpfile();
+    FILE* out = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    ASSERT_NE(out, nullptr);
+    p->set_streams(err, stderr, mode);
+    Bench bench(*p, card, 1);
+    const auto v = bench.voltages({{"b", 3.0}});
+    for (int n = 1; n < bench.nodes; ++n) bench.ckt.set_solution(n, v[n]);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fileno(out), STDOUT_FILENO);
+    const bool loaded = static_cast<bool>(bench.ckt.load_at(MODEDCOP | MODEINITFLOAT));
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    const std::string printed = slurp(out), said = slurp(err);
+    if (mode == 0) {
+      EXPECT_TRUE(loaded);
+      EXPECT_EQ(printed.find("OVERFLOW"), std::string::npos) << printed;
+    } else {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(printed.find("Debug:ORMASKeq : hicexp :OVERFLOW: is=1e+300  ut="), 0u) << printed;
+      EXPECT_EQ(said.find("OVERFLOW"), std::string::npos) << said;
+    }
+  }
+  p->set_streams(stderr, stderr, 0);
 }
 
 // Gummel and output sweeps of the full card through spicehost, against the

@@ -4,6 +4,9 @@
 // derivatives it stores against central differences, zero bias.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -34,6 +37,31 @@ const Card kReduced = {
     {"tbvl", 1e-13},  {"tef0", 1e-12},  {"gtfe", 2},      {"thcs", 3e-11},  {"fthc", 0.6},
     {"rci0", 50},     {"vlim", 0.5},    {"vces", 0.1},    {"vpt", 5},       {"tr", 2e-11},
     {"latb", 2},      {"latl", 1},      {"vgb", 1.17},    {"hjci", 0.5},    {"hjei", 1}};
+
+std::string slurp(FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+// Runs fn with the standard output going to a file; returns what it printed.
+template <typename Fn>
+std::string captured_stdout(Fn fn) {
+  FILE* out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  if (out == nullptr) return {};
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fileno(out), STDOUT_FILENO);
+  fn();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return slurp(out);
+}
 
 std::unique_ptr<Plugin> load(const std::string& file) {
   std::string err;
@@ -106,11 +134,17 @@ TEST(Orvidceq, AgreesWithOrmaskeqOnAReducedCard) {
     }
 }
 
+Options with_temp(double temp) {
+  Options o = tight();
+  o.temp = temp;
+  return o;
+}
+
 // The device alone with every node driven: A x - rhs per node.
 struct Bench {
   Circuit ckt;
   int nodes = 0;
-  Bench(Plugin& p, const Card& extra) : ckt(tight()) {
+  Bench(Plugin& p, const Card& extra, double temp = 300.15) : ckt(with_temp(temp)) {
     const int c = ckt.node("c"), b = ckt.node("b"), e = ckt.node("e"), s = ckt.node("s");
     GENmodel* m = add_model(ckt, p, true);
     for (const auto& [k, v] : extra) EXPECT_EQ(ckt.set_model_param(m, k, v), OK) << k;
@@ -195,33 +229,63 @@ TEST(Orvidceq, ZeroBiasGivesZeroCurrents) {
   for (int n = 1; n < bench.nodes; ++n) EXPECT_LT(std::fabs(i[n]), 1e-29) << bench.ckt.node_name(n);
 }
 
-// The debug lines go to the debug log, only with the host's debug switch on.
-TEST(Orvidceq, DebugLinesOnlyInDebugMode) {
+// Every evaluation prints its debug lines on the standard output, whatever
+// the host's debug switch; the debug log gets none of them.
+TEST(Orvidceq, DebugLinesOnTheStandardOutputAtEveryEvaluation) {
   auto ov = load("orvidceq/liborvidc.so");
   ASSERT_TRUE(ov);
   for (int mode : {0, 1}) {
     FILE* log = std::tmpfile();
     ASSERT_NE(log, nullptr);
     ov->set_streams(stderr, log, mode);
-    Bench bench(*ov, {});
+    Bench bench(*ov, kWithSubstrate);
     std::vector<double> v(bench.nodes, 0.0);
     v[bench.ckt.find_node("b")] = 0.7;
-    bench.currents(v);
-    const long size = std::ftell(log);
-    std::rewind(log);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0) {
-      ASSERT_EQ(std::fread(text.data(), 1, text.size(), log), text.size());
-    }
-    std::fclose(log);
-    if (mode == 0) {
-      EXPECT_TRUE(text.empty()) << text;
-    } else {
-      EXPECT_NE(text.find("VT = "), std::string::npos) << text;
-      EXPECT_NE(text.find("V(b,e)=     0.7 \n"), std::string::npos) << text;
-    }
+    const std::string text = captured_stdout([&] { bench.currents(v); });
+    const std::string logged = slurp(log);
+    EXPECT_TRUE(logged.empty()) << logged;
+    // Each evaluation: six lines, each ended by its own newline.
+    EXPECT_EQ(text.find("VT = "), 0u) << text;
+    for (const char* line :
+         {"\nqtt0 = ", "\n itss_t= ", "\nHSS_suB= ", "\nV(b,e)=     0.7 \ncrbi= "})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_TRUE(lines > 0 && lines % 6 == 0) << text;
   }
   ov->set_streams(stderr, stderr, 0);
+}
+
+// Below tnom the temperature difference is 0, so the linear laws keep their
+// nominal values; the collector-substrate saturation current takes msc as a
+// factor of the band-gap term (itss divides by msf).
+TEST(Orvidceq, TemperatureDifferenceAndSubstrateSaturationCurrent) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  Card card = kWithSubstrate;
+  card.push_back({"msc", 2.0});
+  for (double temp : {250.0, 300.15, 350.0}) {
+    Bench bench(*ov, card, temp);
+    const std::string text =
+        captured_stdout([&] { bench.currents(std::vector<double>(bench.nodes, 0.0)); });
+    double vt = 0, tdev = 0, tnom = 0, tamb = 0, qtt0 = 0, dt = -1, itss = 0, msf = 0, tsf = 0,
+           vt2 = 0, iscs = 0, msc = 0;
+    ASSERT_EQ(
+        std::sscanf(text.c_str(), "VT = %lg  Tdev= %lg Tnom= %lg Tamb= %lg  \nqtt0 = %lg dT = %lg",
+                    &vt, &tdev, &tnom, &tamb, &qtt0, &dt),
+        6)
+        << text;
+    const auto at = text.find(" itss_t= ");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          " itss_t= %lg  msf= %lg  tsf_t= %lg  VT= %lg  iscs_t= %lg  msc= %lg",
+                          &itss, &msf, &tsf, &vt2, &iscs, &msc),
+              6)
+        << text;
+    EXPECT_NEAR(tdev, temp, 1e-9);
+    EXPECT_NEAR(dt, temp > tnom ? temp - tnom : 0.0, 1e-9) << temp;
+    const double r_vgvt = (3 * vt * std::log(qtt0) + 1.17 * (qtt0 - 1)) / vt;
+    EXPECT_NEAR(iscs / (1e-17 * std::exp(r_vgvt * 2.0)), 1.0, 1e-4) << temp;
+  }
 }
 
 // A transient of a switched stage: the charges go through the host's ddt;

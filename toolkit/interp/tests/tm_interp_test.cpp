@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "testsupport.h"
 #include "tm_interp.h"
 
@@ -34,6 +36,29 @@ void proc_hello(INTEGER16* nbarg, tm_string_record_t* args) {
   calls.push_back(s);
 }
 
+// LOOK asks twice whether version 4 of the symbol at `look_dir` is current,
+// and between the two questions moves its link on disk to the other version.
+std::string look_dir;
+
+void look_twice(INTEGER16*, tm_string_record_t*) {
+  const std::string link = look_dir + "/symbol.tm";
+  tm_string_record_t data = {}, dir = {};
+  const std::string p = link + "_4";
+  memcpy(data.char_, p.data(), p.size());
+  data.len = static_cast<INTEGER32>(p.size());
+  std::string s;
+  for (int k = 0; k < 2; ++k) {
+    bool found = false, ok = false;
+    tm_check_tm_link(&data, &dir, &found, &ok);
+    s += std::string(k ? " " : "") + (!found ? "none" : ok ? "4" : "other");
+    if (k == 0) {
+      const bool was_4 = testsupport::read_file(link).rfind("_4", 0) == 0;
+      testsupport::write_file(link, was_4 ? "_5        \n" : "_4        \n");
+    }
+  }
+  calls.push_back(s);
+}
+
 const tm_command_t commands[] = {
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     {"DO", 2, nullptr, nullptr, nullptr, tm_interp_do_cmd, nullptr, "DO", 1},
@@ -42,9 +67,11 @@ const tm_command_t commands[] = {
     {"G", 1, nullptr, nullptr, nullptr, record, nullptr, "GIVe", 1},
     {"GRID", 0, nullptr, nullptr, second_begins_with_o, record, nullptr, "GRID", 1},
     {"GRID", 0, "STE", nullptr, nullptr, record, nullptr, "GRID STEp", 2},
+    {"LOOK", 0, nullptr, nullptr, nullptr, look_twice, nullptr, "LOOK", 1},
     {"MOVE", 0, nullptr, nullptr, nullptr, record, nullptr, "MOVe", 1},
     {"NET", 0, "STA", nullptr, nullptr, nullptr, nullptr, "NET STArt", 2},
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    {"SHO", 0, "FIL", nullptr, nullptr, tm_interp_showfile_cmd, nullptr, "SHOw FILe", 2},
     {"SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1},
 };
 
@@ -115,6 +142,23 @@ TEST_F(Interp, CutsAtSemicolonsOutsideSingleQuotesAndStopsAtEmptyOrComment) {
   EXPECT_EQ(calls[2], "MOVE|1");
   EXPECT_EQ(calls[3], "MOVE|3");
   EXPECT_NE(journal().find("# \"q\"\" \n"), std::string::npos);
+}
+
+// A command reads a link file once, whatever it asks; the next command, on
+// the same line or nested in a DO file, reads it anew.
+TEST_F(Interp, EachCommandReadsALinkFileOnce) {
+  look_dir = dir_.path();
+  testsupport::write_file(look_dir + "/symbol.tm", "_4        \n");
+  run("LOOK");
+  run("LOOK; LOOK");
+  testsupport::write_file(dir_.file("looks.cmd"), "LOOK\nLOOK\n");
+  run("DO " + dir_.file("looks.cmd"));
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "4 4");
+  EXPECT_EQ(calls[1], "other other");
+  EXPECT_EQ(calls[2], "4 4");
+  EXPECT_EQ(calls[3], "other other");
+  EXPECT_EQ(calls[4], "4 4");
 }
 
 TEST_F(Interp, ThirtyCommandsALineAtMost) {
@@ -265,6 +309,42 @@ TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
   EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
 }
 
+// Where the program asks for it, a co-process line longer than 198
+// characters runs in pieces of 198, each a line of its own (400 characters:
+// 198, 198 and 4); a "!" command in a piece runs.
+TEST_F(Interp, CoProcessLongLinesRunInPiecesWhereAsked) {
+  tm_interp_program_t pieces = program;
+  pieces.exec_long_line_pieces = true;
+  tm_interp_register(&pieces);
+  const std::string script = dir_.file("co.sh");
+  std::string longline = "MOVE " + std::string(193, 'a') + "MOVE " + std::string(193, 'b') + "G";
+  longline +=
+      "\n" + std::string(198, 'c') + "\n" + std::string(150, 'd') + ";!touch " + dir_.file("made");
+  testsupport::write_file(script, "#!/bin/sh\nprintf '" + longline + "\\n'\n", true);
+  run("!" + script);
+  tm_interp_register(&program);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "MOVE|" + std::string(193, 'a'));
+  EXPECT_EQ(calls[1], "MOVE|" + std::string(193, 'b'));
+  EXPECT_EQ(calls[2], "G");
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("made")));
+  const std::string j = journal();
+  EXPECT_NE(j.find("# \"" + std::string(150, 'c')), std::string::npos);
+  EXPECT_EQ(j.find("longer than 198 characters"), std::string::npos) << j;
+}
+
+// A first character that starts no command: one debug line.
+TEST_F(Interp, BadFirstCharacterIsOneDebugLine) {
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  run("1abc");
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  EXPECT_NE(testsupport::read_file(log).find(" KV_PROCESS_COMMAND  : BAD First CHAR !! \n"),
+            std::string::npos);
+  EXPECT_NE(journal().find("#  !!! Unknown Command  ?? \n# \"1abc\" \n"), std::string::npos);
+}
+
 // The Xlib flavour's Ctrl+A ends the reading: the line in hand and the rest
 // do not run, and the co-process, still running, is not waited for; PAUSE
 // goes to the program's hook.
@@ -348,6 +428,40 @@ TEST_F(Interp, RequestPipeWithoutReaderIsNotReady) {
 // The journal of the start-up: opened empty in the directory given; where it
 // cannot be opened, one more error and the program's message, then the end
 // of the process only when the program asks for the fatal status.
+// SHOw FILe refuses the journal by whatever name reaches it (the same file),
+// and shows any other file.
+TEST_F(Interp, ShowFileRefusesTheJournalByAnyName) {
+  tm_copy_const(journal_.c_str(), &tm_vext.cursessname);
+  testsupport::write_file(dir_.file("notes"), "a note\n");
+  const std::string base = dir_.path().substr(dir_.path().rfind('/') + 1);
+  ASSERT_EQ(symlink(journal_.c_str(), dir_.file("link").c_str()), 0);
+  ASSERT_EQ(link(journal_.c_str(), dir_.file("hard").c_str()), 0);
+  struct Case {
+    std::string name;
+    bool shown;
+  };
+  const Case cases[] = {
+      {journal_, false},
+      {dir_.path() + "/../" + base + "/journal", false},
+      {dir_.path() + "//./journal", false},
+      {dir_.file("link"), false},
+      {dir_.file("hard"), false},
+      {dir_.file("notes"), true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = journal().size();
+    const std::string line = "SHOw FILe " + c.name;
+    run(line);
+    const std::string said = journal().substr(before);
+    const std::string typed = "# \"" + line + "\" \n";
+    if (c.shown)
+      EXPECT_EQ(said, typed + "# \"a note\" \n " + line + " \n");
+    else
+      EXPECT_EQ(said, typed + "# " + line + " \n# !! Error : File not found  or Invalid ? \n");
+  }
+  tm_vext.cursessname = {};
+}
+
 TEST(InterpJournal, OpensEmptyInTheDirectoryOrSaysWhyNot) {
   testsupport::TempDir dir;
   const std::string journal = dir.file("current_session");

@@ -258,6 +258,10 @@ void build_fixture() {
   // unconnected-pin mark at the pin.
   INTEGER16 v4 = vertex({20000, 55000}, false);
   net({{fx.ppf[0][0], v4}}, 6, 1, 0, "!loose", {20000, 52000});
+  // One segment from a vertex to U3's first input, no NET property: no
+  // mark, the first end being no pin and the mark never at the second.
+  INTEGER16 v11 = vertex({150000, 120000}, false);
+  net({{v11, fx.ppf[2][0]}}, 6, 1, 0, nullptr, {});
   // A selected net: selection colour, dash style 3.
   INTEGER16 v5 = vertex({30000, 95000}, false);
   INTEGER16 v6 = vertex({70000, 95000}, false);

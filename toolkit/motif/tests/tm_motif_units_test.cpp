@@ -31,18 +31,34 @@ TEST_F(Bindings, NamesSelectTheirRecord) {
     tm_string_record_t* binding;
   };
   const Case cases[] = {
-      {"b1", &tm_vext.action_but[0]},      {"B2U", &tm_vext.action_but[3]},
-      {"b3u", &tm_vext.action_but[5]},     {"f1", &tm_vext.action_f[0]},
-      {"F12", &tm_vext.action_f[11]},      {"F10S", &tm_vext.action_fs[9]},
-      {"f10s", &tm_vext.action_fs[9]},     {"F10s", &tm_vext.action_fs[9]},
-      {"f7c", &tm_vext.action_fc[6]},      {"f2a", &tm_vext.action_fa[1]},
-      {"f4u", &tm_vext.action_fup[3]},     {"f3us", &tm_vext.action_fsup[2]},
-      {"f11uc", &tm_vext.action_fcup[10]}, {"f9ua", &tm_vext.action_faup[8]},
-      {"au", &tm_vext.action_a[0]},        {"ar", &tm_vext.action_a[3]},
-      {"als", &tm_vext.action_as[1]},      {"ADC", &tm_vext.action_ac[2]},
-      {"aua", &tm_vext.action_aa[0]},      {"cntl_n", &tm_vext.action_ck[0]},
-      {"cntl_q", &tm_vext.action_ck[3]},   {"CNTL_Q", &tm_vext.action_ck[3]},
+      {"b1", &tm_vext.action_but[0]},
+      {"B2U", &tm_vext.action_but[3]},
+      {"b3u", &tm_vext.action_but[5]},
+      {"f1", &tm_vext.action_f[0]},
+      {"F12", &tm_vext.action_f[11]},
+      {"F10S", &tm_vext.action_fs[9]},
+      {"f10s", &tm_vext.action_fs[9]},
+      {"F10s", &tm_vext.action_fs[9]},
+      {"f7c", &tm_vext.action_fc[6]},
+      {"f2a", &tm_vext.action_fa[1]},
+      {"f4u", &tm_vext.action_fup[3]},
+      {"f3us", &tm_vext.action_fsup[2]},
+      {"f11uc", &tm_vext.action_fcup[10]},
+      {"f9ua", &tm_vext.action_faup[8]},
+      {"au", &tm_vext.action_a[0]},
+      {"ar", &tm_vext.action_a[3]},
+      {"als", &tm_vext.action_as[1]},
+      {"ADC", &tm_vext.action_ac[2]},
+      {"aua", &tm_vext.action_aa[0]},
+      {"cntl_n", &tm_vext.action_ck[0]},
+      {"cntl_q", &tm_vext.action_ck[3]},
+      {"CNTL_Q", &tm_vext.action_ck[3]},
       {"cntl_z", &tm_vext.action_ck[12]},
+      // The modified releases also as the listing spells them.
+      {"f7su", &tm_vext.action_fsup[6]},
+      {"F1SU", &tm_vext.action_fsup[0]},
+      {"f12cu", &tm_vext.action_fcup[11]},
+      {"f1au", &tm_vext.action_faup[0]},
   };
   for (const Case& c : cases) {
     tm_string_record_t name = rec(c.name);
@@ -59,8 +75,8 @@ TEST_F(Bindings, NamesSelectTheirRecord) {
 }
 
 TEST_F(Bindings, OtherTextsAreNoNames) {
-  for (const char* bad : {"f0", "f13", "f01", "f010s", "f10 s", "f7su", "cntl_m", "cntl_a", "b4",
-                          "b1d", "", "a", "cntl_", "f", "aus "}) {
+  for (const char* bad : {"f0", "f13", "f01", "f010s", "f10 s", "f7s u", "f7uu", "f013su", "cntl_m",
+                          "cntl_a", "b4", "b1d", "", "a", "cntl_", "f", "aus "}) {
     tm_string_record_t name = rec(bad);
     tm_string_record_t action = rec("X");
     bool ok = true;

@@ -304,6 +304,31 @@ TEST_F(MotifWindow, JournalLines) {
   EXPECT_TRUE(j.size() >= 9 && j.compare(j.size() - 9, 9, "# \"quit\"\n") == 0) << j;
 }
 
+// The HISTORY text holds every line shown, in order, whether its page is in
+// front or behind another, also a file much longer than the text takes in
+// one insertion.
+TEST_F(MotifWindow, HistoryHoldsEveryLineInOrder) {
+  std::string notes, shown;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = "note " + std::to_string(i) + " of a file shown in the history pane";
+    notes += line + "\n";
+    shown += "# \"" + line + "\" \n";
+  }
+  testsupport::write_file(dir_.file("long"), notes);
+  Session s =
+      run_script("say # behind\nshow " + dir_.file("long") + "\ntab 2\nsay # in front\nshow " +
+                 dir_.file("long") + "\ntab 0\nsay # behind again\nhistory\nquit\n");
+  const std::string& out = s.result.out;
+  const size_t h0 = out.find("history begin\n");
+  const size_t h1 = out.find("history end\n");
+  ASSERT_NE(h0, std::string::npos) << out;
+  ASSERT_NE(h1, std::string::npos) << out;
+  EXPECT_TRUE(out.substr(h0 + 14, h1 - h0 - 14) ==
+              "# VELUMORA version Open Motif 3.06 \n# behind\n" + shown + "# in front\n" + shown +
+                  "# behind again\n");
+  expect_quit(s);
+}
+
 TEST_F(MotifWindow, PagesAndTitle) {
   Session s = run_script(
       "tab 1\n"

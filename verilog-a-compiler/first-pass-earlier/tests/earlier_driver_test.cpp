@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "earlier_support.h"
@@ -60,6 +61,13 @@ TEST(EarlierDriver, MissingSourceAndUnwritableDirectory) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'none.va' ??\n");
   EXPECT_FALSE(testsupport::file_exists(dir.file("none.va.zeltcpp")));
+  // A directory opens, but its first read fails: the scanner's read error,
+  // one line and status 2.
+  mkdir(dir.file("dir.va").c_str(), 0755);
+  auto rd = earlier::run_args(dir, {"dir.va"});
+  EXPECT_EQ(rd.exit_code, 2);
+  EXPECT_EQ(std::count(rd.err.begin(), rd.err.end(), '\n'), 1) << rd.err;
+  EXPECT_TRUE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
   if (geteuid() != 0) {
     testsupport::TempDir ro("zeltold-ro");
     chmod(ro.path().c_str(), 0555);

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The cost of one command line in the GUI programs, X server included: each
+# program runs a command file of N lines of a command that draws nothing,
+# and the same file without those lines; the time per line is the
+# difference divided by N (best of REPEAT runs of each):
+#   kolv, fuln, brim  N lines "ASSIgn $VAR1 x" (one history line each)
+#   lusp              N lines "FORCe Abs /a 1 <time>" on the bundled example
+#                     design (one history line each)
+# Both flavours where the program has two (xlib/kolv, xlib/fuln, xlib/lusp).
+# Goals: kolv under 100 us a line, lusp FORCe lines under 20 us each.
+#
+# Usage: bench/gui_lines_bench.sh [BUILD_DIR] [N]
+#   BUILD_DIR defaults to build/release (scripts/bench.sh builds it), N to
+#   10000. REPEAT (environment) defaults to 3. Without a DISPLAY the script
+#   starts its own Xvfb. Not run in CI.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build/release}
+lines=${2:-10000}
+repeat=${REPEAT:-3}
+
+find_prog() {  # NAME [xlib]
+  local p
+  if [ "${2:-}" = xlib ]; then
+    p=$(find "$build" -type f -path "*/xlib/$1" -perm -u+x 2>/dev/null | head -1)
+  else
+    p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
+  fi
+  [ -n "$p" ] && readlink -f "$p"
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velumora-gui-lines-XXXXXX")
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 150 199); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      export DISPLAY=":$n"
+      break
+    fi
+    xvfb_pid=
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "gui_lines_bench: no X display could be started" >&2; exit 1; }
+fi
+export VELUMORA="$work/root"
+mkdir -p "$VELUMORA"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+now() { date +%s.%N; }
+
+# Command files: head.cmd, N lines of the command, then the last line.
+write_cmds() {  # FILE COUNT KIND LAST
+  local f=$1 count=$2 kind=$3 last=$4
+  case $kind in
+    assign) awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) print "ASSIgn $VAR1 x" }' ;;
+    force) awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) print "FORCe Abs /a 1 " i }' ;;
+  esac >"$f"
+  echo "$last" >>"$f"
+}
+
+# Best wall time of REPEAT runs of "$@" in a fresh copy of $work/case.
+best_of() {
+  local best="" t0 t1 t
+  for ((r = 0; r < repeat; r++)); do
+    rm -rf "$work/run"
+    cp -r "$work/case" "$work/run"
+    t0=$(now)
+    # The Motif programs end by killing their own process group.
+    (cd "$work/run" && setsid -w "$@" >"$work/run.out" 2>&1) 2>/dev/null
+    t1=$(now)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
+# One program: prepares $work/case with SETUP, times the runs with 0 and N
+# lines and prints the time per line.
+measure() {  # LABEL KIND LAST SETUP PROGRAM ARGS... (the word CMDS stands for the command file)
+  local label=$1 kind=$2 last=$3 setup=$4
+  shift 4
+  [ -n "$1" ] || { printf '%-10s %10s\n' "$label" "-"; return; }
+  rm -rf "$work/case"
+  mkdir -p "$work/case"
+  $setup "$work/case"
+  write_cmds "$work/case/zero.cmd" 0 "$kind" "$last"
+  write_cmds "$work/case/many.cmd" "$lines" "$kind" "$last"
+  local a=() b=()
+  for w in "$@"; do
+    if [ "$w" = CMDS ]; then a+=(zero.cmd) b+=(many.cmd); else a+=("$w") b+=("$w"); fi
+  done
+  local t0 tn
+  t0=$(best_of "${a[@]}")
+  tn=$(best_of "${b[@]}")
+  # Every line reaches the journal, the last one too when the run got there.
+  if ! grep -rqs --include=current_session "\"$last\"" "$work/run"; then
+    printf '%-10s %10s  (the run did not finish, see below)\n' "$label" fail
+    tail -5 "$work/run.out"
+    return
+  fi
+  printf '%-10s %10.1f %10.3f %10.3f\n' "$label" "$(echo "($tn - $t0) * 1000000 / $lines" | bc -l)" \
+    "$t0" "$tn"
+}
+
+sheet_dir() { mkdir -p "$1/sheet"; }
+netlist_dir() { cp -r "$top/examples/netlist/." "$1/"; }
+lusp_dir() { cp "$top/examples/lusp/design_fu" "$1/"; }
+
+kolv=$(find_prog kolv)
+kolv_x=$(find_prog kolv xlib)
+fuln=$(find_prog fuln)
+fuln_x=$(find_prog fuln xlib)
+brim=$(find_prog brim)
+lusp=$(find_prog lusp)
+lusp_x=$(find_prog lusp xlib)
+
+echo "$lines lines a run, best of $repeat runs"
+printf '%-10s %10s %10s %10s\n' program "us/line" "0 lines s" "N lines s"
+measure kolv assign QUIT sheet_dir "$kolv" sheet CMDS
+measure xlib/kolv assign QUIT sheet_dir "$kolv_x" sheet CMDS
+measure fuln assign QUIT netlist_dir "$fuln" top CMDS
+measure xlib/fuln assign QUIT netlist_dir "$fuln_x" top CMDS
+measure brim assign QUIT sheet_dir "$brim" sheet CMDS
+measure lusp force QUIT lusp_dir "$lusp" . TYp CMDS design_fu
+measure xlib/lusp force QUIT lusp_dir "$lusp_x" . TYp CMDS design_fu
