@@ -25,45 +25,13 @@
 #include "tm_picture.h"
 #include "tm_plot.h"
 
+#include "x_display.h"
+
 namespace {
 
 STATUS_T st{};
 tm_boundsreal_t box;
-pid_t xvfb_pid = -1;
-
-void stop_xvfb() {
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-    xvfb_pid = -1;
-  }
-}
-
-// A display to draw on: $DISPLAY, or a fresh Xvfb.
-bool ensure_display() {
-  const char* d = getenv("DISPLAY");
-  if (d != nullptr && d[0] != '\0') return true;
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  xvfb_pid = fork();
-  if (xvfb_pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) return false;
-  std::string num(buf, static_cast<size_t>(n));
-  while (!num.empty() && (num.back() == '\n')) num.pop_back();
-  setenv("DISPLAY", (":" + num).c_str(), 1);
-  atexit(stop_xvfb);
-  return true;
-}
+using bench_x::ensure_display;
 
 INTEGER16 create(INTEGER16 type, tm_pointreal_t origin = {0, 0}) {
   INTEGER16 id = 0;
