@@ -205,7 +205,7 @@ const tm_interp_program_t dk_program = [] {
       "dk_exec_cmd",
       dk_commands,
       static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
-      tm_split_both_quotes,
+      tm_split_opening_quote,
       false,
       dk_ext.ext_arg,
       dk_ext.top_var,
@@ -227,6 +227,13 @@ const tm_interp_program_t dk_program = [] {
       dk_exec_wait,
   };
   p.flush = tm_motif_flush;
+  // The lines a co-process prints run with empty $ARG and $VAR tables, an
+  // output line longer than 198 characters in pieces of 198.
+  p.exec_own_tables = true;
+  p.exec_long_line_pieces = true;
+  // A received line goes to the debug log only; the journal gets what the
+  // commands show.
+  p.journal_lines = false;
   return p;
 }();
 

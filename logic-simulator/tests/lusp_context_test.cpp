@@ -117,10 +117,11 @@ TEST_F(LuspContext, ListObjAndRunWords) {
   auto r = start({"top", "TYp", "words.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string j = journal();
-  EXPECT_NE(j.find("# \"LIST OBJ x\" \n# LIST OBJ x "), std::string::npos) << j;
-  EXPECT_NE(j.find("# \"LIST OBJ\" \n# \"RUNS 10 X\" \n"
+  // LIST OBJ shows nothing in the history.
+  EXPECT_NE(j.find("# DO words.cmd \n# LIST OBJ x \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" VIEw SHEet \n"
                    "# RUN 10 X \n# !! Error :  time for force should be Abs or Current ? \n"
-                   "# \"Run 1a\" \n# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"),
+                   "# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"),
             std::string::npos)
       << j;
   EXPECT_FALSE(read_file(top_ + "/list_obj_file").empty());
@@ -145,7 +146,7 @@ TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {
   // ones find no sheet version in the slot the level kept.
   EXPECT_EQ(count("# !! Error : No Sheet Available ? : \n"), 1u) << j;
   EXPECT_EQ(count("# !! Error : Sheet not found ? : \n"), 40u) << j;
-  EXPECT_NE(j.find(" VIEw DOWn  U2 \n# \"VIEw UP\" \n VIEw UP   \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" VIEw DOWn  U2 \n VIEw UP   \n"), std::string::npos) << j;
 }
 
 // PROBe by position on the shown top sheet: the pins of U1 (placed at its

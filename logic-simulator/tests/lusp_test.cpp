@@ -424,7 +424,7 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   EXPECT_NE(ended, std::string::npos) << j;
   EXPECT_NE(end, std::string::npos) << j;
   ASSERT_NE(keys, std::string::npos) << j;
-  EXPECT_NE(j.find("# \"STAtus KEY\" \n# \n# button 1 : ", keys), std::string::npos) << j;
+  EXPECT_NE(j.find("# luspKeysDB \n# \n# button 1 : ", keys), std::string::npos) << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
@@ -481,9 +481,8 @@ TEST_F(Lusp, TracePageAndPlot) {
   // Net picking: the click marks the row of /c0, the second exchanges it with /clk.
   EXPECT_NE(j.find(" MARK \n# MARK (Trace Result) : position_1 = 5 \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# MOVe SIGnal Trace 5 1 \n"), std::string::npos) << j;
-  EXPECT_NE(j.find(" SPIke MODel Indgene \n# \" SPIke MODel Indgene \" \n SPIke MODel Indgene \n"),
-            std::string::npos)
-      << j;
+  // The completed text, then the echo of the line run.
+  EXPECT_NE(j.find(" SPIke MODel Indgene \n SPIke MODel Indgene \n"), std::string::npos) << j;
   EXPECT_NE(j.find("#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"),
             std::string::npos)
       << j;
@@ -532,7 +531,22 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
   const std::string root = dir_.file("root");
   std::filesystem::create_directories(root + "/lusp");
   write_file(root + "/lusp/init_key", "DEFine KEY f5 'POP Result'\n");
+  // A co-process whose lines run with empty $ARG and $VAR tables: a line of
+  // 300 characters runs as two of 198 and 102, a tab reads as a blank.
+  write_file(dir_.file("co.sh"),
+             "echo 'COMmand x$VAR3'\n"
+             "echo 'SEArch /" +
+                 std::string(190, 'x') + "SEArch /" + std::string(94, 'y') +
+                 "'\n"
+                 "printf 'SEArch\\t/t\\n'\necho pause\necho CONTINUE\n");
   write_file(dir_.file("run.cmd"),
+             "ASSIgn $VAR3 top\n"
+             "COMmand y$VAR3\n"
+             "! sh co.sh\n"
+             // Only a quote that opens a command protects a ";".
+             "DEFine KEY f6 'SEArch /q;SEArch /r'\n"
+             "'SEArch /s;x' ; SEArch /u\n"
+             "SEArch /v; #SEArch /w\n"
              "STAtus KEY f3s\n"
              "STAtus KEY f5\n"
              "STAtus KEY f1us\n"

@@ -160,6 +160,14 @@ bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_i
                             tm_string_record_t* cmd) {
   cmd->len = 0;
   cmd->char_[0] = '\0';
+  if (split == tm_split_opening_quote) {
+    // The toolkit's tokenizer with ";" alone as the separator.
+    const tm_char_set_t semicolon = tm_char_set_of(";");
+    tm_rd_string_t(line, &semicolon, cmd, pos);
+    if (cmd->len == 0) return false;         // an empty command ends the line
+    if (cmd->char_[0] == '#') return false;  // a comment ends the line
+    return true;
+  }
   const int len = line->len < tm_string_max_len ? line->len : tm_string_max_len;
   int p = *pos;
   while (p <= len && (line->char_[p - 1] == ' ' || line->char_[p - 1] == '\t')) ++p;
@@ -299,9 +307,13 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
     return;
   }
 
-  // The journal: "# \"line\" " cut at 199 characters.
+  // The line in the debug log, and in the journal as "# \"line\" " (cut at
+  // 199 characters) where the program journals its lines.
   tm_debug(" %s :  cmd :\"%.*s\"\n", prog->trace_name, loc_str_cmd->len, loc_str_cmd->char_);
-  {
+  if (!prog->journal_lines) {
+    // The debug log alone records the line: it is on disk at once.
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  } else {
     char j[tm_string_capacity + 8];
     int n = snprintf(j, sizeof j, "# \"%.*s\" ", loc_str_cmd->len, loc_str_cmd->char_);
     if (n > tm_string_max_len) n = tm_string_max_len;
@@ -348,7 +360,7 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       if (nkeyword == 0) break;
       if (keyword[0].char_[0] == '#') break;
       if (!verb_may_start(keyword[0].char_[0])) {
-        tm_debug(" %s  : %s \n", prog->trace_name, prog->msg_bad_first_char);
+        tm_debug(" %s  : %s\n", prog->trace_name, prog->msg_bad_first_char);
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);

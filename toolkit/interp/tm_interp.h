@@ -91,6 +91,10 @@ struct tm_command_t {
 enum tm_interp_split_t : int8_t {
   tm_split_single_quotes = 0,  // only single quotes protect a ";" (sheet editor)
   tm_split_both_quotes = 1,    // single and double quotes protect it
+  // Only a command that opens with a single or double quote runs to the
+  // matching quote of its kind; any other command runs to the next ";", even
+  // one inside quotes later in the command.
+  tm_split_opening_quote = 2,
 };
 
 // What a program registers.
@@ -143,6 +147,10 @@ struct tm_interp_program_t {
   // ends the reading, the co-process abandoned so that closing it never
   // waits for its end (true).
   bool exec_interrupt_ends = false;
+  // A co-process output line longer than 198 characters is cut there, the
+  // rest dropped with a warning (false), or read in pieces of 198
+  // characters, each piece run as a line of its own (true).
+  bool exec_long_line_pieces = false;
   // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
   // Once BYE or QUIT has set the end flag, the rest of the line, of the
@@ -154,6 +162,10 @@ struct tm_interp_program_t {
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
+  // Each line received is journalled as "# \"line\" " (true), or written to
+  // the debug log only, the journal getting the commands' history lines
+  // alone (false).
+  bool journal_lines = true;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -248,6 +260,11 @@ void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // `*cut` set, so that no part of it can run as a command of its own.
 // Answers false at the end of the input; `*failed` tells a read error.
 bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+
+// Reads the next piece of a line: up to the line end (consumed) or 198
+// characters, the rest of a longer line left for the next call. Cleaned as
+// tm_interp_read_line cleans. False at the end of the stream.
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed);
 
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of

@@ -152,7 +152,11 @@ void run_output(shell_pipe* sp, const char* text) {
       abandoned = true;
       break;
     }
-    if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) break;
+    if (prog != nullptr && prog->exec_long_line_pieces) {
+      if (!tm_interp_read_piece(sp->out, &line, &failed)) break;
+    } else if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) {
+      break;
+    }
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
@@ -208,7 +212,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
            tm_interp_exec_max_text, loc_str_cmd);
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), loc_str_cmd);
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), loc_str_cmd);
 
   // Leading blanks, then the install root in place of "$VELUMORA".
   char text[tm_interp_exec_max_text + 2];

@@ -110,6 +110,28 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
   return true;
 }
 
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed) {
+  line->len = 0;
+  line->char_[0] = '\0';
+  *failed = false;
+  int c = getc(f);
+  if (c == EOF) {
+    *failed = ferror(f) != 0;
+    return false;
+  }
+  bool ended = false;  // a NUL ends the text; the rest of the piece is dropped
+  int taken = 0;
+  while (c != EOF && c != '\n') {
+    if (c == '\0') ended = true;
+    if (!ended) line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+    if (++taken == 198) break;
+    c = getc(f);
+  }
+  if (c == EOF && ferror(f)) *failed = true;
+  line->char_[line->len] = '\0';
+  return true;
+}
+
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_array_param_t args;
   tm_array_param_t vars;

@@ -144,6 +144,48 @@ TEST_F(Interp, CutsAtSemicolonsOutsideSingleQuotesAndStopsAtEmptyOrComment) {
   EXPECT_NE(journal().find("# \"q\"\" \n"), std::string::npos);
 }
 
+// Where the program asks for it, only a quote that opens a command protects
+// a ";" (the command then ends at its closing quote); a quote later in a
+// command protects nothing. Received lines go to the debug log alone.
+TEST_F(Interp, OpeningQuoteAloneProtectsASemicolonWhereAsked) {
+  tm_interp_program_t opening = program;
+  opening.split = tm_split_opening_quote;
+  opening.journal_lines = false;
+  tm_interp_register(&opening);
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  struct line_case {
+    const char* line;
+    std::vector<std::string> calls;
+  };
+  const std::vector<line_case> cases = {
+      {"MOVE a ; MOVE 'x;y'", {"MOVE|a", "MOVE|'x"}},
+      {"MOVE \"p;q\" r", {"MOVE|\"p"}},
+      {"  'MOVE b;c';MOVE d", {"MOVE|d"}},
+      {"'MOVE e ; MOVE f", {}},
+      {"MOVE 1 ;; MOVE 2", {"MOVE|1"}},
+      {"MOVE 3; # c;MOVE 4", {"MOVE|3"}},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    calls.clear();
+    run(c.line);
+    EXPECT_EQ(calls, c.calls);
+  }
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  tm_interp_register(&program);
+  // The pieces after a quote that opened nothing, and the quoted commands,
+  // are unknown commands.
+  EXPECT_EQ(journal(),
+            "#  !!! Unknown Command  ?? \n# \"y'\" \n"
+            "#  !!! Unknown Command  ?? \n# \"q\" r\" \n"
+            "#  !!! Unknown Command  ?? \n# \"'MOVE b;c'\" \n"
+            "#  !!! Unknown Command  ?? \n# \"'MOVE e ; MOVE f\" \n");
+  EXPECT_NE(testsupport::read_file(log).find(" KV_PROCESS_COMMAND :  cmd :\"MOVE 1 ;; MOVE 2\"\n"),
+            std::string::npos);
+}
+
 // A command reads a link file once, whatever it asks; the next command, on
 // the same line or nested in a DO file, reads it anew.
 TEST_F(Interp, EachCommandReadsALinkFileOnce) {
@@ -307,6 +349,42 @@ TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
   EXPECT_EQ(calls[2], "MOVE|A1");
   EXPECT_FALSE(testsupport::file_exists(dir_.file("bad")));
   EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
+}
+
+// Where the program asks for it, a co-process line longer than 198
+// characters runs in pieces of 198, each a line of its own (400 characters:
+// 198, 198 and 4); a "!" command in a piece runs.
+TEST_F(Interp, CoProcessLongLinesRunInPiecesWhereAsked) {
+  tm_interp_program_t pieces = program;
+  pieces.exec_long_line_pieces = true;
+  tm_interp_register(&pieces);
+  const std::string script = dir_.file("co.sh");
+  std::string longline = "MOVE " + std::string(193, 'a') + "MOVE " + std::string(193, 'b') + "G";
+  longline +=
+      "\n" + std::string(198, 'c') + "\n" + std::string(150, 'd') + ";!touch " + dir_.file("made");
+  testsupport::write_file(script, "#!/bin/sh\nprintf '" + longline + "\\n'\n", true);
+  run("!" + script);
+  tm_interp_register(&program);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "MOVE|" + std::string(193, 'a'));
+  EXPECT_EQ(calls[1], "MOVE|" + std::string(193, 'b'));
+  EXPECT_EQ(calls[2], "G");
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("made")));
+  const std::string j = journal();
+  EXPECT_NE(j.find("# \"" + std::string(150, 'c')), std::string::npos);
+  EXPECT_EQ(j.find("longer than 198 characters"), std::string::npos) << j;
+}
+
+// A first character that starts no command: one debug line.
+TEST_F(Interp, BadFirstCharacterIsOneDebugLine) {
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  run("1abc");
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  EXPECT_NE(testsupport::read_file(log).find(" KV_PROCESS_COMMAND  : BAD First CHAR !! \n"),
+            std::string::npos);
+  EXPECT_NE(journal().find("#  !!! Unknown Command  ?? \n# \"1abc\" \n"), std::string::npos);
 }
 
 // The Xlib flavour's Ctrl+A ends the reading: the line in hand and the rest
