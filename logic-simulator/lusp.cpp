@@ -234,6 +234,7 @@ const tm_interp_program_t dk_program = [] {
   // A received line goes to the debug log only; the journal gets what the
   // commands show.
   p.journal_lines = false;
+  p.assign_traced = true;
   return p;
 }();
 

@@ -166,6 +166,11 @@ struct tm_interp_program_t {
   // the debug log only, the journal getting the commands' history lines
   // alone (false).
   bool journal_lines = true;
+  // ASSIgn writes its debug lines (the length of word 2, a two-digit
+  // number, a word that is no reference), and a reference of the right
+  // prefix but of another shape ($VAR1x, $VAR123) does nothing (true); or it
+  // refuses that shape like any bad word (false).
+  bool assign_traced = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.

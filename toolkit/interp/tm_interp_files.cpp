@@ -193,7 +193,23 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_interp_show(nb_par_invalid);
     return true;
   }
-  const int n = var_number(&keyword[1]);
+  const tm_interp_program_t* prog = tm_interp_program();
+  const bool traced = prog != nullptr && prog->assign_traced;
+  const tm_string_record_t& w = keyword[1];
+  const bool reference = w.len >= 5 && w.char_[0] == '$' && tm_upper_case(w.char_[1]) == 'V' &&
+                         tm_upper_case(w.char_[2]) == 'A' && tm_upper_case(w.char_[3]) == 'R' &&
+                         w.char_[4] >= '0' && w.char_[4] <= '9';
+  if (traced && !reference) tm_debug(" PROCESS_COMMAND : ASSIGN 4 : \n");
+  if (traced && reference) {
+    tm_debug(" PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : %d\n", w.len);
+    const bool two_digits = w.len == 6 && w.char_[5] >= '0' && w.char_[5] <= '9';
+    if (two_digits)
+      tm_debug(" PROCESS_COMMAND : ASSIGN 3 : n0_arg  : %d\n",
+               10 * (w.char_[4] - '0') + (w.char_[5] - '0'));
+    // A reference of another shape does nothing and shows nothing.
+    if (w.len != 5 && !two_digits) return true;
+  }
+  const int n = var_number(&w);
   if (n == 0) {
     tm_interp_echo("# ASSIgn ", *nkeyword, keyword, 1);
     tm_interp_show("# !! Error :  2nd parameter incorrect ? ");

@@ -270,6 +270,54 @@ TEST_F(Interp, AssignRefusalDropsTheRestOfTheLine) {
             std::string::npos);
 }
 
+// Where the program asks for it, ASSIgn traces its word 2 in the debug log
+// and a reference of another shape does nothing, the line going on.
+TEST_F(Interp, TracedAssignIgnoresReferencesOfAnotherShape) {
+  tm_interp_program_t traced = program;
+  traced.assign_traced = true;
+  tm_interp_register(&traced);
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  struct assign_case {
+    const char* line;
+    const char* calls;  // what MOVE received after it
+    const char* debug;  // the debug lines of ASSIgn
+  };
+  const std::vector<assign_case> cases = {
+      {"ASSIgn $VAR1 a; MOVE $VAR1", "MOVE|a",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 5\n"},
+      {"ASSIgn $var12 b; MOVE $VAR12", "MOVE|b",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+       " PROCESS_COMMAND : ASSIGN 3 : n0_arg  : 12\n"},
+      {"ASSIgn $VAR1x c; MOVE $VAR1", "MOVE|a",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"},
+      {"ASSIgn $VAR123 d; MOVE $VAR12", "MOVE|b",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 7\n"},
+      {"ASSIgn $VARx e; MOVE $VAR1", "", " PROCESS_COMMAND : ASSIGN 4 : \n"},
+      {"ASSIgn $VAR31 f; MOVE $VAR1", "",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+       " PROCESS_COMMAND : ASSIGN 3 : n0_arg  : 31\n"},
+  };
+  for (const assign_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    calls.clear();
+    fflush(tm_vext.debugfile);
+    const size_t before = testsupport::read_file(log).size();
+    run(c.line);
+    fflush(tm_vext.debugfile);
+    const std::string debug = testsupport::read_file(log).substr(before);
+    EXPECT_EQ(calls.empty() ? "" : calls[0], c.calls);
+    EXPECT_NE(debug.find(c.debug), std::string::npos) << debug;
+  }
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  tm_interp_register(&program);
+  const std::string j = journal();
+  EXPECT_EQ(j.find(" ASSIgn $VAR1x"), std::string::npos) << j;
+  EXPECT_NE(j.find("# ASSIgn $VARx e \n# !! Error :  2nd parameter incorrect ? \n"),
+            std::string::npos);
+}
+
 TEST_F(Interp, CommandFilesNestTenDeepWithTheirOwnTables) {
   const std::string self = dir_.file("self.cmd");
   testsupport::write_file(self, "MOVE $ARG1 $VAR1\nASSIgn $VAR1 inner\nDO " + self + " $ARG1\n");
