@@ -113,7 +113,9 @@ TEST_F(LuspContext, SheetCheck) {
 // sheet shown on the CONTEXT page (LIST OBJ with a third word is LIST), and
 // RUN is matched by its first three letters whatever follows.
 TEST_F(LuspContext, ListObjAndRunWords) {
-  write_file(dir_.file("words.cmd"), "LIST OBJ x\nVIEw SHEet\nLIST OBJ\nRUNS 10 X\nRun 1a\nBYE\n");
+  write_file(dir_.file("words.cmd"),
+             "LIST OBJ x\nVIEw SHEet\nLIST OBJ\nRUNS 10 X\nRun 1a\n"
+             "SMAsh\nSNAp X\nGRI ON\nMARKS\nSTA PRO\nBYEX\nQUITS\nby\nSMAsh OFF\nBYE\n");
   auto r = start({"top", "TYp", "words.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string j = journal();
@@ -125,6 +127,14 @@ TEST_F(LuspContext, ListObjAndRunWords) {
             std::string::npos)
       << j;
   EXPECT_FALSE(read_file(top_ + "/list_obj_file").empty());
+  // Words that match no row of the table.
+  for (const char* unknown :
+       {"SMAsh", "SNAp X", "GRI ON", "MARKS", "STA PRO", "BYEX", "QUITS", "by"})
+    EXPECT_NE(j.find(std::string("#  !!! Unknown Command  ?? \n# \"") + unknown + "\" \n"),
+              std::string::npos)
+        << unknown << "\n"
+        << j;
+  EXPECT_NE(j.find(" SMASh OFF \n"), std::string::npos) << j;
 }
 
 // A refused descent keeps the slot it took: forty refusals take one slot
