@@ -288,12 +288,13 @@ void tm_interp_exec_argv(const char* const* argv);
 // "?" completion.
 
 // One completion rule: word 1 begins with `w1`; `w2` none (any), "" (there
-// is no other word) or letters word 2 begins with. `complete` writes the
-// completed line.
+// is no other word) or letters word 2 begins with; `w3` none (any) or
+// letters word 3 begins with. `complete` writes the completed line.
 struct tm_expand_rule_t {
   const char* w1;
   const char* w2;
   void (*complete)(tm_string_record_t* line);
+  const char* w3 = nullptr;
 };
 
 // Reads the words of a line that ends in "?" and applies every rule that
