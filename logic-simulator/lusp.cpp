@@ -256,6 +256,11 @@ void select_interrupt_keys(Window w, int depth) {
 // The bindings, then the install root's key-binding file. The bindings are
 // set whether or not the journal could be opened.
 void dk_init_menu_action() {
+  // The pointer and view defaults.
+  tm_vext.obj_pos = {512, 290};
+  tm_vext.base_point = tm_vext.obj_pos;
+  dk_ext.pick_aperture = {10, 10};
+  dk_ext.object_cur_origin = {512, 290};
   dk_set_default_bindings();
   tm_string_record_t path = {};
   tm_copy_const("$VELUMORA/lusp/init_key", &path);

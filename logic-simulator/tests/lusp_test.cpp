@@ -449,21 +449,24 @@ TEST_F(Lusp, TracePageAndPlot) {
                                        "DEFine KEY b3 'MOVe SIGnal Trace'\n"
                                        "SYSTem \"sh shot.sh &\"\n");
   // Once the program waits for the user, the page is captured and Ctrl+D ends it.
-  write_file(dir_.file("shot.sh"),
-             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-             "sleep 2\n"
-             "import -window root -crop 1177x819+12+106 trace.png\n"
-             // A click on the row of /c0 (the fifth), then one on the first row.
-             "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
-             "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
-             // Completion in the command entry, then the completed line run.
-             "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
-             // Return moves the keyboard focus on: a click takes it back.
-             "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
-             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
-             "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
-             "xdotool mousemove --window $W 600 500; sleep 0.3\n"
-             "xdotool key ctrl+d\n");
+  write_file(
+      dir_.file("shot.sh"),
+      "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+      "sleep 2\n"
+      "import -window root -crop 1177x819+12+106 trace.png\n"
+      // A click on the row of /c0 (the fifth), then one on the first row.
+      "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
+      "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
+      // Completion in the command entry, then the completed line run.
+      "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
+      // Return moves the keyboard focus on: a click takes it back.
+      "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
+      "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
+      "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
+      // The base point stands where the pointer started: (512, 290).
+      "xdotool click --repeat 3 1; sleep 0.3; xdotool type 'BASE?'; xdotool key Return; sleep 0.5\n"
+      "xdotool mousemove --window $W 600 500; sleep 0.3\n"
+      "xdotool key ctrl+d\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
@@ -483,6 +486,7 @@ TEST_F(Lusp, TracePageAndPlot) {
   EXPECT_NE(j.find("# MOVe SIGnal Trace 5 1 \n"), std::string::npos) << j;
   // The completed text, then the echo of the line run.
   EXPECT_NE(j.find(" SPIke MODel Indgene \n SPIke MODel Indgene \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("\n BASEpoint Edit 0.01 0.00 \n"), std::string::npos) << j;
   EXPECT_NE(j.find("#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"),
             std::string::npos)
       << j;
