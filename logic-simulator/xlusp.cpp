@@ -135,7 +135,7 @@ const tm_command_t dk_commands[] = {
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
     CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "MEN", nullptr, dk_status_menu_cmd, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),

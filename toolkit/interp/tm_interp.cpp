@@ -363,7 +363,15 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
         tm_debug(" %s  : %s\n", prog->trace_name, prog->msg_bad_first_char);
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
+        const INTEGER16 words = nkeyword;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);
+        // The Xlib programs answer a refused word count of ASSIgn and
+        // SYSTem as an unknown command too, and a program with the loose
+        // forms that of ASSIgn.
+        if (((prog->xlib_inline_forms || prog->loose_var_forms) &&
+             c->var_handler == tm_interp_assign_cmd && words != 2 && words != 3) ||
+            (prog->xlib_inline_forms && c->handler == tm_interp_system_cmd && words != 2))
+          found = false;
       }
     }
 

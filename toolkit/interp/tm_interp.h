@@ -157,19 +157,28 @@ struct tm_interp_program_t {
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // Each line received is journalled as "# \"line\" " (true), or written to
+  // the debug log only, the journal getting the commands' history lines
+  // alone (false).
+  bool journal_lines = true;
+  // The Xlib programs' forms of the inline commands: a word-count refusal
+  // of ASSIgn or SYSTem is also answered as an unknown command, and an
+  // ASSIgn whose "$VAR" and digit go on in another form (six characters
+  // ending in no digit, or seven or more) does nothing and shows nothing.
+  bool xlib_inline_forms = false;
+  // The same forms for ASSIgn alone (SYSTem keeps its plain refusal), and
+  // READln's four-word form with such a "$VAR" word is echoed as done and
+  // stores nothing.
+  bool loose_var_forms = false;
   // Shows what the display owes the user and sends it to the server: called
   // when a line from the user (not one of a command file or a co-process)
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
-  // Each line received is journalled as "# \"line\" " (true), or written to
-  // the debug log only, the journal getting the commands' history lines
-  // alone (false).
-  bool journal_lines = true;
   // ASSIgn writes its debug lines (the length of word 2, a two-digit
   // number, a word that is no reference), and a reference of the right
-  // prefix but of another shape ($VAR1x, $VAR123) does nothing (true); or it
-  // refuses that shape like any bad word (false).
+  // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with the
+  // two switches above; READln keeps its refusal of that shape.
   bool assign_traced = false;
 };
 
@@ -243,6 +252,9 @@ void tm_interp_unquote(const tm_string_record_t* word, tm_string_record_t* text)
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
+// A "$VAR" word with a digit after "$VAR" that names no variable in the
+// Xlib programs' forms: six characters ending in no digit, or seven or more.
+bool tm_interp_var_other_form(const tm_string_record_t* w);
 bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
 void tm_interp_command_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -418,7 +430,9 @@ int tm_run_program_wait(const std::vector<std::string>& argv);
 // found on the search path, no shell) with the circuit file as its last
 // argument without waiting, then runs " ! kolvSpiceAnalysisDB " with the
 // top-level tables. Each refusal goes to `message`; a failed fork calls
-// `fork_failed`. Answers whether the simulator was started.
+// `fork_failed`. With `program`, that file is run instead, `simulator`
+// being its argument vector from argv[0] on, and a start that fails ends
+// the child with status 1. Answers whether the simulator was started.
 bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
                      void (*message)(const std::string& text),
-                     void (*fork_failed)(const char* text));
+                     void (*fork_failed)(const char* text), const char* program = nullptr);

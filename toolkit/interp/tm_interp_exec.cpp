@@ -270,7 +270,7 @@ void tm_interp_exec_argv(const char* const* argv) {
            line.c_str());
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), line.c_str());
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), line.c_str());
   if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
     ++tm_vext.num_errors;
     tm_interp_show_quoted("# !!! Error : too many level of Exec : ", line.c_str(),
