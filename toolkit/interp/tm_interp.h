@@ -91,6 +91,10 @@ struct tm_command_t {
 enum tm_interp_split_t : int8_t {
   tm_split_single_quotes = 0,  // only single quotes protect a ";" (sheet editor)
   tm_split_both_quotes = 1,    // single and double quotes protect it
+  // Only a command that opens with a single or double quote runs to the
+  // matching quote of its kind; any other command runs to the next ";", even
+  // one inside quotes later in the command.
+  tm_split_opening_quote = 2,
 };
 
 // What a program registers.
@@ -171,6 +175,11 @@ struct tm_interp_program_t {
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
+  // ASSIgn writes its debug lines (the length of word 2, a two-digit
+  // number, a word that is no reference), and a reference of the right
+  // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with the
+  // two switches above; READln keeps its refusal of that shape.
+  bool assign_traced = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -291,12 +300,13 @@ void tm_interp_exec_argv(const char* const* argv);
 // "?" completion.
 
 // One completion rule: word 1 begins with `w1`; `w2` none (any), "" (there
-// is no other word) or letters word 2 begins with. `complete` writes the
-// completed line.
+// is no other word) or letters word 2 begins with; `w3` none (any) or
+// letters word 3 begins with. `complete` writes the completed line.
 struct tm_expand_rule_t {
   const char* w1;
   const char* w2;
   void (*complete)(tm_string_record_t* line);
+  const char* w3 = nullptr;
 };
 
 // Reads the words of a line that ends in "?" and applies every rule that
