@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "tm_interp.h"
 #include "tm_mod0.h"
@@ -72,7 +73,7 @@ extern bm_defref_var_rec_t bm_pext;
 typedef void (*bm_handler_t)(INTEGER16* nkeyword, bm_array_keyword_t keyword);
 
 // ---------------------------------------------------------------------------
-// Shared helpers (brim6.cpp).
+// Shared helpers (model.cpp).
 
 // The status word the model routines pass to the toolkit.
 extern STATUS_T bm_status;
@@ -96,19 +97,24 @@ void bm_show(const char* text);
 // the reason line.
 void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
                const char* reason);
+// "# !! Error : parameter number invalid ? "
 extern const char* const bm_nb_par_invalid;
+// The word count is a or b; else the refusal: head, the words from `first`,
+// and the wrong-count line.
+bool bm_count_ok(INTEGER16 n, INTEGER16 a, INTEGER16 b, const char* head, bm_array_keyword_t kw,
+                 int first);
 // The name (none: not given) and the value of a property command fit the
 // property record; else the refusal: head, the words from `first`, and the
 // too-long line.
-bool bm_prop_texts_fit(
-    const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
-    const tm_string_record_t* name,
-    const tm_string_record_t* value);  // "# !! Error : parameter number invalid ? "
+bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+                       const tm_string_record_t* name, const tm_string_record_t* value);
 
 // Page word: 0 EDIT, 1 CONTEXT, -1 any other first letter.
 int bm_page_of_word(const tm_string_record_t& w);
 // The file slot of a page (0 EDIT, 1 CONTEXT).
 tm_file_index_t bm_page_file(int page);
+// The file slot of the EDIT page, the symbol being edited.
+tm_file_index_t bm_edit_file();
 // Makes a page current.
 void bm_set_page(int page);
 // The numpage refusal of a short form: true when the current page is 0 or 1,
@@ -118,6 +124,13 @@ bool bm_current_page_ok(const char* head);
 // Reads a point from two words (design units); false when a word is no number.
 bool bm_read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p);
 tm_pointreal_t bm_snap(tm_pointreal_t p);
+// The point of a command whose short form has `short_n` words and whose long
+// form puts x and y at words short_n + 1 and short_n + 2: the cursor point
+// in the short form (rounded to two decimals, as LINe and ARC take it, when
+// `lines`), snapped when `snap`. False when a word cannot be read (the point
+// then holds 0 for it).
+bool bm_command_point(INTEGER16 n, bm_array_keyword_t kw, INTEGER16 short_n, bool snap, bool lines,
+                      tm_pointreal_t* p);
 bool bm_point_inpage(tm_file_index_t f, tm_pointreal_t p);
 tm_pointreal_t bm_page_dim(tm_file_index_t f);
 
@@ -128,6 +141,14 @@ bool bm_in_range(tm_file_index_t f, INTEGER16 id);
 bool bm_live(tm_file_index_t f, INTEGER16 id);  // in range and not deleted
 bool bm_selected(tm_file_index_t f, INTEGER16 id);
 tm_pointreal_t bm_abs_origin(tm_file_index_t f, INTEGER16 id);
+bool bm_is_property(tm_file_index_t f, INTEGER16 id);
+// The property record of a property object.
+tm_object_property_rec_t* bm_prop(tm_file_index_t f, INTEGER16 id);
+// Creates an object of a type under the open object; answers its id.
+INTEGER16 bm_make_object(tm_file_index_t f, INTEGER16 type, tm_pointreal_t origin);
+// A string record as text (199 characters at most), and back.
+std::string bm_text(const tm_string_record_t& r);
+tm_string_record_t bm_record(const std::string& s);
 // The ids of the direct children of an object, in sibling order.
 template <typename F>
 void bm_for_children(tm_file_index_t f, INTEGER16 id, F fn) {
@@ -205,6 +226,18 @@ void bm_reference_changed(tm_file_index_t f, INTEGER16 symbol, const tm_string_r
 tm_undo_objet_rec_t* bm_current_step_marker();
 void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
 void bm_references_forget();
+
+// The words of a stored symbol reference: data-file path, property name,
+// value.
+struct bm_reference {
+  tm_string_record_t path{}, name{}, value{};
+  bool has_property = false;
+};
+bm_reference bm_split_reference(const tm_string_record_t& stored);
+// How a reference stands: 0 current, 1 out of date, 2 invalid.
+int bm_link_state(const tm_string_record_t& path);
+// The data-file path of a file slot.
+std::string bm_slot_data_path(INTEGER32 slot);
 
 // Redraws after an accepted change (a flavour hook): the Motif program
 // repaints the current page (EDIT or CONTEXT); the Xlib flavour redraws the
