@@ -254,6 +254,18 @@ void bm_setup_new_apfile(STATUS_T* status);
 // After loading a symbol: the properties of instantiated symbols whose fixed
 // field is set get the fixed status bit, which protects them.
 void bm_set_fixed_bits(tm_file_index_t slot);
+// The start values of the editing state in bm_pext: pick aperture (10, 10),
+// owner body, current origin (512, 290), line width 1, property height
+// 2000; no search path, no activation, no marks, nothing to save.
+void bm_init_edit_state();
+// The symbol just opened into `slot` for editing: a file without a primary
+// object gets the skeleton of a new symbol, an existing one the fixed status
+// bits (bm_set_fixed_bits).
+void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* status);
+// The edit component becomes the first component of `slot` (none: 0, the
+// current origin then (100000, 100000)); the cursor point is the current
+// origin and the snapping switch the file's.
+void bm_take_first_component(tm_file_index_t slot);
 void bm_inq_comp_origin(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                         tm_pointreal_t* comp_origin, STATUS_T* status);
 void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id,

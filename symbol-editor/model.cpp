@@ -401,6 +401,51 @@ void bm_set_fixed_bits(tm_file_index_t slot) {
   });
 }
 
+void bm_init_edit_state() {
+  bm_pext.pick_aperture = {10, 10};
+  bm_pext.mark_rect_done = false;
+  bm_pext.owner_prop = 1;
+  bm_pext.smash_done = false;
+  bm_pext.view_symb_done = false;
+  bm_pext.search_done = false;
+  bm_pext.search_path.len = 0;
+  bm_pext.act_file_path.len = 0;
+  bm_pext.act_prop_name.len = 0;
+  bm_pext.act_prop_value.len = 0;
+  bm_pext.act_prop_exist = false;
+  bm_pext.act_prop_type = 0;
+  bm_pext.act_symb_id = 0;
+  bm_pext.act_symb_done = false;
+  bm_pext.save_to_do = false;
+  bm_pext.object_cur_origin = {512, 290};
+  bm_pext.cur_line_width = 1;
+  bm_pext.cur_prop_height = 2000;
+}
+
+void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, st);
+  if (primary == 0) {
+    bm_setup_new_apfile(st);
+  } else {
+    bm_set_fixed_bits(slot);
+  }
+}
+
+void bm_take_first_component(tm_file_index_t slot) {
+  INTEGER16 comp = 0, fam = 0;
+  bm_inq_first_comp_id(slot, &fam, &comp, &bm_status);
+  if (comp < 1 || comp > bm_id_max(slot)) {
+    tm_vext.edit_comp_id = 0;
+    bm_pext.object_cur_origin = {100000, 100000};
+  } else {
+    tm_vext.edit_comp_id = comp;
+    tm_inq_object_origin(slot, comp, &bm_pext.object_cur_origin);
+  }
+  tm_vext.obj_pos = bm_pext.object_cur_origin;
+  tm_inq_snap_state(slot, &tm_iext.snap_state, &bm_status);
+}
+
 void bm_inq_comp_origin(tm_file_index_t f, INTEGER16 comp, tm_pointreal_t* origin, STATUS_T* st) {
   if (comp < 1 || comp > bm_id_max(f)) tm_set_status(tm_code_object_id_invalid, st);
   tm_object_abs_origin(f, comp, 0, origin, st);

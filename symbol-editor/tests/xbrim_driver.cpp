@@ -100,11 +100,7 @@ void print_pixels(const char* name, char vp) {
 }
 
 void set_up_state() {
-  bm_pext.pick_aperture = {10, 10};
-  bm_pext.owner_prop = 1;
-  bm_pext.object_cur_origin = {512, 290};
-  bm_pext.cur_line_width = 1;
-  bm_pext.cur_prop_height = 2000;
+  bm_init_edit_state();
   tm_interp_empty_params(bm_pext.ext_arg);
   tm_interp_empty_params(bm_pext.top_var);
 }
@@ -153,22 +149,8 @@ int main(int argc, char** argv) {
   tm_check(&st);
   bm_pext.file_id_edit = bm_pext.file_id_context = bm_pext.file_id_cur = slot;
   bm_xl_enter();
-  INTEGER16 primary = 0;
-  tm_file_inq_primary_object(slot, &primary, &st);
-  if (primary == 0)
-    bm_setup_new_apfile(&st);
-  else
-    bm_set_fixed_bits(slot);
-  INTEGER16 comp = 0, fam = 0;
-  bm_inq_first_comp_id(slot, &fam, &comp, &bm_status);
-  if (comp >= 1 && comp <= bm_id_max(slot)) {
-    tm_vext.edit_comp_id = comp;
-    tm_inq_object_origin(slot, comp, &bm_pext.object_cur_origin);
-  } else {
-    bm_pext.object_cur_origin = {100000, 100000};
-  }
-  tm_vext.obj_pos = bm_pext.object_cur_origin;
-  tm_inq_snap_state(slot, &tm_iext.snap_state, &bm_status);
+  bm_prepare_edit_symbol(slot, &st);
+  bm_take_first_component(slot);
   tm_undo_init(slot);
   if (tm_vext.dpy != nullptr) {
     tm_display_picture_all(EDIT, static_cast<char>(slot));
