@@ -215,11 +215,12 @@ bm_symbol_parts bm_parts_of_symbol(tm_file_index_t f, INTEGER16 symbol);
 // when need_live).
 bool bm_edit_comp_valid(bool need_live);
 
-// Opens an undo step. The references of instantiated symbols, which the
-// toolkit's log does not carry, are kept beside it per step (REPLace and
-// UPDate change them): bm_reference_changed records a change in the current
-// step; bm_references_undone and bm_references_redone are called around
-// UNDO and REDO; bm_references_forget when the log starts again.
+// The undo steps (references.cpp). bm_new_undo_step opens one. The
+// references of instantiated symbols, which the toolkit's log does not
+// carry, are kept beside it per step (REPLace and UPDate change them):
+// bm_reference_changed records a change in the current step;
+// bm_references_apply undoes or redoes those of a step around UNDO and
+// REDO; bm_references_forget drops them when the log starts again.
 void bm_new_undo_step();
 void bm_reference_changed(tm_file_index_t f, INTEGER16 symbol, const tm_string_record_t& old_path,
                           const tm_string_record_t& new_path);
@@ -227,8 +228,8 @@ tm_undo_objet_rec_t* bm_current_step_marker();
 void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
 void bm_references_forget();
 
-// The words of a stored symbol reference: data-file path, property name,
-// value.
+// The words of a stored symbol reference (references.cpp): data-file path,
+// property name, value.
 struct bm_reference {
   tm_string_record_t path{}, name{}, value{};
   bool has_property = false;
@@ -245,7 +246,7 @@ std::string bm_slot_data_path(INTEGER32 slot);
 void bm_repaint_current();
 
 // ---------------------------------------------------------------------------
-// Object model and page refresh.
+// Object model and page refresh (model.cpp).
 // A component with its default body and pin under the open component family.
 INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, INTEGER32 height,
                                       bool pintype_visible, bool upper_names, STATUS_T* st);
@@ -274,9 +275,10 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_co
                                     STATUS_T* status);
 
 // ---------------------------------------------------------------------------
-// Flavour hooks. The model and the commands above are shared by the Motif
-// program (pages of drawing areas) and the Xlib flavour (viewports); each
-// flavour defines these. "Page" 0 is the edit view, 1 the context view.
+// Flavour hooks (motif/hooks.cpp, xlib/brim1.cpp). The model and the
+// commands above are shared by the Motif program (pages of drawing areas)
+// and the Xlib flavour (viewports); each flavour defines these. "Page" 0 is
+// the edit view, 1 the context view.
 
 // Redraws the edit (context) view from the data.
 void bm_update_darea_edit();
@@ -304,7 +306,7 @@ void bm_expose_darea_context();
 void bm_update_basept_edit_cmd();
 
 // ---------------------------------------------------------------------------
-// Selection primitives.
+// Selection primitives (selection.cpp).
 void bm_select_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
 void bm_unselect_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
 void bm_delete_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
@@ -323,8 +325,10 @@ char bm_area_kind(const tm_string_record_t& w);
 // ---------------------------------------------------------------------------
 // The shared bodies of the commands that both flavours have. Each flavour
 // defines the handler bm_<command>_cmd of the command table; the Motif
-// program's handler is the body itself, the Xlib flavour's handlers (brim1
-// and brim2 of its folder) call the bodies where the two flavours agree.
+// program's handler is the body itself (motif/hooks.cpp), the Xlib
+// flavour's handlers (xlib/brim1.cpp and xlib/brim2.cpp) call the bodies
+// where the two flavours agree. Each body is in the file of its command
+// below.
 #define BM_RUN(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
 BM_RUN(bm_line_start_run)
 BM_RUN(bm_line_continue_run)
@@ -361,9 +365,10 @@ BM_RUN(bm_check_symbol_run)
 #undef BM_RUN
 
 // ---------------------------------------------------------------------------
-// Command handlers.
+// Command handlers, by the file that holds them in this folder (or in
+// motif/interpreter.cpp, the commands of the Motif interpreter alone).
 #define BM_HANDLER(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
-// Lines, arcs, pins and marks.
+// Lines, arcs, pins and marks (lines.cpp).
 BM_HANDLER(bm_line_start_cmd)
 BM_HANDLER(bm_line_continue_cmd)
 BM_HANDLER(bm_arc_continue_cmd)
@@ -372,18 +377,18 @@ BM_HANDLER(bm_add_pin_cmd)
 BM_HANDLER(bm_mark_cmd)
 BM_HANDLER(bm_mark_rectangle_cmd)
 BM_HANDLER(bm_template_line_cmd)
-// Move, copy, delete, base point, origin.
+// Move, copy, delete, base point, origin (move_copy_delete.cpp).
 BM_HANDLER(bm_move_cmd)
 BM_HANDLER(bm_copy_cmd)
 BM_HANDLER(bm_delete_cmd)
 BM_HANDLER(bm_base_point_cmd)
 BM_HANDLER(bm_origin_cmd)
-// Frames and components.
+// Frames and components (components.cpp).
 BM_HANDLER(bm_add_frame_cmd)
 BM_HANDLER(bm_change_frame_dimension_cmd)
 BM_HANDLER(bm_create_component_cmd)
 BM_HANDLER(bm_edit_component_cmd)
-// Grid, snap, smash, owner, page template; grow.
+// Grid, snap, smash, owner, page template (components.cpp); grow (grow.cpp).
 BM_HANDLER(bm_grid_state_cmd)
 BM_HANDLER(bm_grid_step_cmd)
 BM_HANDLER(bm_snap_cmd)
@@ -391,7 +396,7 @@ BM_HANDLER(bm_smash_cmd)
 BM_HANDLER(bm_owner_cmd)
 BM_HANDLER(bm_template_page_cmd)
 BM_HANDLER(bm_grow_symbol_cmd)
-// View and selection.
+// View and selection (view_select.cpp).
 BM_HANDLER(bm_select_area_cmd)
 BM_HANDLER(bm_select_object_cmd)
 BM_HANDLER(bm_unselect_all_cmd)
@@ -399,7 +404,8 @@ BM_HANDLER(bm_unselect_area_cmd)
 BM_HANDLER(bm_view_all_cmd)
 BM_HANDLER(bm_view_area_cmd)
 BM_HANDLER(bm_view_edit_component_cmd)
-// Undo, status and output.
+// Undo, status and output (session.cpp); HELp, SHOw FILe and STAtus KEY
+// (motif/interpreter.cpp).
 BM_HANDLER(bm_undo_cmd)
 BM_HANDLER(bm_redo_cmd)
 BM_HANDLER(bm_quit_cmd)
@@ -411,7 +417,7 @@ BM_HANDLER(bm_status_object_cmd)
 BM_HANDLER(bm_transcript_cmd)
 BM_HANDLER(bm_plot_cmd)
 BM_HANDLER(bm_hardcopy_cmd)
-// Properties.
+// Properties (properties.cpp).
 BM_HANDLER(bm_add_property_cmd)
 BM_HANDLER(bm_template_prop_cmd)
 BM_HANDLER(bm_change_prop_height_cmd)
@@ -422,7 +428,8 @@ BM_HANDLER(bm_change_prop_value_cmd)
 BM_HANDLER(bm_edit_property_cmd)
 BM_HANDLER(bm_select_prop_cmd)
 BM_HANDLER(bm_status_prop_cmd)
-// Activation, instantiation and references; check; exports.
+// Activation, instantiation and references (references.cpp); check
+// (check.cpp); exports (exports.cpp).
 BM_HANDLER(bm_activate_symbol_cmd)
 BM_HANDLER(bm_view_symbol_cmd)
 BM_HANDLER(bm_instantiate_symbol_cmd)
@@ -434,7 +441,7 @@ BM_HANDLER(bm_show_link_cmd)
 BM_HANDLER(bm_check_symbol_cmd)
 BM_HANDLER(bm_generate_data_cmd)
 BM_HANDLER(bm_generate_script_cmd)
-// Shell commands.
+// Shell commands (session.cpp, and in each flavour).
 BM_HANDLER(bm_bye_cmd)
 BM_HANDLER(bm_define_key_cmd)
 BM_HANDLER(bm_display_cmd)
@@ -443,7 +450,8 @@ BM_HANDLER(bm_command_cmd)
 void bm_readln_cmd(INTEGER16* nkeyword, bm_array_keyword_t keyword, bm_array_param_t var_father);
 
 // ---------------------------------------------------------------------------
-// Interpreter and start-up.
+// Interpreter (motif/interpreter.cpp, the Motif program's), start state and
+// bindings (motif/key_bindings.cpp), start-up (motif/main.cpp).
 void bm_process_command(tm_string_record_t* loc_str_cmd, bm_array_param_t arg_father,
                         bm_array_param_t var_father);
 void bm_expand_cmd(tm_string_record_t* loc_str_cmd);

@@ -1,5 +1,6 @@
-// Command handlers: frames and components; grid, snap, smash, owner and page
-// template; growing the symbol.
+// Command handlers of frames and components: ADD FRAme, CHAnge FRAme
+// DIMension, CREate COMponent and EDIt COMponent; the modes GRId, GRId STep,
+// SNAp, SMAsh and OWNer; TEMplate PAge.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

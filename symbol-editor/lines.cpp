@@ -22,7 +22,11 @@ INTEGER16 edit_body_graphics() {
 
 namespace {
 
-// Steps 1 to 3 shared by LINe STArt and LINe CONtinue; false when refused.
+// The checks LINe STArt and LINe CONtinue share, in their order: 2 or 4
+// words; the EDIT page is the current one (else the edit page is redrawn
+// too); the point (the cursor point to two decimals, or words 3 and 4) is
+// readable and inside the page; the edit component is live (refused with
+// `comp_reason`). False when refused; the point in *p.
 bool line_checks(INTEGER16 n, bm_array_keyword_t kw, const char* head, const char* comp_reason,
                  tm_pointreal_t* p) {
   if (!bm_count_ok(n, 2, 4, head, kw, 3)) return false;

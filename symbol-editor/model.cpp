@@ -1,7 +1,8 @@
-// The symbol editor's model routines: the state records, the helpers the
-// command handlers share (history lines, page words, points, walks), the
-// skeleton of a new symbol, the bounds of components and the selection
-// primitives. Nothing here draws: drawing goes through the flavour hooks.
+// The symbol editor's model routines: the state records and their start
+// values, the helpers the command handlers share (history lines, word
+// counts, page words, points, objects), the skeleton of a new symbol and the
+// opening steps of the edited one, and the bounds of components. Nothing
+// here draws: drawing goes through the flavour hooks.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

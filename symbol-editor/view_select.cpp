@@ -1,5 +1,6 @@
-// Command handlers: view and selection; undo, redo, quit, pop, status of
-// objects, transcript, plot and hardcopy; BYE and DISplay.
+// Command handlers of the view and the selection: SELect AREa, SELect
+// OBJect, UNSelect ALL, UNSelect AREa; VIEw ALL, VIEw AREa and VIEw EDIt
+// COMponent.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
