@@ -51,7 +51,7 @@ void run_line(const char* text) {
 
 }  // namespace
 
-// The menus the shell builds no menu for (the others: lusp1.cpp).
+// The menus the shell builds no menu for (the others: menus.cpp).
 #define DK_EMPTY_MENU(NN)                             \
   INTEGER32 tm_nmenu_items##NN = 0;                   \
   OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \

@@ -4,7 +4,7 @@
 // viewports, the rubber band, the first menu level and the dialog scripts
 // of the Prior and Next keys.
 #include "tm_xl_app.h"
-#include "xlusp.h"
+#include "front_end.h"
 
 namespace {
 

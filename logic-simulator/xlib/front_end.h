@@ -10,7 +10,7 @@
 #include "tm_interp.h"
 #include "tm_xlib.h"
 
-// ---- Start-up and the end of the run (xlusp.cpp) ----
+// ---- Start-up and the end of the run (main.cpp) ----
 extern tm_viewport_init_t viewport;
 extern tm_string_record_t init_do_file;
 extern FILE* dk_dbf;
@@ -21,11 +21,11 @@ void dk_set_viewports();
 void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
-// ---- The dispatcher (xlusp.cpp) ----
+// ---- The dispatcher (main.cpp) ----
 void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 
-// ---- The event loop, READln and co-processes (xlusp_events.cpp) ----
+// ---- The event loop, READln and co-processes (events.cpp) ----
 // Registers this program's hooks with the shared Xlib loop (after tm_init).
 void dk_register_front_end();
 void dk_process_events(bool* top_process, tm_string_record_t* arg_father,
@@ -33,13 +33,13 @@ void dk_process_events(bool* top_process, tm_string_record_t* arg_father,
 bool dk_readln_cmd(INTEGER16* nk, tm_string_record_t* kw, tm_string_record_t* var_father);
 void dk_exec_cmd(char* command);
 
-// ---- Menus and bindings (xlusp_menu.cpp) ----
+// ---- Menus and bindings (menus.cpp) ----
 void dk_init_menu_action();
 void dk_define_menu_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_status_menu_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_display_menu_1();
 
-// ---- Viewport redraws, the LIST and TRACE pages (xlusp_pages.cpp) ----
+// ---- Viewport redraws, the LIST and TRACE pages (pages.cpp) ----
 // The page geometry from the window's character cell.
 void dk_set_page_geometry();
 void dk_update_viewport_edit();
@@ -51,7 +51,7 @@ void dk_list_write_signame();
 void dk_list_write_sigresult();
 void dk_trace_write_page();
 
-// ---- Cursor and viewport steps (xlusp_steps.cpp) ----
+// ---- Cursor and viewport steps (steps.cpp) ----
 void dk_cursor_up_1st(INTEGER16*, tm_string_record_t*);
 void dk_cursor_left_1st(INTEGER16*, tm_string_record_t*);
 void dk_cursor_down_1st(INTEGER16*, tm_string_record_t*);
@@ -73,7 +73,7 @@ void dk_vptranslate_left_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_down_80st(INTEGER16*, tm_string_record_t*);
 void dk_vptranslate_right_80st(INTEGER16*, tm_string_record_t*);
 
-// ---- Marking, area selection, timing index (xlusp_mark.cpp) ----
+// ---- Marking, area selection, timing index (marks.cpp) ----
 void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw);

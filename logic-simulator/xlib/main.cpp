@@ -13,7 +13,7 @@
 #include "dk_engine.h"
 #include "tm_xl_app.h"
 #include "lusp_context.h"
-#include "xlusp.h"
+#include "front_end.h"
 
 using namespace dkc;
 

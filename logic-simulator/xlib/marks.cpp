@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lusp_context.h"
-#include "xlusp.h"
+#include "front_end.h"
 
 using namespace dkc;
 

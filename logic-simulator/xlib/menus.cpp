@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "xlusp.h"
+#include "front_end.h"
 
 using namespace dkc;
 

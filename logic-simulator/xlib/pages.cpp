@@ -7,7 +7,7 @@
 
 #include "lusp_context.h"
 #include "tm_xl_sheet.h"
-#include "xlusp.h"
+#include "front_end.h"
 
 using namespace dkc;
 

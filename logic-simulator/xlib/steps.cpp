@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tm_xl_app.h"
-#include "xlusp.h"
+#include "front_end.h"
 
 using namespace dkc;
 
