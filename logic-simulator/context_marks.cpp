@@ -1,7 +1,8 @@
-// Marks, settings and selection on the CONTEXT page: BASEpoint, MARK, MARK
-// RECTangle, GRID, GRID STep, SNAp, SMAsh, SHOw LINk, CHAnge PROperty
-// SWItches, SELect AREa, OBJect, PIN and PROperty, UNSelect ALl and ARea,
-// and the area selection under them.
+// Marks, settings and selection on the CONTEXT page, both flavours:
+// BASEpoint, GRID, GRID STep, SNAp, SMAsh, SHOw LINk, CHAnge PROperty
+// SWItches, SELect OBJect, PIN and PROperty, UNSelect ALl, and the area
+// selection under each flavour's SELect AREa and UNSelect ARea (MARK, MARK
+// RECtangle and the two area commands are each flavour's own).
 #include <cstdlib>
 #include <string>
 
@@ -10,12 +11,6 @@
 #include "lusp_context.h"
 #include "tm_geometry.h"
 #include "tm_interp.h"
-#ifndef DK_XLIB
-#include "tm_motif.h"
-#include "tm_picture.h"
-#else
-#include "tm_xlib.h"
-#endif
 
 using namespace dkc;
 
@@ -54,11 +49,6 @@ std::string real_text(INTEGER32 v) {
   return word(t);
 }
 
-[[maybe_unused]] int page_word(const tm_string_record_t& w) {
-  const char c = first_upper(w);
-  return c == 'C' ? 1 : c == 'R' ? 0 : -1;
-}
-
 // A design point from two words; false when either does not read.
 bool read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p) {
   bool ex = false, ey = false;
@@ -73,77 +63,6 @@ bool in_page(tm_pointreal_t p) {
   return ok;
 }
 
-#ifndef DK_XLIB
-// The pointer moved onto a design point of the CONTEXT page.
-void pointer_to(tm_pointreal_t p) {
-  if (tm_vext.dpy == nullptr || tm_vext.curdarea_object_scale[1] == 0) return;
-  const INTEGER32 page = tm_vext.numpage;
-  tm_vext.numpage = 1;
-  tm_point16_t pix{0, 0};
-  tm_darea_pt_real_to_pixel(&p, &pix, status);
-  tm_vext.pixel_pos = pix;
-  STATUS_T st{};
-  tm_cursor_set_position(pix, &st);
-  tm_vext.numpage = page;
-}
-
-void redraw_current() {
-  if (tm_vext.numpage == 0)
-    update_result_page();
-  else if (tm_vext.numpage == 1)
-    dk_update_darea_context();
-}
-#endif  // DK_XLIB
-
-#ifndef DK_XLIB
-// The LIST column or TRACE row marked on the Result page.
-void mark_result_position() {
-  const auto& b = tm_vext.curdarea_pixel_bounds;
-  const auto& m = tm_vext.bitmap_size;
-  INTEGER32 position = 0;
-  std::string line;
-  if (dk_ext.list_or_trace) {
-    const INTEGER32 steph = dk_ext.list_steph > 0 ? dk_ext.list_steph : 12;
-    INTEGER32 col =
-        (tm_vext.pixel_pos.x - static_cast<INTEGER32>(b.xmin) - dk_ext.list_sig1t_x0) / steph - 14;
-    const INTEGER32 most = static_cast<INTEGER32>(m.xmax - m.xmin) / 14;
-    if (col <= 0)
-      col = 1;
-    else if (col > most)
-      col = most;
-    position = dk_ext.list_cur_column + col - 1;
-    line = "# MARK (List Result) : position_1 = " + std::to_string(position) + " ";
-  } else {
-    const INTEGER32 stepv = dk_ext.trace_stepv > 0 ? dk_ext.trace_stepv : 40;
-    INTEGER32 row =
-        (tm_vext.pixel_pos.y - static_cast<INTEGER32>(b.ymin) + stepv / 2 - dk_ext.trace_sig1r_y0) /
-        stepv;
-    const INTEGER32 most = static_cast<INTEGER32>(m.ymax - m.ymin) / 42 - 5;
-    if (row < 0)
-      row = 0;
-    else if (row > most)
-      row = most;
-    position = dk_ext.trace_cur_row + row;
-    line = "# MARK (Trace Result) : position_1 = " + std::to_string(position) + " ";
-  }
-  dk_ext.signal_position = static_cast<INTEGER16>(position);
-  show(" MARK ");
-  show(line);
-}
-
-// A pixel point of the Result page from two words, inside the 16-pixel margin.
-bool result_point(const tm_string_record_t& wx, const tm_string_record_t& wy) {
-  INTEGER32 x = 0, y = 0;
-  bool ex = false, ey = false;
-  tm_string_to_int32(&wx, &x, &ex);
-  tm_string_to_int32(&wy, &y, &ey);
-  const auto& m = tm_vext.bitmap_size;
-  if (ex || ey || !(x > 16 && x < m.xmax - 16) || !(y > 16 && y < m.ymax - 16)) return false;
-  tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
-  return true;
-}
-
-#endif  // DK_XLIB
 }  // namespace
 
 void dk_base_point_cmd(INTEGER16* nk, tm_string_record_t* kw) {
@@ -170,85 +89,6 @@ void dk_base_point_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   show(" BASEpoint  Context " + real_text(p.x) + " " + real_text(p.y) + " ");
   dk_update_darea_context();
 }
-
-#ifndef DK_XLIB
-// MARK and MARK RECtangle by the page shown (the Xlib front-end decides by
-// the viewport under the pointer).
-void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 1 && n != 4) return refuse2(words("# MARK ", n, kw, 1), nb_par_invalid);
-  if (n == 1) {
-    if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return tm_pixel_pos_action();
-    if (tm_vext.numpage == 1)
-      show(" MARK Context " + real_text(tm_vext.obj_pos.x) + " " + real_text(tm_vext.obj_pos.y) +
-           " ");
-  } else {
-    const int p = page_word(kw[1]);
-    if (p < 0)
-      return refuse2(words("# MARK ", n, kw, 1),
-                     "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
-    tm_vext.numpage = p;
-    if (p == 0) {
-      if (!result_point(kw[2], kw[3]))
-        return refuse2(words("# MARK ", n, kw, 1), "# !! Error : Invalid point  ? ");
-      STATUS_T st{};
-      if (tm_vext.dpy != nullptr) tm_cursor_set_position(tm_vext.pixel_pos, &st);
-    } else {
-      if (!context_ok()) return refuse2(words("# MARK ", n, kw, 1), no_context);
-      tm_pointreal_t q{};
-      if (!read_point(kw[2], kw[3], &q) || !in_page(q))
-        return refuse2(words("# MARK ", n, kw, 1), bad_point);
-      tm_vext.obj_pos = q;
-      pointer_to(q);
-      show(" MARK Context " + real_text(q.x) + " " + real_text(q.y) + " ");
-    }
-  }
-  tm_vext.pixel_ptr1 = tm_vext.pixel_pos;
-  dk_ext.obj_ptr1 = tm_vext.obj_pos;
-  if (tm_vext.numpage == 0) mark_result_position();
-  dk_update_basept_edit_cmd();
-}
-
-void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  if (n != 2 && n != 5) return refuse2(words("# MARK RECTangle ", n, kw, 2), nb_par_invalid);
-  const std::string echo = words("# MARK RECtangle ", n, kw, 2);
-  if (n == 2) {
-    if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return tm_pixel_pos_action();
-    if (tm_vext.numpage == 1)
-      show(" MARK RECtangle Context " + real_text(tm_vext.obj_pos.x) + " " +
-           real_text(tm_vext.obj_pos.y) + " ");
-    else
-      show(" MARK RECtangle Edit " + std::to_string(tm_vext.pixel_pos.x) + " " +
-           std::to_string(tm_vext.pixel_pos.y) + " ");
-  } else {
-    const int p = page_word(kw[2]);
-    if (p < 0)
-      return refuse2(echo, "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
-    if (p == 0) {
-      if (!result_point(kw[3], kw[4])) return refuse2(echo, "# !! Error : Invalid point  ? ");
-      tm_vext.numpage = 0;
-      STATUS_T st{};
-      if (tm_vext.dpy != nullptr) tm_cursor_set_position(tm_vext.pixel_pos, &st);
-      show(" MARK RECtangle Edit " + std::to_string(tm_vext.pixel_pos.x) + " " +
-           std::to_string(tm_vext.pixel_pos.y) + " ");
-    } else {
-      if (!context_ok()) return refuse2(echo, no_context);
-      tm_pointreal_t q{};
-      if (!read_point(kw[3], kw[4], &q) || !in_page(q)) return refuse2(echo, bad_point);
-      tm_vext.numpage = 1;
-      tm_vext.obj_pos = q;
-      pointer_to(q);
-      show(" MARK RECtangle Context " + real_text(q.x) + " " + real_text(q.y) + " ");
-    }
-  }
-  tm_vext.pixel_ptr1 = tm_vext.pixel_pos;
-  dk_ext.obj_ptr1 = tm_vext.obj_pos;
-  dk_ext.mark_rect_done = true;
-  tm_vext.display_rectangle_todo = false;
-}
-
-#endif  // DK_XLIB
 
 bool dk_second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && first_upper(kw[1]) == 'O';
@@ -376,21 +216,7 @@ void dk_show_link_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   auto link = [&](INTEGER16 anchor, INTEGER16 prop, INTEGER16 inst) {
     if (!w.visible(prop)) return;
     drawn = true;
-    if (tm_vext.display_on && tm_vext.dpy != nullptr) {
-#ifndef DK_XLIB
-      const INTEGER32 page = tm_vext.numpage;
-      Pixmap* pm = tm_vext.curdrareapixmap;
-      tm_vext.numpage = 1;
-      tm_vext.curdrareapixmap = dk_context_pixmap();
-      tm_display_link(f, anchor, prop, inst, status);
-      tm_vext.numpage = page;
-      tm_vext.curdrareapixmap = pm;
-#else
-      STATUS_T st{};
-      tm_viewport_select(tm_vext.viewport_context, &st);
-      tm_display_link(tm_vext.viewport_context, f, anchor, prop, inst, &st);
-#endif
-    }
+    if (tm_vext.display_on && tm_vext.dpy != nullptr) dk_draw_context_link(f, anchor, prop, inst);
   };
   INTEGER16 fam = 0, id = 0;
   for (kv_inq_first_inst_id(f, &fam, &id, status); id >= 1 && id <= w.id_max;
@@ -556,7 +382,9 @@ struct BasePoint {
   }
 };
 
-[[maybe_unused]] char kind_code(const tm_string_record_t& w) {
+}  // namespace
+
+char dk_area_kind(const tm_string_record_t& w) {
   if (w.len < 2) return 0;
   const char a = tm_upper_case(w.char_[0]), b = tm_upper_case(w.char_[1]);
   if (a == 'A' && b == 'L') return '1';
@@ -568,6 +396,8 @@ struct BasePoint {
   if (a == 'F' && b == 'I') return '7';
   return 0;
 }
+
+namespace {
 
 // A name given with a trailing "*" matches every text that begins with it.
 bool matches(const tm_string_record_t& w, const std::string& text) {
@@ -597,92 +427,7 @@ std::optional<std::string> family_value(const Walk& w, INTEGER16 fam, const char
   return v;
 }
 
-// Shared by SELect AREa and UNSelect ARea.
-#ifndef DK_XLIB
-void area_cmd(INTEGER16 n, tm_string_record_t* kw, bool select) {
-  dk_ext.mark_rect_done = false;
-  const char* head = select ? "# SELect AREa " : "# UNSelect ARea ";
-  const INTEGER16 long_form = select ? 8 : 7;
-  auto redraw_after = [&]() {
-    if (select)
-      dk_update_darea_context();
-    else
-      redraw_current();
-  };
-  if (n != 3 && n != long_form) {
-    refuse2(words(head, n, kw, 2), nb_par_invalid);
-    return redraw_current();
-  }
-  if (n == 3 && tm_vext.numpage != 1) {
-    refuse2(words(select ? head : "# UNSELect AREa ", n, kw, 2),
-            "# !! Error : Viewport Invalid ? ");
-    if (tm_vext.numpage == 0) update_result_page();
-    return;
-  }
-  const char kind = kind_code(kw[2]);
-  if (select) {
-    if (kind == 0) {
-      refuse2(words(head, n, kw, 2), "# !! Error :  3 rd parameter incorrect ? ");
-      return redraw_after();
-    }
-    if (!context_ok()) {
-      refuse2(words(head, n, kw, 2), no_context);
-      return redraw_after();
-    }
-  } else {
-    if (!context_ok()) {
-      refuse2(words(head, n, kw, 2), no_context);
-      return redraw_after();
-    }
-    if (kind == 0) {
-      refuse2(words(head, n, kw, 2), "# !! Error :  3 rd parameter incorrect ? ");
-      return redraw_after();
-    }
-  }
-  tm_pointreal_t a = dk_ext.obj_ptr1, b = tm_vext.obj_pos;
-  if (n == long_form) {
-    if (select) pointer_to(tm_vext.obj_pos);
-    const int first = select ? 4 : 3;
-    if (!read_point(kw[first], kw[first + 1], &a) || !in_page(a) ||
-        !read_point(kw[first + 2], kw[first + 3], &b) || !in_page(b)) {
-      refuse2(words(select ? head : "# UNSELect AREa ", n, kw, 2), bad_point);
-      if (!select) redraw_after();
-      return;
-    }
-    dk_ext.obj_ptr1 = a;
-    tm_vext.obj_pos = b;
-  }
-  tm_undo_define_new_step();
-  bool done = false;
-  if (select)
-    dk_select_area(kind, context(), a, b, &done);
-  else
-    dk_unselect_area(kind, context(), a, b, &done);
-  if (!done) {
-    refuse2(
-        words(select ? head : "# UNSelect AREa ", n, kw, 2),
-        select ? "# !! Warning : Nothing Selected  ? " : "# !! Warning : Nothing UNSELected  ? ");
-    return redraw_after();
-  }
-  show(std::string(select ? " SELect AREa " : " UNSelect AREa ") + word(kw[2]) +
-       (tm_vext.numpage == 1 ? " Context " : " Edit ") + real_text(a.x) + " " + real_text(a.y) +
-       " " + real_text(b.x) + " " + real_text(b.y) + " ");
-  redraw_after();
-}
-
-#endif  // DK_XLIB
 }  // namespace
-
-#ifndef DK_XLIB
-void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  area_cmd(*nk, kw, true);
-}
-
-void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  area_cmd(*nk, kw, false);
-}
-
-#endif  // DK_XLIB
 
 void dk_select_object_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;

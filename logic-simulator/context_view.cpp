@@ -1,14 +1,12 @@
-// The CONTEXT page of the logic simulator: drawing and fitting the sheet
-// shown there, the commands that choose and frame it (VIEw SHEet, DOWn, UP,
-// INStance, NET, PIN, ARea, ALl) and CHEck SHEet.
+// The CONTEXT page of the logic simulator, both flavours: the sheets shown
+// there, the commands that choose and frame them (VIEw SHEet, DOWn, UP,
+// INStance, NET, PIN) and CHEck SHEet. The drawing itself and VIEw AREa and
+// ALL are each flavour's own (motif/context_page.cpp, xlib/pages.cpp and
+// xlib/marks.cpp).
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
-
-#ifndef DK_XLIB
-#include <Xm/Xm.h>
-#endif
 
 #include "fu_expand_util.h"
 #include "fu_sheetprops.h"
@@ -16,22 +14,10 @@
 #include "lusp_context.h"
 #include "tm_geometry.h"
 #include "tm_interp.h"
-#ifndef DK_XLIB
-#include "tm_motif.h"
-#include "tm_picture.h"
-#else
-#include "tm_xlib.h"
-#endif
 
 using namespace dkc;
 
 namespace {
-
-#ifndef DK_XLIB
-// The right margin of the TRACE page's time axis (its plot ends 276 pixels
-// before the page's right edge, where the names begin).
-constexpr INTEGER32 trace_right_margin = 276;
-#endif
 
 bool slot_ok(INTEGER32 s) {
   return s >= 1 && s <= 32;
@@ -45,147 +31,7 @@ void show(const std::string& line) {
   tm_interp_show(line.c_str());
 }
 
-#ifndef DK_XLIB
-// The drawing of the CONTEXT page (the Xlib front-end draws its context
-// viewport itself).
-bool can_draw() {
-  return tm_vext.display_on && tm_vext.dpy != nullptr && tm_vext.init_done &&
-         tm_vext.drawarea[1] != nullptr && tm_vext.drareapixmap[1] != 0;
-}
-
-// Drawing goes to the CONTEXT page's pixmap whichever page is in view; the
-// pixmap is copied to the window when the CONTEXT tab is the one shown.
-class ContextPage {
- public:
-  ContextPage()
-      : page_(tm_vext.numpage), area_(tm_vext.curdrawarea), pixmap_(tm_vext.curdrareapixmap) {
-    tm_vext.numpage = 1;
-    tm_vext.curdrawarea = tm_vext.drawarea[1];
-    tm_vext.curdrareapixmap = dk_context_pixmap();
-  }
-  ~ContextPage() {
-    Widget w = tm_vext.drawarea[1];
-    if (XtIsRealized(w) && tm_vext.tabStack != nullptr &&
-        motif_tabStack_get_current_page(tm_vext.tabStack) == 1) {
-      Dimension width = 0, height = 0;
-      XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-      tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
-    }
-    XSync(tm_vext.dpy, False);
-    tm_vext.numpage = page_;
-    tm_vext.curdrawarea = area_;
-    tm_vext.curdrareapixmap = pixmap_;
-  }
-  ContextPage(const ContextPage&) = delete;
-  ContextPage& operator=(const ContextPage&) = delete;
-
- private:
-  INTEGER32 page_;
-  Widget area_;
-  Pixmap* pixmap_;
-};
-
-INTEGER16 grid_of(tm_file_index_t f) {
-  INTEGER16 grid_id = 0;
-  tm_object_inq_grid_id(f, &grid_id, status);
-  return grid_id;
-}
-
-bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
-  return grid_id >= 1 && grid_id <= tm_header_id_max(f, status);
-}
-
-// The fitted view of the CONTEXT page, then the sheet drawn with it.
-void fit_and_draw(tm_file_index_t f, INTEGER16 grid_id, const tm_boundsreal_t& box) {
-  if (!can_draw()) return;
-  ContextPage cp;
-  tm_darea_fit_bounds(box);
-  tm_set_grid_visibility(f, status);
-  tm_iext.pick_ap_new = true;
-  tm_display_sheet_page(f, grid_id, true, status);
-}
-
-void check_shown_slot(uint8_t slot, const char* er_file, const char* er_grid, INTEGER16* grid) {
-  if (slot < 1 || slot != tm_vext.file_id_context) {
-    tm_debug(er_file, slot, tm_vext.file_id_context);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
-  *grid = grid_of(slot);
-  if (!grid_valid(slot, *grid)) {
-    tm_debug(er_grid, *grid);
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
-}
-
-bool first_expose = true;
-
-#endif  // DK_XLIB
 }  // namespace
-#ifndef DK_XLIB
-
-Pixmap* dk_context_pixmap() {
-  const bool aux = tm_vext.file_id_views > 0 && tm_vext.file_id_context == tm_vext.file_id_views;
-  return &tm_vext.drareapixmap[aux ? 3 : 1];
-}
-
-void dk_update_darea_context() {
-  if (!can_draw()) return;
-  ContextPage cp;
-  tm_clear_darea(status);
-  const INTEGER32 slot = tm_vext.file_id_context;
-  if (slot <= 0) return;
-  const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
-  const INTEGER16 grid_id = grid_of(f);
-  if (!grid_valid(f, grid_id)) {
-    tm_debug(" DK_UPDATE_VIEWPORT_CONTEXT:er05: grid_id invalid  \n");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
-  // A sheet chosen while drawing was off has no view yet: its page.
-  if (tm_vext.curdarea_object_scale[1] == 0)
-    tm_darea_fit_bounds(tm_object_at(f, grid_id, status)->bounds);
-  tm_display_sheet_page(f, grid_id, true, status);
-}
-
-void dk_display_picture_all(uint8_t slot) {
-  if (!tm_vext.display_on) return;
-  INTEGER16 grid_id = 0;
-  check_shown_slot(slot, " DK_DISPLAY_PICTURE_ALL :er07: file index (invalid) : %d   %d\n",
-                   " DK_DISPLAY_PICTURE_ALL ;er08: grid_id (invalid) : %12d\n", &grid_id);
-  fit_and_draw(slot, grid_id, tm_object_at(slot, grid_id, status)->bounds);
-}
-
-void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2, INTEGER32 y2) {
-  if (!tm_vext.display_on) return;
-  INTEGER16 grid_id = 0;
-  check_shown_slot(slot, " DK_DISPLAY_PICTURE_AREA :er09: file index (invalid) : %d   %d\n",
-                   " DK_DISPLAY_PICTURE_AREA :er10: grid_id (invalid) : %12d\n", &grid_id);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  fit_and_draw(slot, grid_id, tm_boundsreal_t{x1, y1, x2, y2});
-}
-
-void dk_update_basept_edit_cmd() {
-  if (!can_draw() || tm_vext.numpage != 1 || tm_vext.curdarea_object_scale[1] == 0) return;
-  ContextPage cp;
-  tm_display_half_cross(&tm_vext.base_point, status);
-  tm_display_half_cross(&tm_vext.base_point, status);
-}
-
-void dk_expose_context(Widget area) {
-  if (tm_vext.dpy == nullptr || area == nullptr || !XtIsRealized(area)) return;
-  if (slot_ok(tm_vext.file_id_context) && first_expose) {
-    first_expose = false;
-    dk_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
-    tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
-  } else {
-    dk_update_darea_context();
-  }
-  Dimension width = 0, height = 0;
-  XtVaGetValues(area, XmNwidth, &width, XmNheight, &height, nullptr);
-  tm_darea_copy_page(area, *dk_context_pixmap(), width, height, false);
-}
-
-#endif  // DK_XLIB
 
 // ---------------------------------------------------------------------------
 // The sheets of the CONTEXT page.
@@ -727,173 +573,7 @@ void dk_view_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   show(" VIEw PIN  " + name + " ");
 }
 
-#ifndef DK_XLIB
-// VIEw AREa and VIEw ALL on the page shown (the Xlib front-end has its own,
-// by the viewport under the pointer).
-namespace {
-
-int page_word(const tm_string_record_t& w) {
-  const char c = first_upper(w);
-  return c == 'C' ? 1 : c == 'R' ? 0 : -1;
-}
-
-void redraw_page(INTEGER32 page) {
-  if (page == 0) update_result_page();
-  if (page == 1) dk_update_darea_context();
-}
-
-// The TRACE window from two pixel columns of the Result page.
-void trace_window(INTEGER32 xa, INTEGER32 xb) {
-  if (xa > xb) std::swap(xa, xb);
-  const int64_t w0 = dk_ext.trace_cur_time;
-  const int64_t w1 = w0 + 20 * int64_t{dk_ext.trace_scale};
-  const int64_t left = tm_vext.curdarea_pixel_bounds.xmin + dk_ext.trace_grid_x0;
-  const int64_t width =
-      int64_t{tm_vext.curdarea_pixel_bounds.xmax} - tm_vext.curdarea_pixel_bounds.xmin;
-  int64_t p = std::llabs(width - dk_ext.trace_grid_x0 - trace_right_margin) / 20;
-  if (p < 1) p = 1;
-  int64_t s0 = 0, s1 = 0;
-  if (dk_ext.trace_scale > 10000 * p) {
-    const int64_t s = dk_ext.trace_scale / p;
-    s0 = w0 + (xa - left) * s;
-    s1 = w0 + (xb - left) * s;
-  } else {
-    s0 = w0 + int64_t{dk_ext.trace_scale} * (xa - left) / p;
-    s1 = w0 + int64_t{dk_ext.trace_scale} * (xb - left) / p;
-  }
-  if (s0 < w0 || s0 >= w1) s0 = w0;
-  if (s1 <= s0 || s1 > w1) s1 = w1;
-  dk_ext.trace_cur_time = static_cast<INTEGER32>(s0);
-  const int64_t sc = std::llabs(s1 - s0) / 20;
-  dk_ext.trace_scale = static_cast<INTEGER32>(sc < 1 ? 1 : sc);
-}
-
-std::string real_text(INTEGER32 v) {
-  tm_string_record_t t{};
-  tm_real_to_string(v, &t);
-  return word(t);
-}
-
-}  // namespace
-
-void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  dk_ext.mark_rect_done = false;
-  const std::string echo = words("# VIEw AREa ", n, kw);
-  if (n != 2 && n != 3 && n != 7) {
-    refuse2(words("# VIEw ARea ", n, kw), nb_par_invalid);
-    return redraw_page(tm_vext.numpage);
-  }
-  tm_pointreal_t a{}, b{};
-  if (n == 7) {
-    const int p = page_word(kw[2]);
-    if (p < 0) {
-      refuse2(echo, "# !! Error : Invalid Viewport name ( should be Result/Context) ? ");
-      return update_result_page();
-    }
-    if (p == 1 && !slot_ok(tm_vext.file_id_context)) {
-      refuse2(echo, no_context);
-      return dk_update_darea_context();
-    }
-    tm_vext.numpage = p;
-    for (int k = 0; k < 2; ++k) {
-      INTEGER32 x = 0, y = 0;
-      bool ex = false, ey = false, inside = false;
-      if (p == 0) {
-        tm_string_to_int32(&kw[3 + 2 * k], &x, &ex);
-        tm_string_to_int32(&kw[4 + 2 * k], &y, &ey);
-        const tm_boundsreal_t& px = tm_vext.curdarea_pixel_bounds;
-        inside = !ex && !ey && x >= px.xmin && x <= px.xmax && y >= px.ymin && y <= px.ymax;
-      } else {
-        tm_string_to_real(&kw[3 + 2 * k], &x, &ex);
-        tm_string_to_real(&kw[4 + 2 * k], &y, &ey);
-        if (!ex && !ey)
-          tm_check_point_inpage(static_cast<tm_file_index_t>(tm_vext.file_id_context), {x, y},
-                                &inside);
-      }
-      if (!inside) {
-        refuse2(echo,
-                p == 0 ? (k == 0 ? "# !! Error : Invalid point 1 (outside of results window)  ? "
-                                 : "# !! Error : Invalid point 2 (outside of results window)  ? ")
-                       : (k == 0 ? "# !! Error : Invalid point 1 (outside of page)  ? "
-                                 : "# !! Error : Invalid point 2 (outside of page)  ? "));
-        return redraw_page(p);
-      }
-      (k == 0 ? a : b) = {x, y};
-    }
-    dk_ext.obj_ptr1 = a;
-    tm_vext.obj_pos = b;
-  } else {
-    if (n == 3) {
-      const int p = page_word(kw[2]);
-      if (p < 0) {
-        refuse2(echo, "# !! Error : Invalid Viewport name (should be Result/Context) ? ");
-        return redraw_page(tm_vext.numpage);
-      }
-      tm_vext.numpage = p;
-    } else if (tm_vext.numpage != 0 && tm_vext.numpage != 1) {
-      return refuse2(echo, "# !! Error : Viewport Invalid ? ");
-    }
-    if (tm_vext.numpage == 0) {
-      a = {tm_vext.pixel_ptr1.x, tm_vext.pixel_ptr1.y};
-      b = {tm_vext.pixel_pos.x, tm_vext.pixel_pos.y};
-    } else {
-      if (!slot_ok(tm_vext.file_id_context)) {
-        refuse2(echo, no_context);
-        return dk_update_darea_context();
-      }
-      a = dk_ext.obj_ptr1;
-      b = tm_vext.obj_pos;
-    }
-  }
-  if (tm_vext.numpage == 1) {
-    dk_display_picture_area(static_cast<uint8_t>(tm_vext.file_id_context), a.x, a.y, b.x, b.y);
-    return show(" VIEw AREa  Context " + real_text(a.x) + " " + real_text(a.y) + " " +
-                real_text(b.x) + " " + real_text(b.y) + " ");
-  }
-  if (dk_ext.list_or_trace) {
-    refuse2(echo, "# !! Error : Invalid VIEw AREa ( --> List result ON )  ");
-    return update_result_page();
-  }
-  if (a.x == b.x) {
-    refuse2(echo, "# !! Error : Invalid VIEw AREa ( --> NUL Area ) ");
-    return update_result_page();
-  }
-  trace_window(a.x, b.x);
-  update_result_page();
-  show(" VIEw AREa  Result " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
-       std::to_string(b.x) + " " + std::to_string(b.y) + " ");
-}
-
-void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  const INTEGER16 n = *nk;
-  const std::string echo = words("# VIEw ALL ", n, kw);
-  if (n != 2 && n != 3) return refuse2(echo, nb_par_invalid);
-  if (n == 3) {
-    const int p = page_word(kw[2]);
-    if (p < 0)
-      return refuse2(echo, "# !! Error :  3 rd parameter incorrect (should be Result/Context)  ? ");
-    tm_vext.numpage = p;
-  } else if (tm_vext.numpage != 0 && tm_vext.numpage != 1) {
-    return refuse2("# VIEw ALL ", "# !! Error : Viewport Invalid ? ");
-  }
-  if (tm_vext.numpage == 1) {
-    if (!slot_ok(tm_vext.file_id_context)) {
-      refuse2(echo, no_context);
-      return dk_update_darea_context();
-    }
-    dk_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
-  } else {
-    if (dk_ext.list_or_trace)
-      return refuse2(echo, "# !! Error : Invalid VIEW ALL ( --> List result ON )  ");
-    dk_ext.trace_cur_time = 0;
-    dk_ext.trace_scale = dk_ext.end_time / 20;
-    update_result_page();
-  }
-  show(words(" VIEw ALL ", n, kw));
-}
-
-#endif  // DK_XLIB
+bool dk_check_sheet_any_page = false;
 
 void dk_check_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
@@ -901,11 +581,8 @@ void dk_check_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (n != 2 && n != 3) return refuse2(echo, "# !! Error : parameter number invalid ? ");
   if (!slot_ok(tm_vext.file_id_context))
     return refuse2(echo, "# !! Error :  No sheet available in context window ? ");
-#ifndef DK_XLIB
-  // The Xlib front-end checks whatever viewport the pointer is in.
-  if (tm_vext.numpage != 1)
+  if (!dk_check_sheet_any_page && tm_vext.numpage != 1)
     return refuse2(echo, "# !! Warning : Results Page ...  Please Switch to context window ? ");
-#endif
   const uint8_t slot = static_cast<uint8_t>(tm_vext.file_id_context);
   fu_check_counts_t counts;
   if (!fu_check_sheet_file(n, kw, slot, &counts)) {

@@ -7,6 +7,8 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include "command_table.h"
+#include "front_end.h"
 #include "lusp8.h"
 #include "lusp_cmd.h"
 #include "lusp_context.h"
@@ -14,9 +16,6 @@
 #include "tm_motif.h"
 #include "tm_platform.h"
 #include "tm_shell.h"
-
-void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
-                        tm_string_record_t* var_father);
 
 // While a co-process prints nothing the program keeps looking at the keys:
 // Ctrl+A or Ctrl+S ends the co-process (its further output is not read),

@@ -5,6 +5,7 @@
 // are the ones the Motif program uses.
 #pragma once
 
+#include "command_table.h"
 #include "lusp8.h"
 #include "lusp_cmd.h"
 #include "tm_interp.h"
@@ -18,12 +19,6 @@ void initialize();
 void finalize();
 void lusp_root(int argc, char** argv);
 void dk_set_viewports();
-void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw);
-void dk_quit_cmd(INTEGER16* nk, tm_string_record_t* kw);
-
-// ---- The dispatcher (main.cpp) ----
-void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
-                        tm_string_record_t* var_father);
 
 // ---- The event loop, READln and co-processes (events.cpp) ----
 // Registers this program's hooks with the shared Xlib loop (after tm_init).
@@ -51,33 +46,10 @@ void dk_list_write_signame();
 void dk_list_write_sigresult();
 void dk_trace_write_page();
 
-// ---- Cursor and viewport steps (steps.cpp) ----
-void dk_cursor_up_1st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_left_1st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_down_1st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_right_1st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_up_4st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_left_4st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_down_4st(INTEGER16*, tm_string_record_t*);
-void dk_cursor_right_4st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_up_5st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_left_5st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_down_5st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_right_5st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_up_20st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_left_20st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_down_20st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_right_20st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_up_80st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_left_80st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_down_80st(INTEGER16*, tm_string_record_t*);
-void dk_vptranslate_right_80st(INTEGER16*, tm_string_record_t*);
+// The cursor and viewport steps (steps.cpp), BYE and QUIT (main.cpp) and
+// the dispatcher are declared with the command table (command_table.h);
+// MARK, MARK RECtangle, SELect and UNSelect AREa, VIEw ALL and AREa
+// (marks.cpp) with the CONTEXT page (lusp_context.h).
 
-// ---- Marking, area selection, timing index (marks.cpp) ----
-void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw);
-void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw);
-void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
-void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw);
+// ---- TIMing INDex by the viewport under the pointer (marks.cpp) ----
 void dk_timing_index_xl_cmd(INTEGER16* nk, tm_string_record_t* kw);
-void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw);
-void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw);

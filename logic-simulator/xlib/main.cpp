@@ -1,7 +1,7 @@
 // The logic simulator in its Xlib flavour: main, the root function, the
 // start-up with the viewport layout, the closing, BYE and QUIT (which only
-// ask for the end), and the one dispatcher every command line goes through,
-// with the menu words and the pop-up menu's chosen entry.
+// ask for the end), its command table from the one list and the one
+// dispatcher every command line goes through.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "command_table.h"
 #include "dk_engine.h"
 #include "tm_xl_app.h"
 #include "lusp_context.h"
@@ -37,158 +38,21 @@ bool find_key(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
   return tm_find_event(static_cast<INTEGER16>(evtype), keysym, state, &st);
 }
 
-// ---------------------------------------------------------------------------
-// The words only this flavour knows.
-
-// The second word begins with O (GRID, SMASh, SNAp, TRANScript ON or OFF).
-bool second_o(INTEGER16 n, const tm_string_record_t* kw) {
-  return n >= 2 && first_upper(kw[1]) == 'O';
-}
-
-#define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
-  { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
-#define CMDV(W1, H, CANON) \
-  { W1, 0, nullptr, nullptr, nullptr, nullptr, H, CANON, 1 }
-#define CMDT(W1, EXACT, W2, T, H, CANON, NK) \
-  { W1, EXACT, W2, nullptr, T, H, nullptr, CANON, NK }
-// The dispatch table in test order: the "$" words first, then the commands
-// (only the order of entries that share a first word matters).
+// The Xlib flavour's table: the list of both flavours with its own entries.
 const tm_command_t dk_commands[] = {
-    CMD("$CU1", 4, nullptr, nullptr, dk_cursor_up_1st, "$CU1", 1),
-    CMD("$CD1", 4, nullptr, nullptr, dk_cursor_down_1st, "$CD1", 1),
-    CMD("$CL1", 4, nullptr, nullptr, dk_cursor_left_1st, "$CL1", 1),
-    CMD("$CR1", 4, nullptr, nullptr, dk_cursor_right_1st, "$CR1", 1),
-    CMD("$CU4", 4, nullptr, nullptr, dk_cursor_up_4st, "$CU4", 1),
-    CMD("$CD4", 4, nullptr, nullptr, dk_cursor_down_4st, "$CD4", 1),
-    CMD("$CL4", 4, nullptr, nullptr, dk_cursor_left_4st, "$CL4", 1),
-    CMD("$CR4", 4, nullptr, nullptr, dk_cursor_right_4st, "$CR4", 1),
-    CMD("$PMENU", 6, nullptr, nullptr, tm_xl_app_pmenu_cmd, "$PMENU", 1),
-    CMD("$RMENU", 6, nullptr, nullptr, tm_xl_app_rmenu_cmd, "$RMENU", 1),
-    CMD("$VPTU5", 6, nullptr, nullptr, dk_vptranslate_up_5st, "$VPTU5", 1),
-    CMD("$VPTD5", 6, nullptr, nullptr, dk_vptranslate_down_5st, "$VPTD5", 1),
-    CMD("$VPTL5", 6, nullptr, nullptr, dk_vptranslate_left_5st, "$VPTL5", 1),
-    CMD("$VPTR5", 6, nullptr, nullptr, dk_vptranslate_right_5st, "$VPTR5", 1),
-    // Seven characters, the seventh not examined.
-    CMD("$VPTU2", 7, nullptr, nullptr, dk_vptranslate_up_20st, "$VPTU20", 1),
-    CMD("$VPTD2", 7, nullptr, nullptr, dk_vptranslate_down_20st, "$VPTD20", 1),
-    CMD("$VPTL2", 7, nullptr, nullptr, dk_vptranslate_left_20st, "$VPTL20", 1),
-    CMD("$VPTR2", 7, nullptr, nullptr, dk_vptranslate_right_20st, "$VPTR20", 1),
-    CMD("$VPTU8", 7, nullptr, nullptr, dk_vptranslate_up_80st, "$VPTU80", 1),
-    CMD("$VPTD8", 7, nullptr, nullptr, dk_vptranslate_down_80st, "$VPTD80", 1),
-    CMD("$VPTL8", 7, nullptr, nullptr, dk_vptranslate_left_80st, "$VPTL80", 1),
-    CMD("$VPTR8", 7, nullptr, nullptr, dk_vptranslate_right_80st, "$VPTR80", 1),
-    CMD("$DM1", 0, nullptr, nullptr, tm_xl_app_dm1_cmd, "$DM1", 1),
-    CMD("$XIM", 0, nullptr, nullptr, tm_xl_app_xim_cmd, "$XIM", 1),
-    CMDV("ASSI", tm_interp_assign_cmd, "ASSIgn"),
-    CMD("BASE", 0, nullptr, nullptr, dk_base_point_cmd, "BASEpoint", 1),
-    CMD("BYE", 3, nullptr, nullptr, dk_bye_cmd, "BYE", 1),
-    CMD("BREAK", 5, nullptr, nullptr, dk_break_cmd, "BREAK", 1),
-    CMD("DEF", 0, "BUS", nullptr, dk_define_bus_cmd, "DEFine BUS", 2),
-    CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
-    CMD("DEF", 0, "MEN", nullptr, dk_define_menu_cmd, "DEFine MENu", 2),
-    CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
-    CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
-    CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    CMD("DISP", 0, nullptr, nullptr, dk_display_cmd, "DISplay", 1),
-    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    CMD("CHA", 0, "PRO", "SWI", dk_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
-    CMD("CHE", 0, "SHE", nullptr, dk_check_sheet_cmd, "CHEck SHEet", 2),
-    CMD("CLO", 0, "PER", nullptr, dk_clock_period_cmd, "CLOck PERiod", 2),
-    {"GRID", 0, nullptr, nullptr, second_o, dk_grid_state_cmd, nullptr, "GRID", 1},
-    CMD("GRID", 0, "ST", nullptr, dk_grid_step_cmd, "GRID STEp", 2),
-    CMD("HAR", 0, nullptr, nullptr, dk_hardcopy_cmd, "HARDcopy", 1),
-    CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
-    CMD("FORC", 0, nullptr, nullptr, dk_force_cmd, "FORCE", 1),
-    CMD("FORG", 0, nullptr, nullptr, dk_forget_cmd, "FORGet", 1),
-    CMD("HIST", 0, nullptr, nullptr, dk_history_cmd, "HISTory", 1),
-    CMDT("LIST", 0, "OBJ", dk_list_obj_test, dk_list_obj_cmd, "LIST OBJ", 2),
-    CMD("LIS", 0, nullptr, nullptr, dk_list_cmd, "LIST", 1),
-    CMD("MARK", 4, "RECT", nullptr, dk_mark_rectangle_cmd, "MARK RECtangle", 2),
-    CMD("MARK", 4, nullptr, nullptr, dk_mark_cmd, "MARK", 1),
-    CMD("MOV", 0, "SIG", nullptr, dk_move_signal_cmd, "MOVe SIGnal", 2),
-    CMD("POP", 0, nullptr, nullptr, dk_pop_cmd, "POP", 1),
-    CMD("PER", 0, "LIS", nullptr, dk_period_list_cmd, "PERiod LISt", 2),
-    CMD("PER", 0, "TRA", nullptr, dk_period_trace_cmd, "PERiod TRAce", 2),
-    CMD("PROB", 0, nullptr, nullptr, dk_probe_cmd, "PROBe", 1),
-    CMD("PLO", 0, "SHE", nullptr, dk_plot_sheet_cmd, "PLOt SHEet", 2),
-    CMD("PLO", 0, "TRA", nullptr, dk_plot_trace_cmd, "PLOt TRAce", 2),
-    CMD("REGEN", 0, nullptr, nullptr, dk_regenerate_cmd, "REGENerate", 1),
-    CMDV("READ", dk_readln_cmd, "READln"),
-    CMD("RES", 0, "SIM", "TIM", dk_reset_sim_time_cmd, "RESet SIM TIMe", 3),
-    CMD("RES", 0, "STA", nullptr, dk_restore_state_cmd, "RESTore STAte", 2),
-    CMD("RUN", 0, nullptr, nullptr, dk_run_cmd, "RUN", 1),
-    CMD("QUIT", 4, nullptr, nullptr, dk_quit_cmd, "QUIT", 1),
-    CMD("SAV", 0, "STA", nullptr, dk_save_state_cmd, "SAVe STAte", 2),
-    CMD("SCA", 0, "TRA", "TIM", dk_scale_trace_time_cmd, "SCAle TRAce TIMe", 3),
-    CMD("SCA", 0, "USE", "UNI", dk_scale_user_unit_cmd, "SCAle USEr UNIt", 3),
-    CMD("SEA", 0, nullptr, nullptr, dk_search_cmd, "SEArch", 1),
-    CMD("SEL", 0, "ARE", nullptr, dk_select_area_cmd, "SELect AREa", 2),
-    CMD("SEL", 0, "OBJ", nullptr, dk_select_object_cmd, "SELect OBJect", 2),
-    CMD("SEL", 0, "PIN", nullptr, dk_select_pin_cmd, "SELect PIN", 2),
-    CMD("SEL", 0, "PRO", nullptr, dk_select_prop_cmd, "SELect PROperty", 2),
-    CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    CMD("SHO", 0, "LIN", nullptr, dk_show_link_cmd, "SHOw LINk", 2),
-    {"SMA", 0, nullptr, nullptr, second_o, dk_smash_cmd, nullptr, "SMASh", 1},
-    {"SNA", 0, nullptr, nullptr, second_o, dk_snap_cmd, nullptr, "SNAp", 1},
-    CMD("SPI", 0, "CHE", nullptr, dk_spike_check_cmd, "SPIke CHEck", 2),
-    CMD("SPI", 0, "MIN", nullptr, dk_spike_min_cmd, "SPIke MIN", 2),
-    CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
-    CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
-    CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
-    CMD("STA", 0, "MEN", nullptr, dk_status_menu_cmd, "STAtus MENu", 2),
-    CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
-    CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
-    CMD("STA", 0, "PROB", nullptr, dk_status_probe_cmd, "STAtus PRObe", 2),
-    CMD("STA", 0, "PROP", nullptr, dk_status_prop_cmd, "STAtus PROperty", 2),
-    CMD("SWI", 0, "LIS", nullptr, dk_switche_list_cmd, "SWItche LISt", 2),
-    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
-    CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
-    CMD("TIM", 0, "IND", nullptr, dk_timing_index_xl_cmd, "TIMing INDex", 2),
-    CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
-    CMDT("TRANS", 0, nullptr, dk_transcript_test, dk_transcript_cmd, "TRANScript", 1),
-    CMD("UPD", 0, nullptr, nullptr, dk_update_cmd, "UPDAte", 1),
-    CMD("UNS", 0, "AL", nullptr, dk_unselect_all_cmd, "UNSelect ALL", 2),
-    CMD("UNS", 0, "AR", nullptr, dk_unselect_area_cmd, "UNSelect AREa", 2),
-    CMD("VIE", 0, "AL", nullptr, dk_view_all_cmd, "VIEw ALL", 2),
-    CMD("VIE", 0, "AR", nullptr, dk_view_area_cmd, "VIEw AREa", 2),
-    CMD("VIE", 0, "DOW", nullptr, dk_view_down_cmd, "VIEw DOWn", 2),
-    CMD("VIE", 0, "SHE", nullptr, dk_view_sheet_cmd, "VIEw SHEet", 2),
-    CMD("VIE", 0, "UP", nullptr, dk_view_up_cmd, "VIEw UP", 2),
-    CMD("VIE", 0, "INS", nullptr, dk_view_instance_cmd, "VIEw INStance", 2),
-    CMD("VIE", 0, "PIN", nullptr, dk_view_pin_cmd, "VIEw PIN", 2),
-    CMD("VIE", 0, "NET", nullptr, dk_view_net_cmd, "VIEw NET", 2),
-    CMD("VIE", 0, "TIM", nullptr, dk_view_time_cmd, "VIEw TIMe", 2),
-    CMD("VIE", 0, "WIN", nullptr, dk_view_window_cmd, "VIEw WINdow", 2),
-    CMD("WRI", 0, "LIS", nullptr, dk_write_list_cmd, "WRIte LISt", 2),
-};
+    DK_COMMANDS(DK_COMMAND_ENTRY, DK_COMMAND_ENTRY, DK_COMMAND_NONE, DK_COMMAND_ENTRY)};
 
 const tm_interp_program_t dk_program = [] {
-  tm_interp_program_t p = {};
-  p.trace_name = "DK_PROCESS_COMMAND";
-  p.exec_trace_name = "dk_exec_cmd";
-  p.commands = dk_commands;
-  p.ncommands = static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]);
+  tm_interp_program_t p =
+      dk_interp_program(dk_commands, static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]));
   p.split = tm_split_both_quotes;
-  p.subst_limit_grows = false;
-  p.top_arg = dk_ext.ext_arg;
-  p.top_var = dk_ext.top_var;
-  p.msg_unknown = "#  !!! Unknown Command  ?? ";
-  p.msg_error_on = "# Error on : ";
-  p.msg_invalid_arg = "# Found invalid $ARG(n) in command line ";
-  p.msg_invalid_var = "# Found invalid $VAR(n) in command line ";
-  p.msg_bad_first_char = "BAD First CHAR !! ";
-  p.proc_prefix = "dkp_";
-  p.help_list_path = "/lusp/help/list_commands";
-  p.help_cmd_path = "/lusp/help/dk_1_";
   p.set_busy = tm_xl_app_set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
   p.sync = tm_xl_app_flush;
   p.flush = tm_xl_app_flush;
   p.before_exec_line = nullptr;  // the pointer stays where it is
-  // Each co-process run has its own $ARG and $VAR tables; Ctrl+A ends the
-  // reading; PAUSE waits for a key or a button.
-  p.exec_own_tables = true;
+  // Ctrl+A ends the reading of a co-process; PAUSE waits for a key or a
+  // button.
   p.exec_empty_line_ends = false;
   p.exec_wait = nullptr;
   p.exec_interrupt_ends = true;
@@ -355,6 +219,8 @@ void initialize() {
   // The shared handlers draw the pages again through these.
   dk_result_page_hook = dk_update_viewport_edit;
   dk_context_page_hook = dk_update_viewport_context;
+  // CHEck SHEet checks the context sheet whatever viewport the pointer is in.
+  dk_check_sheet_any_page = true;
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 7;
 

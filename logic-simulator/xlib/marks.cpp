@@ -209,17 +209,6 @@ void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 
 namespace {
 
-// The kind of an area selection by its first two letters: '1' all .. '7'
-// the first object found; 0 for another word.
-char area_kind(const tm_string_record_t& w) {
-  static const char* const kinds[] = {"AL", "IN", "NE", "VE", "FR", "PR", "FI"};
-  for (int k = 0; k < 7; ++k)
-    if (w.len >= 2 && tm_upper_case(w.char_[0]) == kinds[k][0] &&
-        tm_upper_case(w.char_[1]) == kinds[k][1])
-      return static_cast<char>('1' + k);
-  return 0;
-}
-
 // The two corners of the long forms (from word `first`), each in the page.
 bool corners(tm_string_record_t* kw, int first, tm_pointreal_t* a, tm_pointreal_t* b) {
   return read_real(kw[first], kw[first + 1], a) && in_page(*a) &&
@@ -241,7 +230,7 @@ void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     if (tm_vext.viewport_id == tm_vext.viewport_edit) dk_update_viewport_edit();
     return;
   }
-  const char kind = area_kind(kw[2]);
+  const char kind = dk_area_kind(kw[2]);
   if (kind == 0) {
     refuse(head, n, kw, 2, "# !! Error :  3 rd parameter incorrect ? ");
     return dk_update_viewport_context();
@@ -287,7 +276,7 @@ void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return;
   }
   if (n == 7) make_current(tm_vext.viewport_context);
-  const char kind = area_kind(kw[2]);
+  const char kind = dk_area_kind(kw[2]);
   tm_pointreal_t a = dk_ext.obj_ptr1, b = tm_vext.obj_pos;
   if (!have_sheet()) {
     refuse(head, n, kw, 2, no_sheet);

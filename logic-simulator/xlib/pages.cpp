@@ -417,3 +417,9 @@ void dk_update_basept_edit_cmd() {
   tm_viewport_select(tm_vext.viewport_context, &st);
   tm_display_half_cross(tm_vext.viewport_context, tm_vext.base_point, &st);
 }
+
+void dk_draw_context_link(tm_file_index_t f, INTEGER16 anchor, INTEGER16 prop, INTEGER16 inst) {
+  STATUS_T st{};
+  tm_viewport_select(tm_vext.viewport_context, &st);
+  tm_display_link(tm_vext.viewport_context, f, anchor, prop, inst, &st);
+}
