@@ -99,7 +99,9 @@ const tm_expand_rule_t dk_expand_rules[] = {
     {"SPI", "MOD",
      [](tm_string_record_t* l) {
        static const char* const names[4] = {"Nosuppress", "Suppress", "Indgene", "Pessimistic"};
-       const int m = dk_ext.spike_model >= 0 && dk_ext.spike_model <= 3 ? dk_ext.spike_model : 2;
+       const bool known =
+           dk_ext.spike_model >= dk_spike_nosuppress && dk_ext.spike_model <= dk_spike_pessimistic;
+       const int m = known ? int{dk_ext.spike_model} : int{dk_spike_indgene};
        put(l, std::string(" SPIke MODel ") + names[m] + " ");
      }},
     {"SPI", "CHE",

@@ -631,16 +631,16 @@ void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (n != 3) return refuse("# SPIke MODel ", n, kw, 2, nb_par_invalid);
   switch (first_upper(kw[2])) {
     case 'N':
-      dk_ext.spike_model = 0;
+      dk_ext.spike_model = dk_spike_nosuppress;
       return tm_interp_show(" SPIke MODel Nosuppress ");
     case 'S':
-      dk_ext.spike_model = 1;
+      dk_ext.spike_model = dk_spike_suppress;
       return tm_interp_show(" SPIke MODel Suppress ");
     case 'I':
-      dk_ext.spike_model = 2;
+      dk_ext.spike_model = dk_spike_indgene;
       return tm_interp_show(" SPIke MODel Indgene ");
     case 'P':
-      dk_ext.spike_model = 3;
+      dk_ext.spike_model = dk_spike_pessimistic;
       return tm_interp_show(" SPIke MODel Pessimistic ");
     default:
       refuse("# SPIke MODel ", n, kw, 2,

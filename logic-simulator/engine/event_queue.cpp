@@ -1,5 +1,57 @@
 // The event queue: scheduling of model outputs with replacement, priority and
 // spike rules, pinless force events, the delay choice and the self-check.
+//
+// Design notes.
+//
+// The queue. Pending events form one doubly linked list (previous, next)
+// from dk_ext.cur_event, its head, to dk_ext.last_event, its tail. During a
+// run the head is the event being executed; nothing is ever placed before
+// it. The list is ordered by time, earliest first. Among events of the same
+// time, the events of model outputs (pin set) stand in falling pin priority
+// (pin_hdl_priority, higher first), and among equal priorities in the order
+// they were made. A force event (no pin, made by FORCE and the clock blocks)
+// has no priority: it goes behind every event already pending at or before
+// its time. An output event made later for that time is placed behind the
+// last force of that time, before the pin events of lower priority that
+// follow it. dk_list_all_event checks the order and the link counts (after
+// every scheduling in debug builds, and before each run).
+//
+// Replacement. pin->last_event remembers the last event made for an output
+// pin. While that event is still the pin's (its pin and net name the pin
+// and its top net) and falls due at or after the new change's time, the
+// new change only replaces its state: no second event is made.
+//
+// The work-event cursor. dk_ext.work_event is a hint for the next search:
+// it is left just behind the last output event placed (on it, when that is
+// the tail). An output event that belongs neither right behind the head nor
+// at the tail is placed by walking from the cursor: forward past the events
+// not later than its time, then back over the later events and over the
+// same-time pin events of lower priority. The run loop moves the cursor off
+// an executed event to the new head; a reset clears it. Force events keep
+// their own hint (dk_create_force_event_near), so that a clock block lays
+// out its edges in one forward sweep.
+//
+// The per-net chain. Each pending event is also linked (net_previous,
+// net_next) into the chain of its net's pending events, in queue order,
+// from dk_net_first[net] to dk_net_last[net] (indexed by the top net's
+// number). Every placement, move and execution keeps the chain, so that the
+// spike look-ahead of the run loop visits that net's events only.
+//
+// Spikes. When the run loop has found a spike at the input that made this
+// change (dk_ext.spiked), the output's earlier change still pending after
+// the head is treated by the spike model: Indgene makes its value unknown
+// (keeping the new state's drive), Pessimistic does so and also moves it to
+// the current time, right behind the head; Nosuppress leaves it, and
+// Suppress never gets here (the input is not notified).
+//
+// Recycling. Executed events leave the head for the tail of the free list
+// (dk_ext.start_old_event to last_old_event, linked by previous and next)
+// with their fields cleared; a reset moves every pending event there with
+// time -1. A new event takes the free list's tail (the record freed last),
+// and a record is allocated only when the free list is empty; records are
+// never given back while the program runs. So pin->last_event may name a
+// record that now serves another pin or lies in the free list, which is
+// why replacement checks its pin and net first.
 #include "dk_engine.h"
 
 namespace {
@@ -187,12 +239,12 @@ void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay
 
   // Spikes: the output's earlier pending change becomes unknown.
   if (dk_ext.spiked && e_ours && C != nullptr && E->time > C->time) {
-    if (dk_ext.spike_model == 2 || dk_ext.spike_model == 3) {
+    if (dk_ext.spike_model == dk_spike_indgene || dk_ext.spike_model == dk_spike_pessimistic) {
       INTEGER16 v, d;
       dk_state_to_valdrive(state, &v, &d);
       dk_valdrive_to_state(dk_val_i, d, &E->state);
     }
-    if (dk_ext.spike_model == 3 && E != C->next) {
+    if (dk_ext.spike_model == dk_spike_pessimistic && E != C->next) {
       if (E->previous == nullptr || C == nullptr)
         dk_integrity_stop(" DK_OUTPUT_STATE : pessimistic move without neighbours");
       if (dk_ext.work_event == E) dk_ext.work_event = E->next != nullptr ? E->next : E->previous;
@@ -201,7 +253,7 @@ void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay
       E->time = C->time;
       insert_after(C, E);
       dk_net_chain_insert(E);
-    } else if (dk_ext.spike_model == 3) {
+    } else if (dk_ext.spike_model == dk_spike_pessimistic) {
       E->time = C->time;
     }
   }

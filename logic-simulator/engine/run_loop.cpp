@@ -85,7 +85,7 @@ void notify_tree(fu_net_record_t* N, char r, INTEGER32 t, bool spike_check, bool
         dk_integrity_stop(" DK_EXEC_CUR_EVENT : pin of the input list is an output : %d", q->self);
       dk_ext.spiked = false;
       if (spike_check && dk_ext.spike_on) spike_test(q, N, r, t, has_d, d, ev);
-      if (dk_ext.spiked && dk_ext.spike_model == 1) continue;
+      if (dk_ext.spiked && dk_ext.spike_model == dk_spike_suppress) continue;
       if (q->pin_hdler == 0) continue;
       dk_ext.cur_inst = q->instance_ptr;
       dk_ext.cur_pin = q;
@@ -217,7 +217,7 @@ void exec_pin(fu_event_rec_t* ev) {
     }
   } else {
     switch (dk_ext.spike_model) {
-      case 0:
+      case dk_spike_nosuppress:
         if (h != nullptr && h->time < t)
           append_history(N, t, r);
         else if (h != nullptr) {
@@ -225,11 +225,11 @@ void exec_pin(fu_event_rec_t* ev) {
           h->state = r;
         }
         break;
-      case 1:
+      case dk_spike_suppress:
         return;
-      case 2:
-      case 3: {
-        if (dk_ext.spike_model == 3) {
+      case dk_spike_indgene:
+      case dk_spike_pessimistic: {
+        if (dk_ext.spike_model == dk_spike_pessimistic) {
           tt = t - D;
           if (tt < 0) tt = 0;
         }
@@ -262,7 +262,7 @@ void dk_exec_cur_event() {
   fu_net_record_t* N = ev->net;
   if (N == nullptr || (N->net_type != dk_net_std && N->net_type != dk_net_sub))
     dk_integrity_stop(" DK_EXEC_CUR_EVENT : event net is not a standard net or sub-net");
-  if (dk_ext.spike_model < 0 || dk_ext.spike_model > 3)
+  if (dk_ext.spike_model < dk_spike_nosuppress || dk_ext.spike_model > dk_spike_pessimistic)
     dk_integrity_stop(" DK_EXEC_CUR_EVENT : spike model %d", dk_ext.spike_model);
   dk_ext.spiked = false;
   if (ev->pin == nullptr)

@@ -158,7 +158,7 @@ void lookup_prop(Rec* rec, INTEGER32 table_count, const fu_prop_type_record_t* t
 void dk_initparam_engine() {
   dk_ext.sim_range_type = 2;
   for (auto& t : dk_ext.timing_ar) t = 0;
-  dk_ext.spike_model = 2;
+  dk_ext.spike_model = dk_spike_indgene;
   dk_ext.spike_on = true;
   dk_ext.spike_min_t0 = dk_ext.spike_min_t = dk_ext.tspike_min = dk_ext.spike_min = 0;
   dk_ext.scale_user_unit = 1.0f;
