@@ -1,7 +1,7 @@
 // The viewports of the Xlib logic simulator drawn again: the result
 // viewport with its LIST or TRACE page (a page of fixed character geometry
 // taken from the window's character cell), the context viewport with the
-// viewed sheet, and the base-point marker.
+// viewed sheet, the base-point marker and the link lines of SHOw LINk.
 #include <algorithm>
 #include <string>
 
