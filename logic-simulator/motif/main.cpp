@@ -217,37 +217,11 @@ void initialize() {
                                      .fail_status = &st});
   dk_init_menu_action();
 
-  // Delay choice.
+  // The delay choice, then the flat design.
   tm_string_record_t delay;
   tm_get_arg(3, &delay, status);
-  dk_ext.sim_range_type = 2;
-  if (delay.len > 0) {
-    const char c1 = static_cast<char>(delay.char_[0] | 0x20);
-    const char c2 = delay.len > 1 ? static_cast<char>(delay.char_[1] | 0x20) : ' ';
-    if (!((c1 == 'm' && (c2 == 'a' || c2 == 'i')) || (c1 == 't' && c2 == 'y'))) {
-      printf("\n !!! error invalid parameter : should be : \"MIn\" or \"TYp\" or \"MAx\" \n");
-      fflush(stdout);
-      tm_set_status(tm_code_invalid_string, &st);
-    }
-    dk_ext.sim_range_type = c2 == 'a' ? 3 : c2 == 'i' ? 1 : 2;
-    for (auto& t : dk_ext.timing_ar) t = dk_ext.sim_range_type;
-  }
-
-  // The flat design.
-  tm_string_record_t design;
-  tm_get_arg(5, &design, status);
-  if (design.len == 0) tm_copy_const("design_fu", &design);
-  std::string d = word(pathname), f = word(design);
-  st.all = 0;
-  fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
-               fui_string_record_t{static_cast<int32_t>(f.size()), f.data()}, &st);
-  if (st.all != 0) {
-    printf(" !!! ERROR...Design file open trouble.\n");
-    fflush(stdout);
-    exit(1);
-  }
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + fu_ner);
-  tm_iext.num_warnings = static_cast<INTEGER16>(tm_iext.num_warnings + fu_nwa);
+  dk_take_delay_choice(delay, &st);
+  dk_open_flat_design(pathname, status);
   tm_iext.str_cmd.len = 0;
   tm_interp_show("# LUSP version 2.02");
   dk_init_object_ptr();

@@ -233,38 +233,11 @@ void initialize() {
   dk_init_menu_action();
   tm_debug(" INITIALIZE : menus and bindings done\n");
 
-  // The delay choice.
+  // The delay choice, then the flat design.
   tm_string_record_t delay = {};
   tm_get_arg(3, &delay, &st);
-  dk_ext.sim_range_type = 2;
-  if (delay.len > 0) {
-    const char c1 = tm_upper_case(delay.char_[0]);
-    const char c2 = delay.len > 1 ? tm_upper_case(delay.char_[1]) : ' ';
-    if (!((c1 == 'M' && (c2 == 'A' || c2 == 'I')) || (c1 == 'T' && c2 == 'Y'))) {
-      printf("\n !!! error invalid parameter : should be : \"MIn\" or \"TYp\" or \"MAx\" \n");
-      fflush(stdout);
-      tm_set_status(tm_code_invalid_string, &st_ignored);
-    }
-    const INTEGER16 range = c2 == 'A' ? 3 : c2 == 'I' ? 1 : 2;
-    for (auto& t : dk_ext.timing_ar) t = range;
-    dk_ext.sim_range_type = range;
-  }
-
-  // The flat design.
-  tm_string_record_t design = {};
-  tm_get_arg(5, &design, &st);
-  if (design.len <= 0) tm_copy_const("design_fu", &design);
-  std::string d = word(pathname), f = word(design);
-  st.all = 0;
-  fui_init_dfi(fui_string_record_t{static_cast<int32_t>(d.size()), d.data()},
-               fui_string_record_t{static_cast<int32_t>(f.size()), f.data()}, &st);
-  if (st.all != 0) {
-    printf(" !!! ERROR...Design file open trouble.\n");
-    fflush(stdout);
-    exit(1);
-  }
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + fu_ner);
-  tm_iext.num_warnings = static_cast<INTEGER16>(tm_iext.num_warnings + fu_nwa);
+  dk_take_delay_choice(delay, &st_ignored);
+  dk_open_flat_design(pathname, &st);
   tm_debug(" INITIALIZE : time steps : %g %g\n", static_cast<double>(fu_sext.time_step),
            static_cast<double>(fu_sext.time_step));
   fu_sext.tm_graphics_used = true;
