@@ -14,18 +14,39 @@
 
 using namespace dkc;
 
+bool dkc::context_ok() {
+  return tm_vext.file_id_context >= 1 && tm_vext.file_id_context <= 32;
+}
+
+tm_file_index_t dkc::context() {
+  return static_cast<tm_file_index_t>(tm_vext.file_id_context);
+}
+
+std::string dkc::real_text(INTEGER32 v) {
+  tm_string_record_t t{};
+  tm_real_to_string(v, &t);
+  return word(t);
+}
+
+bool dkc::read_point(const tm_string_record_t& wx, const tm_string_record_t& wy,
+                     tm_pointreal_t* p) {
+  bool ex = false, ey = false;
+  tm_string_to_real(&wx, &p->x, &ex);
+  tm_string_to_real(&wy, &p->y, &ey);
+  return !ex && !ey;
+}
+
+bool dkc::in_page(tm_pointreal_t p) {
+  bool ok = false;
+  tm_check_point_inpage(context(), p, &ok);
+  return ok;
+}
+
 namespace {
 
 const char* const no_context = "# !! Error :  No sheet available in context window ? ";
 const char* const no_context2 = "# !! No Sheet available in Context Window ?  ";
 const char* const bad_point = "# !! Error : Invalid point (outside of page ...)  ? ";
-
-bool context_ok() {
-  return tm_vext.file_id_context >= 1 && tm_vext.file_id_context <= 32;
-}
-tm_file_index_t context() {
-  return static_cast<tm_file_index_t>(tm_vext.file_id_context);
-}
 
 void show(const std::string& line) {
   tm_interp_show(line.c_str());
@@ -41,26 +62,6 @@ std::string words(const char* head, INTEGER16 n, const tm_string_record_t* kw, i
 void refuse2(const std::string& echo, const char* line) {
   show(echo);
   show(line);
-}
-
-std::string real_text(INTEGER32 v) {
-  tm_string_record_t t{};
-  tm_real_to_string(v, &t);
-  return word(t);
-}
-
-// A design point from two words; false when either does not read.
-bool read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p) {
-  bool ex = false, ey = false;
-  tm_string_to_real(&wx, &p->x, &ex);
-  tm_string_to_real(&wy, &p->y, &ey);
-  return !ex && !ey;
-}
-
-bool in_page(tm_pointreal_t p) {
-  bool ok = false;
-  tm_check_point_inpage(context(), p, &ok);
-  return ok;
 }
 
 }  // namespace

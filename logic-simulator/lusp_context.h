@@ -5,8 +5,23 @@
 // lusp_cmd.h).
 #pragma once
 
+#include <string>
+
 #include "lusp8.h"
 #include "tm_mod0.h"
+
+namespace dkc {
+// A sheet is shown on the CONTEXT page (its slot is one of the 32), and
+// that slot.
+bool context_ok();
+tm_file_index_t context();
+// A design coordinate as the commands show it.
+std::string real_text(INTEGER32 v);
+// A design point from two words; false when either does not read.
+bool read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p);
+// The point lies in the page of the sheet shown.
+bool in_page(tm_pointreal_t p);
+}  // namespace dkc
 
 // ---- Drawing of the CONTEXT page (nothing while drawing is off) ----
 // Each flavour defines these: the Motif program draws into the page's

@@ -32,14 +32,6 @@ bool slot_ok(INTEGER32 s) {
   return s >= 1 && s <= 32;
 }
 
-bool context_ok() {
-  return slot_ok(tm_vext.file_id_context);
-}
-
-tm_file_index_t context() {
-  return static_cast<tm_file_index_t>(tm_vext.file_id_context);
-}
-
 void show(const std::string& line) {
   tm_interp_show(line.c_str());
 }
@@ -56,30 +48,10 @@ void refuse2(const std::string& echo, const std::string& line) {
   show(line);
 }
 
-std::string real_text(INTEGER32 v) {
-  tm_string_record_t t{};
-  tm_real_to_string(v, &t);
-  return word(t);
-}
-
 // The page a word names: 1 Context, 0 Result, -1 another word.
 int page_word(const tm_string_record_t& w) {
   const char c = first_upper(w);
   return c == 'C' ? 1 : c == 'R' ? 0 : -1;
-}
-
-// A design point from two words; false when either does not read.
-bool read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p) {
-  bool ex = false, ey = false;
-  tm_string_to_real(&wx, &p->x, &ex);
-  tm_string_to_real(&wy, &p->y, &ey);
-  return !ex && !ey;
-}
-
-bool in_page(tm_pointreal_t p) {
-  bool ok = false;
-  tm_check_point_inpage(context(), p, &ok);
-  return ok;
 }
 
 // The drawing of the CONTEXT page (the Xlib front-end draws its context

@@ -15,16 +15,6 @@ namespace {
 const char* const no_sheet = "# !! Error :  No sheet available in context window ? ";
 const char* const bad_vp = "# !! Error : Invalid Viewport name (should be Result/Context) ? ";
 
-bool have_sheet() {
-  return tm_vext.file_id_context >= 1 && tm_vext.file_id_context <= 32;
-}
-
-std::string real_text(INTEGER32 v) {
-  tm_string_record_t s = {};
-  tm_real_to_string(v, &s);
-  return word(s);
-}
-
 bool read_pixel(const tm_string_record_t& w, INTEGER32* v) {
   tm_string_record_t c = w;
   bool error = false;
@@ -40,20 +30,6 @@ bool pixel_ok(INTEGER32 x, INTEGER32 y) {
 void warp() {
   STATUS_T st = {};
   tm_cursor_set_position(tm_vext.pixel_pos, &st);
-}
-
-bool read_real(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p) {
-  tm_string_record_t a = wx, b = wy;
-  bool ex = false, ey = false;
-  tm_string_to_real(&a, &p->x, &ex);
-  tm_string_to_real(&b, &p->y, &ey);
-  return !ex && !ey;
-}
-
-bool in_page(tm_pointreal_t p) {
-  bool ok = false;
-  tm_check_point_inpage(static_cast<tm_file_index_t>(tm_vext.file_id_context), p, &ok);
-  return ok;
 }
 
 // The design point's pixel in the context viewport, the pointer moved there.
@@ -147,9 +123,9 @@ void dk_mark_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return dk_update_basept_edit_cmd();
   }
   make_current(tm_vext.viewport_context);
-  if (!have_sheet()) return refuse("# MARK ", n, kw, 1, no_sheet);
+  if (!context_ok()) return refuse("# MARK ", n, kw, 1, no_sheet);
   tm_pointreal_t p = {};
-  if (!read_real(kw[2], kw[3], &p) || !in_page(p))
+  if (!read_point(kw[2], kw[3], &p) || !in_page(p))
     return refuse("# MARK ", n, kw, 1, "# !! Error : Invalid point (outside of page ...)  ? ");
   tm_vext.obj_pos = p;
   pointer_to_context(p);
@@ -178,9 +154,9 @@ void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     const char v = first_upper(kw[2]);
     if (v != 'R' && v != 'C') return refuse("# MARK RECtangle ", n, kw, 1, bad_vp);
     if (v == 'C') {
-      if (!have_sheet()) return refuse("# MARK RECTangle ", n, kw, 2, no_sheet);
+      if (!context_ok()) return refuse("# MARK RECTangle ", n, kw, 2, no_sheet);
       tm_pointreal_t p = {};
-      if (!read_real(kw[3], kw[4], &p) || !in_page(p))
+      if (!read_point(kw[3], kw[4], &p) || !in_page(p))
         return refuse("# MARK RECTangle ", n, kw, 2,
                       "# !! Error : Invalid point (outside of page ...)  ? ");
       tm_vext.obj_pos = p;
@@ -211,8 +187,8 @@ namespace {
 
 // The two corners of the long forms (from word `first`), each in the page.
 bool corners(tm_string_record_t* kw, int first, tm_pointreal_t* a, tm_pointreal_t* b) {
-  return read_real(kw[first], kw[first + 1], a) && in_page(*a) &&
-         read_real(kw[first + 2], kw[first + 3], b) && in_page(*b);
+  return read_point(kw[first], kw[first + 1], a) && in_page(*a) &&
+         read_point(kw[first + 2], kw[first + 3], b) && in_page(*b);
 }
 
 }  // namespace
@@ -235,7 +211,7 @@ void dk_select_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     refuse(head, n, kw, 2, "# !! Error :  3 rd parameter incorrect ? ");
     return dk_update_viewport_context();
   }
-  if (!have_sheet()) {
+  if (!context_ok()) {
     refuse(head, n, kw, 2, no_sheet);
     return dk_update_viewport_context();
   }
@@ -278,7 +254,7 @@ void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (n == 7) make_current(tm_vext.viewport_context);
   const char kind = dk_area_kind(kw[2]);
   tm_pointreal_t a = dk_ext.obj_ptr1, b = tm_vext.obj_pos;
-  if (!have_sheet()) {
+  if (!context_ok()) {
     refuse(head, n, kw, 2, no_sheet);
   } else if (kind == 0) {
     refuse(head, n, kw, 2, "# !! Error :  3 rd parameter incorrect ? ");
@@ -380,7 +356,7 @@ void dk_view_all_cmd(INTEGER16* nk, tm_string_record_t* kw) {
             : "# !! Error : Viewport Invalid ? ");
   }
   if (target == 0) {
-    if (!have_sheet()) {
+    if (!context_ok()) {
       tm_interp_show(echo.c_str());
       tm_interp_show(no_sheet);
       return dk_update_viewport_context();
@@ -414,7 +390,7 @@ void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return tm_interp_show(bad ? "# !! Error : Invalid Viewport name (should be Result/Context) ? "
                               : "# !! Error : Viewport Invalid ? ");
   }
-  if (target == 0 && !have_sheet()) {
+  if (target == 0 && !context_ok()) {
     tm_interp_show(echo.c_str());
     tm_interp_show(no_sheet);
     return dk_update_viewport_context();
@@ -433,7 +409,7 @@ void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
                  x <= px.xmax && y >= px.ymin && y <= px.ymax;
         c[k] = {x, y};
       } else {
-        inside = read_real(kw[3 + 2 * k], kw[4 + 2 * k], &c[k]) && in_page(c[k]);
+        inside = read_point(kw[3 + 2 * k], kw[4 + 2 * k], &c[k]) && in_page(c[k]);
       }
       if (!inside) {
         tm_interp_show(echo.c_str());
