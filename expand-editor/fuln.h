@@ -12,7 +12,7 @@
 #include "tm_mod0.h"
 #include "tm_shell.h"
 
-// ---- Interpreter (fu_commands.cpp; the registration is each flavour's) ----
+// ---- Interpreter (command_table.cpp; the registration is each flavour's) ----
 // The dispatch table in test order, shared by both flavours.
 extern const tm_command_t fu_commands[];
 extern const int fu_ncommands;
@@ -66,7 +66,7 @@ void fu_front_pointer_to_cursor(int page);
 // The short pause and display sync around a request to the simulator.
 void fu_front_pause_sync();
 
-// ---- Drawing pages (fu_darea.cpp) ----
+// ---- Drawing pages (each flavour's: motif/pages.cpp, xlib/viewports.cpp) ----
 void fu_update_darea_edit();
 void fu_update_darea_context();
 void fu_expose_darea_edit();
@@ -102,7 +102,7 @@ void fu_vptranslate_left_80st();
 void fu_vptranslate_down_80st();
 void fu_vptranslate_right_80st();
 
-// ---- Session, marks and grid commands (fu_session.cpp) ----
+// ---- Session, marks and grid commands (session.cpp) ----
 // The start-up of each flavour's menus: its own fu_init_menu_action runs the
 // start values, the default bindings, what the flavour adds, and the
 // install root's key file.
@@ -137,19 +137,19 @@ void fu_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 extern const tm_expand_rule_t fu_expand_rules[];
 
-// ---- Views and hierarchy navigation (fu_view.cpp) ----
+// ---- Views and hierarchy navigation (view.cpp) ----
 void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_up_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
-// ---- Selection by name (fu_select.cpp) ----
+// ---- Selection by name (selection.cpp) ----
 void fu_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
-// ---- Area selection (fu_select.cpp) ----
+// ---- Area selection (selection.cpp) ----
 // Select or clear the objects of kind `ftype` ('1' all .. '7' first) that
 // the rectangle of two opposite corners meets in the sheet of a file slot.
 void fu_select_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_pointreal_t ptaux2,
@@ -158,16 +158,16 @@ void fu_unselect_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_poi
                       bool* unselect_ok);
 void fu_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_unselect_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
-// ---- Property switches and links (fu_propsw.cpp) ----
+// ---- Property switches and links (property_switches.cpp) ----
 void fu_change_prop_switches_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
-// ---- Status listings (fu_status.cpp) ----
+// ---- Status listings (status_listings.cpp) ----
 void fu_status_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_status_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
-// ---- The SPICE link (fu_spice.cpp) ----
+// ---- The SPICE link (spice_link.cpp) ----
 // Sends one request line (the text cut at 504 characters) through the pipe
 // of the top sheet's directory; reports a simulator that is not ready.
 void fu_send_request(char* text);

@@ -1,7 +1,7 @@
-// The expand editor fuln (Motif flavour): main, the root function, start-up
-// and end of the run, the interpreter's command table and the front-end
-// hooks the shell builds the window from. The expansion itself (settings,
-// RUN, CHEck SHEet) lives in fu_expand.
+// The expand editor fuln, Motif flavour: main, the root function, start-up
+// and end of the run, the interpreter's registration with this flavour's
+// hooks, and BYE and QUIT, which quit the main loop at once. The window the
+// shell builds is window.cpp's, the drawing pages pages.cpp's.
 #include <cerrno>
 #include <climits>
 #include <csignal>

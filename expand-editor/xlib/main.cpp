@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "fu_expand_util.h"
-#include "fu_xlib.h"
+#include "front_end.h"
 
 tm_string_record_t init_do_file = {};
 fu_xl_state_t fu_xl;

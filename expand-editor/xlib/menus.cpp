@@ -4,7 +4,7 @@
 // pop-up (running the chosen entry is the shared layer's).
 #include <string>
 
-#include "fu_xlib.h"
+#include "front_end.h"
 
 namespace {
 

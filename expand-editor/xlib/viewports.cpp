@@ -6,7 +6,7 @@
 // viewport, page 1 the context viewport.
 #include <utility>
 
-#include "fu_xlib.h"
+#include "front_end.h"
 #include "tm_lookup.h"
 #include "tm_navigation.h"
 #include "tm_primitives.h"
