@@ -110,6 +110,33 @@ void fu_init_menu_action();
 void fu_init_start_values();
 void fu_init_default_bindings();
 void fu_run_init_key();
+// Start-up, first steps: the counts emptied, the argument tables emptied,
+// the flavour's interpreter record and the Spice menu's procedure
+// registered, the expansion state and file slots cleared.
+void fu_start_session(const tm_interp_program_t* program);
+// Start-up: the debug log debug_fuln of the sheet directory; `exit_status`
+// ends the process when it cannot be created or opened. Answers its path.
+std::string fu_open_debug_log(const tm_string_record_t& pathname, int exit_status);
+// Start-up: the journal of the sheet directory, opened anew (a failure is
+// fatal).
+void fu_open_journal(tm_string_record_t* pathname);
+// Start-up after the menus: the session files, the initial command file
+// (program argument 2) into `start_file` with its arguments, then the top
+// sheet (fu_open_top_sheet).
+tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_record_t* start_file,
+                                INTEGER16* primary, INTEGER16* id_max);
+// Start-up, last steps on a usable top sheet: its hidden properties marked,
+// the cursor at the origin, its snap state, the vertex lists, the time step.
+void fu_ready_top_sheet(tm_file_index_t slot);
+// The end of the run: the flat design file and every slot the session opened
+// closed once (none saved), the toolkit ended, the logs flushed and closed,
+// the summary printed.
+struct fu_closing_t {
+  const char* head;           // the debug log's first line
+  const char* files_closed;   // its line once the slots are closed (nullptr: none)
+  bool symbol_in_views_slot;  // an activated symbol also holds the views slot
+};
+void fu_close_session(const fu_closing_t& how);
 // Start-up: the flat design file of the sheet directory (opened, created
 // when missing, never emptied) and the second debug log.
 void fu_open_session_files(const tm_string_record_t& pathname);
