@@ -165,6 +165,9 @@ void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 extern const tm_expand_rule_t fu_expand_rules[];
 
 // ---- Views and hierarchy navigation (view.cpp) ----
+// The grid object of a sheet, and whether an id is one of its objects.
+INTEGER16 fu_grid_of(tm_file_index_t f);
+bool fu_grid_valid(tm_file_index_t f, INTEGER16 grid_id);
 void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
