@@ -77,8 +77,6 @@ void fu_display_picture_area(uint8_t file_index, INTEGER32 x1, INTEGER32 y1, INT
                              INTEGER32 y2);
 // The first component of a symbol file, 0 when it has none.
 INTEGER16 fu_first_comp(tm_file_index_t f);
-// Redraws the page that is current (CONTEXT when numpage is not 0).
-void fu_update_current_page();
 
 // Cursor and pan steps of the arrow keys.
 void fu_cursor_up_1st();
@@ -168,6 +166,8 @@ extern const tm_expand_rule_t fu_expand_rules[];
 // The grid object of a sheet, and whether an id is one of its objects.
 INTEGER16 fu_grid_of(tm_file_index_t f);
 bool fu_grid_valid(tm_file_index_t f, INTEGER16 grid_id);
+// Redraws the page that is current (CONTEXT when numpage is not 0).
+void fu_update_current_page();
 void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -1,6 +1,6 @@
 // What the pages show and the moves through the hierarchy: VIEw ALL, VIEw
 // AREa, VIEw SHEet, VIEw DOWn, VIEw UP and ACTivate SYMbol; the sheet grid
-// lookups both flavours' redraws use.
+// lookups both flavours' redraws use and the redraw of the current page.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -125,6 +125,13 @@ INTEGER16 fu_grid_of(tm_file_index_t f) {
 
 bool fu_grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
   return grid_id >= 1 && grid_id <= tm_header_id_max(f, status);
+}
+
+void fu_update_current_page() {
+  if (tm_vext.numpage != 0)
+    fu_update_darea_context();
+  else
+    fu_update_darea_edit();
 }
 
 void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {

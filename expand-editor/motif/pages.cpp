@@ -140,13 +140,6 @@ void fu_expose_darea_context() {
   draw_context("fu_expose_darea_CONTEXT", false);
 }
 
-void fu_update_current_page() {
-  if (tm_vext.numpage != 0)
-    fu_update_darea_context();
-  else
-    fu_update_darea_edit();
-}
-
 void fu_update_basept_edit_cmd() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;

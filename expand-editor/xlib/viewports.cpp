@@ -163,13 +163,6 @@ void fu_expose_darea_context() {
   fu_expose_viewport_context();
 }
 
-void fu_update_current_page() {
-  if (tm_vext.numpage != 0)
-    fu_update_viewport_context();
-  else
-    fu_update_viewport_edit();
-}
-
 void fu_update_basept_edit_cmd() {
   if (!fu_front_can_draw()) return;
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
