@@ -43,9 +43,11 @@ void fu_run_line(const char* text);
 void fu_exec_cmd(char* loc_str_cmd);
 void fu_expand_cmd(tm_string_record_t* loc_str_cmd);
 // BYE and QUIT: each flavour's own (the Motif one quits at once, the Xlib
-// one sets the end flag).
+// one sets the end flag), both over fu_end_cmd: one word or refused, BYE
+// asks for the save, the word shown, then the flavour's `end`.
 void fu_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void (*end)());
 [[noreturn]] void fuln_main_quit();
 
 // ---- What each flavour's front-end gives the command handlers ----

@@ -1,10 +1,10 @@
 // The expand editor's session commands: the initial state and default
 // bindings, BASEpoint, DISplay, SEArch, SMAsh, SNAp, TRANScript, the marks
 // (MARK, MARK RECtangle), the grid (GRID ON/OFF, GRID STEp), HARDcopy, PLOt,
-// POP, the "?" completion of the command entry, and the steps of the
-// start-up and the closing both flavours share (counts and registration, the
-// debug log, the journal, the session files, the top sheet, the closing of
-// every slot and log).
+// POP, the "?" completion of the command entry, what BYE and QUIT share, and
+// the steps of the start-up and the closing both flavours share (counts and
+// registration, the debug log, the journal, the session files, the top
+// sheet, the closing of every slot and log).
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -635,6 +635,16 @@ bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, 
     return false;
   }
   return true;
+}
+
+void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void (*end)()) {
+  if (*nkeyword != 1) {
+    tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
+    return;
+  }
+  fu_pext.save_to_do = bye;
+  tm_interp_show(bye ? " BYE " : " QUIT ");
+  end();
 }
 
 void fu_start_session(const tm_interp_program_t* program) {

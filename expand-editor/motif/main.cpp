@@ -38,26 +38,21 @@ int first_time_display_context = 1;
 
 namespace {
 
-void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
-  if (*nkeyword != 1) {
-    tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
-    return;
-  }
+// The end of the run after BYE or QUIT: the main loop quits at once,
+// without the simulator's quit request (only the tool bar's Quit button
+// sends it).
+void end_run() {
   tm_iext.end_flag = true;
-  fu_pext.save_to_do = bye;
-  tm_interp_show(bye ? " BYE " : " QUIT ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
-  // BYE and QUIT end without the simulator's quit request (only the tool
-  // bar's Quit button sends it).
   motif_main_quit();
 }
 }  // namespace
 
 void fu_bye_cmd(INTEGER16* n, tm_string_record_t* k) {
-  end_cmd(n, k, true);
+  fu_end_cmd(n, k, true, end_run);
 }
 void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
-  end_cmd(n, k, false);
+  fu_end_cmd(n, k, false, end_run);
 }
 
 namespace {

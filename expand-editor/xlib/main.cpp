@@ -92,16 +92,6 @@ const fu_loop_commands_t loop_commands = {
     tm_xl_app_dm1_cmd,  tm_xl_app_xim_cmd,  tm_xl_app_readln_cmd,
 };
 
-void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
-  if (*nkeyword != 1) {
-    tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
-    return;
-  }
-  fu_pext.save_to_do = bye;
-  tm_interp_show(bye ? " BYE " : " QUIT ");
-  tm_xl_app_end();
-}
-
 void open_debug_log(const tm_string_record_t& pathname) {
   if (pathname.len > tm_string_max_len - 11) tm_set_status(tm_xl_code_invalid_string, status);
   fu_open_debug_log(pathname, 1);
@@ -180,11 +170,13 @@ void closing() {
 
 }  // namespace
 
+// BYE and QUIT only end the event loops here (tm_xl_app_end sets the end
+// flag).
 void fu_bye_cmd(INTEGER16* n, tm_string_record_t* k) {
-  end_cmd(n, k, true);
+  fu_end_cmd(n, k, true, tm_xl_app_end);
 }
 void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
-  end_cmd(n, k, false);
+  fu_end_cmd(n, k, false, tm_xl_app_end);
 }
 
 // This flavour has no message box: the message goes to the message list.
