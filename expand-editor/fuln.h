@@ -110,6 +110,12 @@ void fu_init_menu_action();
 void fu_init_start_values();
 void fu_init_default_bindings();
 void fu_run_init_key();
+// The root function's first steps: the states cleared and the arguments
+// stored, the sheet directory (program argument 1) into `pathname` (without
+// one: `no_directory` printed and the end of the process with `exit_status`),
+// the date and the program's line printed. Answers the date.
+tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathname,
+                               const char* no_directory, int exit_status);
 // Start-up, first steps: the counts emptied, the argument tables emptied,
 // the flavour's interpreter record and the Spice menu's procedure
 // registered, the expansion state and file slots cleared.

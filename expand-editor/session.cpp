@@ -5,6 +5,7 @@
 // the steps of the start-up and the closing both flavours share (counts and
 // registration, the debug log, the journal, the session files, the top
 // sheet, the closing of every slot and log).
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -645,6 +646,16 @@ void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void
   fu_pext.save_to_do = bye;
   tm_interp_show(bye ? " BYE " : " QUIT ");
   end();
+}
+
+tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathname,
+                               const char* no_directory, int exit_status) {
+  tm_interp_root_begin(argc, argv);
+  fu_num_warnings = 0;
+  tm_interp_root_directory(pathname, status, no_directory, exit_status);
+  const tm_interp_date_t date = tm_interp_print_date();
+  printf("%23sexpand editor  from VELUMORA \n", "");
+  return date;
 }
 
 void fu_start_session(const tm_interp_program_t* program) {

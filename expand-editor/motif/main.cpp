@@ -90,12 +90,9 @@ int main(int argc, char** argv) {
 }
 
 void fuln_root(int argc, char** argv) {
-  tm_interp_root_begin(argc, argv);
-  fu_num_warnings = 0;
   tm_string_record_t pathname;
-  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n\n", 0);
-  const tm_interp_date_t date = tm_interp_print_date();
-  printf("%23sexpand editor  from VELUMORA \n", "");
+  const tm_interp_date_t date =
+      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n", 0);
 
   const std::string debug_path = fu_open_debug_log(pathname, 0);
   tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(debug_path.size()),

@@ -211,14 +211,11 @@ void set_viewports() {
 }
 
 void fuln_root(int argc, char** argv) {
-  tm_interp_root_begin(argc, argv);
-  fu_num_warnings = 0;
   // Start-up failures before the debug log or the window exist end the
   // process with status 1.
   tm_string_record_t pathname;
-  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
-  const tm_interp_date_t date = tm_interp_print_date();
-  printf("%23sexpand editor  from VELUMORA \n", "");
+  const tm_interp_date_t date =
+      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n", 1);
   open_debug_log(pathname);
   tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
            date.hour, date.minute);
