@@ -1,6 +1,6 @@
 // Area selection: the objects of one kind that a rectangle meets are marked
 // (or cleared) through the selected bit, which the undo log records.
-#include "kolv4_select.h"
+#include "selection_engine.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "kolv5.h"
-#include "kolv5_net.h"
+#include "nets.h"
 
 void kv_time_bus_wiring(INTEGER16* nbarg, tm_string_record_t* args) {
   if (*nbarg != 1) {

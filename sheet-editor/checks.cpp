@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
-#include "kolv6_check.h"
+#include "symbols.h"
+#include "nets.h"
+#include "outputs.h"
 
 using namespace kolv;
 

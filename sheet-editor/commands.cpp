@@ -5,14 +5,14 @@
 
 #include <Xm/Xm.h>
 
-#include "kolv1_copy.h"
-#include "kolv1_edit.h"
-#include "kolv1_select.h"
-#include "kolv_motif.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
-#include "kolv5_props.h"
-#include "kolv6_check.h"
+#include "copy.h"
+#include "edit_dialog.h"
+#include "handlers.h"
+#include "motif_front.h"
+#include "symbols.h"
+#include "nets.h"
+#include "properties.h"
+#include "outputs.h"
 
 namespace {
 

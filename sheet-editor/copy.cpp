@@ -2,18 +2,18 @@
 // the sheet shown on the CONTEXT page, copied into the edited sheet so that
 // the base point lands on the target point; the copies are joined to the
 // wiring they land on. One undo step holds the whole copy.
-#include "kolv_objects.h"
-#include "kolv1_copy.h"
+#include "objects.h"
+#include "copy.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "kolv1_select.h"
-#include "kolv4_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
-#include "kolv5_selnet.h"
+#include "handlers.h"
+#include "selection_engine.h"
+#include "symbols.h"
+#include "nets.h"
+#include "net_joins.h"
 #include "tm_geometry.h"
 #include "tm_undo.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "kolv1_select.h"
-#include "kolv5_net.h"
-#include "kolv4_symbols.h"
+#include "handlers.h"
+#include "nets.h"
+#include "symbols.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // object handed to the outside dialog kolvEDitDB, whose output lines run as
 // commands; the dialog is started without a shell, so that every name and
 // value reaches it as one argument, unchanged.
-#include "kolv_objects.h"
-#include "kolv1_edit.h"
+#include "objects.h"
+#include "edit_dialog.h"
 
 #include <string>
 #include <vector>
 
-#include "kolv1_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
+#include "handlers.h"
+#include "symbols.h"
+#include "nets.h"
 #include "tm_geometry.h"
 #include "tm_undo.h"
 

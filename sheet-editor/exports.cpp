@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kolv5_net.h"
-#include "kolv6_check.h"
+#include "nets.h"
+#include "outputs.h"
 
 using namespace kolv;
 

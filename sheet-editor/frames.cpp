@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "kolv_objects.h"
-#include "kolv1_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_props.h"
+#include "objects.h"
+#include "handlers.h"
+#include "symbols.h"
+#include "properties.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "kolv1_select.h"
-#include "kolv4_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
-#include "kolv5_selnet.h"
+#include "handlers.h"
+#include "selection_engine.h"
+#include "symbols.h"
+#include "nets.h"
+#include "net_joins.h"
 #include "tm_undo.h"
 
 namespace {

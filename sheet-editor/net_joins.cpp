@@ -1,10 +1,10 @@
 // Wiring operations of the editing commands on the selection.
-#include "kolv5_selnet.h"
+#include "net_joins.h"
 
 #include <vector>
 
 #include "kolv5.h"
-#include "kolv5_net.h"
+#include "nets.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kolv_objects.h"
+#include "objects.h"
 #include "kolv5.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
+#include "symbols.h"
+#include "nets.h"
 #include "tm_buckets.h"
 #include "tm_undo.h"
 #include "tm_geometry.h"

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "kolv6_check.h"
+#include "outputs.h"
 
 namespace {
 

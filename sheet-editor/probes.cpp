@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kolv6_check.h"
+#include "outputs.h"
 
 using namespace kolv;
 

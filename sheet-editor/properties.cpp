@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "kolv_objects.h"
-#include "kolv1_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
-#include "kolv5_props.h"
+#include "objects.h"
+#include "handlers.h"
+#include "symbols.h"
+#include "nets.h"
+#include "properties.h"
 #include "tm_draw_common.h"
 
 const char* const kv_prop_name_too_long =

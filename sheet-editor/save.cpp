@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kolv1_select.h"
+#include "handlers.h"
 #include "kolv5.h"
 #include "tm_interp.h"
 

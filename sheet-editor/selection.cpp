@@ -1,10 +1,10 @@
 // Area selection, mark and owner commands, and selection by handle and name.
-#include "kolv1_select.h"
+#include "handlers.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "kolv4_select.h"
+#include "selection_engine.h"
 
 // ---- Shared helpers ----
 

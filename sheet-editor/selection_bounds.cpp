@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "kolv4_select.h"
+#include "selection_engine.h"
 #include "kolv5.h"
 
 namespace {

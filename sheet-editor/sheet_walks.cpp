@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "kolv6_check.h"
+#include "outputs.h"
 
 FILE* kv_fdat = nullptr;
 FILE* kv_fscr = nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kolv1_select.h"
+#include "handlers.h"
 
 namespace {
 

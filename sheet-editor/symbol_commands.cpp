@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "kolv_objects.h"
-#include "kolv4_symbols.h"
+#include "objects.h"
+#include "symbols.h"
 #include "kolv5.h"
-#include "kolv5_net.h"
+#include "nets.h"
 #include "tm_geometry.h"
 
 namespace {

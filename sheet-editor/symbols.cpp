@@ -4,10 +4,10 @@
 // replacement of instances, and the bounds of frames, symbols and instances.
 #include <vector>
 
-#include "kolv_objects.h"
-#include "kolv4_symbols.h"
+#include "objects.h"
+#include "symbols.h"
 #include "kolv5.h"
-#include "kolv5_net.h"
+#include "nets.h"
 #include "tm_geometry.h"
 
 namespace {

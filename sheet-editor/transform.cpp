@@ -4,10 +4,10 @@
 // stays.
 #include <string>
 
-#include "kolv1_select.h"
-#include "kolv4_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
+#include "handlers.h"
+#include "selection_engine.h"
+#include "symbols.h"
+#include "nets.h"
 #include "tm_undo.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "kolv1_select.h"
-#include "kolv4_select.h"
+#include "handlers.h"
+#include "selection_engine.h"
 #include "tm_undo.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kolv5.h"
-#include "kolv5_net.h"
+#include "nets.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "kolv0_menus.h"
+#include "menus.h"
 
 char vomupath[512] = "/users/velumora";
 char add_propname[61] = {};

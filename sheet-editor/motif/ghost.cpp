@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "kolv4_select.h"
-#include "kolv_motif.h"
-#include "kolv5_net.h"
+#include "selection_engine.h"
+#include "motif_front.h"
+#include "nets.h"
 #include "tm_page_target.h"
 #include "tm_picture.h"
 

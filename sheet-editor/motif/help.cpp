@@ -3,7 +3,7 @@
 // Every text is shown in a new quick-message box.
 #include <cstdlib>
 
-#include "kolv0_menus.h"
+#include "menus.h"
 
 namespace {
 

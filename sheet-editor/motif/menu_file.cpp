@@ -8,7 +8,7 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/Xm.h>
 
-#include "kolv_motif.h"
+#include "motif_front.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/Xm.h>
 
-#include "kolv0_menus.h"
+#include "menus.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kolv_motif.h"
+#include "motif_front.h"
 
 #define KV_CB(name) void name(Widget w, XtPointer client, XtPointer call)
 

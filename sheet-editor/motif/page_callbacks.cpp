@@ -8,7 +8,7 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "kolv_motif.h"
+#include "motif_front.h"
 #include "tm_picture.h"
 
 extern int first_time_display_edit;

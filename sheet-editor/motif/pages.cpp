@@ -2,8 +2,8 @@
 // rectangle, and the cursor and view moves of the arrow keys.
 #include <string>
 
-#include "kolv1_select.h"
-#include "kolv_motif.h"
+#include "handlers.h"
+#include "motif_front.h"
 #include "tm_picture.h"
 
 bool kv_ghost_start = true;

@@ -15,7 +15,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
-#include "kolv_motif.h"
+#include "motif_front.h"
 
 char top_window_title[512] = "Sheet Editor KOLV  ";
 char tm_button02_label[] = "SAVE";

@@ -2,7 +2,7 @@
 // of mkolv, the initial state and the default bindings.
 #include <cstring>
 
-#include "kolv_motif.h"
+#include "motif_front.h"
 
 OpenMotif_RefMenuItem* kv_menu_items[kv_library_menus + 1] = {};
 INTEGER32 kv_nmenu_items[kv_library_menus] = {};

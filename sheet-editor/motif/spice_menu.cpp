@@ -10,7 +10,7 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include "kolv0_menus.h"
+#include "menus.h"
 
 char spicename[512] = "spice";
 char spiceoptions[512] = " -x -w ";

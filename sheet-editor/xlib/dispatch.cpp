@@ -4,14 +4,14 @@
 // shared interpreter and with the shared Xlib front-end layer.
 #include <cstring>
 
-#include "kolv1_copy.h"
-#include "kolv1_edit.h"
-#include "kolv1_select.h"
-#include "kolv4_symbols.h"
-#include "kolv5_net.h"
-#include "kolv5_props.h"
-#include "kolv6_check.h"
-#include "kolv_xl.h"
+#include "copy.h"
+#include "edit_dialog.h"
+#include "handlers.h"
+#include "symbols.h"
+#include "nets.h"
+#include "properties.h"
+#include "outputs.h"
+#include "xlib_front.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kolv_xl.h"
+#include "xlib_front.h"
 
 namespace {
 

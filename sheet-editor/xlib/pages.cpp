@@ -1,7 +1,7 @@
 // The Xlib flavour of the sheet editor as the shared commands see it: its
 // edit and context viewports are their pages 0 and 1, and the routines
 // kolv5.h asks of a flavour draw into the viewport of the current page.
-#include "kolv_xl.h"
+#include "xlib_front.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "kolv_xl.h"
+#include "xlib_front.h"
 
 tm_viewport_init_t viewport = {};
 tm_string_record_t init_do_file = {};

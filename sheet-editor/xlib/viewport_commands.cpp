@@ -10,9 +10,9 @@
 //   redraw the viewports this flavour names for each outcome.
 #include <string>
 
-#include "kolv1_select.h"
-#include "kolv4_select.h"
-#include "kolv_xl.h"
+#include "handlers.h"
+#include "selection_engine.h"
+#include "xlib_front.h"
 
 namespace {
 
