@@ -1,20 +1,24 @@
-// The sheet editor's interpreter: its command table in dispatch order, its
-// texts and hooks, registered with the shared interpreter; the co-process
-// runner and the "?" completion.
+// The sheet editor's command language, shared by its Motif and Xlib
+// flavours: the one command table in dispatch order over the command
+// handlers, the interpreter's texts, the "?" completion, the named
+// procedures both flavours offer, and the dispatcher entries. Each flavour
+// registers the interpreter with its own hooks to the display and hands the
+// table its own commands (kv_flavour_commands_t in kolv5.h): the commands
+// whose form is its own and the pop-up menu commands only the Xlib flavour
+// has.
 #include <cstring>
-
-#include <Xm/Xm.h>
 
 #include "copy.h"
 #include "edit_dialog.h"
 #include "handlers.h"
-#include "motif_front.h"
-#include "symbols.h"
 #include "nets.h"
-#include "properties.h"
 #include "outputs.h"
+#include "properties.h"
+#include "symbols.h"
 
 namespace {
+
+const kv_flavour_commands_t* kv_flavour_commands = nullptr;
 
 // CHEck without SHEet reaches the check, which refuses its word count.
 bool one_word(INTEGER16 n, const tm_string_record_t*) {
@@ -25,7 +29,8 @@ bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
 }
 
-// Handlers of the "$" words: each move takes no words.
+// Handlers of the "$" words: each move takes no words; each flavour
+// provides the moves (kolv5.h).
 #define KV_MOVE(NAME)                              \
   void NAME##_h(INTEGER16*, tm_string_record_t*) { \
     NAME();                                        \
@@ -52,23 +57,50 @@ KV_MOVE(kv_vptranslate_down_80st)
 KV_MOVE(kv_vptranslate_right_80st)
 #undef KV_MOVE
 
-// An entry with a plain handler, one whose handler has not landed (it
-// answers with the refusal of a command this build cannot run), one with
-// an extra test.
+// The entries whose handler is the flavour's own.
+#define KV_FLAVOUR(NAME)                                       \
+  void NAME##_h(INTEGER16* nkeyword, tm_string_record_t* kw) { \
+    kv_flavour_commands->NAME(nkeyword, kw);                   \
+  }
+KV_FLAVOUR(activate_symbol)
+KV_FLAVOUR(update)
+KV_FLAVOUR(mark)
+KV_FLAVOUR(mark_rectangle)
+KV_FLAVOUR(select_area)
+KV_FLAVOUR(view_all)
+KV_FLAVOUR(view_area)
+KV_FLAVOUR(view_sheet)
+KV_FLAVOUR(print_menu)
+KV_FLAVOUR(read_menu)
+KV_FLAVOUR(display_menu_1)
+KV_FLAVOUR(execute_item_menu)
+KV_FLAVOUR(define_menu)
+KV_FLAVOUR(status_menu)
+#undef KV_FLAVOUR
+
+bool readln_h(INTEGER16* nkeyword, tm_string_record_t* kw, tm_string_record_t* var_father) {
+  return kv_flavour_commands->readln(nkeyword, kw, var_father);
+}
+
+// The pop-up menu commands exist only in a flavour with pop-up menus.
+bool popup_menus(INTEGER16, const tm_string_record_t*) {
+  return kv_flavour_commands->define_menu != nullptr;
+}
+
+// An entry with a plain handler, one with an extra test, and a pop-up menu
+// command (an unknown command in a flavour without pop-up menus).
 #define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
   { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
-#define TODO(W1, EXACT, W2, W3, CANON, NK) \
-  { W1, EXACT, W2, W3, nullptr, nullptr, nullptr, CANON, NK }
 #define TEST(W1, T, H, CANON, NK) \
   { W1, 0, nullptr, nullptr, T, H, nullptr, CANON, NK }
-#define TODOT(W1, T, CANON, NK) \
-  { W1, 0, nullptr, nullptr, T, nullptr, nullptr, CANON, NK }
+#define MENU(W1, EXACT, W2, H, CANON, NK) \
+  { W1, EXACT, W2, nullptr, popup_menus, H, nullptr, CANON, NK }
 
 // The dispatch table, in the order the tests run (a word can only match
 // entries of its own first-letter group, so one list keeps the groups'
 // orders).
 const tm_command_t kv_commands[] = {
-    // "$": cursor and view moves.
+    // "$": cursor and view moves, pop-up menus.
     CMD("$CU1", 4, nullptr, nullptr, kv_cursor_up_1st_h, "$CU1", 1),
     CMD("$CD1", 4, nullptr, nullptr, kv_cursor_down_1st_h, "$CD1", 1),
     CMD("$CL1", 4, nullptr, nullptr, kv_cursor_left_1st_h, "$CL1", 1),
@@ -89,8 +121,12 @@ const tm_command_t kv_commands[] = {
     CMD("$VPTD8", 7, nullptr, nullptr, kv_vptranslate_down_80st_h, "$VPTD80", 1),
     CMD("$VPTL8", 7, nullptr, nullptr, kv_vptranslate_left_80st_h, "$VPTL80", 1),
     CMD("$VPTR8", 7, nullptr, nullptr, kv_vptranslate_right_80st_h, "$VPTR80", 1),
+    MENU("$PMENU", 6, nullptr, print_menu_h, "$PMENU", 1),
+    MENU("$RMENU", 6, nullptr, read_menu_h, "$RMENU", 1),
+    MENU("$DM1", 0, nullptr, display_menu_1_h, "$DM1", 1),
+    MENU("$XIM", 0, nullptr, execute_item_menu_h, "$XIM", 1),
     // A
-    CMD("ACT", 0, "SYM", nullptr, kv_activate_symbol_cmd, "ACTivate SYMbol", 2),
+    CMD("ACT", 0, "SYM", nullptr, activate_symbol_h, "ACTivate SYMbol", 2),
     CMD("ADD", 0, "FRA", nullptr, kv_add_frame_cmd, "ADD FRAme", 2),
     CMD("ADD", 0, "PRO", nullptr, kv_add_property_cmd, "ADD PROperty", 2),
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
@@ -98,6 +134,7 @@ const tm_command_t kv_commands[] = {
     CMD("BASE", 0, nullptr, nullptr, kv_base_point_cmd, "BASEpoint", 1),
     CMD("BYE", 3, nullptr, nullptr, kv_bye_cmd, "BYE", 1),
     CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
+    MENU("DEF", 0, "MEN", define_menu_h, "DEFine MENu", 2),
     CMD("DEN", 0, "INS", nullptr, kv_denum_inst_cmd, "DENumerotate INSTance", 2),
     CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
     CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
@@ -137,8 +174,8 @@ const tm_command_t kv_commands[] = {
     CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
     CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
     // M to O
-    CMD("MARK", 4, "RECT", nullptr, kv_mark_rectangle_cmd, "MARK RECTangle", 2),
-    CMD("MARK", 4, nullptr, nullptr, kv_mark_cmd, "MARK", 1),
+    CMD("MARK", 4, "RECT", nullptr, mark_rectangle_h, "MARK RECTangle", 2),
+    CMD("MARK", 4, nullptr, nullptr, mark_h, "MARK", 1),
     CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
     CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
     CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
@@ -147,7 +184,7 @@ const tm_command_t kv_commands[] = {
     // P to R
     CMD("PLO", 0, nullptr, nullptr, kv_plot_cmd, "PLOt", 1),
     CMD("POP", 0, nullptr, nullptr, kv_pop_cmd, "POP", 1),
-    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, readln_h, "READln", 1},
     CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
     CMD("REPL", 0, nullptr, nullptr, kv_replace_cmd, "REPlace", 1),
     CMD("ROTA", 0, nullptr, nullptr, kv_rotate_cmd, "ROTate", 1),
@@ -155,7 +192,7 @@ const tm_command_t kv_commands[] = {
     // S
     CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
     CMD("SEA", 0, nullptr, nullptr, kv_search_cmd, "SEArch", 1),
-    CMD("SEL", 0, "ARE", nullptr, kv_select_area_cmd, "SELect AREa", 2),
+    CMD("SEL", 0, "ARE", nullptr, select_area_h, "SELect AREa", 2),
     CMD("SEL", 0, "OBJ", nullptr, kv_select_object_cmd, "SELect OBJect", 2),
     CMD("SEL", 0, "PIN", nullptr, kv_select_pin_cmd, "SELect PIN", 2),
     CMD("SEL", 0, "NET", nullptr, kv_select_net_cmd, "SELect NET", 2),
@@ -166,6 +203,7 @@ const tm_command_t kv_commands[] = {
     TEST("SMA", second_begins_with_o, kv_smash_cmd, "SMAsh", 1),
     TEST("SNA", second_begins_with_o, kv_snap_cmd, "SNAp", 1),
     CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    MENU("STA", 0, "MEN", status_menu_h, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, kv_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, kv_status_object_cmd, "STAtus OBJect", 2),
     CMD("STA", 0, "PRO", nullptr, kv_status_prop_cmd, "STAtus PROperty", 2),
@@ -177,64 +215,17 @@ const tm_command_t kv_commands[] = {
     CMD("TEM", 0, "PRO", nullptr, kv_template_prop_cmd, "TEMPlate PROperty", 2),
     TEST("TRANS", second_begins_with_o, kv_transcript_cmd, "TRANScript", 1),
     CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
-    CMD("UPD", 0, nullptr, nullptr, kv_update_cmd, "UPDate", 1),
+    CMD("UPD", 0, nullptr, nullptr, update_h, "UPDate", 1),
     CMD("UNS", 0, "AL", nullptr, kv_unselect_all_cmd, "UNSelect ALl", 2),
     CMD("UNS", 0, "AR", nullptr, kv_unselect_area_cmd, "UNSelect ARea", 2),
     // V to Z
-    CMD("VIE", 0, "AL", nullptr, kv_view_all_cmd, "VIEw ALl", 2),
-    CMD("VIE", 0, "AR", nullptr, kv_view_area_cmd, "VIEw AREa", 2),
-    CMD("VIE", 0, "SHE", nullptr, kv_view_sheet_cmd, "VIEw SHEet", 2),
+    CMD("VIE", 0, "AL", nullptr, view_all_h, "VIEw ALl", 2),
+    CMD("VIE", 0, "AR", nullptr, view_area_h, "VIEw AREa", 2),
+    CMD("VIE", 0, "SHE", nullptr, view_sheet_h, "VIEw SHEet", 2),
 };
 #undef CMD
-#undef TODO
 #undef TEST
-#undef TODOT
-
-// Everything the command drew into the page's pixmap becomes visible.
-void copy_page() {
-  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
-      tm_vext.curdrareapixmap == nullptr)
-    return;
-  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
-}
-
-// Co-process lines act at the base point.
-void cursor_to_base_point() {
-  tm_vext.obj_pos = tm_vext.base_point;
-}
-
-tm_interp_program_t make_program() {
-  tm_interp_program_t p = {
-      "KV_PROCESS_COMMAND",
-      "kv_exec_cmd",
-      kv_commands,
-      static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]),
-      tm_split_single_quotes,
-      false,
-      kv_pext.ext_arg,
-      kv_pext.top_var,
-      "#  !!! Unknown Command  ?? ",
-      "# Error on : ",
-      "# Found invalid $ARG(n) in command line ",
-      "# Found invalid $VAR(n) in command line ",
-      "BAD First CHAR !! ",
-      "kvp_",
-      "/kolv/help/list_commands",
-      "/kolv/help/kv_1_",
-      tm_motif_set_busy,
-      tm_motif_ctrl_a_waiting,
-      tm_motif_sync,
-      copy_page,
-      cursor_to_base_point,
-  };
-  p.flush = tm_motif_flush;
-  // A co-process line longer than 198 characters runs in pieces of 198.
-  p.exec_long_line_pieces = true;
-  return p;
-}
-
-const tm_interp_program_t kv_program = make_program();
+#undef MENU
 
 // ---- Completion ----
 
@@ -291,23 +282,45 @@ const tm_expand_rule_t kv_expand_rules[] = {
 
 }  // namespace
 
-void kv_interp_register() {
-  tm_interp_register(&kv_program);
+tm_interp_program_t kv_interp_program() {
+  tm_interp_program_t p = {};
+  p.trace_name = "KV_PROCESS_COMMAND";
+  p.exec_trace_name = "kv_exec_cmd";
+  p.commands = kv_commands;
+  p.ncommands = static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]);
+  p.split = tm_split_single_quotes;
+  p.subst_limit_grows = false;
+  p.top_arg = kv_pext.ext_arg;
+  p.top_var = kv_pext.top_var;
+  p.msg_unknown = "#  !!! Unknown Command  ?? ";
+  p.msg_error_on = "# Error on : ";
+  p.msg_invalid_arg = "# Found invalid $ARG(n) in command line ";
+  p.msg_invalid_var = "# Found invalid $VAR(n) in command line ";
+  p.msg_bad_first_char = "BAD First CHAR !! ";
+  p.proc_prefix = "kvp_";
+  p.help_list_path = "/kolv/help/list_commands";
+  p.help_cmd_path = "/kolv/help/kv_1_";
+  // A co-process line longer than 198 characters runs in pieces of 198.
+  p.exec_long_line_pieces = true;
+  return p;
+}
+
+void kv_register_flavour(const tm_interp_program_t* program,
+                         const kv_flavour_commands_t* commands) {
+  tm_interp_register(program);
+  kv_flavour_commands = commands;
   tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
   tm_register_procedure("kv_check_pin_wiring", kv_check_pin_wiring);
   tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
   tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
   tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
-  tm_register_procedure("kv_ghost_step_at", kv_ghost_step_at);
-  tm_register_procedure("kv_page_checksum", kv_page_checksum);
-  tm_register_procedure("kv_page_image", kv_page_image);
   tm_register_procedure("kv_show_base_point", kv_show_base_point);
   tm_register_procedure("kv_show_selection_bounds", kv_show_selection_bounds);
-  kv_menu_register_procedures();
 }
 
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father) {
+  if (kv_flavour_commands->before_line != nullptr) kv_flavour_commands->before_line();
   tm_interp_process_command(loc_str_cmd, arg_father, var_father);
 }
 

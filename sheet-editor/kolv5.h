@@ -7,13 +7,45 @@
 #include "tm_mod0.h"
 #include "tm_shell.h"
 
-// ---- The interpreter (kolv4) ----
+// ---- The interpreter (commands.cpp) ----
+// The one command table is the engine's; each flavour hands it the commands
+// whose form is its own, and the pop-up menu commands where it has them.
+struct kv_flavour_commands_t {
+  // What runs before each line the user gives (command entry, keys, menus);
+  // none: nothing.
+  void (*before_line)() = nullptr;
+  // The handlers whose form is the flavour's own.
+  tm_cmd_handler_t activate_symbol = nullptr;  // ACTivate SYMbol
+  tm_cmd_handler_t update = nullptr;           // UPDate
+  tm_cmd_handler_t mark = nullptr;             // MARK
+  tm_cmd_handler_t mark_rectangle = nullptr;   // MARK RECTangle
+  tm_cmd_handler_t select_area = nullptr;      // SELect AREa
+  tm_cmd_handler_t view_all = nullptr;         // VIEw ALl
+  tm_cmd_handler_t view_area = nullptr;        // VIEw AREa
+  tm_cmd_handler_t view_sheet = nullptr;       // VIEw SHEet
+  tm_cmd_var_handler_t readln = nullptr;       // READln
+  // The pop-up menu commands; none (define_menu none): the six words are
+  // unknown commands.
+  tm_cmd_handler_t print_menu = nullptr;         // $PMENU
+  tm_cmd_handler_t read_menu = nullptr;          // $RMENU
+  tm_cmd_handler_t display_menu_1 = nullptr;     // $DM1
+  tm_cmd_handler_t execute_item_menu = nullptr;  // $XIM
+  tm_cmd_handler_t define_menu = nullptr;        // DEFine MENu
+  tm_cmd_handler_t status_menu = nullptr;        // STAtus MENu
+};
+// What the command interpreter needs of kolv, the command table among it;
+// each flavour adds its hooks to the display.
+tm_interp_program_t kv_interp_program();
+// Registers the flavour's interpreter record and commands (both kept by
+// pointer for the whole run) and the named procedures both flavours offer.
+void kv_register_flavour(const tm_interp_program_t* program, const kv_flavour_commands_t* commands);
+// Each flavour's registration: kv_register_flavour with its records, then
+// its own named procedures.
+void kv_interp_register();
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 void kv_exec_cmd(char* loc_str_cmd);
 void kv_expand_cmd(tm_string_record_t* loc_str_cmd);
-// Registers the sheet editor's command table and hooks with the interpreter.
-void kv_interp_register();
 // Runs a constant command line with the top-level tables.
 void kv_run_line(const char* text);
 

@@ -1,210 +1,13 @@
-// The Xlib sheet editor's dispatcher: its command table over the shared
-// commands (the "$" words of the viewports and menus, DEFine MENu and
-// STAtus MENu of this flavour), its texts and hooks registered with the
-// shared interpreter and with the shared Xlib front-end layer.
-#include <cstring>
-
-#include "copy.h"
-#include "edit_dialog.h"
+// The Xlib flavour's registration with the command interpreter and with the
+// shared Xlib front-end layer: its hooks to the display (each line works on
+// the viewport under the pointer, Ctrl+A, PAUSE, the end flag), its own
+// forms of the commands the shared table leaves to a flavour, the pop-up
+// menu commands only this flavour has, its named procedure, and the hooks
+// of the event loop.
 #include "handlers.h"
-#include "symbols.h"
-#include "nets.h"
-#include "properties.h"
-#include "outputs.h"
 #include "xlib_front.h"
 
 namespace {
-
-// CHEck without SHEet reaches the check, which refuses its word count.
-bool one_word(INTEGER16 n, const tm_string_record_t*) {
-  return n == 1;
-}
-
-bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
-  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
-}
-
-#define KV_MOVE(NAME)                              \
-  void NAME##_h(INTEGER16*, tm_string_record_t*) { \
-    NAME();                                        \
-  }
-KV_MOVE(kv_cursor_up_1st)
-KV_MOVE(kv_cursor_left_1st)
-KV_MOVE(kv_cursor_down_1st)
-KV_MOVE(kv_cursor_right_1st)
-KV_MOVE(kv_cursor_up_4st)
-KV_MOVE(kv_cursor_left_4st)
-KV_MOVE(kv_cursor_down_4st)
-KV_MOVE(kv_cursor_right_4st)
-KV_MOVE(kv_vptranslate_up_20st)
-KV_MOVE(kv_vptranslate_left_20st)
-KV_MOVE(kv_vptranslate_down_20st)
-KV_MOVE(kv_vptranslate_right_20st)
-KV_MOVE(kv_vptranslate_up_80st)
-KV_MOVE(kv_vptranslate_left_80st)
-KV_MOVE(kv_vptranslate_down_80st)
-KV_MOVE(kv_vptranslate_right_80st)
-#undef KV_MOVE
-
-// The 25000-unit moves of the view, only with the pointer in the edit or
-// context viewport: the cursor point follows, then that viewport is redrawn.
-void vpt_5(INTEGER16 high_low, INTEGER16 right_left) {
-  const char id = tm_vext.viewport_id;
-  if (id != 1 && id != 4) return;
-  if (id != tm_vext.viewport_edit && id != tm_vext.viewport_context) return;
-  tm_vext.obj_pos.x += 25000 * right_left;
-  tm_vext.obj_pos.y += 25000 * high_low;
-  STATUS_T st;
-  tm_viewport_translate(id, high_low, right_left, 25000, &st);
-  if (id == tm_vext.viewport_edit)
-    kv_update_viewport_edit();
-  else
-    kv_update_viewport_context();
-}
-void vpt_up_5(INTEGER16*, tm_string_record_t*) {
-  vpt_5(1, 0);
-}
-void vpt_down_5(INTEGER16*, tm_string_record_t*) {
-  vpt_5(-1, 0);
-}
-void vpt_left_5(INTEGER16*, tm_string_record_t*) {
-  vpt_5(0, 1);
-}
-void vpt_right_5(INTEGER16*, tm_string_record_t*) {
-  vpt_5(0, -1);
-}
-
-#define CMD(W1, EXACT, W2, W3, H, CANON, NK) \
-  { W1, EXACT, W2, W3, nullptr, H, nullptr, CANON, NK }
-#define TEST(W1, T, H, CANON, NK) \
-  { W1, 0, nullptr, nullptr, T, H, nullptr, CANON, NK }
-
-const tm_command_t kv_commands[] = {
-    // "$": cursor steps, view moves, menus.
-    CMD("$CU1", 4, nullptr, nullptr, kv_cursor_up_1st_h, "$CU1", 1),
-    CMD("$CD1", 4, nullptr, nullptr, kv_cursor_down_1st_h, "$CD1", 1),
-    CMD("$CL1", 4, nullptr, nullptr, kv_cursor_left_1st_h, "$CL1", 1),
-    CMD("$CR1", 4, nullptr, nullptr, kv_cursor_right_1st_h, "$CR1", 1),
-    CMD("$CU4", 4, nullptr, nullptr, kv_cursor_up_4st_h, "$CU4", 1),
-    CMD("$CD4", 4, nullptr, nullptr, kv_cursor_down_4st_h, "$CD4", 1),
-    CMD("$CL4", 4, nullptr, nullptr, kv_cursor_left_4st_h, "$CL4", 1),
-    CMD("$CR4", 4, nullptr, nullptr, kv_cursor_right_4st_h, "$CR4", 1),
-    CMD("$VPTU5", 6, nullptr, nullptr, vpt_up_5, "$VPTU5", 1),
-    CMD("$VPTD5", 6, nullptr, nullptr, vpt_down_5, "$VPTD5", 1),
-    CMD("$VPTL5", 6, nullptr, nullptr, vpt_left_5, "$VPTL5", 1),
-    CMD("$VPTR5", 6, nullptr, nullptr, vpt_right_5, "$VPTR5", 1),
-    CMD("$VPTU2", 7, nullptr, nullptr, kv_vptranslate_up_20st_h, "$VPTU20", 1),
-    CMD("$VPTD2", 7, nullptr, nullptr, kv_vptranslate_down_20st_h, "$VPTD20", 1),
-    CMD("$VPTL2", 7, nullptr, nullptr, kv_vptranslate_left_20st_h, "$VPTL20", 1),
-    CMD("$VPTR2", 7, nullptr, nullptr, kv_vptranslate_right_20st_h, "$VPTR20", 1),
-    CMD("$VPTU8", 7, nullptr, nullptr, kv_vptranslate_up_80st_h, "$VPTU80", 1),
-    CMD("$VPTD8", 7, nullptr, nullptr, kv_vptranslate_down_80st_h, "$VPTD80", 1),
-    CMD("$VPTL8", 7, nullptr, nullptr, kv_vptranslate_left_80st_h, "$VPTL80", 1),
-    CMD("$VPTR8", 7, nullptr, nullptr, kv_vptranslate_right_80st_h, "$VPTR80", 1),
-    CMD("$PMENU", 6, nullptr, nullptr, tm_xl_app_pmenu_cmd, "$PMENU", 1),
-    CMD("$RMENU", 6, nullptr, nullptr, tm_xl_app_rmenu_cmd, "$RMENU", 1),
-    CMD("$DM1", 0, nullptr, nullptr, tm_xl_app_dm1_cmd, "$DM1", 1),
-    CMD("$XIM", 0, nullptr, nullptr, tm_xl_app_xim_cmd, "$XIM", 1),
-    // A
-    CMD("ACT", 0, "SYM", nullptr, kv_xl_activate_symbol_cmd, "ACTivate SYMbol", 2),
-    CMD("ADD", 0, "FRA", nullptr, kv_add_frame_cmd, "ADD FRAme", 2),
-    CMD("ADD", 0, "PRO", nullptr, kv_add_property_cmd, "ADD PROperty", 2),
-    {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
-    // B, D
-    CMD("BASE", 0, nullptr, nullptr, kv_base_point_cmd, "BASEpoint", 1),
-    CMD("BYE", 3, nullptr, nullptr, kv_bye_cmd, "BYE", 1),
-    CMD("DEF", 0, "KEY", nullptr, tm_interp_define_key_cmd, "DEFine KEY", 2),
-    CMD("DEF", 0, "MEN", nullptr, kv_define_menu_cmd, "DEFine MENu", 2),
-    CMD("DEN", 0, "INS", nullptr, kv_denum_inst_cmd, "DENumerotate INSTance", 2),
-    CMD("DO", 2, nullptr, nullptr, tm_interp_do_cmd, "DO", 1),
-    CMD("DOB", 0, nullptr, nullptr, tm_interp_dobin_cmd, "DOBin", 1),
-    CMD("DODIR", 0, nullptr, nullptr, tm_interp_dodirbin_cmd, "DODIRectbin", 1),
-    CMD("DEL", 0, nullptr, nullptr, kv_delete_cmd, "DELete", 1),
-    CMD("DISC", 0, nullptr, nullptr, kv_disconnect_cmd, "DISConnect", 1),
-    CMD("DISP", 0, nullptr, nullptr, kv_display_cmd, "DISplay", 1),
-    // C
-    CMD("COM", 0, nullptr, nullptr, tm_interp_command_cmd, "COMmand", 1),
-    CMD("COP", 0, nullptr, nullptr, kv_copy_cmd, "COPy", 1),
-    CMD("CHA", 0, "FRA", "DIM", kv_change_frame_dimension_cmd, "CHAnge FRAme DIMension", 3),
-    CMD("CHA", 0, "PRO", "HEI", kv_change_prop_height_cmd, "CHAnge PROperty HEIght", 3),
-    CMD("CHA", 0, "PRO", "ORI", kv_change_prop_orientation_cmd, "CHAnge PROperty ORIentation", 3),
-    CMD("CHA", 0, "PRO", "POS", kv_change_prop_position_cmd, "CHAnge PROperty POSition", 3),
-    CMD("CHA", 0, "PRO", "SWI", kv_change_prop_switches_cmd, "CHAnge PROperty SWItches", 3),
-    CMD("CHA", 0, "PRO", "VAL", kv_change_prop_value_cmd, "CHAnge PROperty VALue", 3),
-    CMD("CHA", 0, "SYM", "SEA", kv_change_symb_search_path_cmd, "CHAnge SYMbol SEArch_path", 3),
-    CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
-    CMD("CHE", 0, "SHE", nullptr, kv_check_sheet_cmd, "CHEck SHEet", 2),
-    TEST("CHE", one_word, kv_check_sheet_cmd, "CHEck SHEet", 2),
-    // E to H
-    CMD("EDI", 0, "INS", nullptr, kv_edit_instance_cmd, "EDIt INStance", 2),
-    CMD("EDI", 0, "NET", nullptr, kv_edit_net_cmd, "EDIt NET", 2),
-    CMD("EDI", 0, "PIN", nullptr, kv_edit_pin_cmd, "EDIt PIN", 2),
-    CMD("EDI", 0, "PRO", nullptr, kv_edit_property_cmd, "EDIt PROperty", 2),
-    CMD("FLI", 0, nullptr, nullptr, kv_flip_cmd, "FLIp", 1),
-    CMD("GEN", 0, "DAT", nullptr, kv_generate_data_cmd, "GENerate DATa", 2),
-    CMD("GEN", 0, "SCR", nullptr, kv_generate_script_cmd, "GENerate SCRipt", 2),
-    TEST("GHO", second_begins_with_o, kv_ghost_state_cmd, "GHOst", 1),
-    CMD("GIV", 0, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
-    CMD("G", 1, nullptr, nullptr, kv_give_cmd, "GIVe", 1),
-    TEST("GRID", second_begins_with_o, kv_grid_state_cmd, "GRID", 1),
-    CMD("GRID", 0, "STE", nullptr, kv_grid_step_cmd, "GRID STEp", 2),
-    CMD("HAR", 0, nullptr, nullptr, kv_hardcopy_cmd, "HARDcopy", 1),
-    CMD("HEL", 0, nullptr, nullptr, tm_interp_help_cmd, "HELp", 1),
-    // I, K, L
-    CMD("INS", 0, "SYM", nullptr, kv_instantiate_symbol_cmd, "INStantiate SYMbol", 2),
-    CMD("LIST", 0, "OBJ", nullptr, kv_list_obj_cmd, "LIST OBJ", 2),
-    // M to O
-    CMD("MARK", 4, "RECT", nullptr, kv_xl_mark_rectangle_cmd, "MARK RECTangle", 2),
-    CMD("MARK", 4, nullptr, nullptr, kv_xl_mark_cmd, "MARK", 1),
-    CMD("MOVE", 0, nullptr, nullptr, kv_move_cmd, "MOVe", 1),
-    CMD("NET", 0, "CON", nullptr, kv_net_continue_cmd, "NET CONtinue", 2),
-    CMD("NET", 0, "STA", nullptr, kv_net_start_cmd, "NET STArt", 2),
-    CMD("NUM", 0, "INS", nullptr, kv_num_inst_cmd, "NUMerotate INSTance", 2),
-    CMD("OWN", 0, nullptr, nullptr, kv_owner_cmd, "OWNer", 1),
-    // P to R
-    CMD("PLO", 0, nullptr, nullptr, kv_plot_cmd, "PLOt", 1),
-    CMD("POP", 0, nullptr, nullptr, kv_pop_cmd, "POP", 1),
-    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_xl_app_readln_cmd, "READln", 1},
-    CMD("REDO", 0, nullptr, nullptr, kv_redo_cmd, "REDO", 1),
-    CMD("REPL", 0, nullptr, nullptr, kv_replace_cmd, "REPlace", 1),
-    CMD("ROTA", 0, nullptr, nullptr, kv_rotate_cmd, "ROTate", 1),
-    CMD("QUIT", 4, nullptr, nullptr, kv_quit_cmd, "QUIT", 1),
-    // S
-    CMD("SAV", 0, nullptr, nullptr, kv_save_cmd, "SAVe", 1),
-    CMD("SEA", 0, nullptr, nullptr, kv_search_cmd, "SEArch", 1),
-    CMD("SEL", 0, "ARE", nullptr, kv_xl_select_area_cmd, "SELect AREa", 2),
-    CMD("SEL", 0, "OBJ", nullptr, kv_select_object_cmd, "SELect OBJect", 2),
-    CMD("SEL", 0, "PIN", nullptr, kv_select_pin_cmd, "SELect PIN", 2),
-    CMD("SEL", 0, "NET", nullptr, kv_select_net_cmd, "SELect NET", 2),
-    CMD("SEL", 0, "PRO", nullptr, kv_select_prop_cmd, "SELect PROperty", 2),
-    CMD("SEN", 0, nullptr, nullptr, kv_send_cmd, "SENd", 1),
-    CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
-    CMD("SHO", 0, "LIN", nullptr, kv_show_link_cmd, "SHOw LINk", 2),
-    TEST("SMA", second_begins_with_o, kv_smash_cmd, "SMAsh", 1),
-    TEST("SNA", second_begins_with_o, kv_snap_cmd, "SNAp", 1),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
-    CMD("STA", 0, "MEN", nullptr, kv_status_menu_cmd, "STAtus MENu", 2),
-    CMD("STA", 0, "NET", nullptr, kv_status_net_cmd, "STAtus NET", 2),
-    CMD("STA", 0, "OBJ", nullptr, kv_status_object_cmd, "STAtus OBJect", 2),
-    CMD("STA", 0, "PRO", nullptr, kv_status_prop_cmd, "STAtus PROperty", 2),
-    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
-    // T, U
-    CMD("TEMP", 0, "DOT", nullptr, kv_template_dot_cmd, "TEMPlate DOT", 2),
-    CMD("TEMP", 0, "NET", nullptr, kv_template_net_cmd, "TEMPlate NET", 2),
-    CMD("TEMP", 0, "PA", nullptr, kv_template_page_cmd, "TEMPlate PAge", 2),
-    CMD("TEM", 0, "PRO", nullptr, kv_template_prop_cmd, "TEMPlate PROperty", 2),
-    TEST("TRANS", second_begins_with_o, kv_transcript_cmd, "TRANScript", 1),
-    CMD("UNDO", 0, nullptr, nullptr, kv_undo_cmd, "UNDO", 1),
-    CMD("UPD", 0, nullptr, nullptr, kv_xl_update_cmd, "UPDate", 1),
-    CMD("UNS", 0, "AL", nullptr, kv_unselect_all_cmd, "UNSelect ALl", 2),
-    CMD("UNS", 0, "AR", nullptr, kv_unselect_area_cmd, "UNSelect ARea", 2),
-    // V to Z
-    CMD("VIE", 0, "AL", nullptr, kv_xl_view_all_cmd, "VIEw ALl", 2),
-    CMD("VIE", 0, "AR", nullptr, kv_xl_view_area_cmd, "VIEw AREa", 2),
-    CMD("VIE", 0, "SHE", nullptr, kv_xl_view_sheet_cmd, "VIEw SHEet", 2),
-};
-#undef CMD
-#undef TEST
 
 // Each command line, also one of a command file or a co-process, works on
 // the viewport under the pointer as the event input last reported it (or
@@ -214,97 +17,40 @@ void set_busy(bool busy) {
   tm_xl_app_set_busy(busy);
 }
 
-tm_interp_program_t make_program() {
-  tm_interp_program_t p = {
-      "KV_PROCESS_COMMAND",
-      "kv_exec_cmd",
-      kv_commands,
-      static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]),
-      tm_split_single_quotes,
-      false,
-      kv_pext.ext_arg,
-      kv_pext.top_var,
-      "#  !!! Unknown Command  ?? ",
-      "# Error on : ",
-      "# Found invalid $ARG(n) in command line ",
-      "# Found invalid $VAR(n) in command line ",
-      "BAD First CHAR !! ",
-      "kvp_",
-      "/kolv/help/list_commands",
-      "/kolv/help/kv_1_",
-      set_busy,
-      tm_xl_app_ctrl_a_waiting,
-      tm_xl_app_sync,
-      nullptr,
-      nullptr,
-  };
+const tm_interp_program_t kv_program = [] {
+  tm_interp_program_t p = kv_interp_program();
+  p.set_busy = set_busy;
+  p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
+  p.sync = tm_xl_app_sync;
   p.exec_own_tables = true;
   p.exec_interrupt_ends = true;
   p.exec_pause = tm_xl_app_exec_pause;
   p.flush = tm_xl_app_flush;
   // Ctrl+A also ends a co-process that prints nothing for a while.
   p.exec_wait = tm_xl_app_ctrl_a_waiting;
-  // A co-process line longer than 198 characters runs in pieces of 198.
-  p.exec_long_line_pieces = true;
   // BYE and QUIT are the last commands that run.
   p.end_flag_stops = true;
   p.xlib_inline_forms = true;
   return p;
-}
+}();
 
-const tm_interp_program_t kv_program = make_program();
-
-// ---- Completion ----
-
-void append_real(tm_string_record_t* line, INTEGER32 v) {
-  tm_string_record_t num;
-  tm_real_to_string(v, &num);
-  tm_concat_line(&num, line);
-  tm_concat_sp(line);
-}
-
-void complete_base(tm_string_record_t* line) {
-  tm_copy_const(" BASEpoint Edit ", line);
-  append_real(line, tm_vext.base_point.x);
-  append_real(line, tm_vext.base_point.y);
-}
-
-void complete_grid_step(tm_string_record_t* line) {
-  INTEGER32 step = 0;
-  tm_inq_grid_step(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &step, status);
-  tm_copy_const(" GRId STep ", line);
-  append_real(line, step);
-}
-
-void complete_grid(tm_string_record_t* line) {
-  bool on = false;
-  tm_inq_grid_state(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &on, status);
-  tm_copy_const(on ? " GRId ON " : " GRId OFF ", line);
-}
-
-void complete_owner(tm_string_record_t* line) {
-  static constexpr const char* forms[4] = {" OWNer Body  ", " OWNer Pin  ", " OWNer Frame  ",
-                                           " OWNer Net  "};
-  if (kv_pext.owner_prop < 1 || kv_pext.owner_prop > 4) kv_pext.owner_prop = 1;
-  tm_copy_const(forms[kv_pext.owner_prop - 1], line);
-}
-
-void complete_smash(tm_string_record_t* line) {
-  tm_copy_const(kv_pext.smash_done ? " SMAsh ON " : " SMAsh OFF ", line);
-}
-
-void complete_page(tm_string_record_t* line) {
-  tm_pointreal_t dim = {0, 0};
-  tm_inq_page_dim(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &dim, status);
-  tm_copy_const(" TEMPlate PAge ", line);
-  append_real(line, dim.x);
-  append_real(line, dim.y);
-}
-
-const tm_expand_rule_t kv_expand_rules[] = {
-    {"BASE", nullptr, complete_base}, {"GRI", "ST", complete_grid_step},
-    {"GRI", "", complete_grid},       {"OWN", nullptr, complete_owner},
-    {"SMA", nullptr, complete_smash}, {"TEMP", "PA", complete_page},
+const kv_flavour_commands_t kv_xlib_commands = {
+    .before_line = kv_page_from_pointer,
+    .activate_symbol = kv_xl_activate_symbol_cmd,
+    .update = kv_xl_update_cmd,
+    .mark = kv_xl_mark_cmd,
+    .mark_rectangle = kv_xl_mark_rectangle_cmd,
+    .select_area = kv_xl_select_area_cmd,
+    .view_all = kv_xl_view_all_cmd,
+    .view_area = kv_xl_view_area_cmd,
+    .view_sheet = kv_xl_view_sheet_cmd,
+    .readln = tm_xl_app_readln_cmd,
+    .print_menu = tm_xl_app_pmenu_cmd,
+    .read_menu = tm_xl_app_rmenu_cmd,
+    .display_menu_1 = tm_xl_app_dm1_cmd,
+    .execute_item_menu = tm_xl_app_xim_cmd,
+    .define_menu = kv_define_menu_cmd,
+    .status_menu = kv_status_menu_cmd,
 };
 
 // ---- The front-end hooks ----
@@ -369,43 +115,12 @@ const tm_xl_app_t kv_app = {
 }  // namespace
 
 void kv_interp_register() {
-  tm_interp_register(&kv_program);
-  tm_register_procedure("kv_check_net_invariants", kv_check_net_invariants);
-  tm_register_procedure("kv_check_pin_wiring", kv_check_pin_wiring);
-  tm_register_procedure("kv_select_ends_at", kv_select_ends_at);
-  tm_register_procedure("kv_delete_insts_at", kv_delete_insts_at);
-  tm_register_procedure("kv_time_bus_wiring", kv_time_bus_wiring);
-  tm_register_procedure("kv_show_base_point", kv_show_base_point);
-  tm_register_procedure("kv_show_selection_bounds", kv_show_selection_bounds);
+  kv_register_flavour(&kv_program, &kv_xlib_commands);
   tm_register_procedure("kv_xl_show_view", kv_xl_show_view);
 }
 
 void kv_xl_register() {
   tm_xl_app_register(&kv_app);
-}
-
-void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
-                        tm_string_record_t* var_father) {
-  kv_page_from_pointer();
-  tm_interp_process_command(loc_str_cmd, arg_father, var_father);
-}
-
-void kv_run_line(const char* text) {
-  tm_string_record_t line = {};
-  const size_t n = strnlen(text, tm_string_max_len);
-  memcpy(line.char_, text, n);
-  line.len = static_cast<INTEGER32>(n);
-  kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
-}
-
-void kv_exec_cmd(char* loc_str_cmd) {
-  tm_interp_exec_cmd(loc_str_cmd);
-}
-
-void kv_expand_cmd(tm_string_record_t* loc_str_cmd) {
-  tm_interp_expand(loc_str_cmd, kv_expand_rules,
-                   static_cast<int>(sizeof kv_expand_rules / sizeof kv_expand_rules[0]),
-                   "#  !! Unknown Command or not implemented for expand  ?? ");
 }
 
 void kv_process_events(bool* top_process, tm_string_record_t* arg_father,

@@ -116,3 +116,17 @@ void tm_display_cross(const tm_pointreal_t* pt, STATUS_T* st) {
   tm_viewport_select(page_vpid(), st);
   tm_display_cross(page_vpid(), *pt, st);
 }
+
+// The pans of Shift and an arrow key: 25000 design units.
+void kv_vptranslate_up_5st() {
+  kv_vptranslate(1, 0, 25000);
+}
+void kv_vptranslate_down_5st() {
+  kv_vptranslate(-1, 0, 25000);
+}
+void kv_vptranslate_left_5st() {
+  kv_vptranslate(0, 1, 25000);
+}
+void kv_vptranslate_right_5st() {
+  kv_vptranslate(0, -1, 25000);
+}
