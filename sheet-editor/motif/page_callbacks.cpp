@@ -58,7 +58,7 @@ void copy_pixmap_to(Widget w) {
 // Hooks of the shell.
 
 // The menus, their tool-bar buttons and the Open, SAVE and Quit buttons are
-// in kolv0_menus.cpp.
+// in menus.cpp.
 
 // ---------------------------------------------------------------------------
 // Drawing pages and command entry.
@@ -241,28 +241,5 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
 }
 
 void cmd_activate_cb(Widget, XtPointer, XtPointer) {
-  XSync(tm_vext.dpy, False);
-  char* text = XmTextFieldGetString(tm_vext.entrycmd);
-  tm_string_record_t line = {};
-  if (text != nullptr) {
-    const size_t n = strnlen(text, 197);
-    memcpy(line.char_, text, n);
-    line.len = static_cast<INTEGER32>(n);
-    XtFree(text);
-  }
-  for (int i = 0; i < line.len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
-    if (c < 32 || c > 126) line.char_[i] = ' ';
-  }
-  if (line.len > 0 && line.char_[line.len - 1] == '?') {
-    kv_expand_cmd(&line);
-    line.char_[line.len] = '\0';
-    XmTextFieldSetString(tm_vext.entrycmd, line.char_);
-  } else {
-    kv_process_command(&line, kv_pext.ext_arg, kv_pext.top_var);
-    XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
-  }
-  XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
-  XSync(tm_vext.dpy, False);
-  xdelayms(50);
+  tm_motif_command_activate(kv_expand_cmd, kv_process_command, kv_pext.ext_arg, kv_pext.top_var);
 }
