@@ -49,7 +49,7 @@ void kv_expand_cmd(tm_string_record_t* loc_str_cmd);
 // Runs a constant command line with the top-level tables.
 void kv_run_line(const char* text);
 
-// ---- Start-up state (kolv5) ----
+// ---- Start-up and end of the run (startup.cpp) ----
 void initparam_before();
 // The editor's initial settings (the first step of kv_init_menu_action).
 void kv_init_editor_state();
@@ -68,8 +68,19 @@ void kv_close_other_slots();
 // fatal; the debug log names the file on one line or, `name_lines`, a line
 // for the path and one for the type.
 tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name_lines);
+// The start-up command file (the third argument) and its arguments (from
+// the fourth, at most 30): read at start-up, run once the sheet is shown.
+extern tm_string_record_t init_do_file;
+void kv_read_start_file_args();
+void kv_run_start_file();
+// At the end of the run: the edited sheet closed (saved when asked), then
+// the other slots.
+void kv_close_sheets();
+// The last lines on standard output: the error and warning counts and
+// whether the data check ran.
+void kv_print_closing_lines();
 
-// ---- Page refresh and moves (kolv6) ----
+// ---- Page refresh and moves (each flavour's pages.cpp) ----
 extern bool kv_ghost_start;
 void kv_update_darea_edit();
 void kv_update_darea_context();
@@ -100,7 +111,7 @@ void kv_vptranslate_left_80st();
 void kv_vptranslate_down_80st();
 void kv_vptranslate_right_80st();
 
-// ---- Commands (kolv1) ----
+// ---- Commands (session_commands.cpp and the files named by role) ----
 void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -164,7 +175,7 @@ void kv_display_ghost_all();
 extern tm_pointreal_t kv_pt_ptgh_prev;
 extern tm_point16_t kv_pix_ptgh_prev;
 
-// Wiring, base point, undo and redo (kolv1_wire).
+// Wiring, base point, undo and redo (wiring.cpp).
 void kv_net_start_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_change_net_width_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -175,7 +186,7 @@ void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
-// Symbols on the sheet (kolv5_symbols_cmd).
+// Symbols on the sheet (symbol_commands.cpp).
 void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_change_symb_search_path_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

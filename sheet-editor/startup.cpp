@@ -8,6 +8,7 @@
 #include "kolv5.h"
 
 kv_defref_var_rec_t kv_pext = {};
+tm_string_record_t init_do_file = {};
 
 namespace {
 
@@ -203,4 +204,33 @@ tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name
     tm_file_inq_primary_object(slot, &primary, status);
   }
   return slot;
+}
+
+void kv_read_start_file_args() {
+  tm_get_arg(3, &init_do_file, status);
+  if (init_do_file.len > 0) {
+    kv_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, kv_pext.ext_arg, status);
+  }
+}
+
+void kv_run_start_file() {
+  tm_interp_run_start_file(&init_do_file, kv_pext.nb_of_ext_arg, kv_pext.ext_arg, kv_pext.top_var,
+                           kv_process_command);
+}
+
+void kv_close_sheets() {
+  STATUS_T st = {};
+  if (tm_vext.file_id_edit >= 1) {
+    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
+    tm_check(&st);
+  }
+  kv_close_other_slots();
+}
+
+void kv_print_closing_lines() {
+  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
+  printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
+                                      : "          check data NOT done . \n");
+  printf("\n");
+  fflush(stdout);
 }

@@ -1,11 +1,11 @@
-// The Motif flavour of the sheet editor: its front-end (kolv, kolv0), the
-// library menus and their callbacks.
+// The Motif flavour of the sheet editor: its front-end (root.cpp,
+// page_callbacks.cpp), the library menus and their callbacks.
 #pragma once
 
 #include "kolv5.h"
 #include "tm_motif.h"
 
-// ---- Front-end (kolv, kolv0) ----
+// ---- Front-end (root.cpp, page_callbacks.cpp) ----
 [[noreturn]] void kolv_main_quit();
 void kolv_root(int argc, char** argv);
 void initialize();
@@ -13,12 +13,11 @@ void kv_post_init_file_Index_cmd(INTEGER32 file_index);
 void kv_set_quick_message();
 [[noreturn]] void syserr(const char* text);
 void kv_read_menu(const tm_string_record_t* path);
-// The library menus 21 to 34 and the menu file of mkolv (kolv0_init).
+// The library menus 21 to 34 and the menu file of mkolv (setup.cpp).
 void kv_init_library_menus();
-// The named procedures of the menus and the simulator setting (kolv0_menus).
+// The named procedures of the menus and the simulator setting (menus.cpp).
 void kv_menu_register_procedures();
 extern char kv_error_message[4096];
-extern tm_string_record_t init_do_file;
 
 // Library menus 21 to 34 (entry k for menu 21 + k).
 constexpr int kv_library_menus = 14;

@@ -1,6 +1,5 @@
-// The program frame of the sheet editor: main, the root function, start-up
-// and end of the run, the quit, the property-visibility pass on a freshly
-// opened sheet, the last-resort exit and the quick-message dialog.
+// The Motif sheet editor's frame: the root function, start-up and end of
+// the run, the quit, the last-resort exit and the quick-message dialog.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -20,7 +19,6 @@
 char top_window_title[512] = "Sheet Editor KOLV  ";
 char tm_button02_label[] = "SAVE";
 const char* tm_button02_tooltip = "Quit & Save Edit  Schematic";
-tm_string_record_t init_do_file = {};
 char kv_error_message[4096] = {};
 char kv_cur_dir[512] = {};
 char kv_cur_sheet_name[512] = {};
@@ -90,8 +88,7 @@ void kolv_root(int argc, char** argv) {
       tm_interp_show("# KOLV version OpenMotif 3.04");
       tm_vext.file_id_context = tm_vext.file_id_edit;
       tm_vext.base_point = tm_vext.obj_pos;
-      tm_interp_run_start_file(&init_do_file, kv_pext.nb_of_ext_arg, kv_pext.ext_arg,
-                               kv_pext.top_var, kv_process_command);
+      kv_run_start_file();
       tm_vext.all_init_done = true;
       if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
     }
@@ -133,10 +130,7 @@ void initialize() {
 
   kv_init_menu_action();
 
-  tm_get_arg(3, &init_do_file, status);
-  if (init_do_file.len > 0) {
-    kv_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, kv_pext.ext_arg, status);
-  }
+  kv_read_start_file_args();
 
   tm_string_record_t filetype;
   tm_copy_const("sheet", &filetype);
@@ -167,13 +161,8 @@ void initialize() {
 }
 
 void finalize() {
+  kv_close_sheets();
   STATUS_T st = {};
-  if (tm_vext.file_id_edit >= 1) {
-    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
-    tm_check(&st);
-  }
-  kv_close_other_slots();
-  st.all = tm_operation_ok;
   tm_terminate(&st);
   if (tm_vext.debugfile != nullptr) {
     fflush(tm_vext.debugfile);
@@ -181,11 +170,7 @@ void finalize() {
     tm_vext.debugfile = nullptr;
   }
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
-  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
-  printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
-                                      : "          check data NOT done . \n");
-  printf("\n");
-  fflush(stdout);
+  kv_print_closing_lines();
 }
 
 void kolv_main_quit() {

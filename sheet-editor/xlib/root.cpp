@@ -12,7 +12,6 @@
 #include "xlib_front.h"
 
 tm_viewport_init_t viewport = {};
-tm_string_record_t init_do_file = {};
 
 namespace {
 
@@ -89,8 +88,7 @@ void kolv_root(int argc, char** argv) {
     tm_interp_show("# KOLV version 2.03 (Xlib) ");
     first_drawing();
     tm_debug("# main : before TM_PROCESS_COMMAND \n");
-    tm_interp_run_start_file(&init_do_file, kv_pext.nb_of_ext_arg, kv_pext.ext_arg, kv_pext.top_var,
-                             kv_process_command);
+    kv_run_start_file();
     tm_vext.all_init_done = true;
     if (!tm_iext.end_flag) {
       bool top = true;
@@ -99,12 +97,8 @@ void kolv_root(int argc, char** argv) {
   }
 
   tm_debug("\n###### KOLV : closing ######\n");
+  kv_close_sheets();
   STATUS_T st = {};
-  if (tm_vext.file_id_edit >= 1) {
-    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
-    tm_check(&st);
-  }
-  kv_close_other_slots();
   fflush(stdout);
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   st.all = tm_operation_ok;
@@ -113,11 +107,7 @@ void kolv_root(int argc, char** argv) {
     fclose(tm_vext.debugfile);
     tm_vext.debugfile = nullptr;
   }
-  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
-  printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
-                                      : "          check data NOT done . \n");
-  printf("\n");
-  fflush(stdout);
+  kv_print_closing_lines();
 }
 
 void initialize() {
@@ -165,10 +155,7 @@ void initialize() {
 
   kv_init_menu_action();
 
-  tm_get_arg(3, &init_do_file, status);
-  if (init_do_file.len > 0) {
-    kv_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, kv_pext.ext_arg, status);
-  }
+  kv_read_start_file_args();
 
   const tm_file_index_t slot = kv_open_edit_sheet(pathname, true);
   tm_vext.obj_pos = {0, 0};

@@ -1,19 +1,18 @@
 // The Xlib flavour of the sheet editor kolv: one window of four viewports
 // (EDIT, command line, message list, CONTEXT), its own event loop over the
-// shared front-end layer, its dispatcher table over the shared commands, the
-// built-in pop-up menu tree and default bindings, and the menu commands.
+// shared front-end layer, its hooks to the one command table, the built-in
+// pop-up menu tree and default bindings, and the menu commands.
 #pragma once
 
 #include "kolv5.h"
 #include "tm_xl_app.h"
 #include "tm_xl_sheet.h"
 
-// ---- Start-up and shut-down (kolv_xl) ----
+// ---- Start-up and shut-down (root.cpp) ----
 void kolv_root(int argc, char** argv);
 void initialize();
 void set_viewports();
 extern tm_viewport_init_t viewport;
-extern tm_string_record_t init_do_file;
 
 // ---- Event loop and typing (the shared layer with kolv's hooks) ----
 void kv_process_events(bool* top_process, tm_string_record_t* arg_father,
