@@ -102,7 +102,11 @@ INTEGER16 instance_of_pin(tm_file_index_t f, INTEGER16 ppf) {
   return inst;
 }
 
-// Checks of steps 4 to 7; false after the refusal lines.
+// Whether the selection may turn: the turned box stays on the page, no
+// unselected instance body meets it, every pin of a selected instance joins
+// a selected net, no unselected net meets it, every selected net ends only
+// at pins of selected instances, and no frame is selected. False after the
+// refusal lines.
 bool checks(tm_file_index_t f, const Refusal& r, const tm_boundsreal_t& box, bool rotate) {
   tm_pointreal_t page{0, 0};
   tm_inq_page_dim(f, &page, status);
@@ -185,7 +189,9 @@ void move_origin(tm_file_index_t f, INTEGER16 id, tm_pointreal_t to) {
   g->origin = to;
 }
 
-// Steps 8 to 10; answers whether anything was transformed.
+// Turns the selection: the selected instances (rotation, flip and origin),
+// then the ends and properties of the selected nets, each step in the undo
+// log; answers whether anything was transformed.
 bool transform(tm_file_index_t f, const Transform& t) {
   const INTEGER16 nmax = tm_header_id_max(f, status);
   auto in_range = [&](INTEGER16 id) { return id >= 1 && id <= nmax; };

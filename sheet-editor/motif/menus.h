@@ -8,7 +8,7 @@
 
 #define KV_CB(name) void name(Widget w, XtPointer client, XtPointer call)
 
-// ---- Tool-bar buttons of the menus (kolv0_menus) ----
+// ---- Tool-bar buttons of the menus (menus.cpp) ----
 KV_CB(kv_menu01_path_cb);
 KV_CB(kv_menu02_path_cb);
 KV_CB(kv_menu03_path_cb);
@@ -27,7 +27,7 @@ void kv_menu_run(const std::string& line);
 // Shows a text in a new quick-message box.
 void kv_menu_message(const std::string& text);
 
-// ---- Dialogs (kolv0_dialogs) ----
+// ---- Dialogs (dialogs.cpp) ----
 // The directory and names chosen in the file dialogs (kolv).
 extern char kv_cur_dir[512];
 extern char kv_cur_sheet_name[512];
@@ -75,7 +75,7 @@ KV_CB(kv_menu_lib_path_cb);
 void kv_open_existing_sheet(const std::string& selected);
 void kv_activate_existing_symbol(const std::string& selected);
 
-// ---- Spice and MosCalc (kolv6_spice) ----
+// ---- Spice and MosCalc (spice_menu.cpp) ----
 extern char spicename[512];
 extern char spiceoptions[512];
 KV_CB(Check_Save_Netlist_PspAn_cb);
@@ -89,7 +89,7 @@ KV_CB(Doing_Spice_NmosCalc_cb);
 KV_CB(Doing_Spice_PmosCalc_cb);
 KV_CB(kv_menu17_spice_setup_cb);
 
-// ---- Help (kolv6_help) ----
+// ---- Help (help.cpp) ----
 KV_CB(OnAbout_cb);
 KV_CB(OnHelpQo);
 KV_CB(ShortHelpPAgeDim_cb);
