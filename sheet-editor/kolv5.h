@@ -71,6 +71,14 @@ tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name
 // The start-up command file (the third argument) and its arguments (from
 // the fourth, at most 30): read at start-up, run once the sheet is shown.
 extern tm_string_record_t init_do_file;
+// The default commands of the function keys F1 to F12, the same in both
+// flavours: at the press and at the release, without a modifier, with
+// Shift, with Ctrl and with Alt.
+struct kv_fkey_binding_t {
+  const char* press[4];
+  const char* release[4];
+};
+extern const kv_fkey_binding_t kv_default_fkeys[12];
 void kv_read_start_file_args();
 void kv_run_start_file();
 // At the end of the run: the edited sheet closed (saved when asked), then

@@ -10,6 +10,26 @@
 kv_defref_var_rec_t kv_pext = {};
 tm_string_record_t init_do_file = {};
 
+const kv_fkey_binding_t kv_default_fkeys[12] = {
+    {{"EDIT PROPERTY ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
+     {"", "SELECT AREA ALL  ", "SELECT AREA INST ", "SELECT AREA VERTEX "}},
+    {{"UNSELECT ALL  ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
+     {"", "UNSELECT AREA ALL  ", "UNSELECT AREA INST ", "UNSELECT AREA VERTEX "}},
+    {{"MARK RECT ", "CHANGE PROPERTY POSITION ", "CHANGE PROPERTY SWITCH VISIBLE ",
+      "CHANGE PROPERTY SWITCH NOVISIBLE "},
+     {"SELECT AREA PROPERTY ", "", "", ""}},
+    {{"DISCON SEGMENT ", "COMMAND \"CHANGE PROPERTY VALUE \" ", "ADD PROPERTY ", "SNAP ON "},
+     {"", "", "", ""}},
+    {{"NET START ", "CHA NET WIDTH 1 ", "DELETE ", "POP "}, {"", "", "", ""}},
+    {{"NET CONTINUE ", "CHA NET WIDTH 5 ", "BASEPOINT ", "COPY Context "}, {"", "", "", ""}},
+    {{"INSTANTIATE SYMBOL  ", "STATUS PROPERTY ", "CHECK SHEET ", "SMASH ON "}, {"", "", "", ""}},
+    {{"MOVE ", "OWNER PIN ", "OWNER BODY ", "UNDO "}, {"", "", "", ""}},
+    {{"FLIP Vert ", "MARK RECT ", "DISPLAY OFF ", "QUIT "}, {"", "ADD FRAME ", "", ""}},
+    {{"ROTate 90 ", "REPLACE SYMBOL ", "DISCON NET ", "REDO "}, {"", "", "", ""}},
+    {{"COPY ", "UPDATE SYMBOL ", "TRANSCRIPT ON ", "SMASH OFF "}, {"", "", "", ""}},
+    {{"MARK RECT ", "VIEW ALL ", "DISPLAY ON ", "BYE "}, {"VIEW AREA  ", "", "", ""}},
+};
+
 namespace {
 
 void empty_text(tm_string_record_t* r) {

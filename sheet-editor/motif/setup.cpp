@@ -82,38 +82,15 @@ void kv_init_menu_action() {
   kv_init_editor_state();
 
   // Function keys: press, then release, by modifier.
-  struct FKey {
-    const char* press[4];
-    const char* release[4];
-  };
-  static const FKey fkeys[12] = {
-      {{"EDIT PROPERTY ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
-       {"", "SELECT AREA ALL  ", "SELECT AREA INST ", "SELECT AREA VERTEX "}},
-      {{"UNSELECT ALL  ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
-       {"", "UNSELECT AREA ALL  ", "UNSELECT AREA INST ", "UNSELECT AREA VERTEX "}},
-      {{"MARK RECT ", "CHANGE PROPERTY POSITION ", "CHANGE PROPERTY SWITCH VISIBLE ",
-        "CHANGE PROPERTY SWITCH NOVISIBLE "},
-       {"SELECT AREA PROPERTY ", "", "", ""}},
-      {{"DISCON SEGMENT ", "COMMAND \"CHANGE PROPERTY VALUE \" ", "ADD PROPERTY ", "SNAP ON "},
-       {"", "", "", ""}},
-      {{"NET START ", "CHA NET WIDTH 1 ", "DELETE ", "POP "}, {"", "", "", ""}},
-      {{"NET CONTINUE ", "CHA NET WIDTH 5 ", "BASEPOINT ", "COPY Context "}, {"", "", "", ""}},
-      {{"INSTANTIATE SYMBOL  ", "STATUS PROPERTY ", "CHECK SHEET ", "SMASH ON "}, {"", "", "", ""}},
-      {{"MOVE ", "OWNER PIN ", "OWNER BODY ", "UNDO "}, {"", "", "", ""}},
-      {{"FLIP Vert ", "MARK RECT ", "DISPLAY OFF ", "QUIT "}, {"", "ADD FRAME ", "", ""}},
-      {{"ROTate 90 ", "REPLACE SYMBOL ", "DISCON NET ", "REDO "}, {"", "", "", ""}},
-      {{"COPY ", "UPDATE SYMBOL ", "TRANSCRIPT ON ", "SMASH OFF "}, {"", "", "", ""}},
-      {{"MARK RECT ", "VIEW ALL ", "DISPLAY ON ", "BYE "}, {"VIEW AREA  ", "", "", ""}},
-  };
   static constexpr const char* press_suffix[4] = {"", "s", "c", "a"};
   static constexpr const char* release_suffix[4] = {"u", "us", "uc", "ua"};
   for (int f = 0; f < 12; ++f) {
     for (int m = 0; m < 4; ++m) {
       char name[16];
       snprintf(name, sizeof name, "f%d%s", f + 1, press_suffix[m]);
-      bind(name, fkeys[f].press[m]);
+      bind(name, kv_default_fkeys[f].press[m]);
       snprintf(name, sizeof name, "f%d%s", f + 1, release_suffix[m]);
-      bind(name, fkeys[f].release[m]);
+      bind(name, kv_default_fkeys[f].release[m]);
     }
   }
 

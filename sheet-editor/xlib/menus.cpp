@@ -233,37 +233,15 @@ void built_in_menu() {
 }
 
 void default_bindings() {
-  struct FKey {
-    const char* press[4];
-    const char* release[4];
-  };
-  static const FKey fkeys[12] = {
-      {{"EDIT PROPERTY ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
-       {"", "SELECT AREA ALL  ", "SELECT AREA INST ", "SELECT AREA VERTEX "}},
-      {{"UNSELECT ALL  ", "MARK RECT ", "MARK RECT ", "MARK RECT "},
-       {"", "UNSELECT AREA ALL  ", "UNSELECT AREA INST ", "UNSELECT AREA VERTEX "}},
-      {{"MARK RECT ", "CHANGE PROPERTY POSITION ", "CHANGE PROPERTY SWITCH VISIBLE ",
-        "CHANGE PROPERTY SWITCH NOVISIBLE "},
-       {"SELECT AREA PROPERTY ", "", "", ""}},
-      {{"DISCON SEGMENT ", "COMMAND \"CHANGE PROPERTY VALUE \" ", "ADD PROPERTY ", "SNAP ON "},
-       {"", "", "", ""}},
-      {{"NET START ", "CHA NET WIDTH 1 ", "DELETE ", "POP "}, {"", "", "", ""}},
-      {{"NET CONTINUE ", "CHA NET WIDTH 5 ", "BASEPOINT ", "COPY Context "}, {"", "", "", ""}},
-      {{"INSTANTIATE SYMBOL  ", "STATUS PROPERTY ", "CHECK SHEET ", "SMASH ON "}, {"", "", "", ""}},
-      {{"MOVE ", "OWNER PIN ", "OWNER BODY ", "UNDO "}, {"", "", "", ""}},
-      {{"FLIP Vert ", "MARK RECT ", "DISPLAY OFF ", "QUIT "}, {"", "ADD FRAME ", "", ""}},
-      {{"ROTate 90 ", "REPLACE SYMBOL ", "DISCON NET ", "REDO "}, {"", "", "", ""}},
-      {{"COPY ", "UPDATE SYMBOL ", "TRANSCRIPT ON ", "SMASH OFF "}, {"", "", "", ""}},
-      {{"MARK RECT ", "VIEW ALL ", "DISPLAY ON ", "BYE "}, {"VIEW AREA  ", "", "", ""}},
-  };
+  // Function keys: press, then release, by modifier.
   tm_string_record_t* const press[4] = {tm_vext.action_f, tm_vext.action_fs, tm_vext.action_fc,
                                         tm_vext.action_fa};
   tm_string_record_t* const release[4] = {tm_vext.action_fup, tm_vext.action_fsup,
                                           tm_vext.action_fcup, tm_vext.action_faup};
   for (int f = 0; f < 12; ++f)
     for (int m = 0; m < 4; ++m) {
-      tm_xl_app_bind(&press[m][f], fkeys[f].press[m]);
-      tm_xl_app_bind(&release[m][f], fkeys[f].release[m]);
+      tm_xl_app_bind(&press[m][f], kv_default_fkeys[f].press[m]);
+      tm_xl_app_bind(&release[m][f], kv_default_fkeys[f].release[m]);
     }
   static const char* const arrows[4][4] = {
       {"$CU1 ", "$CL1 ", "$CD1 ", "$CR1 "},
