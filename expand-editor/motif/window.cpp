@@ -635,28 +635,5 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
 }
 
 void cmd_activate_cb(Widget, XtPointer, XtPointer) {
-  XSync(tm_vext.dpy, False);
-  char* text = XmTextFieldGetString(tm_vext.entrycmd);
-  tm_string_record_t line = {};
-  if (text != nullptr) {
-    const size_t n = strnlen(text, 197);
-    memcpy(line.char_, text, n);
-    line.len = static_cast<INTEGER32>(n);
-    XtFree(text);
-  }
-  for (int i = 0; i < line.len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
-    if (c < 32 || c > 126) line.char_[i] = ' ';
-  }
-  if (line.len > 0 && line.char_[line.len - 1] == '?') {
-    fu_expand_cmd(&line);
-    line.char_[line.len] = '\0';
-    XmTextFieldSetString(tm_vext.entrycmd, line.char_);
-  } else {
-    fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
-    XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
-  }
-  XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
-  XSync(tm_vext.dpy, False);
-  xdelayms(50);
+  tm_motif_command_activate(fu_expand_cmd, fu_process_command, fu_pext.ext_arg, fu_pext.top_var);
 }

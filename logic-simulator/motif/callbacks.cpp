@@ -258,29 +258,5 @@ void drawing_area_callback_input(Widget w, XtPointer, XEvent* event, char*) {
 }
 
 void cmd_activate_cb(Widget, XtPointer, XtPointer) {
-  XSync(tm_vext.dpy, False);
-  char* text = XmTextFieldGetString(tm_vext.entrycmd);
-  tm_string_record_t line = {};
-  if (text != nullptr) {
-    const size_t n = strnlen(text, 197);
-    memcpy(line.char_, text, n);
-    line.len = static_cast<INTEGER32>(n);
-    XtFree(text);
-  }
-  for (int i = 0; i < line.len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
-    if (c < 32 || c > 126) line.char_[i] = ' ';
-  }
-  if (line.len > 0 && line.char_[line.len - 1] == '?') {
-    // A setting command completed with its present value, left for editing.
-    dk_expand_cmd(&line);
-    line.char_[line.len < tm_string_max_len ? line.len : tm_string_max_len - 1] = '\0';
-    XmTextFieldSetString(tm_vext.entrycmd, line.char_);
-  } else {
-    dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
-    XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
-  }
-  XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
-  XSync(tm_vext.dpy, False);
-  xdelayms(50);
+  tm_motif_command_activate(dk_expand_cmd, dk_process_command, dk_ext.ext_arg, dk_ext.top_var);
 }
