@@ -1,59 +1,22 @@
 // The sheet both drawing benchmarks draw (about 10000 objects: frames,
 // placed instances of a symbol with body, pins and properties, nets of
 // segments between vertices with junction dots and properties), built in
-// file slot 1 with the toolkit's object constructors, and a display to draw
-// on: $DISPLAY, or an Xvfb server of its own when DISPLAY is not set.
+// file slot 1 with the toolkit's object constructors; the display to draw
+// on comes from x_display.h.
 // Included by one source of each benchmark program.
 #pragma once
 
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tm_mod0.h"
+#include "x_display.h"
 
 namespace {
 
 STATUS_T st{};
 tm_boundsreal_t box;
-pid_t xvfb_pid = -1;
-
-void stop_xvfb() {
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-    xvfb_pid = -1;
-  }
-}
-
-// A display to draw on: $DISPLAY, or a fresh Xvfb.
-bool ensure_display() {
-  const char* d = getenv("DISPLAY");
-  if (d != nullptr && d[0] != '\0') return true;
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  xvfb_pid = fork();
-  if (xvfb_pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) return false;
-  std::string num(buf, static_cast<size_t>(n));
-  while (!num.empty() && (num.back() == '\n')) num.pop_back();
-  setenv("DISPLAY", (":" + num).c_str(), 1);
-  atexit(stop_xvfb);
-  return true;
-}
+using bench_x::ensure_display;
 
 INTEGER16 create(INTEGER16 type, tm_pointreal_t origin = {0, 0}) {
   INTEGER16 id = 0;

@@ -30,6 +30,7 @@ const tm_interp_program_t fu_xl_program = [] {
   // the pointer where it is, and the output is read until it ends.
   p.exec_interrupt_ends = true;  // Control+A ends the reading and the pipe is closed
   p.end_flag_stops = false;      // BYE and QUIT only end the event loops; the lines go on
+  p.xlib_inline_forms = true;    // a wrong count of SYSTem is also an unknown command
   return p;
 }();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lusp_context_design.h"
+#include "lusp_journal.h"
 #include "testsupport.h"
 
 namespace {
@@ -28,9 +29,9 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
-// The journal up to the line before the last received line.
+// What the commands showed, up to the end of the run.
 std::string head_of(const std::string& j) {
-  return j.substr(0, j.rfind("\n# \""));
+  return dkt::journal_before_end(dkt::journal_shown_lines(j));
 }
 
 class XLuspContext : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include "dk_designs.h"
 #include "dk_fixture.h"
+#include "lusp_journal.h"
 #include "flat_mutations.h"
 #include "testsupport.h"
 
@@ -202,16 +203,13 @@ TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
     // The journals hold the same echoes, errors and net states up to the
     // last line, BYE or QUIT: the Motif program ends there at once, this one
     // echoes it and ends the command file first.
-    const std::string jx = replace_all(read_file(x + "/current_session"), x, "@DIR@");
+    const std::string jx =
+        dkt::journal_shown_lines(replace_all(read_file(x + "/current_session"), x, "@DIR@"));
     const std::string jm = replace_all(read_file(m + "/current_session"), m, "@DIR@");
-    const size_t end_x = jx.rfind("\n# \""), end_m = jm.rfind("\n# \"");
-    ASSERT_NE(end_x, std::string::npos);
-    ASSERT_NE(end_m, std::string::npos);
-    EXPECT_EQ(jx.substr(0, end_x), jm.substr(0, end_m));
-    const std::string last = jx.substr(end_x);
-    EXPECT_TRUE(last == "\n# \"BYE\" \n BYE \n# End of DO \n" ||
-                last == "\n# \"QUIT\" \n QUIT \n# End of DO \n")
-        << last;
+    const std::string head_x = dkt::journal_before_end(jx);
+    EXPECT_EQ(head_x, dkt::journal_before_end(jm));
+    const std::string last = jx.substr(head_x.size());
+    EXPECT_TRUE(last == " BYE \n# End of DO \n" || last == " QUIT \n# End of DO \n") << last;
   }
 }
 

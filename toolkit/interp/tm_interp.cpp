@@ -160,6 +160,14 @@ bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_i
                             tm_string_record_t* cmd) {
   cmd->len = 0;
   cmd->char_[0] = '\0';
+  if (split == tm_split_opening_quote) {
+    // The toolkit's tokenizer with ";" alone as the separator.
+    const tm_char_set_t semicolon = tm_char_set_of(";");
+    tm_rd_string_t(line, &semicolon, cmd, pos);
+    if (cmd->len == 0) return false;         // an empty command ends the line
+    if (cmd->char_[0] == '#') return false;  // a comment ends the line
+    return true;
+  }
   const int len = line->len < tm_string_max_len ? line->len : tm_string_max_len;
   int p = *pos;
   while (p <= len && (line->char_[p - 1] == ' ' || line->char_[p - 1] == '\t')) ++p;
@@ -299,9 +307,13 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
     return;
   }
 
-  // The journal: "# \"line\" " cut at 199 characters.
+  // The line in the debug log, and in the journal as "# \"line\" " (cut at
+  // 199 characters) where the program journals its lines.
   tm_debug(" %s :  cmd :\"%.*s\"\n", prog->trace_name, loc_str_cmd->len, loc_str_cmd->char_);
-  {
+  if (!prog->journal_lines) {
+    // The debug log alone records the line: it is on disk at once.
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  } else {
     char j[tm_string_capacity + 8];
     int n = snprintf(j, sizeof j, "# \"%.*s\" ", loc_str_cmd->len, loc_str_cmd->char_);
     if (n > tm_string_max_len) n = tm_string_max_len;
@@ -354,10 +366,11 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
         const INTEGER16 words = nkeyword;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);
         // The Xlib programs answer a refused word count of ASSIgn and
-        // SYSTem as an unknown command too.
-        if (prog->xlib_inline_forms &&
-            ((c->var_handler == tm_interp_assign_cmd && words != 2 && words != 3) ||
-             (c->handler == tm_interp_system_cmd && words != 2)))
+        // SYSTem as an unknown command too, and a program with the loose
+        // forms that of ASSIgn.
+        if (((prog->xlib_inline_forms || prog->loose_var_forms) &&
+             c->var_handler == tm_interp_assign_cmd && words != 2 && words != 3) ||
+            (prog->xlib_inline_forms && c->handler == tm_interp_system_cmd && words != 2))
           found = false;
       }
     }

@@ -91,6 +91,10 @@ struct tm_command_t {
 enum tm_interp_split_t : int8_t {
   tm_split_single_quotes = 0,  // only single quotes protect a ";" (sheet editor)
   tm_split_both_quotes = 1,    // single and double quotes protect it
+  // Only a command that opens with a single or double quote runs to the
+  // matching quote of its kind; any other command runs to the next ";", even
+  // one inside quotes later in the command.
+  tm_split_opening_quote = 2,
 };
 
 // What a program registers.
@@ -153,16 +157,29 @@ struct tm_interp_program_t {
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // Each line received is journalled as "# \"line\" " (true), or written to
+  // the debug log only, the journal getting the commands' history lines
+  // alone (false).
+  bool journal_lines = true;
   // The Xlib programs' forms of the inline commands: a word-count refusal
   // of ASSIgn or SYSTem is also answered as an unknown command, and an
   // ASSIgn whose "$VAR" and digit go on in another form (six characters
   // ending in no digit, or seven or more) does nothing and shows nothing.
   bool xlib_inline_forms = false;
+  // The same forms for ASSIgn alone (SYSTem keeps its plain refusal), and
+  // READln's four-word form with such a "$VAR" word is echoed as done and
+  // stores nothing.
+  bool loose_var_forms = false;
   // Shows what the display owes the user and sends it to the server: called
   // when a line from the user (not one of a command file or a co-process)
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
+  // ASSIgn writes its debug lines (the length of word 2, a two-digit
+  // number, a word that is no reference), and a reference of the right
+  // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with the
+  // two switches above; READln keeps its refusal of that shape.
+  bool assign_traced = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -283,12 +300,13 @@ void tm_interp_exec_argv(const char* const* argv);
 // "?" completion.
 
 // One completion rule: word 1 begins with `w1`; `w2` none (any), "" (there
-// is no other word) or letters word 2 begins with. `complete` writes the
-// completed line.
+// is no other word) or letters word 2 begins with; `w3` none (any) or
+// letters word 3 begins with. `complete` writes the completed line.
 struct tm_expand_rule_t {
   const char* w1;
   const char* w2;
   void (*complete)(tm_string_record_t* line);
+  const char* w3 = nullptr;
 };
 
 // Reads the words of a line that ends in "?" and applies every rule that
@@ -412,7 +430,9 @@ int tm_run_program_wait(const std::vector<std::string>& argv);
 // found on the search path, no shell) with the circuit file as its last
 // argument without waiting, then runs " ! kolvSpiceAnalysisDB " with the
 // top-level tables. Each refusal goes to `message`; a failed fork calls
-// `fork_failed`. Answers whether the simulator was started.
+// `fork_failed`. With `program`, that file is run instead, `simulator`
+// being its argument vector from argv[0] on, and a start that fails ends
+// the child with status 1. Answers whether the simulator was started.
 bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
                      void (*message)(const std::string& text),
-                     void (*fork_failed)(const char* text));
+                     void (*fork_failed)(const char* text), const char* program = nullptr);

@@ -198,6 +198,26 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_interp_show("# End of DO ");
 }
 
+namespace {
+
+// The debug lines of ASSIgn's word 2: a word that is no reference, or its
+// length and, for six characters ending in a digit, the two-digit number.
+void trace_assign(const tm_string_record_t& w) {
+  const bool reference = w.len >= 5 && w.char_[0] == '$' && tm_upper_case(w.char_[1]) == 'V' &&
+                         tm_upper_case(w.char_[2]) == 'A' && tm_upper_case(w.char_[3]) == 'R' &&
+                         w.char_[4] >= '0' && w.char_[4] <= '9';
+  if (!reference) {
+    tm_debug(" PROCESS_COMMAND : ASSIGN 4 : \n");
+    return;
+  }
+  tm_debug(" PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : %d\n", w.len);
+  if (w.len == 6 && w.char_[5] >= '0' && w.char_[5] <= '9')
+    tm_debug(" PROCESS_COMMAND : ASSIGN 3 : n0_arg  : %d\n",
+             10 * (w.char_[4] - '0') + (w.char_[5] - '0'));
+}
+
+}  // namespace
+
 bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father) {
   if (*nkeyword != 2 && *nkeyword != 3) {
@@ -206,7 +226,10 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     return true;
   }
   const tm_interp_program_t* prog = tm_interp_program();
-  if (prog != nullptr && prog->xlib_inline_forms && tm_interp_var_other_form(&keyword[1]))
+  if (prog != nullptr && prog->assign_traced) trace_assign(keyword[1]);
+  if (prog != nullptr &&
+      (prog->xlib_inline_forms || prog->loose_var_forms || prog->assign_traced) &&
+      tm_interp_var_other_form(&keyword[1]))
     return true;
   const int n = var_number(&keyword[1]);
   if (n == 0) {
@@ -252,13 +275,17 @@ bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_display_cmd(&shown);
     return true;
   }
-  const int n = var_number(&w2);
-  if (n == 0) {
+  // A "$VAR" word of another form is echoed as done and stores nothing,
+  // where the program takes the loose forms.
+  const tm_interp_program_t* prog = tm_interp_program();
+  const bool passes = prog != nullptr && prog->loose_var_forms && tm_interp_var_other_form(&w2);
+  const int n = passes ? 0 : var_number(&w2);
+  if (n == 0 && !passes) {
     tm_interp_echo("# READln ", *nkeyword, keyword, 1);
     tm_interp_show("# !! Error :  2nd parameter incorrect ? ");
     return true;
   }
-  var_father[n - 1] = keyword[3];
+  if (n > 0) var_father[n - 1] = keyword[3];
   tm_interp_echo(" READln ", *nkeyword, keyword, 1);
   return true;
 }
