@@ -4,7 +4,7 @@
 // pop-up (running the chosen entry is the shared layer's).
 #include <string>
 
-#include "fu_xlib.h"
+#include "front_end.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ tm_string_record_t rec(const std::string& s) {
 void show(const std::string& s) {
   tm_string_record_t r = rec(s);
   tm_display_list(&r);
-}
-
-// "head" then words from (0-based) to the last, a blank after each.
-std::string words(const char* head, INTEGER16 n, const tm_string_record_t* kw, int from) {
-  std::string s = head;
-  for (int i = from; i < n; ++i) s += std::string(kw[i].char_, kw[i].len) + " ";
-  return s;
 }
 
 // One entry of the built-in tree: its path (0 ends it), label, command
@@ -182,12 +175,12 @@ void fu_define_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const bool item = kind == 'I' || kind == 'i';
   const bool action = kind == 'A' || kind == 'a';
   if (!item && !action) {
-    show(words("# DEFine MENu ", n, kw, 2));
+    show(fu_words("# DEFine MENu ", n, kw, 2));
     show("# !! Error : invalid parameter 3 (should begin by I or A) ? ");
     return;
   }
   if ((item && (n < 5 || n > 7)) || (action && (n < 6 || n > 9))) {
-    show(words(item ? "# DEFine MENu Item" : "# DEFine MENu Action", n, kw, 3));
+    show(fu_words(item ? "# DEFine MENu Item" : "# DEFine MENu Action", n, kw, 3));
     show(fu_nb_par_invalid);
     return;
   }
@@ -206,23 +199,23 @@ void fu_define_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
                                               "# !! Error : Invalid parameter 6 or 7 ? ",
                                               "# !! Error : Invalid parameter 6 or 7 or 8 ? ",
                                               "# !! Error : Invalid parameter 6,7,8 or 9 ? "};
-    show(words("# DEFine MENu ", n, kw, 2));
+    show(fu_words("# DEFine MENu ", n, kw, 2));
     show(item ? item_msg[n - 5] : action_msg[n - 6]);
     return;
   }
   if (item && n == 5 && kw[3].len > 18) {
-    show(words("# DEFine MENu ", n, kw, 2));
+    show(fu_words("# DEFine MENu ", n, kw, 2));
     show("# !! Error : string size Invalid ? (>18) ");
     return;
   }
   define(l, unquoted(kw[3]), action, action ? unquoted(kw[4]) : "");
-  show(words(" DEFine MENu ", n, kw, 2));
+  show(fu_words(" DEFine MENu ", n, kw, 2));
 }
 
 void fu_status_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
   if (n < 3 || n > 5) {
-    show(words("# STAtus MENu ", n, kw, 2));
+    show(fu_words("# STAtus MENu ", n, kw, 2));
     show(fu_nb_par_invalid);
     return;
   }
@@ -236,7 +229,7 @@ void fu_status_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     static const char* const msg[3] = {"# !! Error : Invalid parameter  3 ? ",
                                        "# !! Error : Invalid parameter 3 or 4 ? ",
                                        "# !! Error : Invalid parameter 3 or 4 or 5 ? "};
-    show(words("# STAtus MENu ", n, kw, 2));
+    show(fu_words("# STAtus MENu ", n, kw, 2));
     show(msg[n - 3]);
     return;
   }
@@ -245,7 +238,7 @@ void fu_status_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   if (n == 3) tm_get_menu1_rec(l[0], &label, &on, &cmd, status);
   if (n == 4) tm_get_menu2_rec(l[0], l[1], &label, &on, &cmd, status);
   if (n == 5) tm_get_menu3_rec(l[0], l[1], l[2], &label, &on, &cmd, status);
-  show(words(" STAtus MENu ", n, kw, 2));
+  show(fu_words(" STAtus MENu ", n, kw, 2));
   show("# text : \"" + std::string(label.char_, label.len) + "\" ");
   if (on) show("# cmd : \"" + std::string(cmd.char_, cmd.len) + "\" ");
 }

@@ -6,22 +6,12 @@
 // viewport, page 1 the context viewport.
 #include <utility>
 
-#include "fu_xlib.h"
+#include "front_end.h"
 #include "tm_lookup.h"
 #include "tm_navigation.h"
 #include "tm_primitives.h"
 
 namespace {
-
-INTEGER16 grid_of(tm_file_index_t f) {
-  INTEGER16 grid_id = 0;
-  tm_object_inq_grid_id(f, &grid_id, status);
-  return grid_id;
-}
-
-bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
-  return grid_id >= 1 && grid_id <= tm_header_id_max(f, status);
-}
 
 // The file slot a viewport last showed.
 INTEGER32 shown(char vpid) {
@@ -37,8 +27,8 @@ void sheet_layers(char v, tm_file_index_t f, INTEGER16 grid_id, bool refresh_onl
 }
 
 void draw_sheet(char v, tm_file_index_t f, const char* name, bool refresh_only) {
-  const INTEGER16 grid_id = grid_of(f);
-  if (!grid_valid(f, grid_id)) {
+  const INTEGER16 grid_id = fu_grid_of(f);
+  if (!fu_grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -98,8 +88,8 @@ void picture(char v, uint8_t file_index, const char* name, const tm_boundsreal_t
     tm_debug(" %s : file index (invalid) : %12d\n", name, file_index);
     tm_set_status(tm_code_file_data_invalid, status);
   }
-  const INTEGER16 grid_id = grid_of(file_index);
-  if (!grid_valid(file_index, grid_id)) {
+  const INTEGER16 grid_id = fu_grid_of(file_index);
+  if (!fu_grid_valid(file_index, grid_id)) {
     tm_debug(" %s : grid_id (invalid) : %12d\n", name, grid_id);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -171,13 +161,6 @@ void fu_expose_darea_edit() {
 }
 void fu_expose_darea_context() {
   fu_expose_viewport_context();
-}
-
-void fu_update_current_page() {
-  if (tm_vext.numpage != 0)
-    fu_update_viewport_context();
-  else
-    fu_update_viewport_edit();
 }
 
 void fu_update_basept_edit_cmd() {

@@ -1,5 +1,6 @@
 // What the pages show and the moves through the hierarchy: VIEw ALL, VIEw
-// AREa, VIEw SHEet, VIEw DOWn, VIEw UP and ACTivate SYMbol.
+// AREa, VIEw SHEet, VIEw DOWn, VIEw UP and ACTivate SYMbol; the sheet grid
+// lookups both flavours' redraws use and the redraw of the current page.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -115,6 +116,23 @@ tm_string_record_t sheet_data_path(const tm_string_record_t& dir) {
 }
 
 }  // namespace
+
+INTEGER16 fu_grid_of(tm_file_index_t f) {
+  INTEGER16 grid_id = 0;
+  tm_object_inq_grid_id(f, &grid_id, status);
+  return grid_id;
+}
+
+bool fu_grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
+  return grid_id >= 1 && grid_id <= tm_header_id_max(f, status);
+}
+
+void fu_update_current_page() {
+  if (tm_vext.numpage != 0)
+    fu_update_darea_context();
+  else
+    fu_update_darea_edit();
+}
 
 void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <set>
 #include <unistd.h>
 
 #include "fu_expand_util.h"
-#include "fu_xlib.h"
+#include "front_end.h"
 
 tm_string_record_t init_do_file = {};
 fu_xl_state_t fu_xl;
@@ -93,31 +92,14 @@ const fu_loop_commands_t loop_commands = {
     tm_xl_app_dm1_cmd,  tm_xl_app_xim_cmd,  tm_xl_app_readln_cmd,
 };
 
-void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
-  if (*nkeyword != 1) {
-    tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
-    return;
-  }
-  fu_pext.save_to_do = bye;
-  tm_interp_show(bye ? " BYE " : " QUIT ");
-  tm_xl_app_end();
-}
-
 void open_debug_log(const tm_string_record_t& pathname) {
   if (pathname.len > tm_string_max_len - 11) tm_set_status(tm_xl_code_invalid_string, status);
-  const std::string debug_path = fu_text(pathname) + "/debug_fuln";
-  tm_vext.debugfile = tm_interp_open_log(debug_path, nullptr,
-                                         {.root_name = "fuln_root",
-                                          .create_word = "debugfile_name",
-                                          .create_exit = 1,
-                                          .create_fatal = 0,
-                                          .stream_message = false,
-                                          .stream_exit = 1});
-  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path.c_str());
+  fu_open_debug_log(pathname, 1);
 }
 
-// Steps of the start-up up to the opened sheet; false when the directory
-// holds no sheet.
+// The start-up up to the opened top sheet: the shared steps (session.cpp)
+// around this flavour's viewports, window, event-loop hooks and the wait for
+// the first exposure. It ends early when the directory holds no sheet.
 void start_up(const tm_string_record_t& path) {
   const char* banner = "######    FULN  version 2.02  22 mar 2004    ######";
   const char* second = "######    expand editor, Xlib     ######";
@@ -125,18 +107,11 @@ void start_up(const tm_string_record_t& path) {
   printf("%12c%38s\n\n", ' ', second);
   tm_debug("\n%12c%50s\n", ' ', banner);
   tm_debug("%12c%38s\n\n", ' ', second);
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  fu_pext.file_level_max = fu_pext.file_level_cur = 0;
   tm_string_record_t pathname = path;
 
   set_viewports();
-  tm_interp_empty_params(fu_pext.ext_arg);
-  tm_interp_empty_params(fu_pext.top_var);
-  tm_interp_register(&fu_xl_program);
   fu_loop_commands = &loop_commands;
-  tm_register_procedure("fu_new_spice_analysis", fu_new_spice_analysis_proc);
-  initparam_before();
+  fu_start_session(&fu_xl_program);
 
   char name[256];
   snprintf(name, sizeof name, "fuln   %.*s", pathname.len, pathname.char_);
@@ -154,40 +129,20 @@ void start_up(const tm_string_record_t& path) {
   tm_vext.nb_line_in_listviewp = 7;
   tm_xl_app_register(&fu_xl_app);
 
-  tm_check_string(&pathname);
-  tm_interp_open_journal(&pathname, {.mode = 'w',
-                                     .mark = "!!!",
-                                     .flush_message = false,
-                                     .debug_message = true,
-                                     .fail_code = tm_code_file_data_invalid,
-                                     .fail_status = status});
+  fu_open_journal(&pathname);
   fu_init_menu_action();
   // What is drawn before the window is first exposed would be lost: the
   // sheet is drawn once the window shows.
   tm_xl_app_wait_first_expose();
 
-  fu_open_session_files(pathname);
-
-  tm_get_arg(3, &init_do_file, status);
-  if (init_do_file.len > 0) {
-    fu_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, fu_pext.ext_arg, status);
-  }
-
   INTEGER16 primary = 0;
   INTEGER16 id_max = 0;
-  const tm_file_index_t slot = fu_open_top_sheet(pathname, &primary, &id_max);
+  const tm_file_index_t slot = fu_open_session(pathname, &init_do_file, &primary, &id_max);
   fu_pext.disp_pic_area = false;
   fu_pext.pt_pic_area1 = fu_pext.pt_pic_area2 = {0, 0};
   if (!fu_top_sheet_usable(pathname, primary, id_max)) return;
-  tm_vext.obj_pos = {0, 0};
-  tm_inq_snap_state(slot, &tm_iext.snap_state, status);
   tm_cursor_set_pattern(1, status);
-  fu_post_init_file_Index_cmd(slot);
-  fu_sext.tm_graphics_used = true;
-  tm_vext.vertex_list_to_do = true;
-  tm_init_vertex_segment_list(slot, status);
-  fu_sext.time_step = 0.1f;
-  tm_debug("!!! ( INITIALIZE ) END \n");
+  fu_ready_top_sheet(slot);
 }
 
 void first_drawing() {
@@ -209,41 +164,19 @@ void first_drawing() {
 }
 
 void closing() {
-  tm_debug("\n# FULN : closing \n");
-  if (fu_sext.designfile >= 0) close(fu_sext.designfile);
-  fu_sext.designfile = -1;
-  // Every slot the session opened is closed once, none saved: the levels of
-  // the hierarchy, the viewed sheet and the activated symbol.
-  std::set<INTEGER32> slots;
-  for (int level = 1; level <= fu_pext.file_level_max && level <= fu_max_levels; ++level)
-    slots.insert(fu_pext.arrayof_file[level - 1].file_index);
-  if (fu_pext.view_sheet_done || fu_pext.act_symb_done) slots.insert(tm_vext.file_id_views);
-  if (fu_pext.act_symb_done) slots.insert(tm_vext.file_id_act);
-  for (const INTEGER32 slot : slots) {
-    if (!fu_slot_ok(slot)) continue;
-    STATUS_T st{};
-    tm_file_close(static_cast<tm_file_index_t>(slot), false, &st);
-  }
-  STATUS_T st{};
-  tm_terminate(&st);
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
-  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
-  if (fu_debf != nullptr) fflush(fu_debf);
-  tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
-  fflush(stdout);
+  fu_close_session(
+      {.head = "\n# FULN : closing \n", .files_closed = nullptr, .symbol_in_views_slot = true});
 }
 
 }  // namespace
 
+// BYE and QUIT only end the event loops here (tm_xl_app_end sets the end
+// flag).
 void fu_bye_cmd(INTEGER16* n, tm_string_record_t* k) {
-  end_cmd(n, k, true);
+  fu_end_cmd(n, k, true, tm_xl_app_end);
 }
 void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
-  end_cmd(n, k, false);
+  fu_end_cmd(n, k, false, tm_xl_app_end);
 }
 
 // This flavour has no message box: the message goes to the message list.
@@ -278,14 +211,11 @@ void set_viewports() {
 }
 
 void fuln_root(int argc, char** argv) {
-  tm_interp_root_begin(argc, argv);
-  fu_num_warnings = 0;
   // Start-up failures before the debug log or the window exist end the
   // process with status 1.
   tm_string_record_t pathname;
-  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
-  const tm_interp_date_t date = tm_interp_print_date();
-  printf("%23sexpand editor  from VELUMORA \n", "");
+  const tm_interp_date_t date =
+      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n", 1);
   open_debug_log(pathname);
   tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
            date.hour, date.minute);

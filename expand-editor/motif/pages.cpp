@@ -9,16 +9,6 @@
 
 namespace {
 
-INTEGER16 grid_of(tm_file_index_t f) {
-  INTEGER16 grid_id = 0;
-  tm_object_inq_grid_id(f, &grid_id, status);
-  return grid_id;
-}
-
-bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
-  return grid_id >= 1 && grid_id <= tm_header_id_max(f, status);
-}
-
 void draw_sheet(tm_file_index_t f, INTEGER16 grid_id, bool refresh_only) {
   tm_display_sheet_page(f, grid_id, refresh_only, status);
 }
@@ -51,8 +41,8 @@ void draw_edit(const char* name, bool refresh_only) {
     return;
   }
   const tm_file_index_t f = static_cast<tm_file_index_t>(fid);
-  const INTEGER16 grid_id = grid_of(f);
-  if (!grid_valid(f, grid_id)) {
+  const INTEGER16 grid_id = fu_grid_of(f);
+  if (!fu_grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -70,8 +60,8 @@ void draw_context(const char* name, bool refresh_only) {
     draw_symbol(f, refresh_only);
     return;
   }
-  const INTEGER16 grid_id = grid_of(f);
-  if (!grid_valid(f, grid_id)) {
+  const INTEGER16 grid_id = fu_grid_of(f);
+  if (!fu_grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -87,8 +77,8 @@ INTEGER16 fit_checks(uint8_t file_index, const char* name, const char* page_msg)
     tm_debug(page_msg, tm_vext.numpage);
     tm_set_status(27, status);
   }
-  const INTEGER16 grid_id = grid_of(file_index);
-  if (!grid_valid(file_index, grid_id)) {
+  const INTEGER16 grid_id = fu_grid_of(file_index);
+  if (!fu_grid_valid(file_index, grid_id)) {
     tm_debug(" %s : grid_id (invalid) : %12d\n", name, grid_id);
     tm_set_status(tm_code_file_data_invalid, status);
   }
@@ -148,13 +138,6 @@ void fu_expose_darea_edit() {
 void fu_expose_darea_context() {
   if (!tm_vext.display_on) return;
   draw_context("fu_expose_darea_CONTEXT", false);
-}
-
-void fu_update_current_page() {
-  if (tm_vext.numpage != 0)
-    fu_update_darea_context();
-  else
-    fu_update_darea_edit();
 }
 
 void fu_update_basept_edit_cmd() {

@@ -19,16 +19,16 @@ extern fu_xl_state_t fu_xl;
 // The initial command file (program argument 2).
 extern tm_string_record_t init_do_file;
 
-// ---- Start-up and closing (fuln_xlib.cpp) ----
+// ---- Start-up and closing (main.cpp) ----
 void fuln_root(int argc, char** argv);
 void set_viewports();
 
-// ---- Pop-up menus (fu_xl_menu.cpp) ----
+// ---- Pop-up menus (menus.cpp) ----
 void fu_define_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_status_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_display_menu_1();
 
-// ---- Viewports (fu_xl_view.cpp) ----
+// ---- Viewports (viewports.cpp) ----
 // The viewport of a handler's page (0 edit, 1 context).
 char fu_page_viewport(int page);
 void fu_update_viewport_edit();

@@ -1,11 +1,16 @@
 // The expand editor's session commands: the initial state and default
 // bindings, BASEpoint, DISplay, SEArch, SMAsh, SNAp, TRANScript, the marks
 // (MARK, MARK RECtangle), the grid (GRID ON/OFF, GRID STEp), HARDcopy, PLOt,
-// POP, the "?" completion of the command entry, and the start-up steps
-// both flavours share (the session files, the top sheet).
+// POP, the "?" completion of the command entry, what BYE and QUIT share, and
+// the steps of the start-up and the closing both flavours share (counts and
+// registration, the debug log, the journal, the session files, the top
+// sheet, the closing of every slot and log).
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <string>
+#include <unistd.h>
 
 #include "fu_expand_util.h"
 #include "fuln.h"
@@ -631,4 +636,110 @@ bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, 
     return false;
   }
   return true;
+}
+
+void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void (*end)()) {
+  if (*nkeyword != 1) {
+    tm_interp_refuse_count(bye ? "BYE" : "QUIT", 1, *nkeyword, keyword);
+    return;
+  }
+  fu_pext.save_to_do = bye;
+  tm_interp_show(bye ? " BYE " : " QUIT ");
+  end();
+}
+
+tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathname,
+                               const char* no_directory, int exit_status) {
+  tm_interp_root_begin(argc, argv);
+  fu_num_warnings = 0;
+  tm_interp_root_directory(pathname, status, no_directory, exit_status);
+  const tm_interp_date_t date = tm_interp_print_date();
+  printf("%23sexpand editor  from VELUMORA \n", "");
+  return date;
+}
+
+void fu_start_session(const tm_interp_program_t* program) {
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  fu_pext.file_level_max = fu_pext.file_level_cur = 0;
+  tm_interp_empty_params(fu_pext.ext_arg);
+  tm_interp_empty_params(fu_pext.top_var);
+  tm_interp_register(program);
+  tm_register_procedure("fu_new_spice_analysis", fu_new_spice_analysis_proc);
+  initparam_before();
+}
+
+std::string fu_open_debug_log(const tm_string_record_t& pathname, int exit_status) {
+  const std::string debug_path = fu_text(pathname) + "/debug_fuln";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, nullptr,
+                                         {.root_name = "fuln_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = exit_status,
+                                          .create_fatal = 0,
+                                          .stream_message = false,
+                                          .stream_exit = exit_status});
+  tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path.c_str());
+  return debug_path;
+}
+
+void fu_open_journal(tm_string_record_t* pathname) {
+  tm_check_string(pathname);
+  tm_interp_open_journal(pathname, {.mode = 'w',
+                                    .mark = "!!!",
+                                    .flush_message = false,
+                                    .debug_message = true,
+                                    .fail_code = tm_code_file_data_invalid,
+                                    .fail_status = status});
+}
+
+tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_record_t* start_file,
+                                INTEGER16* primary, INTEGER16* id_max) {
+  fu_open_session_files(pathname);
+  tm_get_arg(3, start_file, status);
+  if (start_file->len > 0) {
+    fu_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, fu_pext.ext_arg, status);
+  }
+  return fu_open_top_sheet(pathname, primary, id_max);
+}
+
+void fu_ready_top_sheet(tm_file_index_t slot) {
+  fu_post_init_file_Index_cmd(slot);
+  tm_vext.obj_pos = {0, 0};
+  tm_inq_snap_state(slot, &tm_iext.snap_state, status);
+  fu_sext.tm_graphics_used = true;
+  tm_vext.vertex_list_to_do = true;
+  tm_init_vertex_segment_list(slot, status);
+  fu_sext.time_step = 0.1f;
+  tm_debug("!!! ( INITIALIZE ) END \n");
+}
+
+void fu_close_session(const fu_closing_t& how) {
+  tm_debug("%s", how.head);
+  if (fu_sext.designfile >= 0) close(fu_sext.designfile);
+  fu_sext.designfile = -1;
+  // Every slot the session opened is closed once, none saved: the levels of
+  // the hierarchy, the viewed sheet and the activated symbol.
+  std::set<INTEGER32> slots;
+  for (int level = 1; level <= fu_pext.file_level_max && level <= fu_max_levels; ++level)
+    slots.insert(fu_pext.arrayof_file[level - 1].file_index);
+  if (fu_pext.view_sheet_done || (how.symbol_in_views_slot && fu_pext.act_symb_done))
+    slots.insert(tm_vext.file_id_views);
+  if (fu_pext.act_symb_done) slots.insert(tm_vext.file_id_act);
+  for (const INTEGER32 slot : slots) {
+    if (!fu_slot_ok(slot)) continue;
+    STATUS_T st{};
+    tm_file_close(static_cast<tm_file_index_t>(slot), false, &st);
+  }
+  if (how.files_closed != nullptr) tm_debug("%s", how.files_closed);
+  STATUS_T st{};
+  tm_terminate(&st);
+  if (tm_vext.debugfile != nullptr) {
+    fflush(tm_vext.debugfile);
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = nullptr;
+  }
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  if (fu_debf != nullptr) fflush(fu_debf);
+  tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
+  fflush(stdout);
 }
