@@ -1,6 +1,5 @@
 // Markers of the edit and context viewports (the base-point half cross and
-// the cross), the link line between two objects, and the whole-file and
-// rectangle pictures of a viewport.
+// the cross), and the whole-file and rectangle pictures of a viewport.
 #include "tm_geometry.h"
 #include "tm_lookup.h"
 #include "tm_xl_objdraw.h"
@@ -75,47 +74,6 @@ void tm_display_cross(char vpid, tm_pointreal_t pt, STATUS_T* st) {
   static constexpr int bars[11][2] = {{0, 0},   {-2, 1},  {-1, 2}, {1, -2}, {2, -1}, {0, 0},
                                       {-2, -1}, {-1, -2}, {1, 2},  {2, 1},  {0, 0}};
   marker(vpid, pt, bars, st);
-}
-
-void tm_display_link(char vpid, tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 obj_id2,
-                     INTEGER16 inst_id, STATUS_T* st) {
-  tm_vext.cur_file = file_index;
-  if (!tm_xo::is_current(vpid)) {
-    tm_debug(" tm_display_link : vpid :%d\n", vpid);
-    tm_set_status(tm_xl_code_viewport_id_invalid, st);
-  }
-  const INTEGER16 highest = tm_header_id_max(file_index, st);
-  tm_check_id(obj_id1, highest, st, [&] { tm_debug(" tm_display_link : obj_id1 :%d\n", obj_id1); });
-  tm_check_id(obj_id2, highest, st, [&] { tm_debug(" tm_display_link : obj_id2 :%d\n", obj_id2); });
-  if (inst_id < 0 || inst_id > highest) {
-    tm_debug(" tm_display_link : inst_id :%d\n", inst_id);
-    tm_set_status(tm_xl_code_object_id_invalid, st);
-  }
-  if (tm_object_deleted(file_index, obj_id1, st)) {
-    tm_debug(" tm_display_link : deleted : obj_id1 : %d\n", obj_id1);
-    return;
-  }
-  if (tm_object_deleted(file_index, obj_id2, st)) {
-    tm_debug(" tm_display_link : deleted : obj_id2 : %d\n", obj_id2);
-    return;
-  }
-  if (tm_xo::vp(vpid).vp_blocked) {
-    tm_debug(" tm_display_link : view port blocked : %d\n", vpid);
-    return;
-  }
-  INTEGER16 id1 = obj_id1, id2 = obj_id2, via = inst_id;
-  if (!tm_part_object_inside_vp_bounds(&vpid, &file_index, &id1, &via, st) &&
-      !tm_part_object_inside_vp_bounds(&vpid, &file_index, &id2, &via, st)) {
-    tm_debug(" ==== tm_display_link  :  not to display \n");
-    return;
-  }
-  tm_pointreal_t a{0, 0}, b{0, 0};
-  tm_object_abs_origin(file_index, obj_id1, inst_id, &a, st);
-  tm_object_abs_origin(file_index, obj_id2, inst_id, &b, st);
-  const tm_point16_t pa = tm_xo::pix(vpid, a, st), pb = tm_xo::pix(vpid, b, st);
-  tm_set_line_dashed(0, colour_white, st);
-  tm_xo::clipped_line(vpid, pa.x, pa.y, pb.x, pb.y);
-  st->all = tm_operation_ok;
 }
 
 void tm_display_picture_all(char vpid, char fileid) {

@@ -1,7 +1,8 @@
-// What the object drawers of the viewports share among themselves: the
-// viewport record of an id, the current-viewport test, design points and
-// lengths in pixels, and the X requests on the window with the graphics
-// context as the drawer has set it.
+// What the viewport drawing of this flavour shares among its sources (the
+// page target of the viewports, the display walks, the markers and the
+// ghost): the viewport record of an id, the current-viewport test, design
+// points and lengths in pixels, and the X requests on the window with the
+// graphics context as the drawer has set it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -142,24 +143,5 @@ inline bool clipped_line(char vpid, INTEGER32 x1, INTEGER32 y1, INTEGER32 x2, IN
   if (ok) line(x1, y1, x2, y2);
   return ok;
 }
-
-// One-pixel dots sent in batches.
-class PointBatch {
- public:
-  void add(int x, int y) {
-    buf_[n_++] = {static_cast<short>(x), static_cast<short>(y), 1, 1};
-    if (n_ == size) flush();
-  }
-  ~PointBatch() { flush(); }
-
- private:
-  static constexpr int size = 512;
-  void flush() {
-    if (n_ > 0 && can_draw()) XFillRectangles(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, buf_, n_);
-    n_ = 0;
-  }
-  XRectangle buf_[size];
-  int n_ = 0;
-};
 
 }  // namespace tm_xo

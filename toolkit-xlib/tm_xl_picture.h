@@ -4,7 +4,9 @@
 // visibility, refresh and pan of a viewport, the base-point and cross markers,
 // the link line and the whole-file pictures.
 //
-// Every drawer takes the viewport id first. Design points go through the
+// Every drawer takes the viewport id first and draws through the object
+// drawers both flavours share (tm_draw_objects.h) over this flavour's page
+// target (tm_xl_page_target.cpp). Design points go through the
 // viewport's window and scale; every line is clipped in software to the
 // viewport's clip window before it reaches the server; objects whose bounds
 // miss the viewport's window are skipped first. The primitive, pin, net,

@@ -9,7 +9,7 @@
 
 using tm_xl::vp;
 
-void tm_polyline_2d16(INTEGER16 n_points, tm_point16_t* points, STATUS_T* st) {
+void tm_polyline_2d16(INTEGER16 n_points, const tm_point16_t* points, STATUS_T* st) {
   if (n_points < 0 || n_points > tm_polyline32_size)
     tm_set_status(tm_xl_code_invalid_polyline_2d, st);
   st->all = tm_operation_ok;

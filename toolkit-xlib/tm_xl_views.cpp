@@ -33,8 +33,9 @@ bool grid_valid(tm_file_index_t f, INTEGER16 grid) {
   return grid >= 1 && grid <= tm_header_id_max(f, status);
 }
 
-// Steps 1 to 4 of the sheet picture: grid (fitting the view to it unless
-// refresh_only), frames, instances, nets.
+// The sheet picture, in this order: the grid (the view fitted to it unless
+// refresh_only), then the frames, the instances and the nets in the view
+// as it then stands.
 void sheet_layers(char vpid, tm_file_index_t f, INTEGER16 grid, bool refresh_only) {
   tm_display_object(vpid, f, grid, 0, refresh_only, true, false, status);
   kv_display_all_frame(vpid, f, true, true);

@@ -110,7 +110,7 @@ void tm_viewport_draw_grid(char vpid, tm_point16_t pixelpos1, tm_point16_t pixel
 // Pixel primitives and software clipping (window pixels).
 
 // One connected polyline, each point held inside the window.
-void tm_polyline_2d16(INTEGER16 n_points, tm_point16_t* points, STATUS_T* status);
+void tm_polyline_2d16(INTEGER16 n_points, const tm_point16_t* points, STATUS_T* status);
 // Rectangle outline of a dash style (0..4) and width; dotted rectangle.
 void tm_display_rectangle(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 border_style,
                           char border_color, char border_width, STATUS_T* status);

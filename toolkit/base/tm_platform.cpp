@@ -183,8 +183,11 @@ void tm_get_velumora(tm_string_record_t* path) {
 
 namespace {
 
-// Steps 1 to 3 of both openers: check, copy, expand $VELUMORA. A path that
-// would exceed the opener's limit is refused (false), never cut.
+// The path of both openers: the record's length is checked (a negative or
+// too long length is fatal), its text copied, and a leading "$VELUMORA" (any
+// case) replaced by the install root. A path that would exceed the opener's
+// limit, or an install root the record would cut, is refused (false), never
+// cut.
 bool expand_path(const tm_string_record_t* pathin, std::string* path) {
   tm_check_string(pathin);
   path->assign(pathin->char_, static_cast<size_t>(pathin->len));

@@ -574,8 +574,10 @@ void tm_object_close(tm_file_index_t file_index, INTEGER16 obj_id, STATUS_T* st)
 
 namespace {
 
-// Steps 1 to 4 of every constructor: the current object, checked to be of
-// the constructor's type and not both being created and open.
+// What every constructor does first: the toolkit must be started or a file
+// open (else fatal); the object is the open object of the current file; an
+// object both being created and open, or of another type than the
+// constructor's, is fatal; the file is marked updated.
 tm_object_gene_rec_t* constructor_target(const char* name, INTEGER16 type, INTEGER16* obj_id,
                                          STATUS_T* st) {
   if (!tm_vext.init_done && tm_vext.num_file_open == 0)

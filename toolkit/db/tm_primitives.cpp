@@ -274,8 +274,11 @@ void tm_check_point_inpage(tm_file_index_t file_index, tm_pointreal_t pt, bool* 
 
 namespace {
 
-// Steps 1 to 3 common to the leaf constructors: the current object, checked
-// to be of the constructor's type and not both being created and open.
+// What the leaf constructors do first: the toolkit must be started or a
+// file open (else fatal); the object is the open object of the current file;
+// an object both being created and open, or of another type than the
+// constructor's, is fatal with the constructor's own `code`; the file is
+// marked updated when `mark_updated` says so.
 tm_object_gene_rec_t* leaf_target(INTEGER16 type, INTEGER16 code, bool mark_updated,
                                   INTEGER16* obj_id, STATUS_T* st) {
   if (!tm_vext.init_done && tm_vext.num_file_open == 0)

@@ -1,6 +1,6 @@
 // The page model of the drawing pages: conversions between design units and
-// pixels of the current page, and the page pixmaps made again after a page
-// changed size.
+// pixels of the current page, offsets turned by an instance, and the page
+// pixmaps made again after a page changed size.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,8 @@
 #include <Xm/Xm.h>
 
 #include "tm_motif_internal.h"
-#include "tm_page_target.h"
+#include "tm_lookup.h"
+#include "tm_picture.h"
 #include "tm_status.h"
 
 namespace {
@@ -129,6 +130,71 @@ void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* st) {
   pix_bounds->y = static_cast<INTEGER16>(tm_vext.bitmap_size.ymin);
 }
 
+namespace {
+
+// The instance record named by inst_id, or none.
+const tm_object_instance_rec_t* instance_of(tm_file_index_t file_index, INTEGER16 inst_id,
+                                            STATUS_T* st) {
+  if (inst_id <= 0) return nullptr;
+  tm_object_gene_rec_t* g = tm_object_at(file_index, inst_id, st);
+  if (g->object_type != tm_type_instance) return nullptr;
+  return reinterpret_cast<const tm_object_instance_rec_t*>(g);
+}
+
+}  // namespace
+
+void tm_darea_dpt_obj2d_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_pointreal_t pt1,
+                             tm_pointreal_t dpobj_in, tm_pointreal_t* pt2, STATUS_T* st) {
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  *pt2 = {0, 0};
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
+  if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
+    tm_debug(" tm_darea_dpt_obj2d_inst : inst_id : %12d\n", inst_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  const tm_object_instance_rec_t* inst = instance_of(file_index, inst_id, st);
+  tm_pointreal_t d = dpobj_in;
+  if (inst != nullptr) {
+    if (inst->rotate < 0 || inst->rotate > 3) {
+      tm_debug(" tm_darea_dpt_obj2d_inst  ( instanced ) : inst.rotate invalid ?\n");
+      tm_set_status(tm_ui_code_coordonate_conversion_overflow, st);
+    }
+    d = tm_turn_symbol_to_sheet(inst->rotate, inst->fliph, dpobj_in);
+  }
+  *pt2 = {pt1.x + d.x, pt1.y + d.y};
+  st->all = tm_operation_ok;
+}
+
+void tm_find_init_segm_inst(tm_file_index_t file_index, INTEGER16 inst_id, tm_pointreal_t segment_t,
+                            tm_pointreal_t* segment_s, STATUS_T* st) {
+  *segment_s = {0, 0};
+  if (tm_vext.num_file_open == 0 && !tm_vext.init_done) {
+    tm_debug(" tm_find_init_segm_inst : num_file_open  : %d\n", tm_vext.num_file_open);
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  }
+  if (file_index <= 0 || file_index > tm_vext.num_file_open) {
+    tm_debug(" tm_find_init_segm_inst : file_index : %d\n", file_index);
+    tm_set_status(tm_code_file_id_invalid, st);
+  }
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
+  if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
+    tm_debug(" tm_find_init_segm_inst : inst_id : %12d\n", inst_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  const tm_object_instance_rec_t* inst = instance_of(file_index, inst_id, st);
+  if (inst == nullptr) {
+    *segment_s = segment_t;
+  } else {
+    if (inst->rotate < 0 || inst->rotate > 3) {
+      tm_debug(" tm_find_init_segm_inst  ( instanced ) : inst.rotate invalid ?\n");
+      tm_set_status(tm_ui_code_coordonate_conversion_overflow, st);
+    }
+    *segment_s = tm_turn_sheet_to_symbol(inst->rotate, inst->fliph, segment_t);
+  }
+  st->all = tm_operation_ok;
+}
+
 // What each page window shows, as far as the copies onto it tell: the
 // pixmap last copied onto it whole and that copy's size, forgotten once
 // anything may have been drawn into that pixmap.
@@ -190,23 +256,6 @@ void tm_darea_copy_page(Widget area, Pixmap pixmap, unsigned width, unsigned hei
   }
   *s = shown_t{w, plain ? pixmap : 0};
 }
-
-// The Motif pages as the drawers' page target.
-const tm_page_target_t tm_page_target = {
-    []() { return tm_vext.dpy; },
-    []() {
-      // Whoever asks for the drawable draws into it.
-      const Drawable d = tm_cur_pixmap();
-      tm_darea_note_drawn(d);
-      return d;
-    },
-    []() { return tm_vext.our_gc; },
-    tm_color_pixel,
-    tm_darea_pt_real_to_pixel,
-    tm_darea_obj2d_to_pixel,
-    []() -> const tm_boundsreal_t& { return tm_vext.curdarea_pixel_bounds; },
-    tm_set_thin_solid_line,
-};
 
 bool tm_darea_resize_pixmaps(int page) {
   Widget w = tm_vext.drawarea[page];

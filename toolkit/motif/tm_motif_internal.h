@@ -8,6 +8,14 @@ bool tm_darea_page_guard(const char* op);
 bool tm_darea_page_shows_file(const char* op, bool silent_edit, bool need_cur_file,
                               STATUS_T* status);
 
+// The checks of the current page that a drawer of a primitive and the grid
+// visibility make first, `op` naming the operation in the debug log: the
+// toolkit started or a file open (else fatal), a file open and shown on the
+// page (else a warning and false), a page 0 or 1 (else fatal); then the file
+// becomes the current file, the status success, and a file slot above 0
+// gives true.
+bool tm_darea_page_ready(const char* op, tm_file_index_t file_index, STATUS_T* status);
+
 // The pixel of a colour index (0 black ... 7 white).
 unsigned long tm_color_pixel(INTEGER32 color);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tm_motif_internal.h"
 #include "tm_picture.h"
 #include "tm_primitives.h"
 #include "tm_lookup.h"
@@ -76,30 +77,7 @@ void refresh(bool clear, bool force_sel, STATUS_T* st) {
 }  // namespace
 
 void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* st) {
-  static constexpr const char* op = "tm_set_grid_visibility";
-  if (!tm_vext.init_done && tm_vext.num_file_open == 0)
-    tm_set_status(tm_code_init_or_open_file_not_done, st);
-  if (tm_vext.num_file_open <= 0) {
-    tm_debug("DEbug  : WARNING : %s :  num_file_open=%d\n", op, tm_vext.num_file_open);
-    return;
-  }
-  if (tm_vext.numpage == 0) {
-    if (tm_vext.file_id_edit <= 0) {
-      tm_debug("DEbug  : WARNING : %s :  file_id_edit =%d\n", op, tm_vext.file_id_edit);
-      return;
-    }
-  } else if (tm_vext.numpage == 1) {
-    if (tm_vext.file_id_context <= 0) {
-      tm_debug("DEbug  : WARNING : %s :   file_id_context=%d\n", op, tm_vext.file_id_context);
-      return;
-    }
-  } else {
-    tm_debug("DEbug  : ERROR : %s :  INVALID numpage=%d\n", op, tm_vext.numpage);
-    tm_set_status(tm_code_init_or_open_file_not_done, st);
-  }
-  tm_vext.cur_file = file_index;
-  st->all = tm_operation_ok;
-  if (file_index <= 0) return;
+  if (!tm_darea_page_ready("tm_set_grid_visibility", file_index, st)) return;
 
   INTEGER16 grid = 0;
   tm_object_inq_grid_id(file_index, &grid, st);

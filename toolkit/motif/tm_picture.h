@@ -1,6 +1,7 @@
 // Drawing of design objects on the drawing pages: the instance offsets, the
 // link line, the drawers of primitives, pins, nets, probe labels, junction
-// dots and net marks, the walk of a subtree, page fitting, grid visibility,
+// dots and net marks (those of both flavours, tm_draw_objects.h, on the
+// current page), the walk of a subtree, page fitting, grid visibility,
 // refresh and pan, and the whole-file pictures.
 #pragma once
 

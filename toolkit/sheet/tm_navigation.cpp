@@ -661,7 +661,10 @@ void kv_value_text(const tm_value_record_t* value, tm_string_record_t* text) {
 
 namespace {
 
-// Steps 1 and 2 of every lookup: an empty value, then the object checked.
+// What every property lookup does first: the value is emptied and found made
+// false; then the file slot must lie within 1..tm_max_file_slots, the id
+// within 1..the file's highest id, the object must not be deleted and must be
+// of `type` (each else fatal, `name` heading the debug line).
 tm_object_gene_rec_t* value_target(tm_file_index_t fi, const char* name, INTEGER16 id,
                                    INTEGER16 type, tm_string_record_t* value, bool* found) {
   *found = false;
