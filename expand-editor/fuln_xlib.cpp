@@ -30,6 +30,10 @@ const tm_interp_program_t fu_xl_program = [] {
   // the pointer where it is, and the output is read until it ends.
   p.exec_interrupt_ends = true;  // Control+A ends the reading and the pipe is closed
   p.end_flag_stops = false;      // BYE and QUIT only end the event loops; the lines go on
+  // SYSTem refused for its word count is an unknown command too; of
+  // ASSIgn's checks only a second word that is no reference is logged.
+  p.system_count_unknown = true;
+  p.assign_trace = 1;
   return p;
 }();
 
@@ -84,6 +88,9 @@ const tm_xl_app_t fu_xl_app = {
     "fulnKeysDB",
     "fuln",
     &fu_xl.prev_viewport_id,
+    2,                  // the loop's start line, without its top-level flag
+    "FU_ASCII_ACTION",  // a debug line for each key typed
+    false,              // other X events write nothing
 };
 
 // The pop-up menu commands and READln of this flavour.

@@ -193,6 +193,11 @@ const tm_interp_program_t dk_program = [] {
   p.exec_wait = nullptr;
   p.exec_interrupt_ends = true;
   p.exec_pause = tm_xl_app_exec_pause;
+  // The debug log gets the lines, the journal what the commands show.
+  p.journal_lines = false;
+  p.var_words_loose = true;
+  p.system_count_unknown = true;
+  p.assign_trace = 2;
   return p;
 }();
 

@@ -1,8 +1,9 @@
 // The context viewport of the Xlib lusp: the command files of the Motif
 // program's context-sheet tests run on the two-level gate design, and the
-// journal holds what the Motif program's reviewed journal holds (the last
-// line aside: the Motif program ends at BYE, this one ends its command file
-// first). The sheet check writes the same report.
+// journal holds what the Motif program's reviewed journal holds but for the
+// lines it receives, which this flavour does not journal (and the end: the
+// Motif program ends at BYE, this one ends its command file first). The sheet check writes the same
+// report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,11 +27,6 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
     s.replace(p, from.size(), to);
   return s;
-}
-
-// The journal up to the line before the last received line.
-std::string head_of(const std::string& j) {
-  return j.substr(0, j.rfind("\n# \""));
 }
 
 class XLuspContext : public ::testing::Test {
@@ -100,7 +96,13 @@ TEST_F(XLuspContext, CommandFilesOfTheMotifContextTests) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     std::string theirs = read_file(std::string(DK_GOLDEN) + "/" + c.golden);
     for (const auto& [motif, xlib] : c.differences) theirs = replace_all(theirs, motif, xlib);
-    EXPECT_EQ(head_of(journal()), head_of(theirs));
+    // The Motif program journals the lines it receives and ends at BYE; this
+    // one journals none and ends its command file first.
+    const std::string ours = journal();
+    EXPECT_EQ(testsupport::without_quoted_lines(ours),
+              testsupport::without_quoted_lines(theirs.substr(0, theirs.rfind("# \"BYE\" \n"))) +
+                  " BYE \n# End of DO \n");
+    EXPECT_EQ(ours.find("# \"BYE\""), std::string::npos) << ours;
   }
   testsupport::expect_golden(replace_all(read_file(top_ + "/sheet.tm_1.ref"), dir_.path(), "@DIR@"),
                              std::string(DK_GOLDEN) + "/check_top.ref");

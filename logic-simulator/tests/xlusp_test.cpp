@@ -40,14 +40,15 @@ std::string motif_lusp() {
 }
 
 // The shell functions of the driver scripts: the window, and a bounded wait
-// for a text in the journal (the program journals every line it receives,
-// so a line there means every event before it has been handled).
+// for a text in the journal or the debug log (the program writes every line
+// it receives to its debug log at once, so a line there means every event
+// before it has been handled).
 const char* const driver_head =
     "W=$(xdotool search --sync --name '^lusp   ' | head -1)\n"
     "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
     " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
-    // The same on the debug log, for the steps through the pop-up menus.
+    // The same on the debug log: the lines received, the pop-up menu steps.
     "wait_dbg() { i=0; while ! grep -qF -- \"$1\" debug_lusp; do i=$((i+1));"
     " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
@@ -201,17 +202,19 @@ TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
                                  std::string(DK_GOLDEN) + "/" + c.goldens[i]);
     // The journals hold the same echoes, errors and net states up to the
     // last line, BYE or QUIT: the Motif program ends there at once, this one
-    // echoes it and ends the command file first.
+    // ends the command file first. This program journals no
+    // line it receives; the received lines of the Motif journal are left
+    // out of the comparison.
     const std::string jx = replace_all(read_file(x + "/current_session"), x, "@DIR@");
-    const std::string jm = replace_all(read_file(m + "/current_session"), m, "@DIR@");
-    const size_t end_x = jx.rfind("\n# \""), end_m = jm.rfind("\n# \"");
-    ASSERT_NE(end_x, std::string::npos);
-    ASSERT_NE(end_m, std::string::npos);
-    EXPECT_EQ(jx.substr(0, end_x), jm.substr(0, end_m));
-    const std::string last = jx.substr(end_x);
-    EXPECT_TRUE(last == "\n# \"BYE\" \n BYE \n# End of DO \n" ||
-                last == "\n# \"QUIT\" \n QUIT \n# End of DO \n")
-        << last;
+    const std::string jm = testsupport::without_quoted_lines(
+        replace_all(read_file(m + "/current_session"), m, "@DIR@"));
+    EXPECT_FALSE(has(jx, "# \"" + c.commands.substr(0, c.commands.find('\n')) + "\" ")) << jx;
+    const std::string ours = testsupport::without_quoted_lines(jx);
+    // (The Motif BYE echoes itself before the end, its QUIT does not.)
+    EXPECT_TRUE(ours == jm + "# End of DO \n" || ours == jm + " QUIT \n# End of DO \n")
+        << ours << "\n----\n"
+        << jm;
+    EXPECT_TRUE(has(ours, " BYE \n# End of DO \n") || has(ours, " QUIT \n# End of DO \n")) << ours;
   }
 }
 
@@ -290,6 +293,53 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
 }
 
+// The interpreter's own commands in this flavour: ASSIgn's second word (one
+// that names no variable by its shape does nothing), ASSIgn and SYSTem of a
+// wrong word count also answered as unknown commands, READln's fourth-word
+// form; ASSIgn's debug-log lines; no line received is journalled.
+TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string d = design_dir("interp");
+  write_file(d + "/run.cmd",
+             "ASSIgn $VAR2x y\n"
+             "ASSIgn $VAR2 a b\n"
+             "ASSIgn X y ; SEArch never\n"
+             "ASSIgn $VAR12 zz\n"
+             "SEArch $VAR12\n"
+             "SYSTem date -u\n"
+             "READln $VAR2x a b\n"
+             "READln $VAR31 a b\n"
+             "QUIT\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_EQ(j,
+            "# LUSP version 2.02\n"
+            "# DO run.cmd \n"
+            "# ASSIgn $VAR2 a b \n# !! Error : parameter number invalid ? \n"
+            "#  !!! Unknown Command  ?? \n# \"ASSIgn $VAR2 a b\" \n"
+            "# ASSIgn X y \n# !! Error :  2nd parameter incorrect ? \n"
+            " ASSIgn $VAR12 zz \n"
+            " SEArch zz \n"
+            "# SYSTem date -u \n# !! Error : parameter number invalid ? \n"
+            "#  !!! Unknown Command  ?? \n# \"SYSTem date -u\" \n"
+            " READln $VAR2x a b \n"
+            "# READln $VAR31 a b \n# !! Error :  2nd parameter incorrect ? \n"
+            " QUIT \n"
+            "# End of DO \n");
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+                  " DK_PROCESS_COMMAND :  cmd :\"ASSIgn $VAR2 a b\"\n"
+                  " DK_PROCESS_COMMAND :  cmd :\"ASSIgn X y ; SEArch never\"\n"
+                  " PROCESS_COMMAND : ASSIGN 4 : \n"
+                  " DK_PROCESS_COMMAND :  cmd :\"ASSIgn $VAR12 zz\"\n"
+                  " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+                  " PROCESS_COMMAND : ASSIGN 3 : n0_arg  : 12\n"))
+      << g;
+}
+
 // ---------------------------------------------------------------------------
 // The result pages on the screen, the steps and the marks.
 
@@ -353,13 +403,16 @@ TEST_F(XLusp, ArrowStepsOnTheTracePageAndTheCommandLine) {
                                   "shot trace_steps.png\n"
                                   // Up in the command line: the line before the last one.
                                   "xdotool mousemove --window $W 400 905; xdotool key Up Return;"
-                                  " wait_for '# \" SEArch /a \"'\n"
+                                  " wait_dbg 'cmd :\" SEArch /a \"'\n"
                                   "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
-  const std::string j = read_file(d + "/current_session");
-  EXPECT_TRUE(has(j, "# \"$CR4 \" \n# \"$CR4 \" \n# \"$CD4 \" \n")) << j;
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  "cmd :\"$CR4 \"\n DK_PROCESS_COMMAND :  cmd :\"$CR4 \"\n"
+                  " DK_PROCESS_COMMAND :  cmd :\"$CD4 \"\n"))
+      << g;
   expect_png(d + "/trace_steps.png", "xlib_trace_steps.png");
 }
 
@@ -386,19 +439,20 @@ TEST_F(XLusp, PopUpMenusAndMenuCommands) {
              "STAtus MENu 9\n"
              "$PMENU menu.out\n"
              "SYSTem \"sh drive.sh &\"\n");
-  write_file(d + "/drive.sh",
-             std::string(driver_head) +
-                 "typed 'SEArch /' ' SEArch / '\n"
-                 // Button 2 opens the menu; the first line is chosen and
-                 // runs on the release.
-                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 100 70; xdotool mouseup 2;"
-                 " wait_for 'the introduction of lusp'\n"
-                 // Leaving the menu without a line: nothing runs.
-                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 900 600; xdotool mouseup 2; wait_for '\"$XIM \"'\n"
-                 "typed 'SEArch /b' ' SEArch /b '\n"
-                 "xdotool key ctrl+c\n");
+  write_file(
+      d + "/drive.sh",
+      std::string(driver_head) +
+          "typed 'SEArch /' ' SEArch / '\n"
+          // Button 2 opens the menu; the first line is chosen and
+          // runs on the release.
+          "xdotool mousemove --window $W 400 300 mousedown 2; wait_dbg 'cmd :\"$DM1 \"'\n"
+          "xdotool mousemove --window $W 100 70; xdotool mouseup 2;"
+          " wait_for 'the introduction of lusp'\n"
+          // Leaving the menu without a line: nothing runs.
+          "xdotool mousemove --window $W 400 300 mousedown 2; wait_dbg 'cmd :\"$DM1 \"'\n"
+          "xdotool mousemove --window $W 900 600; xdotool mouseup 2; wait_dbg 'cmd :\"$XIM \"'\n"
+          "typed 'SEArch /b' ' SEArch /b '\n"
+          "xdotool key ctrl+c\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
@@ -421,10 +475,9 @@ TEST_F(XLusp, PopUpMenusAndMenuCommands) {
            " BYE \n",
        })
     EXPECT_TRUE(has(j, line)) << line << "\n" << j;
-  // The menu left without a chosen line ran nothing between the two SEArch lines.
-  const size_t xim = j.rfind("# \"$XIM \"");
-  ASSERT_NE(xim, std::string::npos);
-  EXPECT_EQ(j.substr(xim, j.find("SEArch /b", xim) - xim).find("!!"), std::string::npos) << j;
+  // The menu left without a chosen line ran nothing: the introduction is
+  // followed by the next typed line.
+  EXPECT_TRUE(has(j, " SHOw FILe $VELUMORA/lusp/introduction \n SEArch /b \n")) << j;
   // The menu tree as a menu file.
   const std::string menu = read_file(d + "/menu.out");
   EXPECT_TRUE(has(menu, "1 'INTRODUCTION '  'SHOW FILE  $VELUMORA/lusp/introduction ' \n")) << menu;
@@ -453,15 +506,16 @@ TEST_F(XLusp, MenuFileAndSubmenuByThePointer) {
              "STAtus MENu 3\n"
              "FORCe Abs /a 1 0\n"
              "SYSTem \"sh drive.sh &\"\n");
-  write_file(d + "/drive.sh",
-             std::string(driver_head) +
-                 "typed 'SEArch /' ' SEArch / '\n"
-                 "xdotool key F5; wait_for ' TIMing INDex 7 MAx '\n"
-                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 100 70; wait_dbg 'menu level 1 line 1 '\n"
-                 "xdotool mousemove --window $W 165 70; wait_dbg 'menu 2 drawn'\n"
-                 "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_for '\"RUN 100\"'\n"
-                 "xdotool key ctrl+d\n");
+  write_file(
+      d + "/drive.sh",
+      std::string(driver_head) +
+          "typed 'SEArch /' ' SEArch / '\n"
+          "xdotool key F5; wait_for ' TIMing INDex 7 MAx '\n"
+          "xdotool mousemove --window $W 400 300 mousedown 2; wait_dbg 'cmd :\"$DM1 \"'\n"
+          "xdotool mousemove --window $W 100 70; wait_dbg 'menu level 1 line 1 '\n"
+          "xdotool mousemove --window $W 165 70; wait_dbg 'menu 2 drawn'\n"
+          "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_dbg 'cmd :\"RUN 100\"'\n"
+          "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
@@ -503,7 +557,8 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
              "! sh co.sh\n");
   write_file(d + "/drive.sh",
              std::string(driver_head) +
-                 "wait_for '\"READln $VAR3 value\"'\n"
+                 "wait_dbg 'cmd :\"READln $VAR3 value\"'\n"
+                 "xdotool windowfocus --sync $W\n"
                  "xdotool mousemove --window $W 600 400 type 'shown.txt'; xdotool key Return\n"
                  "wait_for ' TIMing INDex 3 MIn '\n"
                  // PAUSE takes the key and goes on.
@@ -512,7 +567,7 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
                  "typed 'SEArch /' ' SEArch / '\n"
                  // Ctrl+/ completes an abbreviated setting with its value.
                  "xdotool mousemove --window $W 600 400 type 'SPI CHE'; xdotool key ctrl+slash;"
-                 " xdotool key Return; wait_for '# \" SPIke CHEck O'\n"
+                 " xdotool key Return; wait_dbg 'cmd :\" SPIke CHEck O'\n"
                  "xdotool key ctrl+c\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -530,6 +585,15 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
     EXPECT_TRUE(has(j, line)) << line << "\n" << j;
   EXPECT_FALSE(has(j, "CONTINUE")) << j;
   EXPECT_FALSE(has(j, "TIMing INDex 6")) << j;
+  // READln's nested loop, then the program's own: each writes its start
+  // line with its top-level flag; the focus given to the window is an other
+  // event, which the loop logs.
+  const std::string g = read_file(d + "/debug_lusp");
+  const size_t nested = g.find(" DK_PROCESS_EVENTS : START : top_process : 0 \n");
+  EXPECT_NE(nested, std::string::npos) << g;
+  EXPECT_NE(g.find(" DK_PROCESS_EVENTS : START : top_process : 1 \n", nested), std::string::npos)
+      << g;
+  EXPECT_TRUE(has(g, " !== DK_PROCESS_EVENTS : ==> OTHER EVENTS : \n")) << g;
 }
 
 }  // namespace

@@ -299,9 +299,13 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
     return;
   }
 
-  // The journal: "# \"line\" " cut at 199 characters.
+  // The line in the debug log, and in the journal as "# \"line\" " (cut at
+  // 199 characters) where the program journals its lines.
   tm_debug(" %s :  cmd :\"%.*s\"\n", prog->trace_name, loc_str_cmd->len, loc_str_cmd->char_);
-  {
+  if (!prog->journal_lines) {
+    // The debug log alone records the line: it is on disk at once.
+    if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  } else {
     char j[tm_string_capacity + 8];
     int n = snprintf(j, sizeof j, "# \"%.*s\" ", loc_str_cmd->len, loc_str_cmd->char_);
     if (n > tm_string_max_len) n = tm_string_max_len;
@@ -352,6 +356,14 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);
+        // Where the program asks for it, an ASSIgn of a wrong word count is
+        // also reported as an unknown command.
+        if (prog->var_words_loose && c->var_handler == tm_interp_assign_cmd && nkeyword != 2 &&
+            nkeyword != 3)
+          found = false;
+        // And so is a SYSTem of a wrong word count.
+        if (prog->system_count_unknown && c->handler == tm_interp_system_cmd && nkeyword != 2)
+          found = false;
       }
     }
 

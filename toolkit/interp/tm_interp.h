@@ -154,6 +154,23 @@ struct tm_interp_program_t {
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
+  // Each line received is journalled as "# \"line\" " (true), or written to
+  // the debug log only, the journal getting the commands' history lines
+  // alone (false).
+  bool journal_lines = true;
+  // ASSIgn and READln take a second word "$VAR" and a digit, then one more
+  // digit or nothing; the same start with another length names no variable
+  // and is passed over (ASSIgn shows nothing, READln assigns nothing and
+  // echoes), and a wrong ASSIgn word count is also reported as an unknown
+  // command (true). Otherwise every other second word is refused, and so is
+  // a wrong count alone (false).
+  bool var_words_loose = false;
+  // SYSTem of a wrong word count is also reported as an unknown command.
+  bool system_count_unknown = false;
+  // ASSIgn's debug-log lines: none (0); the refusal of a second word that is
+  // no variable reference (1); that one, the second word's length and a
+  // two-digit number (2).
+  int8_t assign_trace = 0;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.

@@ -36,6 +36,46 @@ int var_number(const tm_string_record_t* w) {
   return (n >= 1 && n <= tm_interp_max_params) ? n : 0;
 }
 
+// The variable a second word names under the loose rule of the program
+// switch: "$VAR" (any case) and a digit, then a second digit or nothing.
+// -1 for such a start with another length (it names nothing), 0 for any
+// other word and for a number outside 1 to 30.
+int var_number_loose(const tm_string_record_t* w) {
+  const char* s = w->char_;
+  if (w->len < 5 || s[0] != '$' || tm_upper_case(s[1]) != 'V' || tm_upper_case(s[2]) != 'A' ||
+      tm_upper_case(s[3]) != 'R' || s[4] < '0' || s[4] > '9')
+    return 0;
+  int n = s[4] - '0';
+  if (w->len == 6 && s[5] >= '0' && s[5] <= '9')
+    n = 10 * n + (s[5] - '0');
+  else if (w->len != 5)
+    return -1;
+  return n >= 1 && n <= tm_interp_max_params ? n : 0;
+}
+
+bool loose_var_words() {
+  const tm_interp_program_t* p = tm_interp_program();
+  return p != nullptr && p->var_words_loose;
+}
+
+// ASSIgn's debug-log lines on its second word, as far as the program asks
+// for them (tm_interp_program_t::assign_trace).
+void trace_assign_word(const tm_string_record_t* w) {
+  const tm_interp_program_t* p = tm_interp_program();
+  const int trace = p != nullptr ? p->assign_trace : 0;
+  if (trace <= 0) return;
+  const char* s = w->char_;
+  if (w->len < 5 || s[0] != '$' || tm_upper_case(s[1]) != 'V' || tm_upper_case(s[2]) != 'A' ||
+      tm_upper_case(s[3]) != 'R' || s[4] < '0' || s[4] > '9') {
+    tm_debug(" PROCESS_COMMAND : ASSIGN 4 : \n");
+    return;
+  }
+  if (trace < 2) return;
+  tm_debug(" PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : %d\n", w->len);
+  if (w->len == 6 && s[5] >= '0' && s[5] <= '9')
+    tm_debug(" PROCESS_COMMAND : ASSIGN 3 : n0_arg  : %d\n", 10 * (s[4] - '0') + (s[5] - '0'));
+}
+
 void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_record_t* keyword) {
   char head[40];
   snprintf(head, sizeof head, "# %s ", verb);
@@ -171,7 +211,9 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_interp_show(nb_par_invalid);
     return true;
   }
-  const int n = var_number(&keyword[1]);
+  trace_assign_word(&keyword[1]);
+  const int n = loose_var_words() ? var_number_loose(&keyword[1]) : var_number(&keyword[1]);
+  if (n < 0) return true;
   if (n == 0) {
     tm_interp_echo("# ASSIgn ", *nkeyword, keyword, 1);
     tm_interp_show("# !! Error :  2nd parameter incorrect ? ");
@@ -215,13 +257,13 @@ bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_display_cmd(&shown);
     return true;
   }
-  const int n = var_number(&w2);
+  const int n = loose_var_words() ? var_number_loose(&w2) : var_number(&w2);
   if (n == 0) {
     tm_interp_echo("# READln ", *nkeyword, keyword, 1);
     tm_interp_show("# !! Error :  2nd parameter incorrect ? ");
     return true;
   }
-  var_father[n - 1] = keyword[3];
+  if (n > 0) var_father[n - 1] = keyword[3];
   tm_interp_echo(" READln ", *nkeyword, keyword, 1);
   return true;
 }
