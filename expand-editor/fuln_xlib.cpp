@@ -34,6 +34,10 @@ const tm_interp_program_t fu_xl_program = [] {
   // ASSIgn's checks only a second word that is no reference is logged.
   p.system_count_unknown = true;
   p.assign_trace = 1;
+  // A co-process's lines all run as commands (PAUSE and CONTIN included); a
+  // shell that finds no such program: the command could not be started.
+  p.exec_pause_lines = false;
+  p.exec_not_found_refused = true;
   return p;
 }();
 

@@ -198,6 +198,8 @@ const tm_interp_program_t dk_program = [] {
   p.var_words_loose = true;
   p.system_count_unknown = true;
   p.assign_trace = 2;
+  // A shell that finds no such program: the command could not be started.
+  p.exec_not_found_refused = true;
   return p;
 }();
 

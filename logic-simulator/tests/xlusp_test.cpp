@@ -296,7 +296,8 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
 // The interpreter's own commands in this flavour: ASSIgn's second word (one
 // that names no variable by its shape does nothing), ASSIgn and SYSTem of a
 // wrong word count also answered as unknown commands, READln's fourth-word
-// form; ASSIgn's debug-log lines; no line received is journalled.
+// form, a shell line whose program does not exist; ASSIgn's debug-log lines;
+// no line received is journalled.
 TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
   b_ = std::make_unique<dkt::flat_builder>();
   dkt::and_design(b());
@@ -310,9 +311,12 @@ TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
              "SYSTem date -u\n"
              "READln $VAR2x a b\n"
              "READln $VAR31 a b\n"
+             "! nowhere_to_be_found\n"
              "QUIT\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The program the shell did not find counts one error.
+  EXPECT_TRUE(has(r.out, " -- LUSP  Execution complete...1 error, 0 warning --")) << r.out;
   const std::string j = read_file(d + "/current_session");
   EXPECT_EQ(j,
             "# LUSP version 2.02\n"
@@ -326,6 +330,9 @@ TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
             "#  !!! Unknown Command  ?? \n# \"SYSTem date -u\" \n"
             " READln $VAR2x a b \n"
             "# READln $VAR31 a b \n# !! Error :  2nd parameter incorrect ? \n"
+            "# !!! Error :  Command not found or not executable ?? \n"
+            "# !!!  \"nowhere_to_be_found\" \n"
+            "!! Warning : Invalid command to exec ....\nnowhere_to_be_found\n"
             " QUIT \n"
             "# End of DO \n");
   const std::string g = read_file(d + "/debug_lusp");

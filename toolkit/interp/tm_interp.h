@@ -167,6 +167,12 @@ struct tm_interp_program_t {
   bool var_words_loose = false;
   // SYSTem of a wrong word count is also reported as an unknown command.
   bool system_count_unknown = false;
+  // A co-process's "PAUSE" line and its lines that begin with "CONTIN" are
+  // taken as such (true), or run as commands like the others (false).
+  bool exec_pause_lines = true;
+  // A co-process that printed nothing and whose shell found no such command
+  // (status 127) is refused as a command that cannot be started (true).
+  bool exec_not_found_refused = false;
   // ASSIgn's debug-log lines: none (0); the refusal of a second word that is
   // no variable reference (1); that one, the second word's length and a
   // two-digit number (2).
