@@ -4,9 +4,9 @@
 // sheet in memory. The expand editor checks its EDIT sheet with it, the
 // logic simulator the sheet on its CONTEXT page.
 //
-// A port is what the expansion takes for one: a CLASS of six or seven
-// characters beginning with PORT (PORTIN, PORTOUT, as the sheet editor's
-// symbols carry), or the single letter P.
+// For the check a port is an instance whose CLASS is the single letter P,
+// in either case; its name is the NET property of its first pin's property
+// family.
 #include <string>
 #include <vector>
 
@@ -56,8 +56,7 @@ std::string value_of(const tm_object_property_rec_t* p) {
 }
 
 bool is_port(const std::string& cls) {
-  return fu_same_blind(cls, "P") ||
-         ((cls.size() == 6 || cls.size() == 7) && fu_same_blind(cls.substr(0, 4), "PORT"));
+  return fu_same_blind(cls, "P");
 }
 
 // A table of at most 999 entries; a full table refuses with its message.
@@ -155,13 +154,12 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
             } else {
               INTEGER16 pin = 0, ppf = 0;
               kv_inq_inst_first_pin_id(fi, inst, &pin, &ppf, &cst);
-              std::optional<std::string> name = fu_prop_pinpropfam(fi, ppf, "NET");
-              if (!name) name = fu_prop_pin(fi, pin, "NET");
+              std::optional<std::string> name;
+              if (ppf >= 1) name = fu_prop_pinpropfam(fi, ppf, "NET");
               if (name) {
                 port_names.add("", *name, "", c);
               } else {
                 fu_show("# !! Error : PORT without name ( --> property NET ) ");
-                fu_show(id_line('I', inst));
                 ++c.errors;
                 select(fi, inst);
               }

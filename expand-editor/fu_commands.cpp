@@ -38,8 +38,15 @@ FU_SETTING(fu_property_net_cmd)
 FU_SETTING(fu_time_step_cmd)
 FU_SETTING(fu_generate_data_cmd)
 FU_SETTING(fu_run_cmd)
-FU_SETTING(fu_check_sheet_cmd)
 #undef FU_SETTING
+
+// CHEck SHEet, then the page redrawn so that the objects it selected show.
+void fu_check_sheet_cmd_h(INTEGER16* nkeyword, tm_string_record_t* keyword) {
+  fu_check_sheet_cmd(*nkeyword, keyword);
+  if (*nkeyword >= 2 && *nkeyword <= 3 && fu_slot_ok(tm_vext.file_id_edit)) {
+    fu_update_current_page();
+  }
+}
 
 }  // namespace
 
@@ -189,7 +196,7 @@ const tm_command_t fu_commands[] = {
     CMD("SHO", 0, "LIN", nullptr, fu_show_link_cmd, "SHOw LINk", 2),
     CMDT("SMA", nullptr, second_begins_with_o, fu_smash_cmd, "SMAsh", 1),
     CMDT("SNA", nullptr, second_begins_with_o, fu_snap_cmd, "SNAp", 1),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, fu_status_key_cmd, "STAtus KEY", 2),
     CMDM("STA", 0, "MEN", status_menu_h, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, fu_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, fu_status_object_cmd, "STAtus OBJect", 2),
@@ -240,8 +247,11 @@ tm_interp_program_t fu_interp_program() {
   p.proc_prefix = "fup_";
   p.help_list_path = "/fuln/help/list_commands";
   p.help_cmd_path = "/fuln/help/fu_1_";
-  p.exec_own_tables = true;       // each co-process run has its own empty tables
-  p.exec_empty_line_ends = true;  // an empty co-process line ends the run
+  p.exec_own_tables = true;        // each co-process run has its own empty tables
+  p.exec_empty_line_ends = true;   // an empty co-process line ends the run
+  p.exec_long_line_pieces = true;  // a longer co-process line runs in pieces of 198
+  p.journal_lines = false;         // the debug log gets the lines, the journal what they show
+  p.loose_var_forms = true;        // "$VAR1x" names no variable; ASSIgn's count is also unknown
   return p;
 }
 

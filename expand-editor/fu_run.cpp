@@ -262,9 +262,8 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
   fu_sext.max_char_cur = fu_sext.max_string_cur = fu_sext.max_prop_cur = 0;
   fu_sext.max_pin_cur = fu_sext.max_inst_cur = fu_sext.max_net_cur = 0;
   fu_sext.max_net_child_cur = fu_sext.max_pinm_cur = fu_sext.max_macro_cur = 0;
-  // The counts of this run are this run's alone.
-  tm_vext.num_errors = 0;
-  fu_num_warnings = 0;
+  // The session's counts go on: the header takes them as they stand.
+  fu_show(" RUN ");
   tm_debug(
       "Debug :fu_run_cmd : BEF : fu_process_inst_of_sheet obj_inst_id=%d   level=%d    "
       "father_timing_index=%d   sim_path=%d'%s' \n",
@@ -358,7 +357,8 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
       h.nbof_prop, h.nbof_instance, h.nbof_pin, h.nbof_net, h.nbof_net_child, h.nbof_pinm,
       h.nbof_macro, double{h.time_step});
 
-  // The dump first: a dump that cannot be written leaves design_fu as it was.
+  // The dump first. A dump that cannot be written ends RUN with design_fu
+  // emptied: the design has been started and no earlier one may pass for it.
   if (fu_pext.gen_data) {
     std::string data_path = dir + "/fuln_data";
     tm_debug(" FU_GEN_DATA : file_path : \"%s\" \n", data_path.c_str());
@@ -373,6 +373,7 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
       return fclose(f) == 0 && good;
     });
     if (!ok) {
+      replace_file(design_path, [](int) { return true; });
       tm_debug("!! ERROR :FU_GEN_DATA  : file_path not open : \"%s\" \n", data_path.c_str());
       fu_show("# RUN ");
       fu_show("# !! Error : Impossible to Open the file : ");
@@ -393,5 +394,4 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
     if (fu_sext.designfile >= 0) close(fu_sext.designfile);
     fu_sext.designfile = fd;
   }
-  fu_show(" RUN ");
 }

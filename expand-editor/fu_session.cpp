@@ -364,6 +364,19 @@ void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   if (v == 1) fu_update_current_page();
 }
 
+// STAtus KEY [key]: the shared listing, after the echo of the command.
+void fu_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
+  if (*nkeyword == 2) {
+    fu_show(" STAtus KEY ");
+  } else if (*nkeyword == 3) {
+    tm_string_record_t bound{};
+    bool known = false;
+    tm_get_key_action(&keyword[2], &bound, &known);
+    if (known) fu_show(fu_words(" STAtus KEY ", 3, keyword, 2));
+  }
+  tm_interp_status_key_cmd(nkeyword, keyword);
+}
+
 void fu_search_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
   if (n != 2) return refuse_count("# SEArch ", n, kw, 1);

@@ -120,8 +120,8 @@ void fu_property_net_cmd(int16_t nb, tm_string_record_t* w) {
                "# PROPerty NET ", "NET");
 }
 
-// TIMe STEp value: a time step of 0 would make every time 0 steps and is
-// refused like a negative one.
+// TIMe STEp value: 0 or more. With 0 every time property is saved as 0
+// steps (the time decoder gives 0 for every time then).
 void fu_time_step_cmd(int16_t nb, tm_string_record_t* w) {
   auto refused = [&](const std::string& error) {
     std::string line = "# TIMe STEp ";
@@ -142,9 +142,9 @@ void fu_time_step_cmd(int16_t nb, tm_string_record_t* w) {
   }
   tm_string_record_t shown{};
   tm_shortreal_to_string(v, &shown);
-  if (v <= 0) {
+  if (v < 0) {
     fu_show("# TIME STEp " + fu_text(shown) + " ");
-    fu_show(v < 0 ? "# ! Time step : Invalid ( < 0 ) ? " : "# ! Time step : Invalid ( = 0 ) ? ");
+    fu_show("# ! Time step : Invalid ( < 0 ) ? ");
     return;
   }
   fu_sext.time_step = v;

@@ -402,11 +402,10 @@ void fu_new_spice_analysis() {
     return launch_message(buf);
   }
   const char* d = tm_slot_dirname(f);
-  // The simulator and its options: the words of VELUMORA_SPICE, or "spice -x
-  // -w"; the program is found on the command search path.
-  std::vector<std::string> sim = tm_spice_setting_words();
-  if (sim.empty()) sim = {"spice", "-x", "-w"};
-  tm_spice_launch(d != nullptr ? d : ".", sim, launch_message, syserr);
+  // The simulator: the shell runs the script named spice with its fixed
+  // options on the circuit file.
+  tm_spice_launch(d != nullptr ? d : ".", {"sh", "spice", "-x", "-w"}, launch_message, syserr,
+                  "/bin/sh");
 }
 
 void fu_new_spice_analysis_proc(INTEGER16*, tm_string_record_t*) {

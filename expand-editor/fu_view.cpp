@@ -1,6 +1,8 @@
 // What the pages show and the moves through the hierarchy: VIEw ALL, VIEw
 // AREa, VIEw SHEet, VIEw DOWn, VIEw UP and ACTivate SYMbol.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fu_expand_util.h"
 #include "fuln.h"
@@ -80,6 +82,27 @@ struct PageSwitch {
     tm_vext.display_on = display;
   }
 };
+
+// The values of the live INST properties of an instance's own body property
+// family, in sibling order (the symbol's are not looked at).
+std::vector<std::string> own_inst_values(tm_file_index_t f, INTEGER16 inst, INTEGER16 id_max) {
+  std::vector<std::string> v;
+  INTEGER16 bpf = 0, pinfam = 0;
+  kv_inq_inst_child_id(f, inst, &bpf, &pinfam, status);
+  if (bpf < 1 || bpf > id_max) return v;
+  for (INTEGER16 c = tm_object_at(f, bpf, status)->child1; c >= 1 && c <= id_max;
+       c = tm_object_at(f, c, status)->following) {
+    tm_object_gene_rec_t* g = tm_object_at(f, c, status);
+    if (g->object_type != tm_type_property_2d || tm_gene_deleted(g)) continue;
+    auto* p = reinterpret_cast<tm_object_property_rec_t*>(g);
+    const std::string name(p->name.char_, static_cast<size_t>(p->name.len < 0 ? 0 : p->name.len));
+    if (!fu_same_blind(name, "INST")) continue;
+    tm_string_record_t value{};
+    kv_value_text(&p->nvalue, &value);
+    v.push_back(fu_text(value));
+  }
+  return v;
+}
 
 // The data path of the current sheet of a directory, as the walk records it
 // for a level.
@@ -276,20 +299,24 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     if (ir->symbol < 1 || ir->symbol > id_max) continue;
     tm_inq_object_deleted(f, ir->symbol, &deleted, status);
     if (deleted) continue;
+    // The name is the INST of the instance's own body property family.
+    const std::vector<std::string> values = own_inst_values(f, inst, id_max);
     if (n == 2) {
       bool selected = false;
       tm_inq_object_selected(f, inst, &selected, status);
       if (!selected) continue;
       if (++count == 1) {
         found_inst = inst;
-        name = fu_prop_inst(f, inst, "INST").value_or("");
+        name = values.empty() ? "" : values.back();
       }
     } else {
-      const std::optional<std::string> v = fu_prop_inst(f, inst, "INST");
-      if (!v || !fu_same_blind(*v, fu_text(kw[2]))) continue;
+      const std::string want = fu_text(kw[2]);
+      auto hit = std::find_if(values.begin(), values.end(),
+                              [&](const std::string& v) { return fu_same_blind(v, want); });
+      if (hit == values.end()) continue;
       if (++count == 1) {
         found_inst = inst;
-        name = *v;
+        name = *hit;
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ void end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye) {
   }
   tm_iext.end_flag = true;
   fu_pext.save_to_do = bye;
-  tm_interp_show(bye ? " BYE " : " QUIT  ");
+  tm_interp_show(bye ? " BYE " : " QUIT ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
   // BYE and QUIT end without the simulator's quit request (only the tool
   // bar's Quit button sends it).
@@ -232,12 +233,18 @@ void finalize() {
   tm_debug("\n# FINALIZE : start \n");
   if (fu_sext.designfile >= 0) close(fu_sext.designfile);
   fu_sext.designfile = -1;
+  // Every slot the session opened is closed once, none saved: the levels of
+  // the hierarchy, the viewed sheet and the activated symbol.
+  std::set<INTEGER32> slots;
+  for (int level = 1; level <= fu_pext.file_level_max && level <= fu_max_levels; ++level)
+    slots.insert(fu_pext.arrayof_file[level - 1].file_index);
+  if (fu_pext.view_sheet_done) slots.insert(tm_vext.file_id_views);
+  if (fu_pext.act_symb_done) slots.insert(tm_vext.file_id_act);
   STATUS_T st = {};
-  for (int level = 1; level <= fu_pext.file_level_max && level <= fu_max_levels; ++level) {
-    const uint8_t slot = fu_pext.arrayof_file[level - 1].file_index;
-    if (slot < 1) continue;
+  for (const INTEGER32 slot : slots) {
+    if (!fu_slot_ok(slot)) continue;
     st.all = tm_operation_ok;
-    tm_file_close(slot, false, &st);
+    tm_file_close(static_cast<tm_file_index_t>(slot), false, &st);
   }
   tm_debug("# FINALIZE : files closed \n");
   st.all = tm_operation_ok;

@@ -124,6 +124,7 @@ bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, 
 void fu_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_smash_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_snap_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_transcript_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -173,8 +174,8 @@ void fu_send_request(char* text);
 void fu_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_give_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // The Spice menu's new analysis: check, netlist, circuit file, simulator
-// (VELUMORA_SPICE, default "spice -x -w", found on the search path, no
-// shell) and the analysis script. DODIRectbin fu_new_spice_analysis runs it.
+// (/bin/sh running the script spice with -x -w on the circuit file) and the
+// analysis script. DODIRectbin fu_new_spice_analysis runs it.
 void fu_new_spice_analysis();
 void fu_new_spice_analysis_proc(INTEGER16* nargs, tm_string_record_t* args);
 void syserr(const char* text);

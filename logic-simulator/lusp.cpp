@@ -65,8 +65,6 @@ using namespace dkc;
 
 namespace {
 
-int exit_status = 0;
-
 void dk_bye_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (*nk != 1) return tm_interp_refuse_count("BYE", 1, *nk, kw);
   tm_iext.end_flag = true;
@@ -165,20 +163,19 @@ const tm_command_t dk_commands[] = {
     CMD("SEL", 0, "PRO", nullptr, dk_select_prop_cmd, "SELect PROperty", 2),
     CMD("SHO", 0, "FIL", nullptr, tm_interp_showfile_cmd, "SHOw FILe", 2),
     CMD("SHO", 0, "LIN", nullptr, dk_show_link_cmd, "SHOw LINk", 2),
-    CMD("SMA", 0, nullptr, nullptr, dk_smash_cmd, "SMAsh", 1),
-    CMD("SNA", 0, nullptr, nullptr, dk_snap_cmd, "SNAp", 1),
+    {"SMA", 0, nullptr, nullptr, dk_second_begins_with_o, dk_smash_cmd, nullptr, "SMAsh", 1},
+    {"SNA", 0, nullptr, nullptr, dk_second_begins_with_o, dk_snap_cmd, nullptr, "SNAp", 1},
     CMD("SPI", 0, "CHE", nullptr, dk_spike_check_cmd, "SPIke CHEck", 2),
     CMD("SPI", 0, "MIN", nullptr, dk_spike_min_cmd, "SPIke MIN", 2),
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
     CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
     CMD("STA", 0, "PROB", nullptr, dk_status_probe_cmd, "STAtus PRObe", 2),
     CMD("STA", 0, "PROP", nullptr, dk_status_prop_cmd, "STAtus PROperty", 2),
     CMD("SWI", 0, "LIS", nullptr, dk_switche_list_cmd, "SWItche LISt", 2),
-    CMD("SYST", 0, nullptr, nullptr, tm_interp_system_cmd, "SYSTem", 1),
     CMD("TIM", 0, "COE", nullptr, dk_timing_coeficient_cmd, "TIMing COEFicient", 2),
     CMD("TIM", 0, "IND", nullptr, dk_timing_index_cmd, "TIMing INDex", 2),
     CMD("TRAC", 0, nullptr, nullptr, dk_trace_cmd, "TRACe", 1),
@@ -290,7 +287,7 @@ int main(int argc, char** argv) {
   lusp_root(argc, argv);
   // Only a start-up that ended with errors comes back here: that is a
   // failure for whoever started the program.
-  exit(exit_status != 0 ? exit_status : 1);
+  exit(1);
 }
 
 void lusp_root(int argc, char** argv) {
@@ -344,8 +341,7 @@ void initialize() {
   if (st.all != tm_operation_ok) {
     ++tm_vext.num_errors;
     tm_debug("!!!  INIT TM package impossible \n");
-    exit_status = 19;
-    return;
+    tm_set_status(tm_code_file_data_invalid, &st);
   }
   // The run loop polls the display for Ctrl+S and Ctrl+B.
   dk_find_key_event = tm_find_event;
@@ -356,18 +352,13 @@ void initialize() {
   dk_context_picture_all_hook = dk_display_picture_all;
   if (tm_vext.top_window != nullptr && XtWindow(tm_vext.top_window) != 0)
     select_interrupt_keys(XtWindow(tm_vext.top_window), 0);
-  // A journal that cannot open ends the start-up, not the process: the
-  // program's exit status tells it.
-  if (!tm_interp_open_journal(&pathname, {.mode = 'w',
-                                          .mark = "!!",
-                                          .flush_message = false,
-                                          .debug_message = false,
-                                          .fail_code = 0,
-                                          .fail_status = nullptr})) {
-    exit_status = 19;
-    dk_init_menu_action();
-    return;
-  }
+  // A journal that cannot open is reported and ends the program.
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!",
+                                     .flush_message = true,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = &st});
   dk_init_menu_action();
 
   // Delay choice.
@@ -379,9 +370,8 @@ void initialize() {
     const char c2 = delay.len > 1 ? static_cast<char>(delay.char_[1] | 0x20) : ' ';
     if (!((c1 == 'm' && (c2 == 'a' || c2 == 'i')) || (c1 == 't' && c2 == 'y'))) {
       printf("\n !!! error invalid parameter : should be : \"MIn\" or \"TYp\" or \"MAx\" \n");
-      ++tm_vext.num_errors;
-      exit_status = 69;
-      return;
+      fflush(stdout);
+      tm_set_status(tm_code_invalid_string, &st);
     }
     dk_ext.sim_range_type = c2 == 'a' ? 3 : c2 == 'i' ? 1 : 2;
     for (auto& t : dk_ext.timing_ar) t = dk_ext.sim_range_type;

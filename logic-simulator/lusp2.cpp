@@ -786,7 +786,7 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
         "nb_pin:%d (%d) time:%d",
         h.title, h.magic[0], h.magic[1], h.magic[2], h.magic[3], h.nb_net, fu_sext.max_net_cur,
         h.nb_pin, fu_sext.max_pin_cur, h.time);
-    return tm_interp_show(" !! ERROR INVALID file state ");
+    return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR INVALID file state ");
   }
   // The whole file is read and checked before any of it is put back: a file
   // that ends early or holds a byte that is no state changes nothing.
@@ -800,14 +800,14 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     const unsigned char* b = &body[2 * static_cast<size_t>(i - 1)];
     if (fu_ptrto_net_rec(i)->net_type != dk_net_bus && (b[0] > 19 || b[1] > 19)) {
       dk_debug(" DK_RESTORE_STATE_CMD : net %d : states %d %d", i, b[0], b[1]);
-      return tm_interp_show(" !! ERROR INVALID file state ");
+      return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR INVALID file state ");
     }
   }
   for (INTEGER32 i = 1; i <= h.nb_pin; ++i) {
     const unsigned char b = body[net_bytes + static_cast<size_t>(i - 1)];
     if (fu_ptrto_pin_rec(i)->pin_end == 0 && b > 19) {
       dk_debug(" DK_RESTORE_STATE_CMD : pin %d : state %d", i, b);
-      return tm_interp_show(" !! ERROR INVALID file state ");
+      return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR INVALID file state ");
     }
   }
   // The events still pending belong to the state being replaced: they go

@@ -396,8 +396,10 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   if (n == 4) {
     const std::string file = word(kw[3]);
-    if (!dk_plot_pcl_trace(file, turned))
+    if (!dk_plot_pcl_trace(file, turned)) {
+      tm_interp_echo(head, n, kw, 2);
       return show_value("# !! Error :  Plot TRAce Not Possible in ", file);
+    }
     return tm_interp_echo(" PLOt TRAce ", n, kw, 2);
   }
   // A file of its own for the print command, never a fixed name in /tmp.
@@ -410,6 +412,7 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       close(fd);
       unlink(path.c_str());
     }
+    tm_interp_echo(head, n, kw, 2);
     return show_value("# !! Error :  Plot TRAce Not Possible in ", path);
   }
   close(fd);

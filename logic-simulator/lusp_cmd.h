@@ -160,13 +160,14 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // The drawing switches and the commands that only answer (DISplay,
-// TRANScript ON or OFF, HARDcopy, PLOt SHEet, SEArch).
+// TRANScript ON or OFF, HARDcopy, PLOt SHEet, SEArch) and STAtus KEY.
 void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw);
 bool dk_transcript_test(INTEGER16 n, const tm_string_record_t* kw);
 void dk_hardcopy_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_plot_sheet_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw);
+void dk_status_key_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // Handlers of the status commands of the context sheet.
 void dk_status_net_cmd(INTEGER16* nk, tm_string_record_t* kw);

@@ -1,6 +1,7 @@
 // The logic simulator's commands that both front-ends share: the stimuli
 // (FORCE, CLOck PERiod), the break point, RUN, LIST OBJ, and the drawing
-// switches (DISplay, TRANScript), HARDcopy, PLOt SHEet and SEArch.
+// switches (DISplay, TRANScript), HARDcopy, PLOt SHEet, SEArch and STAtus
+// KEY.
 #include <cstdint>
 #include <string>
 
@@ -257,4 +258,22 @@ void dk_search_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     dk_ext.search_path = kw[1];
   }
   tm_interp_show((" SEArch " + word(kw[1]) + " ").c_str());
+}
+
+// STAtus KEY: the echo, then all button and function-key bindings (two
+// words) or the binding of the key named (three words).
+void dk_status_key_cmd(INTEGER16* nk, tm_string_record_t* kw) {
+  const INTEGER16 n = *nk;
+  if (n != 2 && n != 3) return refuse("# STAtus KEY ", n, kw, 2, nb_par_invalid);
+  if (n == 2) {
+    tm_interp_show(" STAtus KEY ");
+    tm_status_key_all();
+    return;
+  }
+  tm_string_record_t bound = {};
+  bool ok = false;
+  tm_get_key_action(&kw[2], &bound, &ok);
+  if (!ok) return refuse("# STAtus KEY ", n, kw, 2, "# !! Error :  Invalid  KEY name ");
+  tm_interp_echo(" STAtus KEY ", n, kw, 2);
+  tm_interp_show(("# KEY : " + word(kw[2]) + " " + word(bound) + " ").c_str());
 }

@@ -135,7 +135,7 @@ const tm_command_t dk_commands[] = {
     CMD("SPI", 0, "MOD", nullptr, dk_spike_model_cmd, "SPIke MODel", 2),
     CMD("STA", 0, "BRE", nullptr, dk_status_break_cmd, "STAtus BREak", 2),
     CMD("STA", 0, "BUS", nullptr, dk_status_bus_cmd, "STAtus BUS", 2),
-    CMD("STA", 0, "KEY", nullptr, tm_interp_status_key_cmd, "STAtus KEY", 2),
+    CMD("STA", 0, "KEY", nullptr, dk_status_key_cmd, "STAtus KEY", 2),
     CMD("STA", 0, "MEN", nullptr, dk_status_menu_cmd, "STAtus MENu", 2),
     CMD("STA", 0, "NET", nullptr, dk_status_net_cmd, "STAtus NET", 2),
     CMD("STA", 0, "OBJ", nullptr, dk_status_object_cmd, "STAtus OBJect", 2),
@@ -192,11 +192,11 @@ const tm_interp_program_t dk_program = [] {
   p.exec_empty_line_ends = false;
   p.exec_wait = nullptr;
   p.exec_interrupt_ends = true;
+  p.exec_long_line_pieces = true;  // a longer co-process line runs in pieces of 198
   p.exec_pause = tm_xl_app_exec_pause;
   // The debug log gets the lines, the journal what the commands show.
   p.journal_lines = false;
-  p.var_words_loose = true;
-  p.system_count_unknown = true;
+  p.xlib_inline_forms = true;
   p.assign_trace = 2;
   // A shell that finds no such program: the command could not be started.
   p.exec_not_found_refused = true;

@@ -1,11 +1,9 @@
 #include "nl_walk.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <unordered_map>
@@ -19,31 +17,13 @@ namespace {
 
 const nl_format_t* cur_fmt = nullptr;
 
-// The netlist is written under a temporary name beside its final name and
-// renamed into place only when the run ends without an error. A run that
-// stops early removes both, as the netlist of an earlier run no longer
-// belongs to the design: no netlist is left that looks complete. The names
-// are kept where every exit path (the fatal routines, an abort) finds them.
-char temp_path[1024] = {};
-char final_name[1024] = {};
-std::string final_path;
-
-void remove_temp() {
-  if (temp_path[0] != '\0') {
-    unlink(temp_path);
-    unlink(final_name);
-    temp_path[0] = '\0';
-  }
-}
-
-void on_abort(int sig) {
-  if (temp_path[0] != '\0') {
-    unlink(temp_path);
-    unlink(final_name);
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
+// Counted errors after which the netlist is still the whole design: a
+// sub-sheet not checked or checked with errors, a symbol version that does
+// not read as a number. A run that counted only these ends with status 0.
+INTEGER32 tolerated_errors = 0;
+// The error limit cut the walk short: the netlist lacks the frames of the
+// levels it left.
+bool walk_cut = false;
 
 // Lookups of the name lists and the model list: the first record of a name
 // is the one every later lookup finds (records are added only for names not
@@ -118,7 +98,9 @@ bool valid_id(INTEGER16 id, INTEGER16 highest) {
 }
 
 bool too_many_errors() {
-  return tm_vext.num_errors > nl_max_errors;
+  if (tm_vext.num_errors <= nl_max_errors) return false;
+  walk_cut = true;
+  return true;
 }
 
 const char* tag() {
@@ -199,7 +181,6 @@ void nl_set_status(INTEGER16 error_code, STATUS_T* st) {
   printf(" ?? error  : %30s\n", name);
   tm_debug(" HALT \n");
   fflush(stdout);
-  remove_temp();
   if (nl_ext != nullptr && nl_ext->netlistfile != nullptr) {
     fclose(nl_ext->netlistfile);
     nl_ext->netlistfile = nullptr;
@@ -512,6 +493,7 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   tm_string_to_int16(&vtext, &number, &bad);
   if (bad) {
     ++tm_vext.num_errors;
+    ++tolerated_errors;
     number = 0;
     tm_debug(" ERROR version   : #%.*s#\n", vtext.len, vtext.char_);
     printf("!! Error : Symbol File Version of \"%.*s\"  Invalid ?\n", dirname.len, dirname.char_);
@@ -577,9 +559,11 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   tm_ptrto_gene_file_buf(rec.file_index, &h, status);
   if (h->U1.check_data_done != 2) {
     ++tm_vext.num_errors;
+    ++tolerated_errors;
     printf("!! Error : Sheet of INStance  \"%.*s\"    NOT CHECKED ?\n", dirname.len, dirname.char_);
   } else if (h->U1.num_errors != 0) {
     ++tm_vext.num_errors;
+    ++tolerated_errors;
     printf("!! Error : Sheet of INStance  \"%.*s\"    WITH Error(s) ?\n", dirname.len,
            dirname.char_);
   }
@@ -880,6 +864,9 @@ void nl_process_inst_of_sheet(const nl_format_t& fmt, INTEGER16 obj_inst_id_1, I
 
   fmt.level_header(nl_ext->netlistfile, lv.sim_path);
   fmt.level_header(nl_ext->netlistfile, lv.file_path);
+  // What is written stays in the file also when a fatal status of the
+  // toolkit ends the run (it aborts without closing the netlist).
+  fflush(nl_ext->netlistfile);
   for (auto& e : lv.pinarpt) e = nullptr;
   printf("# Processing : \"%.*s\" \n", lv.sim_path.len, lv.sim_path.char_);
 
@@ -958,6 +945,7 @@ void nl_process_inst_of_sheet(const nl_format_t& fmt, INTEGER16 obj_inst_id_1, I
   }
 
   fmt.level_end(lv);
+  fflush(nl_ext->netlistfile);
   tm_debug(" %s_PROCESS_INST_OF_SHEET : end : level : %d\n", t, level);
 }
 
@@ -1027,27 +1015,17 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
 
   tm_init_nograph(&st);
 
-  // The netlist, under a temporary name in the sheet directory.
-  final_path = nl_str(path) + "/" + fmt.netlist_name;
-  const std::string pattern = final_path + ".XXXXXX";
-  if (pattern.size() < sizeof temp_path) {
-    memcpy(final_name, final_path.c_str(), final_path.size() + 1);
-    memcpy(temp_path, pattern.c_str(), pattern.size() + 1);
-    const int nfd = mkstemp(temp_path);
-    if (nfd < 0) {
-      temp_path[0] = '\0';
-    } else {
-      fchmod(nfd, 0660);
-      nl_ext->netlistfile = fdopen(nfd, "w");
-    }
-  }
-  if (nl_ext->netlistfile == nullptr) {
-    remove_temp();
+  // The netlist in the sheet directory, emptied before the sheet is read: a
+  // run that stops early leaves what it wrote before the stop.
+  tm_string_record_t netlist_path = path;
+  tm_concat_const("/", &netlist_path);
+  tm_concat_const(fmt.netlist_name, &netlist_path);
+  bool opened = false;
+  tm_popen_file(&netlist_path, 'W', false, &nl_ext->netlistfile, &opened);
+  if (!opened) {
     ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
-             final_path.c_str());
-    printf("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
-           final_path.c_str());
+    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%.*s\" \n",
+             netlist_path.len, netlist_path.char_);
     tm_set_status(tm_code_file_data_invalid, &st);
   }
   tm_debug(" OPEN  NETLIST_FILE_pathname DONE \n");
@@ -1098,23 +1076,13 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     nl_process_inst_of_sheet(fmt, 0, 1, empty, empty, std::string(), &st);
   }
 
-  // Shut-down: the netlist takes its name only after a run without error.
+  // Shut-down. A netlist that could not be written whole is an error.
   bool written = fflush(nl_ext->netlistfile) == 0 && ferror(nl_ext->netlistfile) == 0;
   written = fclose(nl_ext->netlistfile) == 0 && written;
   nl_ext->netlistfile = nullptr;
   if (!written) {
     ++tm_vext.num_errors;
-    printf("!! Error : writing \"%s\" failed \n", final_path.c_str());
-  }
-  if (tm_vext.num_errors == 0 && rename(temp_path, final_path.c_str()) == 0) {
-    temp_path[0] = '\0';
-  } else {
-    if (tm_vext.num_errors == 0) {
-      ++tm_vext.num_errors;
-      printf("!! Error : writing \"%s\" failed \n", final_path.c_str());
-    }
-    remove_temp();
-    printf("!! No netlist written : \"%s\" \n", final_path.c_str());
+    printf("!! Error : writing \"%.*s\" failed \n", netlist_path.len, netlist_path.char_);
   }
   for (int k = 1; k <= nl_ext->file_level_max; ++k) {
     if (nl_ext->arrayof_file[k - 1].file_index > 0)
@@ -1125,7 +1093,10 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     tm_vext.debugfile = nullptr;
   }
   print_counts(fmt.program);
-  return tm_vext.num_errors == 0 ? 0 : 1;
+  // The status tells whether the netlist is the whole design: a run ended by
+  // the error limit, or that counted an error that leaves a wrong or empty
+  // netlist, ends with status 1 (the editors then run no analysis on it).
+  return (walk_cut || tm_vext.num_errors > tolerated_errors) ? 1 : 0;
 }
 
 }  // namespace
@@ -1155,8 +1126,6 @@ int nl_main(const nl_format_t& fmt, int argc, char* argv[]) {
       return 1;
     }
   }
-  atexit(remove_temp);
-  signal(SIGABRT, on_abort);
   const int rc = root(fmt, argc, argv);
   fflush(stdout);
   return rc;

@@ -136,7 +136,9 @@ extern nl_defref_var_rec_t* nl_ext;  // the program's state record
 extern INTEGER32 nl_num_warnings;    // warnings of the run
 
 // The program: main's echo of the arguments, the root (start-up, walk,
-// shut-down); the exit status is 0 only when the run counted no error.
+// shut-down); the exit status is 0 when the netlist is the whole design
+// (errors that leave it whole, such as a sub-sheet not checked, are counted
+// and reported, and yet the status is 0).
 int nl_main(const nl_format_t& fmt, int argc, char* argv[]);
 
 // The netlister's fatal routine: messages, files closed, exit status 1.

@@ -14,3 +14,4 @@ for b in "$build"/bench/bench_*; do
   "$b" "$@"
 done
 bench/gui_lines_bench.sh "$build"
+bench/spicehost_ladder.sh "$build"

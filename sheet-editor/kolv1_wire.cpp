@@ -125,7 +125,13 @@ void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     kv_pext.ptar2.y = kv_pext.ptar1.y;
   else if (dx < dy)
     kv_pext.ptar2.x = kv_pext.ptar1.x;
-  tm_debug("# NET CONtinue %d %d\n", p.x, p.y);
+  {
+    tm_string_record_t line = {};
+    append(&line, "# NET CONtinue ");
+    append_real(&line, p.x);
+    append_real(&line, p.y);
+    tm_debug("%.*s\n", line.len, line.char_);
+  }
   kv_process_net_connected_to_pt12(edit_file(), kv_pext.ptar1, kv_pext.ptar2, status);
   show_point(" NET CONtinue ", p);
   kv_pext.ptar1 = kv_pext.ptar2;
@@ -167,6 +173,9 @@ void kv_change_net_width_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   const tm_file_index_t f = edit_file();
+  // The step is opened whatever is selected: a command that changes
+  // nothing leaves an empty step, which UNDO passes over.
+  tm_undo_define_new_step();
   bool changed = false;
   INTEGER16 fam = 0, net = 0;
   kv_inq_first_net_id(f, &fam, &net, status);
@@ -183,9 +192,6 @@ void kv_change_net_width_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_inq_object_selected(f, s->vertex1, &sel1, status);
       tm_inq_object_selected(f, s->vertex2, &sel2, status);
       if (!sel1 || !sel2) continue;
-      // The undo step is opened with the first change, so that a command
-      // that changes nothing leaves no empty step behind.
-      if (!changed) tm_undo_define_new_step();
       changed = true;
       tm_undo_put_object(f, c, tm_undo_seg_width);
       if (tm_vext.ptrto_undo_start != nullptr) {
@@ -410,10 +416,10 @@ void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   const tm_file_index_t f = edit_file();
-  // With nothing selected the command changes nothing: no undo step is
-  // opened, so the next UNDO still undoes the last change.
+  // The step is opened whatever is selected: with nothing selected it stays
+  // empty, and UNDO passes over it.
+  tm_undo_define_new_step();
   const bool any_selected = clear_marks(false);
-  if (any_selected) tm_undo_define_new_step();
   bool done = false;
   if (any_selected) {
     INTEGER16 fam = 0, n = 0;

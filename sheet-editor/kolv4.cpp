@@ -204,7 +204,7 @@ void cursor_to_base_point() {
   tm_vext.obj_pos = tm_vext.base_point;
 }
 
-const tm_interp_program_t kv_program = [] {
+tm_interp_program_t make_program() {
   tm_interp_program_t p = {
       "KV_PROCESS_COMMAND",
       "kv_exec_cmd",
@@ -229,8 +229,12 @@ const tm_interp_program_t kv_program = [] {
       cursor_to_base_point,
   };
   p.flush = tm_motif_flush;
+  // A co-process line longer than 198 characters runs in pieces of 198.
+  p.exec_long_line_pieces = true;
   return p;
-}();
+}
+
+const tm_interp_program_t kv_program = make_program();
 
 // ---- Completion ----
 

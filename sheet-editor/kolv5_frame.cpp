@@ -1,7 +1,7 @@
 // Frames on the sheet: ADD FRAme builds a frame (its FREXP property and its
 // inner and outer rectangles) over two corners; CHAnge FRAme DIMension gives
-// every selected frame a new size, keeping its lower-left corner, either to
-// all of them or, when one would leave the page, to none.
+// every selected frame a new size, keeping its lower-left corner, frame by
+// frame until one would leave the page.
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -177,6 +177,9 @@ void kv_add_frame_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       return refuse("# !! Error :  point (2) invalid or outside of page ? ");
     }
   }
+  // The step is opened before the margins are tested: a frame refused
+  // there leaves it empty.
+  tm_undo_define_new_step();
   if (p2.x < p1.x) std::swap(p1.x, p2.x);
   if (p2.y < p1.y) std::swap(p1.y, p2.y);
   if (p2.x - p1.x < min_width) p2.x = p1.x + min_width;
@@ -185,7 +188,6 @@ void kv_add_frame_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     show_reals(head, {p1.x, p1.y, p2.x, p2.y});
     return refuse("# !! Error : Frame part outside of Page");
   }
-  tm_undo_define_new_step();
   show_reals(" ADD FRAme ", {p1.x, p1.y, p2.x, p2.y});
   build_frame(edit_file(), p1, p2);
   kv_update_current_page();
@@ -224,30 +226,17 @@ void kv_change_frame_dimension_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) 
     }
     d = {std::abs(p2.x - p1.x), std::abs(p2.y - p1.y)};
   } else {
-    // A size that does not read is refused: read as 0 it would shrink every
-    // selected frame to the smallest one.
-    for (int k : {3, 4}) {
-      INTEGER32 v = 0;
-      bool bad = false;
-      tm_string_to_real(&kw[k], &v, &bad);
-      if (!bad) continue;
-      tm_interp_echo(head, n, kw, 3);
-      tm_string_record_t line = {};
-      kv_append(&line, "# !! Error : new dimension invalid : \"");
-      tm_concat_line(&kw[k], &line);
-      kv_append(&line, "\" ");
-      tm_display_list(&line);
-      return;
-    }
+    // A word that does not read counts as 0.
     read_snapped(kw[3], kw[4], &d);
     d = {std::abs(d.x), std::abs(d.y)};
   }
   if (d.x < min_width) d.x = min_width;
   if (d.y < min_height) d.y = min_height;
 
-  // Every selected frame is checked first: a frame that would leave the
-  // page refuses the command before any frame changes.
-  std::vector<INTEGER16> chosen;
+  // Frame by frame: a frame that would leave the page ends the command, the
+  // frames changed before it staying changed (in the one undo step).
+  tm_undo_define_new_step();
+  bool changed = false;
   for (INTEGER16 frame : all) {
     bool selected = false;
     tm_inq_object_selected(f, frame, &selected, status);
@@ -265,16 +254,7 @@ void kv_change_frame_dimension_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) 
       kv_update_darea_edit();
       return;
     }
-    chosen.push_back(frame);
-  }
-  if (chosen.empty()) {
-    show_reals(head, {d.x, d.y});
-    tm_interp_show("# !! Warning : Nothing Valid Selected  ");
-    kv_update_darea_edit();
-    return;
-  }
-  tm_undo_define_new_step();
-  for (INTEGER16 frame : chosen) {
+    changed = true;
     INTEGER16 graphics = 0, propfam = 0;
     kv_inq_graphics_property_id(f, frame, &graphics, &propfam, status);
     const INTEGER16 inner = in_range(f, graphics) ? tm_object_at(f, graphics, status)->child1 : 0;
@@ -314,6 +294,12 @@ void kv_change_frame_dimension_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) 
     // The boxes above the rectangles follow, for drawing, picking and the
     // page tests.
     kv_compute_set_new_frame_bounds(f, frame, status);
+  }
+  if (!changed) {
+    show_reals(head, {d.x, d.y});
+    tm_interp_show("# !! Warning : Nothing Valid Selected  ");
+    kv_update_darea_edit();
+    return;
   }
   show_reals(" CHAnge FRAme DIMension ", {d.x, d.y});
   kv_update_current_page();

@@ -70,7 +70,9 @@ void kv_num_inst_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     by_id = c == 'I' || c == 'i';
   }
   const tm_file_index_t f = edit_file();
-  bool step = false;
+  // The step is opened before the walk: a command that numbers nothing
+  // leaves it empty.
+  tm_undo_define_new_step();
   INTEGER32 count = 0;
   for (INTEGER16 inst : instances(f)) {
     bool selected = false;
@@ -86,8 +88,6 @@ void kv_num_inst_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
               " ");
       continue;
     }
-    if (!step) tm_undo_define_new_step();
-    step = true;
     ++count;
     tm_concat_astr(number.c_str(), static_cast<INTEGER32>(number.size()), &value);
     kv_set_prop_value(f, prop, value);
@@ -112,13 +112,13 @@ void kv_denum_inst_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     return;
   }
   const tm_file_index_t f = edit_file();
+  tm_undo_define_new_step();
   bool any = false;
   for (INTEGER16 inst : instances(f)) {
     const INTEGER16 prop = inst_property(f, inst);
     if (prop == 0) continue;
     auto* p = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(f, prop, status));
     if (n == 3 && !tm_string_equal_value(&kw[2], &p->nvalue)) continue;
-    if (!any) tm_undo_define_new_step();
     any = true;
     tm_string_record_t value = value_of(f, prop);
     if (value.len > kv_prop_value_max) value.len = kv_prop_value_max;

@@ -1,7 +1,8 @@
 // Properties on the sheet: ADD PROperty and TEMPlate PROperty, the five
 // CHAnge PROperty commands over the selected properties, and EDIt PROperty
 // on the properties under a point. Every change is recorded in the undo
-// log; a refused command changes nothing and leaves no undo step behind.
+// log; a command refused before its undo step changes nothing, and one that
+// finds nothing to change leaves its step empty.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,16 +53,6 @@ tm_undo_objet_rec_t* log_element(tm_file_index_t f, INTEGER16 id, INTEGER16 oper
   tm_undo_put_object(f, id, operation);
   return tm_vext.ptrto_undo_start != nullptr ? tm_vext.ptrto_undo_cur : nullptr;
 }
-
-// The undo step of a command, opened with its first change.
-struct Step {
-  bool open = false;
-  void operator()() {
-    if (open) return;
-    tm_undo_define_new_step();
-    open = true;
-  }
-};
 
 void move_prop(tm_file_index_t f, INTEGER16 id, tm_pointreal_t origin) {
   tm_object_gene_rec_t* g = at(f, id);
@@ -466,6 +457,9 @@ void kv_add_property_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     tm_interp_show("# !! Error : point invalid ( out of page ) ");
     return;
   }
+  // The step is opened before the bus name is looked at: a refused name
+  // leaves it empty.
+  tm_undo_define_new_step();
   const bool is_net = tm_const_iden_string("NET", &name);
   if ((owner == 2 || owner == 4) && is_net && !kv_net_value_ok(value)) {
     echo();
@@ -475,14 +469,12 @@ void kv_add_property_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   }
 
   const tm_file_index_t f = edit_file();
-  Step step;
   const tm_pointreal_t offset{p.x - tm_vext.base_point.x, p.y - tm_vext.base_point.y};
   const int8_t colour = owner == 2 && is_net ? 5 : rule.colour;
   bool any = false;
 
   // The property `name` of one holder: updated when it has one, else made.
   auto apply = [&](INTEGER16 holder, tm_pointreal_t origin) {
-    step();
     INTEGER16 id = 0;
     bool found = false;
     tm_find_property_name(f, holder, &name, &id, &found);
@@ -600,6 +592,8 @@ void kv_template_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     tm_interp_show("# !! Error :  property HEIGHT  INVALID ? ");
     return;
   }
+  // A step of its own, which records nothing: UNDO passes over it.
+  tm_undo_define_new_step();
   kv_pext.cur_prop_height = h;
   Line().add(" TEMPlate PROperty  ").real(h).show();
 }
@@ -624,13 +618,12 @@ void kv_change_prop_height_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     return;
   }
   const tm_file_index_t f = edit_file();
-  Step step;
+  tm_undo_define_new_step();
   bool any = false;
   walk_properties(
       f, kv_pext.smash_done,
       [&](INTEGER16 id, const Place&, Visit& v) {
         if (!eligible(f, id)) return;
-        step();
         set_height(f, id, h);
         v.changed = any = true;
       },
@@ -662,13 +655,12 @@ void kv_change_prop_orientation_cmd(INTEGER16* nkeyword, tm_string_record_t* kw)
     return;
   }
   const tm_file_index_t f = edit_file();
-  Step step;
+  tm_undo_define_new_step();
   bool any = false;
   walk_properties(
       f, kv_pext.smash_done,
       [&](INTEGER16 id, const Place&, Visit& v) {
         if (!eligible(f, id)) return;
-        step();
         tm_object_property_rec_t* p = prop_rec(f, id);
         if (tm_undo_objet_rec_t* e = log_element(f, id, tm_undo_prop_rotate)) {
           e->UU.U1.old_rotate = p->rotate;
@@ -704,13 +696,12 @@ void kv_change_prop_switches_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   }
   const bool visible = c == 'v' || c == 'V';
   const tm_file_index_t f = edit_file();
-  Step step;
+  tm_undo_define_new_step();
   bool any = false;
   walk_properties(
       f, kv_pext.smash_done,
       [&](INTEGER16 id, const Place&, Visit& v) {
         if (!eligible(f, id, true)) return;
-        step();
         tm_object_property_rec_t* p = prop_rec(f, id);
         if (tm_undo_objet_rec_t* e = log_element(f, id, tm_undo_prop_switches)) {
           e->UU.U1.set_unvisible = true;
@@ -761,14 +752,13 @@ void kv_change_prop_position_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const tm_file_index_t f = edit_file();
   tm_pointreal_t page{0, 0};
   tm_inq_page_dim(f, &page, status);
-  Step step;
+  tm_undo_define_new_step();
   const tm_pointreal_t offset{target.x - tm_vext.base_point.x, target.y - tm_vext.base_point.y};
   bool any = false, fixed_met = false;
   walk_properties(
       f, kv_pext.smash_done,
       [&](INTEGER16 id, const Place& place, Visit& v) {
         if (!eligible(f, id)) return;
-        step();
         if (place.kind == Kind::symbol_body || place.kind == Kind::symbol_pin) {
           tm_set_object_selected(f, id, false, status);
           fixed_met = true;
@@ -835,7 +825,7 @@ void kv_change_prop_value_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     return;
   }
   const tm_file_index_t f = edit_file();
-  Step step;
+  tm_undo_define_new_step();
   clear_picked_all(f);
   bool any = false, bad_bus = false;
   walk_properties(
@@ -853,7 +843,6 @@ void kv_change_prop_value_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
           v.stop = true;
           return;
         }
-        step();
         kv_set_prop_value(f, id, value);
         v.changed = any = true;
         if (place.kind == Kind::inst_pin && net_prop)

@@ -309,7 +309,8 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   kv_pext.act_symb_id = m.comp;
   tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
   tm_vext.file_id_context = tm_vext.file_id_act;
-  kv_display_picture_area(tm_vext.file_id_act, m.p1, m.p2);
+  // The toolkit's drawer: a symbol file is not drawn as a sheet.
+  tm_display_picture_area(static_cast<uint8_t>(tm_vext.file_id_act), m.p1, m.p2);
   // The area shown is remembered for the views that show the symbol again.
   kv_pext.disp_pic_area = true;
   kv_pext.pt_pic_area1 = m.p1;
@@ -891,8 +892,9 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
       tm_copy_const(word, &pname);
       if (pf > 0) tm_find_property_name(fa, pf, &pname, &prop, &found);
       if (!found) {
-        tm_interp_show(frame > 0 ? "# !! Error : No property FREXP found ( act comp) ? "
-                                 : "# !! Error : No property COMP found ( act comp) ? ");
+        refuse_at(p, n, keyword,
+                  frame > 0 ? "# !! Error : No property FREXP found ( act comp) ? "
+                            : "# !! Error : No property COMP found ( act comp) ? ");
         return;
       }
       append(&ref, " ");
@@ -1114,7 +1116,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_vext.file_id_context = tm_vext.file_id_act;
       {
         ContextPage page;
-        kv_display_picture_all(tm_vext.file_id_act);
+        tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
       }
       kv_pext.disp_pic_area = false;
       kv_pext.pt_pic_area1 = {0, 0};
@@ -1161,7 +1163,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_vext.file_id_context = tm_vext.file_id_act;
       {
         ContextPage page;
-        kv_display_picture_area(tm_vext.file_id_act, m.p1, m.p2);
+        tm_display_picture_area(static_cast<uint8_t>(tm_vext.file_id_act), m.p1, m.p2);
       }
       kv_pext.disp_pic_area = true;
       kv_pext.pt_pic_area1 = m.p1;

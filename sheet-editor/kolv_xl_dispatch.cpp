@@ -244,8 +244,11 @@ tm_interp_program_t make_program() {
   p.flush = tm_xl_app_flush;
   // Ctrl+A also ends a co-process that prints nothing for a while.
   p.exec_wait = tm_xl_app_ctrl_a_waiting;
+  // A co-process line longer than 198 characters runs in pieces of 198.
+  p.exec_long_line_pieces = true;
   // BYE and QUIT are the last commands that run.
   p.end_flag_stops = true;
+  p.xlib_inline_forms = true;
   return p;
 }
 

@@ -926,6 +926,10 @@ void bm_end_main_loop() {
   motif_main_quit();
 }
 
+bool bm_page_word_any_case() {
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // The handlers of this flavour whose bodies are shared.
 

@@ -498,7 +498,8 @@ void bm_copy_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     sf = bm_page_file(tm_vext.numpage);
     tm_iext.file_id_cur = sf;
   } else {
-    const char c = kw[1].len > 0 ? kw[1].char_[0] : ' ';
+    char c = kw[1].len > 0 ? kw[1].char_[0] : ' ';
+    if (bm_page_word_any_case() && (c == 'E' || c == 'C')) c = static_cast<char>(c - 'A' + 'a');
     if (c != 'e' && c != 'c')
       return bm_refuse("# COPy ", n, kw, 2,
                        "# !! Error : Viewport Invalid : should be Edit or Context ? ");

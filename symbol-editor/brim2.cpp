@@ -640,7 +640,7 @@ void grow(tm_file_index_t f, INTEGER32 d) {
                        std::max(0, pt2.y)};
         } else {
           // Any other primitive keeps its shape and moves with its offset.
-          tm_debug(" !!! error :1: bm_grow_symbol : type : %s\n", tm_type_name(g->object_type));
+          tm_debug(" !!! error :1: bm_grow_symbol : type : %15s\n", tm_type_name(g->object_type));
           move_to(f, el, newrel);
         }
       });

@@ -250,6 +250,9 @@ void bm_draw_picture(tm_file_index_t f, const tm_boundsreal_t* area);
 void bm_draw_link(tm_file_index_t f, INTEGER16 owner, INTEGER16 prop);
 // BYE and QUIT have set the end flag: the flavour's main loop ends.
 void bm_end_main_loop();
+// The page word of COPy: true when its first letter counts in either case
+// (Xlib), false when only e and c count (Motif).
+bool bm_page_word_any_case();
 // The Motif program's page repaints after an exposure (it refits).
 void bm_expose_darea_edit();
 void bm_expose_darea_context();

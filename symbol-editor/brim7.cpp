@@ -1175,7 +1175,7 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   check_run run{f};
   run.ref = fopen(path.c_str(), "w");
   if (run.ref == nullptr) {
-    tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\"\n", path.c_str());
+    tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\" \n", path.c_str());
     bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
     bm_line(" !! impossible to open : \"").add(path.c_str()).add("\" ").show();
     return;

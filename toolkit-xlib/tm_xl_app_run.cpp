@@ -58,6 +58,12 @@ bool tm_xl_app_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
   const bool prompt = *nkeyword == 3 && w2.len >= 4 && w2.char_[0] == '$' &&
                       tm_upper_case(w2.char_[1]) == 'V' && tm_upper_case(w2.char_[2]) == 'A' &&
                       tm_upper_case(w2.char_[3]) == 'R';
+  // A "$VAR" word with its digit but of another form stores nothing and is
+  // echoed as done.
+  if (*nkeyword == 4 && tm_interp_var_other_form(&w2)) {
+    tm_interp_echo(" READln ", *nkeyword, keyword, 1);
+    return true;
+  }
   const bool go_on = tm_interp_readln_cmd(nkeyword, keyword, var_father);
   // The 3-word form puts the prompt into the command line and waits for the
   // user's line.

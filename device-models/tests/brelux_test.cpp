@@ -885,6 +885,68 @@ TEST(BreluxCircuit, PnpMirrorsNpn) {
   }
 }
 
+// Runs a netlist written here (a title line, the plug-in loaded, the
+// model mx, then the cards given).
+testsupport::RunResult run_cards(const std::string& name, const std::string& cards) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file(name + ".cir");
+  testsupport::write_file(
+      file, "brelux: " + name + "\n.load " + plugin_path() + "\n.model mx BRELUX\n" + cards);
+  return testsupport::run({SPICEHOST_PROGRAM, file});
+}
+
+// The same transistor with every terminal raised by the same offset
+// carries the same currents.  Some hundred volts up, the terms of the
+// linearisation in a row (conductance times node voltage) dwarf every
+// current in it, and a row that merely looks small beside them is no
+// balance: the point is taken only once the currents themselves balance.
+TEST(BreluxCircuit, CurrentsDoNotDependOnWhereGroundIs) {
+  std::vector<double> at_ground;
+  for (double offset : {0.0, 300.0}) {
+    SCOPED_TRACE(offset);
+    auto v = [&](double volts) { return std::to_string(offset + volts); };
+    const auto r =
+        run_cards("offset", "VC c 0 DC " + v(2) + "\nVB b 0 DC " + v(0.8) + "\nVE e 0 DC " + v(0) +
+                                "\nN1 c b e e t mx\n.print @N1[Ic] @N1[Ib] @N1[Ie]\n"
+                                ".op\n.end\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Table t = parse(r.out);
+    ASSERT_EQ(t.rows.size(), 1u) << r.out;
+    if (at_ground.empty()) {
+      at_ground = t.rows[0];
+      EXPECT_NEAR(at_ground[0], 5.27e-4, 1e-5);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_NEAR(t.rows[0][k], at_ground[k], 1e-6 * std::fabs(at_ground[k])) << t.header[k];
+  }
+}
+
+// A cold transistor (-20 C) heated through its thermal node, driven to
+// 150..170 V: every point printed is one where the terminal currents
+// balance; a point the iterations cannot balance ends the run with a
+// message and status 1, never with currents printed as if it had
+// converged.
+TEST(BreluxCircuit, HotThermalNodeSweepPrintsOnlyBalancedPoints) {
+  const auto r = run_cards("hot",
+                           "VC c 0 DC 2\nVB b 0 DC 0.8\nVT t 0 DC 150\n"
+                           "N1 c b 0 0 t mx temp=-20\n"
+                           ".print @N1[Ic] @N1[Ib] @N1[Ie] @N1[Is]\n"
+                           ".dc VT 150 170 10\n.end\n");
+  const Table t = parse(r.out);
+  if (r.exit_code != 0) {
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("no convergence"), std::string::npos) << r.err;
+  } else {
+    EXPECT_EQ(t.rows.size(), 3u);
+  }
+  for (const auto& row : t.rows) {
+    ASSERT_EQ(row.size(), 5u);
+    const double big = std::max({std::fabs(row[1]), std::fabs(row[2]), std::fabs(row[3])});
+    EXPECT_LT(big, 0.1) << row[0];
+    EXPECT_NEAR(row[1] + row[2] + row[3] + row[4], 0.0, 1e-6 * big + 1e-15) << row[0];
+  }
+}
+
 TEST(BreluxCircuit, SwitchingTransient) {
   const Table t = run_netlist("switch");
   ASSERT_GT(t.rows.size(), 50u);

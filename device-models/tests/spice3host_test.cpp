@@ -155,6 +155,37 @@ TEST(Spice3Host, VoltageBranchesAndANodeNoBranchTouches) {
   }
 }
 
+TEST(Spice3Host, ANodeReachedThroughCapacitorsAloneIsHeldOnlyWhereNothingStamps) {
+  // Node a sits between two equal capacitors: in an operating point
+  // nothing stamps its row or column and it is held at 0; the transient and
+  // the small-signal analysis stamp it (a divider by two), and the
+  // operating point after them holds it again.
+  Circuit ckt;
+  const int in = ckt.node("in"), a = ckt.node("a");
+  Source s;
+  s.kind = Source::Kind::kPulse;
+  s.args = {0, 1, 10e-9, 1e-9, 1e-9, 1, 2};
+  s.ac_mag = 1.0;
+  ckt.add_vsource("V1", in, 0, s);
+  ckt.add_capacitor("C1", in, a, 1e-9);
+  ckt.add_capacitor("C2", a, 0, 1e-9);
+  ckt.add_resistor("R1", in, 0, 1e3);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<double> x;
+    ASSERT_TRUE(ckt.op(&x));
+    EXPECT_EQ(x[a], 0.0);
+    spice3host::TranResult res;
+    ASSERT_TRUE(ckt.tran(1e-9, 50e-9, 0, false, &res));
+    EXPECT_NEAR(res.at(a, 5e-9), 0.0, 1e-9);
+    EXPECT_NEAR(res.at(a, 40e-9), 0.5, 1e-6);
+    spice3host::AcResult ac;
+    ASSERT_TRUE(ckt.ac(Circuit::Sweep::kDec, 1, 1e3, 1e6, &ac));
+    ASSERT_EQ(ac.freq.size(), 4u);
+    for (const auto& point : ac.x) EXPECT_NEAR(std::abs(point[a] - 0.5), 0.0, 1e-9);
+  }
+}
+
 TEST(Spice3Host, LanvoLikeDcCurrentThroughLeakage) {
   // With the default leakage of 1e-12 S the DC current is V/(r + 1e12) x area.
   auto p = load("rcta");

@@ -249,7 +249,7 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
   EXPECT_TRUE(contains(data, "# FULN generate DATA : END : OK  \n"));
 
   // The whole dump against its golden copy, with the date and the test's
-  // directory masked (FU_UPDATE_GOLDEN=1 writes the copy).
+  // directory masked.
   std::string masked;
   std::istringstream lines(data);
   for (std::string line; std::getline(lines, line);) {
@@ -262,15 +262,17 @@ TEST_F(ExpandTest, RunFlattensTheHierarchy) {
     }
     masked += line + "\n";
   }
-  std::string golden =
-      std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/fuln_data.top";
-  if (getenv("FU_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << masked;
-  EXPECT_EQ(masked, slurp(golden));
+  testsupport::expect_golden(
+      masked, std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/fuln_data.top");
 }
 
 TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {
   Session s(top);
   run_settings(s);
+  // Counts an earlier check left in the session: RUN takes them as they
+  // stand and does not start them afresh.
+  tm_vext.num_errors = 1;
+  fu_num_warnings = 2;
   s.run("RUN");
   std::string first = slurp(top + "/design_fu");
   int32_t nets = fu_sext.max_net_cur, strings = fu_sext.max_string_cur;
@@ -278,9 +280,10 @@ TEST_F(ExpandTest, ASecondRunGivesTheSameDesign) {
   std::string second = slurp(top + "/design_fu");
   EXPECT_EQ(fu_sext.max_net_cur, nets);
   EXPECT_EQ(fu_sext.max_string_cur, strings);
-  // The same bytes after the date.
+  // The same bytes after the date, the session's counts at the header's end.
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(first.substr(6), second.substr(6));
+  EXPECT_EQ(second.substr(64, 4), std::string("\1\0\2\0", 4));
 }
 
 TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
@@ -338,6 +341,9 @@ TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   s.run("PARAMeter B -0.5 .5 5.");
   s.run("PARAMeter C 1 +2");
   s.run("TIMe STEp 0");
+  EXPECT_FLOAT_EQ(fu_sext.time_step, 0.0f);
+  s.run("TIMe STEp -1");
+  s.run("TIMe STEp 1E3");
   s.run("TIMe STEp 0.5");
   EXPECT_FLOAT_EQ(fu_sext.parameter[0].nvalue[1], 2.0f);
   EXPECT_FLOAT_EQ(fu_sext.parameter[1].nvalue[0], -0.5f);
@@ -350,7 +356,9 @@ TEST_F(ExpandTest, SettingsCommandsFillTheirTables) {
   std::string h = s.history();
   EXPECT_TRUE(contains(h, " PARAMeter A 1 3 \n")) << h;
   EXPECT_TRUE(contains(h, "# PARAMeter C 1 +2 \n# !! Error :  4th parameter incorrect ? \n"));
-  EXPECT_TRUE(contains(h, "# ! Time step : Invalid ( = 0 ) ? \n"));
+  EXPECT_TRUE(contains(h, " TIMe STEp 0.0 \n")) << h;
+  EXPECT_TRUE(contains(h, "# TIME STEp -1.00 \n# ! Time step : Invalid ( < 0 ) ? \n")) << h;
+  EXPECT_TRUE(contains(h, "# TIMe STEp 1E3 \n# !! Time step INVALID ? \n")) << h;
   EXPECT_TRUE(contains(h, "# PROPerty PIN I A B \n# !! Error :  Too many PROPerty PIN ? (<16)\n"));
 }
 
@@ -395,13 +403,18 @@ TEST_F(ExpandTest, AWalkStoppedByErrorsLeavesNoDesign) {
   s.run("RUN");
   std::string h = s.history();
   EXPECT_GT(tm_vext.num_errors, 30);
-  EXPECT_FALSE(contains(h, "\n RUN \n")) << h;
-  EXPECT_TRUE(contains(h, "# !! Error : RUN stopped after ")) << h;
+  // RUN is shown as the walk starts, the refusal after it.
+  size_t shown = h.find("\n RUN \n# Processing : \"\" \n");
+  ASSERT_NE(shown, std::string::npos) << h;
+  EXPECT_GT(h.find("# !! Error : RUN stopped after "), shown) << h;
   EXPECT_EQ(slurp(holes + "/design_fu"), "");
   EXPECT_FALSE(walk_records_left());
-  // The next RUN starts its counts afresh.
+  // The session's count goes on: the next RUN's walk stops at its first
+  // element and finds nothing more.
+  int16_t before = tm_vext.num_errors;
   s.run("RUN");
-  EXPECT_LE(tm_vext.num_errors, 32);
+  EXPECT_EQ(tm_vext.num_errors, before);
+  EXPECT_EQ(slurp(holes + "/design_fu"), "");
 }
 
 // Block directories under `base`, each a symbol with pin A and a sheet
@@ -468,7 +481,9 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
        blocks(dir.path() + "/deep29", lib, "d1", deep29),
        {"# !! Error : Hierarchy deeper than 28 levels ? ", "# !! : \"" + x28 + "\" ", "# RUN ",
         "# !! Error : RUN stopped : hierarchy deeper than 28 levels, design_fu left empty "}},
-      {"28 levels", blocks(dir.path() + "/deep28", lib, "d1", deep28), {" RUN "}},
+      {"28 levels",
+       blocks(dir.path() + "/deep28", lib, "d1", deep28),
+       {" RUN ", "# Processing : \"\" ", "# Processing : \"/X\" "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,14 +494,15 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
       std::string h = s.history();
       std::string want;
       for (const std::string& l : c.lines) want += l + "\n";
-      EXPECT_EQ(h.substr(h.size() - std::min(h.size(), want.size())), want) << h;
-      if (c.lines.size() == 1) {
+      if (c.lines.front() == " RUN ") {
+        EXPECT_TRUE(contains(h, want)) << h;
         EXPECT_EQ(tm_vext.num_errors, 0) << h;
         EXPECT_EQ(fu_sext.max_inst_cur, 1);
         EXPECT_EQ(fu_sext.max_macro_cur, 27);
         continue;
       }
-      EXPECT_EQ(tm_vext.num_errors, 1) << h;
+      EXPECT_EQ(h.substr(h.size() - std::min(h.size(), want.size())), want) << h;
+      EXPECT_EQ(tm_vext.num_errors, run) << h;  // the session's count goes on
       EXPECT_FALSE(walk_records_left());
       EXPECT_EQ(slurp(c.top + "/design_fu"), "");
       EXPECT_EQ(fu_sext.max_macro_cur + fu_sext.max_string_cur + fu_sext.max_net_cur, 0);
@@ -549,8 +565,7 @@ TEST_F(ExpandTest, ADesignTooLargeForTheFlatFileIsRefused) {
                          "# RUN \n# !! Error : RUN stopped : more than 500000 characters in "
                          "the flat design, design_fu left empty \n"))
         << h.substr(h.size() > 2000 ? h.size() - 2000 : 0);
-    EXPECT_FALSE(contains(h, "\n RUN \n"));
-    EXPECT_EQ(tm_vext.num_errors, 1);
+    EXPECT_EQ(tm_vext.num_errors, run);
     EXPECT_EQ(slurp(top + "/design_fu"), "");
     EXPECT_EQ(fu_sext.max_char_cur + fu_sext.max_inst_cur + fu_sext.max_prop_cur, 0);
   }
@@ -572,6 +587,23 @@ TEST_F(ExpandTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
   std::string h = s.history();
   EXPECT_TRUE(contains(h, "# !! Error : Impossible to write the file : ")) << h;
   EXPECT_EQ(slurp(top + "/keep"), first);
+
+  // A dump that cannot be opened: the three lines, and design_fu emptied,
+  // so that no earlier design passes for this one.
+  ASSERT_EQ(rmdir((blocker + "/x").c_str()), 0);
+  ASSERT_EQ(rmdir(blocker.c_str()), 0);
+  s.run("RUN");
+  ASSERT_GT(slurp(blocker).size(), 68u);
+  ASSERT_EQ(mkdir((top + "/fuln_data").c_str(), 0775), 0);
+  ASSERT_EQ(mkdir((top + "/fuln_data/x").c_str(), 0775), 0);
+  s.run("GENerate DATa ON");
+  s.run("RUN");
+  h = s.history();
+  EXPECT_TRUE(contains(h, " RUN \n# Processing : \"\" \n")) << h;
+  EXPECT_TRUE(contains(
+      h, "# RUN \n# !! Error : Impossible to Open the file : \n# \"" + top + "/fuln_data\"\n"))
+      << h;
+  EXPECT_EQ(slurp(blocker), "");
 }
 
 TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
@@ -608,6 +640,53 @@ TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
   EXPECT_TRUE(contains(h, " RUN \n"));
 }
 
+// What the walk and the savers report and go on from: a timing index above
+// 120 (the index falls to 0 for the instances after it), a time and a real
+// value that do not decode (the real one on an instance with its own first
+// line), and a pin without PINTYPE, saved as an output.
+TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  Symbol gate{dir.path() + "/lib/nand2",
+              {{"MODEL", "nand2"}, {"DELAY", "1.5"}},
+              {{{"PIN", "A"}}, pin("Y", "OUT")}};
+  write_symbol_file(gate.dir);
+  Sheet t;
+  t.symbols = {gate};
+  t.nets = {named("N"), named("M")};
+  t.instances = {Instance{0, {{"INST", "G1"}, {"TIMIND", "300"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G2"}, {"DELAY", "x"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}}};
+  const std::string top = dir.path() + "/bad";
+  write_sheet(top, t);
+  Session s(top);
+  for (const char* line :
+       {"PRIMitive MODEL", "PROPerty INStance T DELAY", "PROPerty INStance R WEIGHT",
+        "PROPerty PIN S PIN", "PROPerty NET S NET"})
+    s.run(line);
+  s.run("RUN");
+  const std::string h = s.history();
+  for (const char* want : {
+           "# !! Error on Timing Index : \"300\" \n# !! : \"/G1\" \n"
+           "# !! Max value for Timing Index : \"120\" \n",
+           "# !! Error found on property value \n#    Instance Path : \"/G2\" \n"
+           "#    Property Name :  \"DELAY\" \n#    Property Value :  \"x\" \n",
+           "# !! Error found on property \n#    Instance Path : \"/G3\" \n"
+           "#    Property Name :  \"WEIGHT\" \n#    Property Value :  \"(1\" \n",
+           "# ? Warning Pintype Not Defined so \"OUTPUT\" assumed FOR pin : \n#  \" /G3/A\" \n",
+       })
+    EXPECT_TRUE(contains(h, want)) << want << "\n----\n" << h;
+  EXPECT_EQ(tm_vext.num_errors, 3) << h;
+  EXPECT_EQ(fu_num_warnings, 3) << h;  // pin A of each gate
+  ASSERT_EQ(fu_sext.max_inst_cur, 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, 0) << i;
+  // The pin without PINTYPE is an output: on its net's output chain only.
+  const fu_pin_record_t* a = fu_ptrto_pin_rec(fu_ptrto_inst_rec(1)->first_pin_ind);
+  EXPECT_EQ(a->io_type, fu_io_out);
+  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_out, 3);
+  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_in, 0);
+}
+
 TEST_F(ExpandTest, CheckSheetThenRun) {
   Session s(top);
   run_settings(s);
@@ -621,11 +700,12 @@ TEST_F(ExpandTest, CheckSheetThenRun) {
   std::string report = slurp(top + "/sheet.tm_1.ref");
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 20) << report;
   EXPECT_TRUE(contains(report, "/lib/xorblk/symbol.tm_1\" \n")) << report;
-  // The unused symbol is gone from the sheet; RUN passes over it and counts
-  // only what it finds itself.
+  // The unused symbol is gone from the sheet; RUN passes over it, finds
+  // nothing and writes the session's count as it stands into the header.
   s.run("RUN");
-  EXPECT_EQ(tm_vext.num_errors, 0) << s.history();
+  EXPECT_EQ(tm_vext.num_errors, 1) << s.history();
   EXPECT_EQ(fu_sext.max_inst_cur, 17);
+  EXPECT_EQ(fu_sext.general_info.num_errors, 1);
 }
 
 TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
@@ -633,14 +713,19 @@ TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
   Symbol nand = Symbol{dir.path() + "/lib/nand2",
                        {{"MODEL", "nand2"}},
                        {pin("A", "IN"), {{"PIN", "A"}}, pin("Y", "OUT")}};
-  Symbol port = Symbol{dir.path() + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
-  t.symbols = {nand, port};
+  // For the check a port is a CLASS of the single letter P, in either case;
+  // a PORTIN is not one (its CLASS begins with P, so no INST is asked for).
+  Symbol port = Symbol{dir.path() + "/lib/portp", {{"CLASS", "p"}}, {pin("P", "OUT")}};
+  Symbol portin = Symbol{dir.path() + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}};
+  t.symbols = {nand, port, portin};
   t.nets = {named("N"), named("N"), Net()};
   t.instances = {Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
                  Instance{0, {{"INST", "X1"}}, {on(0), on(1), on(2)}},
-                 Instance{0, {}, {on(0), on(1), on(2)}}, Instance{1, {}, {on(0)}}};
+                 Instance{0, {}, {on(0), on(1), on(2)}}, Instance{1, {}, {on(0)}},
+                 Instance{2, {}, {on(1)}}};
   std::string sheet = dir.path() + "/bad";
   fresh_toolkit();
+  write_symbol_file(port.dir);
   write_sheet(sheet, t);
   Session s(sheet);
   s.run("CHEck SHEet");
@@ -649,7 +734,9 @@ TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
   EXPECT_TRUE(contains(h, "# !! Error : pin with same name on the Instance :")) << h;
   EXPECT_TRUE(contains(h, "# !! Warning : no property \"PINTYPE\" found on the pin : ")) << h;
   EXPECT_TRUE(contains(h, "# !! Error : no property \"INST\" found on the component : ")) << h;
-  EXPECT_TRUE(contains(h, "# !! Error : PORT without name ( --> property NET ) ")) << h;
+  // The port is selected; no id line follows its error.
+  EXPECT_TRUE(contains(h, "# !! Error : PORT without name ( --> property NET ) \n# !! ")) << h;
+  EXPECT_EQ(h.find("PORT without name"), h.rfind("PORT without name")) << h;
   EXPECT_TRUE(contains(h, "# !! warning : NETS connected by their name  : \"N\" ")) << h;
   // 1 same INST, 3 pins with the same name, 1 component without INST, 1 port without NET.
   EXPECT_EQ(tm_vext.num_errors, 6) << h;
@@ -730,8 +817,7 @@ TEST(FuDecode, ValueTexts) {
     SCOPED_TRACE(c.text);
     Triple got = c.f(c.text);
     EXPECT_EQ(got.error, c.want.error);
-    if (c.want.error) continue;
-    EXPECT_EQ(got.n, c.want.n);
+    if (!c.want.error) EXPECT_EQ(got.n, c.want.n);
     EXPECT_DOUBLE_EQ(got.a, c.want.a);
     EXPECT_DOUBLE_EQ(got.b, c.want.b);
     EXPECT_DOUBLE_EQ(got.c, c.want.c);

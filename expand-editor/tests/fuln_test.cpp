@@ -103,9 +103,8 @@ class Fuln : public ::testing::Test {
 };
 
 void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/" + name;
-  if (getenv("FU_UPDATE_GOLDEN") != nullptr) write_file(path, actual);
-  EXPECT_EQ(read_file(path), actual) << "golden " << name;
+  testsupport::expect_golden(
+      actual, std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/golden/" + name);
 }
 
 TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
@@ -190,6 +189,28 @@ TEST_F(Fuln, ViewsAndHierarchyNavigation) {
 // reused (forty refused views into a primitive take no slot each), and a RUN
 // after the moves, and after the INST properties were hidden, writes the
 // design of the first RUN.
+// VIEw DOWn names an instance by the INST of its own body property family:
+// an instance that only its symbol's body names is not found by that name.
+TEST_F(Fuln, ViewDownNamesAnInstanceByItsOwnInst) {
+  build(dir_.path());
+  fresh_toolkit();
+  const std::string lib = dir_.file("lib");
+  Symbol blk{lib + "/blk", {{"INST", "BX"}}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Sheet t;
+  t.symbols = {blk};
+  t.nets = {named("A"), named("Y")};
+  t.instances = {Instance{0, {}, {on(0), on(1)}}, Instance{0, {{"INST", "U7"}}, {on(0), on(1)}}};
+  write_sheet(dir_.file("top2"), t);
+  write_file(dir_.file("down.cmd"), "VIEW DOWN BX\nVIEW DOWN U7\nQUIT\n");
+  auto r = start({"top2", "down.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("top2/current_session"));
+  EXPECT_NE(j.find("# VIEw DOWn \"BX\"   \n# !! Error : No Instance  with \"INST\" \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" VIEw DOWn  U7 \n"), std::string::npos) << j;
+}
+
 TEST_F(Fuln, ThreeLevelsDownAndUp) {
   const std::string top = build_three_levels(dir_.path());
   std::string cmd;
@@ -244,7 +265,7 @@ TEST_F(Fuln, ThreeLevelsDownAndUp) {
   std::string j = masked(read_file(top + "/current_session"));
   // The forty refusals, once.
   const std::string refusal =
-      "# \"VIEW DOWN I2\" \n# VIEw DOWn \"I2\"   \n"
+      "# VIEw DOWn \"I2\"   \n"
       "# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/inv\" \n";
   size_t count = 0;
   for (size_t p = j.find(refusal); p != std::string::npos; p = j.find(refusal)) {
@@ -358,9 +379,9 @@ TEST_F(Fuln, SendAndGiveThroughTheRequestPipe) {
 
 // A new SPICE analysis: the sheet is checked, an old request pipe removed,
 // the netlister run, the circuit file made by its script, the simulator
-// started from the search path with its options and the circuit file (no
-// shell), and the analysis script's lines run as commands. Stand-ins record
-// what they were given.
+// started as /bin/sh running the script spice (of the working directory)
+// with -x -w and the circuit file, and the analysis script's lines run as
+// commands. Stand-ins record what they were given.
 TEST_F(Fuln, NewSpiceAnalysis) {
   const std::string top = build(dir_.path());
   const std::string bin = dir_.file("bin");
@@ -375,9 +396,11 @@ TEST_F(Fuln, NewSpiceAnalysis) {
          "echo \"$@\" >> " + dir_.file("cir.args") + "\necho '.include spice3file' > \"$1.cir\"\n");
   // The simulator runs in the background: it tells that it has recorded its
   // arguments by the file "launched", which the command file waits for
-  // before the quit ends the editor's process group.
-  script("spice", "for a in \"$@\"; do echo \"$a\"; done > " + dir_.file("spice.args") +
-                      "\ntouch " + dir_.file("launched") + "\n");
+  // before the quit ends the editor's process group. The shell reads it as
+  // a script: it needs no execute right.
+  write_file(dir_.file("spice"), "for a in \"$@\"; do echo \"$a\"; done > " +
+                                     dir_.file("spice.args") + "\ntouch " + dir_.file("launched") +
+                                     "\n");
   script("kolvSpiceAnalysisDB", "echo 'SEARCH analysis'\n");
   write_file(top + "/Kolv_To_Spice_Fifo", "old");
   write_file(dir_.file("launched.sh"),
@@ -399,13 +422,14 @@ TEST_F(Fuln, NewSpiceAnalysis) {
   const std::string j = read_file(top + "/current_session");
   EXPECT_NE(j.find(" SEArch analysis \n"), std::string::npos) << j;
 
-  // The simulator is a setting; a second launch finds the circuit file.
-  script("myspice",
-         "echo \"$@\" > " + dir_.file("myspice.args") + "\ntouch " + dir_.file("launched") + "\n");
+  // A second launch finds the circuit file; the simulator's name and
+  // options are fixed (a simulator setting of the sheet editor's is not
+  // this program's).
   std::remove(dir_.file("launched").c_str());
+  std::remove(dir_.file("spice.args").c_str());
   o.env["VELUMORA_SPICE"] = "myspice -b";
   auto r2 = testsupport::run({fuln(), "top", "an.cmd"}, o);
-  EXPECT_EQ(read_file(dir_.file("myspice.args")), "-b top.cir\n") << r2.out;
+  EXPECT_EQ(read_file(dir_.file("spice.args")), "-x\n-w\ntop.cir\n") << r2.out;
   EXPECT_EQ(read_file(dir_.file("cir.args")), "top\n");
 }
 
@@ -433,16 +457,16 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
   // The stand-in's request pipe appears under its name only once it has a
   // reader: a holder in a session of its own, which keeps what arrives past
   // the editor's quit until the test reads it.
-  script("myspice",
-         "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
-         "for c; do :; done\n"
-         "ngspice -b \"$c\" > ngspice.out 2>&1\n"
-         "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
-         "mkfifo \"$fifo.new\"\n"
-         "exec 3<>\"$fifo.new\"\n"
-         "setsid sleep 600 <&3 >/dev/null 2>&1 &\n"
-         "echo $! > holder.pid\n"
-         "mv \"$fifo.new\" \"$fifo\"\n");
+  write_file(dir_.file("nl/spice"),
+             "for a in \"$@\"; do echo \"$a\"; done > spice.args\n"
+             "for c; do :; done\n"
+             "ngspice -b \"$c\" > ngspice.out 2>&1\n"
+             "fifo=\"${c%.cir}/Kolv_To_Spice_Fifo\"\n"
+             "mkfifo \"$fifo.new\"\n"
+             "exec 3<>\"$fifo.new\"\n"
+             "setsid sleep 600 <&3 >/dev/null 2>&1 &\n"
+             "echo $! > holder.pid\n"
+             "mv \"$fifo.new\" \"$fifo\"\n");
   script("kolvSpiceAnalysisDB",
          "n=0; while [ ! -p top/Kolv_To_Spice_Fifo ] && [ $n -lt 600 ]; do sleep 0.1; "
          "n=$((n+1)); done\n"
@@ -459,7 +483,6 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = root_;
-  o.env["VELUMORA_SPICE"] = "myspice -x -w";
   o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
   o.cwd = dir_.file("nl");
   o.timeout_seconds = 120;
@@ -490,15 +513,17 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   const std::string keys = dir_.file("keys.sh");
   write_file(keys, testsupport::xwait_prelude() +
                        "J=top/current_session\n"
+                       // Lines that show nothing are found in the debug log.
+                       "D=top/debug_fuln\n"
                        "W=$(xwait_window 'Expand Editor FULN')\n"
                        "xwait_lines $J '# End of DO'\n"
                        "xdotool mousemove --window $W 600 500\n"
                        "xdotool key ctrl+F4; xwait_lines $J ' SNAp ON'\n"
                        "xdotool key alt+F7; xwait_lines $J ' SMAsh ON'\n"
                        "xdotool key F2; xwait_lines $J '# KEY : f2'\n"
-                       "xdotool key Up; xwait_lines $J '# \"$CU1 \"' 2\n"
+                       "xdotool key Up; xwait_lines $D 'cmd :\"$CU1 \"' 2\n"
                        "xdotool key F1; xwait_lines $J 'Nothing Selected'\n"
-                       "xdotool click 2; xwait_lines $J '# \"$XIM \"' 2\n"
+                       "xdotool click 2; xwait_lines $D 'cmd :\"$XIM \"'\n"
                        "xdotool key ctrl+shift+n\n"
                        "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
                        " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"

@@ -47,14 +47,12 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // The lines of a journal in which the flavours differ by design: the
-// banner lines, and QUIT's echo (" QUIT  " in the Motif flavour, " QUIT "
-// here).
+// banner lines.
 std::string comparable(std::string journal) {
   std::istringstream in(journal);
   std::string line, out;
   while (std::getline(in, line)) {
     if (line.rfind("# FULN  version 2.02", 0) == 0 || line.rfind("######", 0) == 0) continue;
-    if (line == " QUIT  ") line = " QUIT ";
     out += line + "\n";
   }
   return out;
@@ -262,13 +260,14 @@ TEST_F(FulnXlib, ASheetDrawnToHoldItsOwnSymbol) {
             std::string::npos)
       << kj;
   EXPECT_TRUE(testsupport::file_exists(base + "/gates/sheet.tm_1"));
-  EXPECT_FALSE(testsupport::file_exists(base + "/gates/spice3file"));
+  // The netlister stopped at the sheet that holds itself: its netlist has
+  // no trailer.
+  EXPECT_EQ(read_file(base + "/gates/spice3file").find("End of Netlist"), std::string::npos);
 
   write_file(base + "/run.cmd", settings_lines() + "RUN\nGRid ON\nQUIT\n");
   const std::string refused =
       "# !! Error : Sheet contains itself : gates -> gates ? \n# !! : \"/X\" \n# RUN \n"
-      "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty \n# \"GRid ON\" \n"
-      " GRID ON \n";
+      "# !! Error : RUN stopped : a sheet contains itself, design_fu left empty \n GRID ON \n";
   for (const std::string& fuln : {motif_fuln(), xlib_fuln()}) {
     SCOPED_TRACE(fuln);
     auto r = start(fuln, base, {"gates", "run.cmd"});
@@ -297,7 +296,7 @@ TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
   EXPECT_EQ(read_file(top + "/design_fu"), "");
   const std::string j = read_file(top + "/current_session");
   // QUIT only ends the run: the rest of the command file still runs.
-  EXPECT_NE(j.find(" QUIT \n# \"VIEW ALL\" \n VIEw ALL"), std::string::npos) << j;
+  EXPECT_NE(j.find(" QUIT \n VIEw ALL"), std::string::npos) << j;
   // The top sheet, the viewed sheet and the symbol: each slot closed once.
   const std::string d = read_file(top + "/debug_fuln");
   for (int slot = 1; slot <= 3; ++slot)
@@ -306,6 +305,13 @@ TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
         << d.substr(d.size() > 3000 ? d.size() - 3000 : 0);
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
       << r.out;
+  // The Motif flavour's end closes the same three slots, each once.
+  auto m = start(motif_fuln(), dir_.path(), {"top", "look.cmd"});
+  const std::string md = read_file(top + "/debug_fuln");
+  for (int slot = 1; slot <= 3; ++slot)
+    EXPECT_EQ(count(md, " tm_file_close : start: sfile_index :" + std::to_string(slot) + "\n"), 1u)
+        << "slot " << slot << "\n"
+        << m.out << md.substr(md.size() > 3000 ? md.size() - 3000 : 0);
   // The initial command file's arguments: the third word, empty, stops them.
   write_file(dir_.file("args.cmd"), "SEARCH $ARG1$ARG2$ARG3\nQUIT\n");
   start(xlib_fuln(), dir_.path(), {"top", "args.cmd", "a", "b", "", "c"});
@@ -340,18 +346,19 @@ TEST_F(FulnXlib, FailuresAtStart) {
 // and ASSIgn of a bad variable, the keyword rule of a few commands.
 TEST_F(FulnXlib, MenuCommandsAndVariables) {
   build(dir_.path());
-  write_file(dir_.file("menu.cmd"),
-             "STAtus MENu 4\nSTAtus MENu 4 5\nSTAtus MENu 4 5 1\nSTAtus MENu 3 1 2\n"
-             "STAtus MENu 2 4 1\nSTAtus MENu 13\nSTAtus MENu 1 2 3 4\n"
-             "DEFine MENu Item \"NEW\" 5\nDEFine MENu Action \"GO\" \"SEARCH go\" 5 1\n"
-             "DEFine MENu Action \"PLAIN\" SEARCH 5 2\nSTAtus MENu 5\nSTAtus MENu 5 1\n"
-             "STAtus MENu 5 2\nDEFine MENu Item \"NINETEEN_CHARS_LON\" 6\n"
-             "DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 1\nSTAtus MENu 6 1\n"
-             "DEFine MENu X a 1\nDEFine MENu Action a 1\nDEFine MENu Item a 0\n"
-             "DEFine MENu Item a 1x\n$PMENU menu.out\n"
-             "ASSIgn $VAR3 top\nSEARCH $VAR3\nASSIgn $VAR2x y\nREADln $VAR2x y z\n"
-             "READln $VAR31 y z\nREADln $VAR4 y z\nSEARCH $VAR4\n"
-             "G\nGI\nPRIM CELL\nLIST\nLIST OBJ X\nBYE ; SEARCH after\nSEARCH last\n");
+  write_file(
+      dir_.file("menu.cmd"),
+      "STAtus MENu 4\nSTAtus MENu 4 5\nSTAtus MENu 4 5 1\nSTAtus MENu 3 1 2\n"
+      "STAtus MENu 2 4 1\nSTAtus MENu 13\nSTAtus MENu 1 2 3 4\n"
+      "DEFine MENu Item \"NEW\" 5\nDEFine MENu Action \"GO\" \"SEARCH go\" 5 1\n"
+      "DEFine MENu Action \"PLAIN\" SEARCH 5 2\nSTAtus MENu 5\nSTAtus MENu 5 1\n"
+      "STAtus MENu 5 2\nDEFine MENu Item \"NINETEEN_CHARS_LON\" 6\n"
+      "DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 1\nSTAtus MENu 6 1\n"
+      "DEFine MENu X a 1\nDEFine MENu Action a 1\nDEFine MENu Item a 0\n"
+      "DEFine MENu Item a 1x\n$PMENU menu.out\n"
+      "ASSIgn $VAR3 top\nSEARCH $VAR3\nASSIgn $VAR2x y\nREADln $VAR2x y z\n"
+      "READln $VAR31 y z\nREADln $VAR4 y z\nSEARCH $VAR4\n"
+      "G\nGI\nPRIM CELL\nLIST\nLIST OBJ X\nSYSTem true x\nBYE ; SEARCH after\nSEARCH last\n");
   auto r = start(xlib_fuln(), dir_.path(), {"top", "menu.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = read_file(dir_.file("top/current_session"));
@@ -361,11 +368,11 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            " STAtus MENu 4 5 1 \n# text : \"5 * 3 \" \n# cmd : \" template page 5 3 \" \n",
            " STAtus MENu 3 1 2 \n# text : \"USER_CHECK \" \n"
            "# cmd : \" DO $VELUMORA/fuln/user_check_file  \" \n",
-           " STAtus MENu 2 4 1 \n# text : \"\" \n# \"",
+           " STAtus MENu 2 4 1 \n# text : \"\" \n# STAtus MENu 13 \n",
            "# STAtus MENu 13 \n# !! Error : Invalid parameter  3 ? \n",
            "# STAtus MENu 1 2 3 4 \n# !! Error : parameter number invalid ? \n",
            " DEFine MENu Item \"NEW\" 5 \n",
-           " STAtus MENu 5 \n# text : \"NEW \" \n# \"",
+           " STAtus MENu 5 \n# text : \"NEW \" \n STAtus MENu 5 1 \n",
            " STAtus MENu 5 1 \n# text : \"GO \" \n# cmd : \"SEARCH go \" \n",
            " STAtus MENu 5 2 \n# text : \"PLAIN \" \n# cmd : \"SEARCH\" \n",
            "# DEFine MENu Item \"NINETEEN_CHARS_LON\" 6 \n"
@@ -376,14 +383,16 @@ TEST_F(FulnXlib, MenuCommandsAndVariables) {
            "# DEFine MENu Item a 0 \n# !! Error : Invalid parameter 5  ? \n",
            "# DEFine MENu Item a 1x \n# !! Error : Invalid parameter 5  ? \n",
            " SEArch top \n",
-           "# ASSIgn $VAR2x y \n# !! Error :  2nd parameter incorrect ? \n",
-           "# READln $VAR2x y z \n# !! Error :  2nd parameter incorrect ? \n",
+           // "$VAR2x" names no variable: ASSIgn shows nothing, READln stores nothing.
+           " SEArch top \n READln $VAR2x y z \n",
            "# READln $VAR31 y z \n# !! Error :  2nd parameter incorrect ? \n",
-           " READln $VAR4 y z \n# \"SEARCH $VAR4\" \n SEArch z \n",
-           "# \"GI\" \n#  !!! Unknown Command  ?? \n",
-           "# \"PRIM CELL\" \n#  !!! Unknown Command  ?? \n",
-           "# \"LIST\" \n#  !!! Unknown Command  ?? \n",
-           " BYE \n SEArch after \n# \"SEARCH last\" \n SEArch last \n",
+           " READln $VAR4 y z \n SEArch z \n",
+           "#  !!! Unknown Command  ?? \n# \"GI\" \n",
+           "#  !!! Unknown Command  ?? \n# \"PRIM CELL\" \n",
+           "#  !!! Unknown Command  ?? \n# \"LIST\" \n",
+           "# SYSTem true x \n# !! Error : parameter number invalid ? \n"
+           "#  !!! Unknown Command  ?? \n# \"SYSTem true x\" \n",
+           " BYE \n SEArch after \n SEArch last \n",
        })
     EXPECT_NE(j.find(want), std::string::npos) << want << "\n----\n" << j;
   // $PMENU wrote the tree in the menu-file format, the new entries in it.
@@ -649,8 +658,7 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   // READln waits: the typed value completes the prompt, the file goes on.
   xdo(at(3, 0.5, 0.5) + " type typed");
   act(j, " SEArch typed \n", "key Return");
-  EXPECT_NE(journal_text().find(" READln $VAR3 name typed \n# \"SEARCH $VAR3\" \n SEArch typed"),
-            std::string::npos)
+  EXPECT_NE(journal_text().find(" READln $VAR3 name typed \n SEArch typed"), std::string::npos)
       << journal_text();
   act(j, " SEArch f2 ", at(1, 0.5, 0.5) + " key F2");
   // F4 and F6 hand over a blank, Control+U and Control+R UNDO and REDO,
@@ -707,11 +715,11 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   auto r = finish();
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string all = journal_text();
-  // F4 and F6 ran a blank, which does nothing.
-  EXPECT_NE(
-      all.find(" SEArch f2 \n# \" \" \n# \" \" \n# \"UNDO \" \n#  !!! Unknown Command  ?? \n"),
-      std::string::npos)
+  // F4 and F6 ran a blank, which does nothing: the debug log has the two
+  // lines, the journal nothing between F2's search and UNDO.
+  EXPECT_NE(all.find(" SEArch f2 \n#  !!! Unknown Command  ?? \n# \"UNDO \" \n"), std::string::npos)
       << all;
+  EXPECT_EQ(count(debug_text(), " FU_PROCESS_COMMAND :  cmd :\" \"\n"), 2u) << debug_text();
   EXPECT_EQ(all.find("never"), std::string::npos) << all;
   EXPECT_EQ(all.substr(0, before.size()), before);
 }
@@ -726,8 +734,7 @@ TEST_F(FulnXlibDriven, ControlCInAReadlnWait) {
   auto r = finish();
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = journal_text();
-  EXPECT_NE(j.find(" BYE \n# \"SEARCH after\" \n SEArch after \n# End of DO \n"), std::string::npos)
-      << j;
+  EXPECT_NE(j.find(" BYE \n SEArch after \n# End of DO \n"), std::string::npos) << j;
   EXPECT_EQ(count(debug_text(), " FU_PROCESS_EVENTS : expose \n"), 1u);
 }
 

@@ -174,6 +174,8 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
       {dk_move_signal_cmd, "MOVe SIGnal Trace 1 2",
        "# MOVe SIGnal Trace 1 2 \n# !! Error : Invalid   from_position  ? \n"},
       {dk_pop_cmd, "POP Result", "# POP  Result \n# !! Error : NO window to pop ? \n"},
+      {dk_plot_trace_cmd, "PLOt TRAce NOR nodir/p",
+       "# PLOt TRAce NOR nodir/p \n# !! Error :  Plot TRAce Not Possible in \"nodir/p\" \n"},
       {dk_write_list_cmd, "WRIte LISt a b",
        "# WRIte LISt a b \n# !! Error : parameter number invalid ? \n"},
       {dk_save_state_cmd, "SAVe STAte",
@@ -336,7 +338,8 @@ TEST_F(LuspCmd, TraceWaveformsAndSampling) {
 TEST_F(LuspCmd, SavedStateFile) {
   design();
   EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte zero.sst"), " SAVe STAte zero.sst \n");
-  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte zero.sst"), " !! ERROR INVALID file state \n");
+  EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte zero.sst"),
+            "# RESTore STAte zero.sst \n !! ERROR INVALID file state \n");
   force_and_run(50);
   EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte s.sst"), " SAVe STAte s.sst \n");
   const std::string f = read_file(dir_.file("s.sst"));
@@ -367,7 +370,7 @@ TEST_F(LuspCmd, SavedStateFile) {
   other[24] = 4;
   write_file(dir_.file("other.sst"), other);
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte other.sst"),
-            " !! ERROR INVALID file state \n");
+            "# RESTore STAte other.sst \n !! ERROR INVALID file state \n");
   // A run stopped before its end cannot be saved.
   dk_ext.end_time = dk_ext.cur_time + 10;
   EXPECT_NE(
@@ -406,12 +409,15 @@ TEST_F(LuspCmd, RefusedStateFileChangesNothing) {
       {"cut inside the pins", f.substr(0, 36 + 6 + 1),
        " !! ERROR restore state (pin) NOT COMPLETED ? \n"},
       {"a time with no room for a run", with_time(INT32_MAX - 2),
-       " !! ERROR INVALID file state \n"},
-      {"the last time there is", with_time(INT32_MAX), " !! ERROR INVALID file state \n"},
-      {"a negative time", with_time(-100), " !! ERROR INVALID file state \n"},
-      {"a net byte that is no state", with_byte(36 + 3, 20), " !! ERROR INVALID file state \n"},
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"the last time there is", with_time(INT32_MAX),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"a negative time", with_time(-100),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
+      {"a net byte that is no state", with_byte(36 + 3, 20),
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
       {"a pin byte that is no state", with_byte(36 + 6 + 2, char(0xff)),
-       " !! ERROR INVALID file state \n"},
+       "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -171,18 +171,25 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   write_file(dir_.file("bad_fu"), "not a flat design\n");
   r = start({".", "MAx", "", "bad_fu"});
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
-  // An invalid delay choice.
+  // An invalid delay choice, and a journal that cannot be written: the
+  // toolkit's fatal status (69, 19) ends the program.
   design();
   b_->write(dir_.file("design_fu"));
   r = start({".", "TX"});
-  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\""), std::string::npos) << r.out;
-  // A journal that cannot be written.
+  EXPECT_NE(r.signal, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\"MIn\" or \"TYp\" or \"MAx\" \n ?? error in tm_package  code : 69\n"),
+            std::string::npos)
+      << r.out;
   std::filesystem::remove(dir_.file("current_session"));
   std::filesystem::create_directories(dir_.file("current_session"));
   r = start({".", "TYp"});
-  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
+  EXPECT_NE(r.signal, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("!! ( INITIALIZE ) impossible to open current_session_file  : \""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" ?? error in tm_package  code : 19\n"), std::string::npos) << r.out;
+  EXPECT_NE(read_file(dir_.file("debug_lusp")).find("impossible to open current_session_file"),
+            std::string::npos);
   std::filesystem::remove(dir_.file("current_session"));
   // Not a directory: the arguments are printed before the refusal.
   r = start({"nowhere", "TYp"});
@@ -348,7 +355,7 @@ TEST_F(Lusp, CtrlSStopsARun) {
              "xdotool mousemove --window $W 300 300; sleep 0.3\n"
              "xdotool key ctrl+s\n");
   write_file(dir_.file("run.cmd"), std::string("LISt Bin /rn\n") + counter_stimuli +
-                                       "SYSTem \"sh keys.sh &\"\n"
+                                       "! sh keys.sh >/dev/null 2>&1 &\n"
                                        "RUN 2000000\n"
                                        "RUN 20\n"
                                        "WRIte LISt rn.lst\n"
@@ -399,7 +406,7 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
       "settle 2; xdotool key ctrl+d\n");
   write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
                                        "DEFine KEY b2 'STAtus BREak'\n"
-                                       "SYSTem \"sh keys.sh &\"\n");
+                                       "! sh keys.sh >/dev/null 2>&1 &\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
@@ -424,7 +431,8 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   EXPECT_NE(ended, std::string::npos) << j;
   EXPECT_NE(end, std::string::npos) << j;
   ASSERT_NE(keys, std::string::npos) << j;
-  EXPECT_NE(j.find("# \"STAtus KEY\" \n# \n# button 1 : ", keys), std::string::npos) << j;
+  EXPECT_NE(j.find("# \"STAtus KEY\" \n STAtus KEY \n# \n# button 1 : ", keys), std::string::npos)
+      << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
@@ -447,7 +455,7 @@ TEST_F(Lusp, TracePageAndPlot) {
                                        "PLOt TRAce Rxx\n"
                                        "DEFine KEY b1 'MARK'\n"
                                        "DEFine KEY b3 'MOVe SIGnal Trace'\n"
-                                       "SYSTem \"sh shot.sh &\"\n");
+                                       "! sh shot.sh >/dev/null 2>&1 &\n");
   // Once the program waits for the user, the page is captured and Ctrl+D ends it.
   write_file(dir_.file("shot.sh"),
              "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"

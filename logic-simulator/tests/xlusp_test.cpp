@@ -296,8 +296,9 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
 // The interpreter's own commands in this flavour: ASSIgn's second word (one
 // that names no variable by its shape does nothing), ASSIgn and SYSTem of a
 // wrong word count also answered as unknown commands, READln's fourth-word
-// form, a shell line whose program does not exist; ASSIgn's debug-log lines;
-// no line received is journalled.
+// form, a shell line whose program does not exist, a co-process line longer
+// than 198 characters; ASSIgn's debug-log lines; no line received is
+// journalled.
 TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
   b_ = std::make_unique<dkt::flat_builder>();
   dkt::and_design(b());
@@ -312,6 +313,7 @@ TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
              "READln $VAR2x a b\n"
              "READln $VAR31 a b\n"
              "! nowhere_to_be_found\n"
+             "! printf '%198s SEArch piece\\n' ''\n"
              "QUIT\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -333,6 +335,11 @@ TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
             "# !!! Error :  Command not found or not executable ?? \n"
             "# !!!  \"nowhere_to_be_found\" \n"
             "!! Warning : Invalid command to exec ....\nnowhere_to_be_found\n"
+            // A line of more than 198 characters runs in pieces: 198 blanks,
+            // then the rest.
+            "# printf '%198s SEArch piece\\n' '' \n"
+            " SEArch piece \n"
+            "# End of Exec \n"
             " QUIT \n"
             "# End of DO \n");
   const std::string g = read_file(d + "/debug_lusp");

@@ -152,13 +152,17 @@ TEST(Pevrank, NetNamesAndJoins) {
   EXPECT_TRUE(has(r.out, "0 error, 1 warning --")) << r.out;
 }
 
-// A design at fault: what it reports, a non-zero exit and no netlist, not
-// even the one of an earlier run.
+// A design at fault: what it reports and a non-zero exit. The netlist of
+// an earlier run is gone: the file holds what the run wrote before it
+// stopped (`whole`: the walk went to its end, as it does for the errors that
+// are counted without stopping the run).
 struct Fault {
   const char* name;
   void (*build)(Workspace&);
   std::vector<std::string> out;  // lines expected on standard output
   bool abort = false;            // ended by the toolkit's fatal status
+  bool whole = false;            // the netlist ends with its trailer
+  bool empty = false;            // nothing was written
 };
 
 SheetSpec one_res(Workspace& w, Props props) {
@@ -190,7 +194,9 @@ const Fault faults[] = {
      [](Workspace& w) {
        w.sheet("top", one_res(w, {{"VALUE", "1k"}}));
      },
-     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"}},
+     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"},
+     false,
+     true},
     {"blank VALUE",
      [](Workspace& w) {
        w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "   "}}));
@@ -210,15 +216,6 @@ const Fault faults[] = {
        w.sheet("top", s);
      },
      {"!! ERROR : 2 differents ports connected on same equipot  : master_net_id: "}},
-    {"sub-sheet not checked",
-     [](Workspace& w) {
-       amp_block(w, "amp", false);
-       SheetSpec t = one_res(w, {});
-       t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
-       t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
-       w.sheet("top", t);
-     },
-     {"!! Error : Sheet of INStance  \"amp\"    NOT CHECKED ?\n", "1 error, 0 warning"}},
     {"pin count of a known model",
      [](Workspace& w) {
        amp_block(w, "amp");
@@ -243,7 +240,9 @@ const Fault faults[] = {
                   inst(1, {{"INST", "X2"}, {"VALUE", "AMP"}}, {0, 1})};
        w.sheet("top", t);
      },
-     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"}},
+     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"},
+     false,
+     true},
     {"257 pins",
      [](Workspace& w) {
        std::vector<std::string> pins;
@@ -265,10 +264,13 @@ const Fault faults[] = {
      {"31 errors, 0 warning --"}},
     {"no sheet in the directory",
      [](Workspace& w) { w.symbol_dir("top"); },
-     {"1 error, 0 warning --"}},
+     {"1 error, 0 warning --"},
+     false,
+     false,
+     true},
 };
 
-TEST(Pevrank, FaultsAreReportedAndLeaveNoNetlist) {
+TEST(Pevrank, FaultsAreReportedWithANonZeroStatus) {
   for (const Fault& f : faults) {
     Workspace w;
     f.build(w);
@@ -277,10 +279,49 @@ TEST(Pevrank, FaultsAreReportedAndLeaveNoNetlist) {
     EXPECT_NE(r.exit_code, 0) << f.name << "\n" << r.out;
     if (f.abort) EXPECT_NE(r.signal, 0) << f.name;
     for (const std::string& line : f.out) EXPECT_TRUE(has(r.out, line)) << f.name << "\n" << r.out;
-    EXPECT_FALSE(w.exists("top/spice3file")) << f.name;
-    int left =
-        testsupport::run({"sh", "-c", "ls " + w.abs("top") + " | grep -c spice3file"}).exit_code;
-    EXPECT_NE(left, 0) << f.name << ": a temporary netlist is left";
+    const std::string net = w.read("top/spice3file");
+    EXPECT_FALSE(has(net, "an earlier netlist")) << f.name;
+    if (f.empty) {
+      EXPECT_EQ(net, "") << f.name;
+      continue;
+    }
+    EXPECT_EQ(net.rfind("*  \"\"\n*  \"top\"\n", 0), 0u) << f.name << "\n" << net;
+    EXPECT_EQ(has(net, "*  End of Netlist \n"), f.whole) << f.name << "\n" << net;
+  }
+}
+
+// Errors that are counted and reported while the netlist stays the whole
+// design: a sub-sheet never checked, or checked with errors, is listed all
+// the same and the run ends with status 0.
+TEST(Pevrank, SubSheetNotCheckedIsReportedAndListed) {
+  struct Case {
+    bool checked;
+    int errors;
+    const char* line;
+  } cases[] = {
+      {false, 0, "!! Error : Sheet of INStance  \"amp\"    NOT CHECKED ?\n"},
+      {true, 2, "!! Error : Sheet of INStance  \"amp\"    WITH Error(s) ?\n"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    SheetSpec a;
+    a.symbols = {res(w), port(w, "PORTIN"), port(w, "PORTOUT")};
+    a.nets = {{}, {}};
+    a.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 1}), port_at(1, 0, "IN"),
+               port_at(2, 1, "OUT")};
+    w.sheet("amp", a, c.checked, c.errors);
+    SheetSpec t;
+    t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
+    t.nets = {{}, {}};
+    t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
+    w.sheet("top", t);
+    testsupport::RunResult r = w.run("pevrank", {"top"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
+    EXPECT_TRUE(has(r.out, "1 error, 0 warning --")) << r.out;
+    const std::string net = w.read("top/spice3file");
+    EXPECT_TRUE(has(net, ".SUBCKT AMP  (IN,OUT)  \n")) << net;
+    EXPECT_TRUE(has(net, "*  End of Netlist \n")) << net;
   }
 }
 
@@ -372,7 +413,6 @@ TEST(Wovel, ModelNamesAndParameters) {
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, "!! Error : Model \"XA\" already stands for the symbol of \"a\" \n"))
       << r.out;
-  EXPECT_FALSE(w.exists("top/panafile"));
 }
 
 // One symbol whose two instances name two models: the block is walked twice
@@ -420,7 +460,14 @@ TEST(Pevrank, SheetReuseAndDepth) {
       EXPECT_EQ(rr.exit_code, 1) << rr.out;
       EXPECT_TRUE(has(rr.out, " ?? error in TM_PACKAGE  code : 19\n")) << rr.out;
       EXPECT_TRUE(has(d.read("debug_pevric3"), " PVR3_GET_SHEET_FOR_EXPAND : level : 29\n"));
-      EXPECT_FALSE(d.exists("top/spice3file"));
+      // The header lines of the 28 levels begun stay; no level ended.
+      const std::string net = d.read("top/spice3file");
+      EXPECT_TRUE(has(net,
+                      "*  "
+                      "\"/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/"
+                      "X1/X1/X1\"\n"))
+          << net;
+      EXPECT_FALSE(has(net, ".SUBCKT")) << net;
     }
   }
 }
@@ -446,7 +493,8 @@ void block_holding(Workspace& w, const std::string& dir, const std::vector<std::
 
 // Sheets that contain themselves: a top sheet holding its own symbol, a
 // block holding its own, and two blocks holding each other. Both netlisters
-// name the sheets from the top, end with status 1 and leave no netlist.
+// name the sheets from the top and end with status 1; the netlist has no
+// trailer.
 TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
   struct Case {
     std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
@@ -467,11 +515,9 @@ TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
       EXPECT_TRUE(has(r.out, std::string("!! Error : Sheet contains itself : ") + c.chain +
                                  " \n!!       \"" + c.path + "\"\n"))
           << r.out;
-      const int left =
-          testsupport::run(
-              {"sh", "-c", "ls " + w.abs("top") + " | grep -c -e spice3file -e panafile"})
-              .exit_code;
-      EXPECT_NE(left, 0) << "a netlist is left";
+      const std::string net =
+          w.read(std::string("top/") + (program[0] == 'p' ? "spice3file" : "panafile"));
+      EXPECT_FALSE(has(net, "End of Netlist")) << net;
     }
   }
 }
@@ -484,7 +530,7 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   testsupport::RunResult r = w.run("wovel", {"top"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, "!! Error : Property INST Invalid : \"\" \n")) << r.out;
-  EXPECT_FALSE(w.exists("top/panafile"));
+  EXPECT_EQ(w.read("top/panafile"), "C:  \"\"  $\nC:  \"top\"  $\n");
 
   SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}});
   s.symbols.push_back(

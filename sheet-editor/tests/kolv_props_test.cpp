@@ -243,9 +243,10 @@ TEST_F(KolvProps, FullLengthValueReadFromTheSheetFile) {
   EXPECT_EQ(count(dump, full), 2) << dump;
 }
 
-// ADD FRAme and CHAnge FRAme DIMension with their refusals. A size that
-// does not read is refused, and a size that one selected frame cannot take
-// changes no frame at all.
+// ADD FRAme and CHAnge FRAme DIMension with their refusals. A size word
+// that does not read counts as 0 (the smallest frame on that axis), and a
+// size that a selected frame cannot take ends the command there: the frames
+// before it keep their new size.
 TEST_F(KolvProps, FrameCommands) {
   const std::string list = "STAtus OBJect\nSTAtus PROperty\n";
   const std::string j =
@@ -257,7 +258,8 @@ TEST_F(KolvProps, FrameCommands) {
                "SELect AREa FRame Edit 0.9 0.9 1.3 1.3\nSELect AREa FRame Edit 1.9 1.9 3.1 3.1\n" +
                list +
                "CHAnge FRAme DIMension x 1\nCHAnge FRAme DIMension 1 1y\n"
-               "CHAnge FRAme DIMension 6.5 1\nCHAnge FRAme DIMension 0 0\n"
+               "CHAnge FRAme DIMension 6.5 1\nLIST OBJ\n!cp sel/list_obj_file partial.dump\n"
+               "CHAnge FRAme DIMension 0 0\n"
                // The size of the marked rectangle: the marked point to the cursor.
                "MARK Edit 1 1\nDODIRectbin kv_ghost_step_at 1.6 1.35\nCHAnge FRAme DIMension\n"
                "CHAnge FRAme DIMension -2 1.02\n"
@@ -270,6 +272,10 @@ TEST_F(KolvProps, FrameCommands) {
   // rectangles' far corners and the outer ones', 5000 beyond them.
   EXPECT_EQ(count(dump, "pt2 (x,y )     =     200000    100000"), 2) << dump;
   EXPECT_EQ(count(dump, "pt2 (x,y )     =     205000    105000"), 2) << dump;
+  // The refused 6.5 by 1: the first frame had taken it, the second not.
+  const std::string partial = read_file(dir_.file("partial.dump"));
+  EXPECT_EQ(count(partial, "pt2 (x,y )     =     650000    100000"), 1) << partial;
+  EXPECT_EQ(count(partial, "pt2 (x,y )     =     100000     15000"), 1) << partial;
 }
 
 // NUMerotate and DENumerotate INSTance on the two instances U1 and U2.
@@ -357,6 +363,54 @@ const UndoCase undo_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, PropsUndo, ::testing::ValuesIn(undo_cases),
                          [](const ::testing::TestParamInfo<UndoCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// A command that changes nothing still opens its undo step: UNDO passes
+// over the empty step and answers that nothing was undone; the next UNDO
+// undoes the command before (TEMPlate PAge, which records the page).
+struct EmptyStepCase {
+  const char* name;
+  std::string setup;
+  std::string command;
+};
+
+void PrintTo(const EmptyStepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EmptyStep : public KolvProps, public ::testing::WithParamInterface<EmptyStepCase> {};
+
+TEST_P(EmptyStep, UndoPassesOverTheEmptyStep) {
+  const EmptyStepCase& c = GetParam();
+  const std::string j = kolv("sel", "UNSelect ALl\n" + c.setup + "TEMPlate PAge 8 6\n" + c.command +
+                                        "\nUNDO\nUNDO\n" + "QUIT\n");
+  const std::string undos =
+      "# \"UNDO\" \n# UNDO  ; Error ? : Impossible to UNDO one step \n# \"UNDO\" \n UNDO\n";
+  EXPECT_NE(j.find(undos), std::string::npos) << j;
+}
+
+const EmptyStepCase empty_step_cases[] = {
+    {"AddPropertyNothingSelected", "", "ADD PROperty VALUE 10k 1 1"},
+    {"AddPropertyBadBusName", "OWNer Net\nSELect AREa VErtex Edit 4.9 2.9 5.1 3.1\n",
+     "ADD PROperty NET A[0:7]X 5.1 2.9"},
+    {"TemplateProperty", "", "TEMPlate PROperty 0.03"},
+    {"Height", "", "CHAnge PROperty HEIght 0.04"},
+    {"Orientation", "", "CHAnge PROperty ORIentation 90"},
+    {"Switches", "", "CHAnge PROperty SWItches Visible"},
+    {"Position", "", "CHAnge PROperty POSition 1 1"},
+    {"Value", "", "CHAnge PROperty VALue x"},
+    {"Numbering", "", "NUMerotate INSTance"},
+    {"Denumbering", "", "DENumerotate INSTance zzz"},
+    {"AddFrameOffThePage", "", "ADD FRAme 7.8 1 7.85 2"},
+    {"FrameDimension", "", "CHAnge FRAme DIMension 1 1"},
+    {"DisconnectNet", "", "DISConnect NET"},
+    {"DisconnectSegment", "", "DISConnect SEGment"},
+    {"NetWidth", "", "CHAnge NET WIDth 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, EmptyStep, ::testing::ValuesIn(empty_step_cases),
+                         [](const ::testing::TestParamInfo<EmptyStepCase>& i) {
                            return std::string(i.param.name);
                          });
 

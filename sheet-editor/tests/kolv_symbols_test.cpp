@@ -320,6 +320,8 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
       "ACTivate SYMbol lib/and2\n"
       "REPlace s\n"
       "SYSTem 'brim lib/and2 grow.cmd'\n"
+      // With the CONTEXT page current, where the symbol file is drawn.
+      "VIEw ALl Context\n"
       "UPDate Symbol\n"
       "UNDO\n"
       "REDO\n"
@@ -337,7 +339,7 @@ TEST_F(KolvSymbols, ReplaceAndUpdateKeepTheWiring) {
       "# REPlace \n# !! Error : parameter number invalid ? \n",
       " ACTivate SYMbol lib/and3 \n REPlace  Symbol \n REPlace  Clear \n",
       " REPlace  Symbol \n",
-      " SYSTem 'brim lib/and2 grow.cmd' \n UPDate  Symbol \n UNDO\n REDO \n",
+      " SYSTem 'brim lib/and2 grow.cmd' \n VIEw ALL Context \n UPDate  Symbol \n UNDO\n REDO \n",
       "# UPDate Clear  \"lib/and2/symbol.tm_2\"  \n# !! Error : symbol link not found ? \n"
       " UPDate  Clear \n",
   };
@@ -386,8 +388,9 @@ TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
 
 // A symbol file of two components (drawn live by brim): activated without a
 // property it places both, each its own sheet symbol named by its COMP
-// selector; activated with comp B it places that one, under the same symbol
-// (references compare without regard to case).
+// selector; activated with comp B (the CONTEXT page current, where the
+// component is shown) it places that one, under the same symbol (references
+// compare without regard to case).
 TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
   brim("lib/dual",
        "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property COMP a 3.3 3.3\n"
@@ -395,7 +398,8 @@ TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
        "add pin 5.3 3\nselect area all e 4.95 2.95 5.25 3.05\nowner body\n"
        "add property COMP b 5.3 3.3\nunselect all\nbye\n");
   const std::string cmds = checked(
-      "ACTivate SYMbol lib/dual\nINStantiate SYMbol 1 1\nACTivate SYMbol lib/dual comp B\n"
+      "ACTivate SYMbol lib/dual\nINStantiate SYMbol 1 1\nVIEw ALl Context\n"
+      "ACTivate SYMbol lib/dual comp B\n"
       "INStantiate SYMbol 1 4\nINStantiate SYMbol 4 4 90\n");
   const std::string j = kolv("sheet", cmds + "BYE\n");
   expect_invariants(j, cmds);
@@ -411,6 +415,24 @@ TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
   }
   const std::string dump = reopened_dump("sheet");
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
+}
+
+// Of two components placed together, the second has no COMP selector: the
+// first stays placed (selected, in the open undo step), the command answers
+// with its echo and the selector line, and no success line follows.
+TEST_F(KolvSymbols, ComponentWithoutSelectorStopsThePlacing) {
+  brim("lib/half",
+       "smash on\nselect area all e 2.95 2.95 3.2 3.05\nowner body\nadd property COMP a 3.3 3.3\n"
+       "unselect all\ncreate component 5 3\nline start 5 3\nline continue 5.2 3\n"
+       "add pin 5.3 3\nunselect all\nbye\n");
+  const std::string j =
+      kolv("sheet", "ACTivate SYMbol lib/half\nINStantiate SYMbol 2 3 0\nSTAtus OBJect\nQUIT\n");
+  EXPECT_NE(j.find("# INStantiate SYMbol 2.00 3.00 0 \n"
+                   "# !! Error : No property COMP found ( act comp) ? \n"),
+            std::string::npos)
+      << j;
+  EXPECT_EQ(j.find("\n INStantiate SYMbol 2.00"), std::string::npos) << j;
+  EXPECT_EQ(count(j, "type = INSTANCE"), 1) << j;
 }
 
 // CHAnge SYMbol SEArch_path moves the references of the selected instances'

@@ -244,10 +244,15 @@ TEST_F(WiringCommands, AnswersAndUndoAfterARefusal) {
       "# BASEpoint Edit 0.0 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n",
       "# BASEpoint Q 1 1 \n# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n",
       "# BASEpoint 1 2 \n# !! Error : parameter number invalid ? \n",
-      // The second NET CONtinue at the same point is a new wire: the first one
-      // ended at the corrected (horizontal) end.
-      "# \"UNDO\" \n UNDO\n# \"REDO\" \n REDO \n# \"UNDO\" \n UNDO\n# \"UNDO\" \n UNDO\n"
-      "# \"UNDO\" \n# UNDO  ; Error",
+      // CHAnge NET WIDth with nothing selected left an empty step: UNDO passes
+      // over it and says so, REDO finds nothing after it and stays on it, so
+      // the next UNDO passes over it again; then the two wires are undone
+      // (the second NET CONtinue at the same point is a new wire: the first
+      // one ended at the corrected, horizontal, end).
+      "# \"UNDO\" \n# UNDO  ; Error ? : Impossible to UNDO one step \n"
+      "# \"REDO\" \n# REDO  ; Error ? : Impossible to REDO one step \n"
+      "# \"UNDO\" \n# UNDO  ; Error ? : Impossible to UNDO one step \n"
+      "# \"UNDO\" \n UNDO\n# \"UNDO\" \n UNDO\n",
       "# REDO 1 \n# !! Error : parameter number invalid ? \n",
   };
   for (const char* e : expected) EXPECT_NE(j.find(e), std::string::npos) << e << "\n---\n" << j;

@@ -269,6 +269,57 @@ TEST_F(XKolv, EarlyFailuresExitNonZero) {
   EXPECT_FALSE(file_exists(sheet + "/current_session"));
 }
 
+// The forms of the inline commands in this flavour: a refused word count of
+// ASSIgn or SYSTem is also an unknown command; a "$VAR" word with its digit
+// but of another form makes ASSIgn do nothing (the line goes on) and READln
+// store nothing with its echo; the other bad forms are refused. A "!" line
+// logs its start with the text in double quotes and a blank.
+TEST_F(XKolv, AssignReadlnAndSystemForms) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  struct Row {
+    const char* line;
+    const char* journal;  // what follows the journalled line
+  };
+  const Row rows[] = {
+      {"ASSI a b c d",
+       "# ASSIgn a b c d \n# !! Error : parameter number invalid ? \n"
+       "#  !!! Unknown Command  ?? \n# \"ASSI a b c d\" \n"},
+      {"SYST a b",
+       "# SYSTem a b \n# !! Error : parameter number invalid ? \n"
+       "#  !!! Unknown Command  ?? \n# \"SYST a b\" \n"},
+      {"ASSI $VAR2x y ; ASSI $VAR4 four", " ASSIgn $VAR4 four \n"},
+      {"ASSI $VAR2xyz y", "# \""},
+      {"ASSI $VARx y ; ASSI $VAR5 never",
+       "# ASSIgn $VARx y \n# !! Error :  2nd parameter incorrect ? \n"},
+      {"ASSI $VAR0 y", "# ASSIgn $VAR0 y \n# !! Error :  2nd parameter incorrect ? \n"},
+      {"READ $VAR6x Name Blue", " READln $VAR6x Name Blue \n"},
+      {"READ $VAR612 Name Blue", " READln $VAR612 Name Blue \n"},
+      {"READ $VAR31 Name Blue",
+       "# READln $VAR31 Name Blue \n# !! Error :  2nd parameter incorrect ? \n"},
+      {"READ $VAR0 Name Blue",
+       "# READln $VAR0 Name Blue \n# !! Error :  2nd parameter incorrect ? \n"},
+      {"READ $VARx Name Blue",
+       "# READln $VARx Name Blue \n# !! Error :  2nd parameter incorrect ? \n"},
+      {"READ $var07 Name Blue", " READln $var07 Name Blue \n"},
+      {"SYST 'echo [$VAR4][$VAR5][$VAR6][$VAR7] >vars'",
+       " SYSTem 'echo [four][][][Blue] >vars' \n"},
+  };
+  std::string cmds;
+  for (const Row& r : rows) cmds += std::string(r.line) + "\n";
+  write_file(dir_.file("f.cmd"), cmds + "!true\nQUIT\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "f.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(sheet + "/current_session");
+  for (const Row& row : rows)
+    EXPECT_NE(j.find("# \"" + std::string(row.line) + "\" \n" + row.journal), std::string::npos)
+        << row.line << "\n"
+        << j;
+  EXPECT_EQ(read_file(dir_.file("vars")), "[four][][][Blue]\n");
+  EXPECT_NE(read_file(sheet + "/debug_kolv").find("#  kv_exec_cmd : START : \"true\" \n"),
+            std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Menus.
 
@@ -519,6 +570,9 @@ TEST_F(XKolv, NetContinueDrawsInTheEditAndContextViewports) {
   const std::string j = read_file(run_dir + "/sheet/current_session");
   EXPECT_NE(j.find(" NET CONtinue 3.00 2.00 "), std::string::npos) << j;
   EXPECT_NE(j.find(" GHOst ON "), std::string::npos) << j;
+  // The debug log shows each continued point as the echo does.
+  EXPECT_NE(read_file(run_dir + "/sheet/debug_kolv").find("# NET CONtinue 3.00 2.00 \n"),
+            std::string::npos);
   ASSERT_TRUE(file_exists(run_dir + "/before.png"));
   ASSERT_TRUE(file_exists(run_dir + "/after.png"));
   testsupport::RunOptions o;

@@ -203,6 +203,8 @@ add pin 3.5 3.5
 display on
 basepoint
 copy
+copy E 99 1
+copy X 1 1
 basepoint x 1 1
 basepoint c 1 1
 mark e 1 1
@@ -233,10 +235,13 @@ bye
                   " DISplay ON \n# DISplay o \n# !! Error :  2nd parameter incorrect ? \n"
                   " DISplay OFF \n ADD PIN 3.50 3.50 \n DISplay ON \n"));
   // Without a word, BASEpoint and COPy take the viewport under the pointer,
-  // here none of the drawing viewports.
+  // here none of the drawing viewports; COPy's viewport word counts in
+  // either case.
   EXPECT_TRUE(has(e,
                   "# BASEpoint \n# !! Error :  Invalid window ? \n"
                   "# COPy \n# !! Error : Viewport Invalid ? ( cursor vieport ) \n"
+                  "# COPy  Edit 99.00 1.00 \n# !! Error : Invalid point (outside of page ...)  ? \n"
+                  "# COPy X 1 1 \n# !! Error : Viewport Invalid : should be Edit or Context ? \n"
                   "# BASEpoint 1 1 \n"
                   "# !! Error : Invalid Viewport name ( should be Edit/Context) ? \n"
                   " BASEpoint  Context 1.00 1.00 \n"))
@@ -353,6 +358,22 @@ quit
         << refused << "\n"
         << e;
   EXPECT_TRUE(has(e, " MOVe 2.90 3.50 \n")) << e;
+}
+
+// A check whose report cannot be written says so in the message list and in
+// the debug log and checks nothing.
+TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
+  xbrim("bye\n");
+  ASSERT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+  mkdir(dir.file("sym/symbol.tm_1.ref").c_str(), 0775);
+  const auto r = xbrim("check symbol now\nquit\n");
+  const std::string path = "sym/symbol.tm_1.ref";  // the slot's path, as the driver opened it
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, "# CHEck  SYMbol  now \n !! impossible to open : \"")) << e;
+  EXPECT_FALSE(has(e, "nb_error")) << e;
+  EXPECT_TRUE(has(file("debug_brim"),
+                  "!! error :  check_symbol : file_ref_path not open : \"" + path + "\" \n"))
+      << file("debug_brim");
 }
 
 // COPy of the whole component onto itself copies each object once.

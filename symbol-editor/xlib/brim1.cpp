@@ -152,6 +152,10 @@ void bm_end_main_loop() {
   // The program's own loop stops on tm_iext.end_flag.
 }
 
+bool bm_page_word_any_case() {
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // BYE and DEFine MENu.
 

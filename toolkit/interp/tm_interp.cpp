@@ -352,17 +352,17 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       if (nkeyword == 0) break;
       if (keyword[0].char_[0] == '#') break;
       if (!verb_may_start(keyword[0].char_[0])) {
-        tm_debug(" %s  : %s \n", prog->trace_name, prog->msg_bad_first_char);
+        tm_debug(" %s  : %s\n", prog->trace_name, prog->msg_bad_first_char);
       } else if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
         found = true;
+        const INTEGER16 words = nkeyword;
         run_entry(c, &nkeyword, keyword, var_father, &go_on);
-        // Where the program asks for it, an ASSIgn of a wrong word count is
-        // also reported as an unknown command.
-        if (prog->var_words_loose && c->var_handler == tm_interp_assign_cmd && nkeyword != 2 &&
-            nkeyword != 3)
-          found = false;
-        // And so is a SYSTem of a wrong word count.
-        if (prog->system_count_unknown && c->handler == tm_interp_system_cmd && nkeyword != 2)
+        // The Xlib programs answer a refused word count of ASSIgn and
+        // SYSTem as an unknown command too, and a program with the loose
+        // forms that of ASSIgn.
+        if (((prog->xlib_inline_forms || prog->loose_var_forms) &&
+             c->var_handler == tm_interp_assign_cmd && words != 2 && words != 3) ||
+            (prog->xlib_inline_forms && c->handler == tm_interp_system_cmd && words != 2))
           found = false;
       }
     }

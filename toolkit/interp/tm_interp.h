@@ -143,30 +143,34 @@ struct tm_interp_program_t {
   // ends the reading, the co-process abandoned so that closing it never
   // waits for its end (true).
   bool exec_interrupt_ends = false;
+  // A co-process output line longer than 198 characters is cut there, the
+  // rest dropped with a warning (false), or read in pieces of 198
+  // characters, each piece run as a line of its own (true).
+  bool exec_long_line_pieces = false;
   // A "PAUSE" line: waits for the user; none: a sync only.
   void (*exec_pause)() = nullptr;
   // Once BYE or QUIT has set the end flag, the rest of the line, of the
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // Each line received is journalled as "# \"line\" " (true), or written to
+  // the debug log only, the journal getting the commands' history lines
+  // alone (false).
+  bool journal_lines = true;
+  // The Xlib programs' forms of the inline commands: a word-count refusal
+  // of ASSIgn or SYSTem is also answered as an unknown command, and an
+  // ASSIgn whose "$VAR" and digit go on in another form (six characters
+  // ending in no digit, or seven or more) does nothing and shows nothing.
+  bool xlib_inline_forms = false;
+  // The same forms for ASSIgn alone (SYSTem keeps its plain refusal), and
+  // READln's four-word form with such a "$VAR" word is echoed as done and
+  // stores nothing.
+  bool loose_var_forms = false;
   // Shows what the display owes the user and sends it to the server: called
   // when a line from the user (not one of a command file or a co-process)
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
-  // Each line received is journalled as "# \"line\" " (true), or written to
-  // the debug log only, the journal getting the commands' history lines
-  // alone (false).
-  bool journal_lines = true;
-  // ASSIgn and READln take a second word "$VAR" and a digit, then one more
-  // digit or nothing; the same start with another length names no variable
-  // and is passed over (ASSIgn shows nothing, READln assigns nothing and
-  // echoes), and a wrong ASSIgn word count is also reported as an unknown
-  // command (true). Otherwise every other second word is refused, and so is
-  // a wrong count alone (false).
-  bool var_words_loose = false;
-  // SYSTem of a wrong word count is also reported as an unknown command.
-  bool system_count_unknown = false;
   // A co-process's "PAUSE" line and its lines that begin with "CONTIN" are
   // taken as such (true), or run as commands like the others (false).
   bool exec_pause_lines = true;
@@ -249,6 +253,9 @@ void tm_interp_unquote(const tm_string_record_t* word, tm_string_record_t* text)
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
+// A "$VAR" word with a digit after "$VAR" that names no variable in the
+// Xlib programs' forms: six characters ending in no digit, or seven or more.
+bool tm_interp_var_other_form(const tm_string_record_t* w);
 bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father);
 void tm_interp_command_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -271,6 +278,11 @@ void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 // `*cut` set, so that no part of it can run as a command of its own.
 // Answers false at the end of the input; `*failed` tells a read error.
 bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+
+// Reads the next piece of a line: up to the line end (consumed) or 198
+// characters, the rest of a longer line left for the next call. Cleaned as
+// tm_interp_read_line cleans. False at the end of the stream.
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed);
 
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of
@@ -418,7 +430,9 @@ int tm_run_program_wait(const std::vector<std::string>& argv);
 // found on the search path, no shell) with the circuit file as its last
 // argument without waiting, then runs " ! kolvSpiceAnalysisDB " with the
 // top-level tables. Each refusal goes to `message`; a failed fork calls
-// `fork_failed`. Answers whether the simulator was started.
+// `fork_failed`. With `program`, that file is run instead, `simulator`
+// being its argument vector from argv[0] on, and a start that fails ends
+// the child with status 1. Answers whether the simulator was started.
 bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
                      void (*message)(const std::string& text),
-                     void (*fork_failed)(const char* text));
+                     void (*fork_failed)(const char* text), const char* program = nullptr);

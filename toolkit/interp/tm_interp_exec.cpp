@@ -176,7 +176,11 @@ void run_output(shell_pipe* sp, const char* text) {
       abandoned = true;
       break;
     }
-    if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) break;
+    if (prog != nullptr && prog->exec_long_line_pieces) {
+      if (!tm_interp_read_piece(sp->out, &line, &failed)) break;
+    } else if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) {
+      break;
+    }
     show_head();
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
@@ -239,7 +243,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
            tm_interp_exec_max_text, loc_str_cmd);
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), loc_str_cmd);
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), loc_str_cmd);
 
   // Leading blanks, then the install root in place of "$VELUMORA".
   char text[tm_interp_exec_max_text + 2];
@@ -291,7 +295,7 @@ void tm_interp_exec_argv(const char* const* argv) {
            line.c_str());
     return;
   }
-  tm_debug("#  %s : START : \"%s\"\n", trace_name(), line.c_str());
+  tm_debug("#  %s : START : \"%s\" \n", trace_name(), line.c_str());
   if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
     ++tm_vext.num_errors;
     tm_interp_show_quoted("# !!! Error : too many level of Exec : ", line.c_str(),

@@ -36,27 +36,17 @@ int var_number(const tm_string_record_t* w) {
   return (n >= 1 && n <= tm_interp_max_params) ? n : 0;
 }
 
-// The variable a second word names under the loose rule of the program
-// switch: "$VAR" (any case) and a digit, then a second digit or nothing.
-// -1 for such a start with another length (it names nothing), 0 for any
-// other word and for a number outside 1 to 30.
-int var_number_loose(const tm_string_record_t* w) {
+}  // namespace
+
+bool tm_interp_var_other_form(const tm_string_record_t* w) {
   const char* s = w->char_;
   if (w->len < 5 || s[0] != '$' || tm_upper_case(s[1]) != 'V' || tm_upper_case(s[2]) != 'A' ||
       tm_upper_case(s[3]) != 'R' || s[4] < '0' || s[4] > '9')
-    return 0;
-  int n = s[4] - '0';
-  if (w->len == 6 && s[5] >= '0' && s[5] <= '9')
-    n = 10 * n + (s[5] - '0');
-  else if (w->len != 5)
-    return -1;
-  return n >= 1 && n <= tm_interp_max_params ? n : 0;
+    return false;
+  return w->len > 6 || (w->len == 6 && (s[5] < '0' || s[5] > '9'));
 }
 
-bool loose_var_words() {
-  const tm_interp_program_t* p = tm_interp_program();
-  return p != nullptr && p->var_words_loose;
-}
+namespace {
 
 // ASSIgn's debug-log lines on its second word, as far as the program asks
 // for them (tm_interp_program_t::assign_trace).
@@ -150,6 +140,28 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
   return true;
 }
 
+bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed) {
+  line->len = 0;
+  line->char_[0] = '\0';
+  *failed = false;
+  int c = getc(f);
+  if (c == EOF) {
+    *failed = ferror(f) != 0;
+    return false;
+  }
+  bool ended = false;  // a NUL ends the text; the rest of the piece is dropped
+  int taken = 0;
+  while (c != EOF && c != '\n') {
+    if (c == '\0') ended = true;
+    if (!ended) line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+    if (++taken == 198) break;
+    c = getc(f);
+  }
+  if (c == EOF && ferror(f)) *failed = true;
+  line->char_[line->len] = '\0';
+  return true;
+}
+
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_array_param_t args;
   tm_array_param_t vars;
@@ -212,8 +224,11 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     return true;
   }
   trace_assign_word(&keyword[1]);
-  const int n = loose_var_words() ? var_number_loose(&keyword[1]) : var_number(&keyword[1]);
-  if (n < 0) return true;
+  const tm_interp_program_t* prog = tm_interp_program();
+  if (prog != nullptr && (prog->xlib_inline_forms || prog->loose_var_forms) &&
+      tm_interp_var_other_form(&keyword[1]))
+    return true;
+  const int n = var_number(&keyword[1]);
   if (n == 0) {
     tm_interp_echo("# ASSIgn ", *nkeyword, keyword, 1);
     tm_interp_show("# !! Error :  2nd parameter incorrect ? ");
@@ -257,8 +272,12 @@ bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_display_cmd(&shown);
     return true;
   }
-  const int n = loose_var_words() ? var_number_loose(&w2) : var_number(&w2);
-  if (n == 0) {
+  // A "$VAR" word of another form is echoed as done and stores nothing,
+  // where the program takes the loose forms.
+  const tm_interp_program_t* prog = tm_interp_program();
+  const bool passes = prog != nullptr && prog->loose_var_forms && tm_interp_var_other_form(&w2);
+  const int n = passes ? 0 : var_number(&w2);
+  if (n == 0 && !passes) {
     tm_interp_echo("# READln ", *nkeyword, keyword, 1);
     tm_interp_show("# !! Error :  2nd parameter incorrect ? ");
     return true;

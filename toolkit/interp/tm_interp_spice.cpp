@@ -75,7 +75,7 @@ int tm_run_program_wait(const std::vector<std::string>& argv) {
 
 bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
                      void (*message)(const std::string& text),
-                     void (*fork_failed)(const char* text)) {
+                     void (*fork_failed)(const char* text), const char* program) {
   auto show = [&](const std::string& text) {
     if (message != nullptr) message(text);
   };
@@ -138,6 +138,10 @@ bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& sim
   }
   if (pid == 0) {
     std::vector<char*> a = c_argv(argv);
+    if (program != nullptr) {
+      execv(program, a.data());
+      _exit(1);
+    }
     execvp(a[0], a.data());
     // The child never goes on as a second editor.
     fprintf(stderr, " !! Error : the simulator '%s' could not be started \n", a[0]);

@@ -21,9 +21,19 @@
 struct spice3_host_hooks_rec;
 
 // Full definition of the host's matrix; devices only see the opaque type.
+// An element is two doubles, the real part and the imaginary part next.
+// The first set-up of the devices makes their elements in a draft store;
+// once the pattern is known every element has its slot in one array,
+// column by column in the order the sparse solver takes them (ground's
+// row and column, never solved, after those), and the devices are set up
+// again to stamp there.
 struct SMPmatrix {
-  std::map<std::pair<int, int>, std::size_t> index;
-  std::deque<std::array<double, 2>> elements;  // real, imaginary
+  std::map<std::pair<int, int>, std::size_t> index;  // element: draft index or slot
+  std::deque<std::array<double, 2>> draft;
+  std::vector<double> values;  // 2 per slot, once laid out
+  bool laid_out = false;
+  bool taken = false;  // the solver took the entries since the last load, clearing them
+  std::vector<std::pair<int, int>> missed;  // made after the layout, not in it
 };
 
 namespace spice3host {
@@ -57,6 +67,12 @@ class Plugin {
 
   // Streams and debug mode seen by the plug-in.
   void set_streams(FILE* err, FILE* debug, int debug_mode);
+  // The plug-in's debug mode (0 when it has none); set_debug_mode changes
+  // it alone, leaving the streams as they are.
+  int debug_mode() const { return debug_mode_ ? *debug_mode_ : 0; }
+  void set_debug_mode(int mode) {
+    if (debug_mode_ != nullptr) *debug_mode_ = mode;
+  }
   // The plug-in's VaryPval and NbVoltSrc (null when it uses neither).
   double* vary_pval() const { return vary_pval_ ? *vary_pval_ : nullptr; }
   int nb_volt_src() const { return nb_volt_src_ ? *nb_volt_src_ : 0; }
@@ -205,8 +221,9 @@ class Circuit {
   Status load_at(long mode);
   Status ac_load_at(double omega);
   bool has_element(int row, int col) const;
-  // Real (part 0) or imaginary (part 1) value of a matrix element; 0 when
-  // no device made it.
+  // Real (part 0) or imaginary (part 1) value of a matrix element as the
+  // last load stamped it (until a solve takes it); 0 when no device made
+  // it.
   double element(int row, int col, int part = 0) const;
   double rhs(int node) const;
 
@@ -235,15 +252,26 @@ class Circuit {
     std::array<double*, 4> pa{};  // aa, bb, ab, ba
     std::array<double*, 4> pv{};  // V: a-br, b-br, br-a, br-b
   };
+  // A resistor as the loads stamp it.
+  struct Conductance {
+    std::array<double*, 4> pa{};  // aa, bb, ab, ba
+    double g = 0.0;
+    int a = 0, b = 0;
+  };
   struct DeviceSlot {
     Plugin* plugin;
     GENmodel* head = nullptr;
+    // Its own convergence test decides too: the host cannot read the
+    // currents of every branch of its instances back from its table.
+    bool own_test = true;
   };
   struct NodeRec {
     std::string name;
     int type = SP_VOLTAGE;
     bool deleted = false;
     bool internal = false;  // made by a device's set-up
+    IFuid owner = nullptr;  // internal: the instance name given to the node maker
+    std::string suffix;     // and the suffix
     CKTnode rec{};
   };
 
@@ -255,15 +283,22 @@ class Circuit {
   double source_value(const Source& src, long mode) const;
   void load_native(long mode);
   void load_native_ac();
-  Status build_sparse();
+  Status make_elements();
+  Status lay_out();
   Status solve_real(std::vector<double>* x);
   Status solve_complex(std::vector<std::complex<double>>* x);
-  // Worst unknown of a Newton step: index and how far past its tolerance
-  // (<= 1 converged).
-  std::pair<int, double> worst_step(const std::vector<double>& x) const;
+  // What a Newton step came to (take_step).
+  struct Step {
+    int not_a_number = 0;            // the first unknown that is none, 0: all are numbers
+    bool cut = false;                // a device node's step was cut
+    std::pair<int, double> worst{};  // worst unknown, how far past its tolerance (<= 1 converged)
+  };
+  Step take_step(std::vector<double>* x) const;
   // Kirchhoff's laws at the point the devices were last evaluated at.
-  std::pair<int, double> worst_residual() const;
-  bool limit_step(std::vector<double>* x) const;
+  std::pair<int, double> worst_residual();
+  void setup_balance();
+  void add_native_currents(std::vector<double>* scale) const;
+  void add_instance_currents(std::size_t k, std::vector<double>* scale);
   std::string describe_failure(int node) const;
   Status newton(long mode_base, long init, int maxiter);
   Status dc_point(long mode_base);
@@ -275,20 +310,36 @@ class Circuit {
   std::deque<NodeRec> nodes_;
   std::map<std::string, int> node_by_name_;
   std::vector<NativeElement> natives_;
+  std::vector<Conductance> resistors_;  // the resistors among them, at set-up
+  std::vector<int> others_;             // the other native elements
   std::vector<DeviceSlot> devices_;
   std::deque<std::string> names_;  // IFuid storage
   SMPmatrix matrix_;
   struct Sparse;
   std::unique_ptr<Sparse> sparse_;
-  std::vector<char> device_node_;  // voltage unknowns the step limit applies to
+  struct Balance;
+  std::unique_ptr<Balance> balance_;
+  // Per unknown: a device node (the step limit applies) and a branch
+  // current (its tolerances are abstol).
+  static constexpr char kDeviceNode = 1, kBranchCurrent = 2;
+  std::vector<char> unknown_kind_;
   bool set_up_ = false;
   int num_states_ = 0;
   std::array<std::vector<double>, CKT_MAX_STATES> states_;
   std::vector<double> rhs_, rhs_old_, irhs_, irhs_old_;
+  std::vector<double> step_;  // the solution of the present Newton iteration
   std::map<int, double> ics_;
   double src_factor_ = 1.0;  // scale of the independent sources in DC
   int order_ = 1;
   std::array<double, 4> delta_old_{};
+  // Weights of the charges in the truncation error's divided difference,
+  // for the order and steps they were worked out for.
+  struct TerrWeights {
+    int order = 0;
+    double delta = 0.0;
+    std::array<double, 4> before{};  // the steps before
+    std::array<double, 4> w{};
+  } terr_weights_;
   int history_ = 0;  // accepted time points
 };
 

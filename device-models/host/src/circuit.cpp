@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include <klu.h>
 
@@ -37,11 +38,17 @@ double* hook_make_elt(SMPmatrix* m, int row, int col) {
   if (m == nullptr || row < 0 || col < 0) return nullptr;
   const auto key = std::make_pair(row, col);
   auto it = m->index.find(key);
-  if (it == m->index.end()) {
-    m->elements.push_back({0.0, 0.0});
-    it = m->index.emplace(key, m->elements.size() - 1).first;
+  if (m->laid_out) {
+    if (it != m->index.end()) return &m->values[2 * it->second];
+    // Not in the layout: kept apart until the next one takes it in.
+    m->missed.push_back(key);
+    return m->draft.emplace_back(std::array<double, 2>{}).data();
   }
-  return m->elements[it->second].data();
+  if (it == m->index.end()) {
+    m->draft.push_back({0.0, 0.0});
+    it = m->index.emplace(key, m->draft.size() - 1).first;
+  }
+  return m->draft[it->second].data();
 }
 int hook_integrate(CKTcircuit* ckt, double* geq, double* ceq, double cap, int qcap) {
   return host_of(ckt)->integrate(geq, ceq, cap, qcap);
@@ -53,114 +60,320 @@ int hook_terr(int qcap, CKTcircuit* ckt, double* step) {
 }  // namespace
 
 // The circuit matrix as KLU takes it: compressed columns over the unknowns
-// 1..n (ground's row and column are never solved).  The pattern is fixed at
-// set-up, where the devices made their elements; the symbolic analysis is
-// done once per pattern and the numeric factorisation refreshed at every
-// solve, keeping the pivot order while it stays sound.
+// 1..n (ground's row and column are never solved).  The full pattern's
+// entries are the slots of the matrix's elements, in the same order (an
+// unknown without a diagonal element has an entry of its own there, that
+// no device stamps).  An unknown whose row, column and right-hand side are
+// all zero belongs to nothing (a deleted node, the node of a branch the
+// device does not contribute to, an internal node no branch touches): it
+// is held at 0, and the solver works on the pattern without its row and
+// column (its diagonal kept, at 1); the matrix is the same otherwise.
+// The symbolic analysis is done once per such pattern and the numeric
+// factorisation refreshed at every solve, keeping the pivot order while it
+// stays sound.
 struct Circuit::Sparse {
   int n = 0;
-  std::vector<int> ap, ai, col;  // column pointers, row and column of each entry
-  std::vector<int> pos;          // per matrix element: its entry, -1 on ground
-  std::vector<int> diag;         // per unknown: its diagonal entry
-  std::vector<double> ax, az;    // values: real; complex interleaved
-  std::vector<double> b;         // right-hand side of the last real solve
+  int nnz = 0;                   // entries of the full pattern
+  std::vector<int> ap, ai, col;  // full pattern: column pointers, row and column of each entry
+  // The pattern solved: the full one without the rows and columns of the
+  // held unknowns but for their diagonals.
+  std::vector<int> kp, ki;     // column pointers, rows
+  std::vector<int> slot;       // per entry: its element's slot
+  std::vector<int> kdiag;      // per unknown: its diagonal entry
+  std::vector<int> dropped;    // slots left out, which have to stay zero
+  std::vector<double> ax, az;  // values: real; complex interleaved
+  // The real system as the solver takes it: each row divided by its
+  // largest entry (the row scaling KLU would work out itself, which then
+  // checks the whole pattern at every refactorisation as well).
+  std::vector<double> rs, sx, b;
+  bool row_maxima = false;   // rs holds the largest entries of ax's rows
+  std::vector<double> full;  // work space: the full pattern's values
   std::vector<char> row_used, col_used;
   std::vector<char> current;   // per unknown: a branch current
   std::vector<double> r, big;  // residual work space
   double rcond = 0.0;          // of the last factorisation with pivoting
-  klu_common common{};
+  klu_common common{};         // real: rows scaled here
+  klu_common zcommon{};        // complex: rows scaled by KLU
   klu_symbolic* symbolic = nullptr;
   klu_numeric* numeric = nullptr;
   klu_numeric* znumeric = nullptr;
 
+  // The unknowns held at 0, and whether they were searched since set-up.
+  std::vector<int> holds;
+  bool holds_known = false;
+
   Sparse() {
     klu_defaults(&common);
     common.halt_if_singular = 1;
+    common.scale = -1;
+    klu_defaults(&zcommon);
+    zcommon.halt_if_singular = 1;
   }
-  ~Sparse() {
-    if (numeric) klu_free_numeric(&numeric, &common);
-    if (znumeric) klu_z_free_numeric(&znumeric, &common);
-    if (symbolic) klu_free_symbolic(&symbolic, &common);
-  }
+  ~Sparse() { forget_pattern(); }
   Sparse(const Sparse&) = delete;
   Sparse& operator=(const Sparse&) = delete;
 
-  // Unknowns held at 0 by the last gather, with the entries of their rows.
-  std::vector<int> holds;
-  std::vector<std::vector<int>> hold_rows;
-  bool holds_known = false;
+  void forget_pattern() {
+    if (numeric) klu_free_numeric(&numeric, &common);
+    if (znumeric) klu_z_free_numeric(&znumeric, &zcommon);
+    if (symbolic) klu_free_symbolic(&symbolic, &common);
+  }
 
-  // Copies the devices' stamps into the entries (real, or complex
-  // interleaved).  An unknown whose row and column are all zero and whose
-  // right-hand side is zero belongs to nothing (a deleted node, an internal
-  // node no branch touches): it is held at 0.  The full search for them
-  // runs when the set found last no longer holds, or the matrix proved
-  // singular (find_holds).
+  // Takes the devices' stamps into the entries solved (real parts, or the
+  // complex pairs) and clears the elements for the next load.  The held
+  // unknowns found last still hold while their rows, columns and
+  // right-hand sides stay zero; otherwise they are searched again.  False
+  // when the solver cannot analyse a new pattern.
   template <bool kComplex>
-  void gather(const SMPmatrix& m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    if constexpr (kComplex)
-      std::fill(az.begin(), az.end(), 0.0);
-    else
-      std::fill(ax.begin(), ax.end(), 0.0);
-    auto it = m.elements.begin();
-    for (std::size_t e = 0; e < pos.size(); ++e, ++it) {
-      const int p = pos[e];
-      if (p < 0) continue;
+  bool gather(SMPmatrix* m, const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    constexpr int w = kComplex ? 2 : 1;
+    double* v = m->values.data();
+    bool stamped = false;
+    for (int d : dropped) stamped |= v[2 * d] != 0.0 || (kComplex && v[2 * d + 1] != 0.0);
+    bool ok = holds_known && !stamped;
+    for (std::size_t k = 0; ok && k < holds.size(); ++k)
+      ok = rhs[holds[k] + 1] == 0.0 && (!kComplex || irhs[holds[k] + 1] == 0.0);
+    bool analysed = true;
+    if (ok) {
+      const int knnz = static_cast<int>(slot.size());
       if constexpr (kComplex) {
-        az[2 * p] = (*it)[0];
-        az[2 * p + 1] = (*it)[1];
+        for (int k = 0; k < knnz; ++k) {
+          az[2 * k] = v[2 * slot[k]];
+          az[2 * k + 1] = v[2 * slot[k] + 1];
+        }
       } else {
-        ax[p] = (*it)[0];
+        // The rows' largest entries on the way, for scale_rows.
+        double* a = ax.data();
+        const int* sl = slot.data();
+        const int* row = ki.data();
+        double* r = rs.data();
+        std::fill(rs.begin(), rs.end(), 0.0);
+        for (int k = 0; k < knnz; ++k) {
+          a[k] = v[2 * sl[k]];
+          r[row[k]] = std::max(r[row[k]], std::fabs(a[k]));
+        }
+        for (int i : holds) r[i] = std::max(r[i], 1.0);
+        row_maxima = true;
       }
+      hold_diagonals<kComplex>();
+    } else {
+      row_maxima = false;
+      full.resize(w * static_cast<std::size_t>(nnz));
+      for (int p = 0; p < nnz; ++p)
+        for (int c = 0; c < w; ++c) full[w * p + c] = v[2 * p + c];
+      analysed = settle<kComplex>(rhs, irhs);
     }
-    if (!holds_known || !apply_holds<kComplex>(rhs, irhs)) find_holds<kComplex>(rhs, irhs);
+    std::fill(v, v + 2 * static_cast<std::size_t>(nnz), 0.0);
+    m->taken = true;
+    return analysed;
   }
 
   template <bool kComplex>
-  bool entry_zero(int p) const {
-    return kComplex ? az[2 * p] == 0.0 && az[2 * p + 1] == 0.0 : ax[p] == 0.0;
+  void hold_diagonals() {
+    for (int i : holds) (kComplex ? az[2 * kdiag[i]] : ax[kdiag[i]]) = 1.0;
   }
 
+  // The search once more on the values gathered last (after a
+  // factorisation found the matrix singular): false when nothing changed
+  // or the new pattern cannot be analysed.
   template <bool kComplex>
-  bool apply_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
-    for (std::size_t h = 0; h < holds.size(); ++h) {
-      const int i = holds[h];
-      if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) return false;
-      for (int p = ap[i]; p < ap[i + 1]; ++p)
-        if (!entry_zero<kComplex>(p)) return false;
-      for (int p : hold_rows[h])
-        if (!entry_zero<kComplex>(p)) return false;
-    }
-    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
-    return true;
+  bool hold_again(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    constexpr int w = kComplex ? 2 : 1;
+    full.assign(w * static_cast<std::size_t>(nnz), 0.0);
+    for (std::size_t k = 0; k < slot.size(); ++k)
+      for (int c = 0; c < w; ++c) full[w * slot[k] + c] = (kComplex ? az : ax)[w * k + c];
+    for (int i : holds)
+      for (int c = 0; c < w; ++c) full[w * slot[kdiag[i]] + c] = 0.0;
+    const std::vector<int> before = holds;
+    row_maxima = false;
+    return settle<kComplex>(rhs, irhs) && holds != before;
   }
 
+  // Finds the unknowns to hold in the full pattern's values (in full),
+  // lays the pattern solved out again when they changed, and takes the
+  // values into it.
   template <bool kComplex>
-  void find_holds(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+  bool settle(const std::vector<double>& rhs, const std::vector<double>& irhs) {
+    constexpr int w = kComplex ? 2 : 1;
     std::fill(row_used.begin(), row_used.end(), 0);
     std::fill(col_used.begin(), col_used.end(), 0);
-    const int nnz = ap[n];
     for (int p = 0; p < nnz; ++p) {
-      if (entry_zero<kComplex>(p)) continue;
+      if (full[w * p] == 0.0 && (!kComplex || full[w * p + 1] == 0.0)) continue;
       row_used[ai[p]] = 1;
       col_used[col[p]] = 1;
     }
-    holds.clear();
-    hold_rows.clear();
+    std::vector<int> found;
     for (int i = 0; i < n; ++i) {
       if (row_used[i] || col_used[i]) continue;
       if (rhs[i + 1] != 0.0 || (kComplex && irhs[i + 1] != 0.0)) continue;
-      holds.push_back(i);
+      found.push_back(i);
     }
-    if (!holds.empty()) {
-      std::vector<int> slot(n, -1);
-      for (std::size_t h = 0; h < holds.size(); ++h) slot[holds[h]] = static_cast<int>(h);
-      hold_rows.resize(holds.size());
-      for (int p = 0; p < nnz; ++p)
-        if (slot[ai[p]] >= 0) hold_rows[slot[ai[p]]].push_back(p);
-    }
-    for (int i : holds) (kComplex ? az[2 * diag[i]] : ax[diag[i]]) = 1.0;
     holds_known = true;
+    if (symbolic == nullptr || found != holds) {
+      holds = std::move(found);
+      if (!lay_out_solved()) return false;
+    }
+    for (std::size_t k = 0; k < slot.size(); ++k)
+      for (int c = 0; c < w; ++c) (kComplex ? az : ax)[w * k + c] = full[w * slot[k] + c];
+    hold_diagonals<kComplex>();
+    return true;
+  }
+
+  // The real values and right-hand side scaled, each row by its largest
+  // entry (1 for a row of zeros).
+  void scale_rows(const std::vector<double>& rhs) {
+    const int knnz = static_cast<int>(ki.size());
+    const int* row = ki.data();
+    const double* a = ax.data();
+    double* r = rs.data();
+    if (!row_maxima) {
+      std::fill(rs.begin(), rs.end(), 0.0);
+      for (int k = 0; k < knnz; ++k) r[row[k]] = std::max(r[row[k]], std::fabs(a[k]));
+    }
+    row_maxima = false;
+    for (int i = 0; i < n; ++i) {
+      if (r[i] == 0.0) r[i] = 1.0;
+      b[i] = rhs[i + 1] / r[i];
+    }
+    double* scaled = sx.data();
+    for (int k = 0; k < knnz; ++k) scaled[k] = a[k] / r[row[k]];
+  }
+
+  // The pattern solved for the present holds, analysed.
+  bool lay_out_solved() {
+    forget_pattern();
+    std::vector<char> held(n, 0);
+    for (int i : holds) held[i] = 1;
+    kp.assign(n + 1, 0);
+    ki.clear();
+    slot.clear();
+    dropped.clear();
+    kdiag.assign(n, -1);
+    for (int j = 0; j < n; ++j) {
+      for (int p = ap[j]; p < ap[j + 1]; ++p) {
+        const int i = ai[p];
+        if (i != j && (held[i] || held[j])) {
+          dropped.push_back(p);
+          continue;
+        }
+        if (i == j) kdiag[j] = static_cast<int>(ki.size());
+        ki.push_back(i);
+        slot.push_back(p);
+      }
+      kp[j + 1] = static_cast<int>(ki.size());
+    }
+    ax.assign(ki.size(), 0.0);
+    sx.assign(ki.size(), 0.0);
+    az.assign(2 * ki.size(), 0.0);
+    rcond = 0.0;
+    symbolic = klu_analyze(n, kp.data(), ki.data(), &common);
+    return symbolic != nullptr;
+  }
+};
+
+// What the node-balance test needs to know of the currents at each
+// unknown.  A row of the stamped system, at the point the devices were
+// evaluated at, is what Kirchhoff's current law leaves over there; it is
+// held to the largest current that one element carries at that node (a
+// resistor, a source, one branch of a plug-in's instance), never to the
+// terms of the linearisation, which can be orders of magnitude larger than
+// any current.  The plug-ins' branches are read back through their own
+// tables: the saved value of each current branch I_p_n and of its charge's
+// current Iq_p_n, and each voltage branch V_p_n, whose current is its
+// branch node's unknown.  The unknowns of a plug-in whose table names no
+// branches are held to the largest term of their rows instead.
+struct Circuit::Balance {
+  struct Branch {
+    int value_id = 0;
+    int charge_id = -1;
+    int p = -1, n = -1;  // signal indexes, -1 the ground
+    bool voltage = false;
+    std::string node_key;  // voltage branch: its node's suffix without '_'
+  };
+  // What the table of one plug-in tells.
+  struct Table {
+    bool described = false;
+    std::vector<int> signal_ids;  // the rows asking the signals' node numbers
+    std::vector<Branch> branches;
+  };
+  struct Instance {
+    GENinstance* inst = nullptr;
+    Plugin* plugin = nullptr;
+    const Table* table = nullptr;
+    std::vector<int> signal_nodes;
+    std::vector<int> branch_nodes;  // per branch: a voltage branch's node
+    unsigned probed = 0;            // round of the last reading
+  };
+  std::vector<std::unique_ptr<Table>> tables;
+  std::vector<Instance> instances;
+  std::vector<int> row_start, row_inst;  // per unknown: the described instances at it
+  std::vector<char> by_terms;            // per unknown: held to the largest term
+  bool any_by_terms = false;
+  std::vector<double> scale;  // per unknown: largest current (or term)
+  std::vector<int> failing;
+  unsigned round = 0;
+
+  static std::string without_underscores(std::string_view s) {
+    std::string out;
+    for (char c : s)
+      if (c != '_') out += c;
+    return out;
+  }
+
+  // The branches of a generated plug-in, from the row names its contract
+  // gives them.
+  static std::unique_ptr<Table> read_table(const Plugin& plugin) {
+    auto t = std::make_unique<Table>();
+    const IFdevice& pub = plugin.dev().DEVpublic;
+    const int rows = *pub.numInstanceParms;
+    const IFparm* parm = pub.instanceParms;
+    if (parm == nullptr || plugin.dev().DEVask == nullptr) return t;
+    constexpr int kOutReal = IF_REAL | IF_ASK | IF_UNINTERESTING;
+    constexpr int kOutInt = IF_INTEGER | IF_ASK | IF_UNINTERESTING;
+    std::vector<std::string> signals;
+    std::map<std::string, int> out_real;
+    for (int i = 0; i < rows; ++i) {
+      if (parm[i].keyword == nullptr || parm[i].description == nullptr) continue;
+      const std::string_view key = parm[i].keyword, desc = parm[i].description;
+      if (parm[i].dataType == kOutInt && desc.starts_with("Number of ") &&
+          desc.ends_with(" node")) {
+        const std::string_view sig = desc.substr(10, desc.size() - 15);
+        if (!sig.empty() && key.size() == sig.size() + 4 && key.starts_with(sig) &&
+            key.ends_with("node")) {
+          signals.emplace_back(sig);
+          t->signal_ids.push_back(parm[i].id);
+        }
+      } else if (parm[i].dataType == kOutReal) {
+        out_real.emplace(key, parm[i].id);
+      }
+    }
+    if (signals.empty()) return t;
+    auto id = [&](const std::string& key) {
+      auto it = out_real.find(key);
+      return it == out_real.end() ? -1 : it->second;
+    };
+    const int count = static_cast<int>(signals.size());
+    auto name = [&](int k) { return k == count ? std::string("gnd") : signals[k]; };
+    for (int p = 0; p <= count; ++p) {
+      for (int n = 0; n <= count; ++n) {
+        if (p == n) continue;
+        const std::string pair = name(p) + "_" + name(n);
+        for (bool voltage : {false, true}) {
+          const int value = id((voltage ? "V_" : "I_") + pair);
+          if (value < 0) continue;
+          Branch b;
+          b.value_id = value;
+          b.charge_id = id((voltage ? "Iqv_" : "Iq_") + pair);
+          b.p = p == count ? -1 : p;
+          b.n = n == count ? -1 : n;
+          b.voltage = voltage;
+          if (voltage) b.node_key = "br" + without_underscores(pair) + "Node";
+          t->branches.push_back(b);
+        }
+      }
+    }
+    t->described = !t->branches.empty();
+    return t;
   }
 };
 
@@ -471,6 +684,8 @@ int Circuit::mk_volt(CKTnode** node, IFuid inst, const char* suffix) {
   const bool branch = suffix != nullptr && std::strncmp(suffix, "br", 2) == 0;
   const int n = new_node(name, branch ? SP_CURRENT : SP_VOLTAGE);
   nodes_[n].internal = true;
+  nodes_[n].owner = inst;
+  nodes_[n].suffix = suffix ? suffix : "";
   *node = &nodes_[n].rec;
   return OK;
 }
@@ -510,20 +725,31 @@ int Circuit::integrate(double* geq, double* ceq, double cap, int qcap) {
 int Circuit::terr(int qcap, double* timeStep) {
   if (timeStep == nullptr || qcap < 0 || qcap + 1 >= num_states_) return E_BADPARM;
   // The divided difference of order k+1 over the present and the k+1 last
-  // accepted charges estimates the local error of an order-k step.
+  // accepted charges estimates the local error of an order-k step; its
+  // weights on the charges depend on the steps alone, worked out once per
+  // step.
   const int k = order_;
   if (history_ < k + 1) return OK;
-  double dd[4];
-  double t[4];
-  t[0] = 0.0;
-  t[1] = -ckt_.CKTdelta;
-  for (int i = 2; i <= k + 1; ++i) t[i] = t[i - 1] - delta_old_[i - 2];
-  for (int i = 0; i <= k + 1; ++i) dd[i] = ckt_.CKTstates[i][qcap];
-  for (int j = 1; j <= k + 1; ++j)
-    for (int i = 0; i + j <= k + 1; ++i) dd[i] = (dd[i] - dd[i + 1]) / (t[i] - t[i + j]);
-  const double diff = std::fabs(dd[0]);
-  if (!(diff > 0.0)) return OK;
   const double h = ckt_.CKTdelta;
+  if (terr_weights_.order != k || terr_weights_.delta != h || terr_weights_.before != delta_old_) {
+    double t[4];
+    t[0] = 0.0;
+    t[1] = -h;
+    for (int i = 2; i <= k + 1; ++i) t[i] = t[i - 1] - delta_old_[i - 2];
+    for (int i = 0; i <= k + 1; ++i) {
+      double product = 1.0;
+      for (int j = 0; j <= k + 1; ++j)
+        if (j != i) product *= t[i] - t[j];
+      terr_weights_.w[i] = 1.0 / product;
+    }
+    terr_weights_.order = k;
+    terr_weights_.delta = h;
+    terr_weights_.before = delta_old_;
+  }
+  double dd = 0.0;
+  for (int i = 0; i <= k + 1; ++i) dd += terr_weights_.w[i] * ckt_.CKTstates[i][qcap];
+  const double diff = std::fabs(dd);
+  if (!(diff > 0.0)) return OK;
   const double* s0 = ckt_.CKTstate0;
   const double* s1 = ckt_.CKTstate1;
   const double itol =
@@ -533,16 +759,21 @@ int Circuit::terr(int qcap, double* timeStep) {
   const double allowed = opts_.trtol * std::max(itol * h, qtol);
   // Error of a step h: h^2 |dd2| (backward Euler), h^3 |dd3| / 2 (trapezoid).
   const double coef = k == 1 ? 1.0 : 0.5;
-  const double hnew = std::pow(allowed / (coef * diff), 1.0 / (k + 1));
+  const double q = allowed / (coef * diff);
+  // The root only where it can lower the step (its power compared first,
+  // with a margin for rounding).
+  const double bound = k == 1 ? *timeStep * *timeStep : *timeStep * *timeStep * *timeStep;
+  if (!(q < bound * (1 + 1e-9))) return OK;
+  const double hnew = k == 1 ? std::sqrt(q) : std::cbrt(q);
   if (hnew < *timeStep) *timeStep = hnew;
   return OK;
 }
 
 // ---- set-up and loading ----
 
-Status Circuit::setup() {
-  if (set_up_) return {};
-  matrix_ = SMPmatrix{};
+// The native elements' matrix elements and states, then every device's
+// set-up.
+Status Circuit::make_elements() {
   num_states_ = 0;
   for (auto& e : natives_) {
     auto mk = [&](int r, int c) { return hook_make_elt(&matrix_, r, c); };
@@ -560,18 +791,39 @@ Status Circuit::setup() {
     const int rc = d.plugin->dev().DEVsetup(&matrix_, d.head, &ckt_, &num_states_);
     if (rc != OK)
       return Status::fail(d.plugin->name() + " set-up failed with code " + std::to_string(rc));
+  }
+  return {};
+}
+
+// Set-up: the devices make their elements, the host lays the pattern out
+// and sets the devices up again so that they stamp into the laid-out
+// slots.  A device that makes an element the layout lacks gets another
+// layout and set-up, a few times at most.
+Status Circuit::setup() {
+  if (set_up_) return {};
+  matrix_ = SMPmatrix{};
+  for (int pass = 0;; ++pass) {
+    if (Status s = make_elements(); !s) return s;
+    if (matrix_.laid_out && matrix_.missed.empty()) break;
+    if (pass == 4) return Status::fail("the devices make other matrix elements at every set-up");
+    if (Status s = lay_out(); !s) return s;
+  }
+  resistors_.clear();
+  others_.clear();
+  for (std::size_t k = 0; k < natives_.size(); ++k) {
+    const NativeElement& e = natives_[k];
+    if (e.kind == 'R')
+      resistors_.push_back({e.pa, 1.0 / e.value, e.a, e.b});
+    else
+      others_.push_back(static_cast<int>(k));
+  }
+  for (auto& d : devices_) {
     if (d.plugin->dev().DEVtemperature != nullptr) {
       const int trc = d.plugin->dev().DEVtemperature(d.head, &ckt_);
       if (trc != OK) return Status::fail(d.plugin->name() + " temperature update failed");
     }
   }
   const std::size_t n = nodes_.size();
-  for (const auto& [key, idx] : matrix_.index) {
-    if (static_cast<std::size_t>(key.first) >= n || static_cast<std::size_t>(key.second) >= n)
-      return Status::fail("matrix element (" + std::to_string(key.first) + ", " +
-                          std::to_string(key.second) + ") outside the circuit's " +
-                          std::to_string(n) + " nodes");
-  }
   for (auto& s : states_) s.assign(std::max(num_states_, 1), 0.0);
   for (int i = 0; i < CKT_MAX_STATES; ++i) ckt_.CKTstates[i] = states_[i].data();
   rhs_.assign(n, 0.0);
@@ -584,7 +836,7 @@ Status Circuit::setup() {
   ckt_.CKTirhsOld = irhs_old_.data();
   // The step limit holds back the voltages the devices see: their terminals
   // and their internal nodes (not the currents of their voltage branches).
-  device_node_.assign(n, 0);
+  unknown_kind_.assign(n, 0);
   for (const auto& d : devices_) {
     const int terms = d.plugin->terminals();
     for (GENmodel* m = d.head; m != nullptr; m = m->GENnextModel)
@@ -593,13 +845,15 @@ Status Circuit::setup() {
         for (int t = 0; t < terms; ++t) {
           int tn = 0;
           std::memcpy(&tn, bytes + offsetof(GENinstance, GENnode1) + t * sizeof(int), sizeof tn);
-          if (tn > 0 && static_cast<std::size_t>(tn) < n) device_node_[tn] = 1;
+          if (tn > 0 && static_cast<std::size_t>(tn) < n) unknown_kind_[tn] |= kDeviceNode;
         }
       }
   }
-  for (std::size_t k = 1; k < n; ++k)
-    if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) device_node_[k] = 1;
-  if (Status s = build_sparse(); !s) return s;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (nodes_[k].internal && nodes_[k].type == SP_VOLTAGE) unknown_kind_[k] |= kDeviceNode;
+    if (nodes_[k].type == SP_CURRENT) unknown_kind_[k] |= kBranchCurrent;
+  }
+  setup_balance();
   set_up_ = true;
   return {};
 }
@@ -610,8 +864,14 @@ void Circuit::unsetup() {
   set_up_ = false;
 }
 
+// Zeroes every element and the right-hand sides before a load.  The
+// solver's entries are zero already when a gather took them since the last
+// load (it clears them as it copies); then only ground's elements are.
 void Circuit::clear_matrix() {
-  for (auto& e : matrix_.elements) e = {0.0, 0.0};
+  auto from = matrix_.values.begin();
+  if (matrix_.taken && sparse_) from += 2 * static_cast<std::ptrdiff_t>(sparse_->nnz);
+  std::fill(from, matrix_.values.end(), 0.0);
+  matrix_.taken = false;
   std::fill(rhs_.begin(), rhs_.end(), 0.0);
   std::fill(irhs_.begin(), irhs_.end(), 0.0);
 }
@@ -622,16 +882,17 @@ double Circuit::source_value(const Source& src, long mode) const {
 }
 
 void Circuit::load_native(long mode) {
-  for (auto& e : natives_) {
+  for (const Conductance& r : resistors_) {
+    *r.pa[0] += r.g;
+    *r.pa[1] += r.g;
+    *r.pa[2] -= r.g;
+    *r.pa[3] -= r.g;
+  }
+  for (int k : others_) {
+    NativeElement& e = natives_[k];
     switch (e.kind) {
-      case 'R': {
-        const double g = 1.0 / e.value;
-        *e.pa[0] += g;
-        *e.pa[1] += g;
-        *e.pa[2] -= g;
-        *e.pa[3] -= g;
+      case 'R':
         break;
-      }
       case 'C': {
         const double v = rhs_old_[e.a] - rhs_old_[e.b];
         const double q = e.value * v;
@@ -729,52 +990,65 @@ Status Circuit::load(long mode) {
 
 // ---- linear solvers ----
 
-Status Circuit::build_sparse() {
+// Lays the elements made so far out, column by column over the unknowns
+// (ground's elements last); the first solve analyses the pattern.
+Status Circuit::lay_out() {
+  const int n = static_cast<int>(nodes_.size()) - 1;
+  std::vector<std::pair<int, int>> keys;
+  for (const auto& [key, idx] : matrix_.index) keys.push_back(key);
+  keys.insert(keys.end(), matrix_.missed.begin(), matrix_.missed.end());
+  for (const auto& [row, col] : keys)
+    if (row > n || col > n)
+      return Status::fail("matrix element (" + std::to_string(row) + ", " + std::to_string(col) +
+                          ") outside the circuit's " + std::to_string(n + 1) + " nodes");
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    const bool ga = a.first == 0 || a.second == 0, gb = b.first == 0 || b.second == 0;
+    if (ga != gb) return gb;
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   sparse_ = std::make_unique<Sparse>();
   Sparse& s = *sparse_;
-  const int n = static_cast<int>(nodes_.size()) - 1;
   s.n = n;
-  struct Entry {
-    int col, row, elem;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(matrix_.index.size() + n);
-  for (const auto& [key, idx] : matrix_.index)
-    if (key.first > 0 && key.second > 0)
-      entries.push_back({key.second - 1, key.first - 1, static_cast<int>(idx)});
-  for (int i = 1; i <= n; ++i)
-    if (matrix_.index.count({i, i}) == 0) entries.push_back({i - 1, i - 1, -1});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.col != b.col ? a.col < b.col : a.row < b.row;
-  });
-  const std::size_t nnz = entries.size();
   s.ap.assign(n + 1, 0);
-  s.ai.resize(nnz);
-  s.col.resize(nnz);
-  s.pos.assign(matrix_.elements.size(), -1);
-  s.diag.assign(n, -1);
-  for (std::size_t p = 0; p < nnz; ++p) {
-    const Entry& e = entries[p];
-    ++s.ap[e.col + 1];
-    s.ai[p] = e.row;
-    s.col[p] = e.col;
-    if (e.elem >= 0) s.pos[e.elem] = static_cast<int>(p);
-    if (e.row == e.col) s.diag[e.row] = static_cast<int>(p);
+  matrix_.index.clear();
+  // Entries column by column; an unknown without a diagonal element gets
+  // an entry there that no device stamps.
+  std::size_t k = 0;
+  for (int c = 1; c <= n; ++c) {
+    bool diagonal = false;
+    auto entry = [&](int row, bool element) {
+      const int p = static_cast<int>(s.ai.size());
+      if (element) matrix_.index.emplace(keys[k++], p);
+      s.ai.push_back(row - 1);
+      s.col.push_back(c - 1);
+      if (row == c) diagonal = true;
+      ++s.ap[c];
+    };
+    while (k < keys.size() && keys[k].first > 0 && keys[k].second == c) {
+      if (!diagonal && keys[k].first > c)
+        entry(c, false);
+      else
+        entry(keys[k].first, true);
+    }
+    if (!diagonal) entry(c, false);
   }
+  s.nnz = static_cast<int>(s.ai.size());
+  std::size_t slots = s.nnz;
+  for (; k < keys.size(); ++k) matrix_.index.emplace(keys[k], slots++);
   for (int j = 0; j < n; ++j) s.ap[j + 1] += s.ap[j];
-  s.ax.assign(nnz, 0.0);
-  s.az.assign(2 * nnz, 0.0);
+  matrix_.values.assign(2 * slots, 0.0);
+  matrix_.draft.clear();
+  matrix_.missed.clear();
+  matrix_.laid_out = true;
   s.b.assign(n, 0.0);
+  s.rs.assign(n, 1.0);
   s.row_used.assign(n, 0);
   s.col_used.assign(n, 0);
   s.current.assign(n + 1, 0);
   for (int i = 1; i <= n; ++i) s.current[i] = nodes_[i].type == SP_CURRENT;
   s.r.assign(n + 1, 0.0);
   s.big.assign(n + 1, 0.0);
-  if (n > 0) {
-    s.symbolic = klu_analyze(n, s.ap.data(), s.ai.data(), &s.common);
-    if (s.symbolic == nullptr) return Status::fail("cannot analyse the circuit matrix");
-  }
   return {};
 }
 
@@ -818,28 +1092,28 @@ Status Circuit::solve_real(std::vector<double>* x) {
   const int n = s.n;
   x->assign(n + 1, 0.0);
   if (n == 0) return {};
-  s.gather<false>(matrix_, rhs_, irhs_);
-  for (int i = 0; i < n; ++i) s.b[i] = rhs_[i + 1];
+  if (!s.gather<false>(&matrix_, rhs_, irhs_))
+    return Status::fail("cannot analyse the circuit matrix");
+  s.scale_rows(rhs_);
   // The pivot order of the last full factorisation is kept while the
   // diagonal of U stays as well conditioned as it was then (within a
   // factor of 1000); otherwise the values are factorised afresh.
   bool fresh = s.numeric == nullptr;
   if (!fresh &&
-      (!klu_refactor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, s.numeric, &s.common) ||
+      (!klu_refactor(s.kp.data(), s.ki.data(), s.sx.data(), s.symbolic, s.numeric, &s.common) ||
        !klu_rcond(s.symbolic, s.numeric, &s.common) || !(s.common.rcond >= 1e-3 * s.rcond))) {
     klu_free_numeric(&s.numeric, &s.common);
     fresh = true;
   }
   if (fresh) {
-    s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
-    if (s.numeric == nullptr) {
-      // Unknowns that nothing touches any more are held, and the values
-      // factorised once again.
-      s.holds_known = false;
-      s.gather<false>(matrix_, rhs_, irhs_);
-      s.numeric = klu_factor(s.ap.data(), s.ai.data(), s.ax.data(), s.symbolic, &s.common);
-      if (s.numeric == nullptr) return Status::fail("singular matrix");
+    s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.sx.data(), s.symbolic, &s.common);
+    // Unknowns that nothing touches any more are held, and the values
+    // factorised once again.
+    if (s.numeric == nullptr && s.hold_again<false>(rhs_, irhs_)) {
+      s.scale_rows(rhs_);
+      s.numeric = klu_factor(s.kp.data(), s.ki.data(), s.sx.data(), s.symbolic, &s.common);
     }
+    if (s.numeric == nullptr) return Status::fail("singular matrix");
     s.rcond = klu_rcond(s.symbolic, s.numeric, &s.common) ? s.common.rcond : 0.0;
   }
   std::copy(s.b.begin(), s.b.end(), x->begin() + 1);
@@ -853,7 +1127,8 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   const int n = s.n;
   x->assign(n + 1, C(0));
   if (n == 0) return {};
-  s.gather<true>(matrix_, rhs_, irhs_);
+  if (!s.gather<true>(&matrix_, rhs_, irhs_))
+    return Status::fail("cannot analyse the circuit matrix");
   std::vector<double> b(2 * static_cast<std::size_t>(n)), xb;
   for (int i = 0; i < n; ++i) {
     b[2 * i] = rhs_[i + 1];
@@ -861,24 +1136,21 @@ Status Circuit::solve_complex(std::vector<std::complex<double>>* x) {
   }
   bool fresh = s.znumeric == nullptr;
   if (!fresh &&
-      !klu_z_refactor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, s.znumeric, &s.common)) {
-    klu_z_free_numeric(&s.znumeric, &s.common);
+      !klu_z_refactor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, s.znumeric, &s.zcommon)) {
+    klu_z_free_numeric(&s.znumeric, &s.zcommon);
     fresh = true;
   }
   for (;;) {
     if (fresh) {
-      s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
-      if (s.znumeric == nullptr) {
-        s.holds_known = false;
-        s.gather<true>(matrix_, rhs_, irhs_);
-        s.znumeric = klu_z_factor(s.ap.data(), s.ai.data(), s.az.data(), s.symbolic, &s.common);
-        if (s.znumeric == nullptr) return Status::fail("singular matrix");
-      }
+      s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.zcommon);
+      if (s.znumeric == nullptr && s.hold_again<true>(rhs_, irhs_))
+        s.znumeric = klu_z_factor(s.kp.data(), s.ki.data(), s.az.data(), s.symbolic, &s.zcommon);
+      if (s.znumeric == nullptr) return Status::fail("singular matrix");
     }
     xb = b;
-    klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.common);
-    if (fresh || solve_is_sound(n, s.ap, s.ai, s.az.data(), b.data(), xb.data(), true)) break;
-    klu_z_free_numeric(&s.znumeric, &s.common);
+    klu_z_solve(s.symbolic, s.znumeric, n, 1, xb.data(), &s.zcommon);
+    if (fresh || solve_is_sound(n, s.kp, s.ki, s.az.data(), b.data(), xb.data(), true)) break;
+    klu_z_free_numeric(&s.znumeric, &s.zcommon);
     fresh = true;
   }
   for (int i = 0; i < n; ++i) (*x)[i + 1] = C(xb[2 * i], xb[2 * i + 1]);
@@ -909,65 +1181,260 @@ class Worst {
 
 }  // namespace
 
-std::pair<int, double> Circuit::worst_step(const std::vector<double>& x) const {
+// One pass over the new solution: the first unknown that is not a number,
+// the voltage steps of the device nodes cut to the largest the options
+// allow, and the worst unknown's step against its tolerance.
+Circuit::Step Circuit::take_step(std::vector<double>* solution) const {
+  Step out;
   Worst w;
-  const std::vector<char>& cur = sparse_->current;
-  for (std::size_t i = 1; i < x.size(); ++i) {
-    const bool current = cur[i] != 0;
-    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(rhs_old_[i])) +
+  double* x = solution->data();
+  const double* old = rhs_old_.data();
+  const char* kind = unknown_kind_.data();
+  const std::size_t n = solution->size();
+  const double lim = opts_.vstep_max > 0 ? opts_.vstep_max : 0.0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!std::isfinite(x[i])) {
+      out.not_a_number = static_cast<int>(i);
+      return out;
+    }
+    double d = x[i] - old[i];
+    if ((kind[i] & kDeviceNode) && lim > 0 && std::fabs(d) > lim) {
+      x[i] = old[i] + std::copysign(lim, d);
+      d = x[i] - old[i];
+      out.cut = true;
+    }
+    const bool current = (kind[i] & kBranchCurrent) != 0;
+    const double tol = opts_.reltol * std::max(std::fabs(x[i]), std::fabs(old[i])) +
                        (current ? opts_.abstol : opts_.vntol);
-    w.add(static_cast<int>(i), current, std::fabs(x[i] - rhs_old_[i]) / tol);
+    const double step = std::fabs(d);
+    if (!(step <= tol)) w.add(static_cast<int>(i), current, step / tol);
   }
-  return w.result();
+  out.worst = w.result();
+  return out;
+}
+
+// Reads each plug-in's table and finds, for every instance, the nodes of
+// its signals and voltage branches, and which instances meet at each
+// unknown.
+void Circuit::setup_balance() {
+  balance_ = std::make_unique<Balance>();
+  Balance& bal = *balance_;
+  const int n = static_cast<int>(nodes_.size()) - 1;
+  bal.by_terms.assign(n + 1, 0);
+  bal.scale.assign(n + 1, 0.0);
+  std::map<IFuid, std::vector<int>> made;  // internal nodes by the instance they were made for
+  for (int k = 1; k <= n; ++k)
+    if (nodes_[k].internal && !nodes_[k].deleted) made[nodes_[k].owner].push_back(k);
+  std::vector<std::vector<int>> at(n + 1);
+  for (auto& d : devices_) {
+    const Balance::Table* table = bal.tables.emplace_back(Balance::read_table(*d.plugin)).get();
+    d.own_test = !table->described;
+    const int terms = d.plugin->terminals();
+    const int mode = d.plugin->debug_mode();
+    d.plugin->set_debug_mode(0);
+    for (GENmodel* m = d.head; m != nullptr; m = m->GENnextModel) {
+      for (GENinstance* in = m->GENinstances; in != nullptr; in = in->GENnextInstance) {
+        Balance::Instance inst;
+        inst.inst = in;
+        inst.plugin = d.plugin;
+        inst.table = table;
+        bool described = table->described;
+        for (int id : table->signal_ids) {
+          IFvalue v{};
+          const bool ok = d.plugin->dev().DEVask(&ckt_, in, id, &v, nullptr) == OK;
+          described = described && ok && v.iValue >= 0 && v.iValue <= n;
+          inst.signal_nodes.push_back(ok ? v.iValue : 0);
+        }
+        const std::vector<int>& own = made[in->GENname];
+        for (const Balance::Branch& b : table->branches) {
+          int node = 0;
+          if (b.voltage) {
+            for (int k : own)
+              if (Balance::without_underscores(nodes_[k].suffix) == b.node_key) node = k;
+            described = described && node > 0;
+          }
+          inst.branch_nodes.push_back(node);
+        }
+        if (!described) {
+          // Left to its own convergence test and to the largest term of
+          // its rows: its terminals and the nodes made for it.
+          d.own_test = true;
+          const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+          for (int t = 0; t < terms; ++t) {
+            int tn = 0;
+            std::memcpy(&tn, bytes + offsetof(GENinstance, GENnode1) + t * sizeof(int), sizeof tn);
+            if (tn > 0 && tn <= n) bal.by_terms[tn] = 1;
+          }
+          for (int k : own) bal.by_terms[k] = 1;
+          continue;
+        }
+        const int index = static_cast<int>(bal.instances.size());
+        for (int k : inst.signal_nodes)
+          if (k > 0) at[k].push_back(index);
+        for (int k : inst.branch_nodes)
+          if (k > 0) at[k].push_back(index);
+        bal.instances.push_back(std::move(inst));
+      }
+    }
+    d.plugin->set_debug_mode(mode);
+  }
+  bal.row_start.assign(n + 2, 0);
+  for (int k = 1; k <= n; ++k) {
+    std::sort(at[k].begin(), at[k].end());
+    at[k].erase(std::unique(at[k].begin(), at[k].end()), at[k].end());
+    bal.row_start[k + 1] = bal.row_start[k] + static_cast<int>(at[k].size());
+  }
+  for (int k = 1; k <= n; ++k) bal.row_inst.insert(bal.row_inst.end(), at[k].begin(), at[k].end());
+  bal.any_by_terms = std::find(bal.by_terms.begin(), bal.by_terms.end(), 1) != bal.by_terms.end();
+}
+
+namespace {
+
+// Raises the scale of a row to a current's size; a current that is not a
+// number stays, so that its row never passes.
+void raise_scale(std::vector<double>* scale, int node, double current) {
+  if (node <= 0) return;
+  double& s = (*scale)[node];
+  s = std::isnan(current) ? current : std::max(s, std::fabs(current));
+}
+
+}  // namespace
+
+// The current each native element carries at its nodes, and for the row
+// of a voltage source's branch the voltages it ties.
+void Circuit::add_native_currents(std::vector<double>* scale) const {
+  std::vector<double>& sc = *scale;
+  const std::vector<double>& x = rhs_old_;
+  auto put = [&](int node, double v) { raise_scale(&sc, node, v); };
+  for (const Conductance& r : resistors_) {
+    const double i = (x[r.a] - x[r.b]) * r.g;
+    put(r.a, i);
+    put(r.b, i);
+  }
+  for (int k : others_) {
+    const NativeElement& e = natives_[k];
+    double i = 0.0;
+    switch (e.kind) {
+      case 'R':
+        break;
+      case 'C':
+        i = (ckt_.CKTmode & MODETRAN) ? ckt_.CKTstate0[e.state + 1] : 0.0;
+        break;
+      case 'V':
+        i = x[e.branch];
+        put(e.branch, std::max({std::fabs(x[e.a]), std::fabs(x[e.b]), std::fabs(rhs_[e.branch])}));
+        break;
+      case 'I':
+        i = source_value(e.src, ckt_.CKTmode);
+        break;
+    }
+    put(e.a, i);
+    put(e.b, i);
+  }
+}
+
+// The currents of every branch of one described instance, read back from
+// its saved values (with the plug-in's debug traces held off).
+void Circuit::add_instance_currents(std::size_t k, std::vector<double>* scale) {
+  Balance::Instance& in = balance_->instances[k];
+  in.probed = balance_->round;
+  std::vector<double>& sc = *scale;
+  const std::vector<double>& x = rhs_old_;
+  auto put = [&](int node, double v) { raise_scale(&sc, node, v); };
+  auto ask = [&](int id) {
+    IFvalue v{};
+    return in.plugin->dev().DEVask(&ckt_, in.inst, id, &v, nullptr) == OK
+               ? v.rValue
+               : std::numeric_limits<double>::quiet_NaN();
+  };
+  const bool transient = (ckt_.CKTmode & MODETRAN) != 0;
+  const int mode = in.plugin->debug_mode();
+  in.plugin->set_debug_mode(0);
+  const auto& branches = in.table->branches;
+  for (std::size_t b = 0; b < branches.size(); ++b) {
+    const Balance::Branch& br = branches[b];
+    const int p = br.p < 0 ? 0 : in.signal_nodes[br.p];
+    const int n = br.n < 0 ? 0 : in.signal_nodes[br.n];
+    const double value = ask(br.value_id);
+    const double charge = transient && br.charge_id >= 0 ? ask(br.charge_id) : 0.0;
+    if (br.voltage) {
+      const int node = in.branch_nodes[b];
+      put(p, x[node]);
+      put(n, x[node]);
+      put(node, std::max({std::fabs(x[p]), std::fabs(x[n]), std::fabs(value)}));
+      put(node, charge);
+    } else {
+      put(p, value);
+      put(p, charge);
+      put(n, value);
+      put(n, charge);
+    }
+  }
+  in.plugin->set_debug_mode(mode);
 }
 
 // Row i of the stamped system at the solution the devices were evaluated
 // at is what Kirchhoff's current law (a voltage node) or the branch's own
 // equation (a branch current) leaves unbalanced there: the linearisation of
-// every element passes through its own point.  Each is held to the
-// tolerance of the largest term that enters it.
-std::pair<int, double> Circuit::worst_residual() const {
+// every element passes through its own point.  Each row is held to reltol
+// times the largest current an element carries at that node, plus abstol
+// (a branch row: to the voltages it ties, plus vntol).  The plug-ins'
+// branches are read only at the rows that the native elements alone do not
+// settle.
+std::pair<int, double> Circuit::worst_residual() {
   Sparse& s = *sparse_;
+  Balance& bal = *balance_;
   const int n = s.n;
   std::vector<double>& r = s.r;
   std::vector<double>& big = s.big;
-  for (int i = 1; i <= n; ++i) {
-    r[i] = -s.b[i - 1];
-    big[i] = std::fabs(s.b[i - 1]);
-  }
-  for (int j = 0; j < n; ++j) {
-    const double xj = rhs_old_[j + 1];
-    if (xj == 0.0) continue;
-    for (int p = s.ap[j]; p < s.ap[j + 1]; ++p) {
-      const double t = s.ax[p] * xj;
-      r[s.ai[p] + 1] += t;
-      big[s.ai[p] + 1] = std::max(big[s.ai[p] + 1], std::fabs(t));
+  for (int i = 1; i <= n; ++i) r[i] = -rhs_[i];
+  if (bal.any_by_terms) {
+    for (int i = 1; i <= n; ++i) big[i] = std::fabs(rhs_[i]);
+    for (int j = 0; j < n; ++j) {
+      const double xj = rhs_old_[j + 1];
+      if (xj == 0.0) continue;
+      for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) {
+        const double t = s.ax[p] * xj;
+        r[s.ki[p] + 1] += t;
+        big[s.ki[p] + 1] = std::max(big[s.ki[p] + 1], std::fabs(t));
+      }
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const double xj = rhs_old_[j + 1];
+      if (xj == 0.0) continue;
+      for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) r[s.ki[p] + 1] += s.ax[p] * xj;
     }
   }
+  std::vector<double>& scale = bal.scale;
+  std::fill(scale.begin(), scale.end(), 0.0);
+  add_native_currents(&scale);
+  if (bal.any_by_terms)
+    for (int i = 1; i <= n; ++i)
+      if (bal.by_terms[i]) scale[i] = std::max(scale[i], big[i]);
+  auto tolerance = [&](int i) {
+    return opts_.reltol * scale[i] + (s.current[i] ? opts_.vntol : opts_.abstol);
+  };
+  auto passes = [&](int i) {
+    const double tol = tolerance(i);
+    return std::fabs(r[i]) <= tol && tol <= std::numeric_limits<double>::max();
+  };
+  ++bal.round;
+  bal.failing.clear();
+  for (int i = 1; i <= n; ++i)
+    if (!passes(i)) bal.failing.push_back(i);
+  for (int i : bal.failing)
+    for (int q = bal.row_start[i]; q < bal.row_start[i + 1]; ++q)
+      if (bal.instances[bal.row_inst[q]].probed != bal.round)
+        add_instance_currents(bal.row_inst[q], &scale);
   Worst w;
-  for (int i = 1; i <= n; ++i) {
-    const bool current = s.current[i] != 0;
-    const double tol = opts_.reltol * big[i] + (current ? opts_.vntol : opts_.abstol);
-    w.add(i, current, std::fabs(r[i]) / tol);
+  for (int i : bal.failing) {
+    if (passes(i)) continue;
+    const double tol = tolerance(i);
+    w.add(i, s.current[i] != 0,
+          std::isfinite(tol) ? std::fabs(r[i]) / tol : std::numeric_limits<double>::infinity());
   }
   return w.result();
-}
-
-// Cuts the step of every device node's voltage to the largest the options
-// allow; true when any was cut.
-bool Circuit::limit_step(std::vector<double>* x) const {
-  bool cut = false;
-  const double lim = opts_.vstep_max;
-  if (!(lim > 0)) return false;
-  for (std::size_t i = 1; i < x->size() && i < device_node_.size(); ++i) {
-    if (!device_node_[i]) continue;
-    const double d = (*x)[i] - rhs_old_[i];
-    if (std::fabs(d) > lim) {
-      (*x)[i] = rhs_old_[i] + std::copysign(lim, d);
-      cut = true;
-    }
-  }
-  return cut;
 }
 
 // "node c (device Q1)": the unknown that failed and a device at it, the one
@@ -1005,8 +1472,19 @@ std::string Circuit::describe_failure(int node) const {
 
 // ---- analyses ----
 
+// Newton iterations as the SPICE family runs them: a point is taken when
+// no device limited a junction in its load, no device node's step was cut,
+// every unknown's step is within its tolerance and, at the solution the
+// devices were evaluated at, every row balances (worst_residual).  The row
+// balance holds each node's currents against what the previous
+// iteration's linearisation predicted there, so a converged iteration
+// needs no further load to compare two evaluations.  The devices' own
+// convergence tests compare two evaluations; they decide only for a
+// plug-in whose branch currents the host cannot read back (the balance
+// of its rows is then the loose one of their largest terms), and
+// otherwise name the device that still moves when a point fails.
 Status Circuit::newton(long mode_base, long init, int maxiter) {
-  std::vector<double> x;
+  std::vector<double>& x = step_;
   long mode = mode_base | init;
   ckt_.CKTtroubleElt = nullptr;
   int failing = 0;
@@ -1016,16 +1494,18 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
     if (Status s = load(mode); !s) return s;
     if (mode & MODEINITFLOAT) {
       for (auto& d : devices_)
-        if (d.plugin->dev().DEVconvTest != nullptr) d.plugin->dev().DEVconvTest(d.head, &ckt_);
+        if (d.own_test && d.plugin->dev().DEVconvTest != nullptr)
+          d.plugin->dev().DEVconvTest(d.head, &ckt_);
     }
+    const bool limited = ckt_.CKTnoncon != 0;
     if (Status s = solve_real(&x); !s) return s;
-    for (std::size_t i = 1; i < x.size(); ++i)
-      if (!std::isfinite(x[i]))
-        return Status::fail("solution is not a number at " + describe_failure(static_cast<int>(i)));
-    const bool cut = limit_step(&x);
-    const auto [node, ratio] = worst_step(x);
+    const Step step = take_step(&x);
+    if (step.not_a_number > 0)
+      return Status::fail("solution is not a number at " + describe_failure(step.not_a_number));
+    const bool cut = step.cut;
+    const auto [node, ratio] = step.worst;
     if (ratio > 1.0) failing = node;
-    bool done = (mode & MODEINITFLOAT) && iter > 1 && ckt_.CKTnoncon == 0 && !cut && ratio <= 1.0;
+    bool done = (mode & MODEINITFLOAT) && iter > 1 && !limited && !cut && ratio <= 1.0;
     // Kirchhoff's laws at the solution the devices saw (in a plain
     // iteration they saw the present one), checked before a point that
     // passes everything else is taken, and for the message at the end.
@@ -1035,6 +1515,11 @@ Status Circuit::newton(long mode_base, long init, int maxiter) {
         done = false;
         if (ratio <= 1.0) failing = rnode;
       }
+    }
+    if (!done && iter == maxiter) {
+      for (auto& d : devices_)
+        if (!d.own_test && d.plugin->dev().DEVconvTest != nullptr)
+          d.plugin->dev().DEVconvTest(d.head, &ckt_);
     }
     std::copy(x.begin(), x.end(), rhs_old_.begin());
     if (done) return {};
@@ -1310,8 +1795,8 @@ bool Circuit::has_element(int row, int col) const {
 
 double Circuit::element(int row, int col, int part) const {
   auto it = matrix_.index.find({row, col});
-  if (it == matrix_.index.end() || part < 0 || part > 1) return 0.0;
-  return matrix_.elements[it->second][part];
+  if (!matrix_.laid_out || it == matrix_.index.end() || part < 0 || part > 1) return 0.0;
+  return matrix_.values[2 * it->second + part];
 }
 
 double Circuit::rhs(int node) const {

@@ -309,6 +309,42 @@ TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
   EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
 }
 
+// Where the program asks for it, a co-process line longer than 198
+// characters runs in pieces of 198, each a line of its own (400 characters:
+// 198, 198 and 4); a "!" command in a piece runs.
+TEST_F(Interp, CoProcessLongLinesRunInPiecesWhereAsked) {
+  tm_interp_program_t pieces = program;
+  pieces.exec_long_line_pieces = true;
+  tm_interp_register(&pieces);
+  const std::string script = dir_.file("co.sh");
+  std::string longline = "MOVE " + std::string(193, 'a') + "MOVE " + std::string(193, 'b') + "G";
+  longline +=
+      "\n" + std::string(198, 'c') + "\n" + std::string(150, 'd') + ";!touch " + dir_.file("made");
+  testsupport::write_file(script, "#!/bin/sh\nprintf '" + longline + "\\n'\n", true);
+  run("!" + script);
+  tm_interp_register(&program);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "MOVE|" + std::string(193, 'a'));
+  EXPECT_EQ(calls[1], "MOVE|" + std::string(193, 'b'));
+  EXPECT_EQ(calls[2], "G");
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("made")));
+  const std::string j = journal();
+  EXPECT_NE(j.find("# \"" + std::string(150, 'c')), std::string::npos);
+  EXPECT_EQ(j.find("longer than 198 characters"), std::string::npos) << j;
+}
+
+// A first character that starts no command: one debug line.
+TEST_F(Interp, BadFirstCharacterIsOneDebugLine) {
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  run("1abc");
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  EXPECT_NE(testsupport::read_file(log).find(" KV_PROCESS_COMMAND  : BAD First CHAR !! \n"),
+            std::string::npos);
+  EXPECT_NE(journal().find("#  !!! Unknown Command  ?? \n# \"1abc\" \n"), std::string::npos);
+}
+
 // The Xlib flavour's Ctrl+A ends the reading: the line in hand and the rest
 // do not run, and the co-process, still running, is not waited for; PAUSE
 // goes to the program's hook.
