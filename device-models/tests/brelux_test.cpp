@@ -841,6 +841,61 @@ TEST(BreluxLoad, MatrixTimesVoltagesMinusRhsIsTheBranchCurrents) {
   }
 }
 
+// An evaluation without loading (hboff 0) writes the instance's branch
+// values and terminal sums and returns 0; the matrix and the right-hand
+// side keep what the last load put there.
+TEST(BreluxLoad, WithoutLoadingOnlyTheInstanceIsWritten) {
+  using Evaluate = int (*)(int, double, double, double, double, double, double, double, double,
+                           double, double, double, CKTcircuit*, GENinstance*, int);
+  auto evaluate = reinterpret_cast<Evaluate>(plugin().symbol("BRELUXevaluate"));
+  ASSERT_NE(evaluate, nullptr);
+  Bench bench;
+  const std::vector<Bias> grid = bias_grid();
+  bench.load(grid[3]);
+  std::vector<double> before;
+  for (int r = 0; r < kSignals; ++r) {
+    before.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      before.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+  const double ic_before = bench.ask("Ic");
+  const Bias& b = grid[15];
+  const auto& v = b.v;
+  ASSERT_EQ(evaluate(1, v[E], v[B], v[C], v[S], v[TSH], v[E1], v[B1], v[B2], v[C1], v[C2], v[NOI],
+                     bench.ckt.ckt(), bench.inst, 0),
+            0);
+  std::vector<double> after;
+  for (int r = 0; r < kSignals; ++r) {
+    after.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      after.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+  EXPECT_EQ(after, before);
+  const Expected x = bench.expected(b);
+  EXPECT_NEAR(bench.current(0), static_cast<double>(x.i[0]), 1e-12 * std::fabs(bench.current(0)));
+  EXPECT_NE(bench.ask("Ic"), ic_before);
+  EXPECT_EQ(bench.ask("Ic"), bench.current(13) - bench.current(18));
+}
+
+// The first time point of a transient analysis: every charge is stored in
+// its slot of the present and of both earlier state vectors, its current
+// (from the host's integration) in the slot after it and in the instance.
+TEST(BreluxLoad, FirstTransientPointStoresEachChargeInThreeStateVectors) {
+  Bench bench({{"CBEO", 2e-15}, {"CBCO", 1e-15}});
+  bench.load(bias_grid()[15]);
+  ASSERT_TRUE(bench.ckt.load_at(MODETRAN | MODEINITTRAN));
+  const CKTcircuit* ckt = bench.ckt.ckt();
+  const int first = bench.inst->GENstate;
+  for (int k = 0; k < kCharges; ++k) {
+    const double q = bench.charge(k);
+    EXPECT_NE(q, 0.0) << kCharge[k];
+    for (int v = 0; v < 3; ++v)
+      EXPECT_EQ(ckt->CKTstates[v][first + 11 + 2 * k], q) << kCharge[k] << " state " << v;
+    EXPECT_EQ(ckt->CKTstates[0][first + 12 + 2 * k], bench.ask(std::string("Iq_") + kCharge[k]))
+        << kCharge[k];
+  }
+}
+
 // No NaN or infinity in any stored value or derivative over a coarse grid
 // far beyond the usual biases, hot and cold.
 TEST(BreluxLoad, StaysFiniteOnAWideGrid) {
