@@ -896,6 +896,71 @@ TEST(BreluxLoad, FirstTransientPointStoresEachChargeInThreeStateVectors) {
   }
 }
 
+// The host's integration failing for the third charge (b1-e1) at a
+// transient time point: the evaluation returns that code at once; the two
+// charges before it hold their new charge currents, the third is stored
+// but keeps its last current; nothing reaches the matrix or the right-hand
+// side.
+using Integrate = int (*)(CKTcircuit*, double*, double*, double, int);
+static Integrate host_integrate = nullptr;
+static int integrate_calls = 0;
+static int integrate_failing_third(CKTcircuit* ckt, double* geq, double* ceq, double cap,
+                                   int qcap) {
+  return ++integrate_calls == 3 ? E_BADPARM : host_integrate(ckt, geq, ceq, cap, qcap);
+}
+
+TEST(BreluxLoad, AFailedIntegrationIsReturnedAtOnceAndNothingIsLoaded) {
+  using Evaluate = int (*)(int, double, double, double, double, double, double, double, double,
+                           double, double, double, CKTcircuit*, GENinstance*, int);
+  auto evaluate = reinterpret_cast<Evaluate>(plugin().symbol("BRELUXevaluate"));
+  auto* hook = reinterpret_cast<Integrate*>(plugin().symbol("NIintegrate"));
+  ASSERT_NE(evaluate, nullptr);
+  ASSERT_NE(hook, nullptr);
+  Bench bench;
+  const std::vector<Bias> grid = bias_grid();
+  bench.load(grid[15]);
+  ASSERT_TRUE(bench.ckt.load_at(MODETRAN | MODEINITTRAN));
+  CKTcircuit* ckt = bench.ckt.ckt();
+  const int first = bench.inst->GENstate;
+  std::array<double, kCharges> iq{};
+  for (int k = 0; k < kCharges; ++k) iq[k] = bench.ask(std::string("Iq_") + kCharge[k]);
+  std::vector<double> before;
+  for (int r = 0; r < kSignals; ++r) {
+    before.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      before.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+
+  ckt->CKTmode = MODETRAN | MODEINITFLOAT;
+  ckt->CKTag[0] = 1e12;  // a backward-Euler step of 1 ps
+  ckt->CKTag[1] = -1e12;
+  host_integrate = *hook;
+  integrate_calls = 0;
+  *hook = integrate_failing_third;
+  const auto& v = grid[16].v;
+  const int rc = evaluate(1, v[E], v[B], v[C], v[S], v[TSH], v[E1], v[B1], v[B2], v[C1], v[C2],
+                          v[NOI], ckt, bench.inst, 1);
+  *hook = host_integrate;
+  EXPECT_EQ(rc, E_BADPARM);
+  EXPECT_EQ(integrate_calls, 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(ckt->CKTstates[0][first + 11 + 2 * k], bench.charge(k)) << kCharge[k];
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(bench.ask(std::string("Iq_") + kCharge[k]), ckt->CKTstates[0][first + 12 + 2 * k])
+        << kCharge[k];
+    EXPECT_NE(bench.ask(std::string("Iq_") + kCharge[k]), iq[k]) << kCharge[k];
+  }
+  for (int k = 2; k < kCharges; ++k)
+    EXPECT_EQ(bench.ask(std::string("Iq_") + kCharge[k]), iq[k]) << kCharge[k];
+  std::vector<double> after;
+  for (int r = 0; r < kSignals; ++r) {
+    after.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      after.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+  EXPECT_EQ(after, before);
+}
+
 // No NaN or infinity in any stored value or derivative over a coarse grid
 // far beyond the usual biases, hot and cold.
 TEST(BreluxLoad, StaysFiniteOnAWideGrid) {
