@@ -398,6 +398,32 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
   expect_png(d + "/trace.png", "xlib_trace.png");
 }
 
+// The LIST page shows 59 columns with drive letters, whatever the width of
+// the window: in a window of 600 pixels (a character cell of 7) all nine
+// signals are drawn, the ninth in columns 25 and 26. With an empty list the
+// column assignment says so in the debug log.
+TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("narrow");
+  write_file(d + "/run.cmd", std::string("LISt Bin /clk /rn /one /c0 /c1 /c2 /c3 /t0 /t1\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 60\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /e' ' SEArch /e '\n"
+                 "xdotool windowsize --sync $W 600 700 windowunmap --sync $W windowmap --sync $W\n"
+                 "xdotool mousemove --window $W 300 200 type --delay 5 'SEArch /n'\n"
+                 "xdotool key Return; wait_for ' SEArch /n '\n"
+                 "shot narrow.png\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  EXPECT_TRUE(has(read_file(d + "/debug_lusp"), " DK_UPDATE_COLUMN_LIST  :END (no signal): \n"));
+  expect_png(d + "/narrow.png", "xlib_list_narrow.png");
+}
+
 // The arrow-key steps: on the TRACE page Control+Right moves the time window
 // by its scale and Control+Down the first row; in the command line Up
 // brings back an earlier line of the message list, which Return runs.
