@@ -283,6 +283,7 @@ void dk_trace_write_page() {
   l.name_y0 = dk_ext.trace_sig1n_y0;
   l.name_pitch = dk_ext.trace_stepv;
   l.label_y = dk_ext.trace_sig1t_y0;
+  l.unsimulated_ends = true;
   (void)w;
   dk_trace_draw(viewport_painter{}, l);
 }

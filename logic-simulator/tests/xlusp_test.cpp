@@ -424,6 +424,39 @@ TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
   expect_png(d + "/narrow.png", "xlib_list_narrow.png");
 }
 
+// A TRACE window that starts after the current simulation time: the time
+// labels and the names stay, and no waveform and no grid are drawn (the
+// first signal with a state ends the drawing). Without traced signals, and
+// with a negative first time, the page says so in the debug log.
+TEST_F(XLusp, TracePageOfAWindowNotSimulatedYet) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("unsimulated");
+  write_file(d + "/run.cmd", std::string("VIEw WINdow Trace\n"
+                                         "TRACe /clk /rn /c0\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 60\n"
+                                 "SCAle TRAce TIMe 10\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /a' ' SEArch /a '\n"
+                 // Seven steps of the scale: the window starts at 70.
+                 "xdotool key ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right"
+                 " ctrl+Right ctrl+Right\n"
+                 "typed 'SEArch /b' ' SEArch /b '\n"
+                 "shot unsimulated.png\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  " DK_TRACE_WRITE_SIGNAME   :END (no signal): \n"
+                  " DK_TRACE_PLOT_SIGRESULT   :END (no signal): \n"))
+      << g;
+  expect_png(d + "/unsimulated.png", "xlib_trace_unsimulated.png");
+}
+
 // The arrow-key steps: on the TRACE page Control+Right moves the time window
 // by its scale and Control+Down the first row; in the command line Up
 // brings back an earlier line of the message list, which Return runs.
