@@ -457,6 +457,25 @@ TEST_F(XLusp, TracePageOfAWindowNotSimulatedYet) {
   expect_png(d + "/unsimulated.png", "xlib_trace_unsimulated.png");
 }
 
+// CHEck SHEet without a sheet in the context viewport, and with too many
+// words: the echo and the refusal, and no report.
+TEST_F(XLusp, SheetCheckRefusals) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("nosheet");
+  write_file(d + "/run.cmd", "CHEck SHEet first\nCHEck SHEet a b\nBYE\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_TRUE(has(j,
+                  "# CHEck  SHEet  first \n"
+                  "# !! Error :  No sheet available in context window ? \n"
+                  "# CHEck  SHEet  a b \n"
+                  "# !! Error : parameter number invalid ? \n"))
+      << j;
+  for (const auto& e : std::filesystem::directory_iterator(d))
+    EXPECT_NE(e.path().extension(), ".ref") << e.path();
+}
+
 // The arrow-key steps: on the TRACE page Control+Right moves the time window
 // by its scale and Control+Down the first row; in the command line Up
 // brings back an earlier line of the message list, which Return runs.
