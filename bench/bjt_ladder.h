@@ -51,6 +51,8 @@ inline std::string numbered(const char* prefix, int i, const char* suffix = "") 
   return s;
 }
 
+constexpr int kNgspiceLimitSeconds = 300;
+
 // ngspice's evaluations per second on the ladder of n stages (0: not run).
 inline double ngspice_rate(const Ladder& l, int n) {
   static std::map<std::pair<std::string, int>, double> cache;
@@ -71,7 +73,10 @@ inline double ngspice_rate(const Ladder& l, int n) {
     f << ".model qm NPN " << l.ngspice_model << "\n.control\ntran 0.1n " << l.tran_stop
       << "\nrusage all\n.endc\n.end\n";
   }
-  const std::string cmd = "ngspice -b '" + cir + "' > '" + log + "' 2>&1";
+  // A run that has not ended within the limit (ngspice may step its way to
+  // an operating point for a quarter of an hour and more) counts as not run.
+  const std::string cmd = "timeout " + std::to_string(kNgspiceLimitSeconds) + " ngspice -b '" +
+                          cir + "' > '" + log + "' 2>&1";
   double rate = 0;
   // ngspice -b ends with status 1 after rusage: the log tells.
   if (std::system(cmd.c_str()) != -1) {
@@ -178,7 +183,9 @@ inline void run(benchmark::State& state, const Ladder& l) {
   state.counters["evals_per_s"] = ours;
   state.counters["ngspice_evals_per_s"] = reference;
   state.counters["ratio"] = reference > 0 ? ours / reference : 0.0;
-  if (reference <= 0) state.SetLabel("ngspice not run");
+  if (reference <= 0)
+    state.SetLabel("ngspice not run, or not ended within " + std::to_string(kNgspiceLimitSeconds) +
+                   " s");
 }
 
 }  // namespace bjt_ladder

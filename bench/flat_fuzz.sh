@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long run of the fuzz target flat_run_fuzz (the flat design file through
 # the reader, lusp's set-up and runs, and gish; see
-# expand-editor/fuzz/flat_run_fuzz.cpp), which CI runs for a minute
+# flat-design/fuzz/flat_run_fuzz.cpp), which CI runs for a minute
 # (scripts/fuzz.sh).
 #
 #   bench/flat_fuzz.sh [MINUTES [JOBS]]      default 30 minutes, 2 jobs
@@ -26,7 +26,7 @@ echo "flat_fuzz: ${minutes} minutes, ${jobs} jobs, log $log"
 status=0
 # An absolute path: the target works in a directory of its own, and the fork
 # mode starts its jobs by the path it was started by.
-fuzzer=$(cd "${FUZZ_BUILD:-build/fuzz}" && pwd)/expand-editor/fuzz/flat_run_fuzz
+fuzzer=$(cd "${FUZZ_BUILD:-build/fuzz}" && pwd)/flat-design/fuzz/flat_run_fuzz
 "$fuzzer" -detect_leaks=0 -timeout=30 \
   -rss_limit_mb=4096 -max_total_time=$((minutes * 60)) -fork="$jobs" -ignore_crashes=1 \
   -ignore_timeouts=1 -ignore_ooms=1 -artifact_prefix="$out/" "$corpus/flat" >"$log" 2>&1 ||

@@ -37,38 +37,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "x_display.h"
+
 namespace {
 
-pid_t xvfb_pid = -1;
-
-void stop_xvfb() {
-  if (xvfb_pid > 0) kill(xvfb_pid, SIGTERM);
-}
-
-bool ensure_display() {
-  const char* d = getenv("DISPLAY");
-  if (d != nullptr && d[0] != '\0') return true;
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  xvfb_pid = fork();
-  if (xvfb_pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) return false;
-  std::string num(buf, static_cast<size_t>(n));
-  while (!num.empty() && num.back() == '\n') num.pop_back();
-  setenv("DISPLAY", (":" + num).c_str(), 1);
-  atexit(stop_xvfb);
-  return true;
-}
+using bench_x::ensure_display;
 
 std::string scratch() {
   const char* t = getenv("TMPDIR");

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "dk_driver.h"
@@ -60,18 +61,35 @@ double run_timed(const std::vector<std::string>& argv) {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-// Characters of the flat file's string pool one gate of these designs needs
-// (instance and file path, three pin paths and PIN values, its output net).
+// Characters of the flat file's string pool that gate i of a design takes:
+// its instance path, its file path "/t" and its cell name, for each pin the
+// pin's path, PIN value and EDGE value, and its output net's name and path.
+// A flip-flop (CLK, D, Q with edges) takes more than a NAND (A, B, Y).
 constexpr int pool_limit = 500000;
-int chars_per_gate(int n) {
-  const int digits = static_cast<int>(std::to_string(n).size());
-  const int inst = 2 + digits;
-  return inst + 2 + 3 * (inst + 2) + 3 + (2 + digits);
+int chars_of_gate(const std::string& kind, int i) {
+  const std::string number = std::to_string(i);
+  const std::size_t inst = 2 + number.size();  // "/g<i>"
+  const std::size_t net = 1 + number.size();   // "n<i>"
+  const bool flop = kind == "shift";
+  const std::vector<std::pair<std::string, std::string>> flop_pins = {
+      {"CLK", "R"}, {"D", "X"}, {"Q", ""}};
+  const std::vector<std::pair<std::string, std::string>> nand_pins = {
+      {"A", ""}, {"B", ""}, {"Y", ""}};
+  std::size_t chars = inst + 2 + (flop ? 3 : 4) + net + 1 + net;
+  for (const auto& [pin, edge] : flop ? flop_pins : nand_pins)
+    chars += inst + 1 + pin.size() + pin.size() + edge.size();
+  return static_cast<int>(chars);
 }
-int largest_design() {
+// The largest design of a kind, a multiple of 1000 gates, whose strings fit.
+int largest_design(const std::string& kind) {
+  auto fits = [&kind](int gates) {
+    long long chars = 0;
+    for (int i = 0; i < gates; ++i) chars += chars_of_gate(kind, i);
+    // Strings never straddle a 1000-character block: allow for the waste.
+    return chars * 101 / 100 <= pool_limit;
+  };
   int n = 1000;
-  // Strings never straddle a 1000-character block: allow for the waste.
-  while ((n + 1000) * chars_per_gate(n + 1000) < pool_limit * 97 / 100) n += 1000;
+  while (fits(n + 1000)) n += 1000;
   return n;
 }
 
@@ -227,15 +245,15 @@ int main(int argc, char** argv) {
   const std::string dir = buf.data();
   if (chdir(dir.c_str()) != 0) return 1;  // the reader's log goes to the working directory
 
-  const int cap = largest_design();
-  printf("largest design of these netlists the flat design file holds: %d gates\n", cap);
-  std::vector<int> sizes = {1000, 2000, 4000, 8000, cap};
-  if (quick) sizes = {1000, 4000};
+  printf("largest designs the flat design file holds: %d gates (chain, tree), %d (shift)\n",
+         largest_design("chain"), largest_design("shift"));
   const double target_events = quick ? 4e6 : 40e6;
   printf("%-6s %6s %10s %9s %12s %9s %8s | %9s %9s | %9s\n", "design", "gates", "events", "run s",
          "events/s", "vvp run s", "ratio", "setup s", "iverilog", "setup/k");
   for (const char* kind : {"chain", "tree", "shift"}) {
     if (!only.empty() && only != kind) continue;
+    std::vector<int> sizes = {1000, 2000, 4000, 8000, largest_design(kind)};
+    if (quick) sizes = {1000, 4000};
     for (int n : sizes) {
       design d{kind, n, 10, 0};
       if (std::string(kind) == "shift") {

@@ -1,7 +1,5 @@
 # The SPICE3 host against ngspice on R-diode ladders, and the compile chain:
-# how its time splits (first pass, preprocessor, second pass, C compile) and
-# the second pass's time and peak memory on a 10k-term sum and a 1000-deep
-# nesting.
+# how its time splits (first pass, preprocessor, second pass, C compile).
 velumora_benchmark(bench_spicehost ${CMAKE_CURRENT_LIST_DIR}/spicehost_bench.cpp)
 add_dependencies(bench_spicehost spicehost diode zeltpp zelt4th)
 target_compile_definitions(bench_spicehost PRIVATE

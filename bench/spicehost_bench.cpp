@@ -12,10 +12,7 @@
 // whole driver run (with its four fixed 50 ms pauses), the preprocessor and
 // zelt4th alone on the same files (the first pass is the rest), and the C
 // compile of the 24 generated sources one after the other and all at once.
-//
-// Zelt4thSum/Zelt4thNest: the second pass on a 10000-term sum and on a
-// 1000-deep nesting of calls (refused past the text bound, with a message):
-// time and peak memory.
+// (The second pass alone on long sums and deep nests: bench_zelt4th.)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,54 +186,5 @@ void BM_Chain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Chain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-std::string module(const std::string& name, const std::string& expr) {
-  return "module " + name +
-         "(a, c);\nelectrical a, c;\nreal v, x;\nanalog begin\n  v = V(a, c);\n  x = " + expr +
-         ";\n  I(a, c) <+ x;\nend\nendmodule\n";
-}
-
-void second_pass(benchmark::State& state, const std::string& name, const std::string& expr) {
-  const std::string dir = work_dir() + "/" + name;
-  mkdir(dir.c_str(), 0755);
-  write(dir + "/" + name + ".va", module(name, expr));
-  // The first pass and the preprocessor only (no zelt4th on PATH).
-  run({ZELTPP_PROGRAM, name + ".va"}, dir, "", "/nonexistent-zelt4th-dir");
-  for (auto _ : state) {
-    const Child c =
-        run({std::string(ZELT4TH_DIR) + "/zelt4th", name + "eq.cpp", name + "eq.c"}, dir);
-    state.SetIterationTime(c.wall);
-    state.counters["peak_MB"] = c.max_rss_kb / 1024.0;
-    state.counters["exit_status"] = c.status;
-  }
-}
-
-void BM_Zelt4thSum(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  std::string e;
-  for (int i = 1; i <= n; ++i) e += (i > 1 ? " + " : "") + std::to_string(i) + "e-3*v";
-  second_pass(state, "sum" + std::to_string(n), e);
-}
-BENCHMARK(BM_Zelt4thSum)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-void BM_Zelt4thNest(benchmark::State& state) {
-  const int d = static_cast<int>(state.range(0));
-  std::string e = "v";
-  for (int i = 0; i < d; ++i) e = "exp(" + e + "*1e-3)";
-  second_pass(state, "nest" + std::to_string(d), e);
-}
-BENCHMARK(BM_Zelt4thNest)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

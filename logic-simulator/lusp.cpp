@@ -202,7 +202,7 @@ const tm_interp_program_t dk_program = [] {
       "dk_exec_cmd",
       dk_commands,
       static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]),
-      tm_split_both_quotes,
+      tm_split_opening_quote,
       false,
       dk_ext.ext_arg,
       dk_ext.top_var,
@@ -224,6 +224,14 @@ const tm_interp_program_t dk_program = [] {
       dk_exec_wait,
   };
   p.flush = tm_motif_flush;
+  // The lines a co-process prints run with empty $ARG and $VAR tables, an
+  // output line longer than 198 characters in pieces of 198.
+  p.exec_own_tables = true;
+  p.exec_long_line_pieces = true;
+  // A received line goes to the debug log only; the journal gets what the
+  // commands show.
+  p.journal_lines = false;
+  p.assign_traced = true;
   return p;
 }();
 
@@ -245,6 +253,11 @@ void select_interrupt_keys(Window w, int depth) {
 // The bindings, then the install root's key-binding file. The bindings are
 // set whether or not the journal could be opened.
 void dk_init_menu_action() {
+  // The pointer and view defaults.
+  tm_vext.obj_pos = {512, 290};
+  tm_vext.base_point = tm_vext.obj_pos;
+  dk_ext.pick_aperture = {10, 10};
+  dk_ext.object_cur_origin = {512, 290};
   dk_set_default_bindings();
   tm_string_record_t path = {};
   tm_copy_const("$VELUMORA/lusp/init_key", &path);

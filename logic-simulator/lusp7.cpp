@@ -887,7 +887,8 @@ class AreaWalk {
     tm_check(status);
     tm_pick_set_size(s, status);
     tm_check(status);
-    if (is("1267")) walk_instances();
+    // The pins come with their instance, so kind 4 walks the instances too.
+    if (is("12467")) walk_instances();
     if (!stop_ && is("13467")) walk_nets();
     if (!stop_ && is("1567")) walk_frames();
     return ok_;
@@ -1002,6 +1003,7 @@ class AreaWalk {
     INTEGER16 bpf = 0, ipinfam = 0;
     kv_inq_inst_child_id(f_, inst, &bpf, &ipinfam, status);
     const bool body_kinds = is("127");
+    if (!is("1267")) return pins(inst, smash);
     // 1: the body graphics.
     if (body_kinds && live(graphics) && meets(graphics, inst)) {
       if (!smash) {
@@ -1034,7 +1036,11 @@ class AreaWalk {
       }
       if (stop_) return;
     }
-    // 4: the pins.
+    pins(inst, smash);
+  }
+
+  // 4: the pins.
+  void pins(INTEGER16 inst, bool smash) {
     if (!is("1467")) return;
     INTEGER16 pin = 0, ppf = 0;
     for (kv_inq_inst_first_pin_id(f_, inst, &pin, &ppf, status);
@@ -1055,8 +1061,8 @@ class AreaWalk {
       if (stop_here()) return;
       done = true;
     }
-    // The pin object's graphic children (its properties among them).
-    if (live(pin)) {
+    // The pin object's graphic children (not for kind 6).
+    if (graphics_looked_at() && live(pin)) {
       if (children_unit(pin, inst, smash) && !smash) {
         if (sel_) {
           if (!done) family(ppf);

@@ -30,6 +30,18 @@ std::string factor_text(float v) {
   return word(s);
 }
 
+// The sheet shown on the CONTEXT page, and whether it has a grid object.
+tm_file_index_t context_slot() {
+  return static_cast<tm_file_index_t>(tm_vext.file_id_context);
+}
+
+bool context_grid() {
+  if (tm_vext.file_id_context < 1 || tm_vext.file_id_context > tm_max_file_slots) return false;
+  INTEGER16 grid = 0;
+  tm_object_inq_grid_id(context_slot(), &grid, status);
+  return grid >= 1;
+}
+
 std::string time_or_stars(INTEGER32 t) {
   return t < 0 ? std::string("***") : time_text(t);
 }
@@ -47,8 +59,18 @@ const tm_expand_rule_t dk_expand_rules[] = {
        put(l, " CLOck PERiod " +
                   (b == nullptr ? std::string("***") : time_or_stars(b->clock_period)) + " ");
      }},
-    {"GRI", "ST", [](tm_string_record_t* l) { put(l, " GRId STep 0 "); }},
-    {"GRI", "", [](tm_string_record_t* l) { put(l, " GRId ON "); }},
+    {"GRI", "ST",
+     [](tm_string_record_t* l) {
+       INTEGER32 step = 0;
+       if (context_grid()) tm_inq_grid_step(context_slot(), &step, status);
+       put(l, " GRId STep " + unit_text(step) + " ");
+     }},
+    {"GRI", "",
+     [](tm_string_record_t* l) {
+       bool on = true;
+       if (context_grid()) tm_inq_grid_state(context_slot(), &on, status);
+       put(l, on ? " GRId ON " : " GRId OFF ");
+     }},
     {"PER", "LIS",
      [](tm_string_record_t* l) {
        if (dk_ext.list_period < 0) return put(l, " PERiod LISt *** ");
@@ -62,14 +84,16 @@ const tm_expand_rule_t dk_expand_rules[] = {
     {"SCA", "TRA",
      [](tm_string_record_t* l) {
        put(l, " SCAle TRAce TIMe " + time_or_stars(dk_ext.trace_scale) + " ");
-     }},
+     },
+     "TIM"},
     {"SCA", "USE",
      [](tm_string_record_t* l) {
        put(l, " SCAle USEr UNIt " +
                   (dk_ext.scale_user_unit > 0 ? factor_text(dk_ext.scale_user_unit)
                                               : std::string("***")) +
                   " ");
-     }},
+     },
+     "UNI"},
     {"SPI", "MIN",
      [](tm_string_record_t* l) { put(l, " SPIke MIN " + time_or_stars(dk_ext.spike_min) + " "); }},
     {"SPI", "MOD",

@@ -197,7 +197,7 @@ const tm_interp_program_t dk_program = [] {
   // The debug log gets the lines, the journal what the commands show.
   p.journal_lines = false;
   p.xlib_inline_forms = true;
-  p.assign_trace = 2;
+  p.assign_traced = true;
   // A shell that finds no such program: the command could not be started.
   p.exec_not_found_refused = true;
   return p;

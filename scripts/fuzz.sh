@@ -55,7 +55,7 @@ while IFS= read -r f; do
 done < <(find examples tests/fixtures -type f -name '*.tm_[0-9]*')
 # Absolute paths: the targets work in directories of their own.
 build=$(cd "$build" && pwd)
-fuzzers="$build/expand-editor/fuzz"
+fuzzers="$build/flat-design/fuzz"
 FLAT_FUZZ_WRITE_SEEDS="$corpus/flat" "$fuzzers/flat_run_fuzz"
 FU_FUZZ_WRITE_SEED="$corpus/reader/built" "$fuzzers/fu_reader_fuzz"
 [ "${1:-}" = --prepare ] && exit 0

@@ -9,7 +9,9 @@ scripts/bootstrap.sh
 
 jobs=$(nproc)
 build=build/debug
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMORA_TESTS=ON >/dev/null
+# The benchmarks are built too, so that they keep building; they run from
+# scripts/bench.sh, never here.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMORA_TESTS=ON -DVELUMORA_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

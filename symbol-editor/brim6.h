@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "tm_interp.h"
 #include "tm_mod0.h"
@@ -72,7 +73,7 @@ extern bm_defref_var_rec_t bm_pext;
 typedef void (*bm_handler_t)(INTEGER16* nkeyword, bm_array_keyword_t keyword);
 
 // ---------------------------------------------------------------------------
-// Shared helpers (brim6.cpp).
+// Shared helpers (model.cpp).
 
 // The status word the model routines pass to the toolkit.
 extern STATUS_T bm_status;
@@ -96,19 +97,24 @@ void bm_show(const char* text);
 // the reason line.
 void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
                const char* reason);
+// "# !! Error : parameter number invalid ? "
 extern const char* const bm_nb_par_invalid;
+// The word count is a or b; else the refusal: head, the words from `first`,
+// and the wrong-count line.
+bool bm_count_ok(INTEGER16 n, INTEGER16 a, INTEGER16 b, const char* head, bm_array_keyword_t kw,
+                 int first);
 // The name (none: not given) and the value of a property command fit the
 // property record; else the refusal: head, the words from `first`, and the
 // too-long line.
-bool bm_prop_texts_fit(
-    const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
-    const tm_string_record_t* name,
-    const tm_string_record_t* value);  // "# !! Error : parameter number invalid ? "
+bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int first,
+                       const tm_string_record_t* name, const tm_string_record_t* value);
 
 // Page word: 0 EDIT, 1 CONTEXT, -1 any other first letter.
 int bm_page_of_word(const tm_string_record_t& w);
 // The file slot of a page (0 EDIT, 1 CONTEXT).
 tm_file_index_t bm_page_file(int page);
+// The file slot of the EDIT page, the symbol being edited.
+tm_file_index_t bm_edit_file();
 // Makes a page current.
 void bm_set_page(int page);
 // The numpage refusal of a short form: true when the current page is 0 or 1,
@@ -118,6 +124,13 @@ bool bm_current_page_ok(const char* head);
 // Reads a point from two words (design units); false when a word is no number.
 bool bm_read_point(const tm_string_record_t& wx, const tm_string_record_t& wy, tm_pointreal_t* p);
 tm_pointreal_t bm_snap(tm_pointreal_t p);
+// The point of a command whose short form has `short_n` words and whose long
+// form puts x and y at words short_n + 1 and short_n + 2: the cursor point
+// in the short form (rounded to two decimals, as LINe and ARC take it, when
+// `lines`), snapped when `snap`. False when a word cannot be read (the point
+// then holds 0 for it).
+bool bm_command_point(INTEGER16 n, bm_array_keyword_t kw, INTEGER16 short_n, bool snap, bool lines,
+                      tm_pointreal_t* p);
 bool bm_point_inpage(tm_file_index_t f, tm_pointreal_t p);
 tm_pointreal_t bm_page_dim(tm_file_index_t f);
 
@@ -128,6 +141,14 @@ bool bm_in_range(tm_file_index_t f, INTEGER16 id);
 bool bm_live(tm_file_index_t f, INTEGER16 id);  // in range and not deleted
 bool bm_selected(tm_file_index_t f, INTEGER16 id);
 tm_pointreal_t bm_abs_origin(tm_file_index_t f, INTEGER16 id);
+bool bm_is_property(tm_file_index_t f, INTEGER16 id);
+// The property record of a property object.
+tm_object_property_rec_t* bm_prop(tm_file_index_t f, INTEGER16 id);
+// Creates an object of a type under the open object; answers its id.
+INTEGER16 bm_make_object(tm_file_index_t f, INTEGER16 type, tm_pointreal_t origin);
+// A string record as text (199 characters at most), and back.
+std::string bm_text(const tm_string_record_t& r);
+tm_string_record_t bm_record(const std::string& s);
 // The ids of the direct children of an object, in sibling order.
 template <typename F>
 void bm_for_children(tm_file_index_t f, INTEGER16 id, F fn) {
@@ -194,11 +215,12 @@ bm_symbol_parts bm_parts_of_symbol(tm_file_index_t f, INTEGER16 symbol);
 // when need_live).
 bool bm_edit_comp_valid(bool need_live);
 
-// Opens an undo step. The references of instantiated symbols, which the
-// toolkit's log does not carry, are kept beside it per step (REPLace and
-// UPDate change them): bm_reference_changed records a change in the current
-// step; bm_references_undone and bm_references_redone are called around
-// UNDO and REDO; bm_references_forget when the log starts again.
+// The undo steps (references.cpp). bm_new_undo_step opens one. The
+// references of instantiated symbols, which the toolkit's log does not
+// carry, are kept beside it per step (REPLace and UPDate change them):
+// bm_reference_changed records a change in the current step;
+// bm_references_apply undoes or redoes those of a step around UNDO and
+// REDO; bm_references_forget drops them when the log starts again.
 void bm_new_undo_step();
 void bm_reference_changed(tm_file_index_t f, INTEGER16 symbol, const tm_string_record_t& old_path,
                           const tm_string_record_t& new_path);
@@ -206,13 +228,25 @@ tm_undo_objet_rec_t* bm_current_step_marker();
 void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
 void bm_references_forget();
 
+// The words of a stored symbol reference (references.cpp): data-file path,
+// property name, value.
+struct bm_reference {
+  tm_string_record_t path{}, name{}, value{};
+  bool has_property = false;
+};
+bm_reference bm_split_reference(const tm_string_record_t& stored);
+// How a reference stands: 0 current, 1 out of date, 2 invalid.
+int bm_link_state(const tm_string_record_t& path);
+// The data-file path of a file slot.
+std::string bm_slot_data_path(INTEGER32 slot);
+
 // Redraws after an accepted change (a flavour hook): the Motif program
 // repaints the current page (EDIT or CONTEXT); the Xlib flavour redraws the
 // edit viewport and the context viewport when it shows the edited file.
 void bm_repaint_current();
 
 // ---------------------------------------------------------------------------
-// Object model and page refresh.
+// Object model and page refresh (model.cpp).
 // A component with its default body and pin under the open component family.
 INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, INTEGER32 height,
                                       bool pintype_visible, bool upper_names, STATUS_T* st);
@@ -221,6 +255,18 @@ void bm_setup_new_apfile(STATUS_T* status);
 // After loading a symbol: the properties of instantiated symbols whose fixed
 // field is set get the fixed status bit, which protects them.
 void bm_set_fixed_bits(tm_file_index_t slot);
+// The start values of the editing state in bm_pext: pick aperture (10, 10),
+// owner body, current origin (512, 290), line width 1, property height
+// 2000; no search path, no activation, no marks, nothing to save.
+void bm_init_edit_state();
+// The symbol just opened into `slot` for editing: a file without a primary
+// object gets the skeleton of a new symbol, an existing one the fixed status
+// bits (bm_set_fixed_bits).
+void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* status);
+// The edit component becomes the first component of `slot` (none: 0, the
+// current origin then (100000, 100000)); the cursor point is the current
+// origin and the snapping switch the file's.
+void bm_take_first_component(tm_file_index_t slot);
 void bm_inq_comp_origin(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                         tm_pointreal_t* comp_origin, STATUS_T* status);
 void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id,
@@ -229,9 +275,10 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_co
                                     STATUS_T* status);
 
 // ---------------------------------------------------------------------------
-// Flavour hooks. The model and the commands above are shared by the Motif
-// program (pages of drawing areas) and the Xlib flavour (viewports); each
-// flavour defines these. "Page" 0 is the edit view, 1 the context view.
+// Flavour hooks (motif/hooks.cpp, xlib/brim1.cpp). The model and the
+// commands above are shared by the Motif program (pages of drawing areas)
+// and the Xlib flavour (viewports); each flavour defines these. "Page" 0 is
+// the edit view, 1 the context view.
 
 // Redraws the edit (context) view from the data.
 void bm_update_darea_edit();
@@ -259,7 +306,7 @@ void bm_expose_darea_context();
 void bm_update_basept_edit_cmd();
 
 // ---------------------------------------------------------------------------
-// Selection primitives.
+// Selection primitives (selection.cpp).
 void bm_select_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
 void bm_unselect_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
 void bm_delete_symbol_prim(tm_file_index_t file_index, INTEGER16 symbol_id);
@@ -278,8 +325,10 @@ char bm_area_kind(const tm_string_record_t& w);
 // ---------------------------------------------------------------------------
 // The shared bodies of the commands that both flavours have. Each flavour
 // defines the handler bm_<command>_cmd of the command table; the Motif
-// program's handler is the body itself, the Xlib flavour's handlers (brim1
-// and brim2 of its folder) call the bodies where the two flavours agree.
+// program's handler is the body itself (motif/hooks.cpp), the Xlib
+// flavour's handlers (xlib/brim1.cpp and xlib/brim2.cpp) call the bodies
+// where the two flavours agree. Each body is in the file of its command
+// below.
 #define BM_RUN(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
 BM_RUN(bm_line_start_run)
 BM_RUN(bm_line_continue_run)
@@ -316,9 +365,10 @@ BM_RUN(bm_check_symbol_run)
 #undef BM_RUN
 
 // ---------------------------------------------------------------------------
-// Command handlers.
+// Command handlers, by the file that holds them in this folder (or in
+// motif/interpreter.cpp, the commands of the Motif interpreter alone).
 #define BM_HANDLER(NAME) void NAME(INTEGER16* nkeyword, bm_array_keyword_t keyword);
-// Lines, arcs, pins and marks.
+// Lines, arcs, pins and marks (lines.cpp).
 BM_HANDLER(bm_line_start_cmd)
 BM_HANDLER(bm_line_continue_cmd)
 BM_HANDLER(bm_arc_continue_cmd)
@@ -327,18 +377,18 @@ BM_HANDLER(bm_add_pin_cmd)
 BM_HANDLER(bm_mark_cmd)
 BM_HANDLER(bm_mark_rectangle_cmd)
 BM_HANDLER(bm_template_line_cmd)
-// Move, copy, delete, base point, origin.
+// Move, copy, delete, base point, origin (move_copy_delete.cpp).
 BM_HANDLER(bm_move_cmd)
 BM_HANDLER(bm_copy_cmd)
 BM_HANDLER(bm_delete_cmd)
 BM_HANDLER(bm_base_point_cmd)
 BM_HANDLER(bm_origin_cmd)
-// Frames and components.
+// Frames and components (components.cpp).
 BM_HANDLER(bm_add_frame_cmd)
 BM_HANDLER(bm_change_frame_dimension_cmd)
 BM_HANDLER(bm_create_component_cmd)
 BM_HANDLER(bm_edit_component_cmd)
-// Grid, snap, smash, owner, page template; grow.
+// Grid, snap, smash, owner, page template (components.cpp); grow (grow.cpp).
 BM_HANDLER(bm_grid_state_cmd)
 BM_HANDLER(bm_grid_step_cmd)
 BM_HANDLER(bm_snap_cmd)
@@ -346,7 +396,7 @@ BM_HANDLER(bm_smash_cmd)
 BM_HANDLER(bm_owner_cmd)
 BM_HANDLER(bm_template_page_cmd)
 BM_HANDLER(bm_grow_symbol_cmd)
-// View and selection.
+// View and selection (view_select.cpp).
 BM_HANDLER(bm_select_area_cmd)
 BM_HANDLER(bm_select_object_cmd)
 BM_HANDLER(bm_unselect_all_cmd)
@@ -354,7 +404,8 @@ BM_HANDLER(bm_unselect_area_cmd)
 BM_HANDLER(bm_view_all_cmd)
 BM_HANDLER(bm_view_area_cmd)
 BM_HANDLER(bm_view_edit_component_cmd)
-// Undo, status and output.
+// Undo, status and output (session.cpp); HELp, SHOw FILe and STAtus KEY
+// (motif/interpreter.cpp).
 BM_HANDLER(bm_undo_cmd)
 BM_HANDLER(bm_redo_cmd)
 BM_HANDLER(bm_quit_cmd)
@@ -366,7 +417,7 @@ BM_HANDLER(bm_status_object_cmd)
 BM_HANDLER(bm_transcript_cmd)
 BM_HANDLER(bm_plot_cmd)
 BM_HANDLER(bm_hardcopy_cmd)
-// Properties.
+// Properties (properties.cpp).
 BM_HANDLER(bm_add_property_cmd)
 BM_HANDLER(bm_template_prop_cmd)
 BM_HANDLER(bm_change_prop_height_cmd)
@@ -377,7 +428,8 @@ BM_HANDLER(bm_change_prop_value_cmd)
 BM_HANDLER(bm_edit_property_cmd)
 BM_HANDLER(bm_select_prop_cmd)
 BM_HANDLER(bm_status_prop_cmd)
-// Activation, instantiation and references; check; exports.
+// Activation, instantiation and references (references.cpp); check
+// (check.cpp); exports (exports.cpp).
 BM_HANDLER(bm_activate_symbol_cmd)
 BM_HANDLER(bm_view_symbol_cmd)
 BM_HANDLER(bm_instantiate_symbol_cmd)
@@ -389,7 +441,7 @@ BM_HANDLER(bm_show_link_cmd)
 BM_HANDLER(bm_check_symbol_cmd)
 BM_HANDLER(bm_generate_data_cmd)
 BM_HANDLER(bm_generate_script_cmd)
-// Shell commands.
+// Shell commands (session.cpp, and in each flavour).
 BM_HANDLER(bm_bye_cmd)
 BM_HANDLER(bm_define_key_cmd)
 BM_HANDLER(bm_display_cmd)
@@ -398,7 +450,8 @@ BM_HANDLER(bm_command_cmd)
 void bm_readln_cmd(INTEGER16* nkeyword, bm_array_keyword_t keyword, bm_array_param_t var_father);
 
 // ---------------------------------------------------------------------------
-// Interpreter and start-up.
+// Interpreter (motif/interpreter.cpp, the Motif program's), start state and
+// bindings (motif/key_bindings.cpp), start-up (motif/main.cpp).
 void bm_process_command(tm_string_record_t* loc_str_cmd, bm_array_param_t arg_father,
                         bm_array_param_t var_father);
 void bm_expand_cmd(tm_string_record_t* loc_str_cmd);

@@ -699,4 +699,59 @@ TEST_F(LuspContext, StatusOfTheSelection) {
             "# STAtus OBJect \n# !! No Sheet available in Context Window ?  \n");
 }
 
+// Completion of the setting commands: each row puts its text into the
+// command entry (and the journal); an unknown one shows the two lines and
+// leaves the text alone. No sheet is shown on the CONTEXT page.
+TEST_F(LuspCmd, CompletionOfTheSettings) {
+  design();
+  dk_ext.spike_model = 3;
+  dk_ext.list_period = -1;
+  struct completion {
+    const char* typed;
+    const char* completed;  // the record afterwards
+    const char* shown;
+  };
+  const std::vector<completion> cases = {
+      {"SPI MOD?", " SPIke MODel Pessimistic ", " SPIke MODel Pessimistic \n"},
+      {"gri?", " GRId ON ", " GRId ON \n"},
+      {"GRI ?", " GRId ON ", " GRId ON \n"},
+      {"GRI ST?", " GRId STep 0.0 ", " GRId STep 0.0 \n"},
+      {"TIM COE?", " TIMing COEfficient 1.00 1.00 1.00 1.00 ",
+       " TIMing COEfficient 1.00 1.00 1.00 1.00 \n"},
+      {"CLO PER?", " CLOck PERiod *** ", " CLOck PERiod *** \n"},
+      {"PER LIS?", " PERiod LISt *** ", " PERiod LISt *** \n"},
+      {"SCA TRA TIM?", " SCAle TRAce TIMe 1000.000 ", " SCAle TRAce TIMe 1000.000 \n"},
+      {"SCA TRA?", "SCA TRA?",
+       "#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"SCA TRA?\"\n"},
+      {"SCA USE X?", "SCA USE X?",
+       "#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"SCA USE X?\"\n"},
+      {"XYZ?", "XYZ?",
+       "#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"},
+  };
+  for (const completion& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tm_string_record_t line = {};
+    tm_copy_const(c.typed, &line);
+    dkt::take_messages();
+    dk_expand_cmd(&line);
+    EXPECT_EQ(std::string(line.char_, line.len), c.completed);
+    EXPECT_EQ(dkt::take_messages(), c.shown);
+  }
+}
+
+// The grid rows complete from the sheet shown on the CONTEXT page.
+TEST_F(LuspContext, CompletionReadsTheShownSheetsGrid) {
+  sheet_and_design();
+  tm_set_grid_step(1, 250000, status);
+  tm_set_grid_state(1, false, status);
+  for (const auto& [typed, completed] : std::vector<std::pair<const char*, const char*>>{
+           {"GRI ST?", " GRId STep 2.50 "}, {"GRI?", " GRId OFF "}}) {
+    tm_string_record_t line = {};
+    tm_copy_const(typed, &line);
+    dk_expand_cmd(&line);
+    EXPECT_EQ(std::string(line.char_, line.len), completed);
+  }
+  tm_vext.file_id_context = 0;
+}
+
 }  // namespace

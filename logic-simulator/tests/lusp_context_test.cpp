@@ -113,17 +113,28 @@ TEST_F(LuspContext, SheetCheck) {
 // sheet shown on the CONTEXT page (LIST OBJ with a third word is LIST), and
 // RUN is matched by its first three letters whatever follows.
 TEST_F(LuspContext, ListObjAndRunWords) {
-  write_file(dir_.file("words.cmd"), "LIST OBJ x\nVIEw SHEet\nLIST OBJ\nRUNS 10 X\nRun 1a\nBYE\n");
+  write_file(dir_.file("words.cmd"),
+             "LIST OBJ x\nVIEw SHEet\nLIST OBJ\nRUNS 10 X\nRun 1a\n"
+             "SMAsh\nSNAp X\nGRI ON\nMARKS\nSTA PRO\nBYEX\nQUITS\nby\nSMAsh OFF\nBYE\n");
   auto r = start({"top", "TYp", "words.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string j = journal();
-  EXPECT_NE(j.find("# \"LIST OBJ x\" \n# LIST OBJ x "), std::string::npos) << j;
-  EXPECT_NE(j.find("# \"LIST OBJ\" \n# \"RUNS 10 X\" \n"
+  // LIST OBJ shows nothing in the history.
+  EXPECT_NE(j.find("# DO words.cmd \n# LIST OBJ x \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" VIEw SHEet \n"
                    "# RUN 10 X \n# !! Error :  time for force should be Abs or Current ? \n"
-                   "# \"Run 1a\" \n# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"),
+                   "# RUN \"1a\" \n# !! Error :  Invalid time  ? \n"),
             std::string::npos)
       << j;
   EXPECT_FALSE(read_file(top_ + "/list_obj_file").empty());
+  // Words that match no row of the table.
+  for (const char* unknown :
+       {"SMAsh", "SNAp X", "GRI ON", "MARKS", "STA PRO", "BYEX", "QUITS", "by"})
+    EXPECT_NE(j.find(std::string("#  !!! Unknown Command  ?? \n# \"") + unknown + "\" \n"),
+              std::string::npos)
+        << unknown << "\n"
+        << j;
+  EXPECT_NE(j.find(" SMASh OFF \n"), std::string::npos) << j;
 }
 
 // A refused descent keeps the slot it took: forty refusals take one slot
@@ -145,7 +156,7 @@ TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {
   // ones find no sheet version in the slot the level kept.
   EXPECT_EQ(count("# !! Error : No Sheet Available ? : \n"), 1u) << j;
   EXPECT_EQ(count("# !! Error : Sheet not found ? : \n"), 40u) << j;
-  EXPECT_NE(j.find(" VIEw DOWn  U2 \n# \"VIEw UP\" \n VIEw UP   \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" VIEw DOWn  U2 \n VIEw UP   \n"), std::string::npos) << j;
 }
 
 // PROBe by position on the shown top sheet: the pins of U1 (placed at its

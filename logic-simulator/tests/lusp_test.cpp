@@ -431,8 +431,7 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   EXPECT_NE(ended, std::string::npos) << j;
   EXPECT_NE(end, std::string::npos) << j;
   ASSERT_NE(keys, std::string::npos) << j;
-  EXPECT_NE(j.find("# \"STAtus KEY\" \n STAtus KEY \n# \n# button 1 : ", keys), std::string::npos)
-      << j;
+  EXPECT_NE(j.find("# luspKeysDB \n STAtus KEY \n# \n# button 1 : ", keys), std::string::npos) << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
@@ -457,21 +456,24 @@ TEST_F(Lusp, TracePageAndPlot) {
                                        "DEFine KEY b3 'MOVe SIGnal Trace'\n"
                                        "! sh shot.sh >/dev/null 2>&1 &\n");
   // Once the program waits for the user, the page is captured and Ctrl+D ends it.
-  write_file(dir_.file("shot.sh"),
-             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-             "sleep 2\n"
-             "import -window root -crop 1177x819+12+106 trace.png\n"
-             // A click on the row of /c0 (the fifth), then one on the first row.
-             "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
-             "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
-             // Completion in the command entry, then the completed line run.
-             "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
-             // Return moves the keyboard focus on: a click takes it back.
-             "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
-             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
-             "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
-             "xdotool mousemove --window $W 600 500; sleep 0.3\n"
-             "xdotool key ctrl+d\n");
+  write_file(
+      dir_.file("shot.sh"),
+      "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+      "sleep 2\n"
+      "import -window root -crop 1177x819+12+106 trace.png\n"
+      // A click on the row of /c0 (the fifth), then one on the first row.
+      "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
+      "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
+      // Completion in the command entry, then the completed line run.
+      "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
+      // Return moves the keyboard focus on: a click takes it back.
+      "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
+      "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
+      "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
+      // The base point stands where the pointer started: (512, 290).
+      "xdotool click --repeat 3 1; sleep 0.3; xdotool type 'BASE?'; xdotool key Return; sleep 0.5\n"
+      "xdotool mousemove --window $W 600 500; sleep 0.3\n"
+      "xdotool key ctrl+d\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
@@ -489,9 +491,9 @@ TEST_F(Lusp, TracePageAndPlot) {
   // Net picking: the click marks the row of /c0, the second exchanges it with /clk.
   EXPECT_NE(j.find(" MARK \n# MARK (Trace Result) : position_1 = 5 \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# MOVe SIGnal Trace 5 1 \n"), std::string::npos) << j;
-  EXPECT_NE(j.find(" SPIke MODel Indgene \n# \" SPIke MODel Indgene \" \n SPIke MODel Indgene \n"),
-            std::string::npos)
-      << j;
+  // The completed text, then the echo of the line run.
+  EXPECT_NE(j.find(" SPIke MODel Indgene \n SPIke MODel Indgene \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("\n BASEpoint Edit 0.01 0.00 \n"), std::string::npos) << j;
   EXPECT_NE(j.find("#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"),
             std::string::npos)
       << j;
@@ -540,7 +542,22 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
   const std::string root = dir_.file("root");
   std::filesystem::create_directories(root + "/lusp");
   write_file(root + "/lusp/init_key", "DEFine KEY f5 'POP Result'\n");
+  // A co-process whose lines run with empty $ARG and $VAR tables: a line of
+  // 300 characters runs as two of 198 and 102, a tab reads as a blank.
+  write_file(dir_.file("co.sh"),
+             "echo 'COMmand x$VAR3'\n"
+             "echo 'SEArch /" +
+                 std::string(190, 'x') + "SEArch /" + std::string(94, 'y') +
+                 "'\n"
+                 "printf 'SEArch\\t/t\\n'\necho pause\necho CONTINUE\n");
   write_file(dir_.file("run.cmd"),
+             "ASSIgn $VAR3 top\n"
+             "COMmand y$VAR3\n"
+             "! sh co.sh\n"
+             // Only a quote that opens a command protects a ";".
+             "DEFine KEY f6 'SEArch /q;SEArch /r'\n"
+             "'SEArch /s;x' ; SEArch /u\n"
+             "SEArch /v; #SEArch /w\n"
              "STAtus KEY f3s\n"
              "STAtus KEY f5\n"
              "STAtus KEY f1us\n"

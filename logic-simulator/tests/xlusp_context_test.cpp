@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lusp_context_design.h"
+#include "lusp_journal.h"
 #include "testsupport.h"
 
 namespace {
@@ -27,6 +28,11 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
     s.replace(p, from.size(), to);
   return s;
+}
+
+// What the commands showed, up to the end of the run.
+std::string head_of(const std::string& j) {
+  return dkt::journal_before_end(dkt::journal_shown_lines(j));
 }
 
 class XLuspContext : public ::testing::Test {
@@ -96,12 +102,9 @@ TEST_F(XLuspContext, CommandFilesOfTheMotifContextTests) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     std::string theirs = read_file(std::string(DK_GOLDEN) + "/" + c.golden);
     for (const auto& [motif, xlib] : c.differences) theirs = replace_all(theirs, motif, xlib);
-    // The Motif program journals the lines it receives and ends at BYE; this
-    // one journals none and ends its command file first.
+    // This program journals no line it receives.
     const std::string ours = journal();
-    EXPECT_EQ(testsupport::without_quoted_lines(ours),
-              testsupport::without_quoted_lines(theirs.substr(0, theirs.rfind("# \"BYE\" \n"))) +
-                  " BYE \n# End of DO \n");
+    EXPECT_EQ(head_of(ours), head_of(theirs));
     EXPECT_EQ(ours.find("# \"BYE\""), std::string::npos) << ours;
   }
   testsupport::expect_golden(replace_all(read_file(top_ + "/sheet.tm_1.ref"), dir_.path(), "@DIR@"),

@@ -12,6 +12,7 @@
 
 #include "dk_designs.h"
 #include "dk_fixture.h"
+#include "lusp_journal.h"
 #include "flat_mutations.h"
 #include "testsupport.h"
 
@@ -202,19 +203,16 @@ TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
                                  std::string(DK_GOLDEN) + "/" + c.goldens[i]);
     // The journals hold the same echoes, errors and net states up to the
     // last line, BYE or QUIT: the Motif program ends there at once, this one
-    // ends the command file first. This program journals no
-    // line it receives; the received lines of the Motif journal are left
-    // out of the comparison.
-    const std::string jx = replace_all(read_file(x + "/current_session"), x, "@DIR@");
-    const std::string jm = testsupport::without_quoted_lines(
-        replace_all(read_file(m + "/current_session"), m, "@DIR@"));
-    EXPECT_FALSE(has(jx, "# \"" + c.commands.substr(0, c.commands.find('\n')) + "\" ")) << jx;
-    const std::string ours = testsupport::without_quoted_lines(jx);
-    // (The Motif BYE echoes itself before the end, its QUIT does not.)
-    EXPECT_TRUE(ours == jm + "# End of DO \n" || ours == jm + " QUIT \n# End of DO \n")
-        << ours << "\n----\n"
-        << jm;
-    EXPECT_TRUE(has(ours, " BYE \n# End of DO \n") || has(ours, " QUIT \n# End of DO \n")) << ours;
+    // echoes it and ends the command file first. This program journals no
+    // line it receives.
+    const std::string raw_x = replace_all(read_file(x + "/current_session"), x, "@DIR@");
+    EXPECT_FALSE(has(raw_x, "# \"" + c.commands.substr(0, c.commands.find('\n')) + "\" ")) << raw_x;
+    const std::string jx = dkt::journal_shown_lines(raw_x);
+    const std::string jm = replace_all(read_file(m + "/current_session"), m, "@DIR@");
+    const std::string head_x = dkt::journal_before_end(jx);
+    EXPECT_EQ(head_x, dkt::journal_before_end(jm));
+    const std::string last = jx.substr(head_x.size());
+    EXPECT_TRUE(last == " BYE \n# End of DO \n" || last == " QUIT \n# End of DO \n") << last;
   }
 }
 

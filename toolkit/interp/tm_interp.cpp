@@ -160,6 +160,14 @@ bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_i
                             tm_string_record_t* cmd) {
   cmd->len = 0;
   cmd->char_[0] = '\0';
+  if (split == tm_split_opening_quote) {
+    // The toolkit's tokenizer with ";" alone as the separator.
+    const tm_char_set_t semicolon = tm_char_set_of(";");
+    tm_rd_string_t(line, &semicolon, cmd, pos);
+    if (cmd->len == 0) return false;         // an empty command ends the line
+    if (cmd->char_[0] == '#') return false;  // a comment ends the line
+    return true;
+  }
   const int len = line->len < tm_string_max_len ? line->len : tm_string_max_len;
   int p = *pos;
   while (p <= len && (line->char_[p - 1] == ' ' || line->char_[p - 1] == '\t')) ++p;

@@ -91,6 +91,10 @@ struct tm_command_t {
 enum tm_interp_split_t : int8_t {
   tm_split_single_quotes = 0,  // only single quotes protect a ";" (sheet editor)
   tm_split_both_quotes = 1,    // single and double quotes protect it
+  // Only a command that opens with a single or double quote runs to the
+  // matching quote of its kind; any other command runs to the next ";", even
+  // one inside quotes later in the command.
+  tm_split_opening_quote = 2,
 };
 
 // What a program registers.
@@ -177,10 +181,14 @@ struct tm_interp_program_t {
   // A co-process that printed nothing and whose shell found no such command
   // (status 127) is refused as a command that cannot be started (true).
   bool exec_not_found_refused = false;
-  // ASSIgn's debug-log lines: none (0); the refusal of a second word that is
-  // no variable reference (1); that one, the second word's length and a
-  // two-digit number (2).
-  int8_t assign_trace = 0;
+  // ASSIgn writes its debug lines (the length of word 2, a two-digit
+  // number, a word that is no reference), and a reference of the right
+  // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with
+  // xlib_inline_forms and loose_var_forms; READln keeps its refusal of that shape.
+  bool assign_traced = false;
+  // ASSIgn's debug line for a second word that is no variable reference,
+  // alone (without assign_traced).
+  bool assign_refusal_traced = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -301,12 +309,13 @@ void tm_interp_exec_argv(const char* const* argv);
 // "?" completion.
 
 // One completion rule: word 1 begins with `w1`; `w2` none (any), "" (there
-// is no other word) or letters word 2 begins with. `complete` writes the
-// completed line.
+// is no other word) or letters word 2 begins with; `w3` none (any) or
+// letters word 3 begins with. `complete` writes the completed line.
 struct tm_expand_rule_t {
   const char* w1;
   const char* w2;
   void (*complete)(tm_string_record_t* line);
+  const char* w3 = nullptr;
 };
 
 // Reads the words of a line that ends in "?" and applies every rule that

@@ -48,24 +48,6 @@ bool tm_interp_var_other_form(const tm_string_record_t* w) {
 
 namespace {
 
-// ASSIgn's debug-log lines on its second word, as far as the program asks
-// for them (tm_interp_program_t::assign_trace).
-void trace_assign_word(const tm_string_record_t* w) {
-  const tm_interp_program_t* p = tm_interp_program();
-  const int trace = p != nullptr ? p->assign_trace : 0;
-  if (trace <= 0) return;
-  const char* s = w->char_;
-  if (w->len < 5 || s[0] != '$' || tm_upper_case(s[1]) != 'V' || tm_upper_case(s[2]) != 'A' ||
-      tm_upper_case(s[3]) != 'R' || s[4] < '0' || s[4] > '9') {
-    tm_debug(" PROCESS_COMMAND : ASSIGN 4 : \n");
-    return;
-  }
-  if (trace < 2) return;
-  tm_debug(" PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : %d\n", w->len);
-  if (w->len == 6 && s[5] >= '0' && s[5] <= '9')
-    tm_debug(" PROCESS_COMMAND : ASSIGN 3 : n0_arg  : %d\n", 10 * (s[4] - '0') + (s[5] - '0'));
-}
-
 void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_record_t* keyword) {
   char head[40];
   snprintf(head, sizeof head, "# %s ", verb);
@@ -216,6 +198,28 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_interp_show("# End of DO ");
 }
 
+namespace {
+
+// The debug lines of ASSIgn's word 2: a word that is no reference, or (in
+// full) its length and, for six characters ending in a digit, the two-digit
+// number.
+void trace_assign(const tm_string_record_t& w, bool full) {
+  const bool reference = w.len >= 5 && w.char_[0] == '$' && tm_upper_case(w.char_[1]) == 'V' &&
+                         tm_upper_case(w.char_[2]) == 'A' && tm_upper_case(w.char_[3]) == 'R' &&
+                         w.char_[4] >= '0' && w.char_[4] <= '9';
+  if (!reference) {
+    tm_debug(" PROCESS_COMMAND : ASSIGN 4 : \n");
+    return;
+  }
+  if (!full) return;
+  tm_debug(" PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : %d\n", w.len);
+  if (w.len == 6 && w.char_[5] >= '0' && w.char_[5] <= '9')
+    tm_debug(" PROCESS_COMMAND : ASSIGN 3 : n0_arg  : %d\n",
+             10 * (w.char_[4] - '0') + (w.char_[5] - '0'));
+}
+
+}  // namespace
+
 bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
                           tm_string_record_t* var_father) {
   if (*nkeyword != 2 && *nkeyword != 3) {
@@ -223,9 +227,11 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     tm_interp_show(nb_par_invalid);
     return true;
   }
-  trace_assign_word(&keyword[1]);
   const tm_interp_program_t* prog = tm_interp_program();
-  if (prog != nullptr && (prog->xlib_inline_forms || prog->loose_var_forms) &&
+  if (prog != nullptr && (prog->assign_traced || prog->assign_refusal_traced))
+    trace_assign(keyword[1], prog->assign_traced);
+  if (prog != nullptr &&
+      (prog->xlib_inline_forms || prog->loose_var_forms || prog->assign_traced) &&
       tm_interp_var_other_form(&keyword[1]))
     return true;
   const int n = var_number(&keyword[1]);

@@ -126,6 +126,7 @@ void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* r
     if (r.w2 != nullptr) {
       if (r.w2[0] == '\0' ? n != 1 : (n < 2 || !tm_const_equal_string(r.w2, &words[1]))) continue;
     }
+    if (r.w3 != nullptr && (n < 3 || !tm_const_equal_string(r.w3, &words[2]))) continue;
     tm_string_record_t line = {};
     r.complete(&line);
     tm_iext.str_cmd = line;

@@ -54,7 +54,7 @@ void debugLine(const char* format, const char* a = "", const char* b = "") {
 int main(int argc, char** argv) {
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
-    std::printf("  usage : %s  VaInFile[.va] \n", argv[0]);
+    std::printf("  usage : %s  [VaInFile]  [cOutFile]\n", argv[0]);
     AfficherAide();
     std::printf(" !! Error:  Can't open the Dedugfile:'%s' \n", DebugFileName);
     return 1;

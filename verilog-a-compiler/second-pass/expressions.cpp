@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "zelt4th.h"
 
@@ -65,32 +68,161 @@ bool singleTerm(const char* r) {
   return true;
 }
 
-const char* sumText(const char* a, const char* b, bool fold) {
-  if (a == nullptr && b == nullptr) return nullptr;
-  if (a == nullptr) return copy(b);
-  if (b == nullptr) return copy(a);
-  if (fold && zeltIsNumberText(a) && zeltIsNumberText(b)) return text(zeltFold(a, b, false));
-  std::string joined(a);
-  if (!(fold && (b[0] == '-' || b[0] == '+'))) joined += '+';
-  joined += b;
-  return text(joined);
+// The operand records of one rule, and their texts taken before it. The
+// rule may grow an operand's text in place into the result's (a long sum or
+// a deep nest then costs time in proportion to its texts, not to their
+// square) when no field of the operands holds that text any more: the rule
+// first detaches the field it replaces. Afterwards the texts that the result
+// does not hold are given back, and a result whose value or derivative text
+// grew past the bound is refused.
+class Operands {
+ public:
+  Operands(zeltsymrec* a, zeltsymrec* b = nullptr) : a_(a), b_(b) {
+    texts_.reserve(2 * (3 + 2 * static_cast<std::size_t>(N())));
+    forEachText(a, [this](const char* t) { texts_.push_back(t); });
+    forEachText(b, [this](const char* t) { texts_.push_back(t); });
+  }
+
+  // True when no field of the operands holds t, so that t may be grown.
+  bool unheld(const char* t) const { return t != nullptr && !holds(a_, t) && !holds(b_, t); }
+
+  // front + t + back, growing t in place when the operands no longer hold it.
+  const char* wrap(const char* t, std::string_view front, std::string_view back) const {
+    if (unheld(t)) return zeltExtendText(t, front, back);
+    std::string joined;
+    joined.reserve(front.size() + zeltTextLength(t) + back.size());
+    joined.append(front).append(t).append(back);
+    return text(std::move(joined));
+  }
+
+  // front + t + back with t parenthesised when needed.
+  const char* wrapParen(const char* t, std::string_view front, std::string_view back) const {
+    if (!zeltNeedParenth(t)) return wrap(t, front, back);
+    std::string opened(front), closed(")");
+    opened += '(';
+    closed += back;
+    return wrap(t, opened, closed);
+  }
+
+  // The format (whose only directives are "%s") filled with args, growing
+  // args[grow] in place when the operands no longer hold it.
+  const char* fill(std::string_view format, std::initializer_list<const char*> args,
+                   std::size_t grow) const {
+    std::string front, back;
+    std::size_t pos = 0;
+    std::size_t k = 0;
+    for (const char* arg : args) {
+      const std::size_t at = format.find("%s", pos);
+      (k <= grow ? front : back).append(format.substr(pos, at - pos));
+      if (k != grow) (k < grow ? front : back).append(arg);
+      pos = at + 2;
+      ++k;
+    }
+    back.append(format.substr(pos));
+    return wrap(args.begin()[grow], front, back);
+  }
+
+  // Two texts joined by sep, growing the longer one that may be grown.
+  const char* join(const char* x, std::string_view sep, const char* y) const {
+    const bool growX = unheld(x);
+    const bool growY = unheld(y);
+    if (growY && (!growX || zeltTextLength(y) > zeltTextLength(x))) {
+      const char* r = wrap(y, std::string(x) + std::string(sep), {});
+      if (growX) zeltReleaseText(x);
+      return r;
+    }
+    const char* r = wrap(x, {}, std::string(sep) + y);
+    if (growY) zeltReleaseText(y);
+    return r;
+  }
+
+  // Gives back the operands' texts that the result does not hold.
+  zeltsymrec* release(zeltsymrec* result) const {
+    for (const char* t : texts_)
+      if (!holds(result, t)) zeltReleaseText(t);
+    return result;
+  }
+
+  // release, then the bound on the result's texts.
+  zeltsymrec* settle(zeltsymrec* result) const {
+    release(result);
+    bool past = false;
+    forEachText(result,
+                [&past](const char* t) { past = past || zeltTextLength(t) > kZeltMaxExprText; });
+    if (past) {
+      zeltError(
+          "!! Error : in line number:%d : the value or a derivative of this expression grows "
+          "past %zu characters: split it with intermediate variables ??\n",
+          ZeltCurLineNumber, kZeltMaxExprText);
+      ZeltAbortParse = 1;
+    }
+    return result;
+  }
+
+ private:
+  // Calls use(t) for every text of r that is not none.
+  template <typename Use>
+  static void forEachText(const zeltsymrec* r, Use use) {
+    if (r == nullptr) return;
+    auto put = [&use](const char* t) {
+      if (t != nullptr) use(t);
+    };
+    put(r->val);
+    put(r->Qval);
+    put(r->namexp);
+    for (int i = 0; i < ZeltElectrNbArg; ++i) {
+      if (r->deriv != nullptr) put(r->deriv[i]);
+      if (r->Qderiv != nullptr) put(r->Qderiv[i]);
+    }
+  }
+  static bool holds(const zeltsymrec* r, const char* t) {
+    if (r == nullptr) return false;
+    if (r->val == t || r->Qval == t || r->namexp == t) return true;
+    for (int i = 0; i < ZeltElectrNbArg; ++i)
+      if ((r->deriv != nullptr && r->deriv[i] == t) || (r->Qderiv != nullptr && r->Qderiv[i] == t))
+        return true;
+    return false;
+  }
+
+  zeltsymrec* a_;
+  zeltsymrec* b_;
+  std::vector<const char*> texts_;
+};
+
+// Takes a field's text out of its record, so that the rule may grow it.
+const char* detach(const char*& field) {
+  const char* t = field;
+  field = nullptr;
+  return t;
 }
 
-// Difference of two derivative or charge-derivative texts.
-const char* diffDeriv(const char* a, const char* b) {
+// Sum of two texts (a detached from the result's field). A text of none
+// is an exact zero: the other text is the sum as it stands.
+const char* sumText(const Operands& ops, const char* a, const char* b, bool fold) {
   if (a == nullptr && b == nullptr) return nullptr;
-  if (b == nullptr) return copy(a);
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  if (fold && zeltIsNumberText(a) && zeltIsNumberText(b)) return text(zeltFold(a, b, false));
+  if (fold && (b[0] == '-' || b[0] == '+')) return ops.wrap(a, {}, b);
+  return ops.wrap(a, {}, std::string("+") + b);
+}
+
+// Difference of two derivative or charge-derivative texts (a detached from
+// the result's field).
+const char* diffDeriv(const Operands& ops, const char* a, const char* b) {
+  if (a == nullptr && b == nullptr) return nullptr;
+  if (b == nullptr) return a;
   if (a == nullptr) return text(zeltNegateText(b));
   if (zeltIsNumberText(a) && zeltIsNumberText(b)) return text(zeltFold(a, b, true));
   if (b[0] == '-') {
-    if (singleTerm(b + 1)) return text(zeltFormat("%s+%s", a, b + 1));
-    return text(zeltFormat("%s-(%s)", a, b));
+    if (singleTerm(b + 1)) return ops.wrap(a, {}, std::string("+") + (b + 1));
+    return ops.wrap(a, {}, std::string("-(") + b + ")");
   }
   if (b[0] == '+') {
     const char* r = b + 1;
-    return text(zeltNeedParenth(r) ? zeltFormat("%s-(%s)", a, r) : zeltFormat("%s-%s", a, r));
+    return ops.wrap(a, {}, zeltNeedParenth(r) ? zeltFormat("-(%s)", r) : zeltFormat("-%s", r));
   }
-  return text(zeltNeedParenth(b) ? zeltFormat("%s-(%s)", a, b) : zeltFormat("%s-%s", a, b));
+  return ops.wrap(a, {}, zeltNeedParenth(b) ? zeltFormat("-(%s)", b) : zeltFormat("-%s", b));
 }
 
 bool refuse(const char* format, const char* a, const char* b) {
@@ -98,48 +230,6 @@ bool refuse(const char* format, const char* a, const char* b) {
   ZeltAbortParse = 1;
   return false;
 }
-
-// The texts of an operation's operands, taken before it: afterwards those
-// the result does not hold are given back (intermediate texts of long sums
-// and deep nests would otherwise pile up), and a result whose value or
-// derivative text grew past the bound is refused.
-class Operands {
- public:
-  Operands(const zeltsymrec* a, const zeltsymrec* b = nullptr) {
-    add(a, texts_);
-    add(b, texts_);
-  }
-  zeltsymrec* settle(zeltsymrec* result) const {
-    std::vector<const char*> keep;
-    add(result, keep);
-    std::sort(keep.begin(), keep.end());
-    for (const char* t : texts_)
-      if (t != nullptr && !std::binary_search(keep.begin(), keep.end(), t)) zeltReleaseText(t);
-    for (const char* t : keep) {
-      if (t == nullptr || std::strlen(t) <= kZeltMaxExprText) continue;
-      zeltError(
-          "!! Error : in line number:%d : the value or a derivative of this expression grows "
-          "past %zu characters: split it with intermediate variables ??\n",
-          ZeltCurLineNumber, kZeltMaxExprText);
-      ZeltAbortParse = 1;
-      break;
-    }
-    return result;
-  }
-
- private:
-  static void add(const zeltsymrec* r, std::vector<const char*>& out) {
-    if (r == nullptr) return;
-    out.push_back(r->val);
-    out.push_back(r->Qval);
-    out.push_back(r->namexp);
-    for (int i = 0; i < ZeltElectrNbArg; ++i) {
-      if (r->deriv != nullptr) out.push_back(r->deriv[i]);
-      if (r->Qderiv != nullptr) out.push_back(r->Qderiv[i]);
-    }
-  }
-  std::vector<const char*> texts_;
-};
 
 const ZeltAnalFuncRec* currentFunction() {
   return ZeltFunclist.empty() ? nullptr : &ZeltFunclist.back();
@@ -385,7 +475,7 @@ zeltsymrec* zeltExprBranch(zeltsymrec* tok, zeltsymrec* nodes, bool voltage) {
 }
 
 zeltsymrec* zeltExprBuiltin(zeltsymrec* f, zeltsymrec* L) {
-  const Operands before(f, L);
+  const Operands ops(f, L);
   zeltDebug(" Debug : call %s(%s) line %d\n", f->name, zeltNullText(L->val), ZeltCurLineNumber);
   const szeltinit* row = zeltFindArithFnct(f->name);
   if (row == nullptr || L->nbarg != row->nbarg1) {
@@ -446,18 +536,20 @@ zeltsymrec* zeltExprBuiltin(zeltsymrec* f, zeltsymrec* L) {
     ZeltAbortParse = 1;
     return f;
   }
-  std::string F = zeltUpper(f->name) + "PRIM";
+  // The argument's texts grow into the call's: F(u,u') for each derivative
+  // u', then f(u).
+  const std::string head = zeltUpper(f->name) + "PRIM(" + zeltNullText(L->val) + ",";
   for (int i = 0; i < N(); ++i) {
-    f->deriv[i] = L->deriv[i] == nullptr
-                      ? nullptr
-                      : text(zeltFormat("%s(%s,%s)", F.c_str(), L->val, L->deriv[i]));
+    const char* d = detach(L->deriv[i]);
+    f->deriv[i] = d == nullptr ? nullptr : ops.wrap(d, head, ")");
     f->Qderiv[i] = nullptr;
   }
-  f->val = text(zeltFormat("%s(%s)", f->name, L->val));
-  f->namexp = text(zeltFormat("%s(%s)", f->name, zeltNullText(L->namexp)));
+  const std::string call = std::string(f->name) + "(";
+  f->val = ops.wrap(zeltNullText(detach(L->val)), call, ")");
+  f->namexp = ops.wrap(zeltNullText(detach(L->namexp)), call, ")");
   f->Qval = nullptr;
   f->type = TK_FNCT_CODE;
-  return before.settle(f);
+  return ops.settle(f);
 }
 
 zeltsymrec* zeltExprModuleCall(zeltsymrec* g, zeltsymrec* A) {
@@ -513,56 +605,58 @@ zeltsymrec* zeltExprCompare(zeltsymrec* a, zeltsymrec* b, const char* op) {
 }
 
 zeltsymrec* zeltExprSum(zeltsymrec* a, zeltsymrec* b) {
-  const Operands before(a, b);
+  const Operands ops(a, b);
   for (int i = 0; i < N(); ++i) {
-    a->deriv[i] = sumText(a->deriv[i], b->deriv[i], true);
-    if (ZeltDdtFound == 1) a->Qderiv[i] = sumText(a->Qderiv[i], b->Qderiv[i], true);
+    a->deriv[i] = sumText(ops, detach(a->deriv[i]), b->deriv[i], true);
+    if (ZeltDdtFound == 1) a->Qderiv[i] = sumText(ops, detach(a->Qderiv[i]), b->Qderiv[i], true);
   }
-  a->val = sumText(a->val, b->val, false);
-  if (ZeltDdtFound == 1) a->Qval = sumText(a->Qval, b->Qval, false);
-  a->namexp = sumText(a->namexp, b->namexp, false);
+  a->val = sumText(ops, detach(a->val), b->val, false);
+  if (ZeltDdtFound == 1) a->Qval = sumText(ops, detach(a->Qval), b->Qval, false);
+  a->namexp = sumText(ops, detach(a->namexp), b->namexp, false);
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return before.settle(a);
+  return ops.settle(a);
 }
 
 zeltsymrec* zeltExprDiff(zeltsymrec* a, zeltsymrec* b) {
-  const Operands before(a, b);
+  const Operands ops(a, b);
   for (int i = 0; i < N(); ++i) {
-    a->deriv[i] = diffDeriv(a->deriv[i], b->deriv[i]);
-    if (ZeltDdtFound == 1) a->Qderiv[i] = diffDeriv(a->Qderiv[i], b->Qderiv[i]);
+    a->deriv[i] = diffDeriv(ops, detach(a->deriv[i]), b->deriv[i]);
+    if (ZeltDdtFound == 1) a->Qderiv[i] = diffDeriv(ops, detach(a->Qderiv[i]), b->Qderiv[i]);
   }
-  auto diffValue = [](const char* x, const char* y) -> const char* {
+  auto diffValue = [&ops](const char* x, const char* y) -> const char* {
     if (x == nullptr && y == nullptr) return nullptr;
-    if (y == nullptr) return copy(x);
+    if (y == nullptr) return x;
     if (x == nullptr)
       return text(zeltNeedParenth(y) ? zeltFormat("-(%s)", y) : zeltFormat("-%s", y));
-    return text(zeltNeedParenth(y) ? zeltFormat("%s-(%s)", x, y) : zeltFormat("%s-%s", x, y));
+    return ops.wrap(x, {}, zeltNeedParenth(y) ? zeltFormat("-(%s)", y) : zeltFormat("-%s", y));
   };
-  a->val = diffValue(a->val, b->val);
+  a->val = diffValue(detach(a->val), b->val);
   if (ZeltDdtFound == 1) {
-    if (a->Qval == nullptr && b->Qval != nullptr)
+    const char* q = detach(a->Qval);
+    if (q == nullptr && b->Qval != nullptr)
       a->Qval = text(zeltNegateText(b->Qval));
     else
-      a->Qval = diffValue(a->Qval, b->Qval);
+      a->Qval = diffValue(q, b->Qval);
   }
-  if (a->namexp != nullptr || b->namexp != nullptr) {
+  const char* x = detach(a->namexp);
+  if (x != nullptr || b->namexp != nullptr) {
     if (b->namexp == nullptr)
-      a->namexp = copy(a->namexp);
-    else if (a->namexp == nullptr)
+      a->namexp = x;
+    else if (x == nullptr)
       a->namexp = text(zeltFormat("-%s", b->namexp));
     else
-      a->namexp = text(zeltFormat("%s-%s", a->namexp, b->namexp));
+      a->namexp = ops.wrap(x, {}, std::string("-") + b->namexp);
   }
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return before.settle(a);
+  return ops.settle(a);
 }
 
 zeltsymrec* zeltExprProduct(zeltsymrec* a, zeltsymrec* b) {
-  const Operands before(a, b);
+  const Operands ops(a, b);
   if (ZeltDdtFound == 1 && hasCharge(a) && hasCharge(b)) {
     refuse(
         "!! Error : in line number:%d : Mult operator on 2 expressions that both use 'ddt': "
@@ -573,54 +667,63 @@ zeltsymrec* zeltExprProduct(zeltsymrec* a, zeltsymrec* b) {
   const char* fa = factor(a);
   const char* fb = factor(b);
   // value * d, where d is the other operand's derivative; a unit d drops.
-  auto term = [](const char* value, const char* fac, const char* d) -> const char* {
+  auto term = [&ops](const char* value, const char* fac, const char* d) -> const char* {
     if (value == nullptr) return nullptr;
     if (isUnit(d)) return value;
-    return text(zeltFormat("%s*%s", fac, paren(d).c_str()));
+    return ops.wrapParen(d, std::string(fac) + "*", {});
   };
   for (int i = 0; i < N(); ++i) {
-    const char* da = a->deriv[i];
-    const char* db = b->deriv[i];
+    const char* da = detach(a->deriv[i]);
+    const char* db = detach(b->deriv[i]);
     const char* t1 = db != nullptr ? term(a->val, fa, db) : nullptr;
     const char* t2 = da != nullptr ? term(b->val, fb, da) : nullptr;
     if (t1 != nullptr && t2 != nullptr)
-      a->deriv[i] = text(zeltFormat("%s+%s", t1, t2));
+      a->deriv[i] = ops.join(t1, "+", t2);
     else
       a->deriv[i] = t1 != nullptr ? t1 : t2;
     if (ZeltDdtFound == 1) {
-      const char* qa = a->Qderiv[i];
-      const char* qb = b->Qderiv[i];
+      const char* qa = detach(a->Qderiv[i]);
+      const char* qb = detach(b->Qderiv[i]);
       if (qa != nullptr)
-        a->Qderiv[i] = fb == nullptr ? nullptr : text(zeltFormat("%s*%s", paren(qa).c_str(), fb));
+        a->Qderiv[i] = fb == nullptr ? nullptr : ops.wrapParen(qa, {}, std::string("*") + fb);
       else if (qb != nullptr)
-        a->Qderiv[i] = fa == nullptr ? nullptr : text(zeltFormat("%s*%s", paren(qb).c_str(), fa));
-      else
-        a->Qderiv[i] = nullptr;
+        a->Qderiv[i] = fa == nullptr ? nullptr : ops.wrapParen(qb, {}, std::string("*") + fa);
     }
   }
   if (ZeltDdtFound == 1) {
-    if (a->Qval != nullptr)
-      a->Qval = fb == nullptr ? nullptr : text(zeltFormat("%s*%s", paren(a->Qval).c_str(), fb));
+    const char* qa = detach(a->Qval);
+    if (qa != nullptr)
+      a->Qval = fb == nullptr ? nullptr : ops.wrapParen(qa, {}, std::string("*") + fb);
     else if (b->Qval != nullptr)
-      a->Qval = fa == nullptr ? nullptr : text(zeltFormat("%s*%s", fa, paren(b->Qval).c_str()));
+      a->Qval = fa == nullptr ? nullptr : ops.wrapParen(detach(b->Qval), std::string(fa) + "*", {});
   }
-  a->val = (fa == nullptr || fb == nullptr) ? nullptr : text(zeltFormat("%s*%s", fa, fb));
+  if (fa == nullptr || fb == nullptr) {
+    a->val = nullptr;
+  } else {
+    // A parenthesised factor is a text of this rule alone: it grows into
+    // the product.
+    a->val = ops.wrap(fa, {}, std::string("*") + fb);
+    if (ops.unheld(fb)) zeltReleaseText(fb);
+  }
   if (a->namexp != nullptr && b->namexp != nullptr) {
     bool sa = isVar(a) || zeltIsNumberText(a->namexp);
     bool sb = isVar(b) || zeltIsNumberText(b->namexp);
-    a->namexp = text(zeltFormat(sa ? "(%s*" : "((%s)*", a->namexp) +
-                     zeltFormat(sb ? "%s)" : "(%s))", b->namexp));
+    std::string back = sa ? "*" : ")*";
+    if (!sb) back += '(';
+    back += b->namexp;
+    back += sb ? ")" : "))";
+    a->namexp = ops.wrap(detach(a->namexp), sa ? "(" : "((", back);
   } else {
     a->namexp = nullptr;
   }
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return before.settle(a);
+  return ops.settle(a);
 }
 
 zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
-  const Operands before(a, b);
+  const Operands ops(a, b);
   static const char* nullDivide =
       "!! Error : in line number:%d : Invalid expression that use 'ddt': Null in divide : "
       "(%s)/(%s).\n";
@@ -645,24 +748,26 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
       refuse(nullDivide, A, B);
       return a;
     }
+    detach(a->deriv[i]);
+    detach(b->deriv[i]);
     const char* r = nullptr;
     if (da != nullptr && db != nullptr && A != nullptr) {
       const char* fmt = bv   ? "(((%s*(%s))-((%s)*%s))/(%s*%s))"
                         : av ? "((((%s)*%s)-(%s*(%s)))/((%s)*(%s)))"
                              : "((((%s)*(%s))-((%s)*(%s)))/((%s)*(%s)))";
-      r = text(zeltFormat(fmt, B, da, A, db, B, B));
+      r = ops.fill(fmt, {B, da, A, db, B, B}, zeltTextLength(da) >= zeltTextLength(db) ? 1 : 3);
     } else if (da != nullptr) {
       if (isUnit(B))
-        r = copy(da);
+        r = da;
       else if (zeltIsNumberText(da))
         r = text(zeltFormat(bv ? "(%s/%s)" : "(%s/(%s))", da, B));
       else
-        r = text(zeltFormat(bv ? "((%s)/%s)" : "((%s)/(%s))", da, B));
+        r = ops.fill(bv ? "((%s)/%s)" : "((%s)/(%s))", {da, B}, 0);
     } else if (db != nullptr && A != nullptr) {
       const char* fmt = bv   ? "(-((%s)*%s)/(%s*%s))"
                         : av ? "(-(%s*(%s))/((%s)*(%s)))"
                              : "(-((%s)*(%s))/((%s)*(%s)))";
-      r = text(zeltFormat(fmt, A, db, B, B));
+      r = ops.fill(fmt, {A, db, B, B}, 1);
     }
     a->deriv[i] = r;
     if (ZeltDdtFound == 1) {
@@ -671,7 +776,7 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
           refuse(nullDivide, A, B);
           return a;
         }
-        a->Qderiv[i] = text(zeltFormat("((%s)/(%s))", a->Qderiv[i], B));
+        a->Qderiv[i] = ops.fill("((%s)/(%s))", {detach(a->Qderiv[i]), B}, 0);
       } else if (b->Qderiv[i] != nullptr) {
         refuse(onDenominator, A, B);
         return a;
@@ -696,7 +801,7 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
       refuse(onDenominator, A, B);
       return a;
     }
-    a->Qval = a->Qval != nullptr ? text(zeltFormat("((%s)/(%s))", a->Qval, B)) : nullptr;
+    if (a->Qval != nullptr) a->Qval = ops.fill("((%s)/(%s))", {detach(a->Qval), B}, 0);
   }
   if (B == nullptr) {
     refuse(nullDivide, A, B);
@@ -705,34 +810,37 @@ zeltsymrec* zeltExprQuotient(zeltsymrec* a, zeltsymrec* b) {
   if (A != nullptr) {
     bool sa = av || zeltIsNumberText(A);
     bool sb = bv || zeltIsNumberText(B);
-    a->val = text(zeltFormat(sa ? "(%s/" : "((%s)/", A) + zeltFormat(sb ? "%s)" : "(%s))", B));
+    std::string fmt = std::string(sa ? "(%s/" : "((%s)/") + (sb ? "%s)" : "(%s))");
+    a->val = ops.fill(fmt, {detach(a->val), B}, 0);
   }
   if (a->namexp != nullptr || b->namexp != nullptr) {
-    const char* x = orZero(a->namexp);
+    const char* x = orZero(detach(a->namexp));
     const char* y = orZero(b->namexp);
     bool sa = av || zeltIsNumberText(x);
     bool sb = bv || zeltIsNumberText(y);
-    a->namexp = text(zeltFormat(sa ? "(%s/" : "((%s)/", x) + zeltFormat(sb ? "%s)" : "(%s))", y));
+    std::string fmt = std::string(sa ? "(%s/" : "((%s)/") + (sb ? "%s)" : "(%s))");
+    a->namexp = ops.fill(fmt, {x, y}, 0);
   }
   a->useddx = a->useddx | b->useddx;
   a->useddt = a->useddt | b->useddt;
   a->type = TK_NEW_EXEC_CODE;
-  return before.settle(a);
+  return ops.settle(a);
 }
 
 zeltsymrec* zeltExprNeg(zeltsymrec* a) {
-  auto neg = [](const char* t) -> const char* {
-    return t == nullptr ? nullptr : text(zeltFormat("-(%s)", t));
+  const Operands ops(a);
+  auto neg = [&ops](const char*& field) {
+    if (field != nullptr) field = ops.wrap(detach(field), "-(", ")");
   };
   for (int i = 0; i < N(); ++i) {
-    a->deriv[i] = neg(a->deriv[i]);
-    if (ZeltDdtFound == 1) a->Qderiv[i] = neg(a->Qderiv[i]);
+    neg(a->deriv[i]);
+    if (ZeltDdtFound == 1) neg(a->Qderiv[i]);
   }
-  if (ZeltDdtFound == 1) a->Qval = neg(a->Qval);
-  a->val = neg(a->val);
-  a->namexp = neg(a->namexp);
+  if (ZeltDdtFound == 1) neg(a->Qval);
+  neg(a->val);
+  neg(a->namexp);
   a->type = TK_NEW_EXEC_CODE;
-  return a;
+  return ops.release(a);
 }
 
 zeltsymrec* zeltExprPtr(zeltsymrec* a, int type) {
@@ -741,14 +849,17 @@ zeltsymrec* zeltExprPtr(zeltsymrec* a, int type) {
 }
 
 zeltsymrec* zeltExprParen(zeltsymrec* a) {
-  auto par = [](const char* t) -> const char* { return t == nullptr ? nullptr : text(paren(t)); };
+  const Operands ops(a);
+  auto par = [&ops](const char*& field) {
+    if (field != nullptr) field = ops.wrapParen(detach(field), {}, {});
+  };
   for (int i = 0; i < N(); ++i) {
-    a->deriv[i] = par(a->deriv[i]);
-    if (ZeltDdtFound == 1) a->Qderiv[i] = par(a->Qderiv[i]);
+    par(a->deriv[i]);
+    if (ZeltDdtFound == 1) par(a->Qderiv[i]);
   }
-  a->val = par(a->val);
-  if (ZeltDdtFound == 1) a->Qval = par(a->Qval);
-  if (a->namexp != nullptr) a->namexp = text(zeltFormat("(%s)", a->namexp));
+  par(a->val);
+  if (ZeltDdtFound == 1) par(a->Qval);
+  if (a->namexp != nullptr) a->namexp = ops.wrap(detach(a->namexp), "(", ")");
   a->type = TK_NEW_EXEC_CODE;
-  return a;
+  return ops.release(a);
 }

@@ -1,5 +1,6 @@
 // Value records, the module variable and derivative-use tables, the built-in
 // function table, the text helpers and the parenthesis test.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -27,11 +28,58 @@ zeltvarddrec* zeltvardd_table = nullptr;
 static zeltsymrec* zeltsym_table = nullptr;
 
 namespace {
+// One text of the run. Its characters stand at `begin` of `storage` up to
+// the end of `storage`, whose terminating NUL ends the C text. Room before
+// `begin` lets a text grow at its front as cheaply as at its back.
+struct TextBuffer {
+  std::string storage;
+  std::size_t begin = 0;
+
+  const char* c_str() const { return storage.c_str() + begin; }
+  std::size_t size() const { return storage.size() - begin; }
+  void prepend(std::string_view front) {
+    if (front.size() > begin) {
+      // Regrow with room at the front at least as large as the text, so that
+      // a text grown at its front again and again is moved only a few times.
+      const std::size_t room = std::max(front.size(), size()) + 16;
+      std::string grown;
+      grown.reserve(room + size() + size() / 2 + 16);
+      grown.append(room, ' ');
+      grown.append(c_str(), size());
+      storage = std::move(grown);
+      begin = room;
+    }
+    begin -= front.size();
+    std::copy(front.begin(), front.end(), storage.begin() + static_cast<std::ptrdiff_t>(begin));
+  }
+};
+
 // Every text of the run lives here until the process ends or an expression
-// rule gives back an intermediate text that nothing refers to any more.
-std::unordered_map<const char*, std::unique_ptr<std::string>>& textArena() {
-  static std::unordered_map<const char*, std::unique_ptr<std::string>> arena;
+// rule gives back an intermediate text that nothing refers to any more. A
+// text is found by its C text's address; the buffer stays in its map node,
+// which is only re-keyed when the text grows.
+using TextArena = std::unordered_map<const char*, TextBuffer>;
+TextArena& textArena() {
+  static TextArena arena;
   return arena;
+}
+// Files a node under the address of its text and returns that text.
+const char* file(TextArena::node_type node) {
+  const char* c = node.mapped().c_str();
+  node.key() = c;
+  textArena().insert(std::move(node));
+  return c;
+}
+const char* keep(TextBuffer&& buffer) {
+  // A short text stands inside its node: its address is known only once
+  // the node is made.
+  return file(textArena().extract(textArena().try_emplace(nullptr, std::move(buffer)).first));
+}
+// Token names: never grown nor given back, so kept apart from the texts
+// above, in a store that only grows.
+const char* keepName(std::string_view text) {
+  static std::deque<std::string> names;
+  return names.emplace_back(text).c_str();
 }
 std::deque<zeltsymrec>& symArena() {
   static std::deque<zeltsymrec> arena;
@@ -41,32 +89,55 @@ std::deque<zeltvarrec>& varArena() {
   static std::deque<zeltvarrec> arena;
   return arena;
 }
-std::deque<std::vector<const char*>>& slotArena() {
-  static std::deque<std::vector<const char*>> arena;
-  return arena;
-}
+// Derivative slot arrays, all none, handed out from blocks of slots.
 const char** newSlots() {
-  slotArena().emplace_back(static_cast<size_t>(ZeltElectrNbArg > 0 ? ZeltElectrNbArg : 1), nullptr);
-  return slotArena().back().data();
+  static std::vector<std::unique_ptr<const char*[]>> blocks;
+  static std::size_t left = 0;
+  const std::size_t n = static_cast<std::size_t>(ZeltElectrNbArg > 0 ? ZeltElectrNbArg : 1);
+  if (n > left) {
+    left = std::max<std::size_t>(n, 4096);
+    blocks.push_back(std::make_unique<const char*[]>(left));
+  }
+  left -= n;
+  return blocks.back().get() + left;
 }
 }  // namespace
 
 const char* zeltText(std::string_view text) {
-  auto owned = std::make_unique<std::string>(text);
-  const char* c = owned->c_str();
-  textArena().emplace(c, std::move(owned));
-  return c;
+  TextBuffer buffer;
+  buffer.storage.assign(text);
+  return keep(std::move(buffer));
 }
 
 const char* zeltTakeText(std::string&& text) {
-  auto owned = std::make_unique<std::string>(std::move(text));
-  const char* c = owned->c_str();
-  textArena().emplace(c, std::move(owned));
-  return c;
+  TextBuffer buffer;
+  buffer.storage = std::move(text);
+  return keep(std::move(buffer));
 }
 
 void zeltReleaseText(const char* text) {
   if (text != nullptr) textArena().erase(text);
+}
+
+const char* zeltExtendText(const char* text, std::string_view front, std::string_view back) {
+  auto found = textArena().find(text);
+  if (text == nullptr || found == textArena().end()) {
+    std::string joined;
+    const std::size_t n = text != nullptr ? std::strlen(text) : 0;
+    joined.reserve(front.size() + n + back.size());
+    joined.append(front).append(text != nullptr ? text : "", n).append(back);
+    return zeltTakeText(std::move(joined));
+  }
+  TextArena::node_type node = textArena().extract(found);
+  if (!front.empty()) node.mapped().prepend(front);
+  node.mapped().storage.append(back);
+  return file(std::move(node));
+}
+
+std::size_t zeltTextLength(const char* text) {
+  if (text == nullptr) return 0;
+  auto found = textArena().find(text);
+  return found != textArena().end() ? found->second.size() : std::strlen(text);
 }
 
 // Formats into a buffer kept from call to call, grown to the longest text
@@ -192,7 +263,7 @@ zeltsymrec* zeltputsym(const char* name, int type) {
   if (name == nullptr || *name == '\0') return nullptr;
   symArena().emplace_back();
   zeltsymrec* r = &symArena().back();
-  r->name = zeltText(name);
+  r->name = keepName(name);
   r->namexp = zeltText(name);
   r->type = type;
   r->deriv = newSlots();
@@ -276,14 +347,15 @@ void zeltfreevardd() {
 int zeltNeedParenth(const char* text) {
   if (text == nullptr) return 0;
   if (zeltIsInteg(text) || zeltIsFloat(text)) return 0;
-  size_t n = std::strlen(text);
-  if (n < 2) return 0;
+  if (text[0] == '\0' || text[1] == '\0') return 0;
   if (text[0] != '(') return 1;
+  // Reads no further than the end of the first group, so that the test
+  // costs nothing on the long texts that do not begin with one.
   int depth = 1;
-  for (size_t i = 1; i < n; ++i) {
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')') --depth;
-    if (depth == 0) return i == n - 1 ? 0 : 1;
+  for (const char* p = text + 1; *p != '\0'; ++p) {
+    if (*p == '(') ++depth;
+    if (*p == ')') --depth;
+    if (depth == 0) return p[1] == '\0' ? 0 : 1;
   }
   return 1;
 }

@@ -193,9 +193,16 @@ const char* zeltTakeText(std::string&& text);
 // Gives back a text made by zeltText that nothing refers to any more (a
 // text not made there is left alone).
 void zeltReleaseText(const char* text);
+// The text front + text + back. A text made by zeltText is taken over and
+// grown where it stands (nothing may refer to it afterwards), so that a
+// text built up bit by bit costs time in proportion to its length; any
+// other text is copied.
+const char* zeltExtendText(const char* text, std::string_view front, std::string_view back = {});
+// Length of a text, without reading it through when zeltText made it.
+std::size_t zeltTextLength(const char* text);
 // Largest value or derivative text of one expression; past it the
 // expression is refused.
-constexpr std::size_t kZeltMaxExprText = 1u << 20;
+constexpr std::size_t kZeltMaxExprText = 1u << 24;
 std::string zeltFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zeltOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zeltDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));

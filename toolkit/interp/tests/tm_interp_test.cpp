@@ -144,6 +144,48 @@ TEST_F(Interp, CutsAtSemicolonsOutsideSingleQuotesAndStopsAtEmptyOrComment) {
   EXPECT_NE(journal().find("# \"q\"\" \n"), std::string::npos);
 }
 
+// Where the program asks for it, only a quote that opens a command protects
+// a ";" (the command then ends at its closing quote); a quote later in a
+// command protects nothing. Received lines go to the debug log alone.
+TEST_F(Interp, OpeningQuoteAloneProtectsASemicolonWhereAsked) {
+  tm_interp_program_t opening = program;
+  opening.split = tm_split_opening_quote;
+  opening.journal_lines = false;
+  tm_interp_register(&opening);
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  struct line_case {
+    const char* line;
+    std::vector<std::string> calls;
+  };
+  const std::vector<line_case> cases = {
+      {"MOVE a ; MOVE 'x;y'", {"MOVE|a", "MOVE|'x"}},
+      {"MOVE \"p;q\" r", {"MOVE|\"p"}},
+      {"  'MOVE b;c';MOVE d", {"MOVE|d"}},
+      {"'MOVE e ; MOVE f", {}},
+      {"MOVE 1 ;; MOVE 2", {"MOVE|1"}},
+      {"MOVE 3; # c;MOVE 4", {"MOVE|3"}},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    calls.clear();
+    run(c.line);
+    EXPECT_EQ(calls, c.calls);
+  }
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  tm_interp_register(&program);
+  // The pieces after a quote that opened nothing, and the quoted commands,
+  // are unknown commands.
+  EXPECT_EQ(journal(),
+            "#  !!! Unknown Command  ?? \n# \"y'\" \n"
+            "#  !!! Unknown Command  ?? \n# \"q\" r\" \n"
+            "#  !!! Unknown Command  ?? \n# \"'MOVE b;c'\" \n"
+            "#  !!! Unknown Command  ?? \n# \"'MOVE e ; MOVE f\" \n");
+  EXPECT_NE(testsupport::read_file(log).find(" KV_PROCESS_COMMAND :  cmd :\"MOVE 1 ;; MOVE 2\"\n"),
+            std::string::npos);
+}
+
 // A command reads a link file once, whatever it asks; the next command, on
 // the same line or nested in a DO file, reads it anew.
 TEST_F(Interp, EachCommandReadsALinkFileOnce) {
@@ -225,6 +267,54 @@ TEST_F(Interp, AssignRefusalDropsTheRestOfTheLine) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], "MOVE|2");
   EXPECT_NE(journal().find("# ASSIgn $VAR31 x \n# !! Error :  2nd parameter incorrect ? \n"),
+            std::string::npos);
+}
+
+// Where the program asks for it, ASSIgn traces its word 2 in the debug log
+// and a reference of another shape does nothing, the line going on.
+TEST_F(Interp, TracedAssignIgnoresReferencesOfAnotherShape) {
+  tm_interp_program_t traced = program;
+  traced.assign_traced = true;
+  tm_interp_register(&traced);
+  const std::string log = dir_.file("debug");
+  tm_vext.debugfile = fopen(log.c_str(), "w");
+  struct assign_case {
+    const char* line;
+    const char* calls;  // what MOVE received after it
+    const char* debug;  // the debug lines of ASSIgn
+  };
+  const std::vector<assign_case> cases = {
+      {"ASSIgn $VAR1 a; MOVE $VAR1", "MOVE|a",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 5\n"},
+      {"ASSIgn $var12 b; MOVE $VAR12", "MOVE|b",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+       " PROCESS_COMMAND : ASSIGN 3 : n0_arg  : 12\n"},
+      {"ASSIgn $VAR1x c; MOVE $VAR1", "MOVE|a",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"},
+      {"ASSIgn $VAR123 d; MOVE $VAR12", "MOVE|b",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 7\n"},
+      {"ASSIgn $VARx e; MOVE $VAR1", "", " PROCESS_COMMAND : ASSIGN 4 : \n"},
+      {"ASSIgn $VAR31 f; MOVE $VAR1", "",
+       " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+       " PROCESS_COMMAND : ASSIGN 3 : n0_arg  : 31\n"},
+  };
+  for (const assign_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    calls.clear();
+    fflush(tm_vext.debugfile);
+    const size_t before = testsupport::read_file(log).size();
+    run(c.line);
+    fflush(tm_vext.debugfile);
+    const std::string debug = testsupport::read_file(log).substr(before);
+    EXPECT_EQ(calls.empty() ? "" : calls[0], c.calls);
+    EXPECT_NE(debug.find(c.debug), std::string::npos) << debug;
+  }
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+  tm_interp_register(&program);
+  const std::string j = journal();
+  EXPECT_EQ(j.find(" ASSIgn $VAR1x"), std::string::npos) << j;
+  EXPECT_NE(j.find("# ASSIgn $VARx e \n# !! Error :  2nd parameter incorrect ? \n"),
             std::string::npos);
 }
 

@@ -215,9 +215,9 @@ TEST(ZeltppDriver, DebugLogThatCannotBeCreatedEndsWithStatusOne) {
   ws.write("debug_zelt/.keep", "");  // a directory in the log's place
   auto r = ws.zeltpp({"lanvo.va"});
   EXPECT_EQ(r.exit_code, 1);
-  // The first pass's own usage line (not the second pass's).
-  EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  VaInFile[.va] \n" + kBanner +
-                       " !! Error:  Can't open the Dedugfile:'debug_zelt' \n");
+  // The usage line of this case names the two files.
+  EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  [VaInFile]  [cOutFile]\n" +
+                       kBanner + " !! Error:  Can't open the Dedugfile:'debug_zelt' \n");
   EXPECT_FALSE(ws.exists("lanvo.va.zeltcpp"));
 }
 

@@ -3,9 +3,12 @@
 // texts (a field written "= 0.0" stands for a derivative of none).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
+#include <sstream>
 
+#include "zelt4th.h"
 #include "zelt4th_test_util.h"
 
 using namespace zelt4th_test;
@@ -23,21 +26,37 @@ struct Fields {
   std::map<std::string, std::string> d, qd;  // "" when written as 0.0
 };
 
-// The field lines written for the variable `name` (the last assignment).
+// The field lines written for the variable `name` (the last assignment): an
+// indented line "<name>.<field>=<text> ; ". Read line by line, so that texts
+// of any length are taken.
 Fields fieldsOf(const std::string& src, const std::string& name) {
   Fields f;
-  std::regex line("\\n +" + name + "\\.(val|Qval|D_(\\w+)|QD_(\\w+))=(.*) ; ");
-  for (std::sregex_iterator it(src.begin(), src.end(), line), end; it != end; ++it) {
-    std::string field = (*it)[1], text = (*it)[4];
+  const std::string head = name + ".";
+  auto word = [](const std::string& w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](unsigned char c) {
+      return std::isalnum(c) != 0 || c == '_';
+    });
+  };
+  std::istringstream in(src);
+  std::string line;
+  std::getline(in, line);  // a field line follows a line break
+  while (std::getline(in, line)) {
+    const size_t p = line.find_first_not_of(' ');
+    if (p == 0 || p == std::string::npos || line.compare(p, head.size(), head) != 0) continue;
+    const size_t eq = line.find('=', p);
+    const size_t end = line.rfind(" ; ");
+    if (eq == std::string::npos || end == std::string::npos || end < eq) continue;
+    const std::string field = line.substr(p + head.size(), eq - p - head.size());
+    std::string text = line.substr(eq + 1, end - eq - 1);
     if (text == " 0.0" || text == "0.0") text = "";
     if (field == "val")
       f.val = text;
     else if (field == "Qval")
       f.Qval = text;
-    else if (field.rfind("D_", 0) == 0)
-      f.d[(*it)[2]] = text;
-    else
-      f.qd[(*it)[3]] = text;
+    else if (field.rfind("D_", 0) == 0 && word(field.substr(2)))
+      f.d[field.substr(2)] = text;
+    else if (field.rfind("QD_", 0) == 0 && word(field.substr(3)))
+      f.qd[field.substr(3)] = text;
   }
   return f;
 }
@@ -108,6 +127,46 @@ TEST(Zelt4thExpressions, NegatingATextOfSeveralTerms) {
       {"x - -a*a", "x.val-((-(a))*a)", "x.D_a-(-(a)+a*(-(1.0)))", "x.D_b"},
       {"k - 2*a", "k-(2*a)", "-2", ""},
   });
+}
+
+TEST(Zelt4thExpressions, TextsSharedBetweenSlotsStayApart) {
+  // k*(a+b) holds one text, k, in both derivative slots: a rule that grows
+  // one slot's text must leave the other slot's alone.
+  checkInFunction({
+      {"k*(a+b) + a", "k*(a+b)+a", "k+1.0", "k"},
+      {"k*(a+b) - a", "k*(a+b)-a", "k-1.0", "k"},
+      {"a + k*(a+b)", "a+k*(a+b)", "1.0+k", "k"},
+      {"(k*(a+b)) + b", "(k*(a+b))+b", "k", "k+1.0"},
+      {"-(k*(a+b))", "-((k*(a+b)))", "-(k)", "-(k)"},
+      {"exp(k*(a+b))", "exp(k*(a+b))", "EXPPRIM(k*(a+b),k)", "EXPPRIM(k*(a+b),k)"},
+      {"k*(a+b)*x", "(k*(a+b))*x.val", "(k*(a+b))*(x.D_a)+x.val*k", "(k*(a+b))*(x.D_b)+x.val*k"},
+      {"k*(a+b)/x", "((k*(a+b))/x.val)", "(((x.val*(k))-((k*(a+b))*x.D_a))/(x.val*x.val))",
+       "(((x.val*(k))-((k*(a+b))*x.D_b))/(x.val*x.val))"},
+  });
+}
+
+// A long sum and a deep nest of calls, whose texts grow at their end and at
+// their front many times over, are written whole: the texts are built here
+// by the sum, product and call rules.
+TEST(Zelt4thExpressions, LongSumsAndDeepNestsAreWrittenWhole) {
+  std::string sum, val, da, db;
+  for (int n = 0; n < 2000; ++n) {
+    const std::string sep = n > 0 ? "+" : "";
+    sum += (n > 0 ? " + " : "") + std::string("x*a");
+    val += sep + "x.val*a";
+    da += sep + "x.val+a*(x.D_a)";
+    db += sep + "a*(x.D_b)";
+  }
+  std::string nest = "a", nval = "a", nda = "1.0";
+  for (int n = 0; n < 200; ++n) {
+    const std::string factor = n == 0 ? "a*k" : "(" + nval + ")*k";
+    const std::string dfactor = n == 0 ? "k" : "k*(" + nda + ")";
+    nest = "exp(" + nest + "*k)";
+    nval = "exp(" + factor + ")";
+    nda = "EXPPRIM(" + factor + "," + dfactor + ")";
+  }
+  checkInFunction({{sum.c_str(), val.c_str(), da.c_str(), db.c_str()},
+                   {nest.c_str(), nval.c_str(), nda.c_str(), ""}});
 }
 
 TEST(Zelt4thExpressions, CallsComparisonsAndConditionals) {
@@ -261,13 +320,45 @@ TEST(Zelt4thExpressions, DerivativeTextsPastTheBoundAreRefused) {
     EXPECT_EQ(r.result.exit_code, 0) << r.result.err;
   }
   TempDir dir;
-  auto r = translate(dir, "t", nest(150), deriv);
+  auto r = translate(dir, "t", nest(450), deriv);
   EXPECT_EQ(r.result.exit_code, 1);
   EXPECT_NE(r.result.err.find("!! Error : in line number:5 : the value or a derivative of this "
-                              "expression grows past 1048576 characters: split it with "
+                              "expression grows past 16777216 characters: split it with "
                               "intermediate variables ??\n"),
             std::string::npos)
       << r.result.err;
+}
+
+// The parenthesis test decides from the first group alone.
+TEST(Zelt4thExpressions, ParenthesesNeeded) {
+  const std::vector<std::pair<const char*, int>> cases = {
+      {nullptr, 0}, {"", 0},      {"x", 0},     {"-3", 0},      {"1e-12", 0},
+      {"ab", 1},    {"(a+b)", 0}, {"((a))", 0}, {"(a)+(b)", 1}, {"(a)*(b)", 1},
+      {"(a", 1},    {"(a))", 1},  {"()", 0},    {"a+(b)", 1},
+  };
+  for (const auto& [text, need] : cases) EXPECT_EQ(zeltNeedParenth(text), need) << text;
+}
+
+// A text grown at its front and at its end again and again reads as the
+// same text built at once; a text that zeltText did not make is
+// copied, not changed.
+TEST(Zelt4thExpressions, TextsGrowAtBothEnds) {
+  std::string expected = "x";
+  const char* t = zeltText(expected);
+  for (int n = 0; n < 3000; ++n) {
+    const std::string front = "F" + std::to_string(n) + "(";
+    const std::string back = n % 3 == 0 ? ")" : "," + std::to_string(n) + ")";
+    t = zeltExtendText(t, front, back);
+    expected = front + expected + back;
+    ASSERT_EQ(zeltTextLength(t), expected.size());
+  }
+  EXPECT_EQ(std::string(t), expected);
+  static const char kLiteral[] = "1.0";
+  const char* grown = zeltExtendText(kLiteral, "-(", ")");
+  EXPECT_STREQ(grown, "-(1.0)");
+  EXPECT_STREQ(kLiteral, "1.0");
+  zeltReleaseText(t);
+  zeltReleaseText(grown);
 }
 
 }  // namespace

@@ -10,22 +10,8 @@
 
 namespace {
 
-tm_file_index_t edit_file() {
-  return bm_page_file(0);
-}
-
 std::string text_of(const tm_string_record_t& r) {
   return std::string(r.char_, static_cast<size_t>(std::max(0, std::min(r.len, 199))));
-}
-
-tm_object_property_rec_t* prop_rec(tm_file_index_t f, INTEGER16 id) {
-  tm_object_property_rec_t* p;
-  tm_property_info_ptr(f, id, &p, &bm_status);
-  return p;
-}
-
-bool is_property(tm_file_index_t f, INTEGER16 id) {
-  return bm_obj(f, id)->object_type == tm_type_property_2d;
 }
 
 bool status_bit(tm_file_index_t f, INTEGER16 id, INTEGER16 bit) {
@@ -34,7 +20,7 @@ bool status_bit(tm_file_index_t f, INTEGER16 id, INTEGER16 bit) {
 
 // Records a property's value change for undo and makes it.
 void set_value(tm_file_index_t f, INTEGER16 id, const tm_string_record_t& value) {
-  tm_object_property_rec_t* p = prop_rec(f, id);
+  tm_object_property_rec_t* p = bm_prop(f, id);
   tm_string_record_t old;
   kv_value_text(&p->nvalue, &old);
   tm_undo_put_object(f, id, tm_undo_prop_value);
@@ -75,7 +61,7 @@ void bm_walk_properties(tm_file_index_t f, F fn, E end_comp) {
     auto props = [&](INTEGER16 holder, int kind, INTEGER16 owner) {
       if (!bm_live(f, holder)) return;
       bm_for_children(f, holder, [&](INTEGER16 pr) {
-        if (bm_live(f, pr) && is_property(f, pr)) fn(pr, kind, owner, comp);
+        if (bm_live(f, pr) && bm_is_property(f, pr)) fn(pr, kind, owner, comp);
       });
     };
     props(c.body_propfam, bm_owner_comp_body, comp);
@@ -154,7 +140,7 @@ void bm_add_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       return;
     }
   }
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   if (!bm_point_inpage(f, p)) {
     bm_line(head).word(name).word(value).point(p).show();
     bm_show("# !! Error : point invalid ( out of page ) ");
@@ -199,7 +185,7 @@ void bm_add_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bool found = false;
     tm_find_property_name(f, holder, &name, &id, &found);
     if (found) {
-      if (!of_symbol || !prop_rec(f, id)->fixed) {
+      if (!of_symbol || !bm_prop(f, id)->fixed) {
         set_origin(f, id, offset);
         set_value(f, id, value);
         changed = true;
@@ -279,7 +265,7 @@ void redraw_edit_pages() {
 bool bus_value_ok(tm_file_index_t f, INTEGER16 pr, int kind, const tm_string_record_t& value,
                   const char* head, INTEGER16 n, bm_array_keyword_t kw, int first) {
   if (kind != bm_owner_comp_pin && kind != bm_owner_symb_pin) return true;
-  const tm_object_property_rec_t* p = prop_rec(f, pr);
+  const tm_object_property_rec_t* p = bm_prop(f, pr);
   const bool is_pin = tm_const_iden_name("pin", &p->name);
   const bool is_net = tm_const_iden_name("net", &p->name);
   if (!is_pin && !is_net) return true;
@@ -310,13 +296,13 @@ void bm_change_prop_height_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   bm_new_undo_step();
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   bool any = false;
   bm_walk_properties(
       f,
       [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
         if (!taken_plain(f, pr)) return;
-        tm_object_property_rec_t* p = prop_rec(f, pr);
+        tm_object_property_rec_t* p = bm_prop(f, pr);
         tm_undo_put_object(f, pr, tm_undo_prop_height);
         if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == pr) {
           e->UU.U3.old_dim = p->height;
@@ -344,13 +330,13 @@ void bm_change_prop_orientation_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
     return;
   }
   bm_new_undo_step();
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   bool any = false;
   bm_walk_properties(
       f,
       [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
         if (!taken_plain(f, pr)) return;
-        tm_object_property_rec_t* p = prop_rec(f, pr);
+        tm_object_property_rec_t* p = bm_prop(f, pr);
         tm_undo_put_object(f, pr, tm_undo_prop_rotate);
         if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == pr) {
           e->UU.U1.old_rotate = p->rotate;
@@ -374,7 +360,7 @@ void bm_change_prop_position_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty POSition ";
   if (n != 3 && n != 5) return bm_refuse(head, n, kw, 4, bm_nb_par_invalid);
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   tm_pointreal_t p = tm_vext.obj_pos;
   bool readable = true;
   if (n == 5) readable = bm_read_point(kw[3], kw[4], &p);
@@ -415,7 +401,7 @@ void bm_change_prop_position_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   if (outside != 0) {
-    const tm_object_property_rec_t* pr = prop_rec(f, outside);
+    const tm_object_property_rec_t* pr = bm_prop(f, outside);
     bm_line(head).point(p).show();
     tm_string_record_t v;
     kv_value_text(&pr->nvalue, &v);
@@ -451,13 +437,13 @@ void bm_change_prop_switches_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   const bool fixed = a == 'F', visible = b == 'V';
   bm_new_undo_step();
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   bool any = false;
   bm_walk_properties(
       f,
       [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
         if (!bm_selected(f, pr)) return;
-        tm_object_property_rec_t* p = prop_rec(f, pr);
+        tm_object_property_rec_t* p = bm_prop(f, pr);
         tm_undo_put_object(f, pr, tm_undo_prop_switches);
         if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == pr) {
           e->UU.U1.old_fixed = p->fixed;
@@ -486,7 +472,7 @@ void bm_change_prop_value_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const tm_string_record_t& value = kw[n - 1];
   if (!bm_prop_texts_fit(head, n, kw, 4, n == 5 ? &kw[3] : nullptr, &value)) return;
   bm_new_undo_step();
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   bool any = false;
   bm_walk_properties(
       f,
@@ -495,7 +481,7 @@ void bm_change_prop_value_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         if ((kind == bm_owner_symb_body || kind == bm_owner_symb_pin) &&
             status_bit(f, pr, tm_status_fixed))
           return;
-        if (n == 5 && !tm_name_iden_string(&prop_rec(f, pr)->name, &kw[3])) return;
+        if (n == 5 && !tm_name_iden_string(&bm_prop(f, pr)->name, &kw[3])) return;
         if (!bus_value_ok(f, pr, kind, value, head, n, kw, 4)) return;
         set_value(f, pr, value);
         any = true;
@@ -523,7 +509,7 @@ void bm_edit_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_pointreal_t p = tm_vext.obj_pos;
   if (n == 5 && !bm_read_point(kw[3], kw[4], &p))
     return bm_refuse(head, n, kw, 3, "# !! error :  parameter x or y  invalid ? ");
-  const tm_file_index_t f = edit_file();
+  const tm_file_index_t f = bm_edit_file();
   if (!bm_point_inpage(f, p))
     return bm_refuse(head, n, kw, 3, "# !! error :  point outside of page ? ");
   bm_new_undo_step();
@@ -540,7 +526,7 @@ void bm_edit_property_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
           return;
         if (!tm_point_inside_obj_absbounds(f, pr, 0, &p, &bm_status)) return;
         const bool net_of_symbol_pin =
-            kind == bm_owner_symb_pin && tm_const_iden_name("net", &prop_rec(f, pr)->name);
+            kind == bm_owner_symb_pin && tm_const_iden_name("net", &bm_prop(f, pr)->name);
         if (!bus_value_ok(f, pr, kind, value, net_of_symbol_pin ? "# EDIt PROperty  " : head, n, kw,
                           3))
           return;
@@ -603,7 +589,7 @@ void bm_select_prop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
           const INTEGER16 s = bm_obj(f, bm_obj(f, owner)->father)->father;
           if (done(s)) return;
         }
-        const tm_object_property_rec_t* p = prop_rec(f, pr);
+        const tm_object_property_rec_t* p = bm_prop(f, pr);
         if (!matches(kw[3], p->name.char_, p->name.len)) return;
         if (n == 5 && !matches(kw[4], p->nvalue.char_, p->nvalue.len)) return;
         tm_set_object_selected(f, pr, true, &bm_status);
@@ -670,7 +656,7 @@ void bm_status_prop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       f,
       [&](INTEGER16 pr, int kind, INTEGER16 owner, INTEGER16 comp) {
         if (!bm_selected(f, pr)) return;
-        const tm_object_property_rec_t* p = prop_rec(f, pr);
+        const tm_object_property_rec_t* p = bm_prop(f, pr);
         char prefix[64];
         const char* novis = "novisible  \"";
         switch (kind) {
@@ -705,7 +691,7 @@ void bm_status_prop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       },
       [](INTEGER16, bool) {});
   if (!any) {
-    bm_line(head).add(f == edit_file() ? " edit " : " context ").show();
+    bm_line(head).add(f == bm_edit_file() ? " edit " : " context ").show();
     bm_show("# !! nothing selected  ? ");
   }
   bm_show(tm_vext.numpage != 0 ? " STAtus PROperty  context " : " STAtus PROperty  edit ");

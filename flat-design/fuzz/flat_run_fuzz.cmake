@@ -16,9 +16,9 @@ target_include_directories(flat_run_fuzz_code PUBLIC
 target_link_libraries(flat_run_fuzz_code PUBLIC fuln9a_fuzz tm_nograph tm_core)
 target_compile_options(flat_run_fuzz_code PRIVATE -fsanitize=fuzzer-no-link)
 
-add_executable(flat_run_fuzz ${PROJECT_SOURCE_DIR}/expand-editor/fuzz/flat_run_fuzz.cpp)
+add_executable(flat_run_fuzz ${PROJECT_SOURCE_DIR}/flat-design/fuzz/flat_run_fuzz.cpp)
 target_compile_options(flat_run_fuzz PRIVATE -fsanitize=fuzzer)
 target_link_options(flat_run_fuzz PRIVATE -fsanitize=fuzzer)
 target_link_libraries(flat_run_fuzz PRIVATE flat_run_fuzz_code)
 set_target_properties(flat_run_fuzz PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/expand-editor/fuzz)
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/flat-design/fuzz)

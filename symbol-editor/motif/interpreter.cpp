@@ -1,13 +1,14 @@
-// The symbol editor's command language on the shared interpreter: its verb
-// table, the texts and hooks it registers, the commands whose texts are the
-// symbol editor's own (ASSIgn, READln, HELp, SHOw FILe, STAtus KEY), LIST OBJ,
-// the cursor and page-window steps, the "?" completion, the co-process runner
-// and the initial bindings.
+// The Motif program's interpreter: its table (the symbol editor's list and
+// this flavour's own entries), the text and hooks it registers, the
+// commands whose texts are the symbol editor's own (ASSIgn, READln, HELp,
+// SHOw FILe, STAtus KEY), the cursor and page-window steps, the "?"
+// completion and the co-process runner.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "brim6.h"
+#include "command_table.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
 
@@ -190,11 +191,6 @@ void do_handler(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_interp_do_cmd(nkeyword, kw);
 }
 
-void list_obj_handler(INTEGER16*, tm_string_record_t*) {
-  if (tm_vext.file_id_edit < 1) return;
-  tm_object_list(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &bm_status);
-}
-
 // ---- Cursor and page-window steps ----
 
 void cursor_step(INTEGER32 dx, INTEGER32 dy) {
@@ -280,114 +276,14 @@ BM_STEP_HANDLER(bm_vptranslate_down_80st)
 BM_STEP_HANDLER(bm_vptranslate_right_80st)
 #undef BM_STEP_HANDLER
 
-// Extra tests of the table.
-bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
-  return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'o' || kw[1].char_[0] == 'O');
-}
-
-#define BM_H(F) F
-
-// The verb table, in the order of the dispatcher.
+// The table: the symbol editor's list, then the entries of this flavour
+// alone.
 const tm_command_t commands[] = {
-    // A
-    {"ACT", 0, "SYM", nullptr, nullptr, BM_H(bm_activate_symbol_cmd), nullptr, "ACTivate SYMbol",
-     2},
-    {"ADD", 0, "PIN", nullptr, nullptr, BM_H(bm_add_pin_cmd), nullptr, "ADD PIN", 2},
-    {"ADD", 0, "PRO", nullptr, nullptr, BM_H(bm_add_property_cmd), nullptr, "ADD PROperty", 2},
-    {"ADD", 0, "FRA", nullptr, nullptr, BM_H(bm_add_frame_cmd), nullptr, "ADD FRAme", 2},
-    {"ARC", 0, "CON", nullptr, nullptr, BM_H(bm_arc_continue_cmd), nullptr, "ARC COntinue", 2},
-    {"ARC", 0, "STO", nullptr, nullptr, BM_H(bm_arc_stop_cmd), nullptr, "ARC STop", 2},
+    BM_COMMANDS(BM_COMMAND_ENTRY, BM_COMMAND_ENTRY, BM_COMMAND_ENTRY)
+    // This flavour's own texts of ASSIgn, DO and READln.
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, bm_assign_cmd, "ASSIgn", 1},
-    // B, D
-    {"BASE", 0, nullptr, nullptr, nullptr, BM_H(bm_base_point_cmd), nullptr, "BASEpoint", 1},
-    {"BYE", 3, nullptr, nullptr, nullptr, BM_H(bm_bye_cmd), nullptr, "BYE", 1},
-    {"DEF", 0, "KEY", nullptr, nullptr, tm_interp_define_key_cmd, nullptr, "DEFine KEY", 2},
     {"DO", 2, nullptr, nullptr, nullptr, do_handler, nullptr, "DO", 1},
-    {"DOB", 0, nullptr, nullptr, nullptr, tm_interp_dobin_cmd, nullptr, "DOBin", 1},
-    {"DODIR", 0, nullptr, nullptr, nullptr, tm_interp_dodirbin_cmd, nullptr, "DODIRectbin", 1},
-    {"DEL", 0, nullptr, nullptr, nullptr, BM_H(bm_delete_cmd), nullptr, "DELete", 1},
-    {"DIS", 0, nullptr, nullptr, nullptr, BM_H(bm_display_cmd), nullptr, "DISplay", 1},
-    // C
-    {"COM", 0, nullptr, nullptr, nullptr, tm_interp_command_cmd, nullptr, "COMmand", 1},
-    {"COP", 0, nullptr, nullptr, nullptr, BM_H(bm_copy_cmd), nullptr, "COPy", 1},
-    {"CHA", 0, "FRA", "DIM", nullptr, BM_H(bm_change_frame_dimension_cmd), nullptr,
-     "CHAnge FRAme DIMension", 3},
-    {"CHA", 0, "PRO", "HEI", nullptr, BM_H(bm_change_prop_height_cmd), nullptr,
-     "CHAnge PROperty HEIght", 3},
-    {"CHA", 0, "PRO", "ORI", nullptr, BM_H(bm_change_prop_orientation_cmd), nullptr,
-     "CHAnge PROperty ORIentation", 3},
-    {"CHA", 0, "PRO", "POS", nullptr, BM_H(bm_change_prop_position_cmd), nullptr,
-     "CHAnge PROperty POSition", 3},
-    {"CHA", 0, "PRO", "SWI", nullptr, BM_H(bm_change_prop_switches_cmd), nullptr,
-     "CHAnge PROperty SWItches", 3},
-    {"CHA", 0, "PRO", "VAL", nullptr, BM_H(bm_change_prop_value_cmd), nullptr,
-     "CHAnge PROperty VALue", 3},
-    {"CHA", 0, "SYM", "SEA", nullptr, BM_H(bm_change_symb_search_path_cmd), nullptr,
-     "CHAnge SYMbol SEArch_path", 3},
-    {"CHE", 0, "SYM", nullptr, nullptr, BM_H(bm_check_symbol_cmd), nullptr, "CHEck SYMbol", 2},
-    {"CRE", 0, "COM", nullptr, nullptr, BM_H(bm_create_component_cmd), nullptr, "CREate COMponent",
-     2},
-    // E to H
-    {"EDI", 0, "COM", nullptr, nullptr, BM_H(bm_edit_component_cmd), nullptr, "EDIt COMponent", 2},
-    {"EDI", 0, "PRO", nullptr, nullptr, BM_H(bm_edit_property_cmd), nullptr, "EDIt PROperty", 2},
-    {"GEN", 0, "DAT", nullptr, nullptr, BM_H(bm_generate_data_cmd), nullptr, "GENerate DATa", 2},
-    {"GEN", 0, "SCR", nullptr, nullptr, BM_H(bm_generate_script_cmd), nullptr, "GENerate SCRipt",
-     2},
-    {"GRID", 0, nullptr, nullptr, second_begins_with_o, BM_H(bm_grid_state_cmd), nullptr, "GRId",
-     1},
-    {"GRID", 0, "ST", nullptr, nullptr, BM_H(bm_grid_step_cmd), nullptr, "GRId STep", 2},
-    {"GRO", 0, "SYM", nullptr, nullptr, BM_H(bm_grow_symbol_cmd), nullptr, "GROw SYMbol", 2},
-    {"HAR", 0, nullptr, nullptr, nullptr, BM_H(bm_hardcopy_cmd), nullptr, "HARdcopy", 1},
-    {"HEL", 0, nullptr, nullptr, nullptr, BM_H(bm_help_cmd), nullptr, "HELp", 1},
-    // I, K, L
-    {"INS", 0, "SYM", nullptr, nullptr, BM_H(bm_instantiate_symbol_cmd), nullptr,
-     "INStantiate SYMbol", 2},
-    {"LIN", 0, "CON", nullptr, nullptr, BM_H(bm_line_continue_cmd), nullptr, "LINe CONtinue", 2},
-    {"LIN", 0, "STA", nullptr, nullptr, BM_H(bm_line_start_cmd), nullptr, "LINe STArt", 2},
-    {"LIST", 0, "OBJ", nullptr, nullptr, list_obj_handler, nullptr, "LIST OBJ", 2},
-    // M to O
-    {"MAR", 0, "REC", nullptr, nullptr, BM_H(bm_mark_rectangle_cmd), nullptr, "MARk RECtangle", 2},
-    {"MAR", 0, nullptr, nullptr, nullptr, BM_H(bm_mark_cmd), nullptr, "MARk", 1},
-    {"MOV", 0, nullptr, nullptr, nullptr, BM_H(bm_move_cmd), nullptr, "MOVe", 1},
-    {"ORI", 0, nullptr, nullptr, nullptr, BM_H(bm_origin_cmd), nullptr, "ORIgin", 1},
-    {"OWN", 0, nullptr, nullptr, nullptr, BM_H(bm_owner_cmd), nullptr, "OWNer", 1},
-    // P to R
-    {"PLO", 0, nullptr, nullptr, nullptr, BM_H(bm_plot_cmd), nullptr, "PLOt", 1},
-    {"POP", 0, nullptr, nullptr, nullptr, BM_H(bm_pop_cmd), nullptr, "POP", 1},
     {"READ", 0, nullptr, nullptr, nullptr, nullptr, readln_handler, "READln", 1},
-    {"REDO", 0, nullptr, nullptr, nullptr, BM_H(bm_redo_cmd), nullptr, "REDO", 1},
-    {"REPL", 0, nullptr, nullptr, nullptr, BM_H(bm_replace_cmd), nullptr, "REPLace", 1},
-    {"QUIT", 4, nullptr, nullptr, nullptr, BM_H(bm_quit_cmd), nullptr, "QUIT", 1},
-    // S
-    {"SEA", 0, nullptr, nullptr, nullptr, BM_H(bm_search_cmd), nullptr, "SEArch", 1},
-    {"SEL", 0, "ARE", nullptr, nullptr, BM_H(bm_select_area_cmd), nullptr, "SELect AREa", 2},
-    {"SEL", 0, "OBJ", nullptr, nullptr, BM_H(bm_select_object_cmd), nullptr, "SELect OBJect", 2},
-    {"SEL", 0, "PRO", nullptr, nullptr, BM_H(bm_select_prop_cmd), nullptr, "SELect PROperty", 2},
-    {"SHO", 0, "FIL", nullptr, nullptr, BM_H(bm_showfile_cmd), nullptr, "SHOw FILe", 2},
-    {"SHO", 0, "LIN", nullptr, nullptr, BM_H(bm_show_link_cmd), nullptr, "SHOw LINk", 2},
-    {"SMA", 0, nullptr, nullptr, nullptr, BM_H(bm_smash_cmd), nullptr, "SMAsh", 1},
-    {"SNAP", 0, nullptr, nullptr, second_begins_with_o, BM_H(bm_snap_cmd), nullptr, "SNAp", 1},
-    {"STA", 0, "KEY", nullptr, nullptr, BM_H(bm_status_key_cmd), nullptr, "STAtus KEY", 2},
-    {"STA", 0, "OBJ", nullptr, nullptr, BM_H(bm_status_object_cmd), nullptr, "STAtus OBJect", 2},
-    {"STA", 0, "PRO", nullptr, nullptr, BM_H(bm_status_prop_cmd), nullptr, "STAtus PROperty", 2},
-    {"SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1},
-    // T, U
-    {"TEM", 0, "LIN", nullptr, nullptr, BM_H(bm_template_line_cmd), nullptr, "TEMplate LINe", 2},
-    {"TEM", 0, "PA", nullptr, nullptr, BM_H(bm_template_page_cmd), nullptr, "TEMplate PAge", 2},
-    {"TEM", 0, "PRO", nullptr, nullptr, BM_H(bm_template_prop_cmd), nullptr, "TEMplate PROperty",
-     2},
-    {"TRAN", 0, nullptr, nullptr, second_begins_with_o, BM_H(bm_transcript_cmd), nullptr,
-     "TRANscript", 1},
-    {"UNDO", 0, nullptr, nullptr, nullptr, BM_H(bm_undo_cmd), nullptr, "UNDO", 1},
-    {"UPD", 0, nullptr, nullptr, nullptr, BM_H(bm_update_cmd), nullptr, "UPDate", 1},
-    {"UNS", 0, "ALL", nullptr, nullptr, BM_H(bm_unselect_all_cmd), nullptr, "UNSelect ALL", 2},
-    {"UNS", 0, "ARE", nullptr, nullptr, BM_H(bm_unselect_area_cmd), nullptr, "UNSelect AREa", 2},
-    // V to Z
-    {"VIE", 0, "ALL", nullptr, nullptr, BM_H(bm_view_all_cmd), nullptr, "VIEw ALL", 2},
-    {"VIE", 0, "ARE", nullptr, nullptr, BM_H(bm_view_area_cmd), nullptr, "VIEw AREa", 2},
-    {"VIE", 0, "EDI", "COM", nullptr, BM_H(bm_view_edit_component_cmd), nullptr,
-     "VIEw EDIt COMponent", 3},
-    {"VIE", 0, "SYM", nullptr, nullptr, BM_H(bm_view_symbol_cmd), nullptr, "VIEw SYMbol", 2},
     // $: cursor and page-window steps
     {"$CU1", 4, nullptr, nullptr, nullptr, bm_cursor_up_1st_h, nullptr, "$CU1", 1},
     {"$CL1", 4, nullptr, nullptr, nullptr, bm_cursor_left_1st_h, nullptr, "$CL1", 1},
@@ -410,7 +306,6 @@ const tm_command_t commands[] = {
     {"$VPTD8", 7, nullptr, nullptr, nullptr, bm_vptranslate_down_80st_h, nullptr, "$VPTD8", 1},
     {"$VPTR8", 7, nullptr, nullptr, nullptr, bm_vptranslate_right_80st_h, nullptr, "$VPTR8", 1},
 };
-#undef BM_H
 
 // ---- Hooks ----
 
@@ -428,29 +323,14 @@ void before_exec_line() {
 }
 
 const tm_interp_program_t brim_program = [] {
-  tm_interp_program_t p = {
-      "bm_process_command",
-      "bm_exec_cmd",
-      commands,
-      static_cast<int>(sizeof commands / sizeof commands[0]),
-      tm_split_both_quotes,
-      true,
-      bm_pext.ext_arg,
-      bm_pext.top_var,
-      msg_unknown,
-      "# error on : ",
-      "# found invalid $arg(n) in command line ",
-      "# found invalid $var(n) in command line ",
-      " bm_process_command  : bad first char !! ",
-      "bmp_",
-      "/brim/help/list_commands",
-      "/brim/help/bm_1_",
-      tm_motif_set_busy,
-      tm_motif_ctrl_a_waiting,
-      tm_motif_sync,
-      after_command,
-      before_exec_line,
-  };
+  tm_interp_program_t p =
+      bm_interp_program(commands, static_cast<int>(sizeof commands / sizeof commands[0]));
+  p.msg_unknown = msg_unknown;
+  p.set_busy = tm_motif_set_busy;
+  p.interrupt_pending = tm_motif_ctrl_a_waiting;
+  p.sync = tm_motif_sync;
+  p.after_command = after_command;
+  p.before_exec_line = before_exec_line;
   p.flush = tm_motif_flush;
   return p;
 }();
@@ -547,137 +427,4 @@ void bm_exec_cmd(const char* loc_str_cmd) {
   char text[tm_interp_exec_max_text + 2];
   snprintf(text, sizeof text, "%s", loc_str_cmd != nullptr ? loc_str_cmd : "");
   tm_interp_exec_cmd(text);
-}
-
-// ---------------------------------------------------------------------------
-// The initial state and bindings.
-
-namespace {
-
-void bind(tm_string_record_t* table, int index, const char* text) {
-  tm_copy_const(text, &table[index]);
-}
-
-}  // namespace
-
-void bm_init_menu_action() {
-  bm_pext.pick_aperture = {10, 10};
-  bm_pext.mark_rect_done = false;
-  bm_pext.owner_prop = 1;
-  bm_pext.smash_done = false;
-  bm_pext.view_symb_done = false;
-  bm_pext.search_done = false;
-  bm_pext.search_path.len = 0;
-  bm_pext.act_file_path.len = 0;
-  bm_pext.act_prop_name.len = 0;
-  bm_pext.act_prop_value.len = 0;
-  bm_pext.act_prop_exist = false;
-  bm_pext.act_prop_type = 0;
-  bm_pext.act_symb_id = 0;
-  bm_pext.act_symb_done = false;
-  bm_pext.save_to_do = false;
-  bm_pext.object_cur_origin = {512, 290};
-  bm_pext.cur_line_width = 1;
-  bm_pext.cur_prop_height = 2000;
-  tm_iext.snap_state = false;
-  tm_vext.edit_comp_id = 0;
-  tm_iext.end_flag = false;
-  tm_vext.obj_pos = {512, 290};
-  tm_vext.base_point = {512, 290};
-  tm_vext.transcript_state = true;
-  tm_vext.display_on = true;
-  tm_vext.origin_page_x = 0;
-  tm_vext.origin_page_y = 0;
-  tm_iext.viewport_back_color = 0;
-
-  // Function keys: pressed (plain, Shift, Ctrl, Alt), then released.
-  static const char* const f_plain[12] = {"Edit Property ", "unselect all  ", "mark rect  ",
-                                          "Delete ",        "line start ",    "line continue ",
-                                          "ADD PROperty ",  "MOVe ",          "ORIGin ",
-                                          "add pin ",       "COPY ",          "mark rect "};
-  static const char* const f_shift[12] = {"mark rect  ",
-                                          "mark rect  ",
-                                          "change property position ",
-                                          "command \"change property value \" ",
-                                          "arc continue ",
-                                          "arc stop ",
-                                          "status property ",
-                                          "owner pin ",
-                                          "BASEpoint ",
-                                          "smash on ",
-                                          "update symbol ",
-                                          "view all "};
-  static const char* const f_ctrl[12] = {"mark rect  ",
-                                         "mark rect  ",
-                                         "change property switch fixed visible ",
-                                         "snap on ",
-                                         "CHAnge PROPerty SWITches FIXed   NOVisible",
-                                         "Pop ",
-                                         "check symbol ",
-                                         "owner body ",
-                                         "BYE ",
-                                         "smash off ",
-                                         "transcript on ",
-                                         "display on "};
-  static const char* const f_alt[12] = {"mark rect  ",
-                                        "mark rect  ",
-                                        "change property switch nofixed visible ",
-                                        "snap off ",
-                                        "CHAnge PROPerty SWITches NOFixed Visible",
-                                        "copy context ",
-                                        "TEMplate LINe 3",
-                                        "undo ",
-                                        "REDO ",
-                                        "QUIT ",
-                                        "transcript off ",
-                                        "display off "};
-  for (int i = 0; i < 12; ++i) {
-    bind(tm_vext.action_f, i, f_plain[i]);
-    bind(tm_vext.action_fs, i, f_shift[i]);
-    bind(tm_vext.action_fc, i, f_ctrl[i]);
-    bind(tm_vext.action_fa, i, f_alt[i]);
-  }
-  bind(tm_vext.action_fsup, 0, "select area all ");
-  bind(tm_vext.action_fcup, 0, "select area body ");
-  bind(tm_vext.action_faup, 0, "select area pin");
-  bind(tm_vext.action_fsup, 1, "unselect area all ");
-  bind(tm_vext.action_fcup, 1, "unselect area body  ");
-  bind(tm_vext.action_faup, 1, "unselect area pin ");
-  bind(tm_vext.action_fup, 2, "select area property ");
-  bind(tm_vext.action_fup, 11, "view area ");
-  static const char* const arrows[4][4] = {{"$cu1", "$cl1", "$cd1", "$cr1"},
-                                           {"$vptu5", "$vptl5", "$vptd5", "$vptr5"},
-                                           {"$cu4", "$cl4", "$cd4", "$cr4"},
-                                           {"$vptu20", "$vptl20", "$vptd20", "$vptr20"}};
-  tm_string_record_t* arrow_tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
-                                         tm_vext.action_aa};
-  for (int t = 0; t < 4; ++t)
-    for (int k = 0; k < 4; ++k) bind(arrow_tables[t], k, arrows[t][k]);
-  static const char* const buttons[6] = {"mark rectangle ", "view area ",      "$dm1 ",
-                                         "$xim ",           "mark rectangle ", "select area all "};
-  for (int b = 0; b < 6; ++b) bind(tm_vext.action_but, b, buttons[b]);
-  for (int k = 0; k < 13; ++k) tm_vext.action_ck[k].len = 0;
-  bind(tm_vext.action_ck, 'N' - 'N', "QUIT ");
-  bind(tm_vext.action_ck, 'Q' - 'N', "QUIT ");
-  bind(tm_vext.action_ck, 'R' - 'N', "redo ");
-  bind(tm_vext.action_ck, 'U' - 'N', "undo ");
-  bind(tm_vext.action_ck, 'Y' - 'N', "BYE ");
-
-  // The key-binding command file under the install root.
-  tm_string_record_t path;
-  tm_copy_const("$VELUMORA/brim/init_key", &path);
-  tm_debug("!!! init_key  file  \"%.*s\"\n", path.len, path.char_);
-  FILE* fmen = nullptr;
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &fmen, &ok);
-  if (ok && fmen != nullptr) {
-    bm_array_param_t args, vars;
-    tm_interp_empty_params(args);
-    tm_interp_empty_params(vars);
-    bm_line line(" DO ");
-    line.add(path).add(" ");
-    bm_process_command(&line.r, args, vars);
-    fclose(fmen);
-  }
-  tm_debug(" bm_init_menu_action  : end \n");
 }

@@ -1,7 +1,7 @@
 // Symbols inside symbols: ACTivate SYMbol, VIEw SYMbol, INStantiate SYMbol;
 // the maintenance of their references (REPLace, UPDate, SEArch, CHAnge
-// SYMbol SEArch_path, SHOw LINk); and the symbol check CHEck SYMbol with its
-// reference report.
+// SYMbol SEArch_path, SHOw LINk) and the references' undo beside the
+// toolkit's log.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,31 +10,32 @@
 #include "brim6.h"
 #include "tm_geometry.h"
 
-namespace {
-
-tm_file_index_t edit_file() {
-  return bm_page_file(0);
-}
-
-std::string str(const tm_string_record_t& r) {
-  return std::string(r.char_, static_cast<size_t>(std::max(0, std::min(r.len, 199))));
-}
-
-tm_object_property_rec_t* prop_rec(tm_file_index_t f, INTEGER16 id) {
-  tm_object_property_rec_t* p;
-  tm_property_info_ptr(f, id, &p, &bm_status);
-  return p;
-}
-
-bool is_property(tm_file_index_t f, INTEGER16 id) {
-  return bm_obj(f, id)->object_type == tm_type_property_2d;
-}
-
-tm_string_record_t record(const std::string& s) {
-  tm_string_record_t r;
-  tm_copy_string(s.c_str(), static_cast<INTEGER32>(std::min<size_t>(s.size(), 199)), &r);
+bm_reference bm_split_reference(const tm_string_record_t& stored) {
+  bm_reference r;
+  tm_string_record_t text = stored;
+  if (text.len > 200) text.len = 200;
+  const tm_char_set_t sep = tm_char_set_of(" ,");
+  INTEGER16 pos = 1;
+  tm_rd_string_t(&text, &sep, &r.path, &pos);
+  tm_rd_string_t(&text, &sep, &r.name, &pos);
+  tm_rd_string_t(&text, &sep, &r.value, &pos);
+  r.has_property = r.name.len > 0;
   return r;
 }
+
+int bm_link_state(const tm_string_record_t& path) {
+  tm_string_record_t dir;
+  bool found = false, ok = false;
+  tm_check_tm_link(&path, &dir, &found, &ok);
+  if (!found) return 2;
+  return ok ? 0 : 1;
+}
+
+std::string bm_slot_data_path(INTEGER32 slot) {
+  return bm_text(tm_vext.filear[slot - 1].file_pathname);
+}
+
+namespace {
 
 // Loads a symbol directory into a slot taken on first use (ACTivate SYMbol,
 // VIEw SYMbol, UPDate). False when the directory holds no version.
@@ -59,38 +60,6 @@ INTEGER16 primary_of(INTEGER32 slot) {
   INTEGER16 p = 0;
   tm_file_inq_primary_object(static_cast<tm_file_index_t>(slot), &p, &bm_status);
   return p;
-}
-
-std::string slot_data_path(INTEGER32 slot) {
-  return str(tm_vext.filear[slot - 1].file_pathname);
-}
-
-// The words of a reference: data-file path, property name, value.
-struct reference {
-  tm_string_record_t path{}, name{}, value{};
-  bool has_property = false;
-};
-
-reference split_reference(const tm_string_record_t& stored) {
-  reference r;
-  tm_string_record_t text = stored;
-  if (text.len > 200) text.len = 200;
-  const tm_char_set_t sep = tm_char_set_of(" ,");
-  INTEGER16 pos = 1;
-  tm_rd_string_t(&text, &sep, &r.path, &pos);
-  tm_rd_string_t(&text, &sep, &r.name, &pos);
-  tm_rd_string_t(&text, &sep, &r.value, &pos);
-  r.has_property = r.name.len > 0;
-  return r;
-}
-
-// How a reference stands: 0 current, 1 out of date, 2 invalid.
-int link_state(const tm_string_record_t& path) {
-  tm_string_record_t dir;
-  bool found = false, ok = false;
-  tm_check_tm_link(&path, &dir, &found, &ok);
-  if (!found) return 2;
-  return ok ? 0 : 1;
 }
 
 void reset_activation() {
@@ -124,8 +93,8 @@ INTEGER16 component_by_property(tm_file_index_t f, const tm_string_record_t& nam
   auto matches = [&](INTEGER16 holder) {
     bool m = false;
     bm_for_children(f, holder, [&](INTEGER16 pr) {
-      if (m || !bm_live(f, pr) || !is_property(f, pr)) return;
-      const tm_object_property_rec_t* p = prop_rec(f, pr);
+      if (m || !bm_live(f, pr) || !bm_is_property(f, pr)) return;
+      const tm_object_property_rec_t* p = bm_prop(f, pr);
       if (tm_name_iden_string(&p->name, &name) && tm_value_iden_string(&p->nvalue, &value))
         m = true;
     });
@@ -164,7 +133,7 @@ INTEGER16 first_component(tm_file_index_t f) {
 }
 
 void set_fixed_bit_if_fixed(tm_file_index_t f, INTEGER16 id) {
-  if (is_property(f, id) && prop_rec(f, id)->fixed) tm_set_object_fixed(f, id, true, &bm_status);
+  if (bm_is_property(f, id) && bm_prop(f, id)->fixed) tm_set_object_fixed(f, id, true, &bm_status);
 }
 
 // Copies one object of the source slot under `dest` of the edit file at its
@@ -201,12 +170,6 @@ int copy_pins(tm_file_index_t sf, INTEGER16 owner, bool of_symbol, tm_file_index
   return static_cast<int>(pins.size());
 }
 
-INTEGER16 make(tm_file_index_t f, INTEGER16 type, tm_pointreal_t origin) {
-  INTEGER16 id = 0;
-  tm_object_create(f, type, origin, &id, &bm_status);
-  return id;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -217,7 +180,7 @@ void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const char* head = "# ACTivate SYMbol ";
   if (n != 3 && n != 5) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
   const tm_string_record_t path =
-      bm_pext.search_done ? record(str(bm_pext.search_path) + "/" + str(kw[2])) : kw[2];
+      bm_pext.search_done ? bm_record(bm_text(bm_pext.search_path) + "/" + bm_text(kw[2])) : kw[2];
   if (!load_into(&tm_vext.file_id_act, path)) {
     bm_refuse(head, n, kw, 3, "");
     bm_line("# !! Error : Component not found ? : \"").add(path).add("\" ").show();
@@ -240,7 +203,7 @@ void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_pext.pt_pic_area2 = {0, 0};
     bm_line(" ACTivate SYMbol ").word(kw[2]).show();
     bm_pext.act_symb_done = true;
-    bm_pext.act_file_path = record(slot_data_path(slot));
+    bm_pext.act_file_path = bm_record(bm_slot_data_path(slot));
     bm_pext.act_prop_name.len = 0;
     bm_pext.act_prop_value.len = 0;
     bm_pext.act_prop_exist = false;
@@ -248,7 +211,7 @@ void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_pext.act_symb_id = first_component(f);
     return;
   }
-  bm_pext.act_file_path = record(slot_data_path(slot));
+  bm_pext.act_file_path = bm_record(bm_slot_data_path(slot));
   const INTEGER16 first = first_component(f);
   if (first < 1 || first > bm_id_max(f)) {
     bm_refuse(head, n, kw, 3, "# !! Error : No Symbol Available ? ");
@@ -313,7 +276,8 @@ void bm_view_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   const tm_string_record_t path =
-      bm_pext.search_done ? record(str(bm_pext.search_path) + "/" + str(kw[n - 1])) : kw[n - 1];
+      bm_pext.search_done ? bm_record(bm_text(bm_pext.search_path) + "/" + bm_text(kw[n - 1]))
+                          : kw[n - 1];
   INTEGER32 slot = edit ? tm_vext.file_id_edit : tm_vext.file_id_views;
   const bool found = load_into(&slot, path);
   if (!found) {
@@ -361,7 +325,7 @@ void bm_instantiate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return bm_refuse(head, n, kw, 3, "# !! error : no symbol available for instantiate ? ");
   if (tm_vext.file_id_act < 1 || bm_pext.act_symb_id < 1 || bm_pext.act_prop_type != 7)
     return bm_refuse(head, n, kw, 3, "# !! error : previous activated symbol invalid  ? ");
-  const tm_file_index_t ef = edit_file();
+  const tm_file_index_t ef = bm_edit_file();
   const tm_file_index_t sf = static_cast<tm_file_index_t>(tm_vext.file_id_act);
   tm_pointreal_t p = tm_vext.obj_pos;
   bool readable = true;
@@ -390,7 +354,7 @@ void bm_instantiate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 comp = tm_vext.edit_comp_id;
   const bm_comp_parts c = bm_parts_of_comp(ef, comp);
   const tm_pointreal_t co = bm_abs_origin(ef, comp);
-  std::string ref = str(bm_pext.act_file_path);
+  std::string ref = bm_text(bm_pext.act_file_path);
   if (bm_pext.act_prop_exist)
     ref +=
         " " +
@@ -398,20 +362,20 @@ void bm_instantiate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         " " +
         std::string(bm_pext.act_prop_value.char_, static_cast<size_t>(bm_pext.act_prop_value.len)) +
         " ";
-  const tm_string_record_t path = record(ref);
+  const tm_string_record_t path = bm_record(ref);
   INTEGER16 type = 0, cid = 0;
   tm_object_open(ef, c.symfam, &type, &bm_status);
-  const INTEGER16 sym = make(ef, tm_type_symbol, {p.x - co.x, p.y - co.y});
+  const INTEGER16 sym = bm_make_object(ef, tm_type_symbol, {p.x - co.x, p.y - co.y});
   tm_symbol(&path, &cid, &bm_status);
-  const INTEGER16 pinfam = make(ef, tm_type_pin_family, {0, 0});
+  const INTEGER16 pinfam = bm_make_object(ef, tm_type_pin_family, {0, 0});
   tm_pin_family(&cid, &bm_status);
   tm_object_close(ef, pinfam, &bm_status);
-  const INTEGER16 body = make(ef, tm_type_body, {0, 0});
+  const INTEGER16 body = bm_make_object(ef, tm_type_body, {0, 0});
   tm_body(&cid, &bm_status);
-  const INTEGER16 propfam = make(ef, tm_type_property_family, {0, 0});
+  const INTEGER16 propfam = bm_make_object(ef, tm_type_property_family, {0, 0});
   tm_property_family(&cid, &bm_status);
   tm_object_close(ef, propfam, &bm_status);
-  const INTEGER16 graphics = make(ef, tm_type_graphics, {0, 0});
+  const INTEGER16 graphics = bm_make_object(ef, tm_type_graphics, {0, 0});
   tm_graphics(&cid, &bm_status);
   tm_object_close(ef, graphics, &bm_status);
   tm_object_close(ef, body, &bm_status);
@@ -515,8 +479,8 @@ void bm_replace_symbol_from_extcomp(tm_file_index_t sf, INTEGER16 src, tm_string
   auto source_has = [&](const tm_name_record_t& name, bool need_unfixed) {
     bool has = false;
     bm_for_children(sf, s.body_propfam, [&](INTEGER16 pr) {
-      if (has || !bm_live(sf, pr) || !is_property(sf, pr)) return;
-      const tm_object_property_rec_t* p = prop_rec(sf, pr);
+      if (has || !bm_live(sf, pr) || !bm_is_property(sf, pr)) return;
+      const tm_object_property_rec_t* p = bm_prop(sf, pr);
       if (tm_name_iden_name(&p->name, &name) && (!need_unfixed || !p->fixed)) has = true;
     });
     return has;
@@ -524,8 +488,8 @@ void bm_replace_symbol_from_extcomp(tm_file_index_t sf, INTEGER16 src, tm_string
   // Pruning.
   std::vector<INTEGER16> kept;
   bm_for_children(tf, t.body_propfam, [&](INTEGER16 pr) {
-    if (!bm_live(tf, pr) || !is_property(tf, pr)) return;
-    if (!replace_clear && source_has(prop_rec(tf, pr)->name, true)) {
+    if (!bm_live(tf, pr) || !bm_is_property(tf, pr)) return;
+    if (!replace_clear && source_has(bm_prop(tf, pr)->name, true)) {
       kept.push_back(pr);
       return;
     }
@@ -534,11 +498,11 @@ void bm_replace_symbol_from_extcomp(tm_file_index_t sf, INTEGER16 src, tm_string
   // The source's body properties.
   std::vector<INTEGER16> props;
   bm_for_children(sf, s.body_propfam, [&](INTEGER16 pr) {
-    if (!bm_live(sf, pr) || !is_property(sf, pr)) return;
+    if (!bm_live(sf, pr) || !bm_is_property(sf, pr)) return;
     if (!replace_clear) {
       bool target_has = false;
       for (INTEGER16 k : kept)
-        if (tm_name_iden_name(&prop_rec(tf, k)->name, &prop_rec(sf, pr)->name)) target_has = true;
+        if (tm_name_iden_name(&bm_prop(tf, k)->name, &bm_prop(sf, pr)->name)) target_has = true;
       if (target_has) return;
     }
     props.push_back(pr);
@@ -598,7 +562,7 @@ void bm_replace_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       bm_pext.act_symb_id > bm_id_max(sf) || !bm_live(sf, bm_pext.act_symb_id))
     return bm_refuse("# REPLace ", n, kw, 2, "# !! error : previous activated symbol invalid  ? ");
   bm_new_undo_step();
-  const tm_file_index_t ef = edit_file();
+  const tm_file_index_t ef = bm_edit_file();
   bool stopped = false;
   bm_for_live_comps(ef, [&](INTEGER16 comp) {
     if (stopped) return;
@@ -632,7 +596,7 @@ void bm_update_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const int mode = mode_of(kw[1]);
   if (mode < 0) return bm_refuse("# UPDate ", n, kw, 2, "# !! error :  2nd parameter incorrect ? ");
   bm_new_undo_step();
-  const tm_file_index_t ef = edit_file();
+  const tm_file_index_t ef = bm_edit_file();
   bm_for_live_comps(ef, [&](INTEGER16 comp) {
     bool rebuilt = false;
     std::vector<INTEGER16> syms;
@@ -647,8 +611,8 @@ void bm_update_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         bm_line("# UPDate ").add(kw[1]).add("  \"").add(stored).add("\"  ").show();
         bm_show(reason);
       };
-      const reference r = split_reference(stored);
-      const int state = link_state(r.path);
+      const bm_reference r = bm_split_reference(stored);
+      const int state = bm_link_state(r.path);
       if (state == 2) {
         refuse("# !! error : symbol link not found ? ");
         bm_pext.act_symb_done = false;
@@ -671,7 +635,7 @@ void bm_update_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         bm_pext.act_symb_done = false;
         continue;
       }
-      bm_pext.act_file_path = record(slot_data_path(slot));
+      bm_pext.act_file_path = bm_record(bm_slot_data_path(slot));
       if (!r.has_property) {
         show_on_context(slot, nullptr);
         bm_pext.disp_pic_area = false;
@@ -726,7 +690,7 @@ void bm_update_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 void bm_search_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (n != 2) return bm_refuse("# SEArch ", n, kw, 2, bm_nb_par_invalid);
-  if (str(kw[1]) == "/") {
+  if (bm_text(kw[1]) == "/") {
     bm_pext.search_done = false;
     bm_pext.search_path.len = 0;
     bm_pext.search_path.char_[0] = '\0';
@@ -744,9 +708,9 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
   if (!bm_pext.search_done)
     return bm_refuse(head, n, kw, 4, "# you should define a search_path before !! ");
   bm_new_undo_step();
-  const tm_file_index_t f = edit_file();
-  const std::string old_dir = str(bm_pext.search_path);
-  const std::string new_dir = str(kw[3]);
+  const tm_file_index_t f = bm_edit_file();
+  const std::string old_dir = bm_text(bm_pext.search_path);
+  const std::string new_dir = bm_text(kw[3]);
   bool changed = false;
   auto iequal = [](const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -763,7 +727,7 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
     bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
       tm_object_symbol_rec_t* sym;
       tm_symbol_info_ptr(f, s, &sym, &bm_status);
-      const reference r = split_reference(sym->path);
+      const bm_reference r = bm_split_reference(sym->path);
       tm_string_record_t dir, type;
       INTEGER16 version = 0;
       bool err = false;
@@ -773,16 +737,17 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
         tm_debug(" change_sea_path :invalid : file path  : \"%.*s\"\n", r.path.len, r.path.char_);
         tm_set_status(tm_code_file_data_invalid, &bm_status);
       }
-      const std::string d = str(dir);
+      const std::string d = bm_text(dir);
       const size_t slash = d.rfind('/');
       const std::string lib = slash == std::string::npos ? std::string() : d.substr(0, slash);
       const std::string own = slash == std::string::npos ? d : d.substr(slash + 1);
       if (!iequal(lib, old_dir)) return;
-      std::string nref = new_dir + "/" + own + "/" + str(type) + ".tm_" + std::to_string(version);
-      if (r.has_property) nref += " " + str(r.name) + " " + str(r.value);
-      const tm_string_record_t nrec = record(nref);
-      const reference nr = split_reference(nrec);
-      const int state = link_state(nr.path);
+      std::string nref =
+          new_dir + "/" + own + "/" + bm_text(type) + ".tm_" + std::to_string(version);
+      if (r.has_property) nref += " " + bm_text(r.name) + " " + bm_text(r.value);
+      const tm_string_record_t nrec = bm_record(nref);
+      const bm_reference nr = bm_split_reference(nrec);
+      const int state = bm_link_state(nr.path);
       char id[32];
       snprintf(id, sizeof id, "s_%d ", s);
       if (state == 2) {
@@ -831,7 +796,7 @@ void bm_show_link_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   auto link_props = [&](INTEGER16 owner, INTEGER16 holder) {
     if (!bm_live(f, holder)) return;
     bm_for_children(f, holder, [&](INTEGER16 pr) {
-      if (!bm_live(f, pr) || !is_property(f, pr) || !bm_selected(f, pr)) return;
+      if (!bm_live(f, pr) || !bm_is_property(f, pr) || !bm_selected(f, pr)) return;
       if ((bm_obj(f, pr)->status & tm_status_unvisible) != 0) return;
       bm_draw_link(f, owner, pr);
       drawn = true;
@@ -855,361 +820,4 @@ void bm_show_link_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! nothing valid selected for SHOw LINk ? ");
   }
   bm_show(tm_vext.numpage == 0 ? " SHOw LINk  edit " : " SHOw LINk  context ");
-}
-
-// ---------------------------------------------------------------------------
-// CHEck SYMbol.
-
-namespace {
-
-struct check_run {
-  tm_file_index_t f;
-  FILE* ref = nullptr;
-  int nb_error = 0;
-  int nb_warning = 0;
-  // Tables of one component.
-  std::vector<std::pair<std::string, std::string>> body;  // name, value
-  std::vector<std::string> pin_names;
-  std::vector<std::string> frame_names;  // the whole file
-  bool inst_found = false, class_found = false;
-
-  static std::string upper(const char* s, INTEGER32 len) {
-    std::string out(s, static_cast<size_t>(std::max(0, len)));
-    for (char& c : out) c = tm_upper_case(c);
-    return out;
-  }
-  static std::string name_of(const tm_object_property_rec_t* p) {
-    return std::string(p->name.char_, static_cast<size_t>(p->name.len));
-  }
-  static std::string value_of(const tm_object_property_rec_t* p) {
-    return std::string(p->nvalue.char_,
-                       static_cast<size_t>(std::min<INTEGER32>(p->nvalue.len, 96)));
-  }
-  void error(const char* line) {
-    ++nb_error;
-    bm_show(line);
-  }
-  void ref_line(const char* kind, INTEGER16 id) {
-    char buf[40];
-    snprintf(buf, sizeof buf, "## !! : %s%d ", kind, id);
-    bm_show(buf);
-  }
-  void select(INTEGER16 id) { tm_set_object_selected(f, id, true, &bm_status); }
-  void select_children(INTEGER16 id) {
-    if (bm_in_range(f, id)) tm_set_child_selected(f, id, &bm_status);
-  }
-
-  void body_properties(INTEGER16 holder, INTEGER16 comp) {
-    bm_for_children(f, holder, [&](INTEGER16 pr) {
-      if (!bm_live(f, pr) || !is_property(f, pr)) return;
-      const tm_object_property_rec_t* p = prop_rec(f, pr);
-      bool err = false;
-      if (tm_const_iden_name("class", &p->name)) class_found = true;
-      if (tm_const_iden_name("inst", &p->name)) {
-        if (inst_found) {
-          error("# !! error : more than 1 property \"inst\" on the body : ");
-          ref_line("c_", comp);
-          select(pr);
-          err = true;
-        } else {
-          inst_found = true;
-        }
-      }
-      if (body.size() >= 999) {
-        error("# !! error : too many properties on the body : ");
-        err = true;
-      }
-      if (!err) body.push_back({name_of(p), value_of(p)});
-    });
-  }
-
-  bool bus(const std::string& v, INTEGER16* a, INTEGER16* b) {
-    const tm_string_record_t r = record(v);
-    bool ok = false;
-    tm_check_bus_property(&r, a, b, &ok);
-    return ok;
-  }
-
-  void pin(INTEGER16 pn, bool of_symbol) {
-    std::vector<std::pair<std::string, std::string>> props;
-    bool pin_found = false, pintype_found = false;
-    bm_for_children(f, pn, [&](INTEGER16 pr) {
-      if (!bm_live(f, pr) || !is_property(f, pr)) return;
-      const tm_object_property_rec_t* p = prop_rec(f, pr);
-      bool err = false;
-      if (tm_const_iden_name("pintype", &p->name)) {
-        if (pintype_found) {
-          error("# !! error : more than 1 property \"pintype\" on the pin : ");
-          ref_line("p_", pn);
-          select(pr);
-          err = true;
-        }
-        pintype_found = true;
-      } else if (tm_const_iden_name("pin", &p->name)) {
-        if (pin_found) {
-          error("# !! error : more than 1 property \"pin\" on the pin : ");
-          ref_line("p_", pn);
-          select(pr);
-          err = true;
-        } else if (pin_names.size() >= 999) {
-          error("# !! error : too many pins : ");
-          err = true;
-        } else {
-          const std::string v = value_of(p);
-          pin_names.push_back(v);
-          pin_found = true;
-          INTEGER16 ps = 0, pe = 0;
-          const bool pok = bus(v, &ps, &pe);
-          if (!of_symbol)
-            tm_debug(" check symbol :  pin_bus : %d  %d  %5s\n", ps, pe, pok ? "TRUE" : "FALSE");
-          if (!pok) {
-            ++nb_error;
-            bm_line("# !! error : invalid pin bus name : \"").add(v.c_str()).add("\" ").show();
-            bm_show("# !!  should be :ex: \"name[12:24]\" or \"name[12]\"");
-            select(pr);
-            err = true;
-          }
-          INTEGER16 net = 0;
-          bool net_found = false;
-          tm_string_record_t net_name;
-          tm_copy_const("net", &net_name);
-          tm_find_property_name(f, pn, &net_name, &net, &net_found);
-          if (!of_symbol)
-            tm_debug(" check symbol : net_prop_found : %5s\n", net_found ? "TRUE" : "FALSE");
-          if (net_found) {
-            const std::string nv = value_of(prop_rec(f, net));
-            INTEGER16 ns = 0, ne = 0;
-            const bool nok = bus(nv, &ns, &ne);
-            if (!of_symbol)
-              tm_debug(" check symbol :   net_bus : %d  %d  %5s\n", ns, ne, nok ? "TRUE" : "FALSE");
-            if (!nok) {
-              ++nb_error;
-              bm_line("# !! error : invalid net bus name : \"").add(nv.c_str()).add("\" ").show();
-              bm_show("# !!  should be :ex: \"name[12:24]\" or \"name[12]\"");
-              select(pr);
-              err = true;
-            } else if ((ne == 0 && (ps != 0 || pe != 0)) || (ne > 0 && pe - ps != ne - ns)) {
-              ++nb_error;
-              bm_line("# !! error : invalid pin/net bus name : \"")
-                  .add(v.c_str())
-                  .add("\"   \"")
-                  .add(nv.c_str())
-                  .add("\" ")
-                  .show();
-              select(pr);
-              err = true;
-            }
-          }
-          if (!p->fixed) {
-            error("# !! error : property \"pin\" nofixed on the pin : ");
-            ref_line("p_", pn);
-            select(pr);
-            err = true;
-          }
-        }
-      }
-      if (!err) {
-        if (props.size() < 999)
-          props.push_back({name_of(p), value_of(p)});
-        else
-          error(of_symbol ? "# !! error : too many properties on pin : "
-                          : "# !! error : too many properties on pins : ");
-      }
-    });
-    if (!pintype_found) {
-      ++nb_warning;
-      bm_show("# !! warning : no property \"pintype\" found on the pin : ");
-      ref_line("p_", pn);
-      select_children(pn);
-    }
-    if (!pin_found) {
-      error("# !! error : no property \"pin\" found on the pin : ");
-      ref_line("p_", pn);
-      select_children(pn);
-    }
-    for (size_t i = 0; i < props.size(); ++i)
-      for (size_t j = i + 1; j < props.size(); ++j)
-        if (upper(props[i].first.data(), static_cast<INTEGER32>(props[i].first.size())) ==
-            upper(props[j].first.data(), static_cast<INTEGER32>(props[j].first.size()))) {
-          error("# !! error : properties with same name on the pin :");
-          ref_line("p_", pn);
-          bm_line("#    properties with same name : \"")
-              .add(props[i].first.c_str())
-              .add("\" ")
-              .show();
-          select_children(pn);
-        }
-  }
-
-  void symbol_reference(INTEGER16 s) {
-    tm_object_symbol_rec_t* sym;
-    tm_symbol_info_ptr(f, s, &sym, &bm_status);
-    const reference r = split_reference(sym->path);
-    const int state = link_state(r.path);
-    const bm_symbol_parts sp = bm_parts_of_symbol(f, s);
-    char id[32];
-    snprintf(id, sizeof id, "s_%d ", s);
-    if (state == 0) {
-      if (ref != nullptr) {
-        const int digits = std::min(4, static_cast<int>(std::to_string(s).size()));
-        fprintf(ref, " c_%d%*s\"%.*s\" \n", s, 5 - digits, "", sym->path.len, sym->path.char_);
-      }
-    } else if (state == 1) {
-      error((std::string("# !! error : out of date  reference for : ") + id).c_str());
-      bm_line("#   existing symbol path  : \"").add(sym->path).add("\" ").show();
-      select_children(sp.body_graphics);
-    } else {
-      error("# !! error : invalid symbol reference for : ");
-      bm_line("## !! : ").add(id).show();
-      bm_line("# !! error :  symbol path  : \"").add(sym->path).add("\" ").show();
-      select_children(sp.body_graphics);
-    }
-  }
-
-  void frame(INTEGER16 fr, const bm_comp_parts& c) {
-    std::vector<std::pair<std::string, std::string>> props;
-    bool found = false;
-    bm_for_children(f, c.frame_propfam, [&](INTEGER16 pr) {
-      if (!bm_live(f, pr) || !is_property(f, pr)) return;
-      const tm_object_property_rec_t* p = prop_rec(f, pr);
-      bool err = false;
-      if (tm_const_iden_name("frexp", &p->name)) {
-        if (found) {
-          error("# !! error : more than 1 property \"frexp\" on the frame : ");
-          ref_line("f_", fr);
-          select(pr);
-          err = true;
-        } else if (frame_names.size() < 999) {
-          frame_names.push_back(value_of(p));
-          found = true;
-        } else {
-          error("# !! error : too many frames : ");
-          err = true;
-        }
-      }
-      if (!err) {
-        if (props.size() < 999)
-          props.push_back({name_of(p), value_of(p)});
-        else
-          error("# !! error : too many properties on frame : ");
-      }
-    });
-    if (!found) {
-      error("# !! error : no property \"frexp\" found on the frame : ");
-      ref_line("f_", fr);
-      select_children(c.frame_graphics);
-    }
-    for (size_t i = 0; i < props.size(); ++i)
-      for (size_t j = i + 1; j < props.size(); ++j)
-        if (upper(props[i].first.data(), static_cast<INTEGER32>(props[i].first.size())) ==
-            upper(props[j].first.data(), static_cast<INTEGER32>(props[j].first.size()))) {
-          error("# !! error : properties with same name on the frame :");
-          ref_line("f_", fr);
-          bm_line("#    properties with same name : \"")
-              .add(props[i].first.c_str())
-              .add("\" ")
-              .show();
-          select_children(c.frame_graphics);
-        }
-  }
-
-  void component(INTEGER16 comp) {
-    body.clear();
-    pin_names.clear();
-    inst_found = class_found = false;
-    const bm_comp_parts c = bm_parts_of_comp(f, comp);
-    if (bm_live(f, c.body_propfam)) body_properties(c.body_propfam, comp);
-    bm_for_live_pins(f, comp, false, [&](INTEGER16 p) { pin(p, false); });
-    bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
-      const bm_symbol_parts sp = bm_parts_of_symbol(f, s);
-      if (bm_live(f, sp.body_propfam)) body_properties(sp.body_propfam, comp);
-      bm_for_live_pins(f, s, true, [&](INTEGER16 p) { pin(p, true); });
-      symbol_reference(s);
-    });
-    if (bm_live(f, c.frame)) frame(c.frame, c);
-    for (size_t i = 0; i < pin_names.size(); ++i)
-      for (size_t j = i + 1; j < pin_names.size(); ++j)
-        if (upper(pin_names[i].data(), static_cast<INTEGER32>(pin_names[i].size())) ==
-            upper(pin_names[j].data(), static_cast<INTEGER32>(pin_names[j].size()))) {
-          error("# !! error : pin with same name on the component :");
-          ref_line("c_", comp);
-          bm_line("#    pin with same name : \"").add(pin_names[i].c_str()).add("\" ").show();
-          select_children(c.body_graphics);
-        }
-    for (size_t i = 0; i < body.size(); ++i)
-      for (size_t j = i + 1; j < body.size(); ++j)
-        if (upper(body[i].first.data(), static_cast<INTEGER32>(body[i].first.size())) ==
-            upper(body[j].first.data(), static_cast<INTEGER32>(body[j].first.size()))) {
-          error("# !! error : properties with same name on the body :");
-          ref_line("c_", comp);
-          bm_line("#    properties with same name : \"")
-              .add(body[i].first.c_str())
-              .add("\" ")
-              .show();
-          select_children(c.body_graphics);
-        }
-    if (!inst_found) {
-      if (class_found) {
-        ++nb_warning;
-        bm_show("# !! warning : no property \"inst\" found on the component : ");
-        ref_line("c_", comp);
-        bm_show("# !! warning : found property \"class\"  instead . ");
-      } else {
-        error("# !! error : no property \"inst\" found on the component : ");
-        ref_line("c_", comp);
-      }
-      select_children(c.body_graphics);
-    }
-  }
-};
-
-}  // namespace
-
-void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
-  const INTEGER16 n = *nkeyword;
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
-  if (n != 2 && n != 3) return bm_refuse("# CHEck  SYMbol  ", n, kw, 3, bm_nb_par_invalid);
-  const tm_file_index_t f = edit_file();
-  const std::string path = slot_data_path(f) + ".ref";
-  check_run run{f};
-  run.ref = fopen(path.c_str(), "w");
-  if (run.ref == nullptr) {
-    tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\" \n", path.c_str());
-    bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
-    bm_line(" !! impossible to open : \"").add(path.c_str()).add("\" ").show();
-    return;
-  }
-  fprintf(run.ref, "#    \"%s\"\n", path.c_str());
-  bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
-  bm_for_live_comps(f, [&](INTEGER16 comp) { run.component(comp); });
-  for (size_t i = 0; i < run.frame_names.size(); ++i)
-    for (size_t j = i + 1; j < run.frame_names.size(); ++j)
-      if (check_run::upper(run.frame_names[i].data(),
-                           static_cast<INTEGER32>(run.frame_names[i].size())) ==
-          check_run::upper(run.frame_names[j].data(),
-                           static_cast<INTEGER32>(run.frame_names[j].size()))) {
-        ++run.nb_error;
-        bm_line("# !! error : frame with same name  : \"")
-            .add(run.frame_names[i].c_str())
-            .add("\" ")
-            .show();
-      }
-  tm_vext.num_errors = static_cast<INTEGER16>(std::min(run.nb_error, 32767));
-  tm_iext.num_warnings = static_cast<INTEGER16>(std::min(run.nb_warning, 32767));
-  tm_vext.check_data_done = 2;
-  char line[80];
-  snprintf(
-      line, sizeof line, "%s%d ",
-      run.nb_error <= 1 ? "# CHEck  SYMbol > nb_error    = " : "# CHEck  SYMbol > nb_errors   = ",
-      run.nb_error);
-  bm_show(line);
-  snprintf(
-      line, sizeof line, "%s%d ",
-      run.nb_warning <= 1 ? "# CHEck  SYMbol > nb_warning  = " : "# CHEck  SYMbol > nb_warnings = ",
-      run.nb_warning);
-  bm_show(line);
-  bm_line(" CHEck  SYMbol ").words_from(n, kw, 3).show();
-  fclose(run.ref);
-  bm_repaint_current();
 }

@@ -12,24 +12,10 @@ FILE* bm_fscr = nullptr;
 
 namespace {
 
-std::string str(const tm_string_record_t& r) {
-  return std::string(r.char_, static_cast<size_t>(std::max(0, std::min(r.len, 199))));
-}
-
 std::string num(INTEGER32 v) {
   tm_string_record_t s;
   tm_real_to_string(v, &s);
-  return str(s);
-}
-
-tm_object_property_rec_t* prop_rec(tm_file_index_t f, INTEGER16 id) {
-  tm_object_property_rec_t* p;
-  tm_property_info_ptr(f, id, &p, &bm_status);
-  return p;
-}
-
-bool is_property(tm_file_index_t f, INTEGER16 id) {
-  return bm_obj(f, id)->object_type == tm_type_property_2d;
+  return bm_text(s);
 }
 
 std::string name_of(const tm_object_property_rec_t* p) {
@@ -43,7 +29,7 @@ std::string value_of(const tm_object_property_rec_t* p) {
 }
 
 std::string dir_of_edit() {
-  return str(tm_vext.filear[tm_vext.file_id_edit - 1].dirname);
+  return bm_text(tm_vext.filear[tm_vext.file_id_edit - 1].dirname);
 }
 
 // Opens an export file through the toolkit's opener; none when it cannot.
@@ -60,14 +46,14 @@ template <typename F>
 void for_live_props(tm_file_index_t f, INTEGER16 holder, F fn) {
   if (!bm_live(f, holder)) return;
   bm_for_children(f, holder, [&](INTEGER16 pr) {
-    if (bm_live(f, pr) && is_property(f, pr)) fn(pr);
+    if (bm_live(f, pr) && bm_is_property(f, pr)) fn(pr);
   });
 }
 
 // ---- symbol_data ----
 
 void data_property(FILE* out, tm_file_index_t f, INTEGER16 pr, const char* indent) {
-  const tm_object_property_rec_t* p = prop_rec(f, pr);
+  const tm_object_property_rec_t* p = bm_prop(f, pr);
   const tm_pointreal_t a = bm_abs_origin(f, pr);
   const char* orient = p->rotate == 1 ? " +90  " : p->rotate == 3 ? " -90  " : "   0  ";
   fprintf(out, "%s%s %s%s%s%s%s\"%s\"  \"%s\" \n", indent, num(a.x).c_str(), num(a.y).c_str(),
@@ -155,7 +141,7 @@ void bm_gen_data(tm_file_index_t f, bool* gen_ok) {
       const tm_pointreal_t o = bm_abs_origin(f, s);
       const bm_symbol_parts sp = bm_parts_of_symbol(f, s);
       fprintf(out, "  $symbol_%d  %s %s\n", s, num(o.x).c_str(), num(o.y).c_str());
-      fprintf(out, "     \"%s\"\n", str(dir).c_str());
+      fprintf(out, "     \"%s\"\n", bm_text(dir).c_str());
       fprintf(out, "    $symbol_body_properties_ %d\n", sp.body_propfam);
       for_live_props(f, sp.body_propfam,
                      [&](INTEGER16 pr) { data_property(out, f, pr, "      "); });
@@ -268,7 +254,7 @@ struct script {
   // The property block from its selection line on.
   void property_rest(tm_file_index_t f, INTEGER16 pr, const std::string& select,
                      tm_pointreal_t base) {
-    const tm_object_property_rec_t* p = prop_rec(f, pr);
+    const tm_object_property_rec_t* p = bm_prop(f, pr);
     line(select);
     line(" basepoint edit " + pt(base) + " ");
     if (p->height != height) {
@@ -304,7 +290,7 @@ struct script {
   // A property that came with an instantiated symbol.
   void symbol_property(tm_file_index_t f, INTEGER16 pr, const std::string& select,
                        tm_pointreal_t base) {
-    const tm_object_property_rec_t* p = prop_rec(f, pr);
+    const tm_object_property_rec_t* p = bm_prop(f, pr);
     line(" unselect all ");
     if (p->fixed) {
       if (p->rotate >= 1 && p->rotate <= 3) {
@@ -394,7 +380,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
         *gen_ok = false;
         return;
       }
-      s.line(" activate symbol " + str(dir) + " ");
+      s.line(" activate symbol " + bm_text(dir) + " ");
       const tm_pointreal_t sp = bm_abs_origin(f, sy);
       const tm_boundsreal_t b = bm_obj(f, sy)->bounds;
       const tm_pointreal_t lo{sp.x + b.xmin, sp.y + b.ymin}, hi{sp.x + b.xmax, sp.y + b.ymax};
@@ -506,7 +492,7 @@ void bm_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
   auto scpt = [&](tm_pointreal_t p) { return num(p.x) + "," + num(p.y); };
   auto property = [&](INTEGER16 pr, const std::string& mark, const std::string& select,
                       tm_pointreal_t base, const char* owner) {
-    const tm_object_property_rec_t* p = prop_rec(f, pr);
+    const tm_object_property_rec_t* p = bm_prop(f, pr);
     line(" unselect all ");
     line(" mark " + mark + ",edit ");
     line(select);

@@ -1,4 +1,6 @@
-// What the parts of the flat design module share and nothing outside uses.
+// What the parts of the flat design library share, and what the expand
+// editor's walk shares with the savers (the early end of RUN's walk); no
+// other program uses it.
 #pragma once
 
 #include <string>

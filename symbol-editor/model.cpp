@@ -1,7 +1,8 @@
-// The symbol editor's model routines: the state records, the helpers the
-// command handlers share (history lines, page words, points, walks), the
-// skeleton of a new symbol, the bounds of components and the selection
-// primitives. Nothing here draws: drawing goes through the flavour hooks.
+// The symbol editor's model routines: the state records and their start
+// values, the helpers the command handlers share (history lines, word
+// counts, page words, points, objects), the skeleton of a new symbol and the
+// opening steps of the edited one, and the bounds of components. Nothing
+// here draws: drawing goes through the flavour hooks.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,23 @@ void bm_refuse(const char* head, INTEGER16 n, const bm_array_keyword_t kw, int f
   bm_show(reason);
 }
 
+bool bm_count_ok(INTEGER16 n, INTEGER16 a, INTEGER16 b, const char* head, bm_array_keyword_t kw,
+                 int first) {
+  if (n == a || n == b) return true;
+  bm_refuse(head, n, kw, first, bm_nb_par_invalid);
+  return false;
+}
+
+std::string bm_text(const tm_string_record_t& r) {
+  return std::string(r.char_, static_cast<size_t>(std::max(0, std::min(r.len, 199))));
+}
+
+tm_string_record_t bm_record(const std::string& s) {
+  tm_string_record_t r;
+  tm_copy_string(s.c_str(), static_cast<INTEGER32>(std::min<size_t>(s.size(), 199)), &r);
+  return r;
+}
+
 // ---------------------------------------------------------------------------
 // Pages and points.
 
@@ -111,6 +129,10 @@ int bm_page_of_word(const tm_string_record_t& w) {
 
 tm_file_index_t bm_page_file(int page) {
   return static_cast<tm_file_index_t>(page == 0 ? tm_vext.file_id_edit : tm_vext.file_id_context);
+}
+
+tm_file_index_t bm_edit_file() {
+  return bm_page_file(0);
 }
 
 void bm_set_page(int page) {
@@ -159,6 +181,34 @@ tm_pointreal_t bm_snap(tm_pointreal_t p) {
   return s;
 }
 
+namespace {
+
+// The cursor point rounded to two decimals, as LINe and ARC take it.
+tm_pointreal_t cursor_two_decimals() {
+  tm_pointreal_t p = tm_vext.obj_pos;
+  tm_string_record_t s;
+  bool err = false;
+  tm_real_to_string(p.x, &s);
+  tm_string_to_real(&s, &p.x, &err);
+  tm_real_to_string(p.y, &s);
+  tm_string_to_real(&s, &p.y, &err);
+  return p;
+}
+
+}  // namespace
+
+bool bm_command_point(INTEGER16 n, bm_array_keyword_t kw, INTEGER16 short_n, bool snap, bool lines,
+                      tm_pointreal_t* p) {
+  bool ok = true;
+  if (n == short_n) {
+    *p = lines ? cursor_two_decimals() : tm_vext.obj_pos;
+  } else {
+    ok = bm_read_point(kw[short_n], kw[short_n + 1], p);
+  }
+  if (snap) *p = bm_snap(*p);
+  return ok;
+}
+
 bool bm_point_inpage(tm_file_index_t f, tm_pointreal_t p) {
   if (f < 1) return false;
   bool ok = false;
@@ -200,6 +250,22 @@ tm_pointreal_t bm_abs_origin(tm_file_index_t f, INTEGER16 id) {
   tm_pointreal_t p{0, 0};
   tm_object_abs_origin(f, id, 0, &p, &bm_status);
   return p;
+}
+
+bool bm_is_property(tm_file_index_t f, INTEGER16 id) {
+  return bm_obj(f, id)->object_type == tm_type_property_2d;
+}
+
+tm_object_property_rec_t* bm_prop(tm_file_index_t f, INTEGER16 id) {
+  tm_object_property_rec_t* p;
+  tm_property_info_ptr(f, id, &p, &bm_status);
+  return p;
+}
+
+INTEGER16 bm_make_object(tm_file_index_t f, INTEGER16 type, tm_pointreal_t origin) {
+  INTEGER16 id = 0;
+  tm_object_create(f, type, origin, &id, &bm_status);
+  return id;
 }
 
 bm_comp_parts bm_parts_of_comp(tm_file_index_t f, INTEGER16 comp) {
@@ -336,6 +402,51 @@ void bm_set_fixed_bits(tm_file_index_t slot) {
   });
 }
 
+void bm_init_edit_state() {
+  bm_pext.pick_aperture = {10, 10};
+  bm_pext.mark_rect_done = false;
+  bm_pext.owner_prop = 1;
+  bm_pext.smash_done = false;
+  bm_pext.view_symb_done = false;
+  bm_pext.search_done = false;
+  bm_pext.search_path.len = 0;
+  bm_pext.act_file_path.len = 0;
+  bm_pext.act_prop_name.len = 0;
+  bm_pext.act_prop_value.len = 0;
+  bm_pext.act_prop_exist = false;
+  bm_pext.act_prop_type = 0;
+  bm_pext.act_symb_id = 0;
+  bm_pext.act_symb_done = false;
+  bm_pext.save_to_do = false;
+  bm_pext.object_cur_origin = {512, 290};
+  bm_pext.cur_line_width = 1;
+  bm_pext.cur_prop_height = 2000;
+}
+
+void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(slot, &primary, st);
+  if (primary == 0) {
+    bm_setup_new_apfile(st);
+  } else {
+    bm_set_fixed_bits(slot);
+  }
+}
+
+void bm_take_first_component(tm_file_index_t slot) {
+  INTEGER16 comp = 0, fam = 0;
+  bm_inq_first_comp_id(slot, &fam, &comp, &bm_status);
+  if (comp < 1 || comp > bm_id_max(slot)) {
+    tm_vext.edit_comp_id = 0;
+    bm_pext.object_cur_origin = {100000, 100000};
+  } else {
+    tm_vext.edit_comp_id = comp;
+    tm_inq_object_origin(slot, comp, &bm_pext.object_cur_origin);
+  }
+  tm_vext.obj_pos = bm_pext.object_cur_origin;
+  tm_inq_snap_state(slot, &tm_iext.snap_state, &bm_status);
+}
+
 void bm_inq_comp_origin(tm_file_index_t f, INTEGER16 comp, tm_pointreal_t* origin, STATUS_T* st) {
   if (comp < 1 || comp > bm_id_max(f)) tm_set_status(tm_code_object_id_invalid, st);
   tm_object_abs_origin(f, comp, 0, origin, st);
@@ -397,401 +508,4 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T*
     const INTEGER16 top = bm_obj(f, fam)->father;
     if (bm_in_range(f, top)) one(top);
   }
-}
-
-// ---------------------------------------------------------------------------
-// Selection primitives.
-
-namespace {
-
-void set_sel(tm_file_index_t f, INTEGER16 id, bool on) {
-  if (bm_in_range(f, id)) tm_set_object_selected(f, id, on, &bm_status);
-}
-
-void child_sel(tm_file_index_t f, INTEGER16 id, bool on) {
-  if (!bm_in_range(f, id)) return;
-  if (on)
-    tm_set_child_selected(f, id, &bm_status);
-  else
-    tm_set_child_unselected(f, id, &bm_status);
-}
-
-void child_del(tm_file_index_t f, INTEGER16 id) {
-  if (bm_in_range(f, id)) tm_set_child_deleted(f, id, &bm_status);
-}
-
-void del(tm_file_index_t f, INTEGER16 id) {
-  if (bm_in_range(f, id)) tm_set_object_deleted(f, id, true, &bm_status);
-}
-
-void symbol_sel(tm_file_index_t f, INTEGER16 s, bool on) {
-  const bm_symbol_parts sp = bm_parts_of_symbol(f, s);
-  set_sel(f, s, on);
-  child_sel(f, s, on);
-  child_sel(f, sp.body, on);
-  child_sel(f, sp.body_graphics, on);
-  child_sel(f, sp.body_propfam, on);
-  bm_for_live_pins(f, s, true, [&](INTEGER16 p) {
-    set_sel(f, p, on);
-    child_sel(f, p, on);
-  });
-}
-
-void component_sel(tm_file_index_t f, INTEGER16 comp, bool on) {
-  const bm_comp_parts c = bm_parts_of_comp(f, comp);
-  set_sel(f, comp, on);
-  child_sel(f, comp, on);
-  child_sel(f, c.body, on);
-  child_sel(f, c.body_graphics, on);
-  child_sel(f, c.body_propfam, on);
-  bm_for_live_pins(f, comp, false, [&](INTEGER16 p) {
-    child_sel(f, p, on);
-    set_sel(f, p, on);
-  });
-  bm_for_live_symbols(f, comp, [&](INTEGER16 s) { symbol_sel(f, s, on); });
-  if (bm_in_range(f, c.frame)) {
-    child_sel(f, c.frame_graphics, on);
-    child_sel(f, c.frame_propfam, on);
-    set_sel(f, c.frame, on);
-  }
-}
-
-}  // namespace
-
-void bm_select_symbol_prim(tm_file_index_t f, INTEGER16 s) {
-  symbol_sel(f, s, true);
-}
-
-void bm_unselect_symbol_prim(tm_file_index_t f, INTEGER16 s) {
-  symbol_sel(f, s, false);
-}
-
-void bm_delete_symbol_prim(tm_file_index_t f, INTEGER16 s) {
-  const bm_symbol_parts sp = bm_parts_of_symbol(f, s);
-  bm_for_live_pins(f, s, true, [&](INTEGER16 p) {
-    child_del(f, p);
-    del(f, p);
-  });
-  child_del(f, sp.body_graphics);
-  child_del(f, sp.body_propfam);
-  child_del(f, sp.body);
-  child_del(f, s);
-  del(f, s);
-}
-
-void bm_select_component_prim(tm_file_index_t f, INTEGER16 comp) {
-  component_sel(f, comp, true);
-}
-
-void bm_unselect_component_prim(tm_file_index_t f, INTEGER16 comp) {
-  component_sel(f, comp, false);
-}
-
-void bm_delete_component_prim(tm_file_index_t f, INTEGER16 comp) {
-  const bm_comp_parts c = bm_parts_of_comp(f, comp);
-  bm_for_live_pins(f, comp, false, [&](INTEGER16 p) {
-    child_del(f, p);
-    del(f, p);
-  });
-  bm_for_live_symbols(f, comp, [&](INTEGER16 s) { bm_delete_symbol_prim(f, s); });
-  if (bm_in_range(f, c.frame)) {
-    child_del(f, c.frame_graphics);
-    child_del(f, c.frame_propfam);
-    del(f, c.frame);
-  }
-  child_del(f, c.body_graphics);
-  child_del(f, c.body_propfam);
-  child_del(f, c.body);
-  child_del(f, comp);
-  del(f, comp);
-}
-
-void bm_find_pin_at_pt1(tm_file_index_t f, tm_pointreal_t pt1, INTEGER16* pin_id_found,
-                        bool* pin_found) {
-  *pin_id_found = 0;
-  *pin_found = false;
-  auto test = [&](INTEGER16 p) {
-    if (*pin_found) return;
-    const tm_pointreal_t o = bm_abs_origin(f, p);
-    if (o.x == pt1.x && o.y == pt1.y) {
-      *pin_id_found = p;
-      *pin_found = true;
-    }
-  };
-  bm_for_live_comps(f, [&](INTEGER16 comp) {
-    if (*pin_found) return;
-    bm_for_live_pins(f, comp, false, test);
-    bm_for_live_symbols(f, comp, [&](INTEGER16 s) { bm_for_live_pins(f, s, true, test); });
-  });
-}
-
-char bm_area_kind(const tm_string_record_t& w) {
-  if (w.len < 2) return 0;
-  const char a = tm_upper_case(w.char_[0]);
-  const char b = tm_upper_case(w.char_[1]);
-  static constexpr const char* kinds[7] = {"AL", "SY", "BO", "PI", "FR", "PR", "FI"};
-  for (int i = 0; i < 7; ++i)
-    if (a == kinds[i][0] && b == kinds[i][1]) return static_cast<char>('1' + i);
-  return 0;
-}
-
-namespace {
-
-// One area walk: selection (sel true) or unselection.
-struct area_walk {
-  tm_file_index_t f;
-  char kind;
-  bool sel;
-  bool taken = false;
-  bool first_exit = false;  // kind FIrst has taken its unit
-  bool offered = false;
-  tm_pointreal_t best{0, 0};
-
-  bool in_area(INTEGER16 id) {
-    return bm_in_range(f, id) && tm_obj_intersect_pick_aperture(f, id, 0, &bm_status);
-  }
-  bool live(INTEGER16 id) { return bm_live(f, id); }
-  void mark(INTEGER16 id) { set_sel(f, id, sel); }
-  void children(INTEGER16 id) { child_sel(f, id, sel); }
-  // A unit was taken; its origin is offered for the base point.
-  bool took(INTEGER16 origin_of) {
-    taken = true;
-    if (sel && bm_in_range(f, origin_of)) {
-      const tm_pointreal_t o = bm_abs_origin(f, origin_of);
-      if (!offered || static_cast<int64_t>(o.x) + o.y < static_cast<int64_t>(best.x) + best.y) {
-        best = o;
-        offered = true;
-        tm_vext.base_point = bm_snap(o);
-      }
-    }
-    if (kind == '7') {
-      first_exit = true;
-      return true;
-    }
-    return false;
-  }
-  // The live children of `fam` that lie in the area.
-  template <typename F>
-  bool each_in_area(INTEGER16 fam, F fn) {
-    bool stop = false;
-    bm_for_children(f, fam, [&](INTEGER16 c) {
-      if (stop || !live(c) || !in_area(c)) return;
-      stop = fn(c);
-    });
-    return stop;
-  }
-  INTEGER16 first_in_area(INTEGER16 fam) {
-    INTEGER16 found = 0;
-    bm_for_children(f, fam, [&](INTEGER16 c) {
-      if (found == 0 && live(c) && in_area(c)) found = c;
-    });
-    return found;
-  }
-  void live_children(INTEGER16 fam) {
-    bm_for_children(f, fam, [&](INTEGER16 c) {
-      if (live(c)) mark(c);
-    });
-  }
-
-  // A pin of a component or a symbol. Returns true on the FIrst exit.
-  bool pin(INTEGER16 p) {
-    if (kind != '6' && in_area(p)) {
-      mark(p);
-      children(p);
-      if (took(p)) return true;
-    }
-    if (bm_pext.smash_done) {
-      return each_in_area(p, [&](INTEGER16 prop) {
-        mark(prop);
-        return took(prop);
-      });
-    }
-    const INTEGER16 prop = first_in_area(p);
-    if (prop != 0) {
-      children(p);
-      mark(p);
-      if (took(prop)) return true;
-    }
-    return false;
-  }
-
-  // Returns true when the walk must end (FIrst).
-  bool component(INTEGER16 comp) {
-    const bm_comp_parts c = bm_parts_of_comp(f, comp);
-    const bool body_kinds = kind == '1' || kind == '3' || kind == '6' || kind == '7';
-    if (body_kinds) {
-      if (kind != '6' && live(c.body_graphics)) {
-        if (sel ? in_area(c.body_graphics) : first_in_area(c.body_graphics) != 0) {
-          if (!bm_pext.smash_done) {
-            if (sel)
-              bm_select_component_prim(f, comp);
-            else
-              bm_unselect_component_prim(f, comp);
-            if (took(c.body_graphics)) return true;
-            return false;  // next component
-          }
-          if (each_in_area(c.body_graphics, [&](INTEGER16 prim) {
-                mark(prim);
-                return took(prim);
-              }))
-            return true;
-        }
-      }
-      if (live(c.body_propfam) && (sel ? in_area(c.body_propfam) : true)) {
-        if (bm_pext.smash_done) {
-          if (each_in_area(c.body_propfam, [&](INTEGER16 prop) {
-                mark(prop);
-                return took(prop);
-              }))
-            return true;
-        } else {
-          const INTEGER16 prop = first_in_area(c.body_propfam);
-          if (prop != 0) {
-            live_children(c.body_propfam);
-            live_children(c.body_graphics);
-            if (took(prop)) return true;
-          }
-        }
-      }
-    }
-    if (kind == '1' || kind == '4' || kind == '6' || kind == '7') {
-      bool stop = false;
-      bm_for_live_pins(f, comp, false, [&](INTEGER16 p) {
-        if (!stop) stop = pin(p);
-      });
-      if (stop) return true;
-    }
-    if (kind != '5') {
-      bool stop = false;
-      bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
-        if (!stop) stop = symbol(s);
-      });
-      if (stop) return true;
-    }
-    if ((kind == '1' || kind == '5' || kind == '6' || kind == '7') && live(c.frame)) {
-      bool graphics_taken = false;
-      if (kind != '6' && live(c.frame_graphics) && (!sel || in_area(c.frame_graphics)) &&
-          first_in_area(c.frame_graphics) != 0) {
-        frame_whole(c, true);
-        graphics_taken = true;
-        if (took(c.frame_graphics)) return true;
-      }
-      if (live(c.frame_propfam) && (!sel || in_area(c.frame_propfam))) {
-        if (bm_pext.smash_done) {
-          if (each_in_area(c.frame_propfam, [&](INTEGER16 prop) {
-                mark(prop);
-                return took(prop);
-              }))
-            return true;
-        } else if (first_in_area(c.frame_propfam) != 0) {
-          children(c.frame_propfam);
-          mark(c.frame_propfam);
-          if (!graphics_taken) frame_whole(c, false);
-          if (took(c.frame_graphics)) return true;
-        }
-      }
-    }
-    return false;
-  }
-
-  void frame_whole(const bm_comp_parts& c, bool with_props) {
-    mark(c.frame);
-    if (with_props) {
-      children(c.frame_propfam);
-      if (!sel) mark(c.frame_propfam);
-    }
-    children(c.frame_graphics);
-    mark(c.frame_graphics);
-  }
-
-  bool symbol(INTEGER16 s) {
-    const bm_symbol_parts sp = bm_parts_of_symbol(f, s);
-    const bool body_kinds = kind == '1' || kind == '3' || kind == '6' || kind == '7';
-    if (kind == '2') {
-      // The whole symbol, when its body graphics lie in the area.
-      if (live(sp.body_graphics) && first_in_area(sp.body_graphics) != 0) {
-        if (sel)
-          bm_select_symbol_prim(f, s);
-        else
-          bm_unselect_symbol_prim(f, s);
-        if (took(sp.body_graphics)) return true;
-      }
-      return false;
-    }
-    bool graphics_taken = false;
-    if (body_kinds) {
-      if (kind != '6' && live(sp.body_graphics)) {
-        if (sel && in_area(sp.body_graphics)) {
-          if (!bm_pext.smash_done) {
-            bm_select_symbol_prim(f, s);
-            return took(sp.body_graphics);
-          }
-          children(sp.body_graphics);
-          children(sp.body_propfam);
-          graphics_taken = true;
-          if (took(sp.body_graphics)) return true;
-        } else if (!sel && first_in_area(sp.body_graphics) != 0) {
-          children(sp.body_graphics);
-          children(sp.body_propfam);
-          graphics_taken = true;
-          if (took(sp.body_graphics)) return true;
-        }
-      }
-      if (live(sp.body_propfam) && (!sel || in_area(sp.body_propfam))) {
-        if (bm_pext.smash_done) {
-          if (each_in_area(sp.body_propfam, [&](INTEGER16 prop) {
-                mark(prop);
-                return took(prop);
-              }))
-            return true;
-        } else {
-          const INTEGER16 prop = first_in_area(sp.body_propfam);
-          if (prop != 0) {
-            children(sp.body_propfam);
-            if (!graphics_taken) children(sp.body_graphics);
-            if (took(prop)) return true;
-          }
-        }
-      }
-    }
-    if (kind == '1' || kind == '4' || kind == '6' || kind == '7') {
-      bool stop = false;
-      bm_for_live_pins(f, s, true, [&](INTEGER16 p) {
-        if (!stop) stop = pin(p);
-      });
-      if (stop) return true;
-    }
-    return false;
-  }
-};
-
-void area_run(bool sel, char ftype, tm_file_index_t f, tm_pointreal_t p1, tm_pointreal_t p2,
-              bool* ok) {
-  *ok = false;
-  if (ftype < '1' || ftype > '7') return;
-  const tm_pointreal_t center{static_cast<INTEGER32>((static_cast<int64_t>(p1.x) + p2.x) / 2),
-                              static_cast<INTEGER32>((static_cast<int64_t>(p1.y) + p2.y) / 2)};
-  const tm_pointreal_t size{
-      static_cast<INTEGER32>(std::abs(static_cast<int64_t>(p1.x) - p2.x) / 2),
-      static_cast<INTEGER32>(std::abs(static_cast<int64_t>(p1.y) - p2.y) / 2)};
-  tm_pick_set_center(center, &bm_status);
-  tm_pick_set_size(size, &bm_status);
-  area_walk w{f, ftype, sel};
-  bm_for_live_comps(f, [&](INTEGER16 comp) {
-    if (w.first_exit) return;
-    w.component(comp);
-  });
-  *ok = w.taken;
-}
-
-}  // namespace
-
-void bm_select_area(char ftype, tm_file_index_t f, tm_pointreal_t p1, tm_pointreal_t p2,
-                    bool* select_ok) {
-  area_run(true, ftype, f, p1, p2, select_ok);
-}
-
-void bm_unselect_area(char ftype, tm_file_index_t f, tm_pointreal_t p1, tm_pointreal_t p2,
-                      bool* unselect_ok) {
-  area_run(false, ftype, f, p1, p2, unselect_ok);
 }
