@@ -265,10 +265,14 @@ void dk_trace_draw(const dk_trace_painter& p, const dk_trace_layout& l) {
     return w.y0 + w.pitch * (row - w.first_row);
   };
   for (fu_signal_rec_t* s = first_trace(); s != nullptr; s = s->next) {
-    if (s->sig_bus)
+    if (s->sig_bus) {
+      if (l.bus_lines && s->bus != nullptr)
+        dk_debug(" DK_TRACE_PLOT_SIGRESULT : name : BUS : \"%.*s\"", s->bus->name.len,
+                 s->bus->name.char_);
       draw_bus(f, s->bus, 0);
-    else if (!draw_signal(f, s, " DK_TRACE_PLOT_SIGRESULT "))
+    } else if (!draw_signal(f, s, " DK_TRACE_PLOT_SIGRESULT ")) {
       return;
+    }
   }
   const int64_t last_row_y = l.row_y0 + l.row_pitch * (l.rows - 1);
   p.grid(l.x_first, last_row_y, l.x_first + l.width, l.row_y0, 21, l.rows);

@@ -216,6 +216,8 @@ struct dk_trace_layout {
   // ends the drawing at the first waveform that reaches it: no later
   // waveform and no grid on the page, nothing more of that bus in a bus.
   bool unsimulated_ends = false;
+  // Each bus entry named in the debug log before its waveforms.
+  bool bus_lines = false;
 };
 void dk_update_row_trace(fu_bus_rec_t* upto);
 void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);

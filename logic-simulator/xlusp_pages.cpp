@@ -284,6 +284,7 @@ void dk_trace_write_page() {
   l.name_pitch = dk_ext.trace_stepv;
   l.label_y = dk_ext.trace_sig1t_y0;
   l.unsimulated_ends = true;
+  l.bus_lines = true;
   (void)w;
   dk_trace_draw(viewport_painter{}, l);
 }

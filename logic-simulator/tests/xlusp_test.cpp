@@ -391,6 +391,10 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
   EXPECT_TRUE(has(j, "# MARK (List Result) : position_1 = ")) << j;
   EXPECT_TRUE(has(j, "# MARK (Trace Result) : position_1 = ")) << j;
   EXPECT_TRUE(has(j, " QUIT \n")) << j;
+  // The TRACE page names each bus entry in the debug log as it draws it.
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g, " DK_TRACE_PLOT_SIGRESULT : name : BUS : \"CNT\"\n")) << g;
+  EXPECT_TRUE(has(g, " DK_TRACE_PLOT_SIGRESULT : name : BUS : \"LOW\"\n")) << g;
   expect_png(d + "/list.png", "xlib_list.png");
   expect_png(d + "/list_next.png", "xlib_list_next.png");
   expect_png(d + "/trace.png", "xlib_trace.png");
