@@ -37,7 +37,10 @@ void first_part(const kind_t& k, tm_file_index_t fi) {
   tm_debug(" %s  : file_index : %d", k.routine, fi);
 }
 
-// Steps 1 to 5: empty outputs, then the object checked; the highest id.
+// The outputs emptied (not found, an empty value), then the object checked,
+// each failure fatal with its line: the slot is one of the file slots, the id
+// lies between 1 and the sheet's highest id, the object is not deleted, and
+// it is of the kind's type. Answers the highest id.
 INTEGER16 checked_object(const kind_t& k, tm_file_index_t fi, INTEGER16 id,
                          tm_string_record_t* value, bool* found) {
   *found = false;
@@ -69,7 +72,8 @@ INTEGER16 checked_object(const kind_t& k, tm_file_index_t fi, INTEGER16 id,
   return highest;
 }
 
-// Step 6 and 7 on one holder: true and the value when the name is there.
+// The name looked up among the properties under one holder; when it is
+// there, its value text becomes the value and the lookup answers true.
 bool value_under(tm_file_index_t fi, INTEGER16 holder, const tm_string_record_t& name,
                  tm_string_record_t* value, bool* found) {
   INTEGER16 prop = 0;

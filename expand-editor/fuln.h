@@ -12,7 +12,7 @@
 #include "tm_mod0.h"
 #include "tm_shell.h"
 
-// ---- Interpreter (fu_commands.cpp; the registration is each flavour's) ----
+// ---- Interpreter (command_table.cpp; the registration is each flavour's) ----
 // The dispatch table in test order, shared by both flavours.
 extern const tm_command_t fu_commands[];
 extern const int fu_ncommands;
@@ -43,9 +43,11 @@ void fu_run_line(const char* text);
 void fu_exec_cmd(char* loc_str_cmd);
 void fu_expand_cmd(tm_string_record_t* loc_str_cmd);
 // BYE and QUIT: each flavour's own (the Motif one quits at once, the Xlib
-// one sets the end flag).
+// one sets the end flag), both over fu_end_cmd: one word or refused, BYE
+// asks for the save, the word shown, then the flavour's `end`.
 void fu_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void (*end)());
 [[noreturn]] void fuln_main_quit();
 
 // ---- What each flavour's front-end gives the command handlers ----
@@ -66,7 +68,7 @@ void fu_front_pointer_to_cursor(int page);
 // The short pause and display sync around a request to the simulator.
 void fu_front_pause_sync();
 
-// ---- Drawing pages (fu_darea.cpp) ----
+// ---- Drawing pages (each flavour's: motif/pages.cpp, xlib/viewports.cpp) ----
 void fu_update_darea_edit();
 void fu_update_darea_context();
 void fu_expose_darea_edit();
@@ -77,8 +79,6 @@ void fu_display_picture_area(uint8_t file_index, INTEGER32 x1, INTEGER32 y1, INT
                              INTEGER32 y2);
 // The first component of a symbol file, 0 when it has none.
 INTEGER16 fu_first_comp(tm_file_index_t f);
-// Redraws the page that is current (CONTEXT when numpage is not 0).
-void fu_update_current_page();
 
 // Cursor and pan steps of the arrow keys.
 void fu_cursor_up_1st();
@@ -102,7 +102,7 @@ void fu_vptranslate_left_80st();
 void fu_vptranslate_down_80st();
 void fu_vptranslate_right_80st();
 
-// ---- Session, marks and grid commands (fu_session.cpp) ----
+// ---- Session, marks and grid commands (session.cpp) ----
 // The start-up of each flavour's menus: its own fu_init_menu_action runs the
 // start values, the default bindings, what the flavour adds, and the
 // install root's key file.
@@ -110,6 +110,39 @@ void fu_init_menu_action();
 void fu_init_start_values();
 void fu_init_default_bindings();
 void fu_run_init_key();
+// The root function's first steps: the states cleared and the arguments
+// stored, the sheet directory (program argument 1) into `pathname` (without
+// one: `no_directory` printed and the end of the process with `exit_status`),
+// the date and the program's line printed. Answers the date.
+tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathname,
+                               const char* no_directory, int exit_status);
+// Start-up, first steps: the counts emptied, the argument tables emptied,
+// the flavour's interpreter record and the Spice menu's procedure
+// registered, the expansion state and file slots cleared.
+void fu_start_session(const tm_interp_program_t* program);
+// Start-up: the debug log debug_fuln of the sheet directory; `exit_status`
+// ends the process when it cannot be created or opened. Answers its path.
+std::string fu_open_debug_log(const tm_string_record_t& pathname, int exit_status);
+// Start-up: the journal of the sheet directory, opened anew (a failure is
+// fatal).
+void fu_open_journal(tm_string_record_t* pathname);
+// Start-up after the menus: the session files, the initial command file
+// (program argument 2) into `start_file` with its arguments, then the top
+// sheet (fu_open_top_sheet).
+tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_record_t* start_file,
+                                INTEGER16* primary, INTEGER16* id_max);
+// Start-up, last steps on a usable top sheet: its hidden properties marked,
+// the cursor at the origin, its snap state, the vertex lists, the time step.
+void fu_ready_top_sheet(tm_file_index_t slot);
+// The end of the run: the flat design file and every slot the session opened
+// closed once (none saved), the toolkit ended, the logs flushed and closed,
+// the summary printed.
+struct fu_closing_t {
+  const char* head;           // the debug log's first line
+  const char* files_closed;   // its line once the slots are closed (nullptr: none)
+  bool symbol_in_views_slot;  // an activated symbol also holds the views slot
+};
+void fu_close_session(const fu_closing_t& how);
 // Start-up: the flat design file of the sheet directory (opened, created
 // when missing, never emptied) and the second debug log.
 void fu_open_session_files(const tm_string_record_t& pathname);
@@ -137,19 +170,24 @@ void fu_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_pop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 extern const tm_expand_rule_t fu_expand_rules[];
 
-// ---- Views and hierarchy navigation (fu_view.cpp) ----
+// ---- Views and hierarchy navigation (view.cpp) ----
+// The grid object of a sheet, and whether an id is one of its objects.
+INTEGER16 fu_grid_of(tm_file_index_t f);
+bool fu_grid_valid(tm_file_index_t f, INTEGER16 grid_id);
+// Redraws the page that is current (CONTEXT when numpage is not 0).
+void fu_update_current_page();
 void fu_view_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_view_up_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
-// ---- Selection by name (fu_select.cpp) ----
+// ---- Selection by name (selection.cpp) ----
 void fu_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
-// ---- Area selection (fu_select.cpp) ----
+// ---- Area selection (selection.cpp) ----
 // Select or clear the objects of kind `ftype` ('1' all .. '7' first) that
 // the rectangle of two opposite corners meets in the sheet of a file slot.
 void fu_select_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_pointreal_t ptaux2,
@@ -158,16 +196,16 @@ void fu_unselect_area(char ftype, char file_index, tm_pointreal_t ptaux1, tm_poi
                       bool* unselect_ok);
 void fu_select_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_unselect_area_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
-// ---- Property switches and links (fu_propsw.cpp) ----
+// ---- Property switches and links (property_switches.cpp) ----
 void fu_change_prop_switches_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_show_link_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
-// ---- Status listings (fu_status.cpp) ----
+// ---- Status listings (status_listings.cpp) ----
 void fu_status_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void fu_status_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
-// ---- The SPICE link (fu_spice.cpp) ----
+// ---- The SPICE link (spice_link.cpp) ----
 // Sends one request line (the text cut at 504 characters) through the pipe
 // of the top sheet's directory; reports a simulator that is not ready.
 void fu_send_request(char* text);

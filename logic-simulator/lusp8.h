@@ -13,6 +13,9 @@
 // The records the engine hangs on the flat design records: events, history
 // records, break entries, result signals and result buses.
 
+// One scheduled change of a net: the engine's own record, kept in memory
+// only (the flat design file stores none; a pin's last_event refers to
+// one). The queue's design is told at the top of engine/event_queue.cpp.
 struct fu_event_rec_t {
   INTEGER32 time;        // when the change takes effect
   char state;            // the state code to apply
@@ -124,6 +127,18 @@ constexpr int dk_max_param = 30;
 constexpr int dk_max_timing_index = 120;
 constexpr int dk_wfile_len = 1024;
 
+// What a spike found at an input does to the net (SPIke MODel): the change
+// passes as it is; the input is not notified and the net keeps its state;
+// the change and the output's earlier pending change take the unknown value
+// (the default); the same, the unknown beginning at the spike's start and
+// the earlier pending change moved to the current time.
+enum dk_spike_model_t : INTEGER16 {
+  dk_spike_nosuppress = 0,
+  dk_spike_suppress = 1,
+  dk_spike_indgene = 2,
+  dk_spike_pessimistic = 3,
+};
+
 typedef dk_file_record_t dk_arrayof_file_rec_t[dk_max_file_level];
 typedef tm_string_record_t dk_array_param_t[dk_max_param];
 typedef INTEGER16 fu_timing_index_array_t[dk_max_timing_index];
@@ -157,7 +172,7 @@ struct dk_defref_var_rec_t {
   tm_string_record_t search_path;
   dk_array_param_t top_var;
   INTEGER16 sim_range_type;  // delay choice of timing index 0: 1 min, 2 typ, 3 max
-  INTEGER16 spike_model;     // 0 Nosuppress, 1 Suppress, 2 Indgene, 3 Pessimistic
+  INTEGER16 spike_model;     // a dk_spike_model_t
   bool spiked;
   bool spike_on;
   INTEGER32 spike_min_t0;

@@ -250,3 +250,13 @@ void dk_set_default_bindings();
 // Completes an abbreviated setting command on the command line with its
 // current value (both flavours).
 void dk_expand_cmd(tm_string_record_t* loc_str_cmd);
+
+// ---- Start-up steps both flavours take ----
+// The delay choice of timing index 0 and of every timing index from the
+// program's word: MIn, TYp (also when there is no word) or MAx. Another
+// word is reported and sets `bad`; its second letter still chooses.
+void dk_take_delay_choice(const tm_string_record_t& delay, STATUS_T* bad);
+// The flat design (the program's fifth word, design_fu when none) opened
+// in the directory; a design that cannot be opened ends the program with
+// status 1. Its errors and warnings add to the program's counts.
+void dk_open_flat_design(const tm_string_record_t& dir, STATUS_T* st);

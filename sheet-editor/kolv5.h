@@ -7,17 +7,49 @@
 #include "tm_mod0.h"
 #include "tm_shell.h"
 
-// ---- The interpreter (kolv4) ----
+// ---- The interpreter (commands.cpp) ----
+// The one command table is the engine's; each flavour hands it the commands
+// whose form is its own, and the pop-up menu commands where it has them.
+struct kv_flavour_commands_t {
+  // What runs before each line the user gives (command entry, keys, menus);
+  // none: nothing.
+  void (*before_line)() = nullptr;
+  // The handlers whose form is the flavour's own.
+  tm_cmd_handler_t activate_symbol = nullptr;  // ACTivate SYMbol
+  tm_cmd_handler_t update = nullptr;           // UPDate
+  tm_cmd_handler_t mark = nullptr;             // MARK
+  tm_cmd_handler_t mark_rectangle = nullptr;   // MARK RECTangle
+  tm_cmd_handler_t select_area = nullptr;      // SELect AREa
+  tm_cmd_handler_t view_all = nullptr;         // VIEw ALl
+  tm_cmd_handler_t view_area = nullptr;        // VIEw AREa
+  tm_cmd_handler_t view_sheet = nullptr;       // VIEw SHEet
+  tm_cmd_var_handler_t readln = nullptr;       // READln
+  // The pop-up menu commands; none (define_menu none): the six words are
+  // unknown commands.
+  tm_cmd_handler_t print_menu = nullptr;         // $PMENU
+  tm_cmd_handler_t read_menu = nullptr;          // $RMENU
+  tm_cmd_handler_t display_menu_1 = nullptr;     // $DM1
+  tm_cmd_handler_t execute_item_menu = nullptr;  // $XIM
+  tm_cmd_handler_t define_menu = nullptr;        // DEFine MENu
+  tm_cmd_handler_t status_menu = nullptr;        // STAtus MENu
+};
+// What the command interpreter needs of kolv, the command table among it;
+// each flavour adds its hooks to the display.
+tm_interp_program_t kv_interp_program();
+// Registers the flavour's interpreter record and commands (both kept by
+// pointer for the whole run) and the named procedures both flavours offer.
+void kv_register_flavour(const tm_interp_program_t* program, const kv_flavour_commands_t* commands);
+// Each flavour's registration: kv_register_flavour with its records, then
+// its own named procedures.
+void kv_interp_register();
 void kv_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                         tm_string_record_t* var_father);
 void kv_exec_cmd(char* loc_str_cmd);
 void kv_expand_cmd(tm_string_record_t* loc_str_cmd);
-// Registers the sheet editor's command table and hooks with the interpreter.
-void kv_interp_register();
 // Runs a constant command line with the top-level tables.
 void kv_run_line(const char* text);
 
-// ---- Start-up state (kolv5) ----
+// ---- Start-up and end of the run (startup.cpp) ----
 void initparam_before();
 // The editor's initial settings (the first step of kv_init_menu_action).
 void kv_init_editor_state();
@@ -36,8 +68,27 @@ void kv_close_other_slots();
 // fatal; the debug log names the file on one line or, `name_lines`, a line
 // for the path and one for the type.
 tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name_lines);
+// The start-up command file (the third argument) and its arguments (from
+// the fourth, at most 30): read at start-up, run once the sheet is shown.
+extern tm_string_record_t init_do_file;
+// The default commands of the function keys F1 to F12, the same in both
+// flavours: at the press and at the release, without a modifier, with
+// Shift, with Ctrl and with Alt.
+struct kv_fkey_binding_t {
+  const char* press[4];
+  const char* release[4];
+};
+extern const kv_fkey_binding_t kv_default_fkeys[12];
+void kv_read_start_file_args();
+void kv_run_start_file();
+// At the end of the run: the edited sheet closed (saved when asked), then
+// the other slots.
+void kv_close_sheets();
+// The last lines on standard output: the error and warning counts and
+// whether the data check ran.
+void kv_print_closing_lines();
 
-// ---- Page refresh and moves (kolv6) ----
+// ---- Page refresh and moves (each flavour's pages.cpp) ----
 extern bool kv_ghost_start;
 void kv_update_darea_edit();
 void kv_update_darea_context();
@@ -68,7 +119,7 @@ void kv_vptranslate_left_80st();
 void kv_vptranslate_down_80st();
 void kv_vptranslate_right_80st();
 
-// ---- Commands (kolv1) ----
+// ---- Commands (session_commands.cpp and the files named by role) ----
 void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_quit_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_send_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -132,7 +183,7 @@ void kv_display_ghost_all();
 extern tm_pointreal_t kv_pt_ptgh_prev;
 extern tm_point16_t kv_pix_ptgh_prev;
 
-// Wiring, base point, undo and redo (kolv1_wire).
+// Wiring, base point, undo and redo (wiring.cpp).
 void kv_net_start_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_change_net_width_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
@@ -143,7 +194,7 @@ void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
-// Symbols on the sheet (kolv5_symbols_cmd).
+// Symbols on the sheet (symbol_commands.cpp).
 void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_search_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_change_symb_search_path_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);

@@ -10,6 +10,7 @@ add_library(flat_run_fuzz_code STATIC ${flat_run_engine}
   ${PROJECT_SOURCE_DIR}/netlisters/gish_reader.cpp)
 target_include_directories(flat_run_fuzz_code PUBLIC
   ${PROJECT_SOURCE_DIR}/logic-simulator
+  ${PROJECT_SOURCE_DIR}/logic-simulator/engine
   ${PROJECT_SOURCE_DIR}/logic-simulator/tests
   ${PROJECT_SOURCE_DIR}/netlisters
   $<TARGET_PROPERTY:tm_nograph,INTERFACE_INCLUDE_DIRECTORIES>)

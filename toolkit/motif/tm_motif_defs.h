@@ -88,6 +88,15 @@ void tm_open_edit_window_cb(Widget w, XtPointer client, XtPointer call);
 void tm_save_edit_window_cb(Widget w, XtPointer client, XtPointer call);
 void tm_quit_edit_window_cb(Widget w, XtPointer client, XtPointer call);
 void cmd_activate_cb(Widget w, XtPointer client, XtPointer call);
+// What every program's cmd_activate_cb does: the entry's line (its first 197
+// characters, each control character a blank) ending in "?" is completed by
+// `expand` and left in the entry; any other line is run by `process` with
+// the top-level tables `arg` and `var`, and the entry is emptied. The focus
+// then moves on to the next tab group.
+void tm_motif_command_activate(void (*expand)(tm_string_record_t* line),
+                               void (*process)(tm_string_record_t* line, tm_string_record_t* arg,
+                                               tm_string_record_t* var),
+                               tm_string_record_t* arg, tm_string_record_t* var);
 void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);

@@ -1,5 +1,6 @@
 // The HISTORY pane and the command entry of the Motif shell: the hooks the
-// shell's history and command lines reach them through (set by tm_init).
+// shell's history and command lines reach them through (set by tm_init), and
+// the line the user enters in the command entry.
 //
 // While the HISTORY page is shown, each line is put into the text and is on
 // the screen before the caller goes on. Behind another page nothing of it
@@ -7,6 +8,7 @@
 // the text widget about as much as one line does), when the program flushes
 // its display (the end of a line from the user, a wait), when the HISTORY
 // page comes to the front, or as soon as the program is idle.
+#include <cstring>
 #include <string>
 
 #include <Xm/Text.h>
@@ -14,6 +16,7 @@
 #include <Xm/Xm.h>
 
 #include "tm_motif_internal.h"
+#include "tm_platform.h"
 
 namespace {
 
@@ -58,4 +61,35 @@ void tm_motif_history_pane(const char* text) {
 void tm_motif_command_entry(const char* text) {
   if (tm_vext.entrycmd != nullptr) XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(text));
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+void tm_motif_command_activate(void (*expand)(tm_string_record_t* line),
+                               void (*process)(tm_string_record_t* line, tm_string_record_t* arg,
+                                               tm_string_record_t* var),
+                               tm_string_record_t* arg, tm_string_record_t* var) {
+  XSync(tm_vext.dpy, False);
+  char* text = XmTextFieldGetString(tm_vext.entrycmd);
+  tm_string_record_t line = {};
+  if (text != nullptr) {
+    const size_t n = strnlen(text, 197);
+    memcpy(line.char_, text, n);
+    line.len = static_cast<INTEGER32>(n);
+    XtFree(text);
+  }
+  for (int i = 0; i < line.len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
+    if (c < 32 || c > 126) line.char_[i] = ' ';
+  }
+  if (line.len > 0 && line.char_[line.len - 1] == '?') {
+    // A setting command completed with its present value, left for editing.
+    expand(&line);
+    line.char_[line.len < tm_string_max_len ? line.len : tm_string_max_len] = '\0';
+    XmTextFieldSetString(tm_vext.entrycmd, line.char_);
+  } else {
+    process(&line, arg, var);
+    XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
+  }
+  XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
+  XSync(tm_vext.dpy, False);
+  xdelayms(50);
 }

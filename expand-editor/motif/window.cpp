@@ -1,0 +1,639 @@
+// The expand editor's Motif front-end: the hooks the shell builds the main
+// window from (tool-bar menus, buttons, command entry, drawing pages), the
+// callbacks of the menu entries, the two file-selection dialogs and the quick
+// message.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+#include <X11/keysym.h>
+#include <Xm/FileSB.h>
+#include <Xm/PushBG.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
+#include "fu_expand_util.h"
+#include "fuln.h"
+#include "tm_motif.h"
+#include "tm_picture.h"
+
+char top_window_title[512] = "Expand Editor FULN  ";
+char tm_button02_label[] = "RUN";
+const char* tm_button02_tooltip =
+    "Re Update the Expand Data File \n( !! Should be Done for LOGIC Simulations when open a new "
+    "Edit Sheet ...) ";
+char fu_cur_dir[512] = ".";
+char fu_cur_sheet_name[512] = "NewSh";
+char fu_cur_symbol_name[512] = "NewSymbol";
+
+void fu_set_quick_message();
+
+namespace {
+
+void run(const char* text) {
+  fu_run_line(text);
+}
+
+void run_binding(const tm_string_record_t& b) {
+  if (b.len <= 0) return;
+  tm_string_record_t line = b;
+  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+}
+
+void message(const char* text) {
+  snprintf(fu_error_message, sizeof fu_error_message, "%s", text);
+  fu_set_quick_message();
+}
+
+// ---- Menu entries ----
+
+#define FU_LINE_CB(NAME, LINE)              \
+  void NAME(Widget, XtPointer, XtPointer) { \
+    run(LINE);                              \
+  }
+FU_LINE_CB(CheckSheet_cb, " CHECK SHEET ")
+FU_LINE_CB(ViewAll_cb, " View ALL ")
+FU_LINE_CB(SetViewArea_cb, "def key b1 'MARK RECTANGLE ';def key b1u 'view area'")
+FU_LINE_CB(SetSelAreaAll_cb, "SMASH OFF;DEF KEY b3 'MARK RECTANGLE ';DEF KEY b3u 'SEL AREA All '")
+FU_LINE_CB(SetSelAreaInst_cb, "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Inst '")
+FU_LINE_CB(SetSelAreaNet_cb, "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Net '")
+FU_LINE_CB(SetSelVertexNet_cb,
+           "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Vertex '")
+FU_LINE_CB(SetSelAreaProp_cb, "SMASH ON;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA Prop '")
+FU_LINE_CB(SetSelAreaFirst_cb,
+           "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'SEL AREA First '")
+FU_LINE_CB(UnSetUnSelAll_cb, " UNSEL ALL ")
+FU_LINE_CB(UnSetUnSelAreaAll_cb,
+           "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA All '")
+FU_LINE_CB(UnSetUnSelAreaInst_cb,
+           "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA Inst '")
+FU_LINE_CB(UnSetUnSelVertexNet_cb,
+           "SMASH OFF;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA Vertex '")
+FU_LINE_CB(UnSetUnSelAreaProp_cb,
+           "SMASH ON;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA Prop '")
+FU_LINE_CB(UnSetUnSelAreaFirst_cb,
+           "SMASH ON;DEF KEY b2 'MARK RECTANGLE ';DEF KEY b2u 'UNSEL AREA First '")
+FU_LINE_CB(Set_Base_Point_cb, " def key b2 BASEPOINT ; def key b2u '' ")
+FU_LINE_CB(Plot_Spice_Results_ObjSel_cb, " ! kolvPLotSpiceDB ")
+FU_LINE_CB(Spice_Help_Standard_cb, " ! spicehelp ")
+FU_LINE_CB(Displays_F_Keys_cb, " ! fulnKeysDB ")
+FU_LINE_CB(OnHelpQo, " ! qo ")
+FU_LINE_CB(DoRunCmd_cb, " RUN")
+#undef FU_LINE_CB
+
+void ViewDown_cb(Widget, XtPointer, XtPointer) {
+  if (tm_vext.numpage == 0)
+    run(" View Down ");
+  else
+    message("!!  You can 'VIEW DOWN' Only in EDIT window ...\n\n");
+}
+
+void ViewUp_cb(Widget, XtPointer, XtPointer) {
+  if (tm_vext.numpage == 0)
+    run(" View Up ");
+  else
+    message("!!  You can 'VIEW UP' Only in EDIT window ...\n\n");
+}
+
+void Short_Help_Spice_Analysis_cb(Widget, XtPointer, XtPointer) {
+  message(
+      "This alows Doing A new Spice Analysis :\n => OP     :  DC Operating Point : compute DC "
+      "voltage and current of the circuit ... as it is in the schematic\n => DC     :  DC "
+      "Operating Transfer Curves : compute DC voltage and current of the circuit when something "
+      "vary ,\n              Sources , Temperature ...etc\n => AC     :  Small Signal AC  Analysis "
+      "   : compute AC voltage and current (Complex) of the circuit when \n              frequency "
+      "is varying ...\n => TRAN :  Transient Analysis  : compute voltage and current  when time "
+      "is varying ... \n");
+}
+
+void Short_Help_Plot_Results_cb(Widget, XtPointer, XtPointer) {
+  message(
+      "This alows  to plot Spice Analysis Results ...using or not some PostProcessing Function as "
+      "Mag() , Ph() ...etc");
+}
+
+void Doing_New_Spice_Analysis_cb(Widget, XtPointer, XtPointer) {
+  fu_new_spice_analysis();
+}
+
+void OnAbout_cb(Widget, XtPointer, XtPointer) {
+  message(" FULN  version 2.02 \n expand editor from VELUMORA \n\n");
+}
+
+void quit_cb(Widget, XtPointer, XtPointer) {
+  motif_main_quit();
+}
+
+// ---- File-selection dialogs ----
+
+// Runs a command of the dialogs with its words as they are: the chosen
+// name is one word whatever it holds (blanks, ";", quotes, "$ARG"), since no
+// command line is built and split.
+void run_words(void (*handler)(INTEGER16*, tm_string_record_t*),
+               std::initializer_list<std::string> words) {
+  tm_string_record_t kw[30] = {};
+  INTEGER16 n = 0;
+  std::string line;
+  for (const std::string& w : words) {
+    kw[n++] = fu_rec(w);
+    line += w + " ";
+  }
+  tm_debug(" fu_dialog : %s\n", line.c_str());
+  tm_motif_set_busy(true);
+  handler(&n, kw);
+  tm_motif_set_busy(false);
+  tm_motif_flush();
+}
+
+std::string chosen_path(XtPointer call) {
+  auto* cbs = static_cast<XmFileSelectionBoxCallbackStruct*>(call);
+  char* text = nullptr;
+  if (cbs != nullptr && cbs->value != nullptr)
+    XmStringGetLtoR(cbs->value, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text);
+  std::string s = text != nullptr ? text : "";
+  if (text != nullptr) XtFree(text);
+  return s;
+}
+
+// Cuts the chosen file's path into parent directory and directory name and
+// makes the parent the working directory.
+bool split_choice(const std::string& path, std::string* parent, std::string* name) {
+  std::string dir = path;
+  const size_t slash = dir.rfind('/');
+  if (slash == std::string::npos || slash < 1) return false;
+  dir.resize(slash);
+  const size_t s2 = dir.rfind('/');
+  if (s2 == std::string::npos) {
+    *parent = ".";
+    *name = dir;
+  } else {
+    *parent = s2 == 0 ? "/" : dir.substr(0, s2);
+    *name = dir.substr(s2 + 1);
+  }
+  if (chdir(parent->c_str()) != 0) perror("chdir() error()");
+  return true;
+}
+
+bool rights(const std::string& p, int mode) {
+  return access(p.c_str(), mode) == 0;
+}
+
+void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
+  XSync(tm_vext.dpy, False);
+  std::string parent, name;
+  if (!split_choice(chosen_path(call), &parent, &name)) return;
+  snprintf(fu_cur_dir, sizeof fu_cur_dir, "%.504s", parent.c_str());
+  snprintf(fu_cur_sheet_name, sizeof fu_cur_sheet_name, "%.504s", name.c_str());
+  char msg[2048] = "";
+  if (!rights(".", R_OK | W_OK | X_OK) || !rights(name, R_OK | W_OK | X_OK)) {
+    snprintf(msg, sizeof msg,
+             " !! Error ... No Enough Unix Rights  on '%s'...you can not  edit the Sheet '%s' \n\n",
+             parent.c_str(), name.c_str());
+  } else if (!rights(name + "/sheet.tm", F_OK)) {
+    snprintf(msg, sizeof msg, " !! Error ... '%s' is Not a Sheet '%s' \n\n", parent.c_str(),
+             name.c_str());
+  } else if (!rights(name + "/sheet.tm", R_OK | W_OK)) {
+    snprintf(msg, sizeof msg,
+             " !! Error ... No Enough Unix Rights  on files under  '%s'... Please Unprotec all "
+             "files + dir \n\n",
+             name.c_str());
+  }
+  if (msg[0] != '\0') {
+    message(msg);
+    XSync(tm_vext.dpy, False);
+    return;
+  }
+  if (tm_vext.numpage == 0)
+    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Edit", name});
+  else if (tm_vext.numpage == 1)
+    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Context", name});
+  XSync(tm_vext.dpy, False);
+  xdelayms(50);
+}
+
+void ActivateOKExistingSymbol_cb(Widget, XtPointer, XtPointer call) {
+  XSync(tm_vext.dpy, False);
+  std::string parent, name;
+  if (!split_choice(chosen_path(call), &parent, &name)) return;
+  snprintf(fu_cur_dir, sizeof fu_cur_dir, "%.504s", parent.c_str());
+  snprintf(fu_cur_symbol_name, sizeof fu_cur_symbol_name, "%.504s", name.c_str());
+  char msg[2048] = "";
+  if (!rights(".", R_OK | X_OK)) {
+    snprintf(msg, sizeof msg,
+             " !! Error ... No Enough Unix Rights  on '%s'...you can not  edit the Symbol '%s' "
+             "\n\n",
+             parent.c_str(), name.c_str());
+  } else if (!rights(name + "/symbol.tm", F_OK)) {
+    snprintf(msg, sizeof msg, " !! Error ... '%s' is Not a Symbol '%s' \n\n", parent.c_str(),
+             name.c_str());
+  } else if (!rights(name + "/symbol.tm", R_OK | W_OK)) {
+    snprintf(msg, sizeof msg,
+             " !! Error ... No Enough Unix Rights  on files under  '%s'... Please Unprotec all "
+             "files + dir \n\n",
+             name.c_str());
+  } else if (tm_vext.numpage != 1) {
+    snprintf(msg, sizeof msg,
+             " !! Error ... Invalid Page ...\n   please Switch to Context Page ...\n\n");
+  }
+  if (msg[0] != '\0') {
+    message(msg);
+    XSync(tm_vext.dpy, False);
+    return;
+  }
+  run_words(fu_activate_symbol_cmd, {"Activate", "Symb", name});
+  XSync(tm_vext.dpy, False);
+  xdelayms(50);
+}
+
+void file_dialog(const char* pattern, XtCallbackProc ok) {
+  Arg args[2];
+  XmString pat = XmStringCreateLocalized(const_cast<char*>(pattern));
+  XtSetArg(args[0], XmNpattern, pat);
+  XtSetArg(args[1], XmNresizePolicy, XmRESIZE_NONE);
+  Widget d = XmCreateFileSelectionDialog(tm_vext.top_window, const_cast<char*>("filesb"), args, 2);
+  XmStringFree(pat);
+  XtUnmanageChild(XmFileSelectionBoxGetChild(d, XmDIALOG_HELP_BUTTON));
+  XtSetSensitive(XmFileSelectionBoxGetChild(d, XmDIALOG_FILTER_TEXT), False);
+  XtAddCallback(d, XmNokCallback, ok, nullptr);
+  XtVaSetValues(d, XmNautoUnmanage, True, nullptr);
+  XtManageChild(d);
+}
+
+void OpenFileSelExistingSheet_cb(Widget, XtPointer, XtPointer) {
+  file_dialog("*/sheet.tm", OpenOKExistingSheet_cb);
+}
+
+void ActivateFileSelExistingSymbol_cb(Widget, XtPointer, XtPointer) {
+  file_dialog("*/symbol.tm", ActivateOKExistingSymbol_cb);
+}
+
+// ---- Menu tables ----
+
+#define PB(PATH, CB)                                            \
+  {                                                             \
+    PATH, &xmPushButtonGadgetClass, 0, nullptr, nullptr, CB, {} \
+  }
+#define SEP(PATH)                                                   \
+  {                                                                 \
+    PATH, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
+  }
+
+OpenMotif_RefMenuItem fu_menu_items01[] = {
+    PB("/File/Open New Schematic", OpenFileSelExistingSheet_cb),
+    SEP("/File/_sep1"),
+    PB("/File/Get Symb", ActivateFileSelExistingSymbol_cb),
+    SEP("/File/_sep1"),
+    SEP("/File/_sep2"),
+    PB("/File/Quit", quit_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items02[] = {
+    PB("/Options/Check Sheet", CheckSheet_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items03[] = {
+    PB("/Help/About", OnAbout_cb),
+    SEP("/Help/_sep1"),
+    PB("/Help/Help", OnHelpQo),
+};
+OpenMotif_RefMenuItem fu_menu_items11[] = {
+    PB("/Do/Check The Schematic   (<Cntl>F7) ", CheckSheet_cb),
+    SEP("/Do/sep"),
+    PB("/Do/Displays All F Keys Actions  (Home Key)", Displays_F_Keys_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items12[] = {
+    PB("/View/View All  the Page             (<Shift>F12)", ViewAll_cb),
+    SEP("/View/sep1"),
+    PB("/View/Zoom Into the Page  [B1]       (F12)", SetViewArea_cb),
+    SEP("/View/sep2"),
+    PB("/View/View Down (Instance Selected)  (F8)", ViewDown_cb),
+    PB("/View/View Up)                       (F9)", ViewUp_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items13[] = {
+    PB("/Select/Select Area ALL    [B3]    (F1<Shift>)", SetSelAreaAll_cb),
+    SEP("/Select/sep"),
+    PB("/Select/Select Area INST   [B2]    (F1<Cntl)", SetSelAreaInst_cb),
+    PB("/Select/Select Area NET    [B2]   ", SetSelAreaNet_cb),
+    PB("/Select/Select Area VERtex [B2]    (F1<Alt>)", SetSelVertexNet_cb),
+    PB("/Select/Select Area Prop   [B2]   ", SetSelAreaProp_cb),
+    SEP("/Select/sep"),
+    PB("/Select/Select Area First  [B2]   ", SetSelAreaFirst_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items14[] = {
+    PB("/UnSelect/UnSelect ALL         [B2]   (F2)", UnSetUnSelAll_cb),
+    PB("/UnSelect/UnSelect Area ALL    [B2]   (F2<Shift>)", UnSetUnSelAreaAll_cb),
+    SEP("/UnSelect/sep"),
+    PB("/UnSelect/UnSelect Area INST   [B2]   (F2<Cntl>)", UnSetUnSelAreaInst_cb),
+    PB("/UnSelect/UnSelect Area VERtex [B2]   (F2<Alt>)", UnSetUnSelVertexNet_cb),
+    PB("/UnSelect/UnSelect Area Prop   [B2]", UnSetUnSelAreaProp_cb),
+    SEP("/UnSelect/sep"),
+    PB("/UnSelect/UnSelect Area First  [B2]", UnSetUnSelAreaFirst_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items15[] = {
+    PB("/EDit/Set the BasePoint (for Move    Etc)       [B2]     (<Cntl>F6)", Set_Base_Point_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items16[] = {
+    PB("/Spice/Doing A new Spice Analysis", Doing_New_Spice_Analysis_cb),
+    SEP("/Spice/sep"),
+    PB("/Spice/Plot Results   Nodes(V) & Pins(I) selected", Plot_Spice_Results_ObjSel_cb),
+    SEP("/Spice/sep"),
+    PB("/Spice/short help/On Doing A new Spice Analysis", Short_Help_Spice_Analysis_cb),
+    PB("/Spice/short help/On Plot Results   Nodes(V) & Pins(I) selected ",
+       Short_Help_Plot_Results_cb),
+    SEP("/Spice/sep"),
+    PB("/Spice/Spice help", Spice_Help_Standard_cb),
+};
+OpenMotif_RefMenuItem fu_menu_items17[] = {
+    PB("/Get Comp/Get Schematic (View Sheet IN Edit OR Context Window)",
+       OpenFileSelExistingSheet_cb),
+    PB("/Get Comp/Get Symbol    (Act Symb   IN Context Window)", ActivateFileSelExistingSymbol_cb),
+};
+#undef PB
+#undef SEP
+
+// ---- Drawing pages ----
+
+// The page an event came from, or -1 when another tab is shown.
+int event_page() {
+  return tm_darea_event_page();
+}
+
+void pointer_position(Widget w, bool report) {
+  tm_darea_pointer_position(w, report ? "fu_drawing_area_callback_input" : nullptr);
+}
+
+// 0 no modifier, 1 Shift, 2 Control, 3 Alt (Mod1 or Mod5 alone); -1 any
+// other combination. Lock and Num Lock do not count.
+int modifier_index(unsigned m) {
+  if (m == 0) return 0;
+  if (m == ShiftMask) return 1;
+  if (m == ControlMask) return 2;
+  if (m == Mod1Mask || m == Mod5Mask) return 3;
+  return -1;
+}
+
+void copy_pixmap_to(Widget w) {
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  if (tm_vext.curdrareapixmap != nullptr)
+    tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
+}
+
+void run_end_command(const char* word, bool bye) {
+  tm_array_keyword_t kw;
+  INTEGER16 n = 1;
+  tm_copy_const(word, &kw[0]);
+  if (bye)
+    fu_bye_cmd(&n, kw);
+  else
+    fu_quit_cmd(&n, kw);
+}
+
+void key_event(XEvent* event) {
+  const bool press = event->type == KeyPress;
+  char text[504];
+  KeySym ks = NoSymbol;
+  XKeyEvent key = event->xkey;
+  XLookupString(&key, text, sizeof text - 1, &ks, nullptr);
+  const unsigned m = event->xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod5Mask);
+  tm_vext.keysym = ks;
+  tm_vext.state = m;
+  if (ks == XK_Caps_Lock) return;
+  if (ks == XK_Shift_L || ks == XK_Shift_R || ks == XK_Control_L || ks == XK_Control_R ||
+      ks == XK_Num_Lock || ks == XK_Alt_L || ks == XK_Alt_R || ks == XK_Meta_L || ks == XK_Meta_R ||
+      ks == XK_Mode_switch)
+    return;
+  if (ks == XK_Return) {
+    if (press) cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr);
+    return;
+  }
+  const int mod = modifier_index(m);
+  if (ks == XK_Up || ks == XK_Left || ks == XK_Down || ks == XK_Right) {
+    tm_string_record_t* tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
+                                     tm_vext.action_aa};
+    const int k = ks == XK_Up ? 0 : ks == XK_Left ? 1 : ks == XK_Down ? 2 : 3;
+    if (mod >= 0) run_binding(tables[mod][k]);
+    return;
+  }
+  const KeySym lower = (ks >= XK_A && ks <= XK_Z) ? ks + (XK_a - XK_A) : ks;
+  const bool ctrl_letter = m == ControlMask && lower >= XK_n && lower <= XK_z;
+  const bool ctrl_cd = m == ControlMask && (lower == XK_c || lower == XK_d);
+  const bool fkey = ks >= XK_F1 && ks <= XK_F12;
+  const bool special =
+      fkey || ks == XK_Escape || ks == XK_Prior || ks == XK_Next || ctrl_letter || ctrl_cd;
+  if (!special) {
+    XAutoRepeatOn(tm_vext.dpy);
+    return;
+  }
+  if (press) {
+    xdelayms(80);
+    XSync(tm_vext.dpy, False);
+    if (ctrl_letter) {
+      run_binding(tm_vext.action_ck[lower - XK_n]);
+    } else if (ks == XK_Prior) {
+      char cmd[tm_interp_exec_max_text + 1] = "fulnMenuDB";
+      fu_exec_cmd(cmd);
+    } else if (ks == XK_Next) {
+      char cmd[tm_interp_exec_max_text + 1] = "kolvKeysDB";
+      fu_exec_cmd(cmd);
+    } else if (ctrl_cd) {
+      run_end_command(lower == XK_c ? "BYE" : "QUIT", lower == XK_c);
+    } else if (fkey && mod >= 0) {
+      tm_string_record_t* tables[4] = {tm_vext.action_f, tm_vext.action_fs, tm_vext.action_fc,
+                                       tm_vext.action_fa};
+      run_binding(tables[mod][ks - XK_F1]);
+    }
+    return;
+  }
+  xdelayms(5);
+  XSync(tm_vext.dpy, False);
+  int queued = 0;
+  XEvent drop;
+  while (XCheckTypedEvent(tm_vext.dpy, KeyPress, &drop)) ++queued;
+  while (XCheckTypedEvent(tm_vext.dpy, KeyRelease, &drop)) ++queued;
+  if (queued == 0 && fkey && mod >= 0) {
+    tm_string_record_t* tables[4] = {tm_vext.action_fup, tm_vext.action_fsup, tm_vext.action_fcup,
+                                     tm_vext.action_faup};
+    run_binding(tables[mod][ks - XK_F1]);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Hooks of the shell.
+
+#define FU_MENU(NN, TIP)                                                              \
+  INTEGER32 tm_nmenu_items##NN =                                                      \
+      static_cast<INTEGER32>(sizeof fu_menu_items##NN / sizeof fu_menu_items##NN[0]); \
+  OpenMotif_RefMenuItem* tm_menu_items##NN = fu_menu_items##NN;                       \
+  const char* tm_Menu##NN##_tooltip = TIP;                                            \
+  void menu##NN##_path_cb(Widget, XtPointer client, XtPointer) {                      \
+    printf(" fu_menu" #NN "_path_cb : %ld\n",                                         \
+           static_cast<long>(reinterpret_cast<intptr_t>(client)));                    \
+  }
+FU_MENU(01, " Menu to Load Symbol , to Save, To Quit ...")
+FU_MENU(02, " Menu to Check Symbol   ...")
+FU_MENU(03, " Menu to Help    ...")
+FU_MENU(11, "EDit Menu  with General Commands ")
+FU_MENU(12, "EDit Menu  VIEW Commands ")
+FU_MENU(13, "EDit Menu  SELECT Commands ")
+FU_MENU(14, "EDit Menu  UNSELECT Commands ")
+FU_MENU(15, "EDit Menu  EDIT Commands ")
+FU_MENU(16, "SPICE Simulator Commands")
+FU_MENU(17, " Menu to  Edit  WIRE in Edit schematic ...")
+#undef FU_MENU
+
+#define FU_EMPTY_MENU(NN)                             \
+  INTEGER32 tm_nmenu_items##NN = 0;                   \
+  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
+  const char* tm_Menu##NN##_tooltip = "";             \
+  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
+FU_EMPTY_MENU(04)
+FU_EMPTY_MENU(05)
+FU_EMPTY_MENU(18)
+FU_EMPTY_MENU(19)
+FU_EMPTY_MENU(21)
+FU_EMPTY_MENU(22)
+FU_EMPTY_MENU(23)
+FU_EMPTY_MENU(24)
+FU_EMPTY_MENU(25)
+FU_EMPTY_MENU(26)
+FU_EMPTY_MENU(27)
+FU_EMPTY_MENU(28)
+FU_EMPTY_MENU(29)
+FU_EMPTY_MENU(30)
+FU_EMPTY_MENU(31)
+FU_EMPTY_MENU(32)
+FU_EMPTY_MENU(33)
+#undef FU_EMPTY_MENU
+
+void tm_open_edit_window_cb(Widget w, XtPointer c, XtPointer d) {
+  OpenFileSelExistingSheet_cb(w, c, d);
+}
+
+void tm_save_edit_window_cb(Widget w, XtPointer c, XtPointer d) {
+  DoRunCmd_cb(w, c, d);
+}
+
+void tm_quit_edit_window_cb(Widget, XtPointer, XtPointer) {
+  fuln_main_quit();
+}
+
+void fuln_main_quit() {
+  if (FulnSpice_fifo_fd != -1 && FulnSpice_fifo_fd != -10) {
+    fflush(stdout);
+    fflush(stderr);
+    char request[tm_interp_request_max + 2] = " quit force ";
+    fu_send_request(request);
+    xdelayms(50);
+  }
+  motif_main_quit();
+}
+
+void fu_set_quick_message() {
+  tm_quick_message(fu_error_message);
+}
+
+void syserr(const char* text) {
+  perror(text);
+  kill(0, SIGKILL);
+  exit(1);
+}
+
+void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
+  const int page = event_page();
+  if (page < 0) return;
+  XSync(tm_vext.dpy, False);
+  Widget w = tm_vext.drawarea[page];
+  tm_vext.curdrawarea = w;
+  XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
+  XEvent ev;
+  while (XCheckTypedWindowEvent(tm_vext.dpy, XtWindow(w), Expose, &ev)) {
+  }
+  if (page == 0 && tm_vext.file_id_edit > 0) {
+    if (first_time_display_edit) {
+      fu_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
+      first_time_display_edit = 0;
+      if (first_time_display_context) {
+        tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
+        tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
+      }
+    } else {
+      fu_update_darea_edit();
+    }
+  } else if (page == 1 && tm_vext.file_id_context > 0) {
+    const bool symbol = tm_vext.file_id_context == tm_vext.file_id_act;
+    if (first_time_display_context) {
+      if (symbol)
+        tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
+      else
+        fu_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
+      first_time_display_context = 0;
+      if (tm_vext.curdarea_object_scale[0] == 0 || first_time_display_edit) {
+        tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
+        tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
+      }
+    } else if (symbol) {
+      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
+    } else {
+      fu_update_darea_context();
+    }
+  }
+  XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
+  copy_pixmap_to(w);
+}
+
+void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {
+  const int page = event_page();
+  if (page < 0) return;
+  XSync(tm_vext.dpy, False);
+  Widget w = tm_vext.drawarea[page];
+  if (!tm_darea_resize_pixmaps(page)) return;
+  pointer_position(w, false);
+}
+
+void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
+  const int page = event_page();
+  if (page < 0) return;
+  Widget w = tm_vext.drawarea[page];
+  XSync(tm_vext.dpy, False);
+  pointer_position(w, true);
+  switch (event->type) {
+    case ButtonPress:
+    case ButtonRelease: {
+      const unsigned b = event->xbutton.button;
+      const bool press = event->type == ButtonPress;
+      if (b >= 1 && b <= 3) {
+        run_binding(tm_vext.action_but[2 * (b - 1) + (press ? 0 : 1)]);
+      } else {
+        tm_debug(" fu_drawing_area_callback_input : button %u \n", b);
+        run_binding(tm_vext.action_but[4]);
+      }
+      break;
+    }
+    case MotionNotify:
+      if (tm_vext.pixel_pos.x != fu_pext.last_pixel_pos.x ||
+          tm_vext.pixel_pos.y != fu_pext.last_pixel_pos.y) {
+        fu_pext.last_pixel_pos = tm_vext.pixel_pos;
+        if (fu_pext.mark_rect_done) {
+          tm_rectangle_action();
+          copy_pixmap_to(w);
+        }
+      }
+      break;
+    case KeyPress:
+    case KeyRelease:
+      key_event(event);
+      break;
+    default:
+      break;
+  }
+  XSync(tm_vext.dpy, False);
+}
+
+void cmd_activate_cb(Widget, XtPointer, XtPointer) {
+  tm_motif_command_activate(fu_expand_cmd, fu_process_command, fu_pext.ext_arg, fu_pext.top_var);
+}

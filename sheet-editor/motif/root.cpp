@@ -1,0 +1,211 @@
+// The Motif sheet editor's frame: the root function, start-up and end of
+// the run, the quit, the last-resort exit and the quick-message dialog.
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <Xm/MessageB.h>
+#include <Xm/Xm.h>
+
+#include "motif_front.h"
+
+char top_window_title[512] = "Sheet Editor KOLV  ";
+char tm_button02_label[] = "SAVE";
+const char* tm_button02_tooltip = "Quit & Save Edit  Schematic";
+char kv_error_message[4096] = {};
+char kv_cur_dir[512] = {};
+char kv_cur_sheet_name[512] = {};
+char kv_cur_symbol_name[512] = {};
+int first_time_display_edit = 1;
+int first_time_display_context = 1;
+
+namespace {
+
+// Runs the key-binding command file of the install root, when there is one.
+void run_init_key() {
+  tm_string_record_t path;
+  tm_copy_const("$VELUMORA/kolv/init_key", &path);
+  tm_debug("!!! init_key  file  \"%.*s\"\n", path.len, path.char_);
+  bool ok = false;
+  tm_popen_file(&path, 'r', true, &kv_fmen, &ok);
+  if (!ok || kv_fmen == nullptr) return;
+  fclose(kv_fmen);
+  kv_fmen = nullptr;
+  tm_string_record_t line;
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(&path, &line);
+  tm_concat_sp(&line);
+  kv_array_param_t args;
+  kv_array_param_t vars;
+  tm_interp_empty_params(args);
+  tm_interp_empty_params(vars);
+  kv_process_command(&line, args, vars);
+}
+
+}  // namespace
+
+void kolv_root(int argc, char** argv) {
+  tm_interp_root_begin(argc, argv);
+
+  kv_absolute_sheet_dir(true);
+  tm_string_record_t pathname;
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 0);
+
+  const tm_interp_date_t date = tm_interp_print_date();
+  printf("%23ssheet editor from VELUMORA \n", "");
+
+  const std::string debug_path =
+      std::string(pathname.char_, static_cast<size_t>(pathname.len)) + "/debug_kolv";
+  tm_vext.debugfile = tm_interp_open_log(debug_path, tm_vext.debugfile,
+                                         {.root_name = "kolv_root",
+                                          .create_word = "debugfile_name",
+                                          .create_exit = 0,
+                                          .create_fatal = 0,
+                                          .stream_message = true,
+                                          .stream_exit = 0});
+  tm_debug(" debug file : \"%s\"  debug_kolv  %d-%d-%d %d:%d\n", debug_path.c_str(), date.day,
+           date.month, date.year, date.hour, date.minute);
+  tm_check_string(&pathname);
+
+  initialize();
+
+  if (tm_vext.num_errors == 0) {
+    tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+    // The key-binding file runs on the opened sheet, with the undo log
+    // started, so that any command it holds finds what it needs.
+    const INTEGER16 errors_before = tm_vext.num_errors;
+    run_init_key();
+    if (tm_vext.num_errors <= errors_before) {
+      tm_iext.str_cmd.len = 0;
+      tm_iext.str_cmd.char_[0] = '\0';
+      tm_interp_show("# KOLV version OpenMotif 3.04");
+      tm_vext.file_id_context = tm_vext.file_id_edit;
+      tm_vext.base_point = tm_vext.obj_pos;
+      kv_run_start_file();
+      tm_vext.all_init_done = true;
+      if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
+    }
+  }
+  finalize();
+}
+
+void initialize() {
+  const char* banner = "######   KOLV  version OpenMotif 3.04  20avril 2014   ###### ";
+  printf("\n%12s%s\n", "", banner);
+  tm_debug("\n%12s%s\n", "", banner);
+  tm_vext.num_errors = 0;
+  tm_iext.num_warnings = 0;
+  tm_string_record_t pathname;
+  tm_get_arg(2, &pathname, status);
+  tm_interp_empty_params(kv_pext.ext_arg);
+  tm_interp_empty_params(kv_pext.top_var);
+  kv_interp_register();
+
+  initparam_before();
+  kv_init_library_menus();
+
+  tm_point16_t size = {0, 0};
+  INTEGER32 nplanes = 0;
+  STATUS_T st = {};
+  tm_init("kolv", &size, &nplanes, &st);
+  if (st.all != tm_operation_ok) {
+    ++tm_vext.num_errors;
+    tm_debug("!!!  INIT TM package impossible \n");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+
+  tm_interp_open_journal(&pathname, {.mode = 'w',
+                                     .mark = "!!!",
+                                     .flush_message = false,
+                                     .debug_message = true,
+                                     .fail_code = tm_code_file_data_invalid,
+                                     .fail_status = status});
+
+  kv_init_menu_action();
+
+  kv_read_start_file_args();
+
+  tm_string_record_t filetype;
+  tm_copy_const("sheet", &filetype);
+  if (pathname.len == 0 || filetype.len == 0) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! ( INITIALIZE ) INVALID NAME impossible to open KOLV FILE \"\n");
+    tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
+    tm_set_status(tm_code_invalid_string, status);
+  }
+  const tm_file_index_t slot = kv_open_edit_sheet(pathname, false);
+
+  kv_post_init_file_Index_cmd(slot);
+  tm_vext.obj_pos = {0, 0};
+  tm_inq_snap_state(slot, &tm_iext.snap_state, status);
+  tm_cursor_set_pattern(1, status);
+  snprintf(kv_cur_dir, sizeof kv_cur_dir, ".");
+  snprintf(kv_cur_sheet_name, sizeof kv_cur_sheet_name, "NewSh");
+
+  const char* dir = tm_slot_dirname(slot);
+  if (dir != nullptr && dir[0] != '\0') {
+    char title[1024];
+    snprintf(title, sizeof title, "%s%s", top_window_title, dir);
+    XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
+    XSync(tm_vext.dpy, False);
+  }
+  tm_vext.vertex_list_to_do = true;
+  tm_init_vertex_segment_list(slot, status);
+}
+
+void finalize() {
+  kv_close_sheets();
+  STATUS_T st = {};
+  tm_terminate(&st);
+  if (tm_vext.debugfile != nullptr) {
+    fflush(tm_vext.debugfile);
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = nullptr;
+  }
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  kv_print_closing_lines();
+}
+
+void kolv_main_quit() {
+  if (KolvSpice_fifo_fd != -1 && KolvSpice_fifo_fd != -10) {
+    fflush(stdout);
+    fflush(stderr);
+    char req[32] = " quit force ";
+    kv_send_request(req);
+    xdelayms(50);
+  }
+  motif_main_quit();
+}
+
+void kv_end_session() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+  kolv_main_quit();
+}
+
+void kv_set_quick_message() {
+  if (tm_vext.top_window == nullptr) return;
+  XmString msg = XmStringCreateLtoR(kv_error_message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+  Arg args[2];
+  XtSetArg(args[0], XmNmessageString, msg);
+  XtSetArg(args[1], XmNdefaultButtonType, XmDIALOG_OK_BUTTON);
+  Widget d =
+      XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), args, 2);
+  XmStringFree(msg);
+  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
+  XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
+  XtManageChild(d);
+  XtPopup(XtParent(d), XtGrabNone);
+}
+
+void syserr(const char* text) {
+  perror(text);
+  kill(0, SIGKILL);
+  exit(1);
+}

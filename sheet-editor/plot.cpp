@@ -1,0 +1,105 @@
+// PLOt: the EDIT sheet as a plot file in PCL 5 with HP-GL/2, printed at once
+// through the print command or left in a file that the user names.
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "outputs.h"
+
+namespace {
+
+constexpr const char* print_command = "lp_vomu";
+
+// A fresh, unique plot file under $TMPDIR (default /tmp); empty when none
+// could be made.
+std::string temp_plot_path() {
+  const char* dir = getenv("TMPDIR");
+  std::string path =
+      std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/kolvplottemp.XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+// Runs the print command on `path` without a shell and waits for it; its
+// result is not looked at.
+void print_file(const std::string& path) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    char* argv[] = {const_cast<char*>(print_command), const_cast<char*>(path.c_str()), nullptr};
+    execvp(print_command, argv);
+    _exit(127);
+  }
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void failure(INTEGER16 n, const tm_string_record_t* kw, const std::string& path) {
+  tm_interp_echo("# PLOt ", n, kw, 1);
+  kolv::show("# !! Error :  Plot Not Possible in \"%s\" ", path.c_str());
+}
+
+}  // namespace
+
+void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
+  const INTEGER16 n = *nkeyword;
+  if (n < 1 || n > 3) {
+    tm_interp_echo("# PLOt ", n, keyword, 1);
+    tm_interp_show("# !! Usage : PLOt [Rotate / Norotate]  [file_name] ");
+    tm_interp_show(nb_par_invalid);
+    return;
+  }
+  bool rotate = true;
+  if (n >= 2) {
+    const tm_string_record_t& w = keyword[1];
+    std::string three;
+    for (int i = 0; i < 3 && i < w.len; ++i) three += tm_upper_case(w.char_[i]);
+    if (three == "ROT") {
+      rotate = true;
+    } else if (three == "NOR") {
+      rotate = false;
+    } else {
+      tm_interp_echo("# PLOt ", n, keyword, 1);
+      tm_interp_show("# !! Error : 2nd parameter invalid (ROTate or NORotate) ? ");
+      return;
+    }
+  }
+  const bool to_printer = n < 3;
+  std::string path;
+  if (to_printer) {
+    path = temp_plot_path();
+    if (path.empty()) {
+      failure(n, keyword, "kolvplottemp");
+      return;
+    }
+  } else {
+    path.assign(keyword[2].char_, static_cast<size_t>(keyword[2].len));
+  }
+  tm_string_record_t plot_path;
+  tm_copy_const(path.c_str(), &plot_path);
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  bool scaling_done = false;
+  bool plot_ok = true;
+  kv_plotfile_all_frame(f, plot_path, rotate, &scaling_done, &plot_ok);
+  if (plot_ok) kv_plotfile_all_inst(f, plot_path, rotate, &scaling_done, &plot_ok);
+  if (plot_ok) kv_plotfile_all_net(f, plot_path, rotate, &scaling_done, &plot_ok);
+  // A sheet without any live object still gives a plot: its empty page.
+  if (plot_ok && !scaling_done) tm_plotfile_open(plot_path, f, rotate, &scaling_done, &plot_ok);
+  if (!plot_ok) {
+    if (to_printer) unlink(path.c_str());
+    failure(n, keyword, path);
+    return;
+  }
+  tm_plotfile_end();
+  if (to_printer) {
+    print_file(path);
+    unlink(path.c_str());
+  }
+  tm_interp_echo(" PLOt ", n, keyword, 1);
+}
