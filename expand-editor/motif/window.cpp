@@ -38,12 +38,6 @@ void run(const char* text) {
   fu_run_line(text);
 }
 
-void run_binding(const tm_string_record_t& b) {
-  if (b.len <= 0) return;
-  tm_string_record_t line = b;
-  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
-}
-
 void message(const char* text) {
   snprintf(fu_error_message, sizeof fu_error_message, "%s", text);
   fu_set_quick_message();
@@ -364,100 +358,11 @@ void pointer_position(Widget w, bool report) {
   tm_darea_pointer_position(w, report ? "fu_drawing_area_callback_input" : nullptr);
 }
 
-// 0 no modifier, 1 Shift, 2 Control, 3 Alt (Mod1 or Mod5 alone); -1 any
-// other combination. Lock and Num Lock do not count.
-int modifier_index(unsigned m) {
-  if (m == 0) return 0;
-  if (m == ShiftMask) return 1;
-  if (m == ControlMask) return 2;
-  if (m == Mod1Mask || m == Mod5Mask) return 3;
-  return -1;
-}
-
 void copy_pixmap_to(Widget w) {
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
   if (tm_vext.curdrareapixmap != nullptr)
     tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
-}
-
-void run_end_command(const char* word, bool bye) {
-  tm_array_keyword_t kw;
-  INTEGER16 n = 1;
-  tm_copy_const(word, &kw[0]);
-  if (bye)
-    fu_bye_cmd(&n, kw);
-  else
-    fu_quit_cmd(&n, kw);
-}
-
-void key_event(XEvent* event) {
-  const bool press = event->type == KeyPress;
-  char text[504];
-  KeySym ks = NoSymbol;
-  XKeyEvent key = event->xkey;
-  XLookupString(&key, text, sizeof text - 1, &ks, nullptr);
-  const unsigned m = event->xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod5Mask);
-  tm_vext.keysym = ks;
-  tm_vext.state = m;
-  if (ks == XK_Caps_Lock) return;
-  if (ks == XK_Shift_L || ks == XK_Shift_R || ks == XK_Control_L || ks == XK_Control_R ||
-      ks == XK_Num_Lock || ks == XK_Alt_L || ks == XK_Alt_R || ks == XK_Meta_L || ks == XK_Meta_R ||
-      ks == XK_Mode_switch)
-    return;
-  if (ks == XK_Return) {
-    if (press) cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr);
-    return;
-  }
-  const int mod = modifier_index(m);
-  if (ks == XK_Up || ks == XK_Left || ks == XK_Down || ks == XK_Right) {
-    tm_string_record_t* tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
-                                     tm_vext.action_aa};
-    const int k = ks == XK_Up ? 0 : ks == XK_Left ? 1 : ks == XK_Down ? 2 : 3;
-    if (mod >= 0) run_binding(tables[mod][k]);
-    return;
-  }
-  const KeySym lower = (ks >= XK_A && ks <= XK_Z) ? ks + (XK_a - XK_A) : ks;
-  const bool ctrl_letter = m == ControlMask && lower >= XK_n && lower <= XK_z;
-  const bool ctrl_cd = m == ControlMask && (lower == XK_c || lower == XK_d);
-  const bool fkey = ks >= XK_F1 && ks <= XK_F12;
-  const bool special =
-      fkey || ks == XK_Escape || ks == XK_Prior || ks == XK_Next || ctrl_letter || ctrl_cd;
-  if (!special) {
-    XAutoRepeatOn(tm_vext.dpy);
-    return;
-  }
-  if (press) {
-    xdelayms(80);
-    XSync(tm_vext.dpy, False);
-    if (ctrl_letter) {
-      run_binding(tm_vext.action_ck[lower - XK_n]);
-    } else if (ks == XK_Prior) {
-      char cmd[tm_interp_exec_max_text + 1] = "fulnMenuDB";
-      fu_exec_cmd(cmd);
-    } else if (ks == XK_Next) {
-      char cmd[tm_interp_exec_max_text + 1] = "kolvKeysDB";
-      fu_exec_cmd(cmd);
-    } else if (ctrl_cd) {
-      run_end_command(lower == XK_c ? "BYE" : "QUIT", lower == XK_c);
-    } else if (fkey && mod >= 0) {
-      tm_string_record_t* tables[4] = {tm_vext.action_f, tm_vext.action_fs, tm_vext.action_fc,
-                                       tm_vext.action_fa};
-      run_binding(tables[mod][ks - XK_F1]);
-    }
-    return;
-  }
-  xdelayms(5);
-  XSync(tm_vext.dpy, False);
-  int queued = 0;
-  XEvent drop;
-  while (XCheckTypedEvent(tm_vext.dpy, KeyPress, &drop)) ++queued;
-  while (XCheckTypedEvent(tm_vext.dpy, KeyRelease, &drop)) ++queued;
-  if (queued == 0 && fkey && mod >= 0) {
-    tm_string_record_t* tables[4] = {tm_vext.action_fup, tm_vext.action_fsup, tm_vext.action_fcup,
-                                     tm_vext.action_faup};
-    run_binding(tables[mod][ks - XK_F1]);
-  }
 }
 
 }  // namespace
@@ -595,6 +500,24 @@ void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {
   pointer_position(w, false);
 }
 
+// What the expand editor's pages do with buttons and keys of their own.
+const tm_motif_page_input_t page_input = {
+    fu_process_command,
+    fu_pext.ext_arg,
+    fu_pext.top_var,
+    " fu_drawing_area_callback_input : button %ld \n",
+    " fu_drawing_area_callback_input : button %ld \n",
+    [] { cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr); },
+    fu_bye_cmd,
+    fu_quit_cmd,
+    fu_exec_cmd,
+    "fulnMenuDB",
+    "kolvKeysDB",
+    false,
+    false,
+    false,
+};
+
 void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
   const int page = event_page();
   if (page < 0) return;
@@ -603,17 +526,9 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
   pointer_position(w, true);
   switch (event->type) {
     case ButtonPress:
-    case ButtonRelease: {
-      const unsigned b = event->xbutton.button;
-      const bool press = event->type == ButtonPress;
-      if (b >= 1 && b <= 3) {
-        run_binding(tm_vext.action_but[2 * (b - 1) + (press ? 0 : 1)]);
-      } else {
-        tm_debug(" fu_drawing_area_callback_input : button %u \n", b);
-        run_binding(tm_vext.action_but[4]);
-      }
+    case ButtonRelease:
+      tm_motif_page_button(event, page_input);
       break;
-    }
     case MotionNotify:
       if (tm_vext.pixel_pos.x != fu_pext.last_pixel_pos.x ||
           tm_vext.pixel_pos.y != fu_pext.last_pixel_pos.y) {
@@ -626,7 +541,7 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
       break;
     case KeyPress:
     case KeyRelease:
-      key_event(event);
+      tm_motif_page_key(event, page_input);
       break;
     default:
       break;

@@ -97,6 +97,46 @@ void tm_motif_command_activate(void (*expand)(tm_string_record_t* line),
                                void (*process)(tm_string_record_t* line, tm_string_record_t* arg,
                                                tm_string_record_t* var),
                                tm_string_record_t* arg, tm_string_record_t* var);
+// What differs between the programs in the buttons and keys of a drawing
+// page (tm_motif_page_button, tm_motif_page_key).
+struct tm_motif_page_input_t {
+  // Runs a binding's line with the top-level tables `arg` and `var`.
+  void (*process)(tm_string_record_t* line, tm_string_record_t* arg, tm_string_record_t* var);
+  tm_string_record_t* arg;
+  tm_string_record_t* var;
+  // Debug lines for a button other than 1 to 3, given its number (a long).
+  const char* other_button_press;
+  const char* other_button_release;
+  // Return pressed on a page.
+  void (*on_return)();
+  // Ctrl+C and Ctrl+D: the handlers of BYE and QUIT, given that one word.
+  void (*bye)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*quit)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  // PageUp and PageDown start the co-process `menu_script` or `keys_script`
+  // through `exec`.
+  void (*exec)(char* text);
+  const char* menu_script;
+  const char* keys_script;
+  // The key is the keysym of its first column (Shift and Lock not applied);
+  // otherwise the keysym XLookupString gives.
+  bool unshifted_keysym;
+  // tm_vext.state and the Ctrl letters take the whole modifier state;
+  // otherwise only Shift, Control, Mod1 and Mod5.
+  bool whole_state;
+  // Caps Lock's state goes into CapsLockState.
+  bool keep_caps_lock;
+};
+// A button press or release on a page: buttons 1 to 3 run b1, b1u, b2, b2u,
+// b3 or b3u; any other button (a wheel step) runs b3.
+void tm_motif_page_button(const XEvent* event, const tm_motif_page_input_t& in);
+// A key press or release on a page: modifier keys alone do nothing; Return
+// runs `on_return`; the arrows, function keys (down and up) and Ctrl+N to
+// Ctrl+Z run their bindings for no modifier, Shift, Ctrl or Alt; Ctrl+C and
+// Ctrl+D end the session; PageUp and PageDown start the menu and key
+// scripts. Every other key turns auto-repeat back on. A release waits a
+// moment and drops the key events queued meanwhile: a function key's up
+// binding runs only when there were none (the key's last release).
+void tm_motif_page_key(const XEvent* event, const tm_motif_page_input_t& in);
 void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);
