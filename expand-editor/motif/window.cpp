@@ -505,6 +505,8 @@ const tm_motif_page_input_t page_input = {
     fu_process_command,
     fu_pext.ext_arg,
     fu_pext.top_var,
+    &fu_pext.last_pixel_pos,
+    &fu_pext.mark_rect_done,
     " fu_drawing_area_callback_input : button %ld \n",
     " fu_drawing_area_callback_input : button %ld \n",
     [] { cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr); },
@@ -524,28 +526,7 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
   Widget w = tm_vext.drawarea[page];
   XSync(tm_vext.dpy, False);
   pointer_position(w, true);
-  switch (event->type) {
-    case ButtonPress:
-    case ButtonRelease:
-      tm_motif_page_button(event, page_input);
-      break;
-    case MotionNotify:
-      if (tm_vext.pixel_pos.x != fu_pext.last_pixel_pos.x ||
-          tm_vext.pixel_pos.y != fu_pext.last_pixel_pos.y) {
-        fu_pext.last_pixel_pos = tm_vext.pixel_pos;
-        if (fu_pext.mark_rect_done) {
-          tm_rectangle_action();
-          copy_pixmap_to(w);
-        }
-      }
-      break;
-    case KeyPress:
-    case KeyRelease:
-      tm_motif_page_key(event, page_input);
-      break;
-    default:
-      break;
-  }
+  tm_motif_page_input(w, event, page_input);
   XSync(tm_vext.dpy, False);
 }
 

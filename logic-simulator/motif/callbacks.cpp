@@ -126,6 +126,8 @@ const tm_motif_page_input_t page_input = {
     dk_process_command,
     dk_ext.ext_arg,
     dk_ext.top_var,
+    &dk_ext.last_pixel_pos,
+    &dk_ext.mark_rect_done,
     "Debug : dk_drawing_area_callback_input :  ButtonPress N0 button = %ld \n",
     "Debug : dk_drawing_area_callback_input : ButtonRelease  N0 button = %ld \n",
     [] { cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr); },
@@ -150,31 +152,7 @@ void drawing_area_callback_input(Widget w, XtPointer, XEvent* event, char*) {
   tm_vext.curdrawarea = w;
   tm_vext.curdrareapixmap = page == 1 ? dk_context_pixmap() : &tm_vext.drareapixmap[0];
   tm_darea_pointer_position(w, "dk_drawing_area_callback_input");
-  switch (event->type) {
-    case ButtonPress:
-    case ButtonRelease:
-      tm_motif_page_button(event, page_input);
-      break;
-    case MotionNotify:
-      if (tm_vext.pixel_pos.x != dk_ext.last_pixel_pos.x ||
-          tm_vext.pixel_pos.y != dk_ext.last_pixel_pos.y) {
-        dk_ext.last_pixel_pos = tm_vext.pixel_pos;
-        if (dk_ext.mark_rect_done) {
-          tm_rectangle_action();
-          Dimension width = 0, height = 0;
-          XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-          tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
-          XSync(tm_vext.dpy, False);
-        }
-      }
-      break;
-    case KeyPress:
-    case KeyRelease:
-      tm_motif_page_key(event, page_input);
-      break;
-    default:
-      break;
-  }
+  tm_motif_page_input(w, event, page_input);
   XSync(tm_vext.dpy, False);
 }
 

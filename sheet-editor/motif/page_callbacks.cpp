@@ -97,6 +97,8 @@ const tm_motif_page_input_t page_input = {
     kv_process_command,
     kv_pext.ext_arg,
     kv_pext.top_var,
+    &kv_pext.last_pixel_pos,
+    &kv_pext.mark_rect_done,
     " kv_drawing_area_callback_input : button %ld \n",
     " kv_drawing_area_callback_input : button %ld \n",
     [] { cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr); },
@@ -117,30 +119,7 @@ void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
   XSync(tm_vext.dpy, False);
   pointer_position(w, true);
 
-  switch (event->type) {
-    case ButtonPress:
-    case ButtonRelease:
-      tm_motif_page_button(event, page_input);
-      break;
-    case MotionNotify: {
-      if (tm_vext.pixel_pos.x != kv_pext.last_pixel_pos.x ||
-          tm_vext.pixel_pos.y != kv_pext.last_pixel_pos.y) {
-        kv_pext.last_pixel_pos = tm_vext.pixel_pos;
-        if (kv_pext.mark_rect_done) {
-          tm_rectangle_action();
-          copy_pixmap_to(w);
-          XSync(tm_vext.dpy, False);
-        }
-      }
-      break;
-    }
-    case KeyPress:
-    case KeyRelease:
-      tm_motif_page_key(event, page_input);
-      break;
-    default:
-      break;
-  }
+  tm_motif_page_input(w, event, page_input);
   XSync(tm_vext.dpy, False);
 }
 

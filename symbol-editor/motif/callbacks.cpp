@@ -212,6 +212,8 @@ const tm_motif_page_input_t page_input = {
     bm_process_command,
     bm_pext.ext_arg,
     bm_pext.top_var,
+    &bm_pext.last_pixel_pos,
+    &bm_pext.mark_rect_done,
     "Debug : bm_drawing_area_callback_input :  ButtonPress N0 button = %ld \n",
     "Debug : bm_drawing_area_callback_input : ButtonRelease  N0 button = %ld \n",
     [] {
@@ -243,30 +245,7 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
   tm_vext.numpage = page;
   select_pixmap(page);
   pointer_to_cursor(w);
-  switch (event->type) {
-    case ButtonPress:
-    case ButtonRelease:
-      tm_motif_page_button(event, page_input);
-      break;
-    case MotionNotify: {
-      const tm_point16_t p = tm_vext.pixel_pos;
-      if (p.x != bm_pext.last_pixel_pos.x || p.y != bm_pext.last_pixel_pos.y) {
-        bm_pext.last_pixel_pos = p;
-        if (bm_pext.mark_rect_done) {
-          tm_rectangle_action();
-          copy_page_to_window();
-          display_sync();
-        }
-      }
-      break;
-    }
-    case KeyPress:
-    case KeyRelease:
-      tm_motif_page_key(event, page_input);
-      break;
-    default:
-      break;
-  }
+  tm_motif_page_input(tm_vext.curdrawarea, event, page_input);
   display_sync();
 }
 

@@ -97,13 +97,17 @@ void tm_motif_command_activate(void (*expand)(tm_string_record_t* line),
                                void (*process)(tm_string_record_t* line, tm_string_record_t* arg,
                                                tm_string_record_t* var),
                                tm_string_record_t* arg, tm_string_record_t* var);
-// What differs between the programs in the buttons and keys of a drawing
-// page (tm_motif_page_button, tm_motif_page_key).
+// What differs between the programs in the pointer and keys of a drawing
+// page (tm_motif_page_input).
 struct tm_motif_page_input_t {
   // Runs a binding's line with the top-level tables `arg` and `var`.
   void (*process)(tm_string_record_t* line, tm_string_record_t* arg, tm_string_record_t* var);
   tm_string_record_t* arg;
   tm_string_record_t* var;
+  // The pointer's position at the last motion, and whether a rectangle is
+  // being marked (in the program's record).
+  tm_point16_t* last_pixel_pos;
+  bool* mark_rect_done;
   // Debug lines for a button other than 1 to 3, given its number (a long).
   const char* other_button_press;
   const char* other_button_release;
@@ -126,17 +130,20 @@ struct tm_motif_page_input_t {
   // Caps Lock's state goes into CapsLockState.
   bool keep_caps_lock;
 };
-// A button press or release on a page: buttons 1 to 3 run b1, b1u, b2, b2u,
-// b3 or b3u; any other button (a wheel step) runs b3.
-void tm_motif_page_button(const XEvent* event, const tm_motif_page_input_t& in);
-// A key press or release on a page: modifier keys alone do nothing; Return
-// runs `on_return`; the arrows, function keys (down and up) and Ctrl+N to
-// Ctrl+Z run their bindings for no modifier, Shift, Ctrl or Alt; Ctrl+C and
-// Ctrl+D end the session; PageUp and PageDown start the menu and key
-// scripts. Every other key turns auto-repeat back on. A release waits a
-// moment and drops the key events queued meanwhile: a function key's up
-// binding runs only when there were none (the key's last release).
-void tm_motif_page_key(const XEvent* event, const tm_motif_page_input_t& in);
+// A button, key or pointer motion on page widget w, whose position is in
+// tm_vext.pixel_pos already.
+// - A button press or release: buttons 1 to 3 run b1, b1u, b2, b2u, b3 or
+//   b3u; any other button (a wheel step) runs b3.
+// - A motion to a new position: while a rectangle is marked the rubber band
+//   follows the pointer, shown at once.
+// - A key press or release: modifier keys alone do nothing; Return runs
+//   `on_return`; the arrows, function keys (down and up) and Ctrl+N to
+//   Ctrl+Z run their bindings for no modifier, Shift, Ctrl or Alt; Ctrl+C
+//   and Ctrl+D end the session; PageUp and PageDown start the menu and key
+//   scripts. Every other key turns auto-repeat back on. A release waits a
+//   moment and drops the key events queued meanwhile: a function key's up
+//   binding runs only when there were none (the key's last release).
+void tm_motif_page_input(Widget w, const XEvent* event, const tm_motif_page_input_t& in);
 void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);

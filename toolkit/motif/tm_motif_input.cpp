@@ -6,6 +6,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <Xm/Xm.h>
 
 #include "tm_motif_defs.h"
 #include "tm_platform.h"
@@ -45,9 +46,7 @@ bool drop_queued_keys() {
   return any;
 }
 
-}  // namespace
-
-void tm_motif_page_button(const XEvent* event, const tm_motif_page_input_t& in) {
+void page_button(const XEvent* event, const tm_motif_page_input_t& in) {
   const bool press = event->type == ButtonPress;
   const unsigned b = event->xbutton.button;
   if (b >= 1 && b <= 3) {
@@ -60,7 +59,21 @@ void tm_motif_page_button(const XEvent* event, const tm_motif_page_input_t& in) 
   run_binding(tm_vext.action_but[4], in);
 }
 
-void tm_motif_page_key(const XEvent* event, const tm_motif_page_input_t& in) {
+void page_motion(Widget w, const tm_motif_page_input_t& in) {
+  const tm_point16_t p = tm_vext.pixel_pos;
+  if (p.x == in.last_pixel_pos->x && p.y == in.last_pixel_pos->y) return;
+  *in.last_pixel_pos = p;
+  if (!*in.mark_rect_done) return;
+  tm_rectangle_action();
+  if (tm_vext.curdrareapixmap != nullptr) {
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+    tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
+  }
+  XSync(tm_vext.dpy, False);
+}
+
+void page_key(const XEvent* event, const tm_motif_page_input_t& in) {
   const bool press = event->type == KeyPress;
   KeySym ks = NoSymbol;
   XKeyEvent key = event->xkey;
@@ -136,5 +149,25 @@ void tm_motif_page_key(const XEvent* event, const tm_motif_page_input_t& in) {
     tm_string_record_t* tables[4] = {tm_vext.action_fup, tm_vext.action_fsup, tm_vext.action_fcup,
                                      tm_vext.action_faup};
     run_binding(tables[mod][ks - XK_F1], in);
+  }
+}
+
+}  // namespace
+
+void tm_motif_page_input(Widget w, const XEvent* event, const tm_motif_page_input_t& in) {
+  switch (event->type) {
+    case ButtonPress:
+    case ButtonRelease:
+      page_button(event, in);
+      break;
+    case MotionNotify:
+      page_motion(w, in);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      page_key(event, in);
+      break;
+    default:
+      break;
   }
 }
