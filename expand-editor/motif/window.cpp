@@ -448,6 +448,17 @@ void syserr(const char* text) {
   exit(1);
 }
 
+// How the expand editor draws its pages.
+const tm_darea_drawers_t page_drawers = {
+    &first_time_display_edit,
+    &first_time_display_context,
+    [](INTEGER32 file_id) { fu_display_picture_all(static_cast<uint8_t>(file_id)); },
+    fu_update_darea_edit,
+    fu_update_darea_context,
+    true,
+    true,
+};
+
 void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   const int page = event_page();
   if (page < 0) return;
@@ -458,35 +469,7 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   XEvent ev;
   while (XCheckTypedWindowEvent(tm_vext.dpy, XtWindow(w), Expose, &ev)) {
   }
-  if (page == 0 && tm_vext.file_id_edit > 0) {
-    if (first_time_display_edit) {
-      fu_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
-      first_time_display_edit = 0;
-      if (first_time_display_context) {
-        tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
-        tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
-      }
-    } else {
-      fu_update_darea_edit();
-    }
-  } else if (page == 1 && tm_vext.file_id_context > 0) {
-    const bool symbol = tm_vext.file_id_context == tm_vext.file_id_act;
-    if (first_time_display_context) {
-      if (symbol)
-        tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
-      else
-        fu_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
-      first_time_display_context = 0;
-      if (tm_vext.curdarea_object_scale[0] == 0 || first_time_display_edit) {
-        tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
-        tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
-      }
-    } else if (symbol) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
-    } else {
-      fu_update_darea_context();
-    }
-  }
+  tm_darea_draw_exposed(page, page_drawers);
   XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
   copy_pixmap_to(w);
 }

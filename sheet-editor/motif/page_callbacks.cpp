@@ -43,6 +43,17 @@ void copy_pixmap_to(Widget w) {
 // ---------------------------------------------------------------------------
 // Drawing pages and command entry.
 
+// How the sheet editor draws its pages.
+const tm_darea_drawers_t page_drawers = {
+    &first_time_display_edit,
+    &first_time_display_context,
+    kv_display_picture_all,
+    kv_update_darea_edit,
+    kv_update_darea_context,
+    true,
+    true,
+};
+
 void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   const int page = event_page();
   if (page < 0) return;
@@ -52,34 +63,7 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   while (XCheckTypedWindowEvent(tm_vext.dpy, XtWindow(w), Expose, &ev)) {
   }
   tm_vext.curdrawarea = w;
-  if (page == 1 && tm_vext.file_id_context > 0) {
-    if (first_time_display_context) {
-      if (tm_vext.file_id_context == tm_vext.file_id_act)
-        tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
-      else
-        kv_display_picture_all(tm_vext.file_id_context);
-      first_time_display_context = 0;
-      if (tm_vext.curdarea_object_scale[0] == 0 || first_time_display_edit) {
-        tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
-        tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
-      }
-    } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
-    } else {
-      kv_update_darea_context();
-    }
-  } else if (page == 0 && tm_vext.file_id_edit > 0) {
-    if (first_time_display_edit) {
-      kv_display_picture_all(tm_vext.file_id_edit);
-      first_time_display_edit = 0;
-      if (first_time_display_context) {
-        tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
-        tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
-      }
-    } else {
-      kv_update_darea_edit();
-    }
-  }
+  tm_darea_draw_exposed(page, page_drawers);
   XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
   copy_pixmap_to(w);
 }

@@ -97,55 +97,33 @@ void copy_page_to_window() {
   tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, w, h, false);
 }
 
-void select_pixmap(int page) {
-  tm_vext.curdrawarea = tm_vext.drawarea[page];
-  if (page == 0) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_views) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
-  }
-}
-
 }  // namespace
+
+// How the symbol editor draws its pages: a symbol's picture with the
+// crosses of its components.
+const tm_darea_drawers_t page_drawers = {
+    &first_time_display_edit,
+    &first_time_display_context,
+    [](INTEGER32 file_id) {
+      tm_display_picture_all(static_cast<uint8_t>(file_id));
+      bm_display_comp_crosses(static_cast<tm_file_index_t>(file_id));
+    },
+    bm_update_darea_edit,
+    bm_update_darea_context,
+    false,
+    false,
+};
 
 void bm_drawing_area_callback_expose(Widget w, XtPointer, XtPointer) {
   display_sync();
   const INTEGER32 page = motif_tabStack_get_current_page(tm_vext.tabStack);
   if (page != 0 && page != 1) return;
   tm_vext.numpage = page;
-  select_pixmap(page);
+  tm_darea_select_pixmap(page);
   XEvent ev;
   while (XCheckWindowEvent(tm_vext.dpy, XtWindow(w), ExposureMask, &ev)) {
   }
-  if (page == 0 && tm_vext.file_id_edit > 0) {
-    if (first_time_display_edit) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
-      bm_display_comp_crosses(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
-      first_time_display_edit = 0;
-      if (first_time_display_context) {
-        tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
-        tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
-      }
-    } else {
-      bm_update_darea_edit();
-    }
-  } else if (page == 1 && tm_vext.file_id_context > 0) {
-    if (first_time_display_context) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
-      bm_display_comp_crosses(static_cast<tm_file_index_t>(tm_vext.file_id_context));
-      first_time_display_context = 0;
-      if (first_time_display_edit) {
-        tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
-        tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
-      }
-    } else {
-      bm_update_darea_context();
-    }
-  }
+  tm_darea_draw_exposed(page, page_drawers);
   XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
   copy_page_to_window();
 }
@@ -191,7 +169,7 @@ void bm_drawing_area_callback_resize(Widget w, XtPointer, XtPointer) {
         pm = XCreatePixmap(tm_vext.dpy, tm_vext.root, width, height, depth);
         XFillRectangle(tm_vext.dpy, pm, tm_vext.our_gc, 0, 0, width, height);
       }
-      select_pixmap(page);
+      tm_darea_select_pixmap(page);
       tm_vext.curdarea_pixel_bounds = {0, 0, width, height};
       tm_vext.bitmap_size = {0, 0, width, height};
     }
@@ -243,7 +221,7 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
   }
   display_sync();
   tm_vext.numpage = page;
-  select_pixmap(page);
+  tm_darea_select_pixmap(page);
   pointer_to_cursor(w);
   tm_motif_page_input(tm_vext.curdrawarea, event, page_input);
   display_sync();

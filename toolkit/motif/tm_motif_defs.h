@@ -199,6 +199,9 @@ void tm_darea_dim_pixel_to_obj2d(INTEGER16 dim_i, INTEGER32* dim_r, STATUS_T* st
 void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_pos,
                              STATUS_T* status);
 void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
+// Drawing page `page` (0 EDIT, 1 CONTEXT) made current with the pixmap of
+// the file it shows.
+void tm_darea_select_pixmap(int page);
 // After a drawing page (0 EDIT, 1 CONTEXT) changed size: new page pixmaps of
 // the new size, cleared to black, the current pixmap chosen again for the
 // page and the file it shows, the page's pixel bounds set. False while the
