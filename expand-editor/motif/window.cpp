@@ -267,14 +267,8 @@ void ActivateFileSelExistingSymbol_cb(Widget, XtPointer, XtPointer) {
 
 // ---- Menu tables ----
 
-#define PB(PATH, CB)                                            \
-  {                                                             \
-    PATH, &xmPushButtonGadgetClass, 0, nullptr, nullptr, CB, {} \
-  }
-#define SEP(PATH)                                                   \
-  {                                                                 \
-    PATH, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
-  }
+#define PB TM_MOTIF_MENU_PUSH
+#define SEP TM_MOTIF_MENU_SEPARATOR
 
 OpenMotif_RefMenuItem fu_menu_items01[] = {
     PB("/File/Open New Schematic", OpenFileSelExistingSheet_cb),
@@ -391,29 +385,23 @@ FU_MENU(16, "SPICE Simulator Commands")
 FU_MENU(17, " Menu to  Edit  WIRE in Edit schematic ...")
 #undef FU_MENU
 
-#define FU_EMPTY_MENU(NN)                             \
-  INTEGER32 tm_nmenu_items##NN = 0;                   \
-  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
-  const char* tm_Menu##NN##_tooltip = "";             \
-  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
-FU_EMPTY_MENU(04)
-FU_EMPTY_MENU(05)
-FU_EMPTY_MENU(18)
-FU_EMPTY_MENU(19)
-FU_EMPTY_MENU(21)
-FU_EMPTY_MENU(22)
-FU_EMPTY_MENU(23)
-FU_EMPTY_MENU(24)
-FU_EMPTY_MENU(25)
-FU_EMPTY_MENU(26)
-FU_EMPTY_MENU(27)
-FU_EMPTY_MENU(28)
-FU_EMPTY_MENU(29)
-FU_EMPTY_MENU(30)
-FU_EMPTY_MENU(31)
-FU_EMPTY_MENU(32)
-FU_EMPTY_MENU(33)
-#undef FU_EMPTY_MENU
+TM_MOTIF_EMPTY_MENU(04)
+TM_MOTIF_EMPTY_MENU(05)
+TM_MOTIF_EMPTY_MENU(18)
+TM_MOTIF_EMPTY_MENU(19)
+TM_MOTIF_EMPTY_MENU(21)
+TM_MOTIF_EMPTY_MENU(22)
+TM_MOTIF_EMPTY_MENU(23)
+TM_MOTIF_EMPTY_MENU(24)
+TM_MOTIF_EMPTY_MENU(25)
+TM_MOTIF_EMPTY_MENU(26)
+TM_MOTIF_EMPTY_MENU(27)
+TM_MOTIF_EMPTY_MENU(28)
+TM_MOTIF_EMPTY_MENU(29)
+TM_MOTIF_EMPTY_MENU(30)
+TM_MOTIF_EMPTY_MENU(31)
+TM_MOTIF_EMPTY_MENU(32)
+TM_MOTIF_EMPTY_MENU(33)
 
 void tm_open_edit_window_cb(Widget w, XtPointer c, XtPointer d) {
   OpenFileSelExistingSheet_cb(w, c, d);

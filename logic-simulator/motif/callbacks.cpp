@@ -51,27 +51,21 @@ void run_line(const char* text) {
 }  // namespace
 
 // The menus the shell builds no menu for (the others: menus.cpp).
-#define DK_EMPTY_MENU(NN)                             \
-  INTEGER32 tm_nmenu_items##NN = 0;                   \
-  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
-  const char* tm_Menu##NN##_tooltip = "";             \
-  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
-DK_EMPTY_MENU(04)
-DK_EMPTY_MENU(05)
-DK_EMPTY_MENU(21)
-DK_EMPTY_MENU(22)
-DK_EMPTY_MENU(23)
-DK_EMPTY_MENU(24)
-DK_EMPTY_MENU(25)
-DK_EMPTY_MENU(26)
-DK_EMPTY_MENU(27)
-DK_EMPTY_MENU(28)
-DK_EMPTY_MENU(29)
-DK_EMPTY_MENU(30)
-DK_EMPTY_MENU(31)
-DK_EMPTY_MENU(32)
-DK_EMPTY_MENU(33)
-#undef DK_EMPTY_MENU
+TM_MOTIF_EMPTY_MENU(04)
+TM_MOTIF_EMPTY_MENU(05)
+TM_MOTIF_EMPTY_MENU(21)
+TM_MOTIF_EMPTY_MENU(22)
+TM_MOTIF_EMPTY_MENU(23)
+TM_MOTIF_EMPTY_MENU(24)
+TM_MOTIF_EMPTY_MENU(25)
+TM_MOTIF_EMPTY_MENU(26)
+TM_MOTIF_EMPTY_MENU(27)
+TM_MOTIF_EMPTY_MENU(28)
+TM_MOTIF_EMPTY_MENU(29)
+TM_MOTIF_EMPTY_MENU(30)
+TM_MOTIF_EMPTY_MENU(31)
+TM_MOTIF_EMPTY_MENU(32)
+TM_MOTIF_EMPTY_MENU(33)
 
 // A page shows its pixmap again (the CONTEXT page draws its sheet at its
 // first expose); keys typed over a page reach the input handler.

@@ -63,6 +63,17 @@ char* copy(const char* str);
 char sptolower(char c);
 INTEGER32 eq(const char* s, const char* t);
 
+// A push button or a separator of a menu table (the program includes
+// Xm/PushBG.h and Xm/SeparatoG.h).
+#define TM_MOTIF_MENU_PUSH(PATH, CB)                            \
+  {                                                             \
+    PATH, &xmPushButtonGadgetClass, 0, nullptr, nullptr, CB, {} \
+  }
+#define TM_MOTIF_MENU_SEPARATOR(PATH)                               \
+  {                                                                 \
+    PATH, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
+  }
+
 // ---------------------------------------------------------------------------
 // Program hooks: every Motif program defines these.
 
@@ -71,6 +82,12 @@ INTEGER32 eq(const char* s, const char* t);
   extern OpenMotif_RefMenuItem* tm_menu_items##NN; \
   extern const char* tm_Menu##NN##_tooltip;        \
   void menu##NN##_path_cb(Widget w, XtPointer client, XtPointer call);
+// The hooks of a tool-bar menu a program does not have.
+#define TM_MOTIF_EMPTY_MENU(NN)                       \
+  INTEGER32 tm_nmenu_items##NN = 0;                   \
+  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
+  const char* tm_Menu##NN##_tooltip = "";             \
+  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
 
 // clang-format off
 #define TM_MOTIF_FOR_EACH_MENU(X)                                       \
