@@ -1,7 +1,8 @@
-// Buttons and keys on a drawing page of the Motif shell: the bindings they
-// run and the keys with a meaning of their own (Return, the arrows, the
-// function keys, Ctrl letters, PageUp and PageDown), the same in every
-// program but for what tm_motif_page_input_t says.
+// Buttons, keys and pointer motion on a drawing page of the Motif shell: the
+// bindings they run, the keys with a meaning of their own (Return, the
+// arrows, the function keys, Ctrl letters, PageUp and PageDown) and the
+// rubber band of a rectangle being marked, the same in every program but
+// for what tm_motif_page_input_t says.
 #include <cstdio>
 
 #include <X11/Xutil.h>
