@@ -106,20 +106,11 @@ void bind(const char* name, const char* text) {
 
 // The key-binding command file of the install root, run with empty tables.
 void fu_run_init_key() {
-  tm_string_record_t path;
-  tm_copy_const("$VELUMORA/fuln/init_key", &path);
-  tm_debug("!!! init_key  file  \"%.*s\" \n", path.len, path.char_);
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &fu_fmen, &ok);
-  if (!ok || fu_fmen == nullptr) return;
-  tm_string_record_t line = fu_rec(" DO " + fu_text(path) + " ");
-  tm_array_param_t args;
-  tm_array_param_t vars;
-  tm_interp_empty_params(args);
-  tm_interp_empty_params(vars);
-  fu_process_command(&line, args, vars);
-  if (fu_fmen != nullptr) fclose(fu_fmen);
-  fu_fmen = nullptr;
+  tm_interp_run_init_key({.path = "$VELUMORA/fuln/init_key",
+                          .debug_format = "!!! init_key  file  \"%.*s\" \n",
+                          .held = &fu_fmen,
+                          .close_first = false,
+                          .process = fu_process_command});
 }
 
 namespace {

@@ -57,17 +57,9 @@ void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
 
 namespace {
 
-void cursor_to_base_point() {
-  tm_vext.obj_pos = tm_vext.base_point;
-}
-
 const tm_interp_program_t fu_program = [] {
   tm_interp_program_t p = fu_interp_program();
-  p.set_busy = tm_motif_set_busy;
-  p.interrupt_pending = tm_motif_ctrl_a_waiting;
-  p.sync = tm_motif_sync;
-  p.flush = tm_motif_flush;
-  p.before_exec_line = cursor_to_base_point;
+  tm_motif_interp_hooks(&p);
   return p;
 }();
 
@@ -77,14 +69,9 @@ const tm_interp_program_t fu_program = [] {
 // Program entry and session.
 
 int main(int argc, char** argv) {
-  tm_vext.debugfile = nullptr;
-  tm_vext.cursessfile = nullptr;
   argc_ofmain = argc;
   argv_ofmain = argv;
-  tm_interp_print_args(argc, argv, false);
-  tm_vext.argc_main = argc;
-  tm_vext.argv_main = argv;
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
+  tm_interp_main_begin(argc, argv, false, true);
   fuln_root(argc, argv);
   exit(0);
 }
@@ -169,13 +156,7 @@ void initialize() {
   tm_cursor_set_pattern(1, status);
   snprintf(fu_cur_dir, sizeof fu_cur_dir, ".");
   snprintf(fu_cur_sheet_name, sizeof fu_cur_sheet_name, "NewSh");
-  const char* dir = tm_slot_dirname(slot);
-  if (dir != nullptr && dir[0] != '\0') {
-    char title[1024];
-    snprintf(title, sizeof title, "%s%s", top_window_title, dir);
-    XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
-    XSync(tm_vext.dpy, False);
-  }
+  if (tm_motif_title_from_slot(slot)) XSync(tm_vext.dpy, False);
   fu_ready_top_sheet(slot);
 }
 

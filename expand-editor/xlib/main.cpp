@@ -256,12 +256,7 @@ void fuln_root(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  tm_vext.debugfile = nullptr;
-  tm_vext.cursessfile = nullptr;
-  tm_interp_print_args(argc, argv, true);
-  tm_vext.argc_main = argc;
-  tm_vext.argv_main = argv;
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
+  tm_interp_main_begin(argc, argv, true, true);
   fuln_root(argc, argv);
   exit(0);
 }

@@ -33,11 +33,6 @@ bool dk_exec_wait() {
   return false;
 }
 
-// Co-process lines act at the base point.
-void dk_exec_at_base_point() {
-  tm_vext.obj_pos = tm_vext.base_point;
-}
-
 namespace {
 
 void run_line(const char* text) {

@@ -23,5 +23,3 @@ void dk_update_darea_edit();
 
 // While a co-process prints nothing: true when Ctrl+A or Ctrl+S ends it.
 bool dk_exec_wait();
-// Before a co-process line runs: the pointer goes to the base point.
-void dk_exec_at_base_point();

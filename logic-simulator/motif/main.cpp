@@ -61,13 +61,11 @@ const tm_interp_program_t dk_program = [] {
   tm_interp_program_t p =
       dk_interp_program(dk_commands, static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]));
   p.split = tm_split_opening_quote;
-  p.set_busy = tm_motif_set_busy;
-  p.interrupt_pending = tm_motif_ctrl_a_waiting;
+  tm_motif_interp_hooks(&p);
+  // The wait for the server is a flush only.
   p.sync = tm_motif_flush;
   p.after_command = dk_copy_page_in_view;
-  p.before_exec_line = dk_exec_at_base_point;
   p.exec_wait = dk_exec_wait;
-  p.flush = tm_motif_flush;
   // An output line of a co-process longer than 198 characters runs in
   // pieces of 198.
   p.exec_long_line_pieces = true;
@@ -102,22 +100,11 @@ void dk_init_menu_action() {
   dk_ext.pick_aperture = {10, 10};
   dk_ext.object_cur_origin = {512, 290};
   dk_set_default_bindings();
-  tm_string_record_t path = {};
-  tm_copy_const("$VELUMORA/lusp/init_key", &path);
-  tm_debug("!!! init_key  file  \"%.*s\" \n", path.len, path.char_);
-  FILE* f = nullptr;
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &f, &ok);
-  if (!ok || f == nullptr) return;
-  fclose(f);
-  tm_string_record_t line = {};
-  tm_copy_const(" DO ", &line);
-  tm_concat_line(&path, &line);
-  tm_concat_sp(&line);
-  dk_array_param_t args, vars;
-  tm_interp_empty_params(args);
-  tm_interp_empty_params(vars);
-  dk_process_command(&line, args, vars);
+  tm_interp_run_init_key({.path = "$VELUMORA/lusp/init_key",
+                          .debug_format = "!!! init_key  file  \"%.*s\" \n",
+                          .held = nullptr,
+                          .close_first = true,
+                          .process = dk_process_command});
 }
 
 // How both logs are opened.
@@ -136,10 +123,8 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 }
 
 int main(int argc, char** argv) {
-  tm_vext.debugfile = nullptr;
-  tm_vext.cursessfile = nullptr;
-  tm_interp_print_args(argc, argv, false);
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
+  // The display starts with the program name alone.
+  tm_interp_main_begin(argc, argv, false, false);
   lusp_root(argc, argv);
   // Only a start-up that ended with errors comes back here: that is a
   // failure for whoever started the program.

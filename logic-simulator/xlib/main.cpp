@@ -137,10 +137,7 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 // main, the root function, the start-up and the closing.
 
 int main(int argc, char** argv) {
-  tm_vext.debugfile = nullptr;
-  tm_vext.cursessfile = nullptr;
-  tm_interp_print_args(argc, argv, true);
-  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
+  tm_interp_main_begin(argc, argv, true, false);
   lusp_root(argc, argv);
   // A start-up that counted errors (the flat design records some) skipped
   // the interactive part: a failure for whoever started the program.

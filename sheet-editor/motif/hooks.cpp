@@ -17,19 +17,10 @@ void copy_page() {
   tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
 }
 
-// Co-process lines act at the base point.
-void cursor_to_base_point() {
-  tm_vext.obj_pos = tm_vext.base_point;
-}
-
 const tm_interp_program_t kv_program = [] {
   tm_interp_program_t p = kv_interp_program();
-  p.set_busy = tm_motif_set_busy;
-  p.interrupt_pending = tm_motif_ctrl_a_waiting;
-  p.sync = tm_motif_sync;
+  tm_motif_interp_hooks(&p);
   p.after_command = copy_page;
-  p.before_exec_line = cursor_to_base_point;
-  p.flush = tm_motif_flush;
   return p;
 }();
 

@@ -30,23 +30,11 @@ namespace {
 
 // Runs the key-binding command file of the install root, when there is one.
 void run_init_key() {
-  tm_string_record_t path;
-  tm_copy_const("$VELUMORA/kolv/init_key", &path);
-  tm_debug("!!! init_key  file  \"%.*s\"\n", path.len, path.char_);
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &kv_fmen, &ok);
-  if (!ok || kv_fmen == nullptr) return;
-  fclose(kv_fmen);
-  kv_fmen = nullptr;
-  tm_string_record_t line;
-  tm_copy_const(" DO ", &line);
-  tm_concat_line(&path, &line);
-  tm_concat_sp(&line);
-  kv_array_param_t args;
-  kv_array_param_t vars;
-  tm_interp_empty_params(args);
-  tm_interp_empty_params(vars);
-  kv_process_command(&line, args, vars);
+  tm_interp_run_init_key({.path = "$VELUMORA/kolv/init_key",
+                          .debug_format = "!!! init_key  file  \"%.*s\"\n",
+                          .held = &kv_fmen,
+                          .close_first = true,
+                          .process = kv_process_command});
 }
 
 }  // namespace
@@ -149,13 +137,7 @@ void initialize() {
   snprintf(kv_cur_dir, sizeof kv_cur_dir, ".");
   snprintf(kv_cur_sheet_name, sizeof kv_cur_sheet_name, "NewSh");
 
-  const char* dir = tm_slot_dirname(slot);
-  if (dir != nullptr && dir[0] != '\0') {
-    char title[1024];
-    snprintf(title, sizeof title, "%s%s", top_window_title, dir);
-    XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
-    XSync(tm_vext.dpy, False);
-  }
+  if (tm_motif_title_from_slot(slot)) XSync(tm_vext.dpy, False);
   tm_vext.vertex_list_to_do = true;
   tm_init_vertex_segment_list(slot, status);
 }

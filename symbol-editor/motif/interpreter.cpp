@@ -318,20 +318,12 @@ void after_command() {
                      static_cast<unsigned>(b.ymax), true);
 }
 
-void before_exec_line() {
-  tm_vext.obj_pos = tm_vext.base_point;
-}
-
 const tm_interp_program_t brim_program = [] {
   tm_interp_program_t p =
       bm_interp_program(commands, static_cast<int>(sizeof commands / sizeof commands[0]));
   p.msg_unknown = msg_unknown;
-  p.set_busy = tm_motif_set_busy;
-  p.interrupt_pending = tm_motif_ctrl_a_waiting;
-  p.sync = tm_motif_sync;
+  tm_motif_interp_hooks(&p);
   p.after_command = after_command;
-  p.before_exec_line = before_exec_line;
-  p.flush = tm_motif_flush;
   return p;
 }();
 

@@ -104,20 +104,10 @@ void bm_init_menu_action() {
   bind(tm_vext.action_ck, 'Y' - 'N', "BYE ");
 
   // The key-binding command file under the install root.
-  tm_string_record_t path;
-  tm_copy_const("$VELUMORA/brim/init_key", &path);
-  tm_debug("!!! init_key  file  \"%.*s\"\n", path.len, path.char_);
-  FILE* fmen = nullptr;
-  bool ok = false;
-  tm_popen_file(&path, 'r', true, &fmen, &ok);
-  if (ok && fmen != nullptr) {
-    bm_array_param_t args, vars;
-    tm_interp_empty_params(args);
-    tm_interp_empty_params(vars);
-    bm_line line(" DO ");
-    line.add(path).add(" ");
-    bm_process_command(&line.r, args, vars);
-    fclose(fmen);
-  }
+  tm_interp_run_init_key({.path = "$VELUMORA/brim/init_key",
+                          .debug_format = "!!! init_key  file  \"%.*s\"\n",
+                          .held = nullptr,
+                          .close_first = false,
+                          .process = bm_process_command});
   tm_debug(" bm_init_menu_action  : end \n");
 }

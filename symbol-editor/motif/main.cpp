@@ -91,13 +91,7 @@ void initialize() {
 
   bm_take_first_component(slot);
   tm_cursor_set_pattern(1, &bm_status);
-  const char* dname = tm_slot_dirname(slot);
-  if (dname != nullptr && dname[0] != '\0') {
-    char title[1100];
-    snprintf(title, sizeof title, "%s%s", top_window_title, dname);
-    XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
-    display_sync();
-  }
+  if (tm_motif_title_from_slot(slot)) display_sync();
 }
 
 void finalize() {
@@ -181,12 +175,7 @@ int brim_root(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  tm_vext.cursessfile = nullptr;
-  tm_vext.debugfile = nullptr;
-  tm_interp_print_args(argc, argv, true);
-  tm_vext.argc_main = argc;
-  tm_vext.argv_main = argv;
-  tm_interp_check_directory(argc >= 2 ? argv[1] : "", true);
+  tm_interp_main_begin(argc, argv, true, true);
   brim_root(argc, argv);
   exit(0);
 }

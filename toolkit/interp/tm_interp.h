@@ -353,6 +353,29 @@ void tm_interp_print_args(int argc, char** argv, bool cut_high);
 // editors make after each probe.
 void tm_interp_check_directory(const char* dir, bool pause);
 
+// The first steps of main in every interactive program: no debug log nor
+// journal yet, the arguments printed (`cut_high` as for
+// tm_interp_print_args), kept for the display's start-up when
+// `args_to_display` (else it starts with the program name alone), and
+// argument 1 required to be a readable directory (with the short waits).
+void tm_interp_main_begin(int argc, char** argv, bool cut_high, bool args_to_display);
+
+// How a program runs the key-binding command file of its install root.
+struct tm_interp_init_key_t {
+  const char* path;          // "$VELUMORA/kolv/init_key"
+  const char* debug_format;  // the debug line naming it, the path as "%.*s"
+  // Where the open file is kept (the program's menu file), or none.
+  FILE** held;
+  // The file is closed before its commands run (true), or after them
+  // (false: whatever the commands left in `held` is closed then).
+  bool close_first;
+  void (*process)(tm_string_record_t* line, tm_string_record_t* arg, tm_string_record_t* var);
+};
+
+// Runs the key-binding file, when it opens, as the line " DO <path> " with
+// empty $ARG and $VAR tables.
+void tm_interp_run_init_key(const tm_interp_init_key_t& how);
+
 // The first steps of a root function: the error, warning and end states
 // cleared and the program's arguments stored.
 void tm_interp_root_begin(int argc, char** argv);

@@ -47,6 +47,17 @@ void tm_interp_check_directory(const char* dir, bool pause) {
   close(fd);
 }
 
+void tm_interp_main_begin(int argc, char** argv, bool cut_high, bool args_to_display) {
+  tm_vext.debugfile = nullptr;
+  tm_vext.cursessfile = nullptr;
+  tm_interp_print_args(argc, argv, cut_high);
+  if (args_to_display) {
+    tm_vext.argc_main = argc;
+    tm_vext.argv_main = argv;
+  }
+  tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
+}
+
 bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how) {
   tm_copy_line(dir, &tm_vext.cursessname);
   tm_concat_const("/current_session", &tm_vext.cursessname);
@@ -63,6 +74,34 @@ bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journ
              name.len, name.char_);
   if (how.fail_code != 0) tm_set_status(how.fail_code, how.fail_status);
   return false;
+}
+
+void tm_interp_run_init_key(const tm_interp_init_key_t& how) {
+  tm_string_record_t path;
+  tm_copy_const(how.path, &path);
+  tm_debug(how.debug_format, path.len, path.char_);
+  FILE* local = nullptr;
+  FILE** file = how.held != nullptr ? how.held : &local;
+  bool ok = false;
+  tm_popen_file(&path, 'r', true, file, &ok);
+  if (!ok || *file == nullptr) return;
+  if (how.close_first) {
+    fclose(*file);
+    *file = nullptr;
+  }
+  tm_string_record_t line;
+  tm_copy_const(" DO ", &line);
+  tm_concat_line(&path, &line);
+  tm_concat_sp(&line);
+  tm_array_param_t args;
+  tm_array_param_t vars;
+  tm_interp_empty_params(args);
+  tm_interp_empty_params(vars);
+  how.process(&line, args, vars);
+  if (!how.close_first && *file != nullptr) {
+    fclose(*file);
+    *file = nullptr;
+  }
 }
 
 void tm_interp_root_begin(int argc, char** argv) {

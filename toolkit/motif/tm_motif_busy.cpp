@@ -1,16 +1,23 @@
 // Display hooks the Motif programs hand to the shared interpreter: the busy
 // cursor, the Ctrl+A interrupt, the flush at the end of a line and the wait
-// for the server.
+// for the server; and the routine that sets them all in a program's
+// description.
 //
 // The output of the lines of a command file or a co-process goes to the
 // server in one stream: the busy cursor is shown when a command starts and
 // the cursor is shown again once the line from the user has ended or the
 // program waits (what a line in between would show for a few microseconds
 // never reaches the screen anyway).
+#include "tm_interp.h"
 #include "tm_motif_internal.h"
 #include "tm_status.h"
 
 namespace {
+
+// Co-process lines act at the base point.
+void exec_at_base_point() {
+  tm_vext.obj_pos = tm_vext.base_point;
+}
 
 bool can_show() {
   return tm_vext.init_done && tm_vext.dpy != nullptr;
@@ -44,4 +51,12 @@ void tm_motif_sync() {
   tm_motif_history_insert();
   show_due_cursor();
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+void tm_motif_interp_hooks(tm_interp_program_t* program) {
+  program->set_busy = tm_motif_set_busy;
+  program->interrupt_pending = tm_motif_ctrl_a_waiting;
+  program->sync = tm_motif_sync;
+  program->flush = tm_motif_flush;
+  program->before_exec_line = exec_at_base_point;
 }

@@ -165,6 +165,9 @@ void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);
 extern char top_window_title[512];
+// Sets the window title to top_window_title followed by the directory of a
+// file slot, when neither is empty; true when it did.
+bool tm_motif_title_from_slot(INTEGER32 file_id);
 void finalize();
 
 // ---------------------------------------------------------------------------
@@ -293,6 +296,10 @@ void tm_motif_set_busy(bool on);
 bool tm_motif_ctrl_a_waiting();
 void tm_motif_flush();
 void tm_motif_sync();
+// Sets the four hooks above in a program's interpreter description (sync:
+// tm_motif_sync), and has co-process lines act at the base point.
+struct tm_interp_program_t;
+void tm_motif_interp_hooks(tm_interp_program_t* program);
 void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);
 void tm_display_half_cross(const tm_pointreal_t* pt, STATUS_T* status);
 void tm_display_cross(const tm_pointreal_t* pt, STATUS_T* status);

@@ -16,20 +16,15 @@
 #include "tm_status.h"
 #include "tm_platform.h"
 
-namespace {
-
-// Sets the window title from top_window_title and the directory of a file
-// slot, when both are not empty.
-void set_title_for(INTEGER32 file_id) {
-  if (file_id <= 0) return;
+bool tm_motif_title_from_slot(INTEGER32 file_id) {
+  if (file_id <= 0) return false;
   const char* dir = tm_slot_dirname(file_id);
-  if (dir == nullptr || dir[0] == '\0' || top_window_title[0] == '\0') return;
-  char title[512];
+  if (dir == nullptr || dir[0] == '\0' || top_window_title[0] == '\0') return false;
+  char title[1024];
   snprintf(title, sizeof title, "%s%s", top_window_title, dir);
   XtVaSetValues(tm_vext.top_window, XmNtitle, title, nullptr);
+  return true;
 }
-
-}  // namespace
 
 INTEGER32 motif_tabStack_get_current_page(Widget tab_stack) {
   Widget sel = XmTabStackGetSelectedTab(tab_stack);
@@ -68,7 +63,7 @@ void cb_tabstack_page_change(Widget w, XtPointer, XtPointer) {
   } else {
     return;
   }
-  set_title_for(file_id);
+  tm_motif_title_from_slot(file_id);
   XSync(tm_vext.dpy, False);
   xdelayms(50);
 }
