@@ -724,12 +724,7 @@ void fu_close_session(const fu_closing_t& how) {
   if (how.files_closed != nullptr) tm_debug("%s", how.files_closed);
   STATUS_T st{};
   tm_terminate(&st);
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
-  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  tm_interp_close_logs();
   if (fu_debf != nullptr) fflush(fu_debf);
   tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
   fflush(stdout);

@@ -227,11 +227,8 @@ void fu_error_stop() {
   // The savers write their reasons to the program's log: keep them.
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   if (fu_sext.tm_graphics_used) {
-    if (tm_vext.debugfile != nullptr) {
-      fputs(" FU_ERROR_STOP  \n", tm_vext.debugfile);
-      fclose(tm_vext.debugfile);
-      tm_vext.debugfile = nullptr;
-    }
+    tm_debug(" FU_ERROR_STOP  \n");
+    tm_debug_close();
     int n = tm_vext.num_file_open;
     if (n >= 1 && n <= 31) {
       for (int k = 0; k < n; ++k) {

@@ -195,10 +195,7 @@ void nl_set_status(INTEGER16 error_code, STATUS_T* st) {
       }
     }
   }
-  if (tm_vext.debugfile != nullptr) {
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
+  tm_debug_close();
   exit(1);
 }
 
@@ -1088,10 +1085,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     if (nl_ext->arrayof_file[k - 1].file_index > 0)
       tm_file_close(nl_ext->arrayof_file[k - 1].file_index, false, &st);
   }
-  if (tm_vext.debugfile != nullptr) {
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
+  tm_debug_close();
   print_counts(fmt.program);
   // The status tells whether the netlist is the whole design: a run ended by
   // the error limit, or that counted an error that leaves a wrong or empty

@@ -240,12 +240,7 @@ void finalize() {
   }
   st.all = tm_operation_ok;
   tm_terminate(&st);
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
-  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  tm_interp_close_logs();
   tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_iext.num_warnings);
   fflush(stdout);
 }

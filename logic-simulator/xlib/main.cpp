@@ -267,12 +267,7 @@ void finalize() {
   fu_release_design();
   STATUS_T st = {};
   tm_terminate(&st);
-  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
+  tm_interp_close_logs();
   tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_iext.num_warnings);
   fflush(stdout);
 }

@@ -146,12 +146,7 @@ void finalize() {
   kv_close_sheets();
   STATUS_T st = {};
   tm_terminate(&st);
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
-  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+  tm_interp_close_logs();
   kv_print_closing_lines();
 }
 

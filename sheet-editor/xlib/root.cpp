@@ -103,10 +103,7 @@ void kolv_root(int argc, char** argv) {
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   st.all = tm_operation_ok;
   tm_terminate(&st);
-  if (tm_vext.debugfile != nullptr) {
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
+  tm_debug_close();
   kv_print_closing_lines();
 }
 

@@ -114,11 +114,7 @@ void finalize() {
     }
   }
   tm_terminate(&st);
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
+  tm_debug_close();
   printf("\n -- brim  execution complete...");
   printf(tm_vext.num_errors <= 1 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
   printf(tm_iext.num_warnings <= 1 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);

@@ -110,6 +110,13 @@ void tm_debug(const char* format, ...) {
   va_end(ap);
 }
 
+void tm_debug_close() {
+  if (tm_vext.debugfile == nullptr) return;
+  fflush(tm_vext.debugfile);
+  fclose(tm_vext.debugfile);
+  tm_vext.debugfile = nullptr;
+}
+
 const char* tm_save_context_command() {
   const char* v = getenv("VELUMORA_SAVE_CONTEXT");
   return (v != nullptr && *v != '\0') ? v : tm_save_context_default;
@@ -156,11 +163,7 @@ void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
     if (dir.len >= 1 && dir.len <= 163) run_save_context(dir.char_, dir.len);
   }
 
-  if (tm_vext.debugfile != nullptr) {
-    fflush(tm_vext.debugfile);
-    fclose(tm_vext.debugfile);
-    tm_vext.debugfile = nullptr;
-  }
+  tm_debug_close();
 
   int slots = tm_vext.num_file_open;
   if (slots > tm_max_file_slots) slots = tm_max_file_slots;

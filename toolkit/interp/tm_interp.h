@@ -376,6 +376,10 @@ struct tm_interp_init_key_t {
 // empty $ARG and $VAR tables.
 void tm_interp_run_init_key(const tm_interp_init_key_t& how);
 
+// The end of a run, once the display has ended (tm_terminate): the debug log
+// closed and the journal flushed.
+void tm_interp_close_logs();
+
 // The first steps of a root function: the error, warning and end states
 // cleared and the program's arguments stored.
 void tm_interp_root_begin(int argc, char** argv);

@@ -104,6 +104,11 @@ void tm_interp_run_init_key(const tm_interp_init_key_t& how) {
   }
 }
 
+void tm_interp_close_logs() {
+  tm_debug_close();
+  if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
+}
+
 void tm_interp_root_begin(int argc, char** argv) {
   tm_vext.num_errors = 0;
   tm_iext.num_warnings = 0;
