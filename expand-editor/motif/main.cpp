@@ -132,11 +132,7 @@ void initialize() {
   char name[256];
   snprintf(name, sizeof name, "fuln  %.*s", pathname.len, pathname.char_);
   tm_init(name, &size, &nplanes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  INIT TM package impossible \n");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_check_init(st, status);
   tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
 
   fu_open_journal(&pathname);

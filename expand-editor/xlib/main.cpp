@@ -127,11 +127,7 @@ void start_up(const tm_string_record_t& path) {
   INTEGER32 nplanes = 0;
   STATUS_T st{};
   tm_init(4, viewport, name, &size, &nplanes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  INIT TM package impossible \n");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_check_init(st, status);
   tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
   tm_vext.nb_list_line_max = 500;
   tm_vext.nb_line_in_listviewp = 7;

@@ -179,11 +179,7 @@ void initialize() {
   INTEGER32 nplanes = 0;
   STATUS_T st = {};
   tm_init("lusp", &size, &nplanes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  INIT TM package impossible \n");
-    tm_set_status(tm_code_file_data_invalid, &st);
-  }
+  tm_interp_check_init(st, &st);
   // The run loop polls the display for Ctrl+S and Ctrl+B.
   dk_find_key_event = tm_find_event;
   tm_vext.display_on = true;

@@ -213,11 +213,7 @@ void initialize() {
   INTEGER32 nplanes = 0;
   st.all = tm_operation_ok;
   tm_init(4, viewport, name.c_str(), &size, &nplanes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  INIT TM package impossible \n");
-    tm_set_status(19, &st_ignored);
-  }
+  tm_interp_check_init(st, &st_ignored);
   dk_register_front_end();
   dk_find_key_event = find_key;
   // The shared handlers draw the pages again through these.

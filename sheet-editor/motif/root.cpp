@@ -103,11 +103,7 @@ void initialize() {
   INTEGER32 nplanes = 0;
   STATUS_T st = {};
   tm_init("kolv", &size, &nplanes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  INIT TM package impossible \n");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_check_init(st, status);
 
   tm_interp_open_journal(&pathname, {.mode = 'w',
                                      .mark = "!!!",

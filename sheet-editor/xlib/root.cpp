@@ -131,11 +131,7 @@ void initialize() {
   INTEGER32 nplanes = 0;
   STATUS_T st = {};
   tm_init(4, viewport, name.c_str(), &size, &nplanes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  INIT TM package impossible \n");
-    tm_set_status(tm_code_file_data_invalid, status);
-  }
+  tm_interp_check_init(st, status);
   tm_debug(" Init of TM package : bitmap_size : %d  %d   nplane : %d\n", size.x, size.y, nplanes);
   // What is drawn before the window is first exposed would be lost: the
   // first drawing and the start-up command file wait for it.

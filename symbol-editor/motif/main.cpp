@@ -48,24 +48,16 @@ void initialize() {
   INTEGER32 planes = 0;
   STATUS_T st{};
   tm_init(window_name.c_str(), &size, &planes, &st);
-  if (st.all != tm_operation_ok) {
-    ++tm_vext.num_errors;
-    tm_debug("!!!  init tm package impossible \n");
-    tm_set_status(tm_code_file_data_invalid, &st);
-  }
+  tm_interp_check_init(st, &st, "!!!  init tm package impossible \n");
 
-  tm_copy_line(&dir, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
-  if (!ok) {
-    ++tm_vext.num_errors;
-    printf("!!! ( initialize ) impossible to open current_session_file  : \"%.*s\"\n",
-           tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_debug("!!! ( initialize ) impossible to open current_session_file  : \"%.*s\"\n",
-             tm_vext.cursessname.len, tm_vext.cursessname.char_);
-    tm_set_status(tm_code_file_data_invalid, &st);
-  }
+  tm_interp_open_journal(
+      &dir, {.mode = 'w',
+             .mark = "!!!",
+             .flush_message = false,
+             .debug_message = true,
+             .fail_code = tm_code_file_data_invalid,
+             .fail_status = &st,
+             .message = " ( initialize ) impossible to open current_session_file  : \"%.*s\"\n"});
 
   // The symbol first, so that the key-binding file and the initial command
   // file find it open.

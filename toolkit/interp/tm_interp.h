@@ -376,6 +376,11 @@ struct tm_interp_init_key_t {
 // empty $ARG and $VAR tables.
 void tm_interp_run_init_key(const tm_interp_init_key_t& how);
 
+// After the display's start-up (tm_init) returned `init`: when it failed,
+// one more error, `line` in the debug log and the fatal path with `status`.
+void tm_interp_check_init(const STATUS_T& init, STATUS_T* status,
+                          const char* line = "!!!  INIT TM package impossible \n");
+
 // The end of a run, once the display has ended (tm_terminate): the debug log
 // closed and the journal flushed.
 void tm_interp_close_logs();
@@ -436,13 +441,15 @@ struct tm_interp_journal_t {
   bool debug_message;     // the message goes to the debug log as well
   INTEGER16 fail_code;    // the fatal status a failure ends with; 0: back to the caller
   STATUS_T* fail_status;  // where that status is set
+  // The failure message after `mark`, the path as "%.*s".
+  const char* message = " ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n";
 };
 
 // Opens the journal "current_session" in the directory `dir`
 // (tm_vext.cursessname, tm_vext.cursessfile). A failure counts one error and
-// prints `mark`, " ( INITIALIZE ) impossible to open current_session_file  : "
-// and the path in double quotes, then ends with the fatal status when
-// `fail_code` is set. Answers whether the journal is open.
+// prints `mark` and `message` (by default " ( INITIALIZE ) impossible to
+// open current_session_file  : " and the path in double quotes), then ends with the fatal status
+// when `fail_code` is set. Answers whether the journal is open.
 bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how);
 
 // ---------------------------------------------------------------------------

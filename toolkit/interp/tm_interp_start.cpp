@@ -66,12 +66,13 @@ bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journ
   if (ok) return true;
   ++tm_vext.num_errors;
   const tm_string_record_t& name = tm_vext.cursessname;
-  printf("%s ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n", how.mark,
-         name.len, name.char_);
+  printf("%s", how.mark);
+  printf(how.message, name.len, name.char_);
   if (how.flush_message) fflush(stdout);
-  if (how.debug_message)
-    tm_debug("%s ( INITIALIZE ) impossible to open current_session_file  : \"%.*s\" \n", how.mark,
-             name.len, name.char_);
+  if (how.debug_message) {
+    tm_debug("%s", how.mark);
+    tm_debug(how.message, name.len, name.char_);
+  }
   if (how.fail_code != 0) tm_set_status(how.fail_code, how.fail_status);
   return false;
 }
@@ -102,6 +103,13 @@ void tm_interp_run_init_key(const tm_interp_init_key_t& how) {
     fclose(*file);
     *file = nullptr;
   }
+}
+
+void tm_interp_check_init(const STATUS_T& init, STATUS_T* status, const char* line) {
+  if (init.all == tm_operation_ok) return;
+  ++tm_vext.num_errors;
+  tm_debug("%s", line);
+  tm_set_status(tm_code_file_data_invalid, status);
 }
 
 void tm_interp_close_logs() {
