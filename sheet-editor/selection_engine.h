@@ -3,6 +3,7 @@
 // selection that follows the pointer.
 #pragma once
 
+#include "tm_area_walk.h"
 #include "tm_geometry.h"
 #include "tm_mod0.h"
 
@@ -20,14 +21,6 @@ void kv_unselect_frame_prim(tm_file_index_t file_index, INTEGER16 frame_id);
 
 // Whether a property record counts as visible (its invisible mark not set).
 bool kv_property_visible(tm_file_index_t file_index, INTEGER16 prop_id);
-
-// The running rule of the base point: the first candidate of a command,
-// rounded to the grid, becomes the base point; a later one replaces it when
-// its x + y is smaller.
-struct kv_base_candidates_t {
-  bool any = false;
-  void add(tm_pointreal_t p);
-};
 
 // ---- Boxes of the selection ----
 void kv_find_bounds_selobject_trans(tm_file_index_t file_index, tm_pointreal_t dif_origin,
