@@ -227,7 +227,6 @@ bool area(char ftype, char file_index, tm_pointreal_t p1, tm_pointreal_t p2, boo
   w.bad_symbol_line =
       sel ? " FU_SELECT_AREA  : symbol_id : %d\n" : " FU_UNSELECT_AREA  : symbol_id : %d\n";
   w.own_props_through_instance = true;
-  w.pin_drawing_skips_deleted = true;
   w.segment_ends_in_pairs = false;
   return tm_area_walk(&w, static_cast<tm_file_index_t>(file_index), p1, p2);
 }

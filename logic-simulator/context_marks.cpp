@@ -630,7 +630,6 @@ bool area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,
   w.bad_symbol_line = sel ? " DK_SELECT_AREA  :er11: symbol_id : %d\n"
                           : " DK_UNSELECT_AREA  :er12: symbol_id : %d\n";
   w.smashed_body_first_stops = true;
-  w.pin_drawing_skips_deleted = true;
   w.pin_props_need_drawing = true;
   w.pin_base_from_family = true;
   w.net_props_unselect_first_stops = true;

@@ -213,8 +213,9 @@ class AreaWalk {
   void one_pin(INTEGER16 inst, INTEGER16 pin, INTEGER16 ppf, INTEGER16 own) {
     const bool smash = w_.smash;
     bool marked = false;
-    // The symbol pin drawn, seen through the instance.
-    if (!is("6") && !(w_.pin_drawing_skips_deleted && deleted(pin)) && meets(pin, inst)) {
+    // The symbol pin drawn, seen through the instance (the pin walk refuses a
+    // deleted symbol pin).
+    if (!is("6") && meets(pin, inst)) {
       met();
       family(ppf);
       if (!sel_) {
@@ -227,7 +228,7 @@ class AreaWalk {
       marked = true;
     }
     // The symbol pin's own properties.
-    if (!w_.pin_props_need_drawing || (!is("6") && !deleted(pin))) {
+    if (!w_.pin_props_need_drawing || !is("6")) {
       if (smash) {
         each_qualifying(pin, inst);
         if (stop_) return;

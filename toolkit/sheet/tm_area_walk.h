@@ -27,10 +27,8 @@ struct tm_area_walk_t {
   bool own_props_through_instance = false;
   // Selecting through the instance's own properties marks the instance too.
   bool own_props_select_instance = false;
-  // A deleted pin is not met through its drawing.
-  bool pin_drawing_skips_deleted = false;
-  // The symbol pin's properties are looked at only for a live pin and not
-  // under PRoperty.
+  // The symbol pin's properties are looked at only by the kinds that look at
+  // drawings (not under PRoperty).
   bool pin_props_need_drawing = false;
   // Whole pins selected through properties give the base point from the pin
   // property family, not from the property met.
