@@ -52,21 +52,6 @@ std::optional<std::string> family_value(tm_file_index_t f, INTEGER16 fam, const 
   return std::string(p->nvalue.char_, static_cast<size_t>(p->nvalue.len < 0 ? 0 : p->nvalue.len));
 }
 
-// The base point after a selection: the first of a command sets it to the
-// snapped reference point, a later one only moves it towards the lower left.
-struct BasePoint {
-  bool first = true;
-  void take(tm_pointreal_t ref) {
-    if (first) {
-      tm_round_snap(ref, &tm_vext.base_point);
-      first = false;
-    } else if (static_cast<int64_t>(ref.x) + ref.y <
-               static_cast<int64_t>(tm_vext.base_point.x) + tm_vext.base_point.y) {
-      tm_round_snap(ref, &tm_vext.base_point);
-    }
-  }
-};
-
 // The page named by word 3 becomes current; answers its slot, or 0 after a
 // refusal.
 INTEGER32 named_page(const std::string& head, const tm_string_record_t& word,
@@ -142,7 +127,7 @@ void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
   const INTEGER16 id_max = tm_header_id_max(f, status);
   tm_undo_define_new_step();
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   INTEGER16 fam = 0, inst = 0;
   for (kv_inq_first_inst_id(f, &fam, &inst, status); inst > 0 && inst <= id_max;
@@ -173,7 +158,7 @@ void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       tm_set_object_selected(f, ppf, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, ppf, inst, &o, status);
-      bp.take(o);
+      bp.add(o);
       any = true;
       if (!fu_pext.smash_done) {
         kv_select_inst_prim(f, inst);
@@ -391,7 +376,7 @@ void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   auto valid = [&](INTEGER16 id) { return id >= 1 && id <= id_max; };
   auto deleted = [&](INTEGER16 id) { return tm_object_deleted(f, id, status); };
   const bool smash = fu_pext.smash_done;
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   // Selects the matching live properties among the children of `fam`;
   // answers whether one matched.
@@ -413,7 +398,7 @@ void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       tm_set_object_selected(f, c, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, c, 0, &o, status);
-      bp.take(o);
+      bp.add(o);
       matched = any = true;
     }
     return matched;

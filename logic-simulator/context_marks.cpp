@@ -371,21 +371,6 @@ void dk_change_prop_switches_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 // ---------------------------------------------------------------------------
 // Selection commands.
 
-namespace {
-
-// The base point after a selection: the first selected object of a command
-// sets it to its snapped origin, a later one only when its x + y is smaller.
-struct BasePoint {
-  bool set = false;
-  void take(tm_pointreal_t o) {
-    if (!set || int64_t{o.x} + o.y < int64_t{tm_vext.base_point.x} + tm_vext.base_point.y)
-      tm_round_snap(o, &tm_vext.base_point);
-    set = true;
-  }
-};
-
-}  // namespace
-
 char dk_area_kind(const tm_string_record_t& w) {
   if (w.len < 2) return 0;
   const char a = tm_upper_case(w.char_[0]), b = tm_upper_case(w.char_[1]);
@@ -478,7 +463,7 @@ void dk_select_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const Walk w = walk_of(context());
   const tm_file_index_t f = w.f;
   tm_undo_define_new_step();
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   INTEGER16 fam = 0, inst = 0;
   for (kv_inq_first_inst_id(f, &fam, &inst, status); inst >= 1 && inst <= w.id_max;
@@ -499,7 +484,7 @@ void dk_select_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       tm_set_object_selected(f, ppf, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, ppf, inst, &o, status);
-      bp.take(o);
+      bp.add(o);
       any = true;
       if (!dk_ext.smash_done) {
         kv_select_inst_prim(f, inst);
@@ -521,7 +506,7 @@ void dk_select_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const tm_file_index_t f = w.f;
   const bool smash = dk_ext.smash_done;
   tm_undo_define_new_step();
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   // Selects the matching properties of a holder; true when one matched.
   auto scan = [&](INTEGER16 holder) {
@@ -532,7 +517,7 @@ void dk_select_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       tm_set_object_selected(f, p, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, p, 0, &o, status);
-      bp.take(o);
+      bp.add(o);
       hit = true;
       any = true;
     });

@@ -1,22 +1,7 @@
-// Area selection of the sheet editor: its settings of the shared area walk,
-// and the visibility and frame helpers of its selection commands.
+// Area selection of the sheet editor: its settings of the shared area walk.
 #include "selection_engine.h"
 
 #include "kolv5.h"
-
-bool kv_property_visible(tm_file_index_t f, INTEGER16 prop_id) {
-  return (tm_object_at(f, prop_id, status)->status & tm_status_unvisible) == 0;
-}
-
-void kv_unselect_frame_prim(tm_file_index_t f, INTEGER16 frame_id) {
-  INTEGER16 graphics = 0, propfam = 0;
-  kv_inq_graphics_property_id(f, frame_id, &graphics, &propfam, status);
-  const INTEGER16 n = tm_header_id_max(f, status);
-  if (graphics >= 1 && graphics <= n) tm_set_child_unselected(f, graphics, status);
-  if (propfam >= 1 && propfam <= n) tm_set_child_unselected(f, propfam, status);
-  tm_set_child_unselected(f, frame_id, status);
-  tm_set_object_selected(f, frame_id, false, status);
-}
 
 namespace {
 

@@ -15,13 +15,6 @@ void kv_select_area(char ftype, tm_file_index_t file_index, tm_pointreal_t ptaux
 void kv_unselect_area(char ftype, tm_file_index_t file_index, tm_pointreal_t ptaux1,
                       tm_pointreal_t ptaux2, bool* unselect_ok);
 
-// Unselects a frame whole: its graphics and property family with their
-// children, its own children and the frame itself.
-void kv_unselect_frame_prim(tm_file_index_t file_index, INTEGER16 frame_id);
-
-// Whether a property record counts as visible (its invisible mark not set).
-bool kv_property_visible(tm_file_index_t file_index, INTEGER16 prop_id);
-
 // ---- Boxes of the selection ----
 void kv_find_bounds_selobject_trans(tm_file_index_t file_index, tm_pointreal_t dif_origin,
                                     bool* bounds_ok, tm_boundsreal_t* bounds);
