@@ -212,6 +212,12 @@ struct dk_trace_layout {
   int64_t row_y0, row_pitch;  // middle of the first row shown, and the step
   int64_t name_x, name_y0, name_pitch;
   int64_t label_y;  // the time labels
+  // A window not simulated yet (its start at or after the current time)
+  // ends the drawing at the first waveform that reaches it: no later
+  // waveform and no grid on the page, nothing more of that bus in a bus.
+  bool unsimulated_ends = false;
+  // Each bus entry named in the debug log before its waveforms.
+  bool bus_lines = false;
 };
 void dk_update_row_trace(fu_bus_rec_t* upto);
 void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);

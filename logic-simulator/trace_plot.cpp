@@ -82,6 +82,7 @@ struct waveform_frame {
   INTEGER16 rows;
   int64_t (*row_y)(const waveform_frame&, INTEGER16 row);
   int64_t y0, pitch;
+  bool unsimulated_ends;
 };
 
 int64_t x_of(const waveform_frame& f, INTEGER32 t) {
@@ -95,20 +96,24 @@ int64_t x_of(const waveform_frame& f, INTEGER32 t) {
   return f.x_first + d * f.width / T;
 }
 
-void draw_signal(const waveform_frame& f, fu_signal_rec_t* s, const char* who) {
+// One waveform; false when the window is not simulated yet and the drawing
+// ends here (with `unsimulated_ends`).
+bool draw_signal(const waveform_frame& f, fu_signal_rec_t* s, const char* who) {
   if (s->row < 1 || s->row > 1024) {
     dk_debug("%s : INVALID row : %d : name : \"%.*s\"", who, s->row, s->name.len, s->name.char_);
-    return;
+    return true;
   }
-  if (s->row < f.first_row || s->row >= f.first_row + f.rows) return;
+  if (s->row < f.first_row || s->row >= f.first_row + f.rows) return true;
   const INTEGER32 start = dk_ext.trace_cur_time;
   const int64_t window_end =
       static_cast<int64_t>(start) + 20 * static_cast<int64_t>(dk_ext.trace_scale);
   const int64_t end = window_end < dk_ext.cur_time ? window_end : dk_ext.cur_time;
   dk_signal_cursor_to(s, start);
   fu_list_state_rec_t* c = s->list_state_cur;
+  if (c == nullptr) return true;
+  if (f.unsimulated_ends && end <= start && c->time <= start) return false;
   // Nothing is drawn for the time before the signal's first record.
-  if (c == nullptr || c->time > end) return;
+  if (c->time > end) return true;
   const int64_t mid = f.row_y(f, s->row);
   auto y_of = [&](int level) { return mid + level * f.up * f.half; };
   look cur = look_of(c->state, look{0, 4, 4});
@@ -138,15 +143,17 @@ void draw_signal(const waveform_frame& f, fu_signal_rec_t* s, const char* who) {
   }
   f.painter->line(x, y_of(cur.level), x_of(f, static_cast<INTEGER32>(end)), y_of(cur.level),
                   cur.color, cur.style);
+  return true;
 }
 
+// A bus's waveforms; a window not simulated yet ends this bus only.
 void draw_bus(const waveform_frame& f, fu_bus_rec_t* bus, int depth) {
   if (bus == nullptr || depth > 1000) return;
   for (fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
     if (m->sig_bus)
       draw_bus(f, m->bus, depth + 1);
-    else
-      draw_signal(f, m, " DK_TRACE_PLOT_BUSRESULT ");
+    else if (!draw_signal(f, m, " DK_TRACE_PLOT_BUSRESULT "))
+      return;
   }
 }
 
@@ -224,8 +231,13 @@ void dk_trace_draw(const dk_trace_painter& p, const dk_trace_layout& l) {
     else
       name_at(nf, s->row, s->name);
   }
-  if (dk_ext.trace_signal == nullptr || dk_ext.trace_cur_time < 0) {
-    dk_debug(" DK_TRACE_PLOT_SIGRESULT : no TRACE signal or a negative time");
+  if (dk_ext.trace_signal == nullptr) {
+    dk_debug(" DK_TRACE_WRITE_SIGNAME   :END (no signal): ");
+    dk_debug(" DK_TRACE_PLOT_SIGRESULT   :END (no signal): ");
+    return;
+  }
+  if (dk_ext.trace_cur_time < 0) {
+    dk_debug(" DK_TRACE_PLOT_SIGRESULT  : END (negative time): ");
     return;
   }
   if (dk_ext.trace_scale <= 0) {
@@ -248,14 +260,19 @@ void dk_trace_draw(const dk_trace_painter& p, const dk_trace_layout& l) {
   f.rows = l.rows;
   f.y0 = l.row_y0;
   f.pitch = l.row_pitch;
+  f.unsimulated_ends = l.unsimulated_ends;
   f.row_y = [](const waveform_frame& w, INTEGER16 row) {
     return w.y0 + w.pitch * (row - w.first_row);
   };
   for (fu_signal_rec_t* s = first_trace(); s != nullptr; s = s->next) {
-    if (s->sig_bus)
+    if (s->sig_bus) {
+      if (l.bus_lines && s->bus != nullptr)
+        dk_debug(" DK_TRACE_PLOT_SIGRESULT : name : BUS : \"%.*s\"", s->bus->name.len,
+                 s->bus->name.char_);
       draw_bus(f, s->bus, 0);
-    else
-      draw_signal(f, s, " DK_TRACE_PLOT_SIGRESULT ");
+    } else if (!draw_signal(f, s, " DK_TRACE_PLOT_SIGRESULT ")) {
+      return;
+    }
   }
   const int64_t last_row_y = l.row_y0 + l.row_pitch * (l.rows - 1);
   p.grid(l.x_first, last_row_y, l.x_first + l.width, l.row_y0, 21, l.rows);

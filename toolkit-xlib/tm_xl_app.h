@@ -50,6 +50,14 @@ struct tm_xl_app_t {
   const char* install_folder;
   // The viewport whose border is highlighted (the program's record member).
   char* prev_viewport_id;
+  // The debug line each event loop writes as it starts: none (0), with the
+  // loop's top-level flag (1), without it (2).
+  int8_t start_trace = 0;
+  // Names the typing in a debug line for each key it is given
+  // ("FU_ASCII_ACTION"); none: no line.
+  const char* typed_key_trace = nullptr;
+  // An X event of no other kind writes a debug line (true) or nothing.
+  bool trace_other_events = true;
 };
 
 void tm_xl_app_register(const tm_xl_app_t* app);

@@ -370,6 +370,12 @@ void tm_xl_app_wait_first_expose() {
 void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
                               tm_string_record_t* var_father) {
   int outside = 0;
+  if (g_app != nullptr && g_app->start_trace == 1)
+    tm_debug(" %s : START : top_process : %d \n", trace(), *top_process ? 1 : 0);
+  else if (g_app != nullptr && g_app->start_trace == 2)
+    tm_debug(" %s : START \n", trace());
+  // The debug log follows the events as they are taken.
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   for (;;) {
     // While the program waits the pointer shows whether a command still runs
     // (READln's loop waits inside one).
@@ -431,7 +437,8 @@ void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
         case tm_ev_modifier:
           break;
         case tm_ev_other:
-          tm_debug(" !== %s : ==> OTHER EVENTS : \n", trace());
+          if (g_app == nullptr || g_app->trace_other_events)
+            tm_debug(" !== %s : ==> OTHER EVENTS : \n", trace());
           break;
         default:
           tm_debug("  !== %s  : event NOT OK : ev_type : %12d\n", trace(), kind);
@@ -452,6 +459,8 @@ void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
 void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym,
                             tm_string_record_t* arg_father, tm_string_record_t* var_father) {
   tm_string_record_t& cmd = tm_iext.str_cmd;
+  if (g_app != nullptr && g_app->typed_key_trace != nullptr)
+    tm_debug(" %s : keysym : %d  viewport : %d \n", g_app->typed_key_trace, *keysym, *vpid);
   if (*keysym == XK_Return || *keysym == XK_Linefeed) {
     line_position = 0;
     tm_vext.istart_cmd = 1;

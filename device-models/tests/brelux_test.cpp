@@ -18,11 +18,13 @@
 //   initial voltages set through the instance parameter entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -609,6 +611,188 @@ TEST(BreluxDerivatives, MatchCentralDifferences) {
 
 }  // namespace
 
+// ---- the parameter tables ----
+
+struct Row {
+  int id;
+  std::string keyword;
+  int type;
+  std::string description;
+};
+
+bool same(const IFparm& p, const Row& r) {
+  return p.id == r.id && r.keyword == p.keyword && p.dataType == r.type &&
+         r.description == p.description;
+}
+
+// Both tables row by row, built from their rules: the model table's level,
+// flag and 75 parameters; the instance table's settable rows, the voltages,
+// terminal currents and charges, every branch current and charge with its
+// eleven derivatives, the charge currents and the node numbers.
+TEST(BreluxTables, EveryRowOfBothTables) {
+  constexpr int iop_real = 0x3004, iop_int = 0x3002, ip_flag = 0x2001, op_real = 0x1004,
+                opu_real = 0x2001004, opu_int = 0x2001002;
+  const char* const terminal[5] = {"c", "b", "e", "s", "tsh"};
+  std::vector<Row> inst = {{286, "area", iop_real, "area"},
+                           {287, "temp", iop_real, "temp"},
+                           {185, "DTA", iop_real, "DTA"}};
+  for (int k = 0; k < 5; ++k)
+    inst.push_back({288 + k, std::string("icv") + terminal[k], op_real,
+                    std::string("Initial  V") + terminal[k] + "  voltage"});
+  for (int k = 0; k < kSignals; ++k)
+    inst.push_back({293 + k, std::string("V") + kSignal[k], op_real,
+                    std::string(kSignal[k]) + " Voltage Node"});
+  for (int k = 0; k < 5; ++k)
+    inst.push_back({315 + k, std::string("I") + terminal[k], op_real,
+                    std::string("I") + terminal[k] + " Current"});
+  for (int k = 0; k < 5; ++k)
+    inst.push_back({320 + k, std::string("Q") + terminal[k], op_real,
+                    std::string("Q") + terminal[k] + " Charge"});
+  int id = 325;
+  for (const char* b : kBranch) {
+    const std::string name = std::string("I_") + b;
+    inst.push_back({id++, name, opu_real, name + " Current"});
+    for (const char* x : kSignal)
+      inst.push_back({id++, name + "_D_" + x, opu_real, name + "_D_" + x + " Current derivative "});
+  }
+  for (int k = 0; k < kCharges; ++k)
+    inst.push_back({553 + k, std::string("Iq_") + kCharge[k], opu_real,
+                    std::string("Iq_") + kCharge[k] + " Current"});
+  id = 563;
+  for (const char* q : kCharge) {
+    const std::string name = std::string("q_") + q;
+    inst.push_back({id++, name, opu_real, name + " Charge"});
+    for (const char* x : kSignal)
+      inst.push_back({id++, name + "_D_" + x, opu_real, name + "_D_" + x + " charge derivative "});
+  }
+  for (int k = 0; k < kSignals; ++k)
+    inst.push_back({304 + k, std::string(kSignal[k]) + "node", opu_int,
+                    std::string("Number of ") + kSignal[k] + " node"});
+  ASSERT_EQ(inst.size(), 398u);
+
+  const char* const order[75] = {
+      "TREF", "EXMOD", "EXPHI", "EXAVL", "IS",   "IK",   "VER",  "VEF",  "BF",    "IBF",   "MLF",
+      "XIBI", "BRI",   "IBR",   "VLR",   "XEXT", "WAVL", "VAVL", "SFH",  "RE",    "RBC",   "RBV",
+      "RCC",  "RCV",   "SCRCV", "IHC",   "AXI",  "CJE",  "VDE",  "PE",   "XCJE",  "CBEO",  "CJC",
+      "VDC",  "PC",    "XP",    "MC",    "XCJC", "CBCO", "MTAU", "TAUE", "TAUB",  "TEPI",  "TAUR",
+      "DEG",  "XREC",  "AQBO",  "AE",    "AB",   "AEPI", "AEX",  "AC",   "DVGBF", "DVGBR", "VGB",
+      "VGC",  "VGJ",   "DVGTE", "DAIS",  "AF",   "KF",   "KFN",  "KAVL", "ISS",   "IKS",   "CJS",
+      "VDS",  "PS",    "VGS",   "AS",    "RTH",  "CTH",  "ATH",  "TYPE", "tjmax"};
+  std::vector<Row> model = {{100, "level", iop_int, "Spice Level for BRELUX "},
+                            {101, "brelux", ip_flag, "Flag to indicate BRELUXtype device"}};
+  for (int k = 0; k < 75; ++k)
+    model.push_back(
+        {110 + k, order[k], is_integer_parameter(order[k]) ? iop_int : iop_real, order[k]});
+
+  const IFdevice& pub = plugin().dev().DEVpublic;
+  ASSERT_EQ(*pub.numInstanceParms, 398);
+  ASSERT_EQ(*pub.numModelParms, 77);
+  for (int k = 0; k < 398; ++k)
+    EXPECT_TRUE(same(pub.instanceParms[k], inst[k]))
+        << "row " << k + 1 << ": " << pub.instanceParms[k].id << " " << pub.instanceParms[k].keyword
+        << " " << pub.instanceParms[k].dataType << " \"" << pub.instanceParms[k].description
+        << "\"";
+  for (int k = 0; k < 77; ++k)
+    EXPECT_TRUE(same(pub.modelParms[k], model[k]))
+        << "row " << k + 1 << ": " << pub.modelParms[k].id << " " << pub.modelParms[k].keyword;
+  EXPECT_EQ(plugin().terminals(), 5);
+  EXPECT_STREQ(pub.termNames[0], "cnode");
+  EXPECT_STREQ(pub.termNames[4], "tshnode");
+}
+
+// ---- set-up ----
+
+// Set-up as the plug-in does it on its own: the defaults of every parameter
+// not given (one given at its default's value, or another, is kept), 31
+// state slots an instance, the circuit temperature for temp, six internal
+// nodes an instance, the full 11 x 11 block and the ground row of matrix
+// elements; a second set-up keeps the nodes and takes new slots; unset-up
+// removes the internal nodes and the next set-up makes new ones.
+TEST(BreluxSetup, DefaultsSlotsNodesAndElements) {
+  Circuit ckt;  // 300.15 K
+  GENmodel* bare = ckt.add_model(plugin(), "bare");
+  GENmodel* m = ckt.add_model(plugin(), "mx");
+  ASSERT_EQ(ckt.set_model_param(m, "BF", 215.0), OK);
+  ASSERT_EQ(ckt.set_model_param(m, "IK", 0.25), OK);
+  const std::vector<int> t = {ckt.node("c"), ckt.node("b"), ckt.node("e"), ckt.node("s"),
+                              ckt.node("t")};
+  GENinstance* qa = ckt.add_instance(m, "qa", t);
+  GENinstance* qb = ckt.add_instance(m, "qb", t);
+  ASSERT_EQ(ckt.set_instance_param(qb, "temp", 50.0), OK);
+  const SPICEdev& dev = plugin().dev();
+  GENmodel* head = *ckt.model_list(plugin());
+  SMPmatrix mat;
+  int states = 5;
+  ASSERT_EQ(dev.DEVsetup(&mat, head, ckt.ckt(), &states), OK);
+  EXPECT_EQ(states, 5 + 2 * 31);
+  EXPECT_EQ(std::min(qa->GENstate, qb->GENstate), 5);
+  EXPECT_EQ(std::max(qa->GENstate, qb->GENstate), 36);
+
+  for (const auto& [key, value] : defaults()) {
+    for (GENmodel* model : {bare, m}) {
+      IFvalue v{};
+      ASSERT_EQ(ckt.ask_model(model, key, &v), OK) << key;
+      const double got = is_integer_parameter(key) ? v.iValue : v.rValue;
+      const double want = model == m && key == "IK" ? 0.25 : static_cast<double>(value);
+      EXPECT_EQ(got, want) << key;
+    }
+  }
+  IFvalue level{};
+  ASSERT_EQ(ckt.ask_model(bare, "level", &level), OK);
+  EXPECT_EQ(level.iValue, 1);
+
+  auto ask = [&](GENinstance* in, const std::string& key) {
+    IFvalue v{};
+    EXPECT_EQ(ckt.ask_instance(in, key, &v), OK) << key;
+    return v;
+  };
+  EXPECT_NEAR(ask(qa, "temp").rValue, 27.0, 1e-12);
+  EXPECT_EQ(ask(qb, "temp").rValue, 50.0);
+  EXPECT_EQ(ask(qa, "area").rValue, 1.0);
+  EXPECT_EQ(ask(qa, "DTA").rValue, 0.0);
+  // Each instance: its five terminals and six nodes of its own, all 132
+  // elements.
+  auto nodes = [&](GENinstance* in) {
+    std::vector<int> n;
+    for (const char* sig : kSignal) n.push_back(ask(in, std::string(sig) + "node").iValue);
+    return n;
+  };
+  const std::vector<int> na = nodes(qa), nb = nodes(qb);
+  std::set<int> internal;
+  for (const auto* n : {&na, &nb})
+    for (int k = E1; k <= NOI; ++k) {
+      EXPECT_GT((*n)[k], 0);
+      EXPECT_TRUE(std::find(t.begin(), t.end(), (*n)[k]) == t.end());
+      internal.insert((*n)[k]);
+    }
+  EXPECT_EQ(internal.size(), 12u);
+  for (const auto* n : {&na, &nb}) {
+    for (int c = 0; c < kSignals; ++c) {
+      EXPECT_EQ(mat.index.count({0, (*n)[c]}), 1u) << "gnd " << kSignal[c];
+      for (int r = 0; r < kSignals; ++r)
+        EXPECT_EQ(mat.index.count({(*n)[r], (*n)[c]}), 1u) << kSignal[r] << " " << kSignal[c];
+    }
+  }
+
+  // Again without unset-up: the same nodes, new slots.
+  ASSERT_EQ(dev.DEVsetup(&mat, head, ckt.ckt(), &states), OK);
+  EXPECT_EQ(states, 5 + 4 * 31);
+  EXPECT_EQ(nodes(qa), na);
+  EXPECT_EQ(nodes(qb), nb);
+
+  // Unset-up removes the internal nodes; the next set-up makes new ones.
+  ASSERT_EQ(dev.DEVunsetup(head, ckt.ckt()), OK);
+  for (GENinstance* in : {qa, qb}) {
+    const std::vector<int> n = nodes(in), before = in == qa ? na : nb;
+    for (int k = 0; k < kSignals; ++k) EXPECT_EQ(n[k], k < E1 ? before[k] : 0) << kSignal[k];
+  }
+  ASSERT_EQ(dev.DEVsetup(&mat, head, ckt.ckt(), &states), OK);
+  for (int k = E1; k <= NOI; ++k) {
+    EXPECT_GT(nodes(qa)[k], 0);
+    EXPECT_EQ(internal.count(nodes(qa)[k]), 0u) << kSignal[k];
+  }
+}
+
 // ---- single loads ----
 
 // All voltages zero: no current in any branch, none at any terminal.
@@ -655,6 +839,126 @@ TEST(BreluxLoad, MatrixTimesVoltagesMinusRhsIsTheBranchCurrents) {
     EXPECT_NEAR(row[S], bench.ask("Is"), 1e-12 * scale + 1e-24);
     EXPECT_NEAR(row[TSH], bench.ask("Itsh"), 1e-12 * scale + 1e-24);
   }
+}
+
+// An evaluation without loading (hboff 0) writes the instance's branch
+// values and terminal sums and returns 0; the matrix and the right-hand
+// side keep what the last load put there.
+TEST(BreluxLoad, WithoutLoadingOnlyTheInstanceIsWritten) {
+  using Evaluate = int (*)(int, double, double, double, double, double, double, double, double,
+                           double, double, double, CKTcircuit*, GENinstance*, int);
+  auto evaluate = reinterpret_cast<Evaluate>(plugin().symbol("BRELUXevaluate"));
+  ASSERT_NE(evaluate, nullptr);
+  Bench bench;
+  const std::vector<Bias> grid = bias_grid();
+  bench.load(grid[3]);
+  std::vector<double> before;
+  for (int r = 0; r < kSignals; ++r) {
+    before.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      before.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+  const double ic_before = bench.ask("Ic");
+  const Bias& b = grid[15];
+  const auto& v = b.v;
+  ASSERT_EQ(evaluate(1, v[E], v[B], v[C], v[S], v[TSH], v[E1], v[B1], v[B2], v[C1], v[C2], v[NOI],
+                     bench.ckt.ckt(), bench.inst, 0),
+            0);
+  std::vector<double> after;
+  for (int r = 0; r < kSignals; ++r) {
+    after.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      after.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+  EXPECT_EQ(after, before);
+  const Expected x = bench.expected(b);
+  EXPECT_NEAR(bench.current(0), static_cast<double>(x.i[0]), 1e-12 * std::fabs(bench.current(0)));
+  EXPECT_NE(bench.ask("Ic"), ic_before);
+  EXPECT_EQ(bench.ask("Ic"), bench.current(13) - bench.current(18));
+}
+
+// The first time point of a transient analysis: every charge is stored in
+// its slot of the present and of both earlier state vectors, its current
+// (from the host's integration) in the slot after it and in the instance.
+TEST(BreluxLoad, FirstTransientPointStoresEachChargeInThreeStateVectors) {
+  Bench bench({{"CBEO", 2e-15}, {"CBCO", 1e-15}});
+  bench.load(bias_grid()[15]);
+  ASSERT_TRUE(bench.ckt.load_at(MODETRAN | MODEINITTRAN));
+  const CKTcircuit* ckt = bench.ckt.ckt();
+  const int first = bench.inst->GENstate;
+  for (int k = 0; k < kCharges; ++k) {
+    const double q = bench.charge(k);
+    EXPECT_NE(q, 0.0) << kCharge[k];
+    for (int v = 0; v < 3; ++v)
+      EXPECT_EQ(ckt->CKTstates[v][first + 11 + 2 * k], q) << kCharge[k] << " state " << v;
+    EXPECT_EQ(ckt->CKTstates[0][first + 12 + 2 * k], bench.ask(std::string("Iq_") + kCharge[k]))
+        << kCharge[k];
+  }
+}
+
+// The host's integration failing for the third charge (b1-e1) at a
+// transient time point: the evaluation returns that code at once; the two
+// charges before it hold their new charge currents, the third is stored
+// but keeps its last current; nothing reaches the matrix or the right-hand
+// side.
+using Integrate = int (*)(CKTcircuit*, double*, double*, double, int);
+static Integrate host_integrate = nullptr;
+static int integrate_calls = 0;
+static int integrate_failing_third(CKTcircuit* ckt, double* geq, double* ceq, double cap,
+                                   int qcap) {
+  return ++integrate_calls == 3 ? E_BADPARM : host_integrate(ckt, geq, ceq, cap, qcap);
+}
+
+TEST(BreluxLoad, AFailedIntegrationIsReturnedAtOnceAndNothingIsLoaded) {
+  using Evaluate = int (*)(int, double, double, double, double, double, double, double, double,
+                           double, double, double, CKTcircuit*, GENinstance*, int);
+  auto evaluate = reinterpret_cast<Evaluate>(plugin().symbol("BRELUXevaluate"));
+  auto* hook = reinterpret_cast<Integrate*>(plugin().symbol("NIintegrate"));
+  ASSERT_NE(evaluate, nullptr);
+  ASSERT_NE(hook, nullptr);
+  Bench bench;
+  const std::vector<Bias> grid = bias_grid();
+  bench.load(grid[15]);
+  ASSERT_TRUE(bench.ckt.load_at(MODETRAN | MODEINITTRAN));
+  CKTcircuit* ckt = bench.ckt.ckt();
+  const int first = bench.inst->GENstate;
+  std::array<double, kCharges> iq{};
+  for (int k = 0; k < kCharges; ++k) iq[k] = bench.ask(std::string("Iq_") + kCharge[k]);
+  std::vector<double> before;
+  for (int r = 0; r < kSignals; ++r) {
+    before.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      before.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+
+  ckt->CKTmode = MODETRAN | MODEINITFLOAT;
+  ckt->CKTag[0] = 1e12;  // a backward-Euler step of 1 ps
+  ckt->CKTag[1] = -1e12;
+  host_integrate = *hook;
+  integrate_calls = 0;
+  *hook = integrate_failing_third;
+  const auto& v = grid[16].v;
+  const int rc = evaluate(1, v[E], v[B], v[C], v[S], v[TSH], v[E1], v[B1], v[B2], v[C1], v[C2],
+                          v[NOI], ckt, bench.inst, 1);
+  *hook = host_integrate;
+  EXPECT_EQ(rc, E_BADPARM);
+  EXPECT_EQ(integrate_calls, 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(ckt->CKTstates[0][first + 11 + 2 * k], bench.charge(k)) << kCharge[k];
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(bench.ask(std::string("Iq_") + kCharge[k]), ckt->CKTstates[0][first + 12 + 2 * k])
+        << kCharge[k];
+    EXPECT_NE(bench.ask(std::string("Iq_") + kCharge[k]), iq[k]) << kCharge[k];
+  }
+  for (int k = 2; k < kCharges; ++k)
+    EXPECT_EQ(bench.ask(std::string("Iq_") + kCharge[k]), iq[k]) << kCharge[k];
+  std::vector<double> after;
+  for (int r = 0; r < kSignals; ++r) {
+    after.push_back(bench.ckt.rhs(bench.node[r]));
+    for (int c = 0; c < kSignals; ++c)
+      after.push_back(bench.ckt.element(bench.node[r], bench.node[c]));
+  }
+  EXPECT_EQ(after, before);
 }
 
 // No NaN or infinity in any stored value or derivative over a coarse grid

@@ -976,4 +976,57 @@ TEST_F(FulnXlibDriven, CapsLockRefusesTheDialogScripts) {
   EXPECT_EQ(read_file(dir_.file("menu.runs")), "run\n");
 }
 
+// What the loop and the dispatcher write to the debug log: each event loop
+// its start line (without its top-level flag), the typing one line for each
+// key it is given, other X events (the focus) nothing; ASSIgn only the
+// refusal of a second word that is no variable reference. SYSTem of a wrong
+// word count is also answered as an unknown command; a co-process's PAUSE
+// and CONTINue lines run as commands; a shell line whose program does not
+// exist is refused and counted.
+TEST_F(FulnXlibDriven, DebugLogOfTheLoopAndTheDispatcher) {
+  build(dir_.path());
+  write_file(dir_.file("lines.cmd"),
+             "SYSTem date -u\nASSIgn $VAR12 zz\nSEARCH $VAR12\nASSIgn X y ; SEARCH never\n"
+             "READln $VAR1 v\nSEARCH $VAR1\n"
+             "! printf 'PAUSE\\nCONTINUE here\\nSEARCH co\\n'\n! nowhere_to_be_found\n");
+  launch({"top", "lines.cmd"});
+  const std::string j = journal(), d = debug();
+  // READln's nested loop has started.
+  ASSERT_TRUE(wait_for(d, " FU_PROCESS_EVENTS : START \n", 1)) << debug_text();
+  xdo("windowfocus --sync " + window_);
+  xdo(at(3, 0.5, 0.5) + " type ab");
+  act(j, " SEArch ab \n", "key Return");
+  // Then the program's own loop.
+  EXPECT_TRUE(wait_for(d, " FU_PROCESS_EVENTS : START \n", 2)) << debug_text();
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
+      << r.out;
+  const std::string all = journal_text(), log = debug_text();
+  for (const char* want : {
+           "# SYSTem date -u \n# !! Error : parameter number invalid ? \n"
+           "#  !!! Unknown Command  ?? \n# \"SYSTem date -u\" \n",
+           " ASSIgn $VAR12 zz \n",
+           " SEArch zz \n",
+           "# ASSIgn X y \n# !! Error :  2nd parameter incorrect ? \n",
+           " READln $VAR1 v ab \n",
+           // A co-process's PAUSE and CONTINue lines are commands like the others.
+           "#  !!! Unknown Command  ?? \n# \"PAUSE\" \n",
+           "#  !!! Unknown Command  ?? \n# \"CONTINUE here\" \n",
+           " SEArch co \n# End of Exec \n",
+           "# !!! Error :  Command not found or not executable ?? \n"
+           "# !!!  \"nowhere_to_be_found\" \n"
+           "!! Warning : Invalid command to exec ....\nnowhere_to_be_found\n",
+       })
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n----\n" << all;
+  EXPECT_EQ(all.find(" SEArch never"), std::string::npos) << all;
+  EXPECT_EQ(count(log, " PROCESS_COMMAND : ASSIGN 4 : \n"), 1u) << log;
+  EXPECT_EQ(log.find("ASSIGN 1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ASSIGN 3"), std::string::npos) << log;
+  EXPECT_EQ(count(log, " FU_ASCII_ACTION : keysym : "), 3u) << log;
+  EXPECT_EQ(log.find("top_process"), std::string::npos) << log;
+  EXPECT_EQ(log.find("OTHER EVENTS"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -27,9 +27,14 @@ const tm_interp_program_t fu_xl_program = [] {
   p.flush = tm_xl_app_flush;
   // The handlers draw into the viewports themselves, a co-process line leaves
   // the pointer where it is, and the output is read until it ends.
-  p.exec_interrupt_ends = true;  // Control+A ends the reading and the pipe is closed
-  p.end_flag_stops = false;      // BYE and QUIT only end the event loops; the lines go on
-  p.xlib_inline_forms = true;    // a wrong count of SYSTem is also an unknown command
+  p.exec_interrupt_ends = true;    // Control+A ends the reading and the pipe is closed
+  p.end_flag_stops = false;        // BYE and QUIT only end the event loops; the lines go on
+  p.xlib_inline_forms = true;      // a wrong count of SYSTem is also an unknown command
+  p.assign_refusal_traced = true;  // of ASSIgn's lines, a second word that is no reference
+  // A co-process's lines all run as commands (PAUSE and CONTIN included); a
+  // shell that finds no such program: the command could not be started.
+  p.exec_pause_lines = false;
+  p.exec_not_found_refused = true;
   return p;
 }();
 
@@ -84,6 +89,9 @@ const tm_xl_app_t fu_xl_app = {
     "fulnKeysDB",
     "fuln",
     &fu_xl.prev_viewport_id,
+    2,                  // the loop's start line, without its top-level flag
+    "FU_ASCII_ACTION",  // a debug line for each key typed
+    false,              // other X events write nothing
 };
 
 // The pop-up menu commands and READln of this flavour.

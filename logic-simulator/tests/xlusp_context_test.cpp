@@ -1,8 +1,9 @@
 // The context viewport of the Xlib lusp: the command files of the Motif
 // program's context-sheet tests run on the two-level gate design, and the
-// journal holds what the Motif program's reviewed journal holds (the last
-// line aside: the Motif program ends at BYE, this one ends its command file
-// first). The sheet check writes the same report.
+// journal holds what the Motif program's reviewed journal holds but for the
+// lines it receives, which this flavour does not journal (and the end: the
+// Motif program ends at BYE, this one ends its command file first). The sheet check writes the same
+// report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,7 +102,10 @@ TEST_F(XLuspContext, CommandFilesOfTheMotifContextTests) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     std::string theirs = read_file(std::string(DK_GOLDEN) + "/" + c.golden);
     for (const auto& [motif, xlib] : c.differences) theirs = replace_all(theirs, motif, xlib);
-    EXPECT_EQ(head_of(journal()), head_of(theirs));
+    // This program journals no line it receives.
+    const std::string ours = journal();
+    EXPECT_EQ(head_of(ours), head_of(theirs));
+    EXPECT_EQ(ours.find("# \"BYE\""), std::string::npos) << ours;
   }
   testsupport::expect_golden(replace_all(read_file(top_ + "/sheet.tm_1.ref"), dir_.path(), "@DIR@"),
                              std::string(DK_GOLDEN) + "/check_top.ref");

@@ -41,14 +41,15 @@ std::string motif_lusp() {
 }
 
 // The shell functions of the driver scripts: the window, and a bounded wait
-// for a text in the journal (the program journals every line it receives,
-// so a line there means every event before it has been handled).
+// for a text in the journal or the debug log (the program writes every line
+// it receives to its debug log at once, so a line there means every event
+// before it has been handled).
 const char* const driver_head =
     "W=$(xdotool search --sync --name '^lusp   ' | head -1)\n"
     "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
     " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
-    // The same on the debug log, for the steps through the pop-up menus.
+    // The same on the debug log: the lines received, the pop-up menu steps.
     "wait_dbg() { i=0; while ! grep -qF -- \"$1\" debug_lusp; do i=$((i+1));"
     " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
@@ -202,9 +203,11 @@ TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
                                  std::string(DK_GOLDEN) + "/" + c.goldens[i]);
     // The journals hold the same echoes, errors and net states up to the
     // last line, BYE or QUIT: the Motif program ends there at once, this one
-    // echoes it and ends the command file first.
-    const std::string jx =
-        dkt::journal_shown_lines(replace_all(read_file(x + "/current_session"), x, "@DIR@"));
+    // echoes it and ends the command file first. This program journals no
+    // line it receives.
+    const std::string raw_x = replace_all(read_file(x + "/current_session"), x, "@DIR@");
+    EXPECT_FALSE(has(raw_x, "# \"" + c.commands.substr(0, c.commands.find('\n')) + "\" ")) << raw_x;
+    const std::string jx = dkt::journal_shown_lines(raw_x);
     const std::string jm = replace_all(read_file(m + "/current_session"), m, "@DIR@");
     const std::string head_x = dkt::journal_before_end(jx);
     EXPECT_EQ(head_x, dkt::journal_before_end(jm));
@@ -288,6 +291,67 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
 }
 
+// The interpreter's own commands in this flavour: ASSIgn's second word (one
+// that names no variable by its shape does nothing), ASSIgn and SYSTem of a
+// wrong word count also answered as unknown commands, READln's fourth-word
+// form, a shell line whose program does not exist, a co-process line longer
+// than 198 characters; ASSIgn's debug-log lines; no line received is
+// journalled.
+TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string d = design_dir("interp");
+  write_file(d + "/run.cmd",
+             "ASSIgn $VAR2x y\n"
+             "ASSIgn $VAR2 a b\n"
+             "ASSIgn X y ; SEArch never\n"
+             "ASSIgn $VAR12 zz\n"
+             "SEArch $VAR12\n"
+             "SYSTem date -u\n"
+             "READln $VAR2x a b\n"
+             "READln $VAR31 a b\n"
+             "! nowhere_to_be_found\n"
+             "! printf '%198s SEArch piece\\n' ''\n"
+             "QUIT\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The program the shell did not find counts one error.
+  EXPECT_TRUE(has(r.out, " -- LUSP  Execution complete...1 error, 0 warning --")) << r.out;
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_EQ(j,
+            "# LUSP version 2.02\n"
+            "# DO run.cmd \n"
+            "# ASSIgn $VAR2 a b \n# !! Error : parameter number invalid ? \n"
+            "#  !!! Unknown Command  ?? \n# \"ASSIgn $VAR2 a b\" \n"
+            "# ASSIgn X y \n# !! Error :  2nd parameter incorrect ? \n"
+            " ASSIgn $VAR12 zz \n"
+            " SEArch zz \n"
+            "# SYSTem date -u \n# !! Error : parameter number invalid ? \n"
+            "#  !!! Unknown Command  ?? \n# \"SYSTem date -u\" \n"
+            " READln $VAR2x a b \n"
+            "# READln $VAR31 a b \n# !! Error :  2nd parameter incorrect ? \n"
+            "# !!! Error :  Command not found or not executable ?? \n"
+            "# !!!  \"nowhere_to_be_found\" \n"
+            "!! Warning : Invalid command to exec ....\nnowhere_to_be_found\n"
+            // A line of more than 198 characters runs in pieces: 198 blanks,
+            // then the rest.
+            "# printf '%198s SEArch piece\\n' '' \n"
+            " SEArch piece \n"
+            "# End of Exec \n"
+            " QUIT \n"
+            "# End of DO \n");
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+                  " DK_PROCESS_COMMAND :  cmd :\"ASSIgn $VAR2 a b\"\n"
+                  " DK_PROCESS_COMMAND :  cmd :\"ASSIgn X y ; SEArch never\"\n"
+                  " PROCESS_COMMAND : ASSIGN 4 : \n"
+                  " DK_PROCESS_COMMAND :  cmd :\"ASSIgn $VAR12 zz\"\n"
+                  " PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : 6\n"
+                  " PROCESS_COMMAND : ASSIGN 3 : n0_arg  : 12\n"))
+      << g;
+}
+
 // ---------------------------------------------------------------------------
 // The result pages on the screen, the steps and the marks.
 
@@ -327,9 +391,91 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
   EXPECT_TRUE(has(j, "# MARK (List Result) : position_1 = ")) << j;
   EXPECT_TRUE(has(j, "# MARK (Trace Result) : position_1 = ")) << j;
   EXPECT_TRUE(has(j, " QUIT \n")) << j;
+  // The TRACE page names each bus entry in the debug log as it draws it.
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g, " DK_TRACE_PLOT_SIGRESULT : name : BUS : \"CNT\"\n")) << g;
+  EXPECT_TRUE(has(g, " DK_TRACE_PLOT_SIGRESULT : name : BUS : \"LOW\"\n")) << g;
   expect_png(d + "/list.png", "xlib_list.png");
   expect_png(d + "/list_next.png", "xlib_list_next.png");
   expect_png(d + "/trace.png", "xlib_trace.png");
+}
+
+// The LIST page shows 59 columns with drive letters, whatever the width of
+// the window: in a window of 600 pixels (a character cell of 7) all nine
+// signals are drawn, the ninth in columns 25 and 26. With an empty list the
+// column assignment says so in the debug log.
+TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("narrow");
+  write_file(d + "/run.cmd", std::string("LISt Bin /clk /rn /one /c0 /c1 /c2 /c3 /t0 /t1\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 60\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /e' ' SEArch /e '\n"
+                 "xdotool windowsize --sync $W 600 700 windowunmap --sync $W windowmap --sync $W\n"
+                 "xdotool mousemove --window $W 300 200 type --delay 5 'SEArch /n'\n"
+                 "xdotool key Return; wait_for ' SEArch /n '\n"
+                 "shot narrow.png\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  EXPECT_TRUE(has(read_file(d + "/debug_lusp"), " DK_UPDATE_COLUMN_LIST  :END (no signal): \n"));
+  expect_png(d + "/narrow.png", "xlib_list_narrow.png");
+}
+
+// A TRACE window that starts after the current simulation time: the time
+// labels and the names stay, and no waveform and no grid are drawn (the
+// first signal with a state ends the drawing). Without traced signals, and
+// with a negative first time, the page says so in the debug log.
+TEST_F(XLusp, TracePageOfAWindowNotSimulatedYet) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("unsimulated");
+  write_file(d + "/run.cmd", std::string("VIEw WINdow Trace\n"
+                                         "TRACe /clk /rn /c0\n") +
+                                 dkt::counter_stimuli +
+                                 "RUN 60\n"
+                                 "SCAle TRAce TIMe 10\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'SEArch /a' ' SEArch /a '\n"
+                 // Seven steps of the scale: the window starts at 70.
+                 "xdotool key ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right"
+                 " ctrl+Right ctrl+Right\n"
+                 "typed 'SEArch /b' ' SEArch /b '\n"
+                 "shot unsimulated.png\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  " DK_TRACE_WRITE_SIGNAME   :END (no signal): \n"
+                  " DK_TRACE_PLOT_SIGRESULT   :END (no signal): \n"))
+      << g;
+  expect_png(d + "/unsimulated.png", "xlib_trace_unsimulated.png");
+}
+
+// CHEck SHEet without a sheet in the context viewport, and with too many
+// words: the echo and the refusal, and no report.
+TEST_F(XLusp, SheetCheckRefusals) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("nosheet");
+  write_file(d + "/run.cmd", "CHEck SHEet first\nCHEck SHEet a b\nBYE\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(d + "/current_session");
+  EXPECT_TRUE(has(j,
+                  "# CHEck  SHEet  first \n"
+                  "# !! Error :  No sheet available in context window ? \n"
+                  "# CHEck  SHEet  a b \n"
+                  "# !! Error : parameter number invalid ? \n"))
+      << j;
+  for (const auto& e : std::filesystem::directory_iterator(d))
+    EXPECT_NE(e.path().extension(), ".ref") << e.path();
 }
 
 // The arrow-key steps: on the TRACE page Control+Right moves the time window
@@ -351,13 +497,16 @@ TEST_F(XLusp, ArrowStepsOnTheTracePageAndTheCommandLine) {
                                   "shot trace_steps.png\n"
                                   // Up in the command line: the line before the last one.
                                   "xdotool mousemove --window $W 400 905; xdotool key Up Return;"
-                                  " wait_for '# \" SEArch /a \"'\n"
+                                  " wait_dbg 'cmd :\" SEArch /a \"'\n"
                                   "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
-  const std::string j = read_file(d + "/current_session");
-  EXPECT_TRUE(has(j, "# \"$CR4 \" \n# \"$CR4 \" \n# \"$CD4 \" \n")) << j;
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  "cmd :\"$CR4 \"\n DK_PROCESS_COMMAND :  cmd :\"$CR4 \"\n"
+                  " DK_PROCESS_COMMAND :  cmd :\"$CD4 \"\n"))
+      << g;
   expect_png(d + "/trace_steps.png", "xlib_trace_steps.png");
 }
 
@@ -384,19 +533,20 @@ TEST_F(XLusp, PopUpMenusAndMenuCommands) {
              "STAtus MENu 9\n"
              "$PMENU menu.out\n"
              "SYSTem \"sh drive.sh &\"\n");
-  write_file(d + "/drive.sh",
-             std::string(driver_head) +
-                 "typed 'SEArch /' ' SEArch / '\n"
-                 // Button 2 opens the menu; the first line is chosen and
-                 // runs on the release.
-                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 100 70; xdotool mouseup 2;"
-                 " wait_for 'the introduction of lusp'\n"
-                 // Leaving the menu without a line: nothing runs.
-                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 900 600; xdotool mouseup 2; wait_for '\"$XIM \"'\n"
-                 "typed 'SEArch /b' ' SEArch /b '\n"
-                 "xdotool key ctrl+c\n");
+  write_file(
+      d + "/drive.sh",
+      std::string(driver_head) +
+          "typed 'SEArch /' ' SEArch / '\n"
+          // Button 2 opens the menu; the first line is chosen and
+          // runs on the release.
+          "xdotool mousemove --window $W 400 300 mousedown 2; wait_dbg 'cmd :\"$DM1 \"'\n"
+          "xdotool mousemove --window $W 100 70; xdotool mouseup 2;"
+          " wait_for 'the introduction of lusp'\n"
+          // Leaving the menu without a line: nothing runs.
+          "xdotool mousemove --window $W 400 300 mousedown 2; wait_dbg 'cmd :\"$DM1 \"'\n"
+          "xdotool mousemove --window $W 900 600; xdotool mouseup 2; wait_dbg 'cmd :\"$XIM \"'\n"
+          "typed 'SEArch /b' ' SEArch /b '\n"
+          "xdotool key ctrl+c\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
@@ -419,10 +569,9 @@ TEST_F(XLusp, PopUpMenusAndMenuCommands) {
            " BYE \n",
        })
     EXPECT_TRUE(has(j, line)) << line << "\n" << j;
-  // The menu left without a chosen line ran nothing between the two SEArch lines.
-  const size_t xim = j.rfind("# \"$XIM \"");
-  ASSERT_NE(xim, std::string::npos);
-  EXPECT_EQ(j.substr(xim, j.find("SEArch /b", xim) - xim).find("!!"), std::string::npos) << j;
+  // The menu left without a chosen line ran nothing: the introduction is
+  // followed by the next typed line.
+  EXPECT_TRUE(has(j, " SHOw FILe $VELUMORA/lusp/introduction \n SEArch /b \n")) << j;
   // The menu tree as a menu file.
   const std::string menu = read_file(d + "/menu.out");
   EXPECT_TRUE(has(menu, "1 'INTRODUCTION '  'SHOW FILE  $VELUMORA/lusp/introduction ' \n")) << menu;
@@ -451,15 +600,16 @@ TEST_F(XLusp, MenuFileAndSubmenuByThePointer) {
              "STAtus MENu 3\n"
              "FORCe Abs /a 1 0\n"
              "SYSTem \"sh drive.sh &\"\n");
-  write_file(d + "/drive.sh",
-             std::string(driver_head) +
-                 "typed 'SEArch /' ' SEArch / '\n"
-                 "xdotool key F5; wait_for ' TIMing INDex 7 MAx '\n"
-                 "xdotool mousemove --window $W 400 300 mousedown 2; wait_for '\"$DM1 \"'\n"
-                 "xdotool mousemove --window $W 100 70; wait_dbg 'menu level 1 line 1 '\n"
-                 "xdotool mousemove --window $W 165 70; wait_dbg 'menu 2 drawn'\n"
-                 "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_for '\"RUN 100\"'\n"
-                 "xdotool key ctrl+d\n");
+  write_file(
+      d + "/drive.sh",
+      std::string(driver_head) +
+          "typed 'SEArch /' ' SEArch / '\n"
+          "xdotool key F5; wait_for ' TIMing INDex 7 MAx '\n"
+          "xdotool mousemove --window $W 400 300 mousedown 2; wait_dbg 'cmd :\"$DM1 \"'\n"
+          "xdotool mousemove --window $W 100 70; wait_dbg 'menu level 1 line 1 '\n"
+          "xdotool mousemove --window $W 165 70; wait_dbg 'menu 2 drawn'\n"
+          "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_dbg 'cmd :\"RUN 100\"'\n"
+          "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
@@ -501,7 +651,8 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
              "! sh co.sh\n");
   write_file(d + "/drive.sh",
              std::string(driver_head) +
-                 "wait_for '\"READln $VAR3 value\"'\n"
+                 "wait_dbg 'cmd :\"READln $VAR3 value\"'\n"
+                 "xdotool windowfocus --sync $W\n"
                  "xdotool mousemove --window $W 600 400 type 'shown.txt'; xdotool key Return\n"
                  "wait_for ' TIMing INDex 3 MIn '\n"
                  // PAUSE takes the key and goes on.
@@ -510,7 +661,7 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
                  "typed 'SEArch /' ' SEArch / '\n"
                  // Ctrl+/ completes an abbreviated setting with its value.
                  "xdotool mousemove --window $W 600 400 type 'SPI CHE'; xdotool key ctrl+slash;"
-                 " xdotool key Return; wait_for '# \" SPIke CHEck O'\n"
+                 " xdotool key Return; wait_dbg 'cmd :\" SPIke CHEck O'\n"
                  "xdotool key ctrl+c\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -528,6 +679,15 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
     EXPECT_TRUE(has(j, line)) << line << "\n" << j;
   EXPECT_FALSE(has(j, "CONTINUE")) << j;
   EXPECT_FALSE(has(j, "TIMing INDex 6")) << j;
+  // READln's nested loop, then the program's own: each writes its start
+  // line with its top-level flag; the focus given to the window is an other
+  // event, which the loop logs.
+  const std::string g = read_file(d + "/debug_lusp");
+  const size_t nested = g.find(" DK_PROCESS_EVENTS : START : top_process : 0 \n");
+  EXPECT_NE(nested, std::string::npos) << g;
+  EXPECT_NE(g.find(" DK_PROCESS_EVENTS : START : top_process : 1 \n", nested), std::string::npos)
+      << g;
+  EXPECT_TRUE(has(g, " !== DK_PROCESS_EVENTS : ==> OTHER EVENTS : \n")) << g;
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ const tm_xl_app_t dk_app = [] {
   a.next_command = "luspKeysDB";
   a.install_folder = "lusp";
   a.prev_viewport_id = &dk_ext.prev_viewport_id;
+  a.start_trace = 1;  // the loop's start line gives its top-level flag
+  a.typed_key_trace = nullptr;
+  a.trace_other_events = true;
   return a;
 }();
 

@@ -56,7 +56,14 @@ const tm_interp_program_t dk_program = [] {
   p.exec_empty_line_ends = false;
   p.exec_wait = nullptr;
   p.exec_interrupt_ends = true;
+  p.exec_long_line_pieces = true;  // a longer co-process line runs in pieces of 198
   p.exec_pause = tm_xl_app_exec_pause;
+  // The debug log gets the lines, the journal what the commands show.
+  p.journal_lines = false;
+  p.xlib_inline_forms = true;
+  p.assign_traced = true;
+  // A shell that finds no such program: the command could not be started.
+  p.exec_not_found_refused = true;
   return p;
 }();
 

@@ -101,6 +101,17 @@ int64_t list_row_y(int k) {
   return dk_ext.list_sig1r_y0 + static_cast<int64_t>(dk_ext.list_stepv) * (k - 1);
 }
 
+// The columns and name rows of the listed signals (up to `upto`); this
+// page shows a fixed number of columns, whatever the viewport's width.
+void assign_columns(fu_bus_rec_t* upto) {
+  if (dk_ext.list_signal == nullptr) {
+    tm_debug(" DK_UPDATE_COLUMN_LIST  :END (no signal): \n");
+    return;
+  }
+  dk_update_column_list(upto);
+  dk_ext.list_last_column = dk_ext.list_state_on ? 59 : 63;
+}
+
 fu_signal_rec_t* first_of(fu_signal_rec_t* s) {
   if (s == nullptr) return nullptr;
   while (s->previous != nullptr) s = s->previous;
@@ -201,7 +212,7 @@ void dk_list_write_signame() {
   fu_signal_rec_t* first = first_of(dk_ext.list_signal);
   for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
     if (s->sig_bus) {
-      dk_update_column_list(s->bus);
+      assign_columns(s->bus);
       list_bus_write_signame(s->bus, 0);
       continue;
     }
@@ -230,7 +241,7 @@ void dk_list_write_sigresult() {
             list_row_y(k), tt);
     for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
       if (s->sig_bus) {
-        dk_update_column_list(s->bus);
+        assign_columns(s->bus);
         list_writebusresult(k, s->bus, t, 0);
         continue;
       }
@@ -272,6 +283,8 @@ void dk_trace_write_page() {
   l.name_y0 = dk_ext.trace_sig1n_y0;
   l.name_pitch = dk_ext.trace_stepv;
   l.label_y = dk_ext.trace_sig1t_y0;
+  l.unsimulated_ends = true;
+  l.bus_lines = true;
   (void)w;
   dk_trace_draw(viewport_painter{}, l);
 }
@@ -285,7 +298,7 @@ void dk_update_viewport_edit() {
   tm_viewport_select(result_vp(), &st);
   tm_clear_viewport(result_vp(), &st);
   if (dk_ext.list_or_trace) {
-    dk_update_column_list(nullptr);
+    assign_columns(nullptr);
     dk_list_write_signame();
     dk_list_write_sigresult();
   } else {

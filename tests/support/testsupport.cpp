@@ -269,6 +269,21 @@ std::string golden_actual_path(const std::string& name) {
   return dir + "/" + name;
 }
 
+std::string without_quoted_lines(const std::string& journal) {
+  std::string out;
+  size_t p = 0;
+  while (p < journal.size()) {
+    size_t e = journal.find('\n', p);
+    if (e == std::string::npos) e = journal.size() - 1;
+    const std::string line = journal.substr(p, e - p);
+    const bool quoted = line.size() >= 5 && line.compare(0, 3, "# \"") == 0 &&
+                        line.compare(line.size() - 2, 2, "\" ") == 0;
+    if (!quoted) out += journal.substr(p, e - p + 1);
+    p = e + 1;
+  }
+  return out;
+}
+
 void expect_golden(const std::string& produced, const std::string& golden_path) {
   if (update_goldens()) {
     write_file(golden_path, produced);

@@ -85,6 +85,11 @@ void expect_golden(const std::string& produced, const std::string& golden_path);
 // folder is created): golden-actual/<name> in the build tree.
 std::string golden_actual_path(const std::string& name);
 
+// A journal without its lines made of one quoted text ("# \"...\" "): the
+// lines a program that journals each line it receives writes for them (and
+// the quoted lines of the history, which both sides of a comparison lose).
+std::string without_quoted_lines(const std::string& journal);
+
 // The first line of a shell script that drives a program under Xvfb with
 // xdotool: it loads the shell functions of tests/support/xwait.sh
 // (xwait_window, xwait_lines), with which the script waits for the program's

@@ -175,11 +175,20 @@ struct tm_interp_program_t {
   // has ended, and before the interpreter waits (a co-process's pause and
   // output, SYSTem). None: nothing to send.
   void (*flush)() = nullptr;
+  // A co-process's "PAUSE" line and its lines that begin with "CONTIN" are
+  // taken as such (true), or run as commands like the others (false).
+  bool exec_pause_lines = true;
+  // A co-process that printed nothing and whose shell found no such command
+  // (status 127) is refused as a command that cannot be started (true).
+  bool exec_not_found_refused = false;
   // ASSIgn writes its debug lines (the length of word 2, a two-digit
   // number, a word that is no reference), and a reference of the right
-  // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with the
-  // two switches above; READln keeps its refusal of that shape.
+  // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with
+  // xlib_inline_forms and loose_var_forms; READln keeps its refusal of that shape.
   bool assign_traced = false;
+  // ASSIgn's debug line for a second word that is no variable reference,
+  // alone (without assign_traced).
+  bool assign_refusal_traced = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.

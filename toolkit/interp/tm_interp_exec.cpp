@@ -98,12 +98,28 @@ bool start_shell(const char* text, shell_pipe* sp) {
 }
 
 // Closes the output and waits for the shell; an abandoned one is ended
-// first (what it started lives on in the program's process group).
-void end_shell(shell_pipe* sp, bool abandon) {
+// first (what it started lives on in the program's process group). Answers
+// the shell's wait status (-1 when it could not be had).
+int end_shell(shell_pipe* sp, bool abandon) {
   if (abandon) kill(sp->own_group ? -sp->pid : sp->pid, SIGTERM);
   fclose(sp->out);
-  while (waitpid(sp->pid, nullptr, 0) < 0 && errno == EINTR) {
+  int wstatus = -1;
+  while (waitpid(sp->pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
+  return wstatus;
+}
+
+// The refusal of a command that cannot be started: one more error and its
+// lines.
+void refuse_start(const char* text, int tlen) {
+  ++tm_vext.num_errors;
+  tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
+  tm_interp_show_quoted("# !!!  ", text, tlen > 150 ? 150 : tlen);
+  if (tlen > 196)
+    printf("# !!! Error :  Invalid Command ??  len:%d '%s'\n", tlen, text);
+  else
+    warn_invalid(text);
 }
 
 // Waits until the co-process's output can be read (or has ended); false
@@ -130,13 +146,21 @@ void run_output(shell_pipe* sp, const char* text) {
   tm_interp_empty_params(run_arg);
   tm_interp_empty_params(run_var);
   const bool own = prog != nullptr && prog->exec_own_tables;
+  const bool pause_lines = prog == nullptr || prog->exec_pause_lines;
   xdelayms(150);
   sync_display();
-  {
+  // The run's head line; where a shell that found no such command is
+  // refused, it waits for the first line printed (nothing is shown before).
+  bool head_shown = false;
+  const auto show_head = [&] {
+    if (head_shown) return;
+    head_shown = true;
     char head[200];
     snprintf(head, sizeof head, "# %.192s ", text);
     tm_interp_show(head);
-  }
+  };
+  const bool may_be_missing = prog != nullptr && prog->exec_not_found_refused;
+  if (!may_be_missing) show_head();
 
   bool abandoned = false;
   for (;;) {
@@ -157,6 +181,7 @@ void run_output(shell_pipe* sp, const char* text) {
     } else if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) {
       break;
     }
+    show_head();
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
     if (cut) {
@@ -174,12 +199,12 @@ void run_output(shell_pipe* sp, const char* text) {
         continue;
       }
       tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
-      if (tm_const_iden_string("PAUSE", &line)) {
+      if (pause_lines && tm_const_iden_string("PAUSE", &line)) {
         if (prog != nullptr && prog->exec_pause != nullptr)
           prog->exec_pause();
         else
           sync_display();
-      } else if (!tm_const_equal_string("CONTIN", &line)) {
+      } else if (!pause_lines || !tm_const_equal_string("CONTIN", &line)) {
         if (prog != nullptr && prog->before_exec_line != nullptr) prog->before_exec_line();
         tm_string_record_t* arg = own ? run_arg : prog != nullptr ? prog->top_arg : nullptr;
         tm_string_record_t* var = own ? run_var : prog != nullptr ? prog->top_var : nullptr;
@@ -192,8 +217,14 @@ void run_output(shell_pipe* sp, const char* text) {
       xdelayms(150);
     }
   }
-  end_shell(sp, abandoned);
+  const int wstatus = end_shell(sp, abandoned);
   --tm_iext.exec_ind;
+  if (!head_shown && !abandoned && wstatus != -1 && WIFEXITED(wstatus) &&
+      WEXITSTATUS(wstatus) == 127) {
+    refuse_start(text, static_cast<int>(strlen(text)));
+    return;
+  }
+  show_head();
   tm_interp_show("# End of Exec ");
   sync_display();
   xdelayms(50);
@@ -242,13 +273,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   shell_pipe sp;
   if (!start_shell(text, &sp)) {
-    ++tm_vext.num_errors;
-    tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
-    tm_interp_show_quoted("# !!!  ", text, tlen > 150 ? 150 : tlen);
-    if (tlen > 196)
-      printf("# !!! Error :  Invalid Command ??  len:%d '%s'\n", tlen, text);
-    else
-      warn_invalid(text);
+    refuse_start(text, tlen);
     return;
   }
   run_output(&sp, text);

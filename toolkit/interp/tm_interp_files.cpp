@@ -200,9 +200,10 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
 
 namespace {
 
-// The debug lines of ASSIgn's word 2: a word that is no reference, or its
-// length and, for six characters ending in a digit, the two-digit number.
-void trace_assign(const tm_string_record_t& w) {
+// The debug lines of ASSIgn's word 2: a word that is no reference, or (in
+// full) its length and, for six characters ending in a digit, the two-digit
+// number.
+void trace_assign(const tm_string_record_t& w, bool full) {
   const bool reference = w.len >= 5 && w.char_[0] == '$' && tm_upper_case(w.char_[1]) == 'V' &&
                          tm_upper_case(w.char_[2]) == 'A' && tm_upper_case(w.char_[3]) == 'R' &&
                          w.char_[4] >= '0' && w.char_[4] <= '9';
@@ -210,6 +211,7 @@ void trace_assign(const tm_string_record_t& w) {
     tm_debug(" PROCESS_COMMAND : ASSIGN 4 : \n");
     return;
   }
+  if (!full) return;
   tm_debug(" PROCESS_COMMAND : ASSIGN 1 : keyword[2].len : %d\n", w.len);
   if (w.len == 6 && w.char_[5] >= '0' && w.char_[5] <= '9')
     tm_debug(" PROCESS_COMMAND : ASSIGN 3 : n0_arg  : %d\n",
@@ -226,7 +228,8 @@ bool tm_interp_assign_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     return true;
   }
   const tm_interp_program_t* prog = tm_interp_program();
-  if (prog != nullptr && prog->assign_traced) trace_assign(keyword[1]);
+  if (prog != nullptr && (prog->assign_traced || prog->assign_refusal_traced))
+    trace_assign(keyword[1], prog->assign_traced);
   if (prog != nullptr &&
       (prog->xlib_inline_forms || prog->loose_var_forms || prog->assign_traced) &&
       tm_interp_var_other_form(&keyword[1]))
