@@ -12,6 +12,7 @@ bool area(char ftype, tm_file_index_t f, tm_pointreal_t p1, tm_pointreal_t p2, b
   w.smash = kv_pext.smash_done;
   w.bad_symbol_line =
       sel ? " KV_SELECT_AREA  : symbol_id : %d\n" : " KV_UNSELECT_AREA  : symbol_id : %d\n";
+  w.symbols_checked_for_every_kind = true;
   w.widen_by_pin = true;
   w.smashed_body_family_first = true;
   w.own_props_select_instance = true;

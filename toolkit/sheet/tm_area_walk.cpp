@@ -31,7 +31,7 @@ class AreaWalk {
   bool run(tm_pointreal_t p1, tm_pointreal_t p2) {
     set_aperture(p1, p2);
     // The pins come with their instance, so VErtex walks the instances too.
-    if (is("12467")) walk_instances();
+    if (is("12467") || w_.symbols_checked_for_every_kind) walk_instances();
     if (!stop_ && is("13467")) walk_nets();
     if (!stop_ && is("1567")) walk_frames();
     return ok_;
@@ -146,6 +146,7 @@ class AreaWalk {
       tm_set_status(tm_code_object_id_invalid, status);
       return;
     }
+    if (!is("12467")) return;
     INTEGER16 body = 0, spinfam = 0, init = 0, graphics = 0, propfam = 0;
     kv_inq_symbol_child_id(f_, symb, &body, &spinfam, &init, status);
     if (in_range(body)) kv_inq_graphics_property_id(f_, body, &graphics, &propfam, status);

@@ -16,6 +16,9 @@ struct tm_area_walk_t {
   // The debug line (with the symbol id) before the fatal status when an
   // instance names no valid symbol.
   const char* bad_symbol_line = " TM_SELECT_AREA  : symbol_id : %d\n";
+  // Every kind walks the instances to check their symbol ids (NEt and FRame
+  // then look at nothing else of them).
+  bool symbols_checked_for_every_kind = false;
   // Selecting, the pick rectangle grows by twice the pin size on each side.
   bool widen_by_pin = false;
   // A smashed body marks the instance's property family before its children.

@@ -67,6 +67,21 @@ TEST_F(AreaWalk, KindsFirstAndTheBasePoint) {
   EXPECT_TRUE(selected(s.n1_name));
 }
 
+// An instance naming no valid symbol is fatal where the instances are
+// walked; NEt walks them only when asked to check every symbol id.
+TEST_F(AreaWalk, ABadSymbolIdIsFatalWhereInstancesAreWalked) {
+  rec_of<tm_object_instance_rec_t>(s.i1)->symbol = 999;
+  tm_area_walk_t w;
+  w.kind = '3';
+  EXPECT_TRUE(walk(w, {45000, 95000}, {55000, 105000}));
+  EXPECT_TRUE(selected(s.n1));
+  w.symbols_checked_for_every_kind = true;
+  EXPECT_DEATH(walk(w, {45000, 95000}, {55000, 105000}), "");
+  w.symbols_checked_for_every_kind = false;
+  w.kind = '2';
+  EXPECT_DEATH(walk(w, {45000, 95000}, {55000, 105000}), "");
+}
+
 // One way of the record, with what it changes: `on` and `off` are the ids
 // selected after the walk with the field set and unset.
 struct FieldCase {
