@@ -164,12 +164,6 @@ bool query_pointer(INTEGER32* x, INTEGER32* y) {
   return true;
 }
 
-void discard(long mask) {
-  XEvent ev;
-  while (XCheckWindowEvent(tm_vext.dpy, tm_vext.win, mask, &ev)) {
-  }
-}
-
 // Drops the motion events we posted ourselves. A motion from the server that
 // arrived meanwhile (the pointer moved on while we took it for resting) goes
 // back to the queue, so that the move is not lost.
@@ -184,6 +178,20 @@ void discard_own_motion() {
     }
   }
   if (moved) XPutBackEvent(tm_vext.dpy, &real);
+}
+
+// Drops the motion events queued behind the one being handled over a menu,
+// but a later position goes back to the queue: when the pointer moved on
+// while the menu was drawn, the line under it is the one the release picks.
+void discard_passed_motion(INTEGER32 x, INTEGER32 y) {
+  XEvent ev, last;
+  bool later = false;
+  while (XCheckWindowEvent(tm_vext.dpy, tm_vext.win, PointerMotionMask, &ev)) {
+    if (ev.type != MotionNotify) continue;
+    last = ev;
+    later = ev.xmotion.x != x || ev.xmotion.y != y;
+  }
+  if (later) XPutBackEvent(tm_vext.dpy, &last);
 }
 
 void discard_type(int type) {
@@ -461,12 +469,12 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
         }
         if (in_box) {
           *evtype = tm_ev_menu_box;
-          discard(PointerMotionMask);
+          discard_passed_motion(m.x, m.y);
           for (int l = level + 1; l <= 4; ++l) *menuline(l) = *prelinsel(l) = 0;
           *keysym = level;
         } else if (in_menu) {
           *evtype = tm_ev_menu_line;
-          discard(PointerMotionMask);
+          discard_passed_motion(m.x, m.y);
           const INTEGER32 h = tm_vext.cmd_height;
           const INTEGER32 d = 2 * h + (2 * h) / 4 + 1;
           INTEGER32 line = d > 0 ? (y - tm_vext.menu1_extbounds.ymin) / d + 1 : 1;

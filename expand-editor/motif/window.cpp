@@ -38,12 +38,6 @@ void run(const char* text) {
   fu_run_line(text);
 }
 
-void run_binding(const tm_string_record_t& b) {
-  if (b.len <= 0) return;
-  tm_string_record_t line = b;
-  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
-}
-
 void message(const char* text) {
   snprintf(fu_error_message, sizeof fu_error_message, "%s", text);
   fu_set_quick_message();
@@ -273,14 +267,8 @@ void ActivateFileSelExistingSymbol_cb(Widget, XtPointer, XtPointer) {
 
 // ---- Menu tables ----
 
-#define PB(PATH, CB)                                            \
-  {                                                             \
-    PATH, &xmPushButtonGadgetClass, 0, nullptr, nullptr, CB, {} \
-  }
-#define SEP(PATH)                                                   \
-  {                                                                 \
-    PATH, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
-  }
+#define PB TM_MOTIF_MENU_PUSH
+#define SEP TM_MOTIF_MENU_SEPARATOR
 
 OpenMotif_RefMenuItem fu_menu_items01[] = {
     PB("/File/Open New Schematic", OpenFileSelExistingSheet_cb),
@@ -364,100 +352,11 @@ void pointer_position(Widget w, bool report) {
   tm_darea_pointer_position(w, report ? "fu_drawing_area_callback_input" : nullptr);
 }
 
-// 0 no modifier, 1 Shift, 2 Control, 3 Alt (Mod1 or Mod5 alone); -1 any
-// other combination. Lock and Num Lock do not count.
-int modifier_index(unsigned m) {
-  if (m == 0) return 0;
-  if (m == ShiftMask) return 1;
-  if (m == ControlMask) return 2;
-  if (m == Mod1Mask || m == Mod5Mask) return 3;
-  return -1;
-}
-
 void copy_pixmap_to(Widget w) {
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
   if (tm_vext.curdrareapixmap != nullptr)
     tm_darea_copy_page(w, *tm_vext.curdrareapixmap, width, height, false);
-}
-
-void run_end_command(const char* word, bool bye) {
-  tm_array_keyword_t kw;
-  INTEGER16 n = 1;
-  tm_copy_const(word, &kw[0]);
-  if (bye)
-    fu_bye_cmd(&n, kw);
-  else
-    fu_quit_cmd(&n, kw);
-}
-
-void key_event(XEvent* event) {
-  const bool press = event->type == KeyPress;
-  char text[504];
-  KeySym ks = NoSymbol;
-  XKeyEvent key = event->xkey;
-  XLookupString(&key, text, sizeof text - 1, &ks, nullptr);
-  const unsigned m = event->xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod5Mask);
-  tm_vext.keysym = ks;
-  tm_vext.state = m;
-  if (ks == XK_Caps_Lock) return;
-  if (ks == XK_Shift_L || ks == XK_Shift_R || ks == XK_Control_L || ks == XK_Control_R ||
-      ks == XK_Num_Lock || ks == XK_Alt_L || ks == XK_Alt_R || ks == XK_Meta_L || ks == XK_Meta_R ||
-      ks == XK_Mode_switch)
-    return;
-  if (ks == XK_Return) {
-    if (press) cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr);
-    return;
-  }
-  const int mod = modifier_index(m);
-  if (ks == XK_Up || ks == XK_Left || ks == XK_Down || ks == XK_Right) {
-    tm_string_record_t* tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
-                                     tm_vext.action_aa};
-    const int k = ks == XK_Up ? 0 : ks == XK_Left ? 1 : ks == XK_Down ? 2 : 3;
-    if (mod >= 0) run_binding(tables[mod][k]);
-    return;
-  }
-  const KeySym lower = (ks >= XK_A && ks <= XK_Z) ? ks + (XK_a - XK_A) : ks;
-  const bool ctrl_letter = m == ControlMask && lower >= XK_n && lower <= XK_z;
-  const bool ctrl_cd = m == ControlMask && (lower == XK_c || lower == XK_d);
-  const bool fkey = ks >= XK_F1 && ks <= XK_F12;
-  const bool special =
-      fkey || ks == XK_Escape || ks == XK_Prior || ks == XK_Next || ctrl_letter || ctrl_cd;
-  if (!special) {
-    XAutoRepeatOn(tm_vext.dpy);
-    return;
-  }
-  if (press) {
-    xdelayms(80);
-    XSync(tm_vext.dpy, False);
-    if (ctrl_letter) {
-      run_binding(tm_vext.action_ck[lower - XK_n]);
-    } else if (ks == XK_Prior) {
-      char cmd[tm_interp_exec_max_text + 1] = "fulnMenuDB";
-      fu_exec_cmd(cmd);
-    } else if (ks == XK_Next) {
-      char cmd[tm_interp_exec_max_text + 1] = "kolvKeysDB";
-      fu_exec_cmd(cmd);
-    } else if (ctrl_cd) {
-      run_end_command(lower == XK_c ? "BYE" : "QUIT", lower == XK_c);
-    } else if (fkey && mod >= 0) {
-      tm_string_record_t* tables[4] = {tm_vext.action_f, tm_vext.action_fs, tm_vext.action_fc,
-                                       tm_vext.action_fa};
-      run_binding(tables[mod][ks - XK_F1]);
-    }
-    return;
-  }
-  xdelayms(5);
-  XSync(tm_vext.dpy, False);
-  int queued = 0;
-  XEvent drop;
-  while (XCheckTypedEvent(tm_vext.dpy, KeyPress, &drop)) ++queued;
-  while (XCheckTypedEvent(tm_vext.dpy, KeyRelease, &drop)) ++queued;
-  if (queued == 0 && fkey && mod >= 0) {
-    tm_string_record_t* tables[4] = {tm_vext.action_fup, tm_vext.action_fsup, tm_vext.action_fcup,
-                                     tm_vext.action_faup};
-    run_binding(tables[mod][ks - XK_F1]);
-  }
 }
 
 }  // namespace
@@ -486,29 +385,23 @@ FU_MENU(16, "SPICE Simulator Commands")
 FU_MENU(17, " Menu to  Edit  WIRE in Edit schematic ...")
 #undef FU_MENU
 
-#define FU_EMPTY_MENU(NN)                             \
-  INTEGER32 tm_nmenu_items##NN = 0;                   \
-  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
-  const char* tm_Menu##NN##_tooltip = "";             \
-  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
-FU_EMPTY_MENU(04)
-FU_EMPTY_MENU(05)
-FU_EMPTY_MENU(18)
-FU_EMPTY_MENU(19)
-FU_EMPTY_MENU(21)
-FU_EMPTY_MENU(22)
-FU_EMPTY_MENU(23)
-FU_EMPTY_MENU(24)
-FU_EMPTY_MENU(25)
-FU_EMPTY_MENU(26)
-FU_EMPTY_MENU(27)
-FU_EMPTY_MENU(28)
-FU_EMPTY_MENU(29)
-FU_EMPTY_MENU(30)
-FU_EMPTY_MENU(31)
-FU_EMPTY_MENU(32)
-FU_EMPTY_MENU(33)
-#undef FU_EMPTY_MENU
+TM_MOTIF_EMPTY_MENU(04)
+TM_MOTIF_EMPTY_MENU(05)
+TM_MOTIF_EMPTY_MENU(18)
+TM_MOTIF_EMPTY_MENU(19)
+TM_MOTIF_EMPTY_MENU(21)
+TM_MOTIF_EMPTY_MENU(22)
+TM_MOTIF_EMPTY_MENU(23)
+TM_MOTIF_EMPTY_MENU(24)
+TM_MOTIF_EMPTY_MENU(25)
+TM_MOTIF_EMPTY_MENU(26)
+TM_MOTIF_EMPTY_MENU(27)
+TM_MOTIF_EMPTY_MENU(28)
+TM_MOTIF_EMPTY_MENU(29)
+TM_MOTIF_EMPTY_MENU(30)
+TM_MOTIF_EMPTY_MENU(31)
+TM_MOTIF_EMPTY_MENU(32)
+TM_MOTIF_EMPTY_MENU(33)
 
 void tm_open_edit_window_cb(Widget w, XtPointer c, XtPointer d) {
   OpenFileSelExistingSheet_cb(w, c, d);
@@ -543,6 +436,17 @@ void syserr(const char* text) {
   exit(1);
 }
 
+// How the expand editor draws its pages.
+const tm_darea_drawers_t page_drawers = {
+    &first_time_display_edit,
+    &first_time_display_context,
+    [](INTEGER32 file_id) { fu_display_picture_all(static_cast<uint8_t>(file_id)); },
+    fu_update_darea_edit,
+    fu_update_darea_context,
+    true,
+    true,
+};
+
 void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   const int page = event_page();
   if (page < 0) return;
@@ -553,35 +457,7 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   XEvent ev;
   while (XCheckTypedWindowEvent(tm_vext.dpy, XtWindow(w), Expose, &ev)) {
   }
-  if (page == 0 && tm_vext.file_id_edit > 0) {
-    if (first_time_display_edit) {
-      fu_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
-      first_time_display_edit = 0;
-      if (first_time_display_context) {
-        tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
-        tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
-      }
-    } else {
-      fu_update_darea_edit();
-    }
-  } else if (page == 1 && tm_vext.file_id_context > 0) {
-    const bool symbol = tm_vext.file_id_context == tm_vext.file_id_act;
-    if (first_time_display_context) {
-      if (symbol)
-        tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
-      else
-        fu_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
-      first_time_display_context = 0;
-      if (tm_vext.curdarea_object_scale[0] == 0 || first_time_display_edit) {
-        tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
-        tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
-      }
-    } else if (symbol) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
-    } else {
-      fu_update_darea_context();
-    }
-  }
+  tm_darea_draw_exposed(page, page_drawers);
   XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
   copy_pixmap_to(w);
 }
@@ -595,42 +471,33 @@ void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {
   pointer_position(w, false);
 }
 
+// What the expand editor's pages do with buttons and keys of their own.
+const tm_motif_page_input_t page_input = {
+    fu_process_command,
+    fu_pext.ext_arg,
+    fu_pext.top_var,
+    &fu_pext.last_pixel_pos,
+    &fu_pext.mark_rect_done,
+    " fu_drawing_area_callback_input : button %ld \n",
+    " fu_drawing_area_callback_input : button %ld \n",
+    [] { cmd_activate_cb(tm_vext.entrycmd, nullptr, nullptr); },
+    fu_bye_cmd,
+    fu_quit_cmd,
+    fu_exec_cmd,
+    "fulnMenuDB",
+    "kolvKeysDB",
+    false,
+    false,
+    false,
+};
+
 void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
   const int page = event_page();
   if (page < 0) return;
   Widget w = tm_vext.drawarea[page];
   XSync(tm_vext.dpy, False);
   pointer_position(w, true);
-  switch (event->type) {
-    case ButtonPress:
-    case ButtonRelease: {
-      const unsigned b = event->xbutton.button;
-      const bool press = event->type == ButtonPress;
-      if (b >= 1 && b <= 3) {
-        run_binding(tm_vext.action_but[2 * (b - 1) + (press ? 0 : 1)]);
-      } else {
-        tm_debug(" fu_drawing_area_callback_input : button %u \n", b);
-        run_binding(tm_vext.action_but[4]);
-      }
-      break;
-    }
-    case MotionNotify:
-      if (tm_vext.pixel_pos.x != fu_pext.last_pixel_pos.x ||
-          tm_vext.pixel_pos.y != fu_pext.last_pixel_pos.y) {
-        fu_pext.last_pixel_pos = tm_vext.pixel_pos;
-        if (fu_pext.mark_rect_done) {
-          tm_rectangle_action();
-          copy_pixmap_to(w);
-        }
-      }
-      break;
-    case KeyPress:
-    case KeyRelease:
-      key_event(event);
-      break;
-    default:
-      break;
-  }
+  tm_motif_page_input(w, event, page_input);
   XSync(tm_vext.dpy, False);
 }
 

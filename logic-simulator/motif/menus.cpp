@@ -262,14 +262,8 @@ void OpenFileSelExistingSheet_cb(Widget, XtPointer, XtPointer) {
 
 // ---- Menu tables ----
 
-#define PB(PATH, CB)                                            \
-  {                                                             \
-    PATH, &xmPushButtonGadgetClass, 0, nullptr, nullptr, CB, {} \
-  }
-#define SEP(PATH)                                                   \
-  {                                                                 \
-    PATH, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
-  }
+#define PB TM_MOTIF_MENU_PUSH
+#define SEP TM_MOTIF_MENU_SEPARATOR
 
 OpenMotif_RefMenuItem dk_menu_items01[] = {
     PB("/File/Open New Schematic", OpenFileSelExistingSheet_cb),

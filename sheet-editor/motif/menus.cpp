@@ -13,14 +13,8 @@
 
 namespace {
 
-#define PB(path, cb)                                            \
-  {                                                             \
-    path, &xmPushButtonGadgetClass, 0, nullptr, nullptr, cb, {} \
-  }
-#define SEP(path)                                                   \
-  {                                                                 \
-    path, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
-  }
+#define PB TM_MOTIF_MENU_PUSH
+#define SEP TM_MOTIF_MENU_SEPARATOR
 #define LIB(path, cb, lib, sym)                                \
   {                                                            \
     path, &xmPushButtonGadgetClass, 0, nullptr, nullptr, cb, { \

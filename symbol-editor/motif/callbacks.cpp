@@ -47,13 +47,6 @@ namespace {
 using brim_motif::display_sync;
 using brim_motif::one_word;
 
-// A key or button binding runs as a command line; an empty one runs nothing.
-void run_binding(const tm_string_record_t& b) {
-  if (b.len <= 0) return;
-  tm_string_record_t line = b;
-  bm_process_command(&line, bm_pext.ext_arg, bm_pext.top_var);
-}
-
 // The line of the command entry, for Return in the entry and on a page: the
 // display is synchronised; the entry's text (traced on standard output when
 // `trace`) is cut to its first 197 characters; a text ending in "?" is
@@ -104,55 +97,33 @@ void copy_page_to_window() {
   tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, w, h, false);
 }
 
-void select_pixmap(int page) {
-  tm_vext.curdrawarea = tm_vext.drawarea[page];
-  if (page == 0) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_views) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
-  }
-}
-
 }  // namespace
+
+// How the symbol editor draws its pages: a symbol's picture with the
+// crosses of its components.
+const tm_darea_drawers_t page_drawers = {
+    &first_time_display_edit,
+    &first_time_display_context,
+    [](INTEGER32 file_id) {
+      tm_display_picture_all(static_cast<uint8_t>(file_id));
+      bm_display_comp_crosses(static_cast<tm_file_index_t>(file_id));
+    },
+    bm_update_darea_edit,
+    bm_update_darea_context,
+    false,
+    false,
+};
 
 void bm_drawing_area_callback_expose(Widget w, XtPointer, XtPointer) {
   display_sync();
   const INTEGER32 page = motif_tabStack_get_current_page(tm_vext.tabStack);
   if (page != 0 && page != 1) return;
   tm_vext.numpage = page;
-  select_pixmap(page);
+  tm_darea_select_pixmap(page);
   XEvent ev;
   while (XCheckWindowEvent(tm_vext.dpy, XtWindow(w), ExposureMask, &ev)) {
   }
-  if (page == 0 && tm_vext.file_id_edit > 0) {
-    if (first_time_display_edit) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_edit));
-      bm_display_comp_crosses(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
-      first_time_display_edit = 0;
-      if (first_time_display_context) {
-        tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
-        tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
-      }
-    } else {
-      bm_update_darea_edit();
-    }
-  } else if (page == 1 && tm_vext.file_id_context > 0) {
-    if (first_time_display_context) {
-      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_context));
-      bm_display_comp_crosses(static_cast<tm_file_index_t>(tm_vext.file_id_context));
-      first_time_display_context = 0;
-      if (first_time_display_edit) {
-        tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
-        tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
-      }
-    } else {
-      bm_update_darea_context();
-    }
-  }
+  tm_darea_draw_exposed(page, page_drawers);
   XGrabKey(tm_vext.dpy, AnyKey, AnyModifier, XtWindow(w), True, GrabModeAsync, GrabModeAsync);
   copy_page_to_window();
 }
@@ -198,7 +169,7 @@ void bm_drawing_area_callback_resize(Widget w, XtPointer, XtPointer) {
         pm = XCreatePixmap(tm_vext.dpy, tm_vext.root, width, height, depth);
         XFillRectangle(tm_vext.dpy, pm, tm_vext.our_gc, 0, 0, width, height);
       }
-      select_pixmap(page);
+      tm_darea_select_pixmap(page);
       tm_vext.curdarea_pixel_bounds = {0, 0, width, height};
       tm_vext.bitmap_size = {0, 0, width, height};
     }
@@ -212,22 +183,33 @@ void drawing_area_callback_resize(Widget w, XtPointer c, XtPointer d) {
 
 namespace {
 
-// Drops the queued key events; answers how many there were.
-int drop_queued_keys() {
-  int n = 0;
-  XEvent ev;
-  while (XCheckMaskEvent(tm_vext.dpy, KeyPressMask | KeyReleaseMask, &ev)) ++n;
-  return n;
-}
-
-int modifier_index(unsigned int state) {
-  const unsigned int m = state & 0x8D;
-  if (m == 0) return 0;
-  if (m == ShiftMask) return 1;
-  if (m == ControlMask) return 2;
-  if (m == Mod1Mask || m == Mod5Mask) return 3;
-  return -1;
-}
+// What the symbol editor's pages do with buttons and keys of their own:
+// Return runs the entry's line without tracing it; a Ctrl combination takes
+// the whole modifier state.
+const tm_motif_page_input_t page_input = {
+    bm_process_command,
+    bm_pext.ext_arg,
+    bm_pext.top_var,
+    &bm_pext.last_pixel_pos,
+    &bm_pext.mark_rect_done,
+    "Debug : bm_drawing_area_callback_input :  ButtonPress N0 button = %ld \n",
+    "Debug : bm_drawing_area_callback_input : ButtonRelease  N0 button = %ld \n",
+    [] {
+      entry_line(false);
+      if (tm_vext.entrycmd != nullptr)
+        XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
+      display_sync();
+      xdelayms(50);
+    },
+    bm_bye_cmd,
+    bm_quit_cmd,
+    [](char* text) { bm_exec_cmd(text); },
+    "brimMenuDB",
+    "brimKeysDB",
+    true,
+    true,
+    true,
+};
 
 }  // namespace
 
@@ -239,126 +221,9 @@ void bm_drawing_area_callback_input(Widget w, XtPointer, XEvent* event, Boolean*
   }
   display_sync();
   tm_vext.numpage = page;
-  select_pixmap(page);
+  tm_darea_select_pixmap(page);
   pointer_to_cursor(w);
-  switch (event->type) {
-    case ButtonPress:
-    case ButtonRelease: {
-      const bool press = event->type == ButtonPress;
-      const unsigned int b = event->xbutton.button;
-      int idx = 4;  // button 3
-      if (b >= 1 && b <= 3) {
-        idx = static_cast<int>(b - 1) * 2;
-      } else {
-        tm_debug(press
-                     ? "Debug : bm_drawing_area_callback_input :  ButtonPress N0 button = %ld \n"
-                     : "Debug : bm_drawing_area_callback_input : ButtonRelease  N0 button = %ld \n",
-                 static_cast<long>(b));
-      }
-      run_binding(tm_vext.action_but[idx + (press ? 0 : 1)]);
-      break;
-    }
-    case MotionNotify: {
-      const tm_point16_t p = tm_vext.pixel_pos;
-      if (p.x != bm_pext.last_pixel_pos.x || p.y != bm_pext.last_pixel_pos.y) {
-        bm_pext.last_pixel_pos = p;
-        if (bm_pext.mark_rect_done) {
-          tm_rectangle_action();
-          copy_page_to_window();
-          display_sync();
-        }
-      }
-      break;
-    }
-    case KeyPress:
-    case KeyRelease: {
-      const bool press = event->type == KeyPress;
-      const KeySym sym = XLookupKeysym(&event->xkey, 0);
-      const unsigned int state = event->xkey.state;
-      tm_vext.keysym = sym;
-      tm_vext.state = state;
-      const int mod = modifier_index(state);
-      // A Ctrl combination takes the whole state: with Caps Lock or Num Lock
-      // engaged it carries one more bit and runs nothing.
-      const bool ctrl_alone = state == ControlMask;
-      if (sym == XK_Caps_Lock) {
-        CapsLockState = static_cast<INTEGER32>(state);
-        break;
-      }
-      if (sym == XK_Shift_L || sym == XK_Shift_R || sym == XK_Control_L || sym == XK_Control_R ||
-          sym == XK_Num_Lock || sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L ||
-          sym == XK_Meta_R || sym == XK_Mode_switch)
-        break;
-      if (press && sym == XK_Return) {
-        entry_line(false);
-        if (tm_vext.entrycmd != nullptr)
-          XmProcessTraversal(tm_vext.entrycmd, XmTRAVERSE_NEXT_TAB_GROUP);
-        display_sync();
-        xdelayms(50);
-        break;
-      }
-      if (sym == XK_Up || sym == XK_Left || sym == XK_Down || sym == XK_Right) {
-        const int k = sym == XK_Up ? 0 : sym == XK_Left ? 1 : sym == XK_Down ? 2 : 3;
-        tm_string_record_t* tables[4] = {tm_vext.action_a, tm_vext.action_as, tm_vext.action_ac,
-                                         tm_vext.action_aa};
-        if (mod >= 0) run_binding(tables[mod][k]);
-        break;
-      }
-      const bool fkey = sym >= XK_F1 && sym <= XK_F12;
-      const int fn = fkey ? static_cast<int>(sym - XK_F1) : 0;
-      const bool letter = (sym >= XK_a && sym <= XK_z);
-      const char upper = letter ? static_cast<char>('A' + (sym - XK_a)) : 0;
-      if (press) {
-        if (fkey) {
-          xdelayms(80);
-          display_sync();
-          tm_string_record_t* tables[4] = {tm_vext.action_f, tm_vext.action_fs, tm_vext.action_fc,
-                                           tm_vext.action_fa};
-          if (mod >= 0) run_binding(tables[mod][fn]);
-        } else if (ctrl_alone && upper == 'C') {
-          xdelayms(80);
-          one_word("BYE", bm_bye_cmd);
-        } else if (ctrl_alone && upper == 'D') {
-          xdelayms(80);
-          one_word("QUIT", bm_quit_cmd);
-        } else if (ctrl_alone && upper >= 'N' && upper <= 'Z') {
-          xdelayms(80);
-          display_sync();
-          run_binding(tm_vext.action_ck[upper - 'N']);
-        } else if (sym == XK_Prior) {
-          xdelayms(80);
-          bm_exec_cmd("brimMenuDB");
-        } else if (sym == XK_Next) {
-          xdelayms(80);
-          bm_exec_cmd("brimKeysDB");
-        } else if (sym == XK_Escape) {
-          xdelayms(80);
-        } else {
-          XAutoRepeatOn(tm_vext.dpy);
-        }
-      } else {
-        const bool filtered = fkey || sym == XK_Escape || sym == XK_Prior || sym == XK_Next ||
-                              (ctrl_alone && upper >= 'N' && upper <= 'Z') ||
-                              (ctrl_alone && (upper == 'C' || upper == 'D'));
-        if (sym == XK_Return) break;
-        if (filtered) {
-          xdelayms(5);
-          display_sync();
-          const int queued = drop_queued_keys();
-          if (fkey && queued == 0) {
-            tm_string_record_t* tables[4] = {tm_vext.action_fup, tm_vext.action_fsup,
-                                             tm_vext.action_fcup, tm_vext.action_faup};
-            if (mod >= 0) run_binding(tables[mod][fn]);
-          }
-        } else {
-          XAutoRepeatOn(tm_vext.dpy);
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  tm_motif_page_input(tm_vext.curdrawarea, event, page_input);
   display_sync();
 }
 

@@ -257,6 +257,19 @@ void tm_darea_copy_page(Widget area, Pixmap pixmap, unsigned width, unsigned hei
   *s = shown_t{w, plain ? pixmap : 0};
 }
 
+void tm_darea_select_pixmap(int page) {
+  tm_vext.curdrawarea = tm_vext.drawarea[page];
+  if (page == 0) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
+  } else if (tm_vext.file_id_context == tm_vext.file_id_views) {
+    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
+  }
+}
+
 bool tm_darea_resize_pixmaps(int page) {
   Widget w = tm_vext.drawarea[page];
   Dimension width = 0, height = 0;
@@ -271,16 +284,7 @@ bool tm_darea_resize_pixmaps(int page) {
     pm = XCreatePixmap(tm_vext.dpy, tm_vext.root, width, height, static_cast<unsigned>(depth));
     XFillRectangle(tm_vext.dpy, pm, tm_vext.our_gc, 0, 0, width, height);
   }
-  tm_vext.curdrawarea = w;
-  if (page == 0) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_edit) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[1];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_act) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[2];
-  } else if (tm_vext.file_id_context == tm_vext.file_id_views) {
-    tm_vext.curdrareapixmap = &tm_vext.drareapixmap[3];
-  }
+  tm_darea_select_pixmap(page);
   tm_vext.curdarea_pixel_bounds = {0, 0, width, height};
   tm_vext.bitmap_size = {0, 0, width, height};
   return true;

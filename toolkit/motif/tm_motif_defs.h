@@ -63,6 +63,17 @@ char* copy(const char* str);
 char sptolower(char c);
 INTEGER32 eq(const char* s, const char* t);
 
+// A push button or a separator of a menu table (the program includes
+// Xm/PushBG.h and Xm/SeparatoG.h).
+#define TM_MOTIF_MENU_PUSH(PATH, CB)                            \
+  {                                                             \
+    PATH, &xmPushButtonGadgetClass, 0, nullptr, nullptr, CB, {} \
+  }
+#define TM_MOTIF_MENU_SEPARATOR(PATH)                               \
+  {                                                                 \
+    PATH, &xmSeparatorGadgetClass, 0, nullptr, nullptr, nullptr, {} \
+  }
+
 // ---------------------------------------------------------------------------
 // Program hooks: every Motif program defines these.
 
@@ -71,6 +82,12 @@ INTEGER32 eq(const char* s, const char* t);
   extern OpenMotif_RefMenuItem* tm_menu_items##NN; \
   extern const char* tm_Menu##NN##_tooltip;        \
   void menu##NN##_path_cb(Widget w, XtPointer client, XtPointer call);
+// The hooks of a tool-bar menu a program does not have.
+#define TM_MOTIF_EMPTY_MENU(NN)                       \
+  INTEGER32 tm_nmenu_items##NN = 0;                   \
+  OpenMotif_RefMenuItem* tm_menu_items##NN = nullptr; \
+  const char* tm_Menu##NN##_tooltip = "";             \
+  void menu##NN##_path_cb(Widget, XtPointer, XtPointer) {}
 
 // clang-format off
 #define TM_MOTIF_FOR_EACH_MENU(X)                                       \
@@ -97,6 +114,53 @@ void tm_motif_command_activate(void (*expand)(tm_string_record_t* line),
                                void (*process)(tm_string_record_t* line, tm_string_record_t* arg,
                                                tm_string_record_t* var),
                                tm_string_record_t* arg, tm_string_record_t* var);
+// What differs between the programs in the pointer and keys of a drawing
+// page (tm_motif_page_input).
+struct tm_motif_page_input_t {
+  // Runs a binding's line with the top-level tables `arg` and `var`.
+  void (*process)(tm_string_record_t* line, tm_string_record_t* arg, tm_string_record_t* var);
+  tm_string_record_t* arg;
+  tm_string_record_t* var;
+  // The pointer's position at the last motion, and whether a rectangle is
+  // being marked (in the program's record).
+  tm_point16_t* last_pixel_pos;
+  bool* mark_rect_done;
+  // Debug lines for a button other than 1 to 3, given its number (a long).
+  const char* other_button_press;
+  const char* other_button_release;
+  // Return pressed on a page.
+  void (*on_return)();
+  // Ctrl+C and Ctrl+D: the handlers of BYE and QUIT, given that one word.
+  void (*bye)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  void (*quit)(INTEGER16* nkeyword, tm_string_record_t* keyword);
+  // PageUp and PageDown start the co-process `menu_script` or `keys_script`
+  // through `exec`.
+  void (*exec)(char* text);
+  const char* menu_script;
+  const char* keys_script;
+  // The key is the keysym of its first column (Shift and Lock not applied);
+  // otherwise the keysym XLookupString gives.
+  bool unshifted_keysym;
+  // tm_vext.state and the Ctrl letters take the whole modifier state;
+  // otherwise only Shift, Control, Mod1 and Mod5.
+  bool whole_state;
+  // Caps Lock's state goes into CapsLockState.
+  bool keep_caps_lock;
+};
+// A button, key or pointer motion on page widget w, whose position is in
+// tm_vext.pixel_pos already.
+// - A button press or release: buttons 1 to 3 run b1, b1u, b2, b2u, b3 or
+//   b3u; any other button (a wheel step) runs b3.
+// - A motion to a new position: while a rectangle is marked the rubber band
+//   follows the pointer, shown at once.
+// - A key press or release: modifier keys alone do nothing; Return runs
+//   `on_return`; the arrows, function keys (down and up) and Ctrl+N to
+//   Ctrl+Z run their bindings for no modifier, Shift, Ctrl or Alt; Ctrl+C
+//   and Ctrl+D end the session; PageUp and PageDown start the menu and key
+//   scripts. Every other key turns auto-repeat back on. A release waits a
+//   moment and drops the key events queued meanwhile: a function key's up
+//   binding runs only when there were none (the key's last release).
+void tm_motif_page_input(Widget w, const XEvent* event, const tm_motif_page_input_t& in);
 void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);
@@ -152,6 +216,9 @@ void tm_darea_dim_pixel_to_obj2d(INTEGER16 dim_i, INTEGER32* dim_r, STATUS_T* st
 void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_pos,
                              STATUS_T* status);
 void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* status);
+// Drawing page `page` (0 EDIT, 1 CONTEXT) made current with the pixmap of
+// the file it shows.
+void tm_darea_select_pixmap(int page);
 // After a drawing page (0 EDIT, 1 CONTEXT) changed size: new page pixmaps of
 // the new size, cleared to black, the current pixmap chosen again for the
 // page and the file it shows, the page's pixel bounds set. False while the

@@ -202,3 +202,36 @@ void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool r
   kv_display_all_net(file_index, true, true, st);
   tm_display_half_cross(&tm_vext.base_point, st);
 }
+
+void tm_darea_draw_exposed(int page, const tm_darea_drawers_t& d) {
+  if (page == 0 && tm_vext.file_id_edit > 0) {
+    if (!*d.first_edit) {
+      d.update_edit();
+      return;
+    }
+    d.draw_all(tm_vext.file_id_edit);
+    *d.first_edit = 0;
+    if (*d.first_context) {
+      tm_vext.curdarea_object_scale[1] = tm_vext.curdarea_object_scale[0];
+      tm_vext.curdarea_bounds_part[1] = tm_vext.curdarea_bounds_part[0];
+    }
+  } else if (page == 1 && tm_vext.file_id_context > 0) {
+    const bool symbol = d.symbol_in_context && tm_vext.file_id_context == tm_vext.file_id_act;
+    if (!*d.first_context) {
+      if (symbol)
+        tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
+      else
+        d.update_context();
+      return;
+    }
+    if (symbol)
+      tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
+    else
+      d.draw_all(tm_vext.file_id_context);
+    *d.first_context = 0;
+    if (*d.first_edit || (d.scale_unscaled_edit && tm_vext.curdarea_object_scale[0] == 0)) {
+      tm_vext.curdarea_object_scale[0] = tm_vext.curdarea_object_scale[1];
+      tm_vext.curdarea_bounds_part[0] = tm_vext.curdarea_bounds_part[1];
+    }
+  }
+}

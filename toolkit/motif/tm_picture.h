@@ -52,3 +52,25 @@ void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER
                                STATUS_T* status);
 void tm_display_picture_all(uint8_t fileid);
 void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t ptx2);
+
+// How a program draws its drawing pages (tm_darea_draw_exposed).
+struct tm_darea_drawers_t {
+  // The pages whose sheet was not drawn yet (the program's flags).
+  int* first_edit;
+  int* first_context;
+  // A sheet's whole picture, the first time its page shows it.
+  void (*draw_all)(INTEGER32 file_id);
+  // What the page shows, redrawn after the first time.
+  void (*update_edit)();
+  void (*update_context)();
+  // The CONTEXT page showing the active symbol is drawn whole every time.
+  bool symbol_in_context;
+  // The first CONTEXT drawing hands its scale to an EDIT page that has none
+  // yet, as well as to one not drawn yet.
+  bool scale_unscaled_edit;
+};
+// Draws the sheet of drawing page `page` (0 EDIT, 1 CONTEXT) into its
+// pixmap on an expose, when the page shows a file: the first time the whole
+// picture (the other page, not drawn yet, takes this page's scale and
+// bounds), afterwards the program's update.
+void tm_darea_draw_exposed(int page, const tm_darea_drawers_t& drawers);
