@@ -94,24 +94,39 @@ int32_t save_kept(const fu_arrayof_prop_type_t& table, int32_t count, Owner owne
   return first;
 }
 
-// The pin pairs of an instance that are not deleted.
-int16_t live_pins(uint8_t fi, int16_t inst, INTEGER16 id_max) {
+// Calls visit(pin, pinpropfam) for each pin pair of an instance that is not
+// deleted, in the sheet's order.
+void each_live_pin(uint8_t fi, int16_t inst, INTEGER16 id_max,
+                   const std::function<void(INTEGER16, INTEGER16)>& visit) {
   STATUS_T st{};
   INTEGER16 pin = 0, ppf = 0;
-  int16_t n = 0;
   kv_inq_inst_first_pin_id(fi, inst, &pin, &ppf, &st);
-  while (pin >= 1 && pin <= id_max) {
+  for (; pin >= 1 && pin <= id_max; kv_inq_inst_next_pin_id(fi, &pin, &ppf, &st)) {
     bool deleted = false;
     tm_inq_object_deleted(fi, pin, &deleted, &st);
-    if (!deleted) ++n;
-    kv_inq_inst_next_pin_id(fi, &pin, &ppf, &st);
+    if (!deleted) visit(pin, ppf);
   }
+}
+
+// The pin pairs of an instance that are not deleted.
+int16_t live_pins(uint8_t fi, int16_t inst) {
+  INTEGER16 id_max = 0;
+  STATUS_T st{};
+  tm_object_inq_object_id_max(fi, &id_max, &st);
+  int16_t n = 0;
+  each_live_pin(fi, inst, id_max, [&](INTEGER16, INTEGER16) { ++n; });
   return n;
 }
 
+// A property of a pin, or else of its pin property family.
+std::optional<std::string> pin_prop(uint8_t fi, INTEGER16 pin, INTEGER16 ppf,
+                                    const std::string& name) {
+  std::optional<std::string> v = fu_prop_pin(fi, pin, name);
+  return v ? v : fu_prop_pinpropfam(fi, ppf, name);
+}
+
 std::string pin_path(uint8_t fi, const std::string& inst_path, INTEGER16 pin, INTEGER16 ppf) {
-  std::optional<std::string> name = fu_prop_pin(fi, pin, "PIN");
-  if (!name) name = fu_prop_pinpropfam(fi, ppf, "PIN");
+  std::optional<std::string> name = pin_prop(fi, pin, ppf, "PIN");
   if (name && !name->empty()) return inst_path + "/" + *name;
   return inst_path + "/P_" + std::to_string(ppf);
 }
@@ -153,6 +168,26 @@ void append(int32_t net_index, int32_t pin_index, bool input, const std::string&
   }
 }
 
+// The flat net a pin names by its net index; an index out of range or a net
+// of no known type stops the run. `who` and `sep` shape the log line.
+fu_net_record_t* pin_net(const char* who, const char* sep, INTEGER16 ppf, int32_t net_index,
+                         const std::string& path) {
+  if (net_index < 1 || net_index > fu_max_index) {
+    tm_debug("%s : pinpropfam_id  :%d  :  invalid  net_index : %d%s%s", who, ppf, net_index, sep,
+             path_line(path).c_str());
+    fu_error_stop();
+  }
+  fu_net_record_t* net = fu_ptrto_net_rec(net_index);
+  if (net->net_type < fu_net_plain || net->net_type > fu_net_bus) {
+    tm_debug(
+        "%s : pinpropfam_id  :%d  :  invalid TYPE(Sdt=1,SUB=2,BUS=3)  net_index : "
+        "%d   type : %d%s",
+        who, ppf, net_index, net->net_type, path_line(path).c_str());
+    fu_error_stop();
+  }
+  return net;
+}
+
 }  // namespace
 
 void fu_save_inst(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
@@ -168,10 +203,7 @@ void fu_save_inst(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
   fu_inst_record_t* r = fu_take_inst_slot(index);
   r->self = index;
   r->object_id = obj_inst_id;
-  INTEGER16 id_max = 0;
-  STATUS_T st{};
-  tm_object_inq_object_id_max(fi, &id_max, &st);
-  r->nb_of_pin = live_pins(fi, obj_inst_id, id_max);
+  r->nb_of_pin = live_pins(fi, obj_inst_id);
   r->status = 0;
   r->user_data_area = 0;
   r->sim_path = sp;
@@ -202,13 +234,8 @@ void fu_save_pin(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
   STATUS_T st{};
   INTEGER16 id_max = 0;
   tm_object_inq_object_id_max(fi, &id_max, &st);
-  INTEGER16 pin = 0, ppf = 0;
   int counter = 0;
-  kv_inq_inst_first_pin_id(fi, obj_inst_id, &pin, &ppf, &st);
-  for (; pin >= 1 && pin <= id_max; kv_inq_inst_next_pin_id(fi, &pin, &ppf, &st)) {
-    bool deleted = false;
-    tm_inq_object_deleted(fi, pin, &deleted, &st);
-    if (deleted) continue;
+  each_live_pin(fi, obj_inst_id, id_max, [&](INTEGER16 pin, INTEGER16 ppf) {
     ++counter;
     int32_t index = fu_sext.max_pin_cur + 1;
     if (index > fu_max_index) {
@@ -226,8 +253,7 @@ void fu_save_pin(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
     }
     r->self = index;
     r->object_id = pin;
-    std::optional<std::string> io = fu_prop_pin(fi, pin, "PINTYPE");
-    if (!io) io = fu_prop_pinpropfam(fi, ppf, "PINTYPE");
+    std::optional<std::string> io = pin_prop(fi, pin, ppf, "PINTYPE");
     if (!io || io->empty()) {
       fu_show("# ? Warning Pintype Not Defined so \"OUTPUT\" assumed FOR pin : ");
       fu_show("#  \" " + path + "\" ");
@@ -252,24 +278,12 @@ void fu_save_pin(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
     tm_object_net_rec_t* mnet = nullptr;
     tm_net_info_ptr(fi, master, &mnet, &st);
     int32_t net_index = mnet->net_index;
-    if (net_index < 1 || net_index > fu_max_index) {
-      tm_debug("FU_SAVE_PIN : pinpropfam_id  :%d  :  invalid  net_index : %d%s", ppf, net_index,
-               path_line(path).c_str());
-      fu_error_stop();
-    }
-    fu_net_record_t* net = fu_ptrto_net_rec(net_index);
+    fu_net_record_t* net = pin_net("FU_SAVE_PIN", "", ppf, net_index, path);
     r->net_ind = net_index;
     r->net_ptr = net;
     r->pin_start = pf->pin_start;
     r->pin_end = pf->pin_end;
     r->pin_net_start = pf->pin_net_start;
-    if (net->net_type < fu_net_plain || net->net_type > fu_net_bus) {
-      tm_debug(
-          "FU_SAVE_PIN : pinpropfam_id  :%d  :  invalid TYPE(Sdt=1,SUB=2,BUS=3)  net_index : "
-          "%d   type : %d%s",
-          ppf, net_index, net->net_type, path_line(path).c_str());
-      fu_error_stop();
-    }
     auto begins = [&](const char* t) {
       size_t n = strlen(t);
       return io->size() >= n && fu_same_blind(io->substr(0, n), t);
@@ -301,10 +315,7 @@ void fu_save_pin(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
     INTEGER16 pin_id = pin, ppf_id = ppf;
     int32_t first = save_kept(
         fu_sext.property_pin, fu_sext.nbof_property_pin, Owner::pin, path,
-        [&](const std::string& n) {
-          std::optional<std::string> v = fu_prop_pin(fi, pin_id, n);
-          return v ? v : fu_prop_pinpropfam(fi, ppf_id, n);
-        },
+        [&](const std::string& n) { return pin_prop(fi, pin_id, ppf_id, n); },
         [&](char c) {
           tm_debug(
               "FU_SAVE_PIN : pinpropfam_id  :%d  :  invalid prop_type : \"%c\" pin_sim_path  : "
@@ -312,7 +323,7 @@ void fu_save_pin(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
               ppf_id, c, path.c_str());
         });
     fu_ptrto_pin_rec(index)->first_prop = first;
-  }
+  });
 }
 
 namespace {
@@ -329,6 +340,18 @@ void fill_net(fu_net_record_t* r, int32_t index, int16_t net_id, int16_t type, i
   r->nb_of_property = static_cast<int8_t>(fu_sext.nbof_property_net);
 }
 
+// The kept properties of a net or bus; returns the first property index.
+int32_t save_net_props(uint8_t fi, const char* who, int16_t net_id, int32_t net_index,
+                       const std::string& path) {
+  return save_kept(
+      fu_sext.property_net, fu_sext.nbof_property_net, Owner::net, path,
+      [&](const std::string& pn) { return fu_prop_net(fi, net_id, pn); },
+      [&](char c) {
+        tm_debug("%s : error on prop_type : net_id   :%d  : net_index : %d  : prop_type : %c%s",
+                 who, net_id, net_index, c, path_line(path).c_str());
+      });
+}
+
 }  // namespace
 
 void fu_save_net(uint8_t fi, int16_t net_id, tm_object_net_rec_t*, int32_t net_index,
@@ -342,15 +365,7 @@ void fu_save_net(uint8_t fi, int16_t net_id, tm_object_net_rec_t*, int32_t net_i
   int32_t n = save_text(fu_text(name));
   int32_t p = save_text(path);
   fu_net_record_t* r = fu_take_net_slot(net_index);
-  int32_t first = save_kept(
-      fu_sext.property_net, fu_sext.nbof_property_net, Owner::net, path,
-      [&](const std::string& pn) { return fu_prop_net(fi, net_id, pn); },
-      [&](char c) {
-        tm_debug(
-            " FU_SAVE_NET : error on prop_type : net_id   :%d  : net_index : %d  : prop_type : "
-            "%c%s",
-            net_id, net_index, c, path_line(path).c_str());
-      });
+  int32_t first = save_net_props(fi, " FU_SAVE_NET", net_id, net_index, path);
   fill_net(r, net_index, net_id, fu_net_plain, n, p);
   r->first_prop = first;
 }
@@ -377,15 +392,7 @@ void fu_save_bus(uint8_t fi, int16_t net_id, tm_object_net_rec_t* sheet_net, int
   int32_t n = save_text(bus_name);
   int32_t p = save_text(path);
   fu_net_record_t* r = fu_take_net_slot(net_index);
-  int32_t first = save_kept(
-      fu_sext.property_net, fu_sext.nbof_property_net, Owner::net, path,
-      [&](const std::string& pn) { return fu_prop_net(fi, net_id, pn); },
-      [&](char c) {
-        tm_debug(
-            " FU_SAVE_BUS : error on prop_type : net_id   :%d  : net_index : %d  : prop_type : "
-            "%c%s",
-            net_id, net_index, c, path_line(path).c_str());
-      });
+  int32_t first = save_net_props(fi, " FU_SAVE_BUS", net_id, net_index, path);
   fill_net(r, net_index, net_id, fu_net_bus, n, p);
   r->first_prop = first;
   r->bus = fu_bus_part_rec_t{sheet_net->bus_start, sheet_net->bus_end, net_index + 1, nullptr};
@@ -414,10 +421,7 @@ void fu_save_macro(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
   fu_macro_record_t* r = fu_take_macro_slot(index);
   r->self = index;
   r->object_id = obj_inst_id;
-  INTEGER16 id_max = 0;
-  STATUS_T st{};
-  tm_object_inq_object_id_max(fi, &id_max, &st);
-  r->nb_of_pin = live_pins(fi, obj_inst_id, id_max);
+  r->nb_of_pin = live_pins(fi, obj_inst_id);
   r->sim_path = sp;
   r->file_path = fp;
   r->nb_of_property = static_cast<int8_t>(fu_sext.nbof_property_instance);
@@ -447,13 +451,8 @@ void fu_save_pinm(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path, 
   STATUS_T st{};
   INTEGER16 id_max = 0;
   tm_object_inq_object_id_max(fi, &id_max, &st);
-  INTEGER16 pin = 0, ppf = 0;
   int counter = 0;
-  kv_inq_inst_first_pin_id(fi, obj_inst_id, &pin, &ppf, &st);
-  for (; pin >= 1 && pin <= id_max; kv_inq_inst_next_pin_id(fi, &pin, &ppf, &st)) {
-    bool deleted = false;
-    tm_inq_object_deleted(fi, pin, &deleted, &st);
-    if (deleted) continue;
+  each_live_pin(fi, obj_inst_id, id_max, [&](INTEGER16 pin, INTEGER16 ppf) {
     ++counter;
     int32_t index = fu_sext.max_pinm_cur + 1;
     if (index > fu_max_index) {
@@ -487,23 +486,11 @@ void fu_save_pinm(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path, 
       fu_error_stop();
     }
     int32_t net_index = snet->net_index;
-    if (net_index < 1 || net_index > fu_max_index) {
-      tm_debug("FU_SAVE_PINM : pinpropfam_id  :%d  :  invalid  net_index : %d\n%s", ppf, net_index,
-               path_line(path).c_str());
-      fu_error_stop();
-    }
-    fu_net_record_t* net = fu_ptrto_net_rec(net_index);
+    fu_net_record_t* net = pin_net("FU_SAVE_PINM", "\n", ppf, net_index, path);
     r->net_ptr = net;
     r->net_ind = net_index;
     r->pin_start = pf->pin_start;
     r->pin_end = pf->pin_end;
-    if (net->net_type < fu_net_plain || net->net_type > fu_net_bus) {
-      tm_debug(
-          "FU_SAVE_PINM : pinpropfam_id  :%d  :  invalid TYPE(Sdt=1,SUB=2,BUS=3)  net_index : "
-          "%d   type : %d%s",
-          ppf, net_index, net->net_type, path_line(path).c_str());
-      fu_error_stop();
-    }
     r->sim_path = sp;
     r->macro_ind = macro_index;
     r->macro_ptr = nullptr;
@@ -511,10 +498,7 @@ void fu_save_pinm(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path, 
     INTEGER16 pin_id = pin, ppf_id = ppf;
     int32_t first = save_kept(
         fu_sext.property_pin, fu_sext.nbof_property_pin, Owner::macro_pin, path,
-        [&](const std::string& n) {
-          std::optional<std::string> v = fu_prop_pin(fi, pin_id, n);
-          return v ? v : fu_prop_pinpropfam(fi, ppf_id, n);
-        },
+        [&](const std::string& n) { return pin_prop(fi, pin_id, ppf_id, n); },
         [&](char c) {
           tm_debug(
               " FU_SAVE_PINM : error on prop_type : pin_id   :%d  : macro_index : %d  : "
@@ -522,5 +506,5 @@ void fu_save_pinm(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path, 
               pin_id, macro_index, c, path_line(inst_path).c_str());
         });
     fu_ptrto_pinm_rec(index)->first_prop = first;
-  }
+  });
 }

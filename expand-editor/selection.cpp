@@ -3,10 +3,10 @@
 // and a value), UNSelect ALL, and the area engines with SELect AREa and
 // UNSelect AREa.
 #include <cstdlib>
-#include <cstring>
 
 #include "fu_expand_util.h"
 #include "fuln.h"
+#include "tm_area_walk.h"
 #include "tm_geometry.h"
 
 namespace {
@@ -51,21 +51,6 @@ std::optional<std::string> family_value(tm_file_index_t f, INTEGER16 fam, const 
   auto* p = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(f, id, status));
   return std::string(p->nvalue.char_, static_cast<size_t>(p->nvalue.len < 0 ? 0 : p->nvalue.len));
 }
-
-// The base point after a selection: the first of a command sets it to the
-// snapped reference point, a later one only moves it towards the lower left.
-struct BasePoint {
-  bool first = true;
-  void take(tm_pointreal_t ref) {
-    if (first) {
-      tm_round_snap(ref, &tm_vext.base_point);
-      first = false;
-    } else if (static_cast<int64_t>(ref.x) + ref.y <
-               static_cast<int64_t>(tm_vext.base_point.x) + tm_vext.base_point.y) {
-      tm_round_snap(ref, &tm_vext.base_point);
-    }
-  }
-};
 
 // The page named by word 3 becomes current; answers its slot, or 0 after a
 // refusal.
@@ -142,7 +127,7 @@ void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
   const INTEGER16 id_max = tm_header_id_max(f, status);
   tm_undo_define_new_step();
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   INTEGER16 fam = 0, inst = 0;
   for (kv_inq_first_inst_id(f, &fam, &inst, status); inst > 0 && inst <= id_max;
@@ -173,7 +158,7 @@ void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       tm_set_object_selected(f, ppf, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, ppf, inst, &o, status);
-      bp.take(o);
+      bp.add(o);
       any = true;
       if (!fu_pext.smash_done) {
         kv_select_inst_prim(f, inst);
@@ -219,320 +204,16 @@ void fu_unselect_all_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
 
 namespace {
 
-// One call of an area engine; `sel_` tells selection from unselection.
-class AreaWalk {
- public:
-  AreaWalk(char kind, tm_file_index_t f, bool sel)
-      : kind_(kind), f_(f), sel_(sel), n_(tm_header_id_max(f, status)) {}
-
-  bool run(tm_pointreal_t p1, tm_pointreal_t p2) {
-    const tm_pointreal_t c{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
-    const tm_pointreal_t h{std::abs(p1.x - p2.x) / 2, std::abs(p1.y - p2.y) / 2};
-    tm_pick_set_center(c, status);
-    tm_pick_set_size(h, status);
-    if (any_of("1267") || any_of("1467")) walk_instances();
-    if (!stop_ && any_of("13467")) walk_nets();
-    if (!stop_ && any_of("1567")) walk_frames();
-    return ok_;
-  }
-
- private:
-  bool any_of(const char* kinds) const { return std::strchr(kinds, kind_) != nullptr; }
-  bool first() const { return kind_ == '7'; }
-  bool valid(INTEGER16 id) const { return id >= 1 && id <= n_; }
-  bool deleted(INTEGER16 id) const { return tm_object_deleted(f_, id, status); }
-  bool meets(INTEGER16 id, INTEGER16 inst) const {
-    return tm_obj_intersect_pick_aperture(f_, id, inst, status);
-  }
-  bool live_meets(INTEGER16 id, INTEGER16 inst) const {
-    return valid(id) && !deleted(id) && meets(id, inst);
-  }
-  bool invisible(INTEGER16 id) const {
-    return (tm_object_at(f_, id, status)->status & tm_status_unvisible) != 0;
-  }
-  // A child hit: it meets, is live and, where the selection asks for it,
-  // visible (an unselection clears invisible objects too).
-  bool hit(INTEGER16 c, INTEGER16 inst, bool visible_only) const {
-    if (deleted(c) || !meets(c, inst)) return false;
-    return !(sel_ && visible_only && invisible(c));
-  }
-  template <typename F>
-  void children(INTEGER16 fam, F&& each) const {
-    for (INTEGER16 c = tm_object_at(f_, fam, status)->child1; valid(c);
-         c = tm_object_at(f_, c, status)->following)
-      if (!each(c)) return;
-  }
-  INTEGER16 first_hit(INTEGER16 fam, INTEGER16 inst, bool visible_only) const {
-    INTEGER16 got = 0;
-    children(fam, [&](INTEGER16 c) {
-      if (!hit(c, inst, visible_only)) return true;
-      got = c;
-      return false;
-    });
-    return got;
-  }
-  tm_pointreal_t origin(INTEGER16 id, INTEGER16 inst) const {
-    tm_pointreal_t o{0, 0};
-    tm_object_abs_origin(f_, id, inst, &o, status);
-    return o;
-  }
-  void mark(INTEGER16 id) { tm_set_object_selected(f_, id, sel_, status); }
-  void mark_children(INTEGER16 id) {
-    if (sel_)
-      tm_set_child_selected(f_, id, status);
-    else
-      tm_set_child_unselected(f_, id, status);
-  }
-  void mark_family(INTEGER16 fam) {
-    mark_children(fam);
-    mark(fam);
-  }
-  void whole_inst(INTEGER16 inst) {
-    if (sel_)
-      kv_select_inst_prim(f_, inst);
-    else
-      kv_unselect_inst_prim(f_, inst);
-  }
-  void whole_net(INTEGER16 net) {
-    if (sel_)
-      kv_select_net(f_, net);
-    else
-      kv_unselect_net(f_, net);
-  }
-  void whole_frame(INTEGER16 frame, INTEGER16 graphics, INTEGER16 propfam) {
-    if (valid(graphics)) mark_children(graphics);
-    if (valid(propfam)) mark_children(propfam);
-    mark_children(frame);
-    mark(frame);
-  }
-  // A step that selected (or cleared) something: the base point follows the
-  // reference point, and with FIrst the search ends unless the step lets
-  // it go on.
-  void step(tm_pointreal_t ref, bool goes_on = false) {
-    ok_ = true;
-    if (sel_) base_.take(ref);
-    if (first() && !goes_on) stop_ = true;
-  }
-  // Every hit child of a family, each alone (SMAsh ON).
-  void each_hit(INTEGER16 fam, INTEGER16 inst, bool goes_on = false) {
-    children(fam, [&](INTEGER16 c) {
-      if (!hit(c, inst, true)) return true;
-      mark(c);
-      step(origin(c, inst), goes_on);
-      return !stop_;
-    });
-  }
-
-  void walk_instances() {
-    INTEGER16 fam = 0, inst = 0;
-    for (kv_inq_first_inst_id(f_, &fam, &inst, status); valid(inst) && !stop_;
-         kv_inq_next_inst_id(f_, &inst, status)) {
-      if (!deleted(inst)) one_instance(inst);
-    }
-  }
-
-  void one_instance(INTEGER16 inst) {
-    INTEGER16 bpf = 0, ipinfam = 0;
-    kv_inq_inst_child_id(f_, inst, &bpf, &ipinfam, status);
-    const INTEGER16 symb =
-        reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f_, inst, status))->symbol;
-    if (!valid(symb)) {
-      tm_debug(
-          sel_ ? " FU_SELECT_AREA  : symbol_id : %d\n" : " FU_UNSELECT_AREA  : symbol_id : %d\n",
-          symb);
-      tm_set_status(tm_code_object_id_invalid, status);
-      return;
-    }
-    INTEGER16 body = 0, spinfam = 0, init = 0, graphics = 0, propfam = 0;
-    kv_inq_symbol_child_id(f_, symb, &body, &spinfam, &init, status);
-    if (valid(body)) kv_inq_graphics_property_id(f_, body, &graphics, &propfam, status);
-    const bool smash = fu_pext.smash_done;
-    if (any_of("1267")) {
-      // B1: the drawn body.
-      if (kind_ != '6' && live_meets(graphics, inst)) {
-        if (!smash) {
-          whole_inst(inst);
-          step(origin(graphics, inst));
-          return;
-        }
-        mark(inst);
-        if (valid(bpf)) mark_family(bpf);
-        step(origin(graphics, inst), true);
-      }
-      // B2: the symbol's properties.
-      if (live_meets(propfam, inst)) {
-        if (!smash) {
-          if (first_hit(propfam, inst, true) != 0) {
-            whole_inst(inst);
-            step(origin(graphics, inst));
-            return;
-          }
-        } else {
-          each_hit(propfam, inst);
-          if (stop_) return;
-        }
-      }
-      // B3: the instance's own properties.
-      if (live_meets(bpf, inst)) {
-        if (!smash) {
-          if (first_hit(bpf, inst, true) != 0) {
-            mark_family(bpf);
-            step(origin(bpf, inst));
-            if (stop_) return;
-          }
-        } else {
-          each_hit(bpf, inst);
-          if (stop_) return;
-        }
-      }
-    }
-    if (any_of("1467")) pins(inst, smash);
-  }
-
-  void pins(INTEGER16 inst, bool smash) {
-    INTEGER16 pin = 0, ppf = 0;
-    for (kv_inq_inst_first_pin_id(f_, inst, &pin, &ppf, status); valid(pin) && valid(ppf);
-         kv_inq_inst_next_pin_id(f_, &pin, &ppf, status)) {
-      if (deleted(ppf)) continue;
-      bool graphics_selected = false;
-      // P1: the pin drawn.
-      if (kind_ != '6' && !deleted(pin) && meets(pin, inst)) {
-        if (sel_) {
-          mark_family(ppf);
-        } else {
-          mark_family(ppf);
-          mark_children(pin);
-          mark(pin);
-        }
-        graphics_selected = true;
-        step(origin(ppf, inst));
-        if (stop_) return;
-        if (!sel_) continue;
-      }
-      // P2: the symbol pin's properties.
-      if (!smash) {
-        const INTEGER16 c = first_hit(pin, inst, true);
-        if (c != 0) {
-          if (sel_) {
-            if (!graphics_selected) mark_family(ppf);
-          } else {
-            mark_children(pin);
-            mark(pin);
-          }
-          step(origin(c, inst));
-          if (stop_) return;
-          continue;
-        }
-      } else {
-        each_hit(pin, inst);
-        if (stop_) return;
-      }
-      // P3: the pin's own properties.
-      if (!smash) {
-        const INTEGER16 c = first_hit(ppf, inst, true);
-        if (c != 0 && !graphics_selected) {
-          mark_family(ppf);
-          step(origin(c, inst));
-          if (stop_) return;
-        }
-      } else {
-        each_hit(ppf, inst);
-        if (stop_) return;
-      }
-    }
-  }
-
-  void walk_nets() {
-    const bool smash = fu_pext.smash_done;
-    // An unselection never stops inside the nets.
-    const bool goes_on = !sel_;
-    INTEGER16 fam = 0, net = 0;
-    for (kv_inq_first_net_id(f_, &fam, &net, status); valid(net) && !stop_;
-         kv_inq_next_net_id(f_, &net, status)) {
-      if (deleted(net)) continue;
-      INTEGER16 graphics = 0, propfam = 0;
-      kv_inq_graphics_property_id(f_, net, &graphics, &propfam, status);
-      bool done = false;
-      if (kind_ != '6' && live_meets(graphics, 0)) {
-        INTEGER16 seg = 0;
-        for (tm_inq_first_net_segment_id(f_, net, &seg, status); valid(seg) && !done;
-             tm_inq_next_net_segment_id(f_, &seg, status)) {
-          if (deleted(seg)) continue;
-          auto* sr = reinterpret_cast<tm_object_segment_rec_t*>(tm_object_at(f_, seg, status));
-          for (const INTEGER16 v : {sr->vertex1, sr->vertex2}) {
-            if (!valid(v) || deleted(v) ||
-                tm_object_at(f_, v, status)->object_type != tm_type_vertex_2d || !meets(v, 0))
-              continue;
-            if (kind_ == '1' || kind_ == '3') {
-              whole_net(net);
-              step(origin(v, 0), goes_on);
-              done = true;
-              break;
-            }
-            mark(v);
-            step(origin(v, 0), true);
-          }
-        }
-      }
-      if (done || !valid(propfam)) continue;
-      children(propfam, [&](INTEGER16 c) {
-        if (deleted(c) || !meets(c, 0) || (sel_ && invisible(c))) return true;
-        if (!smash) {
-          whole_net(net);
-          step(origin(c, 0), goes_on);
-          return false;
-        }
-        mark(c);
-        step(origin(c, 0), goes_on);
-        return !stop_;
-      });
-    }
-  }
-
-  void walk_frames() {
-    const bool smash = fu_pext.smash_done;
-    INTEGER16 fam = 0, frame = 0;
-    for (kv_inq_first_frame_id(f_, &fam, &frame, status); valid(frame) && !stop_;
-         kv_inq_next_frame_id(f_, &frame, status)) {
-      if (deleted(frame)) continue;
-      INTEGER16 graphics = 0, propfam = 0;
-      kv_inq_graphics_property_id(f_, frame, &graphics, &propfam, status);
-      if (kind_ != '6' && live_meets(graphics, 0)) {
-        bool any = false;
-        children(graphics, [&](INTEGER16 c) {
-          any = !deleted(c) && meets(c, 0);
-          return !any;
-        });
-        if (any) {
-          whole_frame(frame, graphics, propfam);
-          step(origin(graphics, 0));
-          continue;
-        }
-      }
-      if (!live_meets(propfam, 0)) continue;
-      if (!smash) {
-        if (first_hit(propfam, 0, true) != 0) {
-          whole_frame(frame, graphics, propfam);
-          step(origin(graphics, 0));
-        }
-      } else {
-        each_hit(propfam, 0);
-      }
-    }
-  }
-
-  char kind_;
-  tm_file_index_t f_;
-  bool sel_;
-  INTEGER16 n_;
-  bool ok_ = false;
-  bool stop_ = false;
-  BasePoint base_;
-};
-
 bool area(char ftype, char file_index, tm_pointreal_t p1, tm_pointreal_t p2, bool sel) {
-  if (ftype < '1' || ftype > '7') return false;
-  return AreaWalk(ftype, static_cast<tm_file_index_t>(file_index), sel).run(p1, p2);
+  tm_area_walk_t w;
+  w.kind = ftype;
+  w.select = sel;
+  w.smash = fu_pext.smash_done;
+  w.bad_symbol_line =
+      sel ? " FU_SELECT_AREA  : symbol_id : %d\n" : " FU_UNSELECT_AREA  : symbol_id : %d\n";
+  w.own_props_through_instance = true;
+  w.segment_ends_in_pairs = false;
+  return tm_area_walk(&w, static_cast<tm_file_index_t>(file_index), p1, p2);
 }
 
 // The kind code of an area command's word: its first two letters.
@@ -695,7 +376,7 @@ void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   auto valid = [&](INTEGER16 id) { return id >= 1 && id <= id_max; };
   auto deleted = [&](INTEGER16 id) { return tm_object_deleted(f, id, status); };
   const bool smash = fu_pext.smash_done;
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   // Selects the matching live properties among the children of `fam`;
   // answers whether one matched.
@@ -717,7 +398,7 @@ void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       tm_set_object_selected(f, c, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, c, 0, &o, status);
-      bp.take(o);
+      bp.add(o);
       matched = any = true;
     }
     return matched;

@@ -9,6 +9,7 @@
 #include "fu_expand_util.h"
 #include "lusp_cmd.h"
 #include "lusp_context.h"
+#include "tm_area_walk.h"
 #include "tm_geometry.h"
 #include "tm_interp.h"
 
@@ -370,21 +371,6 @@ void dk_change_prop_switches_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 // ---------------------------------------------------------------------------
 // Selection commands.
 
-namespace {
-
-// The base point after a selection: the first selected object of a command
-// sets it to its snapped origin, a later one only when its x + y is smaller.
-struct BasePoint {
-  bool set = false;
-  void take(tm_pointreal_t o) {
-    if (!set || int64_t{o.x} + o.y < int64_t{tm_vext.base_point.x} + tm_vext.base_point.y)
-      tm_round_snap(o, &tm_vext.base_point);
-    set = true;
-  }
-};
-
-}  // namespace
-
 char dk_area_kind(const tm_string_record_t& w) {
   if (w.len < 2) return 0;
   const char a = tm_upper_case(w.char_[0]), b = tm_upper_case(w.char_[1]);
@@ -477,7 +463,7 @@ void dk_select_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const Walk w = walk_of(context());
   const tm_file_index_t f = w.f;
   tm_undo_define_new_step();
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   INTEGER16 fam = 0, inst = 0;
   for (kv_inq_first_inst_id(f, &fam, &inst, status); inst >= 1 && inst <= w.id_max;
@@ -498,7 +484,7 @@ void dk_select_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       tm_set_object_selected(f, ppf, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, ppf, inst, &o, status);
-      bp.take(o);
+      bp.add(o);
       any = true;
       if (!dk_ext.smash_done) {
         kv_select_inst_prim(f, inst);
@@ -520,7 +506,7 @@ void dk_select_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const tm_file_index_t f = w.f;
   const bool smash = dk_ext.smash_done;
   tm_undo_define_new_step();
-  BasePoint bp;
+  kv_base_candidates_t bp;
   bool any = false;
   // Selects the matching properties of a holder; true when one matched.
   auto scan = [&](INTEGER16 holder) {
@@ -531,7 +517,7 @@ void dk_select_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       tm_set_object_selected(f, p, true, status);
       tm_pointreal_t o{};
       tm_object_abs_origin(f, p, 0, &o, status);
-      bp.take(o);
+      bp.add(o);
       hit = true;
       any = true;
     });
@@ -621,329 +607,29 @@ void dk_unselect_all_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 
 namespace {
 
-class AreaWalk {
- public:
-  AreaWalk(char kind, tm_file_index_t f, bool sel)
-      : kind_(kind), f_(f), sel_(sel), n_(tm_header_id_max(f, status)) {}
-
-  bool run(tm_pointreal_t p1, tm_pointreal_t p2) {
-    const tm_pointreal_t c{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
-    const tm_pointreal_t s{std::abs(p1.x - p2.x) / 2, std::abs(p1.y - p2.y) / 2};
-    tm_pick_set_center(c, status);
-    tm_check(status);
-    tm_pick_set_size(s, status);
-    tm_check(status);
-    // The pins come with their instance, so kind 4 walks the instances too.
-    if (is("12467")) walk_instances();
-    if (!stop_ && is("13467")) walk_nets();
-    if (!stop_ && is("1567")) walk_frames();
-    return ok_;
-  }
-
- private:
-  bool is(const char* kinds) const {
-    for (const char* k = kinds; *k != '\0'; ++k)
-      if (*k == kind_) return true;
-    return false;
-  }
-  bool graphics_looked_at() const { return kind_ != '6'; }
-  bool first() const { return kind_ == '7'; }
-  bool in_range(INTEGER16 id) const { return id >= 1 && id <= n_; }
-  bool live(INTEGER16 id) const { return in_range(id) && !tm_object_deleted(f_, id, status); }
-  bool meets(INTEGER16 id, INTEGER16 inst) const {
-    return tm_obj_intersect_pick_aperture(f_, id, inst, status);
-  }
-  bool visible(INTEGER16 id) const {
-    return (tm_object_at(f_, id, status)->status & tm_status_unvisible) == 0;
-  }
-  void base(INTEGER16 id, INTEGER16 inst) {
-    if (!sel_) return;
-    tm_pointreal_t o{};
-    tm_object_abs_origin(f_, id, inst, &o, status);
-    bp_.take(o);
-  }
-  void mark(INTEGER16 id) {
-    tm_set_object_selected(f_, id, sel_, status);
-    ok_ = true;
-  }
-  void mark_children(INTEGER16 id) {
-    if (sel_)
-      tm_set_child_selected(f_, id, status);
-    else
-      tm_set_child_unselected(f_, id, status);
-    ok_ = true;
-  }
-  void family(INTEGER16 fam) {
-    mark_children(fam);
-    mark(fam);
-  }
-  // A unit of kind 7 ends the walk.
-  bool stop_here() {
-    if (first()) stop_ = true;
-    return stop_;
-  }
-  // Children of a family that meet (and, selecting, are visible).
-  template <typename F>
-  void each_child(INTEGER16 fam, INTEGER16 inst, F fn) {
-    if (!live(fam)) return;
-    for (INTEGER16 c = tm_object_at(f_, fam, status)->child1; in_range(c) && !stop_;
-         c = tm_object_at(f_, c, status)->following) {
-      if (!live(c) || (sel_ && !visible(c)) || !meets(c, inst)) continue;
-      if (!fn(c)) return;
-    }
-  }
-  // With smash every meeting child on its own (kind 7 stops at the first);
-  // without, answers whether one meets.
-  bool children_unit(INTEGER16 fam, INTEGER16 inst, bool smash) {
-    bool any = false;
-    each_child(fam, inst, [&](INTEGER16 c) {
-      any = true;
-      if (!smash) return false;
-      mark(c);
-      base(c, inst);
-      return !stop_here();
-    });
-    return any;
-  }
-  void whole_inst(INTEGER16 inst) {
-    if (sel_)
-      kv_select_inst_prim(f_, inst);
-    else
-      kv_unselect_inst_prim(f_, inst);
-    ok_ = true;
-  }
-  void whole_net(INTEGER16 net) {
-    if (sel_)
-      kv_select_net(f_, net);
-    else
-      kv_unselect_net(f_, net);
-    ok_ = true;
-  }
-  void whole_frame(INTEGER16 frame, INTEGER16 graphics, INTEGER16 propfam) {
-    if (in_range(graphics)) mark_children(graphics);
-    if (in_range(propfam)) mark_children(propfam);
-    mark_children(frame);
-    mark(frame);
-  }
-
-  void walk_instances() {
-    INTEGER16 fam = 0, inst = 0;
-    for (kv_inq_first_inst_id(f_, &fam, &inst, status); in_range(inst) && !stop_;
-         kv_inq_next_inst_id(f_, &inst, status))
-      if (live(inst)) one_instance(inst);
-  }
-
-  void one_instance(INTEGER16 inst) {
-    const bool smash = dk_ext.smash_done;
-    const INTEGER16 symb =
-        reinterpret_cast<tm_object_instance_rec_t*>(tm_object_at(f_, inst, status))->symbol;
-    if (!in_range(symb)) {
-      tm_debug(sel_ ? " DK_SELECT_AREA  :er11: symbol_id : %d\n"
-                    : " DK_UNSELECT_AREA  :er12: symbol_id : %d\n",
-               symb);
-      tm_set_status(tm_code_object_id_invalid, status);
-    }
-    INTEGER16 body = 0, spinfam = 0, init = 0, graphics = 0, spropfam = 0;
-    kv_inq_symbol_child_id(f_, symb, &body, &spinfam, &init, status);
-    if (in_range(body)) kv_inq_graphics_property_id(f_, body, &graphics, &spropfam, status);
-    INTEGER16 bpf = 0, ipinfam = 0;
-    kv_inq_inst_child_id(f_, inst, &bpf, &ipinfam, status);
-    const bool body_kinds = is("127");
-    if (!is("1267")) return pins(inst, smash);
-    // 1: the body graphics.
-    if (body_kinds && live(graphics) && meets(graphics, inst)) {
-      if (!smash) {
-        whole_inst(inst);
-        base(graphics, inst);
-        stop_here();
-        return;
-      }
-      mark(inst);
-      if (live(bpf)) family(bpf);
-      base(graphics, inst);
-      if (stop_here()) return;
-    }
-    // 2: the symbol body's properties.
-    if (live(spropfam) && meets(spropfam, inst)) {
-      if (children_unit(spropfam, inst, smash) && !smash) {
-        whole_inst(inst);
-        base(graphics, inst);
-        stop_here();
-        return;
-      }
-      if (stop_) return;
-    }
-    // 3: the instance's own properties.
-    if (live(bpf) && meets(bpf, 0)) {
-      if (children_unit(bpf, 0, smash) && !smash) {
-        family(bpf);
-        base(bpf, 0);
-        if (stop_here()) return;
-      }
-      if (stop_) return;
-    }
-    pins(inst, smash);
-  }
-
-  // 4: the pins.
-  void pins(INTEGER16 inst, bool smash) {
-    if (!is("1467")) return;
-    INTEGER16 pin = 0, ppf = 0;
-    for (kv_inq_inst_first_pin_id(f_, inst, &pin, &ppf, status);
-         in_range(ppf) && in_range(pin) && !stop_; kv_inq_inst_next_pin_id(f_, &pin, &ppf, status))
-      if (live(ppf)) one_pin(inst, pin, ppf, smash);
-  }
-
-  void one_pin(INTEGER16 inst, INTEGER16 pin, INTEGER16 ppf, bool smash) {
-    bool done = false;
-    if (graphics_looked_at() && live(pin) && meets(pin, inst)) {
-      family(ppf);
-      if (!sel_) {
-        family(pin);
-        stop_here();
-        return;
-      }
-      base(ppf, inst);
-      if (stop_here()) return;
-      done = true;
-    }
-    // The pin object's graphic children (not for kind 6).
-    if (graphics_looked_at() && live(pin)) {
-      if (children_unit(pin, inst, smash) && !smash) {
-        if (sel_) {
-          if (!done) family(ppf);
-          base(ppf, inst);
-        } else {
-          family(pin);
-        }
-        stop_here();
-        return;
-      }
-      if (stop_) return;
-    }
-    // The pin property family's children.
-    if (children_unit(ppf, 0, smash) && !smash && !done) {
-      family(ppf);
-      base(ppf, 0);
-      stop_here();
-    }
-  }
-
-  void walk_nets() {
-    INTEGER16 fam = 0, net = 0;
-    for (kv_inq_first_net_id(f_, &fam, &net, status); in_range(net) && !stop_;
-         kv_inq_next_net_id(f_, &net, status))
-      if (live(net)) one_net(net);
-  }
-
-  void one_net(INTEGER16 net) {
-    const bool smash = dk_ext.smash_done;
-    INTEGER16 graphics = 0, propfam = 0;
-    kv_inq_graphics_property_id(f_, net, &graphics, &propfam, status);
-    if (graphics_looked_at() && live(graphics) && meets(graphics, 0)) {
-      for (INTEGER16 s = tm_object_at(f_, graphics, status)->child1; in_range(s);
-           s = tm_object_at(f_, s, status)->following) {
-        if (!live(s)) continue;
-        const auto* seg =
-            reinterpret_cast<const tm_object_segment_rec_t*>(tm_object_at(f_, s, status));
-        if (!live(seg->vertex1)) continue;
-        if (vertex_end(net, seg->vertex1)) return;
-        if (!in_range(seg->vertex2)) {
-          tm_debug(" TM_SELECT : vertex2  invalid : %d\n", seg->vertex2);
-          continue;
-        }
-        if (vertex_end(net, seg->vertex2)) return;
-      }
-    }
-    INTEGER16 prop = 0;
-    for (tm_inq_first_net_property_id(f_, net, &prop, status); in_range(prop) && !stop_;
-         tm_inq_next_net_property_id(f_, &prop, status)) {
-      if (!live(prop) || (sel_ && !visible(prop)) || !meets(prop, 0)) continue;
-      base(prop, 0);
-      if (!smash) {
-        whole_net(net);
-        stop_here();
-        return;
-      }
-      mark(prop);
-      if (stop_here()) return;
-    }
-  }
-
-  // A vertex end of a segment; true when the walk leaves the net.
-  bool vertex_end(INTEGER16 net, INTEGER16 end) {
-    tm_object_gene_rec_t* g = tm_object_at(f_, end, status);
-    if (tm_gene_deleted(g) || g->object_type != tm_type_vertex_2d || !meets(end, 0)) return false;
-    base(end, 0);
-    if (is("13")) {
-      whole_net(net);
-      return true;
-    }
-    mark(end);
-    return false;
-  }
-
-  void walk_frames() {
-    INTEGER16 fam = 0, frame = 0;
-    for (kv_inq_first_frame_id(f_, &fam, &frame, status); in_range(frame) && !stop_;
-         kv_inq_next_frame_id(f_, &frame, status))
-      if (live(frame)) one_frame(frame);
-  }
-
-  void one_frame(INTEGER16 frame) {
-    INTEGER16 graphics = 0, propfam = 0;
-    kv_inq_graphics_property_id(f_, frame, &graphics, &propfam, status);
-    if (graphics_looked_at() && live(graphics) && meets(graphics, 0)) {
-      bool child = false;
-      for (INTEGER16 c = tm_object_at(f_, graphics, status)->child1; in_range(c) && !child;
-           c = tm_object_at(f_, c, status)->following)
-        child = live(c) && meets(c, 0);
-      if (child) {
-        whole_frame(frame, graphics, propfam);
-        base(graphics, 0);
-        stop_here();
-        return;
-      }
-    }
-    if (live(propfam) && meets(propfam, 0)) {
-      if (children_unit(propfam, 0, dk_ext.smash_done) && !dk_ext.smash_done) {
-        if (sel_)
-          whole_frame(frame, graphics, propfam);
-        else
-          whole_frame(frame, graphics, 0);
-        if (in_range(graphics)) base(graphics, 0);
-        stop_here();
-      }
-    }
-  }
-
-  char kind_;
-  tm_file_index_t f_;
-  bool sel_;
-  INTEGER16 n_;
-  bool ok_ = false;
-  bool stop_ = false;
-  BasePoint bp_;
-};
-
-bool kind_ok(char k) {
-  return k >= '1' && k <= '7';
+bool area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2, bool sel) {
+  tm_area_walk_t w;
+  w.kind = kind;
+  w.select = sel;
+  w.smash = dk_ext.smash_done;
+  w.bad_symbol_line = sel ? " DK_SELECT_AREA  :er11: symbol_id : %d\n"
+                          : " DK_UNSELECT_AREA  :er12: symbol_id : %d\n";
+  w.smashed_body_first_stops = true;
+  w.pin_props_need_drawing = true;
+  w.pin_base_from_family = true;
+  w.net_props_unselect_first_stops = true;
+  w.frame_props_unselect_keeps_props = true;
+  return tm_area_walk(&w, slot, p1, p2);
 }
 
 }  // namespace
 
 void dk_select_area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,
                     bool* selected) {
-  *selected = false;
-  if (!kind_ok(kind)) return;
-  AreaWalk walk(kind, slot, true);
-  *selected = walk.run(p1, p2);
+  *selected = area(kind, slot, p1, p2, true);
 }
 
 void dk_unselect_area(char kind, tm_file_index_t slot, tm_pointreal_t p1, tm_pointreal_t p2,
                       bool* unselected) {
-  *unselected = false;
-  if (!kind_ok(kind)) return;
-  AreaWalk walk(kind, slot, false);
-  *unselected = walk.run(p1, p2);
+  *unselected = area(kind, slot, p1, p2, false);
 }

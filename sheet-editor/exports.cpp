@@ -332,18 +332,26 @@ struct Mentor {
   }
 };
 
+// Opens the export file `name` in the edited sheet's folder, its path cut to
+// 192 characters; when it cannot be opened, logs why under `who` and
+// answers null.
+FILE* open_export(const std::string& dir, const char* name, const char* who, std::string* path) {
+  *path = dir + "/" + name;
+  if (path->size() > 192) path->resize(192);
+  FILE* s = open_for_writing(*path);
+  if (s == nullptr)
+    tm_debug("!! ERROR :%s  : file_path not open : \"%.*s\" \n", who,
+             static_cast<int>(path->size()), path->c_str());
+  return s;
+}
+
 }  // namespace
 
 void kv_gen_data(tm_file_index_t f, bool* gen_ok) {
   *gen_ok = false;
-  std::string path = edit_dir() + "/sheet_data";
-  if (path.size() > 192) path.resize(192);
-  kv_fdat = open_for_writing(path);
-  if (kv_fdat == nullptr) {
-    tm_debug("!! ERROR :KV_GEN_DATA  : file_path not open : \"%.*s\" \n",
-             static_cast<int>(path.size()), path.c_str());
-    return;
-  }
+  std::string path;
+  kv_fdat = open_export(edit_dir(), "sheet_data", "KV_GEN_DATA", &path);
+  if (kv_fdat == nullptr) return;
   *gen_ok = true;
   FILE* s = kv_fdat;
   put(s, "#    \"%s\"\n#\n#  KOLV  data  \"\n#\n", path.c_str());
@@ -423,14 +431,9 @@ void kv_generate_data_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
 
 void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
   *gen_ok = false;
-  std::string path = edit_dir() + "/sheet_script";
-  if (path.size() > 192) path.resize(192);
-  kv_fscr = open_for_writing(path);
-  if (kv_fscr == nullptr) {
-    tm_debug("!! ERROR :KV_GEN_SCRIPT  : file_path not open : \"%.*s\" \n",
-             static_cast<int>(path.size()), path.c_str());
-    return;
-  }
+  std::string path;
+  kv_fscr = open_export(edit_dir(), "sheet_script", "KV_GEN_SCRIPT", &path);
+  if (kv_fscr == nullptr) return;
   *gen_ok = true;
   KolvScript k{kv_fscr, f};
   FILE* s = kv_fscr;
@@ -514,14 +517,9 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
 void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   *gen_ok = false;
   const std::string dir = edit_dir();
-  std::string path = dir + "/symbol_script";
-  if (path.size() > 192) path.resize(192);
-  kv_fscr = open_for_writing(path);
-  if (kv_fscr == nullptr) {
-    tm_debug("!! ERROR :KV_GEN_SCRIPT  : file_path not open : \"%.*s\" \n",
-             static_cast<int>(path.size()), path.c_str());
-    return;
-  }
+  std::string path;
+  kv_fscr = open_export(dir, "symbol_script", "KV_GEN_SCRIPT", &path);
+  if (kv_fscr == nullptr) return;
   FILE* s = kv_fscr;
   *gen_ok = true;
   put(s, "#    \"%s\"\n#\n#  BRIM  script  \"\n#\n grid step  0.1 \n", path.c_str());
@@ -642,14 +640,9 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
 
 void kv_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
   *gen_ok = false;
-  std::string path = edit_dir() + "/sheet_script";
-  if (path.size() > 192) path.resize(192);
-  kv_fscr = open_for_writing(path);
-  if (kv_fscr == nullptr) {
-    tm_debug("!! ERROR :KV_GEN_SCRIPT  : file_path not open : \"%.*s\" \n",
-             static_cast<int>(path.size()), path.c_str());
-    return;
-  }
+  std::string path;
+  kv_fscr = open_export(edit_dir(), "sheet_script", "KV_GEN_SCRIPT", &path);
+  if (kv_fscr == nullptr) return;
   *gen_ok = true;
   FILE* s = kv_fscr;
   put(s, "#    \"%s\"\n#\n", path.c_str());

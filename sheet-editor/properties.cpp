@@ -601,6 +601,29 @@ void kv_template_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
 // ---------------------------------------------------------------------------
 // CHAnge PROperty HEIght, ORIentation and SWItches.
 
+namespace {
+
+// Applies `change` to each selected property of the edited file that may
+// change (the invisible ones too with `with_invisible`), in one undo step;
+// `after` runs for each owner as the walk leaves it. Answers whether any
+// property changed.
+template <typename C, typename A>
+bool change_selected(tm_file_index_t f, bool with_invisible, C change, A after) {
+  tm_undo_define_new_step();
+  bool any = false;
+  walk_properties(
+      f, kv_pext.smash_done,
+      [&](INTEGER16 id, const Place&, Visit& v) {
+        if (!eligible(f, id, with_invisible)) return;
+        change(id);
+        v.changed = any = true;
+      },
+      after);
+  return any;
+}
+
+}  // namespace
+
 void kv_change_prop_height_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# CHAnge PROperty HEIght ";
@@ -618,16 +641,8 @@ void kv_change_prop_height_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     return;
   }
   const tm_file_index_t f = edit_file();
-  tm_undo_define_new_step();
-  bool any = false;
-  walk_properties(
-      f, kv_pext.smash_done,
-      [&](INTEGER16 id, const Place&, Visit& v) {
-        if (!eligible(f, id)) return;
-        set_height(f, id, h);
-        v.changed = any = true;
-      },
-      recompute_changed(f));
+  const bool any = change_selected(
+      f, false, [&](INTEGER16 id) { set_height(f, id, h); }, recompute_changed(f));
   if (any) {
     Line().add(" CHAnge PROperty HEIght ").word(kw[3]).show();
     kv_update_current_page();
@@ -655,12 +670,9 @@ void kv_change_prop_orientation_cmd(INTEGER16* nkeyword, tm_string_record_t* kw)
     return;
   }
   const tm_file_index_t f = edit_file();
-  tm_undo_define_new_step();
-  bool any = false;
-  walk_properties(
-      f, kv_pext.smash_done,
-      [&](INTEGER16 id, const Place&, Visit& v) {
-        if (!eligible(f, id)) return;
+  const bool any = change_selected(
+      f, false,
+      [&](INTEGER16 id) {
         tm_object_property_rec_t* p = prop_rec(f, id);
         if (tm_undo_objet_rec_t* e = log_element(f, id, tm_undo_prop_rotate)) {
           e->UU.U1.old_rotate = p->rotate;
@@ -668,7 +680,6 @@ void kv_change_prop_orientation_cmd(INTEGER16* nkeyword, tm_string_record_t* kw)
         }
         p->rotate = static_cast<int8_t>(rotate);
         tm_property_compute_newbounds(&p->gene, p, status);
-        v.changed = any = true;
       },
       recompute_changed(f));
   if (any) {
@@ -696,12 +707,9 @@ void kv_change_prop_switches_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   }
   const bool visible = c == 'v' || c == 'V';
   const tm_file_index_t f = edit_file();
-  tm_undo_define_new_step();
-  bool any = false;
-  walk_properties(
-      f, kv_pext.smash_done,
-      [&](INTEGER16 id, const Place&, Visit& v) {
-        if (!eligible(f, id, true)) return;
+  const bool any = change_selected(
+      f, true,
+      [&](INTEGER16 id) {
         tm_object_property_rec_t* p = prop_rec(f, id);
         if (tm_undo_objet_rec_t* e = log_element(f, id, tm_undo_prop_switches)) {
           e->UU.U1.set_unvisible = true;
@@ -711,7 +719,6 @@ void kv_change_prop_switches_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
         }
         p->visible = visible;
         tm_set_object_unvisible(f, id, !visible, status);
-        v.changed = any = true;
       },
       [](Owner, INTEGER16, const Visit&) {});
   if (any) {

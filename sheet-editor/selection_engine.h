@@ -3,6 +3,7 @@
 // selection that follows the pointer.
 #pragma once
 
+#include "tm_area_walk.h"
 #include "tm_geometry.h"
 #include "tm_mod0.h"
 
@@ -13,21 +14,6 @@ void kv_select_area(char ftype, tm_file_index_t file_index, tm_pointreal_t ptaux
                     tm_pointreal_t ptaux2, bool* select_ok);
 void kv_unselect_area(char ftype, tm_file_index_t file_index, tm_pointreal_t ptaux1,
                       tm_pointreal_t ptaux2, bool* unselect_ok);
-
-// Unselects a frame whole: its graphics and property family with their
-// children, its own children and the frame itself.
-void kv_unselect_frame_prim(tm_file_index_t file_index, INTEGER16 frame_id);
-
-// Whether a property record counts as visible (its invisible mark not set).
-bool kv_property_visible(tm_file_index_t file_index, INTEGER16 prop_id);
-
-// The running rule of the base point: the first candidate of a command,
-// rounded to the grid, becomes the base point; a later one replaces it when
-// its x + y is smaller.
-struct kv_base_candidates_t {
-  bool any = false;
-  void add(tm_pointreal_t p);
-};
 
 // ---- Boxes of the selection ----
 void kv_find_bounds_selobject_trans(tm_file_index_t file_index, tm_pointreal_t dif_origin,

@@ -201,6 +201,43 @@ void copy_value(const tm_string_record_t& w, tm_value_record_t* r) {
   memcpy(r->char_, w.char_, static_cast<size_t>(w.len));
 }
 
+// The whole symbol in the symbol-file slot `fa` becomes the active one, with
+// no property chosen and no area shown.
+void activate_whole_symbol(tm_file_index_t fa) {
+  kv_pext.disp_pic_area = false;
+  kv_pext.pt_pic_area1 = {0, 0};
+  kv_pext.pt_pic_area2 = {0, 0};
+  kv_pext.act_symb_done = true;
+  set_from_slot_path();
+  kv_pext.act_prop_name.len = 0;
+  kv_pext.act_prop_value.len = 0;
+  kv_pext.act_prop_exist = false;
+  kv_pext.act_prop_type = 7;
+  INTEGER16 fam = 0, comp = 0;
+  bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
+  kv_pext.act_symb_id = comp;
+}
+
+// The component found by a property name and value becomes the active one.
+void activate_matched(const tm_string_record_t& name, const tm_string_record_t& value,
+                      const CompMatch& m) {
+  kv_pext.act_symb_done = true;
+  set_from_slot_path();
+  copy_name(name, &kv_pext.act_prop_name);
+  copy_value(value, &kv_pext.act_prop_value);
+  kv_pext.act_prop_exist = true;
+  kv_pext.act_prop_type = 7;
+  kv_pext.act_symb_id = m.comp;
+}
+
+// The area of the matched component is remembered for the views that show
+// the symbol again.
+void remember_area(const CompMatch& m) {
+  kv_pext.disp_pic_area = true;
+  kv_pext.pt_pic_area1 = m.p1;
+  kv_pext.pt_pic_area2 = m.p2;
+}
+
 // Draws part of the symbol file on the CONTEXT page without changing the
 // current page.
 struct ContextPage {
@@ -271,18 +308,7 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     // A symbol file is drawn by the toolkit's drawer, not the sheet's.
     tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
     tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
-    kv_pext.disp_pic_area = false;
-    kv_pext.pt_pic_area1 = {0, 0};
-    kv_pext.pt_pic_area2 = {0, 0};
-    kv_pext.act_symb_done = true;
-    set_from_slot_path();
-    kv_pext.act_prop_name.len = 0;
-    kv_pext.act_prop_value.len = 0;
-    kv_pext.act_prop_exist = false;
-    kv_pext.act_prop_type = 7;
-    INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
-    kv_pext.act_symb_id = comp;
+    activate_whole_symbol(fa);
     return;
   }
   INTEGER16 fam = 0, comp = 0;
@@ -300,21 +326,12 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     reset_active(true);
     return;
   }
-  kv_pext.act_symb_done = true;
-  set_from_slot_path();
-  copy_name(keyword[3], &kv_pext.act_prop_name);
-  copy_value(keyword[4], &kv_pext.act_prop_value);
-  kv_pext.act_prop_exist = true;
-  kv_pext.act_prop_type = 7;
-  kv_pext.act_symb_id = m.comp;
+  activate_matched(keyword[3], keyword[4], m);
   tm_interp_echo(" ACTivate SYMbol ", n, keyword, 2);
   tm_vext.file_id_context = tm_vext.file_id_act;
   // The toolkit's drawer: a symbol file is not drawn as a sheet.
   tm_display_picture_area(static_cast<uint8_t>(tm_vext.file_id_act), m.p1, m.p2);
-  // The area shown is remembered for the views that show the symbol again.
-  kv_pext.disp_pic_area = true;
-  kv_pext.pt_pic_area1 = m.p1;
-  kv_pext.pt_pic_area2 = m.p2;
+  remember_area(m);
 }
 
 // ---------------------------------------------------------------------------
@@ -1118,18 +1135,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
         ContextPage page;
         tm_display_picture_all(static_cast<uint8_t>(tm_vext.file_id_act));
       }
-      kv_pext.disp_pic_area = false;
-      kv_pext.pt_pic_area1 = {0, 0};
-      kv_pext.pt_pic_area2 = {0, 0};
-      kv_pext.act_symb_done = true;
-      set_from_slot_path();
-      kv_pext.act_prop_name.len = 0;
-      kv_pext.act_prop_value.len = 0;
-      kv_pext.act_prop_exist = false;
-      kv_pext.act_prop_type = 7;
-      INTEGER16 fam = 0, comp = 0;
-      bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
-      kv_pext.act_symb_id = comp;
+      activate_whole_symbol(fa);
     } else {
       INTEGER16 fam = 0, comp = 0;
       bm_inq_first_comp_id_or_none(fa, &fam, &comp, status);
@@ -1146,13 +1152,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
         reset_active(true);
         continue;
       }
-      kv_pext.act_symb_done = true;
-      set_from_slot_path();
-      copy_name(words[1], &kv_pext.act_prop_name);
-      copy_value(words[2], &kv_pext.act_prop_value);
-      kv_pext.act_prop_exist = true;
-      kv_pext.act_prop_type = 7;
-      kv_pext.act_symb_id = m.comp;
+      activate_matched(words[1], words[2], m);
       tm_string_record_t l = {};
       append(&l, "# UPDate ");
       append(&l, keyword[1]);
@@ -1165,9 +1165,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
         ContextPage page;
         tm_display_picture_area(static_cast<uint8_t>(tm_vext.file_id_act), m.p1, m.p2);
       }
-      kv_pext.disp_pic_area = true;
-      kv_pext.pt_pic_area1 = m.p1;
-      kv_pext.pt_pic_area2 = m.p2;
+      remember_area(m);
     }
     INTEGER16 made = 0;
     bool ok = false;

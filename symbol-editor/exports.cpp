@@ -50,6 +50,56 @@ void for_live_props(tm_file_index_t f, INTEGER16 holder, F fn) {
   });
 }
 
+// Calls on_line(origin, line) and on_arc(origin, arc) for the live lines and
+// three-point arcs under the graphics object `gr`; an object of any other
+// type is logged under `who` (the line ending in `tail`) and flagged.
+template <typename L, typename A>
+void each_stroke(tm_file_index_t f, INTEGER16 gr, const char* who, const char* tail, L on_line,
+                 A on_arc) {
+  bm_for_children(f, gr, [&](INTEGER16 g) {
+    if (!bm_live(f, g)) return;
+    const tm_pointreal_t o = bm_abs_origin(f, g);
+    const INTEGER16 type = bm_obj(f, g)->object_type;
+    if (type == tm_type_line_2d) {
+      tm_object_line_rec_t* l;
+      tm_line_info_ptr(f, g, &l, &bm_status);
+      on_line(o, l);
+    } else if (type == tm_type_arc3p_2d) {
+      tm_object_arc_rec_t* a;
+      tm_arc_info_ptr(f, g, &a, &bm_status);
+      on_arc(o, a);
+    } else {
+      tm_debug(" !!! error :1: %s : type : %15s%s", who, tm_type_name(type), tail);
+      tm_set_status(tm_code_object_type_invalid, &bm_status);
+    }
+  });
+}
+
+// The first live rectangle under a frame's graphics object, or 0.
+INTEGER16 first_rectangle(tm_file_index_t f, INTEGER16 gr) {
+  INTEGER16 rect = 0;
+  bm_for_children(f, gr, [&](INTEGER16 g) {
+    if (rect == 0 && bm_live(f, g) && bm_obj(f, g)->object_type == tm_type_rectangle_2d) rect = g;
+  });
+  return rect;
+}
+
+// The folder of an instantiated symbol: the first word of its path (cut at
+// blanks and commas) looked up through the link file. Answers whether the
+// link was found.
+bool symbol_dir(tm_file_index_t f, INTEGER16 sy, tm_string_record_t* dir) {
+  tm_object_symbol_rec_t* sym;
+  tm_symbol_info_ptr(f, sy, &sym, &bm_status);
+  tm_string_record_t text = sym->path, ref;
+  if (text.len > 200) text.len = 200;
+  const tm_char_set_t sep = tm_char_set_of(" ,");
+  INTEGER16 pos = 1;
+  tm_rd_string_t(&text, &sep, &ref, &pos);
+  bool found = false, ok = false;
+  tm_check_tm_link(&ref, dir, &found, &ok);
+  return found;
+}
+
 // ---- symbol_data ----
 
 void data_property(FILE* out, tm_file_index_t f, INTEGER16 pr, const char* indent) {
@@ -88,30 +138,21 @@ void bm_gen_data(tm_file_index_t f, bool* gen_ok) {
     fprintf(out, "  $comp_body_%d\n", c.body);
     fprintf(out, "    $comp_body_graphics_%d\n", c.body_graphics);
     if (bm_live(f, c.body_graphics)) {
-      bm_for_children(f, c.body_graphics, [&](INTEGER16 g) {
-        if (!bm_live(f, g)) return;
-        const tm_pointreal_t o = bm_abs_origin(f, g);
-        const INTEGER16 type = bm_obj(f, g)->object_type;
-        if (type == tm_type_line_2d) {
-          tm_object_line_rec_t* l;
-          tm_line_info_ptr(f, g, &l, &bm_status);
-          if (l->line_width != last_width) {
-            last_width = l->line_width;
-            fprintf(out, "        line width%d \n", last_width);
-          }
-          fprintf(out, "        seg  %s %s  %s  %s\n", num(o.x).c_str(), num(o.y).c_str(),
-                  num(o.x + l->pt2.x).c_str(), num(o.y + l->pt2.y).c_str());
-        } else if (type == tm_type_arc3p_2d) {
-          tm_object_arc_rec_t* a;
-          tm_arc_info_ptr(f, g, &a, &bm_status);
-          fprintf(out, "        arc  %s %s  %s %s  %s %s\n", num(o.x).c_str(), num(o.y).c_str(),
-                  num(o.x + a->pt2.x).c_str(), num(o.y + a->pt2.y).c_str(),
-                  num(o.x + a->pt3.x).c_str(), num(o.y + a->pt3.y).c_str());
-        } else {
-          tm_debug(" !!! error :1: bm_gen_data : type : %15s\n", tm_type_name(type));
-          tm_set_status(tm_code_object_type_invalid, &bm_status);
-        }
-      });
+      each_stroke(
+          f, c.body_graphics, "bm_gen_data", "\n",
+          [&](tm_pointreal_t o, const tm_object_line_rec_t* l) {
+            if (l->line_width != last_width) {
+              last_width = l->line_width;
+              fprintf(out, "        line width%d \n", last_width);
+            }
+            fprintf(out, "        seg  %s %s  %s  %s\n", num(o.x).c_str(), num(o.y).c_str(),
+                    num(o.x + l->pt2.x).c_str(), num(o.y + l->pt2.y).c_str());
+          },
+          [&](tm_pointreal_t o, const tm_object_arc_rec_t* a) {
+            fprintf(out, "        arc  %s %s  %s %s  %s %s\n", num(o.x).c_str(), num(o.y).c_str(),
+                    num(o.x + a->pt2.x).c_str(), num(o.y + a->pt2.y).c_str(),
+                    num(o.x + a->pt3.x).c_str(), num(o.y + a->pt3.y).c_str());
+          });
     }
     fprintf(out, "    $comp_body_properties_%d\n", c.body_propfam);
     for_live_props(f, c.body_propfam, [&](INTEGER16 pr) { data_property(out, f, pr, "      "); });
@@ -123,17 +164,8 @@ void bm_gen_data(tm_file_index_t f, bool* gen_ok) {
       for_live_props(f, p, [&](INTEGER16 pr) { data_property(out, f, pr, "        "); });
     });
     bm_for_live_symbols(f, comp, [&](INTEGER16 s) {
-      tm_object_symbol_rec_t* sym;
-      tm_symbol_info_ptr(f, s, &sym, &bm_status);
-      tm_string_record_t text = sym->path, ref;
-      if (text.len > 200) text.len = 200;
-      const tm_char_set_t sep = tm_char_set_of(" ,");
-      INTEGER16 pos = 1;
-      tm_rd_string_t(&text, &sep, &ref, &pos);
       tm_string_record_t dir;
-      bool found = false, ok = false;
-      tm_check_tm_link(&ref, &dir, &found, &ok);
-      if (!found) {
+      if (!symbol_dir(f, s, &dir)) {
         bm_line("# !! Ivalid Symbol : \"").add(dir).add("\" ").show();
         *gen_ok = false;
         return;
@@ -158,11 +190,7 @@ void bm_gen_data(tm_file_index_t f, bool* gen_ok) {
       fprintf(out, "  $comp_frame_%d %s %s\n", c.frame, num(o.x).c_str(), num(o.y).c_str());
       if (bm_live(f, c.frame_graphics)) {
         fprintf(out, "    $comp_frame_graphics  ");
-        INTEGER16 rect = 0;
-        bm_for_children(f, c.frame_graphics, [&](INTEGER16 g) {
-          if (rect == 0 && bm_live(f, g) && bm_obj(f, g)->object_type == tm_type_rectangle_2d)
-            rect = g;
-        });
+        const INTEGER16 rect = first_rectangle(f, c.frame_graphics);
         if (rect != 0) {
           tm_object_rectangle_rec_t* r;
           tm_rectangle_info_ptr(f, rect, &r, &bm_status);
@@ -202,6 +230,18 @@ void bm_generate_data_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 
 namespace {
 
+// Opens symbol_script into bm_fscr; logs why when it cannot.
+bool open_script(const std::string& path) {
+  bm_fscr = open_export(path);
+  if (bm_fscr == nullptr)
+    tm_debug("!! error :bm_gen_script  : file_path not open : \"%s\" ", path.c_str());
+  return bm_fscr != nullptr;
+}
+
+}  // namespace
+
+namespace {
+
 struct script {
   FILE* out;
   int width = 0;
@@ -218,37 +258,28 @@ struct script {
 
   void graphics(tm_file_index_t f, INTEGER16 gr) {
     if (!bm_live(f, gr)) return;
-    bm_for_children(f, gr, [&](INTEGER16 g) {
-      if (!bm_live(f, g)) return;
-      const tm_pointreal_t p1 = bm_abs_origin(f, g);
-      const INTEGER16 type = bm_obj(f, g)->object_type;
-      tm_pointreal_t p2;
-      if (type == tm_type_line_2d) {
-        tm_object_line_rec_t* l;
-        tm_line_info_ptr(f, g, &l, &bm_status);
-        line("#  line_2d : ");
-        if (l->line_width != width) {
-          width = l->line_width;
-          line(" template line " + std::to_string(width) + " ");
-        }
-        p2 = {p1.x + l->pt2.x, p1.y + l->pt2.y};
-        line(" line start  " + num(p1.x) + "  " + num(p1.y));
-        line(" line continue  " + num(p2.x) + "  " + num(p2.y));
-      } else if (type == tm_type_arc3p_2d) {
-        tm_object_arc_rec_t* a;
-        tm_arc_info_ptr(f, g, &a, &bm_status);
-        line("#  arc_3pt : ");
-        p2 = {p1.x + a->pt2.x, p1.y + a->pt2.y};
-        const tm_pointreal_t p3{p1.x + a->pt3.x, p1.y + a->pt3.y};
-        line(" line start  " + num(p1.x) + "  " + num(p1.y));
-        line(" arc continue  " + num(p2.x) + "  " + num(p2.y));
-        line(" arc stop  " + num(p3.x) + "  " + num(p3.y));
-      } else {
-        tm_debug(" !!! error :1: bm_gen_script : type : %15s", tm_type_name(type));
-        tm_set_status(tm_code_object_type_invalid, &bm_status);
-      }
-      set_box(p1, p2);
-    });
+    each_stroke(
+        f, gr, "bm_gen_script", "",
+        [&](tm_pointreal_t p1, const tm_object_line_rec_t* l) {
+          line("#  line_2d : ");
+          if (l->line_width != width) {
+            width = l->line_width;
+            line(" template line " + std::to_string(width) + " ");
+          }
+          const tm_pointreal_t p2{p1.x + l->pt2.x, p1.y + l->pt2.y};
+          line(" line start  " + num(p1.x) + "  " + num(p1.y));
+          line(" line continue  " + num(p2.x) + "  " + num(p2.y));
+          set_box(p1, p2);
+        },
+        [&](tm_pointreal_t p1, const tm_object_arc_rec_t* a) {
+          line("#  arc_3pt : ");
+          const tm_pointreal_t p2{p1.x + a->pt2.x, p1.y + a->pt2.y};
+          const tm_pointreal_t p3{p1.x + a->pt3.x, p1.y + a->pt3.y};
+          line(" line start  " + num(p1.x) + "  " + num(p1.y));
+          line(" arc continue  " + num(p2.x) + "  " + num(p2.y));
+          line(" arc stop  " + num(p3.x) + "  " + num(p3.y));
+          set_box(p1, p2);
+        });
   }
 
   // The property block from its selection line on.
@@ -308,11 +339,7 @@ struct script {
 void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   *gen_ok = false;
   const std::string path = dir_of_edit() + "/symbol_script";
-  bm_fscr = open_export(path);
-  if (bm_fscr == nullptr) {
-    tm_debug("!! error :bm_gen_script  : file_path not open : \"%s\" ", path.c_str());
-    return;
-  }
+  if (!open_script(path)) return;
   *gen_ok = true;
   script s{bm_fscr};
   INTEGER32 step = 0;
@@ -366,16 +393,8 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
     });
     bm_for_live_symbols(f, comp, [&](INTEGER16 sy) {
       s.line(" unselect all ");
-      tm_object_symbol_rec_t* sym;
-      tm_symbol_info_ptr(f, sy, &sym, &bm_status);
-      tm_string_record_t text = sym->path, ref, dir;
-      if (text.len > 200) text.len = 200;
-      const tm_char_set_t sep = tm_char_set_of(" ,");
-      INTEGER16 pos = 1;
-      tm_rd_string_t(&text, &sep, &ref, &pos);
-      bool found = false, ok = false;
-      tm_check_tm_link(&ref, &dir, &found, &ok);
-      if (!found) {
+      tm_string_record_t dir;
+      if (!symbol_dir(f, sy, &dir)) {
         bm_line("# !! Ivalid Symbol : \"").add(dir).add("\" ").show();
         *gen_ok = false;
         return;
@@ -403,11 +422,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
       s.line(" owner frame ");
       const tm_pointreal_t fp = bm_abs_origin(f, c.frame);
       if (bm_live(f, c.frame_graphics)) {
-        INTEGER16 rect = 0;
-        bm_for_children(f, c.frame_graphics, [&](INTEGER16 g) {
-          if (rect == 0 && bm_live(f, g) && bm_obj(f, g)->object_type == tm_type_rectangle_2d)
-            rect = g;
-        });
+        const INTEGER16 rect = first_rectangle(f, c.frame_graphics);
         if (rect != 0) {
           tm_object_rectangle_rec_t* r;
           tm_rectangle_info_ptr(f, rect, &r, &bm_status);
@@ -436,11 +451,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
 void bm_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
   *gen_ok = false;
   const std::string path = dir_of_edit() + "/symbol_script";
-  bm_fscr = open_export(path);
-  if (bm_fscr == nullptr) {
-    tm_debug("!! error :bm_gen_script  : file_path not open : \"%s\" ", path.c_str());
-    return;
-  }
+  if (!open_script(path)) return;
   *gen_ok = true;
   FILE* out = bm_fscr;
   auto line = [&](const std::string& s) { fprintf(out, "%s\n", s.c_str()); };
@@ -453,41 +464,36 @@ void bm_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
   line("#");
   line("#  mentor  script --> mentor is a trademark of mentor graphics corp ");
   line("#");
+  // The box around a stroke, in the script's centred coordinates.
+  auto set_box = [&](tm_pointreal_t p1, tm_pointreal_t p2) {
+    const tm_pointreal_t a{p1.x - centre.x, p1.y - centre.y}, b{p2.x - centre.x, p2.y - centre.y};
+    box_lo = {std::min(a.x, b.x), std::min(a.y, b.y)};
+    box_hi = {std::max(a.x, b.x), std::max(a.y, b.y)};
+  };
   auto graphics = [&](INTEGER16 gr) {
     if (!bm_live(f, gr)) return;
-    bm_for_children(f, gr, [&](INTEGER16 g) {
-      if (!bm_live(f, g)) return;
-      const tm_pointreal_t p1 = bm_abs_origin(f, g);
-      const INTEGER16 type = bm_obj(f, g)->object_type;
-      tm_pointreal_t p2;
-      if (type == tm_type_line_2d) {
-        tm_object_line_rec_t* l;
-        tm_line_info_ptr(f, g, &l, &bm_status);
-        line("#  line_2d : ");
-        if (l->line_width != width) {
-          width = l->line_width;
-          line(width == 1 ? " template line -nobold " : " template line -bold ");
-        }
-        p2 = {p1.x + l->pt2.x, p1.y + l->pt2.y};
-        line(" initial " + sc(p1) + ",edit ");
-        line(" terminal  " + sc(p2) + ",edit ");
-      } else if (type == tm_type_arc3p_2d) {
-        tm_object_arc_rec_t* a;
-        tm_arc_info_ptr(f, g, &a, &bm_status);
-        line("#  arc_3pt : ");
-        p2 = {p1.x + a->pt2.x, p1.y + a->pt2.y};
-        const tm_pointreal_t p3{p1.x + a->pt3.x, p1.y + a->pt3.y};
-        line(" initial  " + sc(p1) + ",edit ");
-        line(" arc  " + sc(p2) + ",edit ");
-        line(" terminal  " + sc(p3) + ",edit ");
-      } else {
-        tm_debug(" !!! error :1: bm_gen_script : type : %15s", tm_type_name(type));
-        tm_set_status(tm_code_object_type_invalid, &bm_status);
-      }
-      const tm_pointreal_t a{p1.x - centre.x, p1.y - centre.y}, b{p2.x - centre.x, p2.y - centre.y};
-      box_lo = {std::min(a.x, b.x), std::min(a.y, b.y)};
-      box_hi = {std::max(a.x, b.x), std::max(a.y, b.y)};
-    });
+    each_stroke(
+        f, gr, "bm_gen_script", "",
+        [&](tm_pointreal_t p1, const tm_object_line_rec_t* l) {
+          line("#  line_2d : ");
+          if (l->line_width != width) {
+            width = l->line_width;
+            line(width == 1 ? " template line -nobold " : " template line -bold ");
+          }
+          const tm_pointreal_t p2{p1.x + l->pt2.x, p1.y + l->pt2.y};
+          line(" initial " + sc(p1) + ",edit ");
+          line(" terminal  " + sc(p2) + ",edit ");
+          set_box(p1, p2);
+        },
+        [&](tm_pointreal_t p1, const tm_object_arc_rec_t* a) {
+          line("#  arc_3pt : ");
+          const tm_pointreal_t p2{p1.x + a->pt2.x, p1.y + a->pt2.y};
+          const tm_pointreal_t p3{p1.x + a->pt3.x, p1.y + a->pt3.y};
+          line(" initial  " + sc(p1) + ",edit ");
+          line(" arc  " + sc(p2) + ",edit ");
+          line(" terminal  " + sc(p3) + ",edit ");
+          set_box(p1, p2);
+        });
   };
   auto scpt = [&](tm_pointreal_t p) { return num(p.x) + "," + num(p.y); };
   auto property = [&](INTEGER16 pr, const std::string& mark, const std::string& select,
@@ -568,11 +574,7 @@ void bm_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
       line(" unselect all ");
       const tm_pointreal_t fp = bm_abs_origin(f, c.frame);
       if (bm_live(f, c.frame_graphics)) {
-        INTEGER16 rect = 0;
-        bm_for_children(f, c.frame_graphics, [&](INTEGER16 g) {
-          if (rect == 0 && bm_live(f, g) && bm_obj(f, g)->object_type == tm_type_rectangle_2d)
-            rect = g;
-        });
+        const INTEGER16 rect = first_rectangle(f, c.frame_graphics);
         if (rect != 0) {
           tm_object_rectangle_rec_t* r;
           tm_rectangle_info_ptr(f, rect, &r, &bm_status);

@@ -29,10 +29,17 @@ void set_value(tm_file_index_t f, INTEGER16 id, const tm_string_record_t& value)
   tm_property_compute_newbounds(&p->gene, p, &bm_status);
 }
 
+// Records an object for undo under `operation`; answers the entry that took
+// it, or null when none did (its old and new values are the caller's).
+tm_undo_objet_rec_t* log_entry(tm_file_index_t f, INTEGER16 id, INTEGER16 operation) {
+  tm_undo_put_object(f, id, operation);
+  tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur;
+  return e != nullptr && e->object_id == id ? e : nullptr;
+}
+
 void set_origin(tm_file_index_t f, INTEGER16 id, tm_pointreal_t origin) {
   tm_object_gene_rec_t* g = bm_obj(f, id);
-  tm_undo_put_object(f, id, tm_undo_moved);
-  if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == id) {
+  if (tm_undo_objet_rec_t* e = log_entry(f, id, tm_undo_moved)) {
     e->UU.U1.old_point = g->origin;
     e->UU.U1.new_point = origin;
   }
@@ -281,6 +288,26 @@ bool bus_value_ok(tm_file_index_t f, INTEGER16 pr, int kind, const tm_string_rec
   return false;
 }
 
+// Changes each selected plain property of the edited file: `change(p, e)`
+// makes the change and fills the undo entry `e` (null when none took it)
+// logged under `operation`; the property's bounds and then its component's
+// are computed again. Answers whether any property changed.
+template <typename C>
+bool change_plain(tm_file_index_t f, INTEGER16 operation, C change) {
+  bool any = false;
+  bm_walk_properties(
+      f,
+      [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
+        if (!taken_plain(f, pr)) return;
+        tm_object_property_rec_t* p = bm_prop(f, pr);
+        change(p, log_entry(f, pr, operation));
+        tm_property_compute_newbounds(&p->gene, p, &bm_status);
+        any = true;
+      },
+      [&](INTEGER16 comp, bool) { bm_compute_set_new_comp_bounds(f, comp, &bm_status); });
+  return any;
+}
+
 }  // namespace
 
 void bm_change_prop_height_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
@@ -297,22 +324,14 @@ void bm_change_prop_height_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
   bm_new_undo_step();
   const tm_file_index_t f = bm_edit_file();
-  bool any = false;
-  bm_walk_properties(
-      f,
-      [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
-        if (!taken_plain(f, pr)) return;
-        tm_object_property_rec_t* p = bm_prop(f, pr);
-        tm_undo_put_object(f, pr, tm_undo_prop_height);
-        if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == pr) {
-          e->UU.U3.old_dim = p->height;
-          e->UU.U3.new_dim = h;
-        }
-        p->height = h;
-        tm_property_compute_newbounds(&p->gene, p, &bm_status);
-        any = true;
-      },
-      [&](INTEGER16 comp, bool) { bm_compute_set_new_comp_bounds(f, comp, &bm_status); });
+  const bool any = change_plain(f, tm_undo_prop_height,
+                                [&](tm_object_property_rec_t* p, tm_undo_objet_rec_t* e) {
+                                  if (e != nullptr) {
+                                    e->UU.U3.old_dim = p->height;
+                                    e->UU.U3.new_dim = h;
+                                  }
+                                  p->height = h;
+                                });
   if (!any) return bm_refuse(head, n, kw, 4, "# !! Nothing Selected for CHAnge PROperty HEIght ? ");
   bm_line(" CHAnge PROperty HEIght ").word(kw[3]).show();
   redraw_edit_pages();
@@ -331,22 +350,14 @@ void bm_change_prop_orientation_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
   }
   bm_new_undo_step();
   const tm_file_index_t f = bm_edit_file();
-  bool any = false;
-  bm_walk_properties(
-      f,
-      [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
-        if (!taken_plain(f, pr)) return;
-        tm_object_property_rec_t* p = bm_prop(f, pr);
-        tm_undo_put_object(f, pr, tm_undo_prop_rotate);
-        if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == pr) {
-          e->UU.U1.old_rotate = p->rotate;
-          e->UU.U1.new_rotate = static_cast<INTEGER16>(rot);
-        }
-        p->rotate = static_cast<int8_t>(rot);
-        tm_property_compute_newbounds(&p->gene, p, &bm_status);
-        any = true;
-      },
-      [&](INTEGER16 comp, bool) { bm_compute_set_new_comp_bounds(f, comp, &bm_status); });
+  const bool any = change_plain(f, tm_undo_prop_rotate,
+                                [&](tm_object_property_rec_t* p, tm_undo_objet_rec_t* e) {
+                                  if (e != nullptr) {
+                                    e->UU.U1.old_rotate = p->rotate;
+                                    e->UU.U1.new_rotate = static_cast<INTEGER16>(rot);
+                                  }
+                                  p->rotate = static_cast<int8_t>(rot);
+                                });
   if (!any) {
     bm_show(head);
     bm_show("# !! Nothing Selected for CHAnge PROperty ORIentation ? ");
@@ -444,8 +455,7 @@ void bm_change_prop_switches_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       [&](INTEGER16 pr, int, INTEGER16, INTEGER16) {
         if (!bm_selected(f, pr)) return;
         tm_object_property_rec_t* p = bm_prop(f, pr);
-        tm_undo_put_object(f, pr, tm_undo_prop_switches);
-        if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == pr) {
+        if (tm_undo_objet_rec_t* e = log_entry(f, pr, tm_undo_prop_switches)) {
           e->UU.U1.old_fixed = p->fixed;
           e->UU.U1.new_fixed = fixed;
           e->UU.U1.old_visible = p->visible;

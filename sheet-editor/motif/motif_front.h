@@ -9,7 +9,6 @@
 [[noreturn]] void kolv_main_quit();
 void kolv_root(int argc, char** argv);
 void initialize();
-void kv_post_init_file_Index_cmd(INTEGER32 file_index);
 void kv_set_quick_message();
 [[noreturn]] void syserr(const char* text);
 void kv_read_menu(const tm_string_record_t* path);
