@@ -127,7 +127,7 @@ void fu_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
   const INTEGER16 id_max = tm_header_id_max(f, status);
   tm_undo_define_new_step();
-  kv_base_candidates_t bp;
+  tm_base_candidates_t bp;
   bool any = false;
   INTEGER16 fam = 0, inst = 0;
   for (kv_inq_first_inst_id(f, &fam, &inst, status); inst > 0 && inst <= id_max;
@@ -376,7 +376,7 @@ void fu_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   auto valid = [&](INTEGER16 id) { return id >= 1 && id <= id_max; };
   auto deleted = [&](INTEGER16 id) { return tm_object_deleted(f, id, status); };
   const bool smash = fu_pext.smash_done;
-  kv_base_candidates_t bp;
+  tm_base_candidates_t bp;
   bool any = false;
   // Selects the matching live properties among the children of `fam`;
   // answers whether one matched.

@@ -463,7 +463,7 @@ void dk_select_pin_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const Walk w = walk_of(context());
   const tm_file_index_t f = w.f;
   tm_undo_define_new_step();
-  kv_base_candidates_t bp;
+  tm_base_candidates_t bp;
   bool any = false;
   INTEGER16 fam = 0, inst = 0;
   for (kv_inq_first_inst_id(f, &fam, &inst, status); inst >= 1 && inst <= w.id_max;
@@ -506,7 +506,7 @@ void dk_select_prop_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const tm_file_index_t f = w.f;
   const bool smash = dk_ext.smash_done;
   tm_undo_define_new_step();
-  kv_base_candidates_t bp;
+  tm_base_candidates_t bp;
   bool any = false;
   // Selects the matching properties of a holder; true when one matched.
   auto scan = [&](INTEGER16 holder) {

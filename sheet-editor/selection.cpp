@@ -1,8 +1,10 @@
 // Area selection, mark and owner commands, and selection by handle and name.
 #include "handlers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "selection_engine.h"
 
@@ -455,6 +457,32 @@ bool selection_page(INTEGER16 n, const tm_string_record_t* kw, const char* head,
   return true;
 }
 
+// The opening of SELect PIN, NET and PROperty: the word count (one of
+// `counts`) and the page word; false after the refusal lines.
+bool named_selection_opens(INTEGER16 n, const tm_string_record_t* kw, const char* head,
+                           std::initializer_list<INTEGER16> counts) {
+  if (std::find(counts.begin(), counts.end(), n) == counts.end()) {
+    echo(head, n, kw, 2);
+    tm_interp_show(nb_par_invalid);
+    return false;
+  }
+  return selection_page(n, kw, head,
+                        "# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? ");
+}
+
+// The end of SELect PIN, NET and PROperty: the echo and the redraw, or the
+// refusal when nothing was selected.
+void named_selection_closes(bool any, INTEGER16 n, const tm_string_record_t* kw,
+                            const char* refused_head, const char* done_head) {
+  if (!any) {
+    echo(refused_head, n, kw, 2);
+    tm_interp_show("# !! Nothing Selected  ? ");
+    return;
+  }
+  echo(done_head, n, kw, 2);
+  redraw_current();
+}
+
 void select_pin(tm_file_index_t f, INTEGER16 ppf) {
   tm_set_child_selected(f, ppf, status);
   tm_set_object_selected(f, ppf, true, status);
@@ -548,18 +576,11 @@ void kv_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
 
 void kv_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
-  if (n != 5) {
-    echo("# SELect PIN ", n, kw, 2);
-    tm_interp_show(nb_par_invalid);
-    return;
-  }
-  if (!selection_page(n, kw, "# SELect PIN ",
-                      "# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? "))
-    return;
+  if (!named_selection_opens(n, kw, "# SELect PIN ", {5})) return;
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_iext.file_id_cur);
   tm_undo_define_new_step();
   bool any = false;
-  kv_base_candidates_t base;
+  tm_base_candidates_t base;
   walk_named_pins(f, kw[3], kw[4], [&](INTEGER16 inst, INTEGER16, INTEGER16 ppf) {
     select_pin(f, ppf);
     any = true;
@@ -568,30 +589,17 @@ void kv_select_pin_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     kv_select_inst_prim(f, inst);
     return true;
   });
-  if (!any) {
-    echo("# SELect PIN ", n, kw, 2);
-    tm_interp_show("# !! Nothing Selected  ? ");
-    return;
-  }
-  echo(" SELect PIN ", n, kw, 2);
-  redraw_current();
+  named_selection_closes(any, n, kw, "# SELect PIN ", " SELect PIN ");
 }
 
 void kv_select_net_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
-  if (n != 5) {
-    echo("# SELect NET ", n, kw, 2);
-    tm_interp_show(nb_par_invalid);
-    return;
-  }
-  if (!selection_page(n, kw, "# SELect NET ",
-                      "# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? "))
-    return;
+  if (!named_selection_opens(n, kw, "# SELect NET ", {5})) return;
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_iext.file_id_cur);
   const INTEGER16 nmax = tm_header_id_max(f, status);
   tm_undo_define_new_step();
   bool any = false;
-  kv_base_candidates_t base;
+  tm_base_candidates_t base;
   walk_named_pins(f, kw[3], kw[4], [&](INTEGER16 inst, INTEGER16, INTEGER16 ppf) {
     const INTEGER16 net =
         reinterpret_cast<tm_object_pinpropfam_rec_t*>(tm_object_at(f, ppf, status))->net;
@@ -621,32 +629,19 @@ void kv_select_net_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     base.add(abs_origin(f, ppf, inst));
     return false;
   });
-  if (!any) {
-    echo("# SELect NET ", n, kw, 2);
-    tm_interp_show("# !! Nothing Selected  ? ");
-    return;
-  }
-  echo(" SELect NET ", n, kw, 2);
-  redraw_current();
+  named_selection_closes(any, n, kw, "# SELect NET ", " SELect NET ");
 }
 
 void kv_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const INTEGER16 n = *nkeyword;
-  if (n != 4 && n != 5) {
-    echo("# SELect PROperty ", n, kw, 2);
-    tm_interp_show(nb_par_invalid);
-    return;
-  }
-  if (!selection_page(n, kw, "# SELect PROperty ",
-                      "# !! Error :  3 rd parameter incorrect (should be Edit/Context)  ? "))
-    return;
+  if (!named_selection_opens(n, kw, "# SELect PROperty ", {4, 5})) return;
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_iext.file_id_cur);
   const INTEGER16 nmax = tm_header_id_max(f, status);
   const bool smash = kv_pext.smash_done;
   auto in_range = [&](INTEGER16 id) { return id >= 1 && id <= nmax; };
   tm_undo_define_new_step();
   bool any = false;
-  kv_base_candidates_t base;
+  tm_base_candidates_t base;
   auto matches = [&](INTEGER16 prop) {
     auto* p = reinterpret_cast<tm_object_property_rec_t*>(tm_object_at(f, prop, status));
     if (tm_gene_deleted(&p->gene) || p->gene.object_type != tm_type_property_2d) return false;
@@ -732,11 +727,5 @@ void kv_select_prop_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     if (select_in(propfam) && !smash) kv_select_frame_prim(f, frame);
   }
 
-  if (!any) {
-    echo("# SELect PROperty ", n, kw, 2);
-    tm_interp_show("# !! Nothing Selected  ? ");
-    return;
-  }
-  echo(" SELect PROperty ", n, kw, 2);
-  redraw_current();
+  named_selection_closes(any, n, kw, "# SELect PROperty ", " SELect PROperty ");
 }

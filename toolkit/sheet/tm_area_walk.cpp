@@ -13,7 +13,7 @@
 #include "tm_navigation.h"
 #include "tm_primitives.h"
 
-void kv_base_candidates_t::add(tm_pointreal_t p) {
+void tm_base_candidates_t::add(tm_pointreal_t p) {
   const int64_t sum = static_cast<int64_t>(p.x) + p.y;
   const int64_t cur = static_cast<int64_t>(tm_vext.base_point.x) + tm_vext.base_point.y;
   if (any && sum >= cur) return;
@@ -370,7 +370,7 @@ class AreaWalk {
   INTEGER16 n_;
   bool ok_ = false;
   bool stop_ = false;
-  kv_base_candidates_t base_;
+  tm_base_candidates_t base_;
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ bool tm_area_walk(const tm_area_walk_t* walk, tm_file_index_t file_index, tm_poi
 // The running rule of the base point, for this walk and the selection
 // commands by name: the first candidate of a command, rounded to the grid,
 // becomes the base point; a later one replaces it when its x + y is smaller.
-struct kv_base_candidates_t {
+struct tm_base_candidates_t {
   bool any = false;
   void add(tm_pointreal_t p);
 };
