@@ -13,7 +13,7 @@
 namespace {
 
 struct check_run {
-  tm_file_index_t f;
+  tm_file_index_t f = 0;
   FILE* ref = nullptr;
   int nb_error = 0;
   int nb_warning = 0;
@@ -322,7 +322,8 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if (n != 2 && n != 3) return bm_refuse("# CHEck  SYMbol  ", n, kw, 3, bm_nb_par_invalid);
   const tm_file_index_t f = bm_edit_file();
   const std::string path = bm_slot_data_path(f) + ".ref";
-  check_run run{f};
+  check_run run;
+  run.f = f;
   run.ref = fopen(path.c_str(), "w");
   if (run.ref == nullptr) {
     tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\" \n", path.c_str());
