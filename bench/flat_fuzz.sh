@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The long run of the fuzz target flat_run_fuzz (the flat design file through
 # the reader, lusp's set-up and runs, and gish; see
-# flat-design/fuzz/flat_run_fuzz.cpp), which CI runs for a minute
-# (scripts/fuzz.sh).
+# flat-design/fuzz/flat_run_fuzz.cpp), which CI runs for a fixed number of
+# inputs from a fixed seed (scripts/fuzz.sh).
 #
 #   bench/flat_fuzz.sh [MINUTES [JOBS]]      default 30 minutes, 2 jobs
 #

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a tree of their own) and runs each for a
-# bounded time, seeded from the example designs and the tests' fixtures:
+# bounded number of inputs from a fixed random seed, seeded from the example
+# designs and the tests' fixtures:
 #   flat_run_fuzz        the flat design file through the reader, lusp's
-#                        set-up and runs, and gish (FUZZ_SECONDS, default 50)
-#   fu_reader_fuzz       the flat design reader alone (FUZZ_SECONDS_OTHERS,
-#   tm_file_reader_fuzz  the design database reader      default 10 each)
+#                        set-up and runs, and gish (FUZZ_RUNS, default 20000)
+#   fu_reader_fuzz       the flat design reader alone (FUZZ_RUNS_OTHERS,
+#   tm_file_reader_fuzz  the design database reader      default 20000 each)
+# The same seed (FUZZ_SEED, default 1) and the same corpus give the same
+# inputs, so a run that passes here passes on every machine: a test run never
+# fails on a fault it happened to draw that day. The open-ended search is
+# bench/flat_fuzz.sh; what it finds is mended and kept as a test.
 # A finding (crash, fatal stop, hang, sanitizer report) fails the script and
 # leaves its input in the output directory (FUZZ_OUT, default build/fuzz-out).
 # With --prepare DIR it only builds the targets and writes their seeds into
@@ -16,8 +21,9 @@ cd "$top"
 
 build=${FUZZ_BUILD:-build/fuzz}
 out=${FUZZ_OUT:-build/fuzz-out}
-seconds=${FUZZ_SECONDS:-50}
-others=${FUZZ_SECONDS_OTHERS:-10}
+runs=${FUZZ_RUNS:-20000}
+others=${FUZZ_RUNS_OTHERS:-20000}
+seed=${FUZZ_SEED:-1}
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ is missing (scripts/bootstrap.sh installs it)" >&2
@@ -66,11 +72,16 @@ out=$(cd "$out" && pwd)
 # The sanitizers stop at the first report; the engine's records live as long
 # as the process, so leaks are not findings here.
 export ASAN_OPTIONS=detect_leaks=0
-common=(-detect_leaks=0 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1)
+# Neither the corpus reloaded on a clock (-reload=0) nor the values the
+# targets compare taken as words to try (-use_cmp=0: some are addresses,
+# which differ from run to run) may steer the mutations: the same seed then
+# draws the same inputs on every machine.
+common=(-detect_leaks=0 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 -seed="$seed"
+  -reload=0 -use_cmp=0)
 run() {
-  local name=$1 seconds=$2 dir=$3 program=$4
-  echo "fuzz: $name for ${seconds}s"
-  if ! "$program" "${common[@]}" -max_total_time="$seconds" -artifact_prefix="$out/$name-" \
+  local name=$1 runs=$2 dir=$3 program=$4
+  echo "fuzz: $name, $runs inputs from seed $seed"
+  if ! "$program" "${common[@]}" -runs="$runs" -artifact_prefix="$out/$name-" \
     "$dir" >"$out/$name.log" 2>&1; then
     echo "fuzz: $name found a fault; its input and log are in $out" >&2
     tail -n 40 "$out/$name.log" >&2
@@ -78,6 +89,6 @@ run() {
   fi
   grep -E '^stat::number_of_executed_units' "$out/$name.log" || true
 }
-run flat_run_fuzz "$seconds" "$corpus/flat" "$fuzzers/flat_run_fuzz"
+run flat_run_fuzz "$runs" "$corpus/flat" "$fuzzers/flat_run_fuzz"
 run fu_reader_fuzz "$others" "$corpus/reader" "$fuzzers/fu_reader_fuzz"
 run tm_file_reader_fuzz "$others" "$corpus/files" "$build/toolkit/fuzz/tm_file_reader_fuzz"

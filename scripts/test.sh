@@ -19,5 +19,5 @@ export UBSAN_OPTIONS=print_stacktrace=1
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 600
 
-# The fuzz targets, built with clang, each for a bounded time.
+# The fuzz targets, built with clang, each for a fixed number of inputs.
 bash "$top/scripts/fuzz.sh"

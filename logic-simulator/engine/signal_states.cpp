@@ -73,6 +73,13 @@ void dk_time_to_string(INTEGER32 time, tm_string_record_t* text) {
   const int64_t mag = time < 0 ? -static_cast<int64_t>(time) : time;
   float v = static_cast<float>(mag) * step;
   v = v / unit;
+  // A time step or unit read from a damaged file can take the value past
+  // what a 64-bit count holds: such a value is shown as it stands.
+  if (!(std::fabs(v) < 1e15f)) {
+    snprintf(buf + pos, sizeof buf - pos, "%.3f", static_cast<double>(v));
+    tm_copy_const(buf, text);
+    return;
+  }
   int64_t n = static_cast<int64_t>(static_cast<double>(v) + 0.0001);
   int64_t d = static_cast<int64_t>(
       std::fabs(static_cast<double>(v) - static_cast<double>(n)) * 1000.0 + 0.5);
