@@ -31,6 +31,15 @@ bool fu_same_blind(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool fu_name_matches(std::string_view pattern, std::string_view value) {
+  if (!pattern.empty() && pattern.back() == '*') {
+    pattern.remove_suffix(1);
+    return value.size() >= pattern.size() &&
+           fu_same_blind(value.substr(0, pattern.size()), pattern);
+  }
+  return fu_same_blind(value, pattern);
+}
+
 namespace {
 
 using Lookup = void (*)(tm_file_index_t, INTEGER16, tm_string_record_t, tm_string_record_t*, bool*);

@@ -18,6 +18,9 @@ inline std::string fu_text(const tm_string_record_t& r) {
 // Adds a line to the history pane and the journal.
 void fu_show(std::string_view line);
 bool fu_same_blind(std::string_view a, std::string_view b);
+// A name pattern of the selection commands: one ending in "*" matches every
+// value it begins, any other the whole value; letters compare ignoring case.
+bool fu_name_matches(std::string_view pattern, std::string_view value);
 inline void fu_count_error() {
   ++tm_vext.num_errors;
 }

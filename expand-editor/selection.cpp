@@ -29,15 +29,8 @@ INTEGER32 page_slot(int page) {
   return page == 0 ? tm_vext.file_id_edit : tm_vext.file_id_context;
 }
 
-// A name pattern: a word ending in "*" is a prefix, any other the whole
-// value; letters compare ignoring case.
 bool matches(const tm_string_record_t& word, const std::string& value) {
-  std::string w = fu_text(word);
-  if (!w.empty() && w.back() == '*') {
-    w.pop_back();
-    return value.size() >= w.size() && fu_same_blind(value.substr(0, w.size()), w);
-  }
-  return fu_same_blind(value, w);
+  return fu_name_matches(fu_text(word), value);
 }
 
 // The value of the property `name` in a property family, when there is one.

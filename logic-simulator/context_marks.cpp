@@ -386,14 +386,8 @@ char dk_area_kind(const tm_string_record_t& w) {
 
 namespace {
 
-// A name given with a trailing "*" matches every text that begins with it.
 bool matches(const tm_string_record_t& w, const std::string& text) {
-  std::string p = word(w);
-  if (!p.empty() && p.back() == '*') {
-    p.pop_back();
-    return text.size() >= p.size() && fu_same_blind(text.substr(0, p.size()), p);
-  }
-  return fu_same_blind(text, p);
+  return fu_name_matches(word(w), text);
 }
 
 std::string prop_name(tm_file_index_t f, INTEGER16 p) {
