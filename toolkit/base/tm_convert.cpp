@@ -210,8 +210,12 @@ void tm_shortreal_to_string(float numberext, tm_string_record_t* str) {
     mag = -mag;
   }
   double ip = std::trunc(static_cast<double>(mag) + 0.0001);
+  // An infinite or undefined value (a time step from a damaged file) has no
+  // fraction to count.
   long long hundredths =
-      static_cast<long long>(std::fabs(static_cast<double>(mag) - ip) * 100.0 + 0.5);
+      std::isfinite(mag)
+          ? static_cast<long long>(std::fabs(static_cast<double>(mag) - ip) * 100.0 + 0.5)
+          : 0;
   if (hundredths >= 100) {
     ip += 1;
     hundredths = 0;

@@ -2,6 +2,8 @@
 // names.
 #include <cstdio>
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,10 @@ TEST(Convert, RealsToTextWithTwoDecimals) {
   EXPECT_EQ(text(r), "0.0");
   tm_shortreal_to_string(-2.257f, &r);
   EXPECT_EQ(text(r), "-2.26");
+  tm_shortreal_to_string(-std::numeric_limits<float>::infinity(), &r);
+  EXPECT_EQ(text(r), "-inf.00");
+  tm_shortreal_to_string(3e38f, &r);
+  EXPECT_EQ(text(r).size(), 42u);
 }
 
 TEST(Convert, TextToReals) {
