@@ -431,7 +431,8 @@ TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
       "fill $L 203 100 /elsewhere/lib\n"
       "ok $L 161\n"
       "ran 'portout' menu 152 47 172 80\n"  // PortOUT
-      "quit\n";
+      // The dialogs left open lie over the usual place of the quit key.
+      "xdotool mousemove 600 400; sleep 0.5; xdotool key ctrl+d\n";
   auto r = start("sheets/other", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
