@@ -13,7 +13,11 @@
 #                   changes Icarus Verilog prints for the same gates written
 #                   by hand (flow_gates.v);
 #   gish            the HILO netlist equals the golden;
-#   kolv PLOt       hp2xx renders both plot files to PNG pictures.
+#   kolv PLOt       hp2xx renders both plot files to PNG pictures;
+#   damaged inputs  the demo's step 85 on the flow's design: a damaged
+#                   design_fu refused by lusp and gish, a sheet placed inside
+#                   itself refused by pevrank and fuln's RUN (the step checks
+#                   each refusal and its status itself).
 # Usage: flow_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(readlink -f "$1")
@@ -112,6 +116,12 @@ if command -v hp2xx >/dev/null; then
     [ "$(head -c 4 "$design/$s.png" | tail -c 3)" = "PNG" ] || fail "no PNG of $s from hp2xx"
   done
 fi
+
+# The damaged copies of the flow's design, refused.
+"$here/steps/85-damaged-inputs.sh" "$build" "$here" "$work" >"$work/damaged.out" 2>&1 ||
+  { fail "the damaged inputs step failed"; cat "$work/damaged.out"; }
+grep -q '^    !! Error : Sheet contains itself : gates -> gates' "$work/damaged.out" ||
+  { fail "the damaged inputs step did not show pevrank's refusal"; cat "$work/damaged.out"; }
 
 if [ "$failures" -ne 0 ]; then
   echo "--- flow output"

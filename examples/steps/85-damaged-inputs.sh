@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Damaged and mistaken designs, taken from the designer's flow (step 80) in
+# a copy of its own ($work/damaged), are refused with a message, never run:
+#   design_fu with one field changed (net 1 made its own sub-net, four
+#            bytes): lusp and gish refuse it at load with the reader's line
+#            naming the record and the field, and end with status 1;
+#   the sheet gates placed inside itself (kolv ACTivate SYMbol gates,
+#            INStantiate SYMbol, SAVe): SAVe says the netlister failed,
+#            pevrank names the sheets and ends with status 1, and fuln's RUN
+#            refuses it, leaves design_fu empty and goes on.
+set -uo pipefail
+build=$1
+work=$3
+flow="$work/flow/design"
+find_prog() {
+  local p
+  p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
+  [ -n "$p" ] && readlink -f "$p"
+}
+kolv=$(find_prog kolv)
+pevrank=$(find_prog pevrank)
+fuln=$(find_prog fuln)
+lusp=$(find_prog lusp)
+gish=$(find_prog gish)
+if [ ! -s "$flow/gates/design_fu" ] || [ -z "$kolv$pevrank$fuln$lusp$gish" ]; then
+  echo "the designer's flow did not run: no design to damage"
+  exit 0
+fi
+gui() {
+  if [ -n "${DISPLAY:-}" ]; then
+    setsid "$@"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" setsid "$@"
+  fi
+}
+fail() {
+  echo "$*"
+  exit 1
+}
+export VELUMORA="$work/root"
+design="$work/damaged/design"
+rm -rf "$work/damaged"
+mkdir -p "$work/damaged"
+cp -r "$flow" "$design"
+cd "$design" || exit 1
+
+echo "-- design_fu with net 1 made its own sub-net (four bytes changed)"
+# The net records follow the header, the 416-byte name records, the string
+# text and the string, property, instance and pin records; first_sub_net
+# lies 136 bytes into a net record.
+f=gates/design_fu
+count() { od -An -t d4 -j "$1" -N4 "$f" | tr -d ' '; }
+net1=$((68 + 416 * ($(count 12) + $(count 16) + $(count 20)) + $(count 24) + 12 * $(count 28) +
+  16 * $(count 32) + 44 * $(count 36) + 120 * $(count 40)))
+printf '\001\000\000\000' | dd of="$f" bs=1 seek=$((net1 + 136)) conv=notrunc status=none
+(cd gates && gui "$lusp" . TYp lusp.cmd design_fu >lusp-damaged.out 2>&1)
+status=$?
+echo "  lusp ends with status $status:"
+grep -a 'invalid file' gates/lusp-damaged.out | sed 's/^ */    /'
+[ "$status" -eq 1 ] && grep -q 'first_sub_net refers to itself' gates/lusp-damaged.out ||
+  fail "lusp did not refuse the damaged design_fu"
+"$gish" gates types.ctl damaged.hilo damaged.xref >gish-damaged.out 2>&1
+status=$?
+echo "  gish ends with status $status:"
+grep -a 'invalid file' gish-damaged.out | sed 's/^ */    /'
+[ "$status" -eq 1 ] && grep -q 'first_sub_net refers to itself' gish-damaged.out ||
+  fail "gish did not refuse the damaged design_fu"
+
+echo "-- the sheet gates placed inside itself"
+printf 'ACTivate SYMbol %s/gates\nINStantiate SYMbol 3 1\nCHEck SHEet\nSAVe\nQUIT\n' \
+  "$design" >kolv-self.cmd
+PATH="$(dirname "$pevrank"):$PATH" TMPDIR="$design" \
+  gui "$kolv" gates kolv-self.cmd >kolv-self.out 2>&1
+grep -q '^ INStantiate SYMbol 3.00 1.00 $' gates/current_session || fail "kolv did not place gates"
+echo "  kolv's SAVe:"
+grep -a '# !! SAVE' gates/current_session | sed 's/^/    /'
+"$pevrank" gates >pevrank-self.out 2>&1
+status=$?
+echo "  pevrank ends with status $status:"
+grep -a '^!! ' pevrank-self.out | head -2 | sed 's/^/    /'
+[ "$status" -eq 1 ] && grep -q 'Sheet contains itself : gates -> gates' pevrank-self.out ||
+  fail "pevrank did not refuse the sheet that contains itself"
+gui "$fuln" gates fuln-gates.cmd >fuln-self.out 2>&1
+echo "  fuln's RUN:"
+grep -a '^# !! ' gates/current_session | tail -3 | sed 's/^/    /'
+grep -q '^# !! Error : RUN stopped : a sheet contains itself' gates/current_session ||
+  fail "fuln's RUN did not refuse the sheet that contains itself"
+[ ! -s gates/design_fu ] || fail "fuln's RUN left a design_fu"
+grep -q '^ QUIT' gates/current_session || fail "fuln did not go on after RUN"
