@@ -37,6 +37,12 @@ fail() {
   echo "$*"
   exit 1
 }
+# refused PROGRAM STATUS OUTPUT TEXT: the program ended with status 1 and
+# its output holds TEXT.
+refused() {
+  [ "$2" -eq 1 ] || fail "$1 ended with status $2, not 1"
+  grep -q -- "$4" "$3" || fail "$1 did not say: $4"
+}
 export VELUMORA="$work/root"
 design="$work/damaged/design"
 rm -rf "$work/damaged"
@@ -57,14 +63,12 @@ printf '\001\000\000\000' | dd of="$f" bs=1 seek=$((net1 + 136)) conv=notrunc st
 status=$?
 echo "  lusp ends with status $status:"
 grep -a 'invalid file' gates/lusp-damaged.out | sed 's/^ */    /'
-[ "$status" -eq 1 ] && grep -q 'first_sub_net refers to itself' gates/lusp-damaged.out ||
-  fail "lusp did not refuse the damaged design_fu"
+refused lusp "$status" gates/lusp-damaged.out 'first_sub_net refers to itself'
 "$gish" gates types.ctl damaged.hilo damaged.xref >gish-damaged.out 2>&1
 status=$?
 echo "  gish ends with status $status:"
 grep -a 'invalid file' gish-damaged.out | sed 's/^ */    /'
-[ "$status" -eq 1 ] && grep -q 'first_sub_net refers to itself' gish-damaged.out ||
-  fail "gish did not refuse the damaged design_fu"
+refused gish "$status" gish-damaged.out 'first_sub_net refers to itself'
 
 echo "-- the sheet gates placed inside itself"
 printf 'ACTivate SYMbol %s/gates\nINStantiate SYMbol 3 1\nCHEck SHEet\nSAVe\nQUIT\n' \
@@ -78,8 +82,7 @@ grep -a '# !! SAVE' gates/current_session | sed 's/^/    /'
 status=$?
 echo "  pevrank ends with status $status:"
 grep -a '^!! ' pevrank-self.out | head -2 | sed 's/^/    /'
-[ "$status" -eq 1 ] && grep -q 'Sheet contains itself : gates -> gates' pevrank-self.out ||
-  fail "pevrank did not refuse the sheet that contains itself"
+refused pevrank "$status" pevrank-self.out 'Sheet contains itself : gates -> gates'
 gui "$fuln" gates fuln-gates.cmd >fuln-self.out 2>&1
 echo "  fuln's RUN:"
 grep -a '^# !! ' gates/current_session | tail -3 | sed 's/^/    /'
