@@ -73,22 +73,18 @@ void dk_time_to_string(INTEGER32 time, tm_string_record_t* text) {
   const int64_t mag = time < 0 ? -static_cast<int64_t>(time) : time;
   float v = static_cast<float>(mag) * step;
   v = v / unit;
-  // A time step or unit read from a damaged file can take the value past
-  // what a 64-bit count holds: such a value is shown as it stands.
-  if (!(std::fabs(v) < 1e15f)) {
-    snprintf(buf + pos, sizeof buf - pos, "%.3f", static_cast<double>(v));
-    tm_copy_const(buf, text);
-    return;
-  }
-  int64_t n = static_cast<int64_t>(static_cast<double>(v) + 0.0001);
-  int64_t d = static_cast<int64_t>(
-      std::fabs(static_cast<double>(v) - static_cast<double>(n)) * 1000.0 + 0.5);
+  // The whole units are kept in a double, so that a step or unit from a
+  // damaged file cannot take them past what an integer holds; an infinite
+  // value has no fraction to count.
+  double n = std::trunc(static_cast<double>(v) + 0.0001);
+  long long d = std::isfinite(v)
+                    ? static_cast<long long>(std::fabs(static_cast<double>(v) - n) * 1000.0 + 0.5)
+                    : 0;
   if (d >= 1000) {
     n += 1;
     d = 0;
   }
-  snprintf(buf + pos, sizeof buf - pos, "%lld.%03lld", static_cast<long long>(n),
-           static_cast<long long>(d));
+  snprintf(buf + pos, sizeof buf - pos, "%.0f.%03lld", n, d);
   tm_copy_const(buf, text);
 }
 

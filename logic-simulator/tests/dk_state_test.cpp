@@ -100,7 +100,7 @@ TEST_F(DkTime, TimeToText) {
   // Steps and units past a 64-bit count, as a damaged file can give them.
   fu_sext.time_step = 1e30f;
   EXPECT_EQ(show(2), "2000000030094932439753377710080.000");
-  EXPECT_EQ(show(-2000000000), "-inf");
+  EXPECT_EQ(show(-2000000000), "-inf.000");
   fu_sext.time_step = 1.0f;
   dk_ext.scale_user_unit = 1e-20f;
   EXPECT_EQ(show(3), "300000006012263202816.000");
