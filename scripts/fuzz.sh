@@ -8,8 +8,9 @@
 #   fu_reader_fuzz       the flat design reader alone (FUZZ_RUNS_OTHERS,
 #   tm_file_reader_fuzz  the design database reader      default 20000 each)
 # The same seed (FUZZ_SEED, default 1) and the same corpus give the same
-# inputs, so a run that passes here passes on every machine: a test run never
-# fails on a fault it happened to draw that day. The open-ended search is
+# inputs wherever the compiler and libraries are the same, so a run that
+# passes here passes in CI: a test run never fails on a fault it happened to
+# draw that day. The open-ended search is
 # bench/flat_fuzz.sh; what it finds is mended and kept as a test.
 # A finding (crash, fatal stop, hang, sanitizer report) fails the script and
 # leaves its input in the output directory (FUZZ_OUT, default build/fuzz-out).
@@ -75,7 +76,7 @@ export ASAN_OPTIONS=detect_leaks=0
 # Neither the corpus reloaded on a clock (-reload=0) nor the values the
 # targets compare taken as words to try (-use_cmp=0: some are addresses,
 # which differ from run to run) may steer the mutations: the same seed then
-# draws the same inputs on every machine.
+# draws the same inputs on every such machine.
 common=(-detect_leaks=0 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 -seed="$seed"
   -reload=0 -use_cmp=0)
 run() {
