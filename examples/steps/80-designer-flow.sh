@@ -19,11 +19,8 @@ set -uo pipefail
 build=$1
 here=$2
 work=$3
-find_prog() {
-  local p
-  p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
-  [ -n "$p" ] && readlink -f "$p"
-}
+# shellcheck source=examples/steps/common.sh
+. "$(dirname "$0")/common.sh"
 brim=$(find_prog brim)
 kolv=$(find_prog kolv)
 pevrank=$(find_prog pevrank)
@@ -40,23 +37,12 @@ if [ -z "${DISPLAY:-}" ] && ! command -v xvfb-run >/dev/null; then
   echo "no X display and no xvfb-run: the designer's flow is not run"
   exit 0
 fi
-gui() {
-  if [ -n "${DISPLAY:-}" ]; then
-    setsid "$@"
-  else
-    xvfb-run -a -s "-screen 0 1280x1024x24" setsid "$@"
-  fi
-}
 export VELUMORA="$work/root"
 mkdir -p "$VELUMORA"
 design="$work/flow/design"
 mkdir -p "$design/symbols"
 cd "$design" || exit 1
 hier="$here/flow/hier"
-fail() {
-  echo "$*"
-  exit 1
-}
 
 echo "-- brim draws the symbols"
 # The block's symbol lives in the directory of its sheet.

@@ -12,31 +12,18 @@ set -uo pipefail
 build=$1
 work=$3
 flow="$work/flow/design"
-find_prog() {
-  local p
-  p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
-  [ -n "$p" ] && readlink -f "$p"
-}
+# shellcheck source=examples/steps/common.sh
+. "$(dirname "$0")/common.sh"
 kolv=$(find_prog kolv)
 pevrank=$(find_prog pevrank)
 fuln=$(find_prog fuln)
 lusp=$(find_prog lusp)
 gish=$(find_prog gish)
-if [ ! -s "$flow/gates/design_fu" ] || [ -z "$kolv$pevrank$fuln$lusp$gish" ]; then
+# The flow ran to its end only with every one of these built.
+if [ ! -s "$flow/gates/design_fu" ]; then
   echo "the designer's flow did not run: no design to damage"
   exit 0
 fi
-gui() {
-  if [ -n "${DISPLAY:-}" ]; then
-    setsid "$@"
-  else
-    xvfb-run -a -s "-screen 0 1280x1024x24" setsid "$@"
-  fi
-}
-fail() {
-  echo "$*"
-  exit 1
-}
 # refused PROGRAM STATUS OUTPUT TEXT: the program ended with status 1 and
 # its output holds TEXT.
 refused() {
