@@ -12,6 +12,7 @@
 #include "fu_expand_util.h"
 #include "fu_file_layout.h"
 #include "fu_internal.h"
+#include "tm_output.h"
 
 namespace {
 
@@ -66,17 +67,15 @@ void property_block(FILE* f, int sep, const char* kind, const fu_arrayof_prop_ty
   }
 }
 
-// Writes `fill` into a new file beside `path` and renames it into place.
+// Writes `fill` into a new file beside `path` and renames it into place;
+// false (and `path` as it was) when anything failed.
 template <typename Fill>
 bool replace_file(const std::string& path, Fill fill) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0660) == 0 && fill(fd);
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  toolkit::output::ReplacedFile out(path);
+  if (out.file() == nullptr) return false;
+  const int fd = fileno(out.file());
+  if (fchmod(fd, 0660) != 0 || !fill(fd)) return false;
+  return out.commit();
 }
 
 }  // namespace

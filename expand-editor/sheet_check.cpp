@@ -413,7 +413,13 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
           std::to_string(c.warnings) + " ");
   counts->errors = c.errors;
   counts->warnings = c.warnings;
-  fclose(report);
+  if (!tm_pclose_file(report)) {
+    // The report could not be written whole: the previous one stays.
+    tm_debug("!! ERROR :  CHECK_SHEET : file_ref_path not written : \"%s\" \n", ref.c_str());
+    fu_show(" !! impossible to write : ");
+    fu_show(" !! \"" + ref + "\" ");
+    return false;
+  }
   fu_show(" CHEck  SHEet " + tail);
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "fu_file_layout.h"
 #include "fu_internal.h"
+#include "tm_output.h"
 
 namespace {
 
@@ -109,12 +110,9 @@ bool fu_write_design(int fd) {
 }
 
 bool fu_write_design_file(const char* path) {
-  std::string tmp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0660) == 0 && fu_write_design(fd);
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  toolkit::output::ReplacedFile out(path);
+  if (out.file() == nullptr) return false;
+  const int fd = fileno(out.file());
+  if (fchmod(fd, 0660) != 0 || !fu_write_design(fd)) return false;
+  return out.commit();
 }

@@ -696,9 +696,12 @@ bool open_state(const std::string& path, char mode) {
   return ok && dk_sst != nullptr;
 }
 
-void close_state() {
-  if (dk_sst != nullptr) fclose(dk_sst);
+// Closes the state file; for one being written, true when the whole file is
+// now in place (the file it replaces stays as it was otherwise).
+bool close_state() {
+  const bool done = dk_sst != nullptr && tm_pclose_file(dk_sst);
   dk_sst = nullptr;
+  return done;
 }
 
 }  // namespace
@@ -740,9 +743,8 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const unsigned char trailer[21] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,
                                      0, 0, 0, 0, 0, 0, 0, 0, 0, '\n'};
   fwrite(trailer, 1, sizeof trailer, dk_sst);
-  const bool failed = ferror(dk_sst) != 0;
-  close_state();
-  if (failed) {
+  if (!close_state()) {
+    ++tm_vext.num_errors;
     tm_interp_echo("# SAVe STAte  ", n, kw, 2);
     tm_interp_show(" !! impossible to write : ");
     return show_value(" !! ", path);

@@ -1111,7 +1111,15 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_update_column_list(nullptr);
   dk_list_wfile_signame();
   dk_list_wfile_sigresult(begin, end);
-  fclose(dk_wli);
+  const bool written = tm_pclose_file(dk_wli);
   dk_wli = nullptr;
+  if (!written) {
+    // A full disk or a failed write: the file it would have replaced stays.
+    ++tm_vext.num_errors;
+    dk_debug(" DK_WRITE_LIST_CMD : impossible to write \"%s\"", path.c_str());
+    tm_interp_echo("# WRIte LISt  ", n, kw, 2);
+    tm_interp_show(" !! impossible to write : ");
+    return show_value(" !! ", path);
+  }
   tm_interp_echo(" WRIte LISt ", n, kw, 2);
 }

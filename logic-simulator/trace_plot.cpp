@@ -393,7 +393,11 @@ bool dk_plot_pcl_trace(const std::string& path, bool turned) {
   plot_painter painter(f);
   dk_trace_draw(painter, l);
   fprintf(f, "\033%%0A\n");
-  fclose(f);
+  if (!tm_pclose_file(f)) {
+    ++tm_vext.num_errors;
+    dk_debug("!!! ( DK_PLOT_PCL_TRACE ) impossible to write plot_file  : \"%s\" ", path.c_str());
+    return false;
+  }
   return true;
 }
 

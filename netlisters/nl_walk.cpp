@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "tm_output.h"
 #include "tm_shell.h"
 
 nl_defref_var_rec_t* nl_ext = nullptr;
@@ -1013,13 +1014,16 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   tm_init_nograph(&st);
 
   // The netlist in the sheet directory, emptied before the sheet is read: a
-  // run that stops early leaves what it wrote before the stop.
+  // run that stops early leaves what it wrote before the stop, never the
+  // netlist of an earlier run. It is never written through a symbolic link.
   tm_string_record_t netlist_path = path;
   tm_concat_const("/", &netlist_path);
   tm_concat_const(fmt.netlist_name, &netlist_path);
-  bool opened = false;
-  tm_popen_file(&netlist_path, 'W', false, &nl_ext->netlistfile, &opened);
-  if (!opened) {
+  const std::string netlist_file(netlist_path.char_, static_cast<size_t>(netlist_path.len));
+  nl_ext->netlistfile = toolkit::output::open_fixed(netlist_file, "w", nullptr, 0660);
+  if (nl_ext->netlistfile == nullptr) {
+    printf("!! Error : impossible to write \"%s\" : %s \n", netlist_file.c_str(),
+           toolkit::output::why(errno).c_str());
     ++tm_vext.num_errors;
     tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%.*s\" \n",
              netlist_path.len, netlist_path.char_);

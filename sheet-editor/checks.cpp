@@ -687,8 +687,14 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
                         : "# CHEck  SHEet > nb_warnings = %d ",
        r.nb_warning);
   tm_interp_echo(" CHEck  SHEet ", *nkeyword, keyword, 2);
-  fclose(kv_fcsh);
+  const bool written = tm_pclose_file(kv_fcsh);
   kv_fcsh = nullptr;
+  if (!written) {
+    // The report could not be written whole: the previous one stays.
+    tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+    tm_interp_show(" !! impossible to write : ");
+    show(" !! \"%s\" ", ref_path.c_str());
+  }
   if (tm_vext.numpage != 0)
     kv_update_darea_context();
   else

@@ -409,7 +409,7 @@ void kv_gen_data(tm_file_index_t f, bool* gen_ok) {
     data_properties(s, f, frame_propfam(f, frame), 0);
   });
   put(s, "#  DATA END : OK \n");
-  fclose(kv_fdat);
+  if (!tm_pclose_file(kv_fdat)) *gen_ok = false;
   kv_fdat = nullptr;
 }
 
@@ -510,7 +510,7 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
     });
   });
   put(s, " SMASH  OFF \n DISplay ON \n#  SCRIPT END : OK \n");
-  fclose(kv_fscr);
+  if (!tm_pclose_file(kv_fscr)) *gen_ok = false;
   kv_fscr = nullptr;
 }
 
@@ -546,7 +546,7 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
         "# !! Error : No Port In or Out found in the sheet ??,may be only Alim (V...) or Ground "
         "(G...)");
     *gen_ok = false;
-    fclose(kv_fscr);
+    tm_pclose_file(kv_fscr);
     kv_fscr = nullptr;
     return;
   }
@@ -634,7 +634,7 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
       " unselect all \n select prop edit PIN \n change property switches Fixed  Visible \n"
       " unselect all \n select prop edit PINTYPE \n change property switches Fixed  NOVisible \n"
       " unselect all \n SMASH  OFF \n DISplay ON \n#  SCRIPT END : OK \n");
-  fclose(kv_fscr);
+  if (!tm_pclose_file(kv_fscr)) *gen_ok = false;
   kv_fscr = nullptr;
 }
 
@@ -724,7 +724,7 @@ void kv_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
   });
   put(s, " TEMPlate PAGe   %s  %s  0.1 Inches \n#  SCRIPT END : OK \n",
       real(page.x + 40000).c_str(), real(page.y + 40000).c_str());
-  fclose(kv_fscr);
+  if (!tm_pclose_file(kv_fscr)) *gen_ok = false;
   kv_fscr = nullptr;
 }
 

@@ -96,7 +96,11 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     failure(n, keyword, path);
     return;
   }
-  tm_plotfile_end();
+  if (!tm_plotfile_end()) {
+    if (to_printer) unlink(path.c_str());
+    failure(n, keyword, path);
+    return;
+  }
   if (to_printer) {
     print_file(path);
     unlink(path.c_str());

@@ -209,7 +209,7 @@ void bm_gen_data(tm_file_index_t f, bool* gen_ok) {
     }
   });
   fprintf(out, "# brim : end of brim data . \n");
-  fclose(out);
+  if (!tm_pclose_file(out)) *gen_ok = false;
 }
 
 void bm_generate_data_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
@@ -441,7 +441,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   });
   s.line(" smash  off ");
   s.line("# brim : end of brim script . ");
-  fclose(bm_fscr);
+  if (!tm_pclose_file(bm_fscr)) *gen_ok = false;
   bm_fscr = nullptr;
 }
 
@@ -594,7 +594,7 @@ void bm_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
     }
   });
   line("# brim : end of mentor  script . ");
-  fclose(bm_fscr);
+  if (!tm_pclose_file(bm_fscr)) *gen_ok = false;
   bm_fscr = nullptr;
 }
 

@@ -318,7 +318,12 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     if (!temp_path.empty()) unlink(temp_path.c_str());
     return;
   }
-  tm_plotfile_end();
+  if (!tm_plotfile_end()) {
+    bm_line("# PLOt ").words_from(n, kw, 2).show();
+    bm_line("# !! error :  PLOt not possible in \"").add(path).add("\" ").show();
+    if (!temp_path.empty()) unlink(temp_path.c_str());
+    return;
+  }
   if (!temp_path.empty()) {
     // The path is ours (mkstemp): letters, digits and the directory only;
     // it is quoted for the shell all the same.

@@ -617,6 +617,10 @@ void tm_print_menu(tm_string_record_t* file_name) {
       }
     }
   }
-  fclose(tm_fmen);
+  const bool written = tm_pclose_file(tm_fmen);
   tm_fmen = nullptr;
+  if (!written) {
+    ++tm_vext.num_errors;
+    list_two("# $pmenu ", "# !!! error : impossible to write the file : ", *file_name);
+  }
 }

@@ -18,6 +18,7 @@
 #include "bm_xl.h"
 #include "command_table.h"
 #include "tm_interp.h"
+#include "tm_output.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ int main(int argc, char** argv) {
   }
 
   tm_copy_const((dir + "/current_session").c_str(), &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, 'w', false, &tm_vext.cursessfile, &ok);
+  tm_vext.cursessfile = toolkit::output::open_fixed(dir + "/current_session");
 
   tm_string_record_t d, type;
   tm_copy_const(dir.c_str(), &d);

@@ -16,6 +16,7 @@
 #include "tm_status.h"
 #include "tm_strings.h"
 #include "tm_platform.h"
+#include "tm_output.h"
 
 namespace {
 
@@ -225,19 +226,35 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
   std::string path;
   if (!expand_path(pathin, &path)) return;
 
-  int fd = rdoly ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_CREAT, 0660);
-  if (fd < 0) return;
-  close(fd);
-  xdelayms(10);
-
   if (rorw == 'w' || rorw == 'W') {
-    *fid = fopen(path.c_str(), "w");
+    // A file written for the user takes the place of the one it replaces
+    // only once complete (tm_pclose_file); a symbolic link is never written
+    // through. With rdoly the file must exist already.
+    if (rdoly) {
+      const int fd = open(path.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      close(fd);
+    }
+    std::string why;
+    *fid = toolkit::output::begin(path, &why);
     if (*fid == nullptr) {
-      printf("?? tm_popen_file : impossible to open file_name :'%s' (for W) \n", path.c_str());
-      exit(1);
+      tm_debug("!!! ( tm_popen_file ) impossible to write : \"%s\" : %s \n", path.c_str(),
+               why.c_str());
+      if (toolkit::output::is_symlink(path)) {
+        printf("?? tm_popen_file : not written through a symbolic link :'%s' \n", path.c_str());
+      } else if (rdoly) {
+        // It could be read but not written in its place.
+        printf("?? tm_popen_file : impossible to open file_name :'%s' (for W) \n", path.c_str());
+        exit(1);
+      }
+      return;
     }
     tm_debug(" tm_popen_file  : end : for writing \n");
   } else if (rorw == 'r' || rorw == 'R') {
+    int fd = rdoly ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_CREAT, 0660);
+    if (fd < 0) return;
+    close(fd);
+    xdelayms(10);
     *fid = fopen(path.c_str(), "r");
     if (*fid == nullptr) {
       printf("?? tm_popen_file : impossible to open file_name :'%s' (for R) \n", path.c_str());
@@ -250,6 +267,15 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     tm_set_status(tm_code_file_data_invalid, status);
   }
   *open_ok = true;
+}
+
+bool tm_pclose_file(FILE* fid) {
+  if (fid == nullptr) return false;
+  if (!toolkit::output::is_pending(fid)) return fclose(fid) == 0;
+  std::string why;
+  if (toolkit::output::commit(fid, &why)) return true;
+  tm_debug("!!! ( tm_pclose_file ) file not written : %s \n", why.c_str());
+  return false;
 }
 
 void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int* fid,

@@ -55,8 +55,15 @@ char* xgetenv(char* str);
 int xgetspucode(uint32_t code, char* str);
 
 // The file opener, with "$VELUMORA" expansion. rorw is 'r', 'R', 'w' or 'W'.
+// A stream opened for writing writes a new file under a temporary name beside
+// the path (never through a symbolic link, which is refused with a message);
+// it must be ended by tm_pclose_file, which puts the new file in place.
 void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
                    bool* open_ok);
+// Ends a stream of tm_popen_file. For one opened for writing: true when every
+// write, the flush and the close succeeded and the file is now in place;
+// false otherwise, the file it would have replaced being left as it was.
+bool tm_pclose_file(FILE* fid);
 void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int* fid,
                     bool* open_ok);
 constexpr int tm_max_path_len = 192;  // longest path the file opener accepts

@@ -15,6 +15,7 @@
 #include "tm_status.h"
 #include "tm_strings.h"
 #include "tm_platform.h"
+#include "tm_output.h"
 
 const tm_error_array error_array = {"all_is_ok",
                                     "init_not_done",
@@ -164,6 +165,7 @@ void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
   }
 
   tm_debug_close();
+  toolkit::output::discard_all();
 
   int slots = tm_vext.num_file_open;
   if (slots > tm_max_file_slots) slots = tm_max_file_slots;

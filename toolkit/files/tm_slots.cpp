@@ -11,6 +11,7 @@
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
+#include "tm_output.h"
 #include "tm_strings.h"
 
 namespace {
@@ -316,12 +317,12 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   // The data file is written under a unique temporary name beside its final
   // one and renamed into place once complete (tm_file_commit_bye).
   const std::string final_path = disk_path(*pathname);
-  toolkit::files::remove_save_leftovers(final_path);
-  std::string tmp = final_path + ".XXXXXX";
-  const int fd = tmp.size() < sizeof slot.save_temp_path ? mkstemp(tmp.data()) : -1;
+  toolkit::output::remove_leftovers(final_path);
+  std::string tmp = final_path + std::string(toolkit::output::kTempMarker) + "XXXXXX";
+  const int fd = tmp.size() < sizeof slot.save_temp_path ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
   FILE* f = nullptr;
   if (fd >= 0) {
-    fchmod(fd, toolkit::files::mode_to_keep(final_path));
+    fchmod(fd, toolkit::output::mode_to_keep(final_path));
     f = fdopen(fd, "w");
     if (f == nullptr) {
       close(fd);
@@ -412,7 +413,7 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
   // The new data file keeps the mode of the one it replaces, or else of the
   // version the design was read from.
   const mode_t mode =
-      toolkit::files::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
+      toolkit::output::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
   tm_file_index_t tfi = 0;
   tm_file_create_bye(&data_path, &tfi, st);
   fchmod(fileno(tm_vext.filear[tfi - 1].file_io_id), mode);

@@ -12,6 +12,7 @@
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
+#include "tm_output.h"
 #include "tm_strings.h"
 #include "tm_convert.h"
 
@@ -37,46 +38,9 @@ std::string toolkit::files::disk_path(const tm_string_record_t& r) {
   return p;
 }
 
-mode_t toolkit::files::mode_to_keep(const std::string& replaced, const std::string& previous) {
-  struct stat sb;
-  if (stat(replaced.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return sb.st_mode & 07777;
-  if (!previous.empty() && stat(previous.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
-    return sb.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-void toolkit::files::remove_save_leftovers(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  // Our temporary names: the file's own name, a dot and the six letters or
-  // digits mkstemp puts in place of XXXXXX; nothing else is touched.
-  const auto ours = [&](const char* name) {
-    if (strlen(name) != base.size() + 7 || base.compare(0, base.size(), name, base.size()) != 0 ||
-        name[base.size()] != '.')
-      return false;
-    for (size_t k = base.size() + 1; k < base.size() + 7; ++k)
-      if (!isalnum(static_cast<unsigned char>(name[k]))) return false;
-    return true;
-  };
-  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
-    if (!ours(e->d_name)) continue;
-    const std::string leftover = (slash == std::string::npos ? "" : dir) + e->d_name;
-    struct stat sb;
-    if (lstat(leftover.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) unlink(leftover.c_str());
-  }
-  closedir(d);
-}
-
 namespace {
 
 using toolkit::files::disk_path;
-using toolkit::files::mode_to_keep;
 
 // The run of decimal digits from position `from` (0-based) on, 0 for none.
 INTEGER16 digits_at(const char* s, int len, int from) {
@@ -100,28 +64,14 @@ void first_token(FILE* f, tm_string_record_t* token) {
 }
 
 // Writes `content` to `path` (keeping the mode of the file it replaces) under a
-// temporary name in the same directory and
-// renames it into place. False when anything failed (nothing is left behind).
+// temporary name in the same directory and renames it into place. False when
+// anything failed (nothing is left behind, `path` is as it was).
 bool replace_file(const std::string& path, const std::string& content) {
-  toolkit::files::remove_save_leftovers(path);
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  fchmod(fd, mode_to_keep(path));
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  toolkit::output::ReplacedFile out(path);
+  if (out.file() == nullptr) return false;
+  if (!content.empty() && fwrite(content.data(), 1, content.size(), out.file()) != content.size())
+    return false;
+  return out.commit();
 }
 
 // What one reading of a link file found: whether the file opener opened it,

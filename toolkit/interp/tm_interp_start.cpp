@@ -1,6 +1,7 @@
 // The first steps every interactive program takes: its arguments printed,
 // the sheet or symbol directory checked before anything opens, the journal
 // opened.
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tm_interp.h"
+#include "tm_output.h"
 
 void tm_interp_print_args(int argc, char** argv, bool cut_high) {
   if (argc < 1) {
@@ -61,9 +63,15 @@ void tm_interp_main_begin(int argc, char** argv, bool cut_high, bool args_to_dis
 bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how) {
   tm_copy_line(dir, &tm_vext.cursessname);
   tm_concat_const("/current_session", &tm_vext.cursessname);
-  bool ok = false;
-  tm_popen_file(&tm_vext.cursessname, how.mode, false, &tm_vext.cursessfile, &ok);
-  if (ok) return true;
+  // The journal is written as the session goes, from its start, never
+  // through a symbolic link.
+  const tm_string_record_t& path = tm_vext.cursessname;
+  tm_vext.cursessfile = toolkit::output::open_fixed(
+      std::string(path.char_, static_cast<size_t>(path.len)), "w", nullptr, 0660);
+  if (tm_vext.cursessfile != nullptr) return true;
+  if (errno == ELOOP)
+    printf("?? \"%.*s\" is a symbolic link : the journal is not written through it \n", path.len,
+           path.char_);
   ++tm_vext.num_errors;
   const tm_string_record_t& name = tm_vext.cursessname;
   printf("%s", how.mark);

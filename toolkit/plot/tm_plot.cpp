@@ -438,14 +438,19 @@ void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* st)
   }
 }
 
-void tm_plotfile_end() {
+bool tm_plotfile_end() {
+  bool written = true;
   if (tm_fplo != nullptr) {
     fprintf(tm_fplo, "%4s\n", "\x1b%0A");
     if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
-    fflush(tm_fplo);
-    fclose(tm_fplo);
+    written = tm_pclose_file(tm_fplo);
+    if (!written) {
+      tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+      tm_debug("!!! ( tm_plotfile_end ) plot_file not written \n");
+    }
   }
   tm_fplo = nullptr;
+  return written;
 }
 
 void kv_plotfile_all_frame(tm_file_index_t file_index, tm_string_record_t plot_pathname,

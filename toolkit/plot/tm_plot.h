@@ -29,7 +29,9 @@ void tm_plotfile_pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 
 void tm_plotfile_net(tm_file_index_t file_index, INTEGER16 net_id, STATUS_T* status);
 void tm_plotfile_dot(tm_pointreal_t page_dim, tm_pointreal_t pt1, INTEGER32 dot_w);
 // Writes the epilogue and closes the plot file; tm_fplo is null afterwards.
-void tm_plotfile_end();
+// True when the whole plot file is in place; false (one error more, the file
+// it would have replaced left as it was) when a write or the close failed.
+bool tm_plotfile_end();
 
 // The sheet-level plot. Calling order: *scaling_done false and *plot_ok true;
 // frames; when *plot_ok holds, instances; when it holds, nets; when it holds,

@@ -459,20 +459,25 @@ TEST_F(Files, ASaveRemovesTheTemporaryFilesAnInterruptedSaveLeft) {
     bool survives;
   };
   const Planted planted[] = {
-      {"sheet.tm_2.a1B2c3", false},  // the data file's temporary name
-      {"sheet.tm.Zz9Yy8", false},    // the link file's
-      {"sheet.tm_2.a1B2c", true},    // five characters
-      {"sheet.tm_2.a1B2c34", true},  // seven
-      {"sheet.tm_2.a1-2c3", true},   // not mkstemp's letters
-      {"sheet.tm_3.a1B2c3", true},   // another version's
-      {"sheet.tm_2xa1B2c3", true},   // no dot
-      {"other.tm.a1B2c3", true},     // another file's
-      {"sheet.tm_1", true},          // a version
+      {"sheet.tm_2.vlmtmp-a1B2c3", false},  // the data file's temporary name
+      {"sheet.tm.vlmtmp-Zz9Yy8", false},    // the link file's
+      {"sheet.tm_2.vlmtmp-a1B2c", true},    // five characters
+      {"sheet.tm_2.vlmtmp-a1B2c34", true},  // seven
+      {"sheet.tm_2.vlmtmp-a1-2c3", true},   // not mkstemp's letters
+      {"sheet.tm_3.vlmtmp-a1B2c3", true},   // another version's
+      {"other.tm.vlmtmp-a1B2c3", true},     // another file's
+      {"sheet.tm_1", true},                 // a version
+      // The user's own files, named like the link or the new version, a dot
+      // and six letters or digits, but without our marker.
+      {"sheet.tm_2.a1B2c3", true},
+      {"sheet.tm.backup", true},
+      {"sheet.tm.notes1", true},
+      {"sheet.tm_2.before", true},
   };
   for (const Planted& p : planted)
     if (!testsupport::file_exists(dir.file(p.name))) write_file(dir.file(p.name), "planted");
   // A directory with a temporary name is no leftover file.
-  ASSERT_EQ(mkdir(dir.file("sheet.tm_2.dDdDdD").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.file("sheet.tm_2.vlmtmp-dDdDdD").c_str(), 0700), 0);
   empty_toolkit();
   tm_file_index_t fi = open_dir(dir.path());
   save(fi);
@@ -480,7 +485,7 @@ TEST_F(Files, ASaveRemovesTheTemporaryFilesAnInterruptedSaveLeft) {
   for (const Planted& p : planted)
     EXPECT_EQ(testsupport::file_exists(dir.file(p.name)), p.survives) << p.name;
   struct stat sb {};
-  EXPECT_EQ(stat(dir.file("sheet.tm_2.dDdDdD").c_str(), &sb), 0);
+  EXPECT_EQ(stat(dir.file("sheet.tm_2.vlmtmp-dDdDdD").c_str(), &sb), 0);
 }
 
 TEST_F(Files, ADataFileOfAnEarlierSessionIsNeverOverwritten) {

@@ -144,7 +144,7 @@ TEST_F(Opener, MissingFiles) {
   tm_popen_file(&path, 'W', false, &f, &ok);
   ASSERT_TRUE(ok);
   fputs("written", f);
-  fclose(f);
+  EXPECT_TRUE(tm_pclose_file(f));
   EXPECT_EQ(read_file(dir.file("missing")), "written");
 }
 
@@ -163,7 +163,7 @@ TEST_F(Opener, PathsLongerThan192AreRefusedNotCut) {
   tm_popen_file(&r192, 'w', false, &f, &ok);
   ASSERT_TRUE(ok);
   fputs("short", f);
-  fclose(f);
+  EXPECT_TRUE(tm_pclose_file(f));
   tm_popen_file(&r193, 'w', false, &f, &ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(read_file(p192), "short");
@@ -182,7 +182,7 @@ TEST_F(Opener, PathsLongerThan192AreRefusedNotCut) {
   tm_string_record_t fits = rec("$VELUMORA/" + std::string(96, 'f'));
   tm_popen_file(&fits, 'w', false, &f, &ok);
   ASSERT_TRUE(ok);
-  fclose(f);
+  EXPECT_TRUE(tm_pclose_file(f));
   EXPECT_TRUE(file_exists(root + "/" + std::string(96, 'f')));
   tm_string_record_t too_long = rec("$VELUMORA/" + std::string(97, 'f'));
   tm_popen_file(&too_long, 'w', false, &f, &ok);

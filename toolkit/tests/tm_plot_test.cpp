@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "testsupport.h"
 #include "tm_objects_test_util.h"
@@ -284,15 +286,22 @@ TEST_F(Plot, LargePagesDoNotOverflow) {
   EXPECT_EQ(tm_vext.lpplot_scale, 2651514);
 }
 
+// A fatal stop while plotting leaves the plot file that was there before it,
+// and no temporary file.
 TEST_F(Plot, PageTooBigEndsAfterTheSetUp) {
   Sheet s = new_sheet({50000, 100000001});
   INTEGER16 fr = frame(s, [] { circle({5000, 5000}, 1000); });
   const std::string p = dir_.file("plot");
+  testsupport::write_file(p, "an earlier plot");
   tmobj::Death d = tmobj::die([&] {
     bool scaling_done = false, ok = true;
     tm_plotfile_object(tmtest::rec(p), 1, fr, 0, false, &scaling_done, &ok);
   });
-  EXPECT_EQ(contents(), setup_plain);
+  EXPECT_EQ(contents(), "an earlier plot");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"plot"});
   EXPECT_NE(d.log.find(" tm_plotfile_object  :  too big page : 50000  100000001  1000\n"),
             std::string::npos)
       << d.log;

@@ -1,0 +1,237 @@
+// Files written for the user: replaced whole through a temporary name, or
+// opened without following a symbolic link.
+#include "tm_output.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace toolkit::output {
+
+namespace {
+
+// The directory part of `path` with its slash ("" for none) and the name.
+void split(const std::string& path, std::string* dir, std::string* base) {
+  const size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `name` is `base`, the marker and six letters or digits.
+bool is_ours(const char* name, const std::string& base) {
+  const size_t n = strlen(name);
+  const size_t head = base.size() + kTempMarker.size();
+  if (n != head + 6 || base.compare(0, base.size(), name, base.size()) != 0 ||
+      kTempMarker.compare(0, kTempMarker.size(), name + base.size(), kTempMarker.size()) != 0)
+    return false;
+  for (size_t k = head; k < n; ++k)
+    if (!isalnum(static_cast<unsigned char>(name[k]))) return false;
+  return true;
+}
+
+// A destination written in place rather than replaced: a device or a pipe
+// that already exists (a terminal, /dev/null, a FIFO a reader waits on).
+bool written_in_place(const struct stat& sb) {
+  return S_ISCHR(sb.st_mode) || S_ISFIFO(sb.st_mode);
+}
+
+}  // namespace
+
+mode_t mode_to_keep(const std::string& replaced, const std::string& previous) {
+  struct stat sb;
+  if (stat(replaced.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return sb.st_mode & 07777;
+  if (!previous.empty() && stat(previous.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+    return sb.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void remove_leftovers(const std::string& path) {
+  std::string dir, base;
+  split(path, &dir, &base);
+  if (base.empty()) return;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+    if (!is_ours(e->d_name, base)) continue;
+    const std::string leftover = dir + e->d_name;
+    struct stat sb;
+    if (lstat(leftover.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) unlink(leftover.c_str());
+  }
+  closedir(d);
+}
+
+bool is_symlink(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode);
+}
+
+std::string why(int err) {
+  if (err == ELOOP) return "is a symbolic link";
+  if (err == EISDIR) return "is a directory";
+  return strerror(err);
+}
+
+FILE* open_fixed(const std::string& path, const char* mode, FILE* reuse, mode_t create_mode) {
+  if (reuse != nullptr) fclose(reuse);
+  const bool append = mode != nullptr && mode[0] == 'a';
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  const int fd = open(path.c_str(), flags, create_mode);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, append ? "a" : "w");
+  if (f == nullptr) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
+}
+
+ReplacedFile::ReplacedFile(std::string path, const std::string& previous) : path_(std::move(path)) {
+  struct stat sb;
+  if (lstat(path_.c_str(), &sb) == 0) {
+    if (S_ISLNK(sb.st_mode)) {
+      error_ = why(ELOOP);
+      return;
+    }
+    if (written_in_place(sb)) {
+      file_ = open_fixed(path_);
+      if (file_ == nullptr) error_ = why(errno);
+      return;
+    }
+    if (!S_ISREG(sb.st_mode)) {
+      error_ = S_ISDIR(sb.st_mode) ? why(EISDIR) : "is not a regular file";
+      return;
+    }
+  }
+  remove_leftovers(path_);
+  std::string temp = path_ + std::string(kTempMarker) + "XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = why(errno);
+    return;
+  }
+  fchmod(fd, mode_to_keep(path_, previous));
+  file_ = fdopen(fd, "w");
+  if (file_ == nullptr) {
+    error_ = why(errno);
+    close(fd);
+    unlink(temp.c_str());
+    return;
+  }
+  temp_ = std::move(temp);
+}
+
+ReplacedFile::~ReplacedFile() {
+  discard();
+}
+
+bool ReplacedFile::commit() {
+  if (file_ == nullptr) {
+    if (error_.empty()) error_ = "not open";
+    return false;
+  }
+  FILE* f = file_;
+  file_ = nullptr;
+  int err = 0;
+  if (fflush(f) != 0) err = errno;
+  if (err == 0 && ferror(f) != 0) err = EIO;
+  if (err == 0 && !temp_.empty() && fsync(fileno(f)) != 0) err = errno;
+  if (fclose(f) != 0 && err == 0) err = errno;
+  if (err == 0 && !temp_.empty() && rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+  if (err != 0) {
+    error_ = why(err);
+    if (!temp_.empty()) unlink(temp_.c_str());
+  }
+  temp_.clear();
+  return err == 0;
+}
+
+void ReplacedFile::discard() {
+  if (file_ != nullptr) {
+    fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+namespace {
+
+std::map<FILE*, std::unique_ptr<ReplacedFile>>& pending() {
+  static std::map<FILE*, std::unique_ptr<ReplacedFile>> files;
+  return files;
+}
+
+// A process that ends (a fatal stop included) with files still being
+// written removes their temporary files: the files they would have replaced
+// stay as they were.
+void discard_pending_at_exit() {
+  discard_all();
+}
+
+}  // namespace
+
+FILE* begin(const std::string& path, std::string* error, const std::string& previous) {
+  auto file = std::make_unique<ReplacedFile>(path, previous);
+  FILE* f = file->file();
+  if (f == nullptr) {
+    if (error != nullptr) *error = file->error();
+    return nullptr;
+  }
+  // The table exists before the handler is registered, so that it is
+  // destroyed after the handler has run.
+  auto& files = pending();
+  static const bool registered = std::atexit(discard_pending_at_exit) == 0;
+  (void)registered;
+  files[f] = std::move(file);
+  return f;
+}
+
+bool commit(FILE* f, std::string* error) {
+  if (f == nullptr) return false;
+  auto it = pending().find(f);
+  if (it == pending().end()) {
+    fclose(f);
+    if (error != nullptr) *error = "not a file being replaced";
+    return false;
+  }
+  std::unique_ptr<ReplacedFile> file = std::move(it->second);
+  pending().erase(it);
+  const bool ok = file->commit();
+  if (!ok && error != nullptr) *error = file->error();
+  return ok;
+}
+
+void discard(FILE* f) {
+  if (f == nullptr) return;
+  auto it = pending().find(f);
+  if (it == pending().end()) {
+    fclose(f);
+    return;
+  }
+  std::unique_ptr<ReplacedFile> file = std::move(it->second);
+  pending().erase(it);
+  file->discard();
+}
+
+void discard_all() {
+  for (auto& [f, file] : pending()) file->discard();
+  pending().clear();
+}
+
+bool is_pending(FILE* f) {
+  return f != nullptr && pending().count(f) != 0;
+}
+
+}  // namespace toolkit::output

@@ -1,0 +1,93 @@
+// Files written for the user. A file that replaces another (a data file, a
+// report, a netlist, a list or state file) is written under a temporary name
+// beside its final one and renamed into place only once every write, the
+// flush and the close have succeeded: a kill, a full disk or a failed write
+// leaves the previous file whole. A fixed-name output that is written as it
+// goes (a debug log, a journal) is opened without following a symbolic link.
+//
+// Every temporary name is the final name, the marker ".vlmtmp-" and six
+// letters or digits; the cleanup of leftovers removes only such names.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace toolkit::output {
+
+// The marker every temporary name of ours carries after the final name.
+inline constexpr std::string_view kTempMarker = ".vlmtmp-";
+
+// The permission bits a file written in place of `replaced` gets: those of
+// `replaced` when it is a file on disk, else those of `previous` (the file
+// the new one follows, none when empty), else 0666 less the umask, as
+// creating the file in place would give.
+mode_t mode_to_keep(const std::string& replaced, const std::string& previous = {});
+
+// Removes what an interrupted write of `path` left behind: the regular files
+// of its directory named `path`'s name, the marker and six letters or
+// digits. Nothing else is touched.
+void remove_leftovers(const std::string& path);
+
+// True when `path` itself is a symbolic link.
+bool is_symlink(const std::string& path);
+
+// Opens a fixed-name output for writing from its start (mode "w" or "a"),
+// never through a symbolic link: nullptr with errno set when it cannot be
+// opened (ELOOP when `path` is a symbolic link). `reuse`, when given, is a
+// stream that is closed first and whose FILE record takes the new file, as
+// freopen does. A file created gets `create_mode` less the umask.
+FILE* open_fixed(const std::string& path, const char* mode = "w", FILE* reuse = nullptr,
+                 mode_t create_mode = 0666);
+
+// The text of a failure of the routines above and below: "is a symbolic
+// link" for ELOOP, the system's text otherwise.
+std::string why(int err);
+
+// A file that takes the place of `path` once complete. The constructor
+// creates the temporary file (after removing leftovers of earlier
+// interrupted writes); `file()` is null when that failed or when `path` is a
+// symbolic link or not a regular file, and `error()` says why. `commit()`
+// flushes, checks every write, syncs, closes and renames into place;
+// anything else (a failed commit, `discard()`, destruction) removes the
+// temporary file and leaves `path` as it was.
+class ReplacedFile {
+ public:
+  explicit ReplacedFile(std::string path, const std::string& previous = {});
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  ~ReplacedFile();
+
+  FILE* file() const { return file_; }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+  // True when `path` now holds everything written.
+  bool commit();
+  void discard();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  std::string error_;
+  FILE* file_ = nullptr;
+};
+
+// The same for code that keeps its output stream in a record between
+// commands: `begin` returns the stream of a new ReplacedFile (nullptr with
+// `*error` set when it failed); `commit` or `discard` ends it. A stream that
+// `begin` did not return is only closed (commit answers false).
+FILE* begin(const std::string& path, std::string* error, const std::string& previous = {});
+bool commit(FILE* f, std::string* error);
+void discard(FILE* f);
+
+// Whether `f` is a stream that `begin` returned and that is not ended yet.
+bool is_pending(FILE* f);
+
+// Discards every stream that `begin` returned and that is not ended yet: the
+// fatal path calls it before the process ends, so that a stop in the middle
+// of a write leaves the previous files and no temporary file.
+void discard_all();
+
+}  // namespace toolkit::output
