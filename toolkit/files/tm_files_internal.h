@@ -12,4 +12,28 @@ namespace toolkit::files {
 // root.
 std::string disk_path(const tm_string_record_t& r);
 
+// While one of these lives, the reader is reading the data file `path` (named
+// by the link file `link`, empty when none): a refusal of the reader names
+// them. `object` is the object being read (0 for the header).
+class ReadingScope {
+ public:
+  ReadingScope(const tm_string_record_t& path, const tm_string_record_t& link);
+  ~ReadingScope();
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+  static void at_object(int object, int count);
+};
+
+// Says on the standard output, and in the debug log, which design file could
+// not be read and why: one line "!! Error : cannot read the design file
+// "<path>" : <why>", where the path is that of the file being read (or
+// `path` when given) and, for a data file named by a link file, is followed
+// by the link file's name. Programs end on the fatal path after it.
+void say_unreadable(const std::string& why, const std::string& path = {},
+                    const std::string& link = {});
+// The same line, then the fatal status path with `code`.
+[[noreturn]] void refuse_reading(INTEGER16 code, const std::string& why);
+// The reason a stream gave none: where the file ends, or its read error.
+std::string where_it_ends(FILE* f);
+
 }  // namespace toolkit::files
