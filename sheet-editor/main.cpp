@@ -4,10 +4,9 @@
 
 #include "kolv5.h"
 
-void kolv_root(int argc, char** argv);
+int kolv_root(int argc, char** argv);
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
-  kolv_root(argc, argv);
-  exit(0);
+  exit(kolv_root(argc, argv));
 }

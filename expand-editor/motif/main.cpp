@@ -32,7 +32,7 @@ char** argv_ofmain = nullptr;
 
 void initialize();
 void finalize();
-void fuln_root(int argc, char** argv);
+int fuln_root(int argc, char** argv);
 int first_time_display_edit = 1;
 int first_time_display_context = 1;
 
@@ -72,11 +72,10 @@ int main(int argc, char** argv) {
   argc_ofmain = argc;
   argv_ofmain = argv;
   tm_interp_main_begin(argc, argv, false, true);
-  fuln_root(argc, argv);
-  exit(0);
+  exit(fuln_root(argc, argv));
 }
 
-void fuln_root(int argc, char** argv) {
+int fuln_root(int argc, char** argv) {
   tm_string_record_t pathname;
   const tm_interp_date_t date =
       fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n", 0);
@@ -91,6 +90,9 @@ void fuln_root(int argc, char** argv) {
   tm_debug("# main : END ofINITIALIZE \n");
   tm_debug("# MAIN : num_errors : %d\n", tm_vext.num_errors);
 
+  // Errors counted at start-up end the run before the session: a failing
+  // status says so.
+  const int exit_status = tm_vext.num_errors == 0 ? 0 : 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     tm_iext.str_cmd.len = 0;
@@ -114,6 +116,7 @@ void fuln_root(int argc, char** argv) {
     }
   }
   finalize();
+  return exit_status;
 }
 
 void initialize() {

@@ -141,6 +141,9 @@ int brim_root(int argc, char** argv) {
 
   initialize();
 
+  // Errors counted at start-up end the run before the session: a failing
+  // status says so.
+  const int exit_status = tm_vext.num_errors == 0 ? 0 : 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     tm_iext.str_cmd.len = 0;
@@ -159,11 +162,10 @@ int brim_root(int argc, char** argv) {
     if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
   }
   finalize();
-  return 0;
+  return exit_status;
 }
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
-  brim_root(argc, argv);
-  exit(0);
+  exit(brim_root(argc, argv));
 }
