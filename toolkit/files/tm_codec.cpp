@@ -18,6 +18,7 @@ struct Reading {
   std::string link;
   int object = 0;
   int count = 0;
+  bool said = false;  // a line has named a file: the fatal path that follows adds none
 };
 
 Reading& reading() {
@@ -52,7 +53,11 @@ toolkit::files::ReadingScope::ReadingScope(const tm_string_record_t& path,
 
 toolkit::files::ReadingScope::~ReadingScope() {
   Reading& r = reading();
-  if (--r.depth == 0) r = Reading{};
+  if (--r.depth == 0) {
+    const bool said = r.said;
+    r = Reading{};
+    r.said = said;
+  }
 }
 
 void toolkit::files::ReadingScope::at_object(int object, int count) {
@@ -71,6 +76,46 @@ void toolkit::files::say_unreadable(const std::string& why, const std::string& p
   fputs(line.c_str(), stdout);
   fflush(stdout);
   tm_debug("%s", line.c_str());
+  reading().said = true;
+}
+
+namespace {
+
+// The statuses a walk meets when a design's objects are not linked as the
+// program needs them: 41 too_many_objects to 49 object_family_invalid (ids,
+// levels, types, families), 59 invalid_instance_translate_2d to 68
+// invalid_property_2d (primitives), bounds and coordinates.
+bool shape_status(INTEGER16 code) {
+  return code == tm_code_coordonate_conversion_overflow ||
+         (code >= tm_code_too_many_objects && code <= 49) ||
+         (code >= 59 && code <= tm_code_invalid_property_2d) || code == tm_code_bounds_invalid;
+}
+
+// The fatal status hook: a shape status met while the program works on a
+// design read from disk (the slot of the last lookup) names that file first.
+void name_design_in_use(INTEGER16 code) {
+  if (reading().said || !shape_status(code)) return;
+  toolkit::files::say_design_unusable(tm_slot_in_use,
+                                      "its objects do not have the shape the program needs");
+}
+
+}  // namespace
+
+void toolkit::files::say_design_unusable(tm_file_index_t fi, const char* why) {
+  if (fi < 1 || fi > tm_vext.num_file_open || fi > tm_max_file_slots) return;
+  const tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+  if (!slot.version_found || slot.start_buf_ptr == nullptr) return;
+  const std::string line = "!! Error : cannot use the design file \"" +
+                           text_of(slot.file_pathname) + "\" : " + why + "\n";
+  fputs(line.c_str(), stdout);
+  fflush(stdout);
+  tm_debug("%s", line.c_str());
+  reading().said = true;
+}
+
+void toolkit::files::watch_designs_in_use() {
+  reading().said = false;
+  tm_fatal_status_hook = name_design_in_use;
 }
 
 void toolkit::files::refuse_reading(INTEGER16 code, const std::string& why) {

@@ -70,6 +70,15 @@ void check_order(const char* which, const tm_string_record_t& path, INTEGER16 id
                     (earlier ? " is not an earlier object" : " is not a later object"));
 }
 
+// A tree link of object `id` that the object it names does not return.
+[[noreturn]] void check_tree(const char* which, const tm_string_record_t& path, INTEGER16 id,
+                             const char* field, INTEGER16 value, const char* why) {
+  tm_debug(" ## %s : object %d : %s inconsistent : %d\n", which, id, field, value);
+  refuse_loaded(
+      which, path,
+      "object " + std::to_string(id) + " : " + field + " " + std::to_string(value) + " " + why);
+}
+
 // Every id a loaded design holds lies within its range, every point count
 // within its array: later walks can then trust them.
 void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file_index_t fi) {
@@ -99,6 +108,33 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
     if (g->following != 0 && g->following <= k)
       check_order(which, path, k, "following", g->following, false);
     if (g->child1 != 0 && g->child1 <= k) check_order(which, path, k, "child1", g->child1, false);
+  }
+  // The links agree with each other: a sibling names the object back and
+  // has its father, a first child has the object as its father and no older
+  // sibling. Every walk over the tree then visits each object once.
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, k, &g, status);
+    tm_object_gene_rec_t* o;
+    if (g->following != 0) {
+      tm_object_id_ptr(fi, g->following, &o, status);
+      if (o->previous != k || o->father != g->father)
+        check_tree(which, path, k, "following", g->following, "is not its next sibling");
+    }
+    if (g->previous != 0) {
+      tm_object_id_ptr(fi, g->previous, &o, status);
+      if (o->following != k)
+        check_tree(which, path, k, "previous", g->previous, "is not its previous sibling");
+    }
+    if (g->child1 != 0) {
+      tm_object_id_ptr(fi, g->child1, &o, status);
+      if (o->father != k || o->previous != 0)
+        check_tree(which, path, k, "child1", g->child1, "is not its first child");
+    }
+  }
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, k, &g, status);
     switch (g->object_type) {
       case tm_type_instance: {
         auto* r = reinterpret_cast<tm_object_instance_rec_t*>(g);
@@ -143,7 +179,9 @@ void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, boo
   tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
   const char* which = reopen ? "reopen" : "open";
   FILE* f = slot.file_io_id;
-  // A refusal from here on names the file and the link that named it.
+  // A refusal from here on names the file and the link that named it, and
+  // so does a walk that later finds its objects not as it needs them.
+  toolkit::files::watch_designs_in_use();
   const toolkit::files::ReadingScope scope(path, slot.link_pathname);
   // A reopen replaces the design the slot held: its index goes.
   tm_object_index_release(fi);

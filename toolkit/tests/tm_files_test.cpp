@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "design_mutations.h"
 #include "tm_files_test_util.h"
 
 using namespace tmfiles;
@@ -743,6 +744,14 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
       {"sibling loop", with16(first + 6, 1), 11,
        " ## open : object 1 : following order out of range : 1",
        "object 1 : following 1 is not a later object"},
+      // The page's next sibling made its own child, the grid: a walk would
+      // come back to the grid for ever.
+      {"a sibling that is a child", with16(first + 42 + 6, 3), 11,
+       " ## open : object 2 : following inconsistent : 3",
+       "object 2 : following 3 is not its next sibling"},
+      {"a first child of another father", with16(first + 8, 3), 11,
+       " ## open : object 1 : child1 inconsistent : 3",
+       "object 1 : child1 3 is not its first child"},
       {"primary out of range", with16(16, 400), 11,
        " ## open : object 0 : primary_object out of range : 400",
        "in the header : primary_object 400 outside 0.." + n},
@@ -821,6 +830,67 @@ TEST_F(BadFiles, RandomlyCorruptedFilesOpenOrDieCleanly) {
         },
         "")
         << "round " << round;
+  }
+}
+
+// Once a design file has been read, a walk that finds its objects not linked
+// as it needs them keeps its fatal path, after a line that names the file.
+// A fatal status of another kind, or in a design not read from disk, names
+// none.
+TEST_F(BadFiles, AWalkThatFindsADesignNotAsItNeedsNamesTheFile) {
+  // The net family made a vertex family (both have the plain record): the
+  // file reads, the net walk finds no net family.
+  std::string bytes = good;
+  const std::vector<designmut::Object> objects = designmut::objects_of(good);
+  for (const designmut::Object& o : objects)
+    if (o.type == tm_type_net_family) designmut::put_be(bytes, o.at + 12, 2, tm_type_vertex_family);
+  const std::string line = "!! Error : cannot use the design file \"" + data(1) +
+                           "\" : its objects do not have the shape the program needs\n";
+  struct Case {
+    const char* what;
+    bool from_disk;
+    std::function<void()> walk;
+    bool named;
+  } cases[] = {
+      {"the net walk", true,
+       [] {
+         INTEGER16 fam = 0, net = 0;
+         STATUS_T s{};
+         kv_inq_first_net_id(1, &fam, &net, &s);
+       },
+       true},
+      {"another status", true,
+       [] {
+         STATUS_T s{};
+         s.all = 1;
+         tm_check(&s);
+       },
+       false},
+      {"a design made here", false,
+       [] {
+         INTEGER16 fam = 0, net = 0;
+         STATUS_T s{};
+         kv_inq_first_net_id(1, &fam, &net, &s);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Death d = die([&] {
+      if (c.from_disk) {
+        open_bytes(bytes);
+      } else {
+        empty_toolkit();
+        open_dir(dir.file("new"));
+        build_small();
+        tm_vext.filear[0].start_buf_ptr->U1.primary_object = 0;
+      }
+      c.walk();
+    });
+    const size_t fatal_at = d.out.find(" ?? error in tm_package");
+    ASSERT_NE(fatal_at, std::string::npos) << c.what << "\n" << d.out;
+    const size_t said = d.out.find(line);
+    EXPECT_EQ(said != std::string::npos, c.named) << c.what << "\n" << d.out;
+    if (c.named) EXPECT_LT(said, fatal_at) << c.what;
   }
 }
 
