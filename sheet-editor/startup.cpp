@@ -248,7 +248,7 @@ void kv_close_sheets() {
 }
 
 void kv_print_closing_lines() {
-  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
+  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_vext.num_warnings);
   printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
                                       : "          check data NOT done . \n");
   printf("\n");

@@ -444,6 +444,59 @@ TEST_F(KolvCheck, ProbeNamesAndCurrents) {
   EXPECT_TRUE(std::regex_match(got, request)) << got;
 }
 
+// The report and the exports of a sheet with a long path are written under
+// their whole names or refused, never under a cut name elsewhere; the
+// journal of a directory whose journal path would not fit is refused at
+// start. The closing summary counts the warnings of the last check.
+TEST_F(KolvCheck, LongSheetPathsAreUsedWholeOrRefused) {
+  // A sheet directory of `length` characters, in a folder of its own.
+  auto sheet_of = [&](const std::string& folder, size_t length) {
+    const std::string parent = dir_.path() + "/" + folder;
+    std::string d = parent + "/";
+    d += std::string(length - d.size(), 'e');
+    std::filesystem::create_directories(d);
+    return d;
+  };
+  const std::string cmds =
+      "ADD FRAme 1 1 2 2\nADD FRAme 3 3 4 4\nADD FRAme 1 3 2 4\nCHEck SHEet\nGENerate DATa\n"
+      "GENerate SCRipt\nGENerate SCRipt M\nQUIT\n";
+  struct Case {
+    size_t length;
+    bool written;
+  } cases[] = {{150, true}, {183, false}};
+  for (const Case& c : cases) {
+    const std::string folder = "long" + std::to_string(c.length);
+    const std::string sheet = sheet_of(folder, c.length);
+    testsupport::RunResult r;
+    run(sheet, cmds, &r);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/" + folder))
+      EXPECT_EQ(e.path().string(), sheet) << "written beside the sheet: " << e.path();
+    const std::string j = read_file(sheet + "/current_session");
+    for (const char* name : {"/sheet.tm_1.ref", "/sheet_data", "/sheet_script"})
+      EXPECT_EQ(file_exists(sheet + name), c.written) << c.length << name;
+    if (c.written) {
+      EXPECT_NE(j.find(" GENerate DATa \n"), std::string::npos) << j;
+      EXPECT_NE(r.out.find("0 error, 2 warnings --\n"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(j.find("# CHEck  SHEet  \n !! impossible to open : \n"), std::string::npos) << j;
+      EXPECT_NE(j.find("# GENerate DATa \n# !! Error during Data generation \n"), std::string::npos)
+          << j;
+      EXPECT_NE(j.find("# GENerate SCRipt  Mentor \n# !! Error during script generation \n"),
+                std::string::npos)
+          << j;
+    }
+  }
+  // A journal path over 199 characters: the start refuses, names the
+  // directory and ends with a failing status.
+  const std::string sheet = sheet_of("longest", 190);
+  testsupport::RunResult r;
+  run(sheet, "QUIT\n", &r);
+  EXPECT_NE(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
+  for (const auto& e : std::filesystem::directory_iterator(sheet))
+    EXPECT_EQ(e.path().filename().string().rfind("current_sess", 0), std::string::npos) << e.path();
+}
+
 // The Mentor form's coordinates: origin at the page's centre, y reversed;
 // the turn and flip lines of each rotation.
 TEST_F(KolvCheck, MentorTransforms) {
