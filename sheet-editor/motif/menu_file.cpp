@@ -178,7 +178,7 @@ void kv_read_menu(const tm_string_record_t* path) {
       // No room: the item is left out, and the user is told once per block.
       if (!block.overflow_told) {
         block.overflow_told = true;
-        ++tm_vext.num_warnings;
+        ++tm_iext.num_warnings;
         printf(
             "# !!! warning :'%s' =>  menu %d : more than %d items , '%s' and the next left out "
             "... \n",

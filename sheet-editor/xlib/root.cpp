@@ -112,7 +112,7 @@ void initialize() {
   printf("\n%12s%s\n", "", banner);
   tm_debug("\n%12s%s\n", "", banner);
   tm_vext.num_errors = 0;
-  tm_vext.num_warnings = 0;
+  tm_iext.num_warnings = 0;
   tm_string_record_t pathname;
   tm_get_arg(2, &pathname, status);
   tm_debug("# INITIALIZE : pathname  : \"%.*s\"\n", pathname.len, pathname.char_);
