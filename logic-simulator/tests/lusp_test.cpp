@@ -509,6 +509,37 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   EXPECT_NE(j.find("# luspKeysDB \n STAtus KEY \n# \n# button 1 : ", keys), std::string::npos) << j;
 }
 
+// Ctrl+A typed while a co-process prints nothing stays queued: the next
+// line the co-process prints is skipped and reading goes on.
+TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
+  design();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("silent.sh"),
+             "i=0; while [ ! -f go ] && [ $i -lt 600 ]; do sleep 0.1;"
+             " i=$((i+1)); done\n"
+             "echo 'SCAle TRAce TIMe 11'\n"
+             "echo 'SCAle TRAce TIMe 12'\n");
+  write_file(dir_.file("keys.sh"),
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "xdotool mousemove --window $W 600 500\n"
+             "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
+             " if [ $i -gt 600 ]; then break; fi; sleep 0.1; done; }\n"
+             "wait_for '# sh silent.sh '\n"
+             "xdotool key ctrl+a; touch go\n"
+             "wait_for ' SCAle TRAce TIMe 12'\n"
+             "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"),
+             "! sh keys.sh >/dev/null 2>&1 &\n"
+             "! sh silent.sh\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  EXPECT_NE(j.find("# sh silent.sh \n SCAle TRAce TIMe 12.000 \n# End of Exec \n"),
+            std::string::npos)
+      << j;
+}
+
 // The TRACE page of the counter on the screen (the drawing area captured
 // from the server) against a reviewed golden image, its plot file read by
 // hp2xx, and the plot handed to the print command.
