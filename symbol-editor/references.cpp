@@ -246,6 +246,16 @@ namespace {
 
 // The edit file has changes that a save would keep: something was done
 // since it was loaded.
+// Whether a symbol directory holds a version to load.
+bool has_version(const tm_string_record_t& dir) {
+  tm_string_record_t type, path, link_path, link_value;
+  tm_copy_const("symbol", &type);
+  INTEGER16 version = 0;
+  bool found = false;
+  tm_file_get_file_version(&dir, &type, &version, &path, &link_path, &link_value, &found);
+  return found;
+}
+
 bool edit_has_changes() {
   return tm_vext.ptrto_undo_cur != nullptr && tm_vext.ptrto_undo_cur != tm_vext.ptrto_undo_start;
 }
@@ -281,7 +291,10 @@ void bm_view_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       bm_pext.search_done ? bm_record(bm_text(bm_pext.search_path) + "/" + bm_text(kw[n - 1]))
                           : kw[n - 1];
   INTEGER32 slot = edit ? tm_vext.file_id_edit : tm_vext.file_id_views;
-  const bool found = load_into(&slot, path);
+  // The edited symbol leaves its slot only for a symbol that is there to
+  // read: reloading the slot from a directory without a version would close
+  // the edited file under every later command.
+  const bool found = edit && !has_version(path) ? false : load_into(&slot, path);
   if (!found) {
     view_refuse(n, kw, "  ");
     bm_line("# !! error : component not found ? : \"").add(path).add("\" ").show();

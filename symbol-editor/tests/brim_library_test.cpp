@@ -145,6 +145,16 @@ view symbol e lib/and2
 quit
 )");
   expect_golden("activation.journal", echoes(r.journal));
+  // VIEw SYMbol Edit of a directory without a version keeps the edited
+  // symbol open: the later commands and the save still find it.
+  const auto v = brim("lib/copy", "view symbol e lib/nothere\nlist obj\nbye\n");
+  EXPECT_TRUE(has(echoes(v.journal),
+                  "# VIEw SYMbol \"e\"  \"lib/nothere\"  \n"
+                  "# !! error : component not found ? : \"lib/nothere\" \n"
+                  " BYE \n"))
+      << v.journal;
+  EXPECT_TRUE(file_exists(dir.file("lib/copy/list_obj_file")));
+  EXPECT_TRUE(file_exists(dir.file("lib/copy/symbol.tm_1")));
 }
 
 // A symbol directory whose file holds no component family (the resistor of
