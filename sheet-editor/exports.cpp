@@ -148,12 +148,17 @@ void data_properties(FILE* s, tm_file_index_t f, INTEGER16 family, INTEGER16 ins
 
 // ---- GENerate SCRipt KOlv ----
 
-// A name or value as one word of the replay: quoted when it holds a blank
-// or a comma, is empty or begins with a quote.
+// A name or value as one word of the replay. A word keeps its quotes when
+// it is read back, so a text that already reads back whole as one word (a
+// plain word, or a text quoted whole by one kind of quote) is written as it
+// stands; only a text that would read back as several words or none is
+// quoted.
 std::string word(const std::string& t) {
   const bool plain =
       !t.empty() && t.find_first_of(" ,\t") == std::string::npos && t[0] != '"' && t[0] != '\'';
-  if (plain) return t;
+  const bool quoted_whole =
+      t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.find(t[0], 1) == t.size() - 1;
+  if (plain || quoted_whole) return t;
   const char q = t.find('"') == std::string::npos ? '"' : '\'';
   return std::string(1, q) + t + std::string(1, q);
 }

@@ -50,8 +50,9 @@ std::string edit_dir() {
 }
 
 FILE* open_for_writing(const std::string& path) {
+  // The path is handed on whole; one the opener cannot take is refused there.
   tm_string_record_t p;
-  tm_copy_const(path.c_str(), &p);
+  tm_copy_string(path.c_str(), static_cast<INTEGER32>(path.size()), &p);
   FILE* f = nullptr;
   bool ok = false;
   tm_popen_file(&p, 'W', false, &f, &ok);

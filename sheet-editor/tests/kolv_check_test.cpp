@@ -367,6 +367,14 @@ TEST_F(KolvCheck, PlotFileRenderedByHp2xx) {
   EXPECT_NE(read_file(dir_.file("printed.plt")).find("IN;"), std::string::npos);
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().rfind("kolvplottemp", 0), std::string::npos) << e.path();
+
+  // A path longer than 99 characters is used whole, never a shorter one.
+  const std::string long_plt = dir_.file(std::string(120 - dir_.path().size(), 'p') + ".plt");
+  ASSERT_GT(long_plt.size(), 100u);
+  run(sheet_, "PLOt Rot " + long_plt + "\nQUIT\n");
+  EXPECT_NE(read_file(long_plt).find("IN;"), std::string::npos);
+  EXPECT_EQ(read_file(sheet_ + "/current_session").find("Plot Not Possible"), std::string::npos);
+  EXPECT_FALSE(file_exists(long_plt.substr(0, 99)));
 }
 
 // GIVe: the names of selected nets and the currents of selected pins. The
@@ -392,9 +400,14 @@ TEST_F(KolvCheck, ProbeRequestOfTheSelection) {
 // instances and properties come with their own handlers).
 TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
   std::filesystem::create_directories(sheet_);
+  // Net properties whose values a user typed quoted (blanks and a comma
+  // inside) come back with the same value, quotes and all.
   run(sheet_,
       "TEMPlate NET 2\nNET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nTEMPlate NET 1\n"
       "NET STArt 1.5 1\nNET CONtinue 1.5 0.5\nNET STArt 3 2\nNET CONtinue 3.5 2\n"
+      "OWNer Net\nSELect AREa VErtex Edit 2.9 1.9 3.1 2.1\nBASEpoint Edit 3 2\n"
+      "ADD PROperty NOTE 'two words' 3.1 2.1\nADD PROperty REF \"a, b\" 3.1 2.2\n"
+      "ADD PROperty PLAIN one 3.1 2.3\n"
       "GENerate SCRipt KO\nGENerate DATa\nQUIT\n");
   const std::string first = read_file(sheet_ + "/sheet_data");
   const std::string copy = dir_.path() + "/copy";
@@ -403,6 +416,8 @@ TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
   run(copy, "DO " + dir_.file("replay.cmd") + "\nGENerate DATa\nQUIT\n");
   const std::string second = read_file(copy + "/sheet_data");
   ASSERT_NE(first.find("$SEGMENT_"), std::string::npos) << first;
+  for (const char* v : {"\"'two words'\"", "\"\"a, b\"\"", "\"one\""})
+    EXPECT_NE(first.find(v), std::string::npos) << v << first;
   // Ids differ (the replay's sheet took more objects on the way); the
   // objects and their places do not.
   const std::regex ids("(\\$[A-Z_]+_)[0-9]+");
