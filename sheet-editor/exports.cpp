@@ -337,12 +337,11 @@ struct Mentor {
   }
 };
 
-// Opens the export file `name` in the edited sheet's folder, its path cut to
-// 192 characters; when it cannot be opened, logs why under `who` and
-// answers null.
+// Opens the export file `name` in the edited sheet's folder; when it cannot
+// be opened (a path longer than the opener takes included: it is never cut
+// into another name), logs why under `who` and answers null.
 FILE* open_export(const std::string& dir, const char* name, const char* who, std::string* path) {
   *path = dir + "/" + name;
-  if (path->size() > 192) path->resize(192);
   FILE* s = open_for_writing(*path);
   if (s == nullptr)
     tm_debug("!! ERROR :%s  : file_path not open : \"%.*s\" \n", who,

@@ -1,6 +1,8 @@
 // Object geometry: absolute origins and bounds, instance transforms, arc
 // angles, property boxes, the arc tangent and the three-point circle.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "tm_geometry.h"
@@ -230,12 +232,15 @@ void tm_pin_abs_origin(tm_file_index_t file_index, INTEGER16 pinpropfam_id,
 void tm_property_compute_newbounds(tm_object_gene_rec_t* gene, tm_object_property_rec_t* property,
                                    STATUS_T* st) {
   if (gene->object_type != tm_type_property_2d) tm_set_status(tm_code_invalid_property_2d, st);
-  const INTEGER32 ox = gene->origin.x;
-  const INTEGER32 oy = gene->origin.y;
-  const INTEGER32 h = property->height;
-  INTEGER32 len = h * property->nvalue.len;
+  // The corners are computed in 64 bits and held within the 32-bit range, so
+  // that a height or a text too large for the page gives the largest box, never
+  // an overflow.
+  const int64_t ox = gene->origin.x;
+  const int64_t oy = gene->origin.y;
+  const int64_t h = property->height;
+  int64_t len = h * property->nvalue.len;
   len = len + len / 5;
-  INTEGER32 c = 1, s = 0;
+  int64_t c = 1, s = 0;
   if (property->rotate == 1) {
     c = 0;
     s = -1;
@@ -243,19 +248,21 @@ void tm_property_compute_newbounds(tm_object_gene_rec_t* gene, tm_object_propert
     c = 0;
     s = 1;
   }
-  const tm_pointreal_t p1{ox - (h * s) / 2, oy + (h * c) / 2};
-  const tm_pointreal_t p2{p1.x + len * c, p1.y + len * s};
-  const tm_pointreal_t p3{ox + h * s, oy - h * c};
-  const tm_pointreal_t p4{p3.x + len * c, p3.y + len * s};
-  const tm_pointreal_t pts[4] = {p1, p2, p3, p4};
-  tm_boundsreal_t b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-  for (const tm_pointreal_t& p : pts) {
-    if (p.x < b.xmin) b.xmin = p.x;
-    if (p.y < b.ymin) b.ymin = p.y;
-    if (p.x > b.xmax) b.xmax = p.x;
-    if (p.y > b.ymax) b.ymax = p.y;
+  const int64_t p1x = ox - (h * s) / 2, p1y = oy + (h * c) / 2;
+  const int64_t p3x = ox + h * s, p3y = oy - h * c;
+  const int64_t xs[4] = {p1x, p1x + len * c, p3x, p3x + len * c};
+  const int64_t ys[4] = {p1y, p1y + len * s, p3y, p3y + len * s};
+  auto held = [](int64_t v) {
+    return static_cast<INTEGER32>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+  };
+  tm_boundsreal_t b{held(xs[0]), held(ys[0]), held(xs[0]), held(ys[0])};
+  for (int k = 0; k < 4; ++k) {
+    b.xmin = std::min(b.xmin, held(xs[k]));
+    b.ymin = std::min(b.ymin, held(ys[k]));
+    b.xmax = std::max(b.xmax, held(xs[k]));
+    b.ymax = std::max(b.ymax, held(ys[k]));
   }
-  gene->bounds = {b.xmin - ox, b.ymin - oy, b.xmax - ox, b.ymax - oy};
+  gene->bounds = {held(b.xmin - ox), held(b.ymin - oy), held(b.xmax - ox), held(b.ymax - oy)};
   st->all = tm_operation_ok;
 }
 

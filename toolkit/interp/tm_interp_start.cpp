@@ -61,14 +61,24 @@ void tm_interp_main_begin(int argc, char** argv, bool cut_high, bool args_to_dis
 }
 
 bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how) {
+  static const char name_in_dir[] = "/current_session";
   tm_copy_line(dir, &tm_vext.cursessname);
-  tm_concat_const("/current_session", &tm_vext.cursessname);
+  // A journal path that the record would cut names another file: refused.
+  const bool fits = dir->len + static_cast<INTEGER32>(sizeof name_in_dir - 1) <= tm_string_max_len;
+  if (fits) tm_concat_const(name_in_dir, &tm_vext.cursessname);
   // The journal is written as the session goes, from its start, never
   // through a symbolic link.
   const tm_string_record_t& path = tm_vext.cursessname;
-  tm_vext.cursessfile = toolkit::output::open_fixed(
-      std::string(path.char_, static_cast<size_t>(path.len)), "w", nullptr, 0660);
-  if (tm_vext.cursessfile != nullptr) return true;
+  tm_vext.cursessfile = nullptr;
+  if (fits) {
+    tm_vext.cursessfile = toolkit::output::open_fixed(
+        std::string(path.char_, static_cast<size_t>(path.len)), "w", nullptr, 0660);
+    if (tm_vext.cursessfile != nullptr) return true;
+  } else {
+    errno = ENAMETOOLONG;
+    printf("?? \"%.*s\" : the journal's path would be longer than %d characters \n", path.len,
+           path.char_, tm_string_max_len);
+  }
   if (errno == ELOOP)
     printf("?? \"%.*s\" is a symbolic link : the journal is not written through it \n", path.len,
            path.char_);
