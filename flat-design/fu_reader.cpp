@@ -214,8 +214,10 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
   if (log == nullptr) {
     const int err = errno;
     fu_debf = nullptr;
-    printf("!!! ( FUI_INIT_DFI ) impossible to open  \"debug_fudfi\" : %s \n",
-           toolkit::output::why(err).c_str());
+    if (err == ELOOP)
+      printf("?? \"debug_fudfi\" is a symbolic link : the debug log is not written through it \n");
+    else
+      printf("?? \"debug_fudfi\" : %s \n", toolkit::output::why(err).c_str());
     fflush(stdout);
     exit(1);
   }

@@ -203,7 +203,11 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
   if (tm_lsto == nullptr) {
     const int err = errno;
     printf("?? tm_object_list : impossible to open:'%s' (for W)\n", path.c_str());
-    printf("?? '%s' : %s\n", path.c_str(), toolkit::output::why(err).c_str());
+    if (err == ELOOP)
+      printf("?? \"%s\" is a symbolic link : the object list is not written through it \n",
+             path.c_str());
+    else
+      printf("?? \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   }
   FILE* f = tm_lsto;

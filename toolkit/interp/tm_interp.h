@@ -413,9 +413,11 @@ struct tm_interp_log_t {
 // never through a symbolic link; the stream `reuse`, when there is one, is
 // closed once the new one is open. A failure counts one error, prints "!!!
 // ( <root_name> ) impossible to open <create_word>  : " and the path in
-// double quotes (or `how.message`), then the path and why it could not be
-// opened ("is a symbolic link"), and ends the process: with the fatal
-// status `create_fatal` when set, else with exit status 1.
+// double quotes (or `how.message`), then a line with the path and why it
+// could not be opened ("?? \"<path>\" is a symbolic link : the debug log
+// is not written through it", or the system's reason), and ends the
+// process: with the fatal status `create_fatal` when set, else with exit
+// status 1.
 FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_log_t& how);
 
 // Runs the start-up command file `file` (nothing when its name is empty)

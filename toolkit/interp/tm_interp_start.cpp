@@ -175,7 +175,11 @@ FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_l
   else
     printf("!!! ( %s ) impossible to open %s  : \"%.*s\" \n", how.root_name, how.create_word,
            static_cast<int>(path.size()), path.c_str());
-  printf("!!! \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
+  if (err == ELOOP)
+    printf("?? \"%s\" is a symbolic link : the debug log is not written through it \n",
+           path.c_str());
+  else
+    printf("?? \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
   fflush(stdout);
   if (how.create_fatal != 0) tm_set_status(how.create_fatal, status);
   exit(1);
