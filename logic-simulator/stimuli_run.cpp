@@ -109,7 +109,7 @@ void dk_break_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 kind = dk_find_net(&kw[1], &net);
   if (kind == 0 || net == nullptr)
     return refuse("# BREAK ", n, kw, 1, "# !! Error : NET not found ");
-  auto* b = new fu_break_signal_rec_t{};
+  auto* b = keep_record<fu_break_signal_rec_t>();
   b->net = net;
   b->break_name = kw[1];
   b->state = state;

@@ -148,12 +148,17 @@ void data_properties(FILE* s, tm_file_index_t f, INTEGER16 family, INTEGER16 ins
 
 // ---- GENerate SCRipt KOlv ----
 
-// A name or value as one word of the replay: quoted when it holds a blank
-// or a comma, is empty or begins with a quote.
+// A name or value as one word of the replay. A word keeps its quotes when
+// it is read back, so a text that already reads back whole as one word (a
+// plain word, or a text quoted whole by one kind of quote) is written as it
+// stands; only a text that would read back as several words or none is
+// quoted.
 std::string word(const std::string& t) {
   const bool plain =
       !t.empty() && t.find_first_of(" ,\t") == std::string::npos && t[0] != '"' && t[0] != '\'';
-  if (plain) return t;
+  const bool quoted_whole =
+      t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.find(t[0], 1) == t.size() - 1;
+  if (plain || quoted_whole) return t;
   const char q = t.find('"') == std::string::npos ? '"' : '\'';
   return std::string(1, q) + t + std::string(1, q);
 }
@@ -332,12 +337,11 @@ struct Mentor {
   }
 };
 
-// Opens the export file `name` in the edited sheet's folder, its path cut to
-// 192 characters; when it cannot be opened, logs why under `who` and
-// answers null.
+// Opens the export file `name` in the edited sheet's folder; when it cannot
+// be opened (a path longer than the opener takes included: it is never cut
+// into another name), logs why under `who` and answers null.
 FILE* open_export(const std::string& dir, const char* name, const char* who, std::string* path) {
   *path = dir + "/" + name;
-  if (path->size() > 192) path->resize(192);
   FILE* s = open_for_writing(*path);
   if (s == nullptr)
     tm_debug("!! ERROR :%s  : file_path not open : \"%.*s\" \n", who,

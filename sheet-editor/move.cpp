@@ -278,8 +278,9 @@ void kv_move_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_inq_page_dim(f, &page, status);
   tm_undo_define_new_step();
   clear_picked(f);
-  const INTEGER16 nmax = tm_header_id_max(f, status);
-  auto in_range = [&](INTEGER16 id) { return id >= 1 && id <= nmax; };
+  // The bound is read at each test: the detached pins and joins below create
+  // vertices and segments that the later walks must reach.
+  auto in_range = [&](INTEGER16 id) { return id >= 1 && id <= tm_header_id_max(f, status); };
   INTEGER16 fam = 0;
 
   // Net properties stay inside the page.

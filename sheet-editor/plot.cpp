@@ -81,8 +81,9 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   } else {
     path.assign(keyword[2].char_, static_cast<size_t>(keyword[2].len));
   }
+  // The path is used whole: a path the opener cannot take is refused there.
   tm_string_record_t plot_path;
-  tm_copy_const(path.c_str(), &plot_path);
+  tm_copy_string(path.c_str(), static_cast<INTEGER32>(path.size()), &plot_path);
   const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
   bool scaling_done = false;
   bool plot_ok = true;

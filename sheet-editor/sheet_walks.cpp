@@ -50,8 +50,14 @@ std::string edit_dir() {
 }
 
 FILE* open_for_writing(const std::string& path) {
+  // The path is used whole or refused: never cut into the name of another file.
+  if (path.size() > static_cast<size_t>(tm_max_path_len)) {
+    tm_debug("!!! ( open_for_writing ) path too long (%d > %d) \n", static_cast<int>(path.size()),
+             tm_max_path_len);
+    return nullptr;
+  }
   tm_string_record_t p;
-  tm_copy_const(path.c_str(), &p);
+  tm_copy_string(path.c_str(), static_cast<INTEGER32>(path.size()), &p);
   FILE* f = nullptr;
   bool ok = false;
   tm_popen_file(&p, 'W', false, &f, &ok);

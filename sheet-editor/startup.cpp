@@ -247,8 +247,11 @@ void kv_close_sheets() {
   kv_close_other_slots();
 }
 
+// The closing summary: the errors and warnings of the last sheet check (with
+// the errors the run met elsewhere) and the warnings the interpreter counted
+// on its own (a menu file's overflow).
 void kv_print_closing_lines() {
-  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_iext.num_warnings);
+  tm_interp_print_summary("KOLV", tm_vext.num_errors, tm_vext.num_warnings + tm_iext.num_warnings);
   printf(tm_vext.check_data_done == 2 ? "          check data done . \n"
                                       : "          check data NOT done . \n");
   printf("\n");

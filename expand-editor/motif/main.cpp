@@ -1,7 +1,8 @@
 // The expand editor fuln, Motif flavour: main, the root function, start-up
 // and end of the run, the interpreter's registration with this flavour's
-// hooks, and BYE and QUIT, which quit the main loop at once. The window the
-// shell builds is window.cpp's, the drawing pages pages.cpp's.
+// hooks (the page made visible after each command among them), and BYE and
+// QUIT, which quit the main loop at once. The window the shell builds is
+// window.cpp's, the drawing pages pages.cpp's.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -57,9 +58,20 @@ void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
 
 namespace {
 
+// After each command the window of the page in view shows what the command
+// drew into the page's pixmap.
+void copy_page() {
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
+      tm_vext.curdrareapixmap == nullptr)
+    return;
+  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
+}
+
 const tm_interp_program_t fu_program = [] {
   tm_interp_program_t p = fu_interp_program();
   tm_motif_interp_hooks(&p);
+  p.after_command = copy_page;
   return p;
 }();
 
@@ -78,9 +90,9 @@ int main(int argc, char** argv) {
 int fuln_root(int argc, char** argv) {
   tm_string_record_t pathname;
   const tm_interp_date_t date =
-      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n", 0);
+      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n");
 
-  const std::string debug_path = fu_open_debug_log(pathname, 0);
+  const std::string debug_path = fu_open_debug_log(pathname);
   tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(debug_path.size()),
            debug_path.c_str());
   tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,

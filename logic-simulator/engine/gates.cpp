@@ -141,21 +141,46 @@ namespace {
 
 enum gate_kind { g_and, g_nand, g_or, g_nor, g_xor };
 
-const char* const init_names[] = {"DK_AND_INIT", "DK_NAND_INIT", "DK_OR_INIT", "DK_NOR_INIT",
-                                  "DK_XOR_INIT"};
-const char* const hdler_names[] = {"DK_AND_I1_HDLER", "DK_NAND_I1_HDLER", "DK_OR_I1_HDLER",
-                                   "DK_NOR_I1_HDLER", "DK_XOR_I1_HDLER"};
-const int code_base[] = {1, 7, 13, 19, 25};
+// The lines of an inconsistent design in the debug log. Each gate has six
+// codes from its base: the set-up's missing instance and short pin chain,
+// then the handler's short input walk (and the bus-bit lines "a" and "b"
+// after that code), the invalid input value, the short output walk and the
+// invalid output value. AND, NAND and XOR write the set-up's first code as
+// "er_NN" before "PTR_INST NIL"; OR and NOR write it after, and OR does the
+// same with its output walk's code.
+struct gate_texts {
+  const char* init;
+  const char* hdler;
+  int base;
+  bool code_after;  // OR and NOR
+};
+const gate_texts texts[] = {{"DK_AND_INIT", "DK_AND_I1_HDLER", 1, false},
+                            {"DK_NAND_INIT", "DK_NAND_I1_HDLER", 7, false},
+                            {"DK_OR_INIT", "DK_OR_I1_HDLER", 13, true},
+                            {"DK_NOR_INIT", "DK_NOR_I1_HDLER", 19, true},
+                            {"DK_XOR_INIT", "DK_XOR_I1_HDLER", 25, false}};
+
+[[noreturn]] void no_instance_at_setup(gate_kind g) {
+  const gate_texts& t = texts[g];
+  if (t.code_after) dk_integrity_stop(" %s : PTR_INST NIL :er%02d: ", t.init, t.base);
+  dk_integrity_stop(" %s :er_%02d: PTR_INST NIL : ", t.init, t.base);
+}
+
+[[noreturn]] void short_output_walk(gate_kind g, INTEGER32 inst) {
+  const gate_texts& t = texts[g];
+  if (g == g_or)
+    dk_integrity_stop(" %s : PTR_PIN NIL :er%02d: instance_ind : %d", t.hdler, t.base + 4, inst);
+  dk_integrity_stop(" %s :er%02d: PTR_PIN NIL : instance_ind : %d", t.hdler, t.base + 4, inst);
+}
 
 void gate_init(gate_kind g) {
   fu_inst_record_t* inst = dk_ext.cur_inst;
-  if (inst == nullptr)
-    dk_integrity_stop(" %s :er%02d: PTR_INST NIL : ", init_names[g], code_base[g]);
+  if (inst == nullptr) no_instance_at_setup(g);
   fu_pin_record_t* pin = inst->first_pin_ptr;
   for (INTEGER32 n = 0; n < inst->nb_of_pin; ++n, pin = pin->next_pin_inst_ptr) {
     if (pin == nullptr)
-      dk_integrity_stop(" %s :er%02d: PTR_PIN NIL : instance_ind : %d", init_names[g],
-                        code_base[g] + 1, inst->self);
+      dk_integrity_stop(" %s :er%02d: PTR_PIN NIL : instance_ind : %d", texts[g].init,
+                        texts[g].base + 1, inst->self);
     if (pin->io_type != 1 && pin->io_type != 2) {
       dk_setup_error("# !!! Error : INVALID  property \"PINTYPE\" on pin : ", pin->sim_path);
       return;
@@ -174,7 +199,7 @@ template <gate_kind G>
 void gate_hdler() {
   fu_inst_record_t* inst = dk_ext.cur_inst;
   if (inst == nullptr)
-    dk_integrity_stop(" %s :er%02d: PTR_INST NIL : ", hdler_names[G], code_base[G] + 2);
+    dk_integrity_stop(" %s :er%02d: PTR_INST NIL : ", texts[G].hdler, texts[G].base + 2);
   // Combine the inputs.
   INTEGER16 acc = (G == g_and || G == g_nand) ? dk_val_1 : dk_val_0;
   bool first = true;
@@ -182,8 +207,8 @@ void gate_hdler() {
   const INTEGER32 nb = inst->nb_of_pin;
   for (INTEGER32 n = 0; n < nb; ++n, pin = pin->next_pin_inst_ptr) {
     if (pin == nullptr)
-      dk_integrity_stop(" %s :er%02d: PTR_PIN NIL : instance_ind : %d", hdler_names[G],
-                        code_base[G] + 2, inst->self);
+      dk_integrity_stop(" %s :er%02d: PTR_PIN NIL : instance_ind : %d", texts[G].hdler,
+                        texts[G].base + 2, inst->self);
     if (pin->io_type != 1) continue;
     fu_net_record_t* pn = pin->net_ptr;
     INTEGER32 lo, hi;
@@ -202,7 +227,7 @@ void gate_hdler() {
       if (net->net_type == dk_net_bus)
         dk_integrity_stop(
             " %s :er%02d%c: net_type = FU_TSTD_BUS : instance_ind : %d  pin_ind : %d  net_ind : %d",
-            hdler_names[G], code_base[G] + 2, pin->pin_end == 0 ? 'a' : 'b', inst->self, pin->self,
+            texts[G].hdler, texts[G].base + 2, pin->pin_end == 0 ? 'a' : 'b', inst->self, pin->self,
             net->self);
       const INTEGER16 v = net_value(dk_top_net(net));
       if (G == g_and || G == g_nand)
@@ -224,7 +249,7 @@ void gate_hdler() {
   const int k = dk_timind_of(inst) - 1;
   fu_pin_record_t* trig = dk_ext.cur_pin;
   if (v < 0 || v > 3)
-    dk_integrity_stop(" %s :er%02d: invalid value : %d", hdler_names[G], code_base[G] + 3, v);
+    dk_integrity_stop(" %s :er%02d: invalid value : %d", texts[G].hdler, texts[G].base + 3, v);
   // The input's own direction: reversed for the inverting gates.
   INTEGER16 in_dir = v;
   if (G == g_nand || G == g_nor) {
@@ -236,9 +261,7 @@ void gate_hdler() {
   const INTEGER32 in_delay = dk_delay_of(trig->rise, trig->fall, k, in_dir);
   pin = inst->first_pin_ptr;
   for (INTEGER32 n = 0; n < nb; ++n, pin = pin->next_pin_inst_ptr) {
-    if (pin == nullptr)
-      dk_integrity_stop(" %s :er%02d: PTR_PIN NIL : instance_ind : %d", hdler_names[G],
-                        code_base[G] + 4, inst->self);
+    if (pin == nullptr) short_output_walk(G, inst->self);
     if (pin->io_type != 2) continue;
     fu_net_record_t* pn = pin->net_ptr;
     const INTEGER32 delay =

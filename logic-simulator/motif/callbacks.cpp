@@ -18,13 +18,14 @@
 #include "tm_shell.h"
 
 // While a co-process prints nothing the program keeps looking at the keys:
-// Ctrl+A or Ctrl+S ends the co-process (its further output is not read),
-// Ctrl+B tells that the program waits for it.
+// Ctrl+S ends the co-process (its further output is not read), Ctrl+B
+// tells that the program waits for it. A Ctrl+A stays queued: it skips the
+// next line the co-process prints, and reading goes on.
 bool dk_exec_wait() {
   if (tm_vext.dpy == nullptr) return false;
   XFlush(tm_vext.dpy);
   if (XEventsQueued(tm_vext.dpy, QueuedAfterReading) == 0) return false;
-  if (tm_find_event(KeyPress, 'a', ControlMask) || tm_find_event(KeyPress, 's', ControlMask)) {
+  if (tm_find_event(KeyPress, 's', ControlMask)) {
     tm_interp_show("# !! Exec BREAKED Request : the command's output is not read further ");
     return true;
   }

@@ -21,5 +21,5 @@ void dk_copy_page_in_view();
 void dk_set_result_layout();
 void dk_update_darea_edit();
 
-// While a co-process prints nothing: true when Ctrl+A or Ctrl+S ends it.
+// While a co-process prints nothing: true when Ctrl+S ends it.
 bool dk_exec_wait();

@@ -1,5 +1,11 @@
 // The combinational gates, the set-up of handlers and models, and the
 // lookups by name.
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
 #include "dk_fixture.h"
 
 namespace {
@@ -112,6 +118,74 @@ TEST_F(DkGates, SetUpRefusalsAndHandlers) {
   EXPECT_EQ(fu_ptrto_pin_rec(11)->pin_hdler, dk_h_smos_d);
   EXPECT_EQ(tm_vext.num_errors, 6);
   EXPECT_EQ(tm_vext.num_warnings, 1);
+}
+
+// An inconsistent design ends the program with one line naming the gate's
+// routine and code in the debug log (standard error here, no log is open):
+// no instance at set-up, and a pin chain shorter than its count at set-up
+// and in the handler.
+TEST_F(DkGates, InconsistentDesignLinesOfEachGate) {
+  const INTEGER32 a = b().net("/a"), y = b().net("/y");
+  b().inst("AND", "/g", {in("A", a), out("Y", y)});
+  load();
+  struct row {
+    void (*init)();
+    void (*hdler)();
+    const char* no_instance;
+    const char* short_setup;
+    const char* short_inputs;
+  };
+  const row rows[] = {
+      {dk_and_init, dk_and_i1_hdler, " DK_AND_INIT :er_01: PTR_INST NIL : \n",
+       " DK_AND_INIT :er02: PTR_PIN NIL : instance_ind : 1\n",
+       " DK_AND_I1_HDLER :er03: PTR_PIN NIL : instance_ind : 1\n"},
+      {dk_nand_init, dk_nand_i1_hdler, " DK_NAND_INIT :er_07: PTR_INST NIL : \n",
+       " DK_NAND_INIT :er08: PTR_PIN NIL : instance_ind : 1\n",
+       " DK_NAND_I1_HDLER :er09: PTR_PIN NIL : instance_ind : 1\n"},
+      {dk_or_init, dk_or_i1_hdler, " DK_OR_INIT : PTR_INST NIL :er13: \n",
+       " DK_OR_INIT :er14: PTR_PIN NIL : instance_ind : 1\n",
+       " DK_OR_I1_HDLER :er15: PTR_PIN NIL : instance_ind : 1\n"},
+      {dk_nor_init, dk_nor_i1_hdler, " DK_NOR_INIT : PTR_INST NIL :er19: \n",
+       " DK_NOR_INIT :er20: PTR_PIN NIL : instance_ind : 1\n",
+       " DK_NOR_I1_HDLER :er21: PTR_PIN NIL : instance_ind : 1\n"},
+      {dk_xor_init, dk_xor_i1_hdler, " DK_XOR_INIT :er_25: PTR_INST NIL : \n",
+       " DK_XOR_INIT :er26: PTR_PIN NIL : instance_ind : 1\n",
+       " DK_XOR_I1_HDLER :er27: PTR_PIN NIL : instance_ind : 1\n"},
+  };
+  fu_inst_record_t* inst = fu_ptrto_inst_rec(1);
+  ASSERT_EQ(inst->nb_of_pin, 2);
+  ASSERT_EQ(pin(1, 1)->next_pin_inst_ptr, nullptr);
+  // The line, then the toolkit's status line (status 19), then the end.
+  const auto ends_with = [](const char* line) {
+    std::string re = "^";
+    for (const char* c = line; *c != '\0'; ++c) {
+      if (std::strchr("\\^$.|?*+()[]{}", *c) != nullptr) re += '\\';
+      re += *c;
+    }
+    return re + ".*code : 19";
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.no_instance);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          dk_ext.cur_inst = nullptr;
+          r.init();
+          _exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), ends_with(r.no_instance));
+    for (bool setup : {true, false})
+      EXPECT_EXIT(
+          {
+            dup2(2, 1);
+            inst->nb_of_pin = 3;
+            dk_ext.cur_inst = inst;
+            dk_ext.cur_pin = pin(1, 0);
+            setup ? r.init() : r.hdler();
+            _exit(0);
+          },
+          testing::KilledBySignal(SIGABRT), ends_with(setup ? r.short_setup : r.short_inputs));
+  }
 }
 
 TEST_F(DkGates, MissingModelRefusesTheRun) {

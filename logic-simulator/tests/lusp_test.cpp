@@ -342,6 +342,81 @@ TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
   expect_golden("restore.journal", masked(second));
 }
 
+// The state, list and plot files on a full disk: lusp runs under a file
+// size limit (SIGXFSZ ignored, so that a write past it fails) that its logs
+// stay within and the three files each pass, and on /dev/full. Each write
+// that failed is told, counted, and leaves the file it would have replaced
+// as it was.
+TEST_F(Lusp, WritesThatFailAreToldAndLeaveThePreviousFiles) {
+  design();
+  for (int i = 0; i < 8000; ++i) b().net("/n" + std::to_string(i));  // a state file of 16 KB
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  // /dev/full reached from the sheet directory (and the working directory).
+  std::string full;
+  for (char c : dir_.path())
+    if (c == '/') full += "../";
+  full += "dev/full";
+  if (!testsupport::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string before = "the previous file\n";
+  for (const char* f : {"keep.sst", "keep.lst", "keep.plt"}) write_file(dir_.file(f), before);
+  write_file(dir_.file("run.cmd"),
+             "LISt Bin /a /b /y\n"
+             "TRACe /a /b /y\n"
+             "FORCe Abs /a 1 0\n"
+             "CLOck PERiod 10\n"
+             "FORCe Abs /b 1 0 Repeat\n"
+             "FORCe Abs /b 0 5 Repeat\n"
+             "RUN 400\n"
+             "SCAle TRAce TIMe 20\n"
+             "SWItche LISt Period\n"
+             "PERiod LISt 0\n"
+             "SAVe STAte keep.sst\n"
+             "WRIte LISt keep.lst\n"
+             "PLOt TRAce NOR keep.plt\n"
+             "SAVe STAte " +
+                 full +
+                 "\n"
+                 "WRIte LISt " +
+                 full +
+                 "\n"
+                 "PLOt TRAce NOR " +
+                 full + "\nSWItche LISt Change\nWRIte LISt small.lst\nBYE\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = testsupport::fixture_install_root();
+  o.cwd = dir_.path();
+  auto r = testsupport::run({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=12288 -- \"$@\"",
+                             "sh", lusp(), ".", "TYp", "run.cmd", "design_fu"},
+                            o);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string journal = read_file(dir_.file("current_session"));
+  for (const char* f : {"keep.sst", "keep.lst", "keep.plt"}) {
+    EXPECT_EQ(read_file(dir_.file(f)), before) << f;
+    const std::string word = f + std::string(" \n");
+    const bool plot = std::string(f).ends_with(".plt");
+    const std::string said =
+        plot
+            ? "# PLOt TRAce NOR keep.plt \n# !! Error :  Plot TRAce Not Possible in \"keep.plt\" \n"
+        : std::string(f).ends_with(".sst")
+            ? "# SAVe STAte  keep.sst \n !! impossible to write : \n !! \"./keep.sst\" \n"
+            : "# WRIte LISt  keep.lst \n !! impossible to write : \n !! \"./keep.lst\" \n";
+    EXPECT_NE(journal.find(said), std::string::npos) << said << journal;
+  }
+  for (const std::string& said :
+       {"# SAVe STAte  " + full + " \n !! impossible to write : \n !! \"./" + full + "\" \n",
+        "# WRIte LISt  " + full + " \n !! impossible to write : \n !! \"./" + full + "\" \n",
+        "# PLOt TRAce NOR " + full + " \n# !! Error :  Plot TRAce Not Possible in \"" + full +
+            "\" \n"})
+    EXPECT_NE(journal.find(said), std::string::npos) << said << journal;
+  // A file within the limit is written; no temporary file stays behind.
+  EXPECT_NE(journal.find(" WRIte LISt small.lst \n"), std::string::npos) << journal;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find(".vlmtmp-"), std::string::npos) << e.path();
+  EXPECT_NE(r.out.find(" -- LUSP  Execution complete...6 errors, 0 warning --"), std::string::npos)
+      << r.out;
+}
+
 // Ctrl+S typed during a long run stops it; the commands after it run.
 TEST_F(Lusp, CtrlSStopsARun) {
   counter();
@@ -432,6 +507,37 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   EXPECT_NE(end, std::string::npos) << j;
   ASSERT_NE(keys, std::string::npos) << j;
   EXPECT_NE(j.find("# luspKeysDB \n STAtus KEY \n# \n# button 1 : ", keys), std::string::npos) << j;
+}
+
+// Ctrl+A typed while a co-process prints nothing stays queued: the next
+// line the co-process prints is skipped and reading goes on.
+TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
+  design();
+  ASSERT_EQ(chdir(old_cwd_), 0);
+  b_->write(dir_.file("design_fu"));
+  write_file(dir_.file("silent.sh"),
+             "i=0; while [ ! -f go ] && [ $i -lt 600 ]; do sleep 0.1;"
+             " i=$((i+1)); done\n"
+             "echo 'SCAle TRAce TIMe 11'\n"
+             "echo 'SCAle TRAce TIMe 12'\n");
+  write_file(dir_.file("keys.sh"),
+             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
+             "xdotool mousemove --window $W 600 500\n"
+             "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
+             " if [ $i -gt 600 ]; then break; fi; sleep 0.1; done; }\n"
+             "wait_for '# sh silent.sh '\n"
+             "xdotool key ctrl+a; touch go\n"
+             "wait_for ' SCAle TRAce TIMe 12'\n"
+             "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"),
+             "! sh keys.sh >/dev/null 2>&1 &\n"
+             "! sh silent.sh\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.file("current_session"));
+  EXPECT_NE(j.find("# sh silent.sh \n SCAle TRAce TIMe 12.000 \n# End of Exec \n"),
+            std::string::npos)
+      << j;
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured

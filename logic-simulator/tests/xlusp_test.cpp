@@ -383,10 +383,24 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
                  "typed 'VIEw WINdow Trace' ' VIEw WINdow Trace '\n"
                  "shot trace.png\n"
                  "typed 'MARK R 300 300' '# MARK (Trace Result)'\n"
+                 // Ctrl+Down on a LIST page past the present time, where no
+                 // change follows: the page goes back to the present time.
+                 "typed 'VIEw TIMe List 500' ' VIEw TIMe  List 500 '\n"
+                 "shot past.png\n"
+                 "xdotool key ctrl+Down; typed 'SEArch /c' ' SEArch /c '\n"
+                 "shot back.png\n"
+                 "typed 'VIEw TIMe List 160' ' VIEw TIMe  List 160 '\n"
+                 "shot present.png\n"
                  "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const auto differ = [&](const char* a, const char* b) {
+    return testsupport::run({"compare", "-metric", "AE", d + "/" + a, d + "/" + b, "null:"})
+        .exit_code;
+  };
+  EXPECT_EQ(differ("back.png", "present.png"), 0);
+  EXPECT_EQ(differ("back.png", "past.png"), 1);
   const std::string j = read_file(d + "/current_session");
   EXPECT_TRUE(has(j, "# MARK (List Result) : position_1 = ")) << j;
   EXPECT_TRUE(has(j, "# MARK (Trace Result) : position_1 = ")) << j;

@@ -89,13 +89,18 @@ void list_previous() {
   redraw();
 }
 
-// The next change; with none after the first shown row the page stays
-// (it never goes back to time 0).
+// The next change: the earliest recorded change after the first shown row,
+// the present time when there is none, taken whenever it is above 0 (so a
+// page shown past the present time goes back to it); else time 0.
 void list_next() {
   if (dk_ext.list_change_on) {
     const INTEGER32 t = dk_list_get_nextime(dk_ext.list_cur_time);
-    if (t <= dk_ext.list_cur_time) return;
-    dk_ext.list_cur_time = t;
+    if (t > 0)
+      dk_ext.list_cur_time = t;
+    else if (dk_ext.list_cur_time != 0)
+      dk_ext.list_cur_time = 0;
+    else
+      return;
   } else {
     const int64_t t = static_cast<int64_t>(dk_ext.list_cur_time) + dk_ext.list_period;
     dk_ext.list_cur_time = static_cast<INTEGER32>(t < 0 ? 0 : t > INT32_MAX ? INT32_MAX : t);

@@ -219,6 +219,69 @@ TEST_F(KolvCheck, FaultySheetReportAndRepairs) {
   EXPECT_FALSE(file_exists(sheet_ + "/spice3file"));
 }
 
+// The rules the first faulty sheet does not reach, each with its lines.
+TEST_F(KolvCheck, MoreRulesEachWithItsLines) {
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  // 6: a symbol whose body names its instances; 7: two pins of one name,
+  // the second without a type; 8: a pin without a name.
+  d.symbols.push_back({lib_ + "/res/symbol.tm_1",
+                       {{"INST", "U"}},
+                       {{-10000, 0}},
+                       {{{"PIN", "1"}, {"PINTYPE", "IN"}}}});
+  d.symbols.push_back({lib_ + "/res/symbol.tm_1",
+                       {},
+                       {{-10000, 0}, {10000, 0}},
+                       {{{"PIN", "1"}, {"PINTYPE", "IN"}}, {{"PIN", "1"}}}});
+  d.symbols.push_back({lib_ + "/res/symbol.tm_1", {}, {{-10000, 0}}, {{{"PINTYPE", "IN"}}}});
+  d.insts = {
+      {0, {100000, 50000}, 0, false, {{"INST", "A1"}, {"INST", "A2"}}},               // 0: I4
+      {6, {200000, 50000}},                                                           // 1: I7
+      {6, {300000, 50000}, 0, false, {{"INST", "C1"}}},                               // 2: I8
+      {0, {100000, 100000}, 0, false, {{"CLASS", "amp"}}},                            // 3: I13
+      {0, {200000, 100000}, 0, false, {{"INST", "E1"}}, {{{"PINTYPE", "OUT"}}}},      // 4: P1
+      {7, {300000, 100000}, 0, false, {{"INST", "F1"}}},                              // 5: I10, P6
+      {8, {100000, 150000}, 0, false, {{"INST", "G1"}}},                              // 6: P7
+      {0, {200000, 150000}, 0, false, {{"INST", "H1"}}, {{{"X", "a"}, {"x", "b"}}}},  // 7: P8
+      {1, {50000, 200000}, 0, false, {}, {{{"NET", "A"}}}},                           // 8, 9: S2
+      {1, {50000, 250000}, 0, false, {}, {{{"NET", "B"}}}},
+  };
+  d.nets = {{{{pin(8, 0), pin(9, 0)}}, {}}};
+  d.frames = {
+      {{5000, 5000}, {100000, 100000}, {{"FREXP", "top"}, {"FREXP", "again"}}},  // F1
+      {{110000, 5000}, {200000, 100000}, {{"FREXP", "top"}, {"TITLE", "a"}, {"title", "b"}}}};
+  kvfix::build(sheet_, d);
+  run(sheet_, "CHEck SHEet\nQUIT\n");
+  const std::string j = journal_from(sheet_, "CHEck SHEet\n");
+  for (const char* line : {
+           "# !! Error : more than 1 property \"INST\" on the body : \n## !! : I_",
+           "# !! Warning : property \"INST\" found on symbol: \n## !! : S_",
+           "# !! Warning : no property \"INST\" found on the component : \n## !! : I_",
+           "# !! found property \"CLASS\" instead : \"amp\" \n",
+           "# !! Error : more than 1 property \"PINTYPE\" on the pin : \n## !! : P_",
+           "# !! Error : pin with same name on the Instance :\n## !! : I_",
+           "#    Pin with same name : \"1\" \n",
+           "# !! Warning : no property \"PINTYPE\" found on the pin : \n## !! : P_",
+           "# !! Error : no property \"PIN\" found on the pin : \n## !! : P_",
+           "# !! Error : properties with same name on the pin :\n## !! : P_",
+           "#    properties with same name : \"X\" \n",
+           "# !! Error : 2 Different PORTs on N_",
+           "\"A\" \"B\" \n",
+           "# !! Error : more than 1 property \"FREXP\" on the frame : \n## !! : F_",
+           "# !! Error : properties with same name on the frame :\n## !! : F_",
+           "#    properties with same name : \"TITLE\" \n",
+           "# !! Warning : Frame with same name  : \"top\" \n",
+           "# CHEck  SHEet > nb_errors   = 12 \n# CHEck  SHEet > nb_warnings = 4 \n",
+       })
+    EXPECT_NE(j.find(line), std::string::npos) << line << "\n" << j;
+  // I4 and I8 (the instance's own INST, then the one on its symbol's body),
+  // each with I11 for the body's two INST; the bus check's own line for the
+  // pin without a name counts too.
+  EXPECT_NE(j.find("# !! Error : more than 1 property \"INST\" on the body : \n## !! : I_"),
+            j.rfind("# !! Error : more than 1 property \"INST\" on the body : \n## !! : I_"))
+      << j;
+}
+
 // The check's repairs and selections are recorded in the undo step that
 // is current: UNDO after the check takes back the command before it
 // together with them.
@@ -367,6 +430,14 @@ TEST_F(KolvCheck, PlotFileRenderedByHp2xx) {
   EXPECT_NE(read_file(dir_.file("printed.plt")).find("IN;"), std::string::npos);
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().rfind("kolvplottemp", 0), std::string::npos) << e.path();
+
+  // A path longer than 99 characters is used whole, never a shorter one.
+  const std::string long_plt = dir_.file(std::string(120 - dir_.path().size(), 'p') + ".plt");
+  ASSERT_GT(long_plt.size(), 100u);
+  run(sheet_, "PLOt Rot " + long_plt + "\nQUIT\n");
+  EXPECT_NE(read_file(long_plt).find("IN;"), std::string::npos);
+  EXPECT_EQ(read_file(sheet_ + "/current_session").find("Plot Not Possible"), std::string::npos);
+  EXPECT_FALSE(file_exists(long_plt.substr(0, 99)));
 }
 
 // GIVe: the names of selected nets and the currents of selected pins. The
@@ -392,9 +463,14 @@ TEST_F(KolvCheck, ProbeRequestOfTheSelection) {
 // instances and properties come with their own handlers).
 TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
   std::filesystem::create_directories(sheet_);
+  // Net properties whose values a user typed quoted (blanks and a comma
+  // inside) come back with the same value, quotes and all.
   run(sheet_,
       "TEMPlate NET 2\nNET STArt 1 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nTEMPlate NET 1\n"
       "NET STArt 1.5 1\nNET CONtinue 1.5 0.5\nNET STArt 3 2\nNET CONtinue 3.5 2\n"
+      "OWNer Net\nSELect AREa VErtex Edit 2.9 1.9 3.1 2.1\nBASEpoint Edit 3 2\n"
+      "ADD PROperty NOTE 'two words' 3.1 2.1\nADD PROperty REF \"a, b\" 3.1 2.2\n"
+      "ADD PROperty PLAIN one 3.1 2.3\n"
       "GENerate SCRipt KO\nGENerate DATa\nQUIT\n");
   const std::string first = read_file(sheet_ + "/sheet_data");
   const std::string copy = dir_.path() + "/copy";
@@ -403,6 +479,8 @@ TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
   run(copy, "DO " + dir_.file("replay.cmd") + "\nGENerate DATa\nQUIT\n");
   const std::string second = read_file(copy + "/sheet_data");
   ASSERT_NE(first.find("$SEGMENT_"), std::string::npos) << first;
+  for (const char* v : {"\"'two words'\"", "\"\"a, b\"\"", "\"one\""})
+    EXPECT_NE(first.find(v), std::string::npos) << v << first;
   // Ids differ (the replay's sheet took more objects on the way); the
   // objects and their places do not.
   const std::regex ids("(\\$[A-Z_]+_)[0-9]+");
@@ -442,6 +520,59 @@ TEST_F(KolvCheck, ProbeNamesAndCurrents) {
   const std::regex request(
       "plot OUT OUT N_[0-9]+ ID\\(M1\\) IG\\(M1\\) i\\(v\\.x7\\.vs\\) \n quit force \n");
   EXPECT_TRUE(std::regex_match(got, request)) << got;
+}
+
+// The report and the exports of a sheet with a long path are written under
+// their whole names or refused, never under a cut name elsewhere; the
+// journal of a directory whose journal path would not fit is refused at
+// start. The closing summary counts the warnings of the last check.
+TEST_F(KolvCheck, LongSheetPathsAreUsedWholeOrRefused) {
+  // A sheet directory of `length` characters, in a folder of its own.
+  auto sheet_of = [&](const std::string& folder, size_t length) {
+    const std::string parent = dir_.path() + "/" + folder;
+    std::string d = parent + "/";
+    d += std::string(length - d.size(), 'e');
+    std::filesystem::create_directories(d);
+    return d;
+  };
+  const std::string cmds =
+      "ADD FRAme 1 1 2 2\nADD FRAme 3 3 4 4\nADD FRAme 1 3 2 4\nCHEck SHEet\nGENerate DATa\n"
+      "GENerate SCRipt\nGENerate SCRipt M\nQUIT\n";
+  struct Case {
+    size_t length;
+    bool written;
+  } cases[] = {{150, true}, {183, false}};
+  for (const Case& c : cases) {
+    const std::string folder = "long" + std::to_string(c.length);
+    const std::string sheet = sheet_of(folder, c.length);
+    testsupport::RunResult r;
+    run(sheet, cmds, &r);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/" + folder))
+      EXPECT_EQ(e.path().string(), sheet) << "written beside the sheet: " << e.path();
+    const std::string j = read_file(sheet + "/current_session");
+    for (const char* name : {"/sheet.tm_1.ref", "/sheet_data", "/sheet_script"})
+      EXPECT_EQ(file_exists(sheet + name), c.written) << c.length << name;
+    if (c.written) {
+      EXPECT_NE(j.find(" GENerate DATa \n"), std::string::npos) << j;
+      EXPECT_NE(r.out.find("0 error, 2 warnings --\n"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(j.find("# CHEck  SHEet  \n !! impossible to open : \n"), std::string::npos) << j;
+      EXPECT_NE(j.find("# GENerate DATa \n# !! Error during Data generation \n"), std::string::npos)
+          << j;
+      EXPECT_NE(j.find("# GENerate SCRipt  Mentor \n# !! Error during script generation \n"),
+                std::string::npos)
+          << j;
+    }
+  }
+  // A journal path over 199 characters: the start refuses, names the
+  // directory and ends with a failing status.
+  const std::string sheet = sheet_of("longest", 190);
+  testsupport::RunResult r;
+  run(sheet, "QUIT\n", &r);
+  EXPECT_NE(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("impossible to open current_session_file"), std::string::npos) << r.out;
+  for (const auto& e : std::filesystem::directory_iterator(sheet))
+    EXPECT_EQ(e.path().filename().string().rfind("current_sess", 0), std::string::npos) << e.path();
 }
 
 // The Mentor form's coordinates: origin at the page's centre, y reversed;

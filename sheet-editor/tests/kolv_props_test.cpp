@@ -348,6 +348,8 @@ const UndoCase undo_cases[] = {
     {"AddNetProperty", "OWNer Net\nSELect AREa VErtex Edit 4.9 2.9 5.1 3.1\nBASEpoint Edit 5 3\n",
      "ADD PROperty LABEL data 5.1 2.9"},
     {"Height", "SELect PROperty Edit *\n", "CHAnge PROperty HEIght 0.04"},
+    // The largest height that reads: the boxes stay within range.
+    {"HeightAtItsLimit", "SELect PROperty Edit *\n", "CHAnge PROperty HEIght 21474.83"},
     {"Orientation", "SELect PROperty Edit *\n", "CHAnge PROperty ORIentation 90"},
     {"Switches", "SELect PROperty Edit *\n", "CHAnge PROperty SWItches Novisible"},
     {"Value", "SELect PROperty Edit NET *\n", "CHAnge PROperty VALue NET B[1:2]"},

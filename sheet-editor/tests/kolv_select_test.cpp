@@ -195,9 +195,9 @@ TEST_F(KolvSelect, RotateAndFlip) {
   // U1 at (1, 3) and U2 at (1, 1), both turned a quarter; the vertices
   // followed.
   for (const char* want :
-       {" origin.x : 100000\n origin.y : 300000\n component       = 5\n n0_version      = 2\n "
+       {" origin.x : 100000\n origin.y : 300000\n component       = 5\n n0_version      = 0\n "
         "previous_inst   = 0\n following_inst  = 34\n rotate          = 1",
-        " origin.x : 100000\n origin.y : 100000\n component       = 5\n n0_version      = 2\n "
+        " origin.x : 100000\n origin.y : 100000\n component       = 5\n n0_version      = 0\n "
         "previous_inst   = 28\n following_inst  = 0\n rotate          = 1",
         "pt1 (x,y )     =     100000    350000", "pt1 (x,y )     =     200000    350000",
         "pt1 (x,y )     =     100000    200000"})
@@ -250,6 +250,40 @@ TEST_F(KolvSelect, Move) {
   EXPECT_EQ(j.find("invariant : net"), std::string::npos);
   EXPECT_EQ(j.find("invariant : segment"), std::string::npos);
   EXPECT_EQ(j.find("invariant : vertex"), std::string::npos);
+}
+
+// An instance whose pins are wired straight to segment ends, moved twice:
+// the vertex each move makes at a pin moves with the instance, and the
+// second move reuses it. The saved sheet, reopened, holds a vertex at each
+// pin's last place and none at its earlier ones.
+TEST_F(KolvSelect, MovedPinsTakeTheirNewVerticesAlong) {
+  kolv("sel", "SELect OBJect Edit I_" + id(ids_.u1) +
+                  "\nBASEpoint Edit 1 1\nMOVe 1 3\nMOVe 1.5 3\n"
+                  "DODIRectbin kv_check_net_invariants\nDODIRectbin kv_check_pin_wiring\nBYE\n");
+  const std::string j = journal("sel");
+  EXPECT_NE(j.find(" MOVe 1.50 3.00 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# net invariants : ok"), std::string::npos) << j;
+  EXPECT_NE(j.find("# pin wiring : ok"), std::string::npos) << j;
+  kolv("sel", "LIST OBJ\nQUIT\n");
+  const std::string dump = read_file(dir_.file("sel/list_obj_file"));
+  auto vertices_at = [&](INTEGER32 x, INTEGER32 y) {
+    int n = 0;
+    for (size_t p = dump.find("vertex_2d\n"); p != std::string::npos;
+         p = dump.find("vertex_2d\n", p + 1)) {
+      const size_t e = dump.find("*****", p);
+      const std::string rec = dump.substr(p, e == std::string::npos ? std::string::npos : e - p);
+      if (rec.find("origin.x : " + std::to_string(x) + "\n origin.y : " + std::to_string(y) +
+                   "\n") != std::string::npos)
+        ++n;
+    }
+    return n;
+  };
+  const struct {
+    INTEGER32 x, y;
+    int count;
+  } places[] = {{135000, 300000, 1}, {165000, 300000, 1}, {85000, 300000, 0},
+                {115000, 300000, 0}, {85000, 100000, 0},  {115000, 100000, 0}};
+  for (const auto& p : places) EXPECT_EQ(vertices_at(p.x, p.y), p.count) << p.x << " " << p.y;
 }
 
 // TEMPlate PAge changes the page and UNDO gives the old size back; the saved

@@ -102,7 +102,8 @@ struct SameCase {
   std::string sheet;
   std::string commands;
   bool copy_examples;
-  bool netlist;  // spice3file present: SAVe runs pevrank in both flavours
+  bool netlist;                   // spice3file present: SAVe runs pevrank in both flavours
+  const char* summary = nullptr;  // the closing summary's counts, when checked
 };
 
 std::ostream& operator<<(std::ostream& o, const SameCase& c) {
@@ -132,6 +133,11 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     if (k == 1) {
       EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
       EXPECT_EQ(r.signal, 0);
+    }
+    if (c.summary != nullptr) {
+      EXPECT_NE(r.out.find(std::string(" -- KOLV  Execution complete...") + c.summary),
+                std::string::npos)
+          << r.out;
     }
     out[k] = r.out;
     lists[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/list_obj_file"), run_dir, "@");
@@ -184,7 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                  ">and2/symbol.tm'\n"
                  "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nUPDate Symbol\nUPDate Clear\n"
                  "UNSelect ALl\nUPDate Symbol\nLIST OBJ\nBYE\n",
-                 false, false}),
+                 false, false},
+        // The closing summary counts the warnings of the last check (three
+        // frames of the same name: two warnings).
+        SameCase{"warnings", "framed",
+                 "ADD FRAme 0.2 0.2 1 1\nADD FRAme 1.2 0.2 2 1\n"
+                 "ADD FRAme 2.2 0.2 3 1\nCHEck SHEet\nLIST OBJ\nBYE\n",
+                 false, false, "0 error, 2 warnings --"}),
     [](const ::testing::TestParamInfo<SameCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -3,10 +3,7 @@
 // journal, symbol file, initial state and command file).
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include <Xm/Xm.h>
 
@@ -123,21 +120,15 @@ void finalize() {
 int brim_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
   tm_string_record_t dir;
-  tm_interp_root_directory(&dir, status, "\n        !!! error no symbol dir_name  \n", 0);
+  tm_interp_root_directory(&dir, status, "\n        !!! error no symbol dir_name  \n");
   printf("%23csymbol editor  from  VELUMORA \n", ' ');
   const std::string log = std::string(dir.char_, static_cast<size_t>(dir.len)) + "/debug_brim";
-  const int fd = open(log.c_str(), O_WRONLY | O_CREAT, 0660);
-  if (fd < 0) {
-    printf("?? brim_root : impossible to open debugfile_name  : \"%s\" \n", log.c_str());
-    exit(0);
-  }
-  close(fd);
-  tm_vext.debugfile = tm_vext.debugfile == nullptr ? fopen(log.c_str(), "w")
-                                                   : freopen(log.c_str(), "w", tm_vext.debugfile);
-  if (tm_vext.debugfile == nullptr) {
-    printf("??  brim_root : impossible to open debugfile_name :'%s' (for W)\n", log.c_str());
-    exit(0);
-  }
+  tm_vext.debugfile = tm_interp_open_log(
+      log, tm_vext.debugfile,
+      {.root_name = "brim_root",
+       .create_word = "debugfile_name",
+       .create_fatal = 0,
+       .message = "?? brim_root : impossible to open debugfile_name  : \"%s\" \n"});
 
   initialize();
 

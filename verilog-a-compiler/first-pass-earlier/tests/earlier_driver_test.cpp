@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "earlier_support.h"
@@ -67,7 +68,8 @@ TEST(EarlierDriver, MissingSourceAndUnwritableDirectory) {
   auto rd = earlier::run_args(dir, {"dir.va"});
   EXPECT_EQ(rd.exit_code, 2);
   EXPECT_EQ(std::count(rd.err.begin(), rd.err.end(), '\n'), 1) << rd.err;
-  EXPECT_TRUE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
+  // The intermediate file was never complete: none is put in place.
+  EXPECT_FALSE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
   if (geteuid() != 0) {
     testsupport::TempDir ro("zeltold-ro");
     chmod(ro.path().c_str(), 0555);
@@ -199,13 +201,32 @@ TEST(EarlierDriver, StepsFailWithTheProgramsStatus) {
 TEST(EarlierDriver, WriteErrorsOfEveryOutputFileAreReported) {
   for (const char* file : {"rc.va.zeltcpp", "rc.deriv", "rc.param"}) {
     testsupport::TempDir dir("zeltold-full");
-    ASSERT_EQ(symlink("/dev/full", dir.file(file).c_str()), 0);
+    if (!testsupport::make_full_device(dir.file(file))) GTEST_SKIP() << "no device can be made";
     auto r = earlier::run_source(dir, "rc.va", kRc);
     EXPECT_EQ(r.exit_code, 1) << file;
     EXPECT_NE(r.err.find(std::string("!! Error : Can not write the Output File:'") + file + "' ??"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(testsupport::file_exists(dir.file("rceq.cpp")));
+  }
+}
+
+// A symbolic link planted at the name of an output is refused: its target
+// stays as it was, the run says which file and why, and ends with status 1.
+TEST(EarlierDriver, SymbolicLinksAtOutputNamesAreRefused) {
+  for (const char* file : {"debug_zelt", "rc.va.zeltcpp", "rc.deriv", "rc.param"}) {
+    SCOPED_TRACE(file);
+    testsupport::TempDir dir("zeltold-link");
+    testsupport::write_file(dir.file("target"), "the user's file\n");
+    ASSERT_EQ(symlink("target", dir.file(file).c_str()), 0);
+    auto r = earlier::run_source(dir, "rc.va", kRc);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string why = std::string("'") + file + "' : is a symbolic link ";
+    EXPECT_NE((r.out + r.err).find(why), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(testsupport::read_file(dir.file("target")), "the user's file\n");
+    EXPECT_FALSE(testsupport::file_exists(dir.file("rceq.cpp")));
+    auto listing = testsupport::run({"ls", "-A", dir.path()});
+    EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
   }
 }
 
@@ -244,6 +265,32 @@ TEST(EarlierSource, NamesLongerThan511CharactersAreRefused) {
   auto r2 = earlier::run_source(dir2, "rc.va", src2);
   EXPECT_NE(r2.exit_code, 0);
   EXPECT_NE(r2.err.find("> 511 characters)"), std::string::npos) << r2.err;
+}
+
+// Many copies of one name: each clash is reported once, at the declaration
+// that brings it, so the output grows with the source, never with the
+// square of the copies.
+TEST(EarlierSource, ManyCopiesOfANameGiveOneLineEach) {
+  testsupport::TempDir dir("zeltold-copies");
+  const int n = 500;
+  std::string src = "module m(a);\nelectrical a;\n";
+  for (int k = 0; k < n; ++k) src += "model parameter real p = 1;\nreal p;\nelectrical p;\n";
+  src += "analog begin\n  I(a) <+ 1;\nend\nendmodule\n";
+  auto r = earlier::run_source(dir, "m.va", src);
+  EXPECT_NE(r.exit_code, 0);
+  std::istringstream lines(r.err);
+  std::map<std::string, int> kinds;
+  int total = 0;
+  for (std::string l; std::getline(lines, l); ++total) ++kinds[l.substr(0, l.find(':', 10))];
+  // Every copy but the first: the parameter against the earlier parameters,
+  // real variables and signals, the real variable against the earlier
+  // signals. Every copy: the real variable against the parameters, the
+  // signal against the parameters and the real variables.
+  EXPECT_EQ(kinds["!! Error: Same Name already existing"], n - 1);
+  EXPECT_EQ(kinds["!! Error: Same Name for Module Real var"], n - 1);
+  EXPECT_EQ(kinds["!! Error: Same Name for electrical var"], (n - 1) + (n - 1) + n + n);
+  EXPECT_EQ(kinds["!! Error: Same Name for parameter"], n);
+  EXPECT_LE(total, 7 * n) << r.err.substr(0, 2000);
 }
 
 TEST(EarlierSource, ParserStackOverflowIsReported) {

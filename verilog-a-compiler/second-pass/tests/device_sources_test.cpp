@@ -195,7 +195,7 @@ const char* const kFullEq =
 const char* const kFullDeriv =
     "2\np\nn\n3\np\nn\nm\n2\nk\n1.5\n0\n0\ncnt\n1\n1\n1\n1\ncnt\ncount\n0\n0\n2\np_m\nm_gnd\n1\nm_"
     "n\n"
-    "1\nFULinit\n1\nFULlimit\n\n/* End of full.deriv */\n";
+    "1\nFULinit\n1\nFULlimit\n\n/* End of full.deriv */\n\n";
 
 // Charges of a current and of a voltage branch come after the branch
 // states, and every state index below numStates is used once.
@@ -288,6 +288,8 @@ TEST(DeviceSources, UnwritableFileEndsTheRun) {
   EXPECT_EQ(r.result.exit_code, 1);
   EXPECT_NE(r.result.err.find("!! Error : Can not open the Output File:'npask.c' ??\n"),
             std::string::npos)
+      << r.result.err;
+  EXPECT_NE(r.result.err.find("!! Error : 'npask.c' : is a directory ??\n"), std::string::npos)
       << r.result.err;
   EXPECT_FALSE(read_file(dir.file("npmpar.c")).empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("nppar.c")));
