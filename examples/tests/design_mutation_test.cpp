@@ -156,8 +156,9 @@ struct Verdict {
   std::string why;  // for a finding
 };
 
-// A line of the program's ("!! ...") names the damaged design before the
-// fatal path: its link or data file (`name`), or its directory in quotes.
+// A message line of the program's ("!! ..." or "?? ...") names the damaged
+// design before the fatal path: its link or data file (`name`), or its
+// directory in quotes.
 bool named_before_fatal(const std::string& out, const std::vector<std::string>& names,
                         size_t fatal) {
   for (const std::string& name : names)
@@ -165,7 +166,7 @@ bool named_before_fatal(const std::string& out, const std::vector<std::string>& 
          p = out.find(name, p + 1)) {
       const size_t line = out.rfind('\n', p);
       const size_t start = line == std::string::npos ? 0 : line + 1;
-      if (out.compare(start, 2, "!!") == 0) return true;
+      if (out.compare(start, 2, "!!") == 0 || out.compare(start, 2, "??") == 0) return true;
     }
   return false;
 }
