@@ -191,6 +191,23 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   EXPECT_NE(read_file(dir_.file("debug_lusp")).find("impossible to open current_session_file"),
             std::string::npos);
   std::filesystem::remove(dir_.file("current_session"));
+  // A debug log that cannot be created: status 1 for the one in the sheet
+  // directory, the fatal status 19 for the second (in the working directory).
+  for (const char* log : {"debug_lusp", "debug_lusp2"}) {
+    std::filesystem::remove(dir_.file(log));
+    std::filesystem::create_directories(dir_.file(log));
+    r = start({".", "TYp"});
+    const std::string said = "!!! ( lusp_root ) impossible to open debugfile  : \"" +
+                             std::string(log == std::string("debug_lusp") ? "./" : "") + log +
+                             "\" \n";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    if (log == std::string("debug_lusp"))
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+    else
+      EXPECT_NE(r.out.find(said + " ?? error in tm_package  code : 19\n"), std::string::npos)
+          << r.out;
+    std::filesystem::remove(dir_.file(log));
+  }
   // Not a directory: the arguments are printed before the refusal.
   r = start({"nowhere", "TYp"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
