@@ -685,6 +685,11 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
              "STAtus KEY f5\n"
              "STAtus KEY f1us\n"
              "HARdcopy x\n"
+             "SYSTem 'touch sys.done'\n"
+             "SYSTem true x\n"
+             // A "$VAR" word of another shape stores nothing, and is no refusal.
+             "READln $VAR7x p v\n"
+             "READln $VAR31 p v\n"
              "PLOt SHEet\n"
              "TRANScript OX\n"
              "TRANScript ON\n"
@@ -734,6 +739,7 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
   auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("session.journal", masked(read_file(dir_.file("current_session"))));
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("sys.done")));
   expect_golden("session.lst", read_file(dir_.file("lusp_list_result")));
 }
 
