@@ -385,6 +385,12 @@ void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   bool bad = false;
   const int target = view_target(n, kw, 2, &bad);
+  if (bad && n == 7) {
+    // The seven-word form words its refusal apart and redraws the results.
+    tm_interp_show(echo.c_str());
+    tm_interp_show("# !! Error : Invalid Viewport name ( should be Result/Context) ? ");
+    return dk_update_viewport_edit();
+  }
   if (bad || target < 0) {
     tm_interp_show(echo.c_str());
     return tm_interp_show(bad ? "# !! Error : Invalid Viewport name (should be Result/Context) ? "
