@@ -56,6 +56,10 @@ extern fu_defref_var_rec_t fu_pext;
 
 // The session's warning count (the error count is tm_vext.num_errors).
 extern INTEGER16 fu_num_warnings;
+// RUNs refused for a reason that counted no error of the design (settings
+// incomplete, extra words, the dump not writable): the closing summary
+// counts each as an error; the flat design header does not.
+extern INTEGER16 fu_runs_refused;
 
 extern const char fu_nb_par_invalid[];
 

@@ -227,6 +227,8 @@ void fu_write_data_dump(FILE* f, const char* path) {
   }
 }
 
+INTEGER16 fu_runs_refused = 0;
+
 void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
   STATUS_T st{};
   if (fu_sext.designfile == -1) {
@@ -251,6 +253,7 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
   if (refusal != nullptr) {
     fu_show("# RUN ");
     fu_show(refusal);
+    if (fu_runs_refused < INT16_MAX) ++fu_runs_refused;
     return;
   }
   tm_debug(
@@ -377,6 +380,7 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
       fu_show("# RUN ");
       fu_show("# !! Error : Impossible to Open the file : ");
       fu_show("# \"" + data_path + "\"");
+      if (fu_runs_refused < INT16_MAX) ++fu_runs_refused;
       return;
     }
   }

@@ -5,6 +5,7 @@
 // the steps of the start-up and the closing both flavours share (counts and
 // registration, the debug log, the journal, the session files, the top
 // sheet, the closing of every slot and log).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include "fu_expand_util.h"
 #include "fuln.h"
+#include "tm_output.h"
 
 std::string fu_real(INTEGER32 v) {
   tm_string_record_t r{};
@@ -582,10 +584,17 @@ void fu_open_session_files(const tm_string_record_t& pathname) {
              design_path.c_str());
     tm_set_status(tm_code_file_data_invalid, status);
   }
-  fu_debf = fopen("debug_fuln2", "w");
+  // The second log is a fixed name in the working directory: never written
+  // through a symbolic link.
+  fu_debf = toolkit::output::open_fixed("debug_fuln2", "w");
   if (fu_debf == nullptr) {
+    const std::string why = toolkit::output::why(errno);
     ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" \n", "debug_fuln2");
+    printf("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" : %s \n", "debug_fuln2",
+           why.c_str());
+    fflush(stdout);
+    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" : %s \n",
+             "debug_fuln2", why.c_str());
     tm_set_status(tm_code_file_data_invalid, status);
   }
 }
@@ -643,6 +652,7 @@ tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathna
                                const char* no_directory, int exit_status) {
   tm_interp_root_begin(argc, argv);
   fu_num_warnings = 0;
+  fu_runs_refused = 0;
   tm_interp_root_directory(pathname, status, no_directory, exit_status);
   const tm_interp_date_t date = tm_interp_print_date();
   printf("%23sexpand editor  from VELUMORA \n", "");
@@ -726,6 +736,7 @@ void fu_close_session(const fu_closing_t& how) {
   tm_terminate(&st);
   tm_interp_close_logs();
   if (fu_debf != nullptr) fflush(fu_debf);
-  tm_interp_print_summary("FULN", tm_vext.num_errors, tm_iext.num_warnings + fu_num_warnings);
+  tm_interp_print_summary("FULN", tm_vext.num_errors + fu_runs_refused,
+                          tm_iext.num_warnings + fu_num_warnings);
   fflush(stdout);
 }

@@ -25,6 +25,13 @@ void property_cmd(int16_t nb, tm_string_record_t* w, fu_arrayof_prop_type_t& tab
     refuse(refused_head, nb, w, 3, fu_nb_par_invalid);
     return;
   }
+  // The type word's first letter selects what RUN saves: a word that selects
+  // nothing is refused here, before any name enters the table.
+  const char type = w[2].len > 0 ? tm_upper_case(w[2].char_[0]) : ' ';
+  if (type != 'S' && type != 'I' && type != 'T' && type != 'R') {
+    refuse(refused_head, nb, w, 3, "# !! Error : 3rd parameter invalid ? ");
+    return;
+  }
   std::string echo = std::string(accepted_head) + fu_text(w[2]);
   for (int k = 4; k <= nb; ++k) {
     if (count >= fu_max_prop_type) {

@@ -229,6 +229,8 @@ struct Walk {
     return g;
   }
 
+  bool fields_sound();
+  void damaged(const std::string& what);
   bool prepare_nets();
   bool local_pass();
   bool port_pass();
@@ -242,6 +244,72 @@ struct Walk {
   bool room_below(const tm_string_record_t& dir, const std::string& ipath);
   void end_of_walk();
 };
+
+// The sheet's fields the passes and the savers read as links: every pin of
+// a live instance on a live net of the sheet, every bus at least two bits
+// wide, every bit a pin takes of a bus within that bus. A sheet that fails
+// is damaged: the first fault is shown, with the sheet's directory, and the
+// walk ends there (RUN refuses the design).
+bool Walk::fields_sound() {
+  auto live_net = [&](int16_t id) -> tm_object_net_rec_t* {
+    if (id < 1 || id > id_max) return nullptr;
+    tm_object_gene_rec_t* g = tm_object_at(fi, id, &wst);
+    if (g->object_type != tm_type_net || tm_gene_deleted(g)) return nullptr;
+    return reinterpret_cast<tm_object_net_rec_t*>(g);
+  };
+  for (int16_t n : nets_of(fi)) {
+    tm_object_net_rec_t* r = live_net(n);
+    if (r == nullptr) {
+      damaged("net N_" + std::to_string(n) + " is no net");
+      return false;
+    }
+    if (r->is_bus && r->bus_end - r->bus_start < 1) {
+      damaged("bus N_" + std::to_string(n) + " from bit " + std::to_string(r->bus_start) +
+              " to bit " + std::to_string(r->bus_end));
+      return false;
+    }
+  }
+  for (int16_t inst : insts_of(fi)) {
+    INTEGER16 pin = 0, ppf = 0;
+    kv_inq_inst_first_pin_id(fi, inst, &pin, &ppf, &wst);
+    for (; pin >= 1 && pin <= id_max; kv_inq_inst_next_pin_id(fi, &pin, &ppf, &wst)) {
+      if (deleted(fi, pin)) continue;
+      const tm_object_pinpropfam_rec_t* pf = ppf_rec(fi, ppf);
+      std::optional<std::string> iname = fu_prop_inst(fi, inst, "INST");
+      std::string name = iname && !iname->empty() ? *iname : "I_" + std::to_string(inst);
+      std::optional<std::string> pname = pin_prop(fi, FirstPin{pin, ppf}, "PIN");
+      std::string where = "pin \"" + path + "/" + name + "/" +
+                          (pname && !pname->empty() ? *pname : "P_" + std::to_string(ppf)) +
+                          "\" : ";
+      const tm_object_net_rec_t* net = live_net(pf->net);
+      if (net == nullptr) {
+        damaged(where + "net " + std::to_string(pf->net) + " is no net of the sheet");
+        return false;
+      }
+      if (!net->is_bus) continue;
+      const int32_t width = net->bus_end - net->bus_start;
+      const int32_t last = pf->pin_end >= 1 ? pf->pin_end : pf->pin_start;
+      for (int32_t k = pf->pin_start; k <= last; ++k) {
+        const int32_t bit = pf->pin_net_start + k;
+        if (bit < 0 || bit > width) {
+          damaged(where + "bit " + std::to_string(bit) + " outside bus N_" +
+                  std::to_string(pf->net));
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void Walk::damaged(const std::string& what) {
+  const std::string dir = fu_text(tm_vext.filear[fi - 1].dirname);
+  tm_debug(" FU_PROCESS_INST_OF_SHEET : damaged sheet : \"%s\" : %s\n", dir.c_str(), what.c_str());
+  fu_count_error();
+  fu_show("# !! Error : Damaged sheet : " + what + " ? ");
+  fu_show("# !! : \"" + dir + "\" ");
+  fu_stop_walk("# !! Error : RUN stopped : a sheet is damaged, design_fu left empty ");
+}
 
 // Gives each net of the sheet a fresh walk record (reusing the one a walk
 // that stopped on errors left behind) and empties the list of globals, which
@@ -938,8 +1006,8 @@ void fu_process_inst_of_sheet(int16_t obj_inst_id_1, int16_t level, int8_t fathe
     if (tm_gene_deleted(g)) continue;
     g->status = static_cast<INTEGER16>(g->status & (tm_status_unvisible | tm_status_fixed));
   }
-  if (w.prepare_nets() && w.local_pass() && w.port_pass() && w.port_check() && w.global_pass() &&
-      w.global_check() && w.port_join_pass() && w.net_saving_pass()) {
+  if (w.fields_sound() && w.prepare_nets() && w.local_pass() && w.port_pass() && w.port_check() &&
+      w.global_pass() && w.global_check() && w.port_join_pass() && w.net_saving_pass()) {
     w.index_copy();
     w.instance_pass(father_timing_index);
   }

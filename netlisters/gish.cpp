@@ -1,6 +1,7 @@
 // gish: the HILO translator. Reads a flat design file through the flat
 // design reader and a control file of primitive types, and writes a HILO
 // netlist and a cross-reference file of the names it had to change.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,15 @@
 #include "fuln9a.h"
 #include "gish_core.h"
 #include "gish_reader.h"
+#include "tm_output.h"
 
 namespace {
 
-[[noreturn]] void not_found(const std::string& name) {
+// A file that cannot be opened ends the run; `why`, when given, says what
+// stood in the way (a symbolic link, a directory, the system's reason).
+[[noreturn]] void not_found(const std::string& name, const std::string& why = {}) {
   printf(" !!! ERROR... '%s' File Not Found.\n", name.c_str());
+  if (!why.empty()) printf(" !!! ERROR... '%s' : %s.\n", name.c_str(), why.c_str());
   exit(1);
 }
 
@@ -23,8 +28,9 @@ namespace {
 int main(int argc, char* argv[]) {
   argc_ofmain = argc;
   argv_ofmain = argv;
-  FILE* debf = fopen("debug_gish", "w");
-  if (debf == nullptr) not_found("debug_gish");
+  // The debug log is never written through a symbolic link.
+  FILE* debf = toolkit::output::open_fixed("debug_gish");
+  if (debf == nullptr) not_found("debug_gish", toolkit::output::why(errno));
 
   // The command line: the words up to the first absent or empty one.
   std::vector<std::string> arg;
@@ -50,11 +56,19 @@ int main(int argc, char* argv[]) {
   printf("%14sHILO NETLIST TRANSLATER  from VELUMORA \n", "");
   printf("%14s        a VELUMORA design tool\n", "");
   FILE* ctl = fopen(arg[2].c_str(), "r");
-  if (ctl == nullptr) not_found(arg[2]);
-  FILE* hilo = fopen(arg[3].c_str(), "w");
-  if (hilo == nullptr) not_found(arg[3]);
-  FILE* xref = fopen(arg[4].c_str(), "w");
-  if (xref == nullptr) not_found(arg[4]);
+  if (ctl == nullptr) not_found(arg[2], strerror(errno));
+  // The netlist and the cross-reference file are written under temporary
+  // names and take the place of the earlier ones only when both are whole:
+  // a run that is killed or stopped leaves the earlier files as they were.
+  toolkit::output::ReplacedFile hilo_file(arg[3]);
+  if (hilo_file.file() == nullptr) not_found(arg[3], hilo_file.error());
+  toolkit::output::ReplacedFile xref_file(arg[4]);
+  if (xref_file.file() == nullptr) {
+    hilo_file.discard();
+    not_found(arg[4], xref_file.error());
+  }
+  FILE* hilo = hilo_file.file();
+  FILE* xref = xref_file.file();
 
   const std::string design = arg.size() == 6 ? arg[5] : "design_fu";
   char dbuf[208] = {}, nbuf[208] = {};
@@ -77,16 +91,21 @@ int main(int argc, char* argv[]) {
     code = s.code;
   }
 
-  const bool written = fclose(hilo) == 0;
   fclose(ctl);
-  const bool xwritten = fclose(xref) == 0;
+  if (code == 0) {
+    for (toolkit::output::ReplacedFile* f : {&hilo_file, &xref_file}) {
+      if (f->commit()) continue;
+      printf(" !!! ERROR...Writing '%s' failed : %s.\n", f->path().c_str(), f->error().c_str());
+      ++t.num_errors;
+    }
+  } else {
+    hilo_file.discard();
+    xref_file.discard();
+    printf(" !!! ERROR... '%s' and '%s' are left as they were.\n", arg[3].c_str(), arg[4].c_str());
+  }
   fclose(debf);
   INTEGER32 ner = 0, nwa = 0;
   fui_close_dfi(&ner, &nwa);
-  if (!written || !xwritten) {
-    printf(" !!! ERROR...Writing the HILO netlist or the cross-reference file failed.\n");
-    ++t.num_errors;
-  }
   const int32_t errors = t.num_errors + ner, warnings = t.num_warnings + nwa;
   printf("\n -- GISH  Execution complete...");
   printf(errors < 2 ? "%d error, " : "%d errors, ", errors);

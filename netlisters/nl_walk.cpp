@@ -971,16 +971,18 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   // The debug log in the current directory.
   tm_string_record_t dname = nl_rec(fmt.debug_name);
   tm_check_string(&dname);
-  const int fd = xfopen(fmt.debug_name, O_WRONLY | O_CREAT, 0660);
-  if (fd < 0) {
+  // It is never written through a symbolic link: one planted there is
+  // refused, and its target stays as it is.
+  tm_vext.debugfile = toolkit::output::open_fixed(fmt.debug_name, "w", nullptr, 0660);
+  if (tm_vext.debugfile == nullptr) {
+    const int err = errno;
     ++tm_vext.num_errors;
     printf("!!! ( fuln_root ) impossible to open debugfile_name  : \"%.*s\" \n", dname.len,
            dname.char_);
+    printf("!! Error : impossible to write \"%s\" : %s \n", fmt.debug_name,
+           toolkit::output::why(err).c_str());
     tm_set_status(tm_code_file_data_invalid, &st);
   }
-  xfclose(fd);
-  tm_vext.debugfile = fopen(fmt.debug_name, "w");
-  if (tm_vext.debugfile == nullptr) exit(1);
   tm_debug(" %s : strfile_name   : \"%s\" \n", fmt.root_name, fmt.debug_name);
   tm_debug("# %s : debugfile_name : \"%.*s\"\n", fmt.root_name, dname.len, dname.char_);
 

@@ -259,6 +259,10 @@ void bm_set_fixed_bits(tm_file_index_t slot);
 // owner body, current origin (512, 290), line width 1, property height
 // 2000; no search path, no activation, no marks, nothing to save.
 void bm_init_edit_state();
+// A symbol file just loaded into `slot` whose objects lie beyond the
+// coordinate range (an absolute origin or box that does not fit 32 bits) is
+// refused: a line names the file and the object, then the fatal status.
+void bm_check_loaded_geometry(tm_file_index_t slot, STATUS_T* status);
 // The symbol just opened into `slot` for editing: a file without a primary
 // object gets the skeleton of a new symbol, an existing one the fixed status
 // bits (bm_set_fixed_bits).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brim6.h"
+#include "tm_output.h"
 
 // ---------------------------------------------------------------------------
 // CHEck SYMbol.
@@ -324,11 +325,16 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const std::string path = bm_slot_data_path(f) + ".ref";
   check_run run;
   run.f = f;
-  run.ref = fopen(path.c_str(), "w");
+  // The report takes the place of the previous one only once complete; it
+  // is never written through a symbolic link.
+  toolkit::output::ReplacedFile report(path);
+  run.ref = report.file();
   if (run.ref == nullptr) {
     tm_debug("!! error :  check_symbol : file_ref_path not open : \"%s\" \n", path.c_str());
+    tm_debug("!! error :  check_symbol : %s \n", report.error().c_str());
     bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
     bm_line(" !! impossible to open : \"").add(path.c_str()).add("\" ").show();
+    bm_line(" !! \"").add(path.c_str()).add("\" ").add(report.error().c_str()).add(" ").show();
     return;
   }
   fprintf(run.ref, "#    \"%s\"\n", path.c_str());
@@ -361,6 +367,13 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       run.nb_warning);
   bm_show(line);
   bm_line(" CHEck  SYMbol ").words_from(n, kw, 3).show();
-  fclose(run.ref);
+  if (!report.commit()) {
+    // The report could not be written whole: the previous one stays.
+    tm_debug("!! error :  check_symbol : file_ref_path not written : \"%s\" : %s \n", path.c_str(),
+             report.error().c_str());
+    tm_vext.num_errors = static_cast<INTEGER16>(std::min(run.nb_error + 1, 32767));
+    bm_line(" !! impossible to write : \"").add(path.c_str()).add("\" ").show();
+    bm_line(" !! \"").add(path.c_str()).add("\" ").add(report.error().c_str()).add(" ").show();
+  }
   bm_repaint_current();
 }

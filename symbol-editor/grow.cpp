@@ -16,8 +16,8 @@ INTEGER32 div_units(INTEGER32 v) {
   return v / 5000;  // truncated toward zero
 }
 
-bool raster_passes(INTEGER32 diff, INTEGER32 d) {
-  return (static_cast<int64_t>(div_units(diff)) * d) % 100 == 0;
+bool raster_passes(int64_t diff, INTEGER32 d) {
+  return (diff / 5000 * d) % 100 == 0;
 }
 
 bool raster_test(tm_file_index_t f, INTEGER32 d) {
@@ -25,7 +25,8 @@ bool raster_test(tm_file_index_t f, INTEGER32 d) {
   bool have_ref = false;
   tm_pointreal_t ref{0, 0};
   auto test = [&](tm_pointreal_t a, tm_pointreal_t b) {
-    if (ok && (!raster_passes(a.x - b.x, d) || !raster_passes(a.y - b.y, d))) ok = false;
+    if (ok && (!raster_passes(int64_t{a.x} - b.x, d) || !raster_passes(int64_t{a.y} - b.y, d)))
+      ok = false;
   };
   bm_for_live_comps(f, [&](INTEGER16 comp) {
     if (!ok) return;
@@ -41,6 +42,31 @@ bool raster_test(tm_file_index_t f, INTEGER32 d) {
     if (bm_live(f, c.frame)) test(bm_abs_origin(f, c.frame), a);
   });
   return ok;
+}
+
+// The largest coordinate a scaled symbol may reach: every sum the scaling
+// forms (an absolute point, an offset, a scaled offset placed at its
+// component) then stays within 32 bits.
+constexpr int64_t kGrowLimit = INT32_MAX / 4 - 100000;
+
+// Whether scaling by d keeps the page and every live object of the file
+// (its absolute origin and box) within kGrowLimit.
+bool scale_fits(tm_file_index_t f, INTEGER32 d) {
+  const tm_pointreal_t P = bm_page_dim(f);
+  int64_t extent = std::max<int64_t>(std::abs(int64_t{P.x}), std::abs(int64_t{P.y}));
+  const int hi = bm_id_max(f);
+  for (int id = 1; id <= hi; ++id) {
+    if (!bm_live(f, static_cast<INTEGER16>(id))) continue;
+    tm_pointreal_t o;
+    tm_boundsreal_t b;
+    tm_object_abs_origin_bounds(f, static_cast<INTEGER16>(id), 0, &o, &b, &bm_status);
+    for (const INTEGER32 v : {o.x, o.y}) extent = std::max(extent, std::abs(int64_t{v}));
+    // The empty box of a holder without children is no place.
+    if (b.xmin > b.xmax || b.ymin > b.ymax) continue;
+    for (const INTEGER32 v : {b.xmin, b.ymin, b.xmax, b.ymax})
+      extent = std::max(extent, std::abs(int64_t{v}));
+  }
+  return extent * std::max<int64_t>(d, 100) / 100 <= kGrowLimit;
 }
 
 INTEGER32 scale(INTEGER32 v, INTEGER32 d) {
@@ -221,8 +247,7 @@ void grow(tm_file_index_t f, INTEGER32 d) {
         move_to(f, s, {scale(a.x - B.x, d) + B.x - sfo.x, scale(a.y - B.y, d) + B.y - sfo.y});
       });
     }
-    if (bm_in_range(f, c.frame)) {
-      if (!bm_live(f, c.frame)) return;
+    if (bm_live(f, c.frame)) {
       const tm_pointreal_t a = bm_abs_origin(f, c.frame);
       // The frame's father is the component, now at B.
       move_to(f, c.frame, {scale(a.x - B.x, d), scale(a.y - B.y, d)});
@@ -303,7 +328,8 @@ void bm_grow_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! coefficient invalid ? ");
     return;
   }
-  const INTEGER32 d = static_cast<INTEGER32>(std::floor(static_cast<double>(c) * 100.0 + 0.5));
+  const double dd = std::floor(static_cast<double>(c) * 100.0 + 0.5);
+  const INTEGER32 d = static_cast<INTEGER32>(std::clamp(dd, -1e9, 1e9));
   if (d == 100) {
     bm_line("# GROw SYMbol \"").add(kw[2]).add("\" ").show();
     bm_show("# !! coefficient = 1 --> no action ? ");
@@ -313,6 +339,12 @@ void bm_grow_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     // Nothing can be scaled to nothing or turned inside out.
     bm_line("# GROw SYMbol \"").add(kw[2]).add("\" ").show();
     bm_show("# !! coefficient invalid ? ");
+    return;
+  }
+  if (dd > 1e9 || !scale_fits(f, d)) {
+    // The scaled symbol would not fit the coordinate range: refused whole.
+    bm_line("# GROw SYMbol \"").add(kw[2]).add("\" ").show();
+    bm_show("# !! coefficient too large : the symbol would leave the coordinate range ? ");
     return;
   }
   if (!raster_test(f, d)) {

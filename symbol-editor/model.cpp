@@ -4,6 +4,7 @@
 // opening steps of the edited one, and the bounds of components. Nothing
 // here draws: drawing goes through the flavour hooks.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -423,12 +424,29 @@ void bm_init_edit_state() {
   bm_pext.cur_prop_height = 2000;
 }
 
+void bm_check_loaded_geometry(tm_file_index_t slot, STATUS_T* st) {
+  const int hi = bm_id_max(slot);
+  for (int id = 1; id <= hi; ++id) {
+    if (tm_object_abs_fits(slot, static_cast<INTEGER16>(id), 0, st)) continue;
+    const std::string path = bm_text(tm_vext.filear[slot - 1].file_pathname);
+    printf(
+        "?? brim : \"%s\" : object %d lies beyond the coordinate range : the symbol is not "
+        "read \n",
+        path.c_str(), id);
+    fflush(stdout);
+    tm_debug(" !! error : \"%s\" : object %d : absolute origin or bounds beyond 32 bits \n",
+             path.c_str(), id);
+    tm_set_status(tm_code_file_data_invalid, st);
+  }
+}
+
 void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(slot, &primary, st);
   if (primary == 0) {
     bm_setup_new_apfile(st);
   } else {
+    bm_check_loaded_geometry(slot, st);
     bm_set_fixed_bits(slot);
   }
 }

@@ -48,11 +48,13 @@ bool load_into(INTEGER32* slot, const tm_string_record_t& path) {
     tm_file_open(&path, &type, &s, &st);
     tm_check(&st);
     *slot = s;
+    bm_check_loaded_geometry(s, &st);
     return true;
   }
   bool found = false;
   tm_file_reopen(static_cast<tm_file_index_t>(*slot), &path, &type, &found, &st);
   tm_check(&st);
+  if (found) bm_check_loaded_geometry(static_cast<tm_file_index_t>(*slot), &st);
   return found;
 }
 

@@ -298,6 +298,45 @@ TEST_F(ExpandTest, RunRefusesIncompleteSettings) {
   EXPECT_TRUE(contains(h, "# RUN \n# !! Error : No property to keep on PIN ? \n")) << h;
   EXPECT_TRUE(contains(h, "# RUN \n# !! Error : parameter number invalid ? \n")) << h;
   EXPECT_EQ(fu_sext.max_inst_cur, 0);
+  // No error of the design; the closing summary counts the two refusals.
+  EXPECT_EQ(tm_vext.num_errors, 0);
+  EXPECT_EQ(fu_runs_refused, 2);
+}
+
+// The type word of PROPerty: its first letter, in either case, selects a
+// string, integer, time or real value; any other word is refused before a
+// name enters the table, so that RUN saves every entry.
+TEST_F(ExpandTest, PropertyTypeWordsSelectAKind) {
+  Session s(top);
+  struct Case {
+    const char* line;
+    const char* shown;
+    int32_t instance, pin, net;  // the table counts after the line
+  } const cases[] = {
+      {"PROPerty PIN X RISE", "# PROPerty PIN X RISE \n# !! Error : 3rd parameter invalid ? \n", 0,
+       0, 0},
+      {"PROPerty INStance 'S' MODEL",
+       "# PROPerty INStance 'S' MODEL \n# !! Error : 3rd parameter invalid ? \n", 0, 0, 0},
+      {"PROPerty NET 1 NET", "# PROPerty NET 1 NET \n# !! Error : 3rd parameter invalid ? \n", 0, 0,
+       0},
+      {"PROPerty INStance string MODEL INST", " PROPerty INStance string MODEL INST\n", 2, 0, 0},
+      {"PROPerty INStance t DELAY", " PROPerty INStance t DELAY\n", 3, 0, 0},
+      {"PROPerty PIN Integer RISE", " PROPerty PIN  Integer RISE\n", 3, 1, 0},
+      {"PROPerty NET r WEIGHT", " PROPerty NET r WEIGHT\n", 3, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const size_t before = s.history().size();
+    s.run(c.line);
+    EXPECT_EQ(s.history().substr(before), c.shown) << c.line;
+    EXPECT_EQ(fu_sext.nbof_property_instance, c.instance) << c.line;
+    EXPECT_EQ(fu_sext.nbof_property_pin, c.pin) << c.line;
+    EXPECT_EQ(fu_sext.nbof_property_net, c.net) << c.line;
+  }
+  s.run("PARAMeter TPD 1 2 3");
+  s.run("PRIMitive MODEL");
+  s.run("RUN");
+  EXPECT_EQ(tm_vext.num_errors, 0) << s.history();
+  EXPECT_GT(slurp(top + "/design_fu").size(), 68u);
 }
 
 // GENerate DATa takes ON or OFF as whole words, in any case; the flag
@@ -505,6 +544,82 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
       EXPECT_EQ(tm_vext.num_errors, run) << h;  // the session's count goes on
       EXPECT_FALSE(walk_records_left());
       EXPECT_EQ(slurp(c.top + "/design_fu"), "");
+      EXPECT_EQ(fu_sext.max_macro_cur + fu_sext.max_string_cur + fu_sext.max_net_cur, 0);
+    }
+  }
+}
+
+// Sheets whose links are damaged, at the top or below it: a pin on no net,
+// a bus of one bit, a pin on a bit outside its bus. RUN names the sheet and
+// the field, refuses the design, leaves design_fu empty and no records; the
+// editor goes on, and a second RUN says the same.
+TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/damaged";
+  mkdir(base.c_str(), 0775);
+  Symbol blk{base + "/blk", {}, {pin("A", "IN")}};
+  struct Case {
+    const char* name;
+    bool in_block;  // the damage is in the block's sheet, else in the top sheet
+    std::vector<Net> nets;
+    PinUse use;  // the gate's pin A
+    std::string field;
+  } const cases[] = {
+      {"pin on no net",
+       true,
+       {named("A")},
+       on(-1),
+       "pin \"/X/G/A\" : net 0 is no net of the sheet"},
+      {"pin on no net at the top",
+       false,
+       {named("A")},
+       on(-1),
+       "pin \"/G/A\" : net 0 is no net of the sheet"},
+      {"bus of one bit",
+       true,
+       {named("A"), bus("D[0:0]", 0, 0)},
+       bit(1, 0),
+       "bus N_<net> from bit 0 to bit 0"},
+      {"bit outside the bus",
+       true,
+       {named("A"), bus("D[0:1]", 0, 1)},
+       bit(1, 5),
+       "pin \"/X/G/A\" : bit 5 outside bus N_<net>"},
+  };
+  write_symbol_file(blk.dir);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_toolkit();
+    const std::string top = base + "/top" + std::to_string(++n);
+    Sheet inner;
+    inner.symbols = {lib.nand2};
+    inner.nets = c.in_block ? c.nets : std::vector<Net>{named("A")};
+    inner.instances = {Instance{0, {{"INST", "G"}}, {c.in_block ? c.use : on(0), on(0), on(0)}}};
+    write_sheet(blk.dir, inner);
+    Sheet t;
+    t.symbols = {blk, lib.nand2};
+    t.nets = c.in_block ? std::vector<Net>{named("A")} : c.nets;
+    t.instances = {Instance{0, {{"INST", "X"}}, {on(0)}},
+                   Instance{1, {{"INST", "G"}}, {c.in_block ? on(0) : c.use, on(0), on(0)}}};
+    write_sheet(top, t);
+    const std::string sheet = c.in_block ? blk.dir : top;
+    Session s(top);
+    run_settings(s);
+    for (int run = 1; run <= 2; ++run) {
+      s.run("RUN");
+      std::string h = s.history();
+      // A bus's id is the fixture's: masked.
+      for (size_t p = h.find("bus N_"); p != std::string::npos; p = h.find("bus N_", p + 1))
+        h.replace(p + 6, h.find_first_not_of("0123456789", p + 6) - p - 6, "<net>");
+      const std::string want = "# !! Error : Damaged sheet : " + c.field + " ? \n# !! : \"" +
+                               sheet +
+                               "\" \n# RUN \n# !! Error : RUN stopped : a sheet is damaged, "
+                               "design_fu left empty \n";
+      EXPECT_EQ(h.substr(h.size() - std::min(h.size(), want.size())), want) << h;
+      EXPECT_EQ(tm_vext.num_errors, run) << h;
+      EXPECT_FALSE(walk_records_left());
+      EXPECT_EQ(slurp(top + "/design_fu"), "");
       EXPECT_EQ(fu_sext.max_macro_cur + fu_sext.max_string_cur + fu_sext.max_net_cur, 0);
     }
   }

@@ -323,6 +323,7 @@ class Session {
     fu_sext.nbof_property_instance = fu_sext.nbof_property_pin = fu_sext.nbof_property_net = 0;
     fu_sext.time_step = 0.1f;
     fu_num_warnings = 0;
+    fu_runs_refused = 0;
     tm_vext.debugfile = fopen((top + "/debug_fuln").c_str(), "w");
     fu_debf = fopen((top + "/debug_fuln2").c_str(), "w");
     tm_vext.cursessfile = fopen((top + "/current_session").c_str(), "w");

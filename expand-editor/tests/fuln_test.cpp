@@ -142,7 +142,8 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
       << journal;
   expect_golden("fuln_run.journal", masked(journal));
   EXPECT_TRUE(testsupport::file_exists(top + "/list_obj_file"));
-  EXPECT_NE(r.out.find(" -- FULN  Execution complete...0 error, 0 warning --"), std::string::npos)
+  // The refused RUN is the session's one error.
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
       << r.out;
 }
 
@@ -539,6 +540,46 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
 }
 
+// After a command typed into the entry the EDIT page's window shows what
+// the command drew into the page, before anything exposes it: the window,
+// captured from the screen before and after BASEpoint moved the base-point
+// mark, and after the window was unmapped and mapped again (its exposure
+// redraws the page whole) and a command that draws nothing ran.
+TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
+  build(dir_.path());
+  // The tab stack keeps the page in view at a positive x, the other left of
+  // it. Each typed line waits for its journal line: by then every event
+  // before its keys was handled.
+  write_file(dir_.file("page.sh"),
+             testsupport::xwait_prelude() +
+                 "J=top/current_session\n"
+                 "W=$(xwait_window 'Expand Editor FULN')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "cap() { w=$(xwininfo -root -tree | awk '/ 1177x819\\+[0-9]/ {print $1; exit}');"
+                 " import -window \"$w\" \"ppm:$1\"; }\n"
+                 "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
+                 " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
+                 " xdotool key Return; xwait_lines $J \"$2\"; }\n"
+                 "entry 'ASSIGN $VAR1 a' ' ASSIgn $VAR1 a'\n"
+                 "cap before.ppm\n"
+                 "entry 'BASEPOINT EDIT 2 2' ' BASEpoint'\n"
+                 "cap after.ppm\n"
+                 "xdotool windowunmap --sync $W windowmap --sync $W\n"
+                 "entry 'ASSIGN $VAR1 b' ' ASSIgn $VAR1 b'\n"
+                 "cap exposed.ppm\n"
+                 "xdotool mousemove --window $W 600 500 key ctrl+d\n");
+  write_file(dir_.file("page.cmd"), "SYSTem 'sh page.sh >/dev/null 2>&1 &'\n");
+  auto r = start({"top", "page.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string before = read_file(dir_.file("before.ppm"));
+  const std::string after = read_file(dir_.file("after.ppm"));
+  const std::string exposed = read_file(dir_.file("exposed.ppm"));
+  ASSERT_GT(before.size(), 1177u * 819u * 3u) << read_file(dir_.file("top/current_session"));
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.size(), exposed.size());
+  EXPECT_TRUE(after == exposed) << "the window after BASEpoint differs from its page";
+}
+
 // The tool-bar menus and the file dialogs under xdotool, on the example
 // hierarchy: an entry that rebinds button 3 and a drag that selects, the
 // View, UnSelect and Options entries, the quick message of View Up on the
@@ -765,6 +806,22 @@ TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
   EXPECT_NE(r.out.find("!! error : No sheet Found : \"empty\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
       << r.out;
+}
+
+// The second log in the working directory is a fixed name: a symbolic link
+// planted there is not written through; the start-up names the file and
+// why, and ends with a failing status.
+TEST_F(Fuln, TheSecondLogIsNotWrittenThroughALink) {
+  build(dir_.path());
+  write_file(dir_.file("target"), "the user's file\n");
+  ASSERT_EQ(symlink("target", dir_.file("debug_fuln2").c_str()), 0);
+  auto r = start({"top"});
+  EXPECT_NE(r.exit_code, 0) << r.out;
+  EXPECT_NE(
+      r.out.find("impossible to open  DEBUG file  2   : \"debug_fuln2\" : is a symbolic link"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file(dir_.file("target")), "the user's file\n");
 }
 
 TEST_F(Fuln, ArgumentErrors) {

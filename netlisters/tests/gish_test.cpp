@@ -2,6 +2,7 @@
 // cross-reference file of a small design (reviewed goldens), and the runs
 // that fail with their message and a non-zero exit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 
 #include "flat_mutations.h"
@@ -87,6 +88,50 @@ TEST(Gish, FailuresExitNonZero) {
   // A design file that is not there.
   testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref", "nothing"});
   EXPECT_NE(r.exit_code, 0) << r.out;
+}
+
+// The netlist and the cross-reference file take the place of the earlier
+// ones only when the run went through: a run that stops leaves them as they
+// were, and no temporary file. A symbolic link planted at one of them or at
+// the debug log is refused: its target stays as it was, the run says which
+// file and why, and ends with a failing status.
+TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
+  Workspace w;
+  FlatFile f;
+  half_adder(f);
+  ASSERT_TRUE(f.write(w.abs("design_fu")));
+  testsupport::write_file(w.abs("types.ctl"), control);
+  std::string wide = "UNIT INV I(";
+  for (int k = 0; k < 301; ++k) wide += "P" + std::to_string(k) + ",";
+  testsupport::write_file(w.abs("wide.ctl"), wide + ")\n");
+  testsupport::write_file(w.abs("x.hilo"), "earlier netlist\n");
+  testsupport::write_file(w.abs("x.xref"), "earlier names\n");
+  testsupport::RunResult r = w.run("gish", {".", "wide.ctl", "x.hilo", "x.xref"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " !!! ERROR... 'x.hilo' and 'x.xref' are left as they were.\n")) << r.out;
+  EXPECT_EQ(w.read("x.hilo"), "earlier netlist\n");
+  EXPECT_EQ(w.read("x.xref"), "earlier names\n");
+  r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(has(w.read("x.hilo"), "\nCCT   ")) << w.read("x.hilo");
+  testsupport::RunResult listing = testsupport::run({"ls", "-A", w.root()});
+  EXPECT_FALSE(has(listing.out, ".vlmtmp-")) << listing.out;
+
+  for (const char* file : {"debug_gish", "x.hilo", "x.xref"}) {
+    SCOPED_TRACE(file);
+    Workspace l;
+    ASSERT_TRUE(f.write(l.abs("design_fu")));
+    testsupport::write_file(l.abs("types.ctl"), control);
+    testsupport::write_file(l.abs("target"), "the user's file\n");
+    ASSERT_EQ(symlink(l.abs("target").c_str(), l.abs(file).c_str()), 0);
+    r = l.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, std::string(" !!! ERROR... '") + file + "' : is a symbolic link.\n"))
+        << r.out;
+    EXPECT_EQ(l.read("target"), "the user's file\n");
+    listing = testsupport::run({"ls", "-A", l.root()});
+    EXPECT_FALSE(has(listing.out, ".vlmtmp-")) << listing.out;
+  }
 }
 
 // The example half adder with one field of one record changed: gish refuses

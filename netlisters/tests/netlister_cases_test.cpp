@@ -542,6 +542,37 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   EXPECT_TRUE(has(w.read("top/panafile"), " R1 (IN,N")) << w.read("top/panafile");
 }
 
+// A symbolic link planted at the debug log or at the netlist is never
+// written through: its target stays as it was, the run says which file and
+// why, and ends with a failing status.
+TEST(Netlisters, SymbolicLinksAtOutputsAreRefused) {
+  struct Case {
+    const char* program;
+    const char* file;
+    const char* line;
+  } cases[] = {
+      {"pevrank", "debug_pevric3",
+       "!! Error : impossible to write \"debug_pevric3\" : is a symbolic link \n"},
+      {"wovel", "debug_wovel",
+       "!! Error : impossible to write \"debug_wovel\" : is a symbolic link \n"},
+      {"pevrank", "top/spice3file",
+       "!! Error : impossible to write \"top/spice3file\" : is a symbolic link \n"},
+      {"wovel", "top/panafile",
+       "!! Error : impossible to write \"top/panafile\" : is a symbolic link \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Workspace w;
+    w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}}));
+    testsupport::write_file(w.abs("target"), "the user's file\n");
+    std::filesystem::create_symlink(w.abs("target"), w.abs(c.file));
+    testsupport::RunResult r = w.run(c.program, {"top"});
+    EXPECT_NE(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
+    EXPECT_EQ(w.read("target"), "the user's file\n");
+  }
+}
+
 // Both netlisters on the bundled example hierarchy, with leak detection on
 // whatever the caller set: each ends with status 0 and writes its netlist
 // (a leak reported at exit would turn the status non-zero, and kolv's SAVe

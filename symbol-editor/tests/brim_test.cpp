@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "brim_test_util.h"
 #include "testsupport.h"
@@ -333,6 +334,86 @@ bye
   EXPECT_TRUE(has(b.at(16), "origin.x : 10000\n origin.y : -20000"));
   EXPECT_TRUE(has(b.at(7), "height         = 2000"));
   EXPECT_TRUE(has(b.at(13), "pt2 (x,y )     =      15000         0"));
+}
+
+TEST_F(BrimTest, GrowRecomputesEveryComponentAndRefusesACoefficientThatOverflows) {
+  // A component whose frame was deleted gets its bounds recomputed as well;
+  // a coefficient whose symbol would leave the coordinate range is refused
+  // and the symbol is still saved.
+  brim(R"(add frame 2.5 2.5 4 4
+select area frame e 3.9 3.9 4.1 4.1
+delete
+grow symbol 32768
+grow symbol 99999999999
+grow symbol 2
+list obj
+bye
+)");
+  const std::string j = echoes(read_file(dir.file("sym/current_session")));
+  for (const char* word : {"32768", "99999999999"})
+    EXPECT_TRUE(has(j, std::string("# GROw SYMbol \"") + word +
+                           "\" \n# !! coefficient too large : the symbol would leave the "
+                           "coordinate range ? \n"))
+        << word;
+  EXPECT_TRUE(has(j, " GROw SYMbol 2\n BYE \n"));
+  const auto b = object_blocks(list());
+  EXPECT_TRUE(has(b.at(3), "bounds    = -1000  -1000  39200  22000  \n origin.x : 605000\n"))
+      << b.at(3);
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+}
+
+// The debug log and the check report are never written through a symbolic
+// link: each is refused with a line naming it, and the link's target stays.
+TEST_F(BrimTest, OutputsAreNeverWrittenThroughASymbolicLink) {
+  testsupport::write_file(dir.file("target"), "keep\n");
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("sym/debug_brim").c_str()), 0);
+  auto r = brim("bye\n");
+  EXPECT_EQ(r.result.exit_code, 1);
+  EXPECT_TRUE(has(r.result.out,
+                  "?? \"sym/debug_brim\" is a symbolic link : the debug log is "
+                  "not written through it \n"))
+      << r.result.out;
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
+  unlink(dir.file("sym/debug_brim").c_str());
+
+  brim("check symbol\nbye\n");
+  ASSERT_FALSE(read_file(dir.file("sym/symbol.tm_1.ref")).empty());
+  unlink(dir.file("sym/symbol.tm_1.ref").c_str());
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("sym/symbol.tm_1.ref").c_str()), 0);
+  r = brim("check symbol\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal),
+                  "# CHEck  SYMbol  \n !! impossible to open : \"sym/symbol.tm_1.ref\" \n"
+                  " !! \"sym/symbol.tm_1.ref\" is a symbolic link \n QUIT \n"))
+      << r.journal;
+  EXPECT_EQ(read_file(dir.file("target")), "keep\n");
+}
+
+// A symbol file whose objects lie beyond the coordinate range (an origin
+// near the largest 32-bit value, a pin further out) is refused when read,
+// with a line naming the file; it is left as it was.
+TEST_F(BrimTest, ObjectsBeyondTheCoordinateRangeAreRefusedWhenRead) {
+  brim("add pin 7 5\nbye\n");
+  STATUS_T st{};
+  tm_init_nograph(&st);
+  tm_string_record_t d, type;
+  tm_copy_const(dir.file("sym").c_str(), &d);
+  tm_copy_const("symbol", &type);
+  tm_file_index_t slot = 0;
+  tm_file_open(&d, &type, &slot, &st);
+  ASSERT_EQ(st.all, tm_operation_ok);
+  tm_object_gene_rec_t* comp;
+  tm_object_id_ptr(slot, 3, &comp, &st);
+  comp->origin.x = 0x7fff0000;
+  tm_file_close(slot, true, &st);
+  const std::string saved = read_file(dir.file("sym/symbol.tm_2"));
+  ASSERT_FALSE(saved.empty());
+
+  const auto r = brim("view all\nbye\n");
+  EXPECT_NE(r.result.exit_code, 0);
+  EXPECT_TRUE(has(r.result.out, "?? brim : \"sym/symbol.tm_2\" : object ")) << r.result.out;
+  EXPECT_TRUE(has(r.result.out, " lies beyond the coordinate range : the symbol is not read \n"));
+  EXPECT_EQ(read_file(dir.file("sym/symbol.tm_2")), saved);
+  EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_3")));
 }
 
 TEST_F(BrimTest, UndoAfterCreateComponentGivesBackTheEditComponent) {

@@ -58,6 +58,18 @@ bool file_exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
 
+bool make_full_device(const std::string& path) {
+  struct stat full;
+  if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) return false;
+  if (mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) != 0) return false;
+  // A file system mounted without devices keeps the node but refuses it.
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool full_now = fd >= 0 && write(fd, "x", 1) < 0 && errno == ENOSPC;
+  if (fd >= 0) close(fd);
+  if (!full_now) unlink(path.c_str());
+  return full_now;
+}
+
 std::string built_program(const std::string& relative_path) {
   return std::string(VELUMORA_BINARY_DIR) + "/" + relative_path;
 }

@@ -49,6 +49,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts = {})
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& data, bool executable = false);
 bool file_exists(const std::string& path);
+// Makes `path` a character device on which every write fails for want of
+// space (the device of /dev/full): a full disk for that one file. False when
+// the process may not make devices (then the caller skips its test).
+bool make_full_device(const std::string& path);
 
 // Path of a built program of the project (CMake target output in the build tree).
 std::string built_program(const std::string& relative_path);

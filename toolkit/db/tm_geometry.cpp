@@ -11,7 +11,8 @@
 namespace {
 
 // The anchor of a property under an instance: mirrored inside its box.
-void mirror_property_anchor(int c, bool fliph, const tm_boundsreal_t& b, tm_pointreal_t* o) {
+template <typename Bounds, typename Point>
+void mirror_property_anchor(int c, bool fliph, const Bounds& b, Point* o) {
   if (fliph) {
     if (c == 0)
       o->y = b.ymin + b.ymax - o->y;
@@ -21,6 +22,143 @@ void mirror_property_anchor(int c, bool fliph, const tm_boundsreal_t& b, tm_poin
     o->x = b.xmin + b.xmax - o->x;
     o->y = b.ymin + b.ymax - o->y;
   }
+}
+
+// A point and a box in 64 bits: the absolute sums of 32-bit coordinates,
+// checked to fit 32 bits before they are handed back.
+struct WidePoint {
+  int64_t x, y;
+};
+struct WideBounds {
+  int64_t xmin, ymin, xmax, ymax;
+};
+
+WidePoint wide_transform(WidePoint p, int rotate, bool fliph) {
+  WidePoint r = p;
+  switch (rotate) {
+    case 1:
+      r = {p.y, -p.x};
+      break;
+    case 2:
+      r = {-p.x, -p.y};
+      break;
+    case 3:
+      r = {-p.y, p.x};
+      break;
+    default:
+      break;
+  }
+  if (fliph) r.y = -r.y;
+  return r;
+}
+
+WideBounds wide_bounds(const tm_boundsreal_t& b, WidePoint o, int rotate, bool fliph) {
+  const WidePoint a = wide_transform({b.xmin, b.ymin}, rotate, fliph);
+  const WidePoint c = wide_transform({b.xmax, b.ymax}, rotate, fliph);
+  return {o.x + std::min(a.x, c.x), o.y + std::min(a.y, c.y), o.x + std::max(a.x, c.x),
+          o.y + std::max(a.y, c.y)};
+}
+
+// A relative box placed at an origin, its corners kept as they are.
+WideBounds wide_shift(const tm_boundsreal_t& b, WidePoint o) {
+  return {o.x + b.xmin, o.y + b.ymin, o.x + b.xmax, o.y + b.ymax};
+}
+
+bool fits(int64_t v) {
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+bool fits(const WidePoint& o, const WideBounds& b) {
+  return fits(o.x) && fits(o.y) && fits(b.xmin) && fits(b.ymin) && fits(b.xmax) && fits(b.ymax);
+}
+
+// The absolute origin and box of tm_object_abs_origin_bounds in 64 bits;
+// the checks of ids and rotations are fatal as there.
+void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
+                            WidePoint* abs_origin, WideBounds* abs_bounds, STATUS_T* st) {
+  const INTEGER16 highest = tm_header_id_max(file_index, st);
+  tm_check_id(obj_id, highest, st, [&] {
+    tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id  : %d\n", obj_id);
+  });
+  if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
+    tm_debug(" !! error : tm_object_abs_origin_bounds : inst_id : %d\n", inst_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  tm_object_gene_rec_t* obj = tm_object_at(file_index, obj_id, st);
+  if (inst_id > 0 && obj->object_type == tm_type_instance) {
+    tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id & inst_id : %d%10d\n", obj_id,
+             inst_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+
+  WidePoint sum{0, 0};
+  INTEGER16 stop_id = 0;
+  for (INTEGER16 id = obj_id; id >= 1 && id <= highest;) {
+    tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
+    sum.x += g->origin.x;
+    sum.y += g->origin.y;
+    if (inst_id > 0) {
+      const INTEGER16 t = g->object_type;
+      if (t == tm_type_component || t == tm_type_instance || t == tm_type_net ||
+          t == tm_type_symbol) {
+        stop_id = id;
+        break;
+      }
+    }
+    id = g->father;
+  }
+
+  const tm_boundsreal_t& rel = obj->bounds;
+  if (inst_id == 0) {
+    if (obj->object_type == tm_type_instance) {
+      auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(obj);
+      if (inst->rotate < 0 || inst->rotate > 3) {
+        tm_debug(" tm_object_abs_origin_bounds ( instanced ) : inst.rotate invalid ?\n");
+        tm_set_status(tm_code_coordonate_conversion_overflow, st);
+      }
+      *abs_bounds = wide_bounds(rel, sum, inst->rotate, inst->fliph);
+    } else {
+      *abs_bounds = wide_shift(rel, sum);
+    }
+    *abs_origin = sum;
+    st->all = tm_operation_ok;
+    return;
+  }
+
+  tm_object_gene_rec_t* via = tm_object_at(file_index, inst_id, st);
+  if (via->object_type != tm_type_instance) {
+    *abs_origin = {sum.x + via->origin.x, sum.y + via->origin.y};
+    *abs_bounds = wide_shift(rel, *abs_origin);
+    st->all = tm_operation_ok;
+    return;
+  }
+
+  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(via);
+  if (stop_id != inst_id && stop_id != inst->symbol) {
+    tm_debug(" tm_object_abs_origin_bounds : symbol<>father: %12d    %12d\n", inst->symbol,
+             stop_id);
+    tm_set_status(tm_code_object_id_invalid, st);
+  }
+  if (inst->rotate < 0 || inst->rotate > 3) {
+    tm_debug(" tm_object_abs_origin_bounds ( instanced ) : inst.rotate invalid ?\n");
+    tm_set_status(tm_code_coordonate_conversion_overflow, st);
+  }
+  WidePoint offset = sum;
+  if (stop_id == inst_id) {
+    offset.x -= via->origin.x;
+    offset.y -= via->origin.y;
+  }
+  const WidePoint t = wide_transform(offset, inst->rotate, inst->fliph);
+  WidePoint o{via->origin.x + t.x, via->origin.y + t.y};
+  const WideBounds b = wide_bounds(rel, o, inst->rotate, inst->fliph);
+  if (obj->object_type == tm_type_property_2d) {
+    auto* prop = reinterpret_cast<tm_object_property_rec_t*>(obj);
+    const int c = (static_cast<int>(inst->rotate) + static_cast<int>(prop->rotate)) & 3;
+    mirror_property_anchor(c, inst->fliph, b, &o);
+  }
+  *abs_origin = o;
+  *abs_bounds = b;
+  st->all = tm_operation_ok;
 }
 
 }  // namespace
@@ -55,89 +193,28 @@ tm_boundsreal_t tm_transform_bounds(const tm_boundsreal_t& b, tm_pointreal_t ori
 void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                                  tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds,
                                  STATUS_T* st) {
-  const INTEGER16 highest = tm_header_id_max(file_index, st);
-  tm_check_id(obj_id, highest, st, [&] {
-    tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id  : %d\n", obj_id);
-  });
-  if (static_cast<uint16_t>(inst_id) > static_cast<uint16_t>(highest)) {
-    tm_debug(" !! error : tm_object_abs_origin_bounds : inst_id : %d\n", inst_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  tm_object_gene_rec_t* obj = tm_object_at(file_index, obj_id, st);
-  if (inst_id > 0 && obj->object_type == tm_type_instance) {
-    tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id & inst_id : %d%10d\n", obj_id,
-             inst_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-
-  tm_pointreal_t sum{0, 0};
-  INTEGER16 stop_id = 0;
-  for (INTEGER16 id = obj_id; id >= 1 && id <= highest;) {
-    tm_object_gene_rec_t* g = tm_object_at(file_index, id, st);
-    sum.x += g->origin.x;
-    sum.y += g->origin.y;
-    if (inst_id > 0) {
-      const INTEGER16 t = g->object_type;
-      if (t == tm_type_component || t == tm_type_instance || t == tm_type_net ||
-          t == tm_type_symbol) {
-        stop_id = id;
-        break;
-      }
-    }
-    id = g->father;
-  }
-
-  const tm_boundsreal_t& rel = obj->bounds;
-  if (inst_id == 0) {
-    *abs_origin = sum;
-    if (obj->object_type == tm_type_instance) {
-      auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(obj);
-      if (inst->rotate < 0 || inst->rotate > 3) {
-        tm_debug(" tm_object_abs_origin_bounds ( instanced ) : inst.rotate invalid ?\n");
-        tm_set_status(tm_code_coordonate_conversion_overflow, st);
-      }
-      *abs_bounds = tm_transform_bounds(rel, sum, inst->rotate, inst->fliph);
-    } else {
-      *abs_bounds = {sum.x + rel.xmin, sum.y + rel.ymin, sum.x + rel.xmax, sum.y + rel.ymax};
-    }
-    st->all = tm_operation_ok;
-    return;
-  }
-
-  tm_object_gene_rec_t* via = tm_object_at(file_index, inst_id, st);
-  if (via->object_type != tm_type_instance) {
-    tm_pointreal_t o{sum.x + via->origin.x, sum.y + via->origin.y};
-    *abs_origin = o;
-    *abs_bounds = {o.x + rel.xmin, o.y + rel.ymin, o.x + rel.xmax, o.y + rel.ymax};
-    st->all = tm_operation_ok;
-    return;
-  }
-
-  auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(via);
-  if (stop_id != inst_id && stop_id != inst->symbol) {
-    tm_debug(" tm_object_abs_origin_bounds : symbol<>father: %12d    %12d\n", inst->symbol,
-             stop_id);
-    tm_set_status(tm_code_object_id_invalid, st);
-  }
-  if (inst->rotate < 0 || inst->rotate > 3) {
-    tm_debug(" tm_object_abs_origin_bounds ( instanced ) : inst.rotate invalid ?\n");
+  WidePoint o;
+  WideBounds b;
+  abs_origin_bounds_wide(file_index, obj_id, inst_id, &o, &b, st);
+  // A damaged origin or box far out would wrap: it is refused on the fatal
+  // path with its line before any caller uses it.
+  if (!fits(o, b)) {
+    tm_debug(" !! error : tm_object_abs_origin_bounds : coordinate overflow : obj_id : %d\n",
+             obj_id);
     tm_set_status(tm_code_coordonate_conversion_overflow, st);
   }
-  tm_pointreal_t offset = sum;
-  if (stop_id == inst_id) {
-    offset.x -= via->origin.x;
-    offset.y -= via->origin.y;
-  }
-  tm_pointreal_t t = tm_transform_point(offset, inst->rotate, inst->fliph);
-  tm_pointreal_t o{via->origin.x + t.x, via->origin.y + t.y};
-  *abs_bounds = tm_transform_bounds(rel, o, inst->rotate, inst->fliph);
-  if (obj->object_type == tm_type_property_2d) {
-    auto* prop = reinterpret_cast<tm_object_property_rec_t*>(obj);
-    const int c = (static_cast<int>(inst->rotate) + static_cast<int>(prop->rotate)) & 3;
-    mirror_property_anchor(c, inst->fliph, *abs_bounds, &o);
-  }
-  *abs_origin = o;
+  *abs_origin = {static_cast<INTEGER32>(o.x), static_cast<INTEGER32>(o.y)};
+  *abs_bounds = {static_cast<INTEGER32>(b.xmin), static_cast<INTEGER32>(b.ymin),
+                 static_cast<INTEGER32>(b.xmax), static_cast<INTEGER32>(b.ymax)};
   st->all = tm_operation_ok;
+}
+
+bool tm_object_abs_fits(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
+                        STATUS_T* st) {
+  WidePoint o;
+  WideBounds b;
+  abs_origin_bounds_wide(file_index, obj_id, inst_id, &o, &b, st);
+  return fits(o, b);
 }
 
 void tm_object_abs_origin(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,

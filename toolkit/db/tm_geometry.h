@@ -15,6 +15,11 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
                                  STATUS_T* status);
 void tm_object_abs_origin(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                           tm_pointreal_t* abs_origin, STATUS_T* status);
+// Whether the absolute origin and bounds of obj_id (seen through inst_id, 0
+// for none) fit 32-bit coordinates, where tm_object_abs_origin_bounds
+// would refuse them; bad ids and rotations are fatal as there.
+bool tm_object_abs_fits(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
+                        STATUS_T* status);
 void tm_object_abs_bounds(tm_file_index_t file_index, INTEGER16 obj_id, tm_pointreal_t inst_origin,
                           tm_pointreal_t obj_origin, INTEGER16 rotate, bool fliph,
                           tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds,

@@ -260,6 +260,29 @@ TEST_F(Geometry, FailuresAreFatalWithTheirLines) {
          tm_object_abs_origin_bounds(1, gfx, s.inst, &o, &b, &x);
        },
        37, " tm_object_abs_origin_bounds ( instanced ) : inst.rotate invalid ?\n"},
+      {"absolute origin beyond 32 bits",
+       [this] {
+         obj(s.sym_body)->origin = {0x7fff0000, 0};
+         obj(gfx)->origin = {100000, 0};
+         tm_pointreal_t o;
+         tm_boundsreal_t b;
+         STATUS_T x{};
+         tm_object_abs_origin_bounds(1, gfx, 0, &o, &b, &x);
+       },
+       37,
+       " !! error : tm_object_abs_origin_bounds : coordinate overflow : obj_id : " +
+           std::to_string(gfx) + "\n"},
+      {"box through an instance beyond 32 bits",
+       [this] {
+         obj(gfx)->bounds = {-10, -20, 30, 0x7fffff00};
+         tm_pointreal_t o;
+         tm_boundsreal_t b;
+         STATUS_T x{};
+         tm_object_abs_origin_bounds(1, gfx, s.inst, &o, &b, &x);
+       },
+       37,
+       " !! error : tm_object_abs_origin_bounds : coordinate overflow : obj_id : " +
+           std::to_string(gfx) + "\n"},
       {"abs_bounds rotate -1",
        [this] {
          tm_pointreal_t o;

@@ -1,5 +1,7 @@
 #include "zelt_chain.h"
 
+#include "zelt_output.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,13 +64,18 @@ int zeltRunChain(const std::string& intermediate, const std::string& stem,
   const std::string eqCpp = stem + "eq.cpp";
   const std::string eqC = stem + "eq.c";
   if (logLine != nullptr) logLine("cpp \"" + intermediate + "\" > \"" + eqCpp + "\"");
-  int eqFd = open(eqCpp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (eqFd < 0) {
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", eqCpp.c_str());
+  // The equation text takes its place once the preprocessor has ended and
+  // every write of it has succeeded.
+  zelt::output::ReplacedFile eqText(eqCpp);
+  if (eqText.file() == nullptr) {
+    zelt::output::report_not_opened(eqCpp, eqText.error());
     return 1;
   }
-  int status = zeltRunProgram({"cpp", zeltOperand(intermediate)}, eqFd);
-  close(eqFd);
+  int status = zeltRunProgram({"cpp", zeltOperand(intermediate)}, fileno(eqText.file()));
+  if (!eqText.commit() && status == 0) {
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n", eqCpp.c_str());
+    status = 1;
+  }
   xdelayms(50);
   if (status != 0) return status;
   if (logLine != nullptr) logLine("zelt4th \"" + eqCpp + "\" \"" + eqC + "\"");

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zelt_output.h"
+
 int ZeltCurErrNumber = 0;
 int ZeltCurWarnNumber = 0;
 int ZeltCurLineNumber = 1;
@@ -9,7 +11,7 @@ char ZeltCurSymName[ZeltSymNameCapacity] = "";
 FILE* DebugFile = nullptr;
 
 void zeltOpenDebugFile() {
-  if (DebugFile == nullptr) DebugFile = std::fopen("debug_zelt", "w");
+  if (DebugFile == nullptr) DebugFile = zelt::output::open_fixed("debug_zelt");
 }
 
 void zeltSetCurSymName(const char* text) {

@@ -12,7 +12,9 @@ extern char ZeltCurSymName[];  // text of the last symbol token ("near" text)
 constexpr int ZeltSymNameCapacity = 1024;
 extern FILE* DebugFile;  // the debug log "debug_zelt"
 
-// Opens "debug_zelt" in the current directory for writing (before anything else).
+// Opens "debug_zelt" in the current directory for writing (before anything
+// else), never through a symbolic link: DebugFile stays null, with errno
+// set, when it cannot be opened.
 void zeltOpenDebugFile();
 
 // Records the text of a symbol token as the "near" text of later messages.

@@ -1,31 +1,32 @@
 // The derivative file "<m>.deriv" in its earlier form and the parameter
 // file "<m>.param", written from the module tables after the parse.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "earlier.h"
+#include "zelt_output.h"
 
 namespace {
 
-FILE* openOutput(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "w");
-  if (f == nullptr) {
+// The files are written under temporary names; one that cannot be opened
+// ends the run.
+std::unique_ptr<zelt::output::ReplacedFile> openOutput(const std::string& name) {
+  auto f = std::make_unique<zelt::output::ReplacedFile>(name);
+  if (f->file() == nullptr) {
     ++ZeltCurErrNumber;
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", name.c_str());
-    std::fflush(stderr);
+    zelt::output::report_not_opened(name, f->error());
     std::exit(1);
   }
   return f;
 }
 
-// A write that failed (a full disk) leaves a short file: it is reported and
-// ends the run like a file that cannot be opened.
-void closeOutput(FILE* f, const std::string& name) {
-  bool failed = std::fflush(f) != 0 || std::ferror(f) != 0;
-  failed = std::fclose(f) != 0 || failed;
-  if (failed) {
+// A write that failed (a full disk) leaves the earlier file as it was: it is
+// reported and ends the run like a file that cannot be opened.
+void closeOutput(zelt::output::ReplacedFile& f) {
+  if (!f.commit()) {
     ++ZeltCurErrNumber;
-    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n", name.c_str());
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n", f.path().c_str());
     std::fflush(stderr);
     std::exit(1);
   }
@@ -40,7 +41,8 @@ void names(FILE* f, const std::vector<const char*>& table) {
 
 void szeltName_deriv_file() {
   const std::string fileName = std::string(S(ZeltModuleNameLc)) + ".deriv";
-  FILE* f = openOutput(fileName);
+  auto file = openOutput(fileName);
+  FILE* f = file->file();
   names(f, ZeltModuleArg);
   names(f, ZeltElectrArg);
   std::fprintf(f, "%d\n", static_cast<int>(ZeltParamList.size()));
@@ -56,12 +58,13 @@ void szeltName_deriv_file() {
   names(f, ZeltModVbranchArg);
   std::fprintf(f, "/* End of %s */\n", fileName.c_str());
   std::fprintf(f, "\n");
-  closeOutput(f, fileName);
+  closeOutput(*file);
 }
 
 void szeltName_param_file() {
   const std::string fileName = std::string(S(ZeltModuleNameLc)) + ".param";
-  FILE* f = openOutput(fileName);
+  auto file = openOutput(fileName);
+  FILE* f = file->file();
   std::fprintf(f, "\n/* Device Parameters */\n");
   for (const char* name : {"temp", "area"})
     std::fprintf(f, "#define %-15s here->%sIN%s\n", name, S(ZeltModuleName), name);
@@ -81,5 +84,5 @@ void szeltName_param_file() {
   std::fprintf(f, "\n");
   std::fprintf(f, "/* End of %s */\n", fileName.c_str());
   std::fprintf(f, "\n");
-  closeOutput(f, fileName);
+  closeOutput(*file);
 }

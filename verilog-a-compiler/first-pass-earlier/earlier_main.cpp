@@ -1,12 +1,14 @@
 // zeltpp, earlier version: the earlier first pass of the Verilog-A compiler
 // and the driver of its compile chain (first pass, C preprocessor, second
 // pass).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "earlier.h"
 #include "zelt_chain.h"
+#include "zelt_output.h"
 
 namespace {
 
@@ -29,8 +31,10 @@ int errorStatus() {
 int main(int argc, char** argv) {
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
+    const int err = errno;
     usage(argv[0]);
     std::printf(" !! Error:  Can't open the Dedugfile:'%s' \n", DebugFileName);
+    std::printf(" !! Error:  '%s' : %s \n", DebugFileName, zelt::output::why(err).c_str());
     return 1;
   }
   std::fprintf(DebugFile, " Debug : main : Start : DebugFileName:'%s'\n", DebugFileName);
@@ -50,9 +54,12 @@ int main(int argc, char** argv) {
   }
   ZeltInCppFileName = zeltText(argv[1]);
   const std::string intermediate = std::string(argv[1]) + ".zeltcpp";
-  yyout = std::fopen(intermediate.c_str(), "w");
+  // The intermediate file is written under a temporary name and takes its
+  // place once complete.
+  zelt::output::ReplacedFile intermediateFile(intermediate);
+  yyout = intermediateFile.file();
   if (yyout == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", intermediate.c_str());
+    zelt::output::report_not_opened(intermediate, intermediateFile.error());
     return 1;
   }
   std::fprintf(DebugFile, " Debug : main : End : OK\n");
@@ -64,7 +71,9 @@ int main(int argc, char** argv) {
   yyparse();
 
   std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", ZeltInCppFileName);
-  if (std::fflush(yyout) != 0 || std::ferror(yyout) != 0) {
+  const bool written = intermediateFile.commit();
+  yyout = nullptr;
+  if (!written) {
     // A short intermediate file must not reach the preprocessor.
     std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",
                  intermediate.c_str());

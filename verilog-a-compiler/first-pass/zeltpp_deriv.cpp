@@ -2,6 +2,8 @@
 // pass reads, one item per line.
 #include <cstdlib>
 
+#include "zelt_output.h"
+
 #include "zeltpp.h"
 
 namespace {
@@ -44,11 +46,11 @@ std::string zeltDerivDefaultText(const std::string& text) {
 void szeltName_deriv_file() {
   if (ZeltModuleNameLc.empty()) return;
   const std::string fileName = ZeltModuleNameLc + ".deriv";
-  FILE* f = std::fopen(fileName.c_str(), "w");
+  zelt::output::ReplacedFile file(fileName);
+  FILE* f = file.file();
   if (f == nullptr) {
     ++ZeltCurErrNumber;
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", fileName.c_str());
-    std::fflush(stderr);
+    zelt::output::report_not_opened(fileName, file.error());
     std::exit(1);
   }
   // The reader takes at most 510 characters as one word: a longer item
@@ -98,7 +100,7 @@ void szeltName_deriv_file() {
     std::fputs("0\n", f);
   }
   std::fprintf(f, "\n/* End of %s */\n\n", fileName.c_str());
-  if (std::fclose(f) != 0) {
+  if (!file.commit()) {
     ++ZeltCurErrNumber;
     std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n", fileName.c_str());
     std::fflush(stderr);

@@ -1,47 +1,22 @@
 // zeltpp: the first pass of the Verilog-A compiler and the driver of the
 // compile chain (first pass, C preprocessor, second pass).
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "zelt_chain.h"
+#include "zelt_output.h"
 #include "zeltpp.h"
 
 namespace {
 
 const char* const FuncFileName = "__func.c";
 const char* const DebugFileName = "debug_zelt";
-
-// The function file is written under a unique name in the current directory
-// and renamed into place; until then any exit removes it.
-std::string gFuncTempName;
-
-// The same name for a signal handler, which may only unlink a fixed buffer.
-char gFuncTempPath[64];
-volatile std::sig_atomic_t gFuncTempLive = 0;
-
-void removeFuncTemp() {
-  if (!gFuncTempName.empty()) unlink(gFuncTempName.c_str());
-  gFuncTempLive = 0;
-}
-
-// A run ended by a signal removes its temporary function file, then ends
-// by the same signal.
-void removeFuncTempOnSignal(int sig) {
-  if (gFuncTempLive) unlink(gFuncTempPath);
-  std::signal(sig, SIG_DFL);
-  raise(sig);
-}
 
 void debugLine(const char* format, const char* a = "", const char* b = "") {
   if (DebugFile == nullptr) return;
@@ -54,9 +29,11 @@ void debugLine(const char* format, const char* a = "", const char* b = "") {
 int main(int argc, char** argv) {
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
+    const int err = errno;
     std::printf("  usage : %s  [VaInFile]  [cOutFile]\n", argv[0]);
     AfficherAide();
     std::printf(" !! Error:  Can't open the Dedugfile:'%s' \n", DebugFileName);
+    std::printf(" !! Error:  '%s' : %s \n", DebugFileName, zelt::output::why(err).c_str());
     return 1;
   }
   std::fprintf(DebugFile, " Debug : main : Start : DebugFileName:'%s'\n", DebugFileName);
@@ -83,29 +60,22 @@ int main(int argc, char** argv) {
   ZeltInCppFileName = argv[1];
 
   ZeltOutCppFileName = ZeltInCppFileName + ".zeltcpp";
-  yyout = std::fopen(ZeltOutCppFileName.c_str(), "w");
+  // The intermediate file and the function file are written under
+  // temporary names and take their places once complete.
+  zelt::output::ReplacedFile intermediate(ZeltOutCppFileName);
+  yyout = intermediate.file();
   if (yyout == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n",
-                 ZeltOutCppFileName.c_str());
+    zelt::output::report_not_opened(ZeltOutCppFileName, intermediate.error());
     return 1;
   }
   const std::string noteName = zeltCommentFileName(argv[1]);
   std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", noteName.c_str());
   debugLine(" Debug : main : Output File  OPENED : OK\n");
 
-  std::string tempTemplate = std::string(FuncFileName) + ".XXXXXX";
-  int funcFd = mkstemp(tempTemplate.data());
-  if (funcFd >= 0) {
-    gFuncTempName = tempTemplate;
-    std::snprintf(gFuncTempPath, sizeof gFuncTempPath, "%s", tempTemplate.c_str());
-    gFuncTempLive = 1;
-    std::atexit(removeFuncTemp);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
-      std::signal(sig, removeFuncTempOnSignal);
-    yyoutfunc = fdopen(funcFd, "w");
-  }
+  zelt::output::ReplacedFile funcFile(FuncFileName);
+  yyoutfunc = funcFile.file();
   if (yyoutfunc == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", FuncFileName);
+    zelt::output::report_not_opened(FuncFileName, funcFile.error());
     return 1;
   }
   std::fprintf(yyoutfunc, "\n/* Start of C FUNC file : '%s'  */ \n", FuncFileName);
@@ -117,17 +87,19 @@ int main(int argc, char** argv) {
   std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", noteName.c_str());
   std::fprintf(yyoutfunc, "\n\n/* End of  FUNC C file from '%s' */ \n", noteName.c_str());
 
-  szeltName_deriv_file();
-
   std::fflush(DebugFile);
-  std::fflush(yyout);
   std::fflush(stderr);
-  if (std::fflush(yyoutref) != 0 || std::ferror(yyoutref) != 0) {
+  const bool written = intermediate.commit();
+  yyout = yyoutref = nullptr;
+  if (!written) {
     // A short intermediate file must not reach the preprocessor.
     std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",
                  ZeltOutCppFileName.c_str());
     return 1;
   }
+
+  szeltName_deriv_file();
+  std::fflush(DebugFile);
   xdelayms(50);
 
   if (ZeltModuleNameLc.empty()) {
@@ -138,17 +110,14 @@ int main(int argc, char** argv) {
   }
 
   const std::string funcName = ZeltModuleNameLc + "func.c";
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fileno(yyoutfunc), 0666 & ~mask);
-  bool written = std::fflush(yyoutfunc) == 0 && std::ferror(yyoutfunc) == 0;
-  if (!written || std::rename(gFuncTempName.c_str(), funcName.c_str()) != 0) {
+  const bool renamed = funcFile.commit_as(funcName);
+  yyoutfunc = nullptr;
+  if (!renamed) {
     std::fprintf(stderr, "!! Error : Can not Rename the Output File:'%sfunc.c' ??\n",
                  ZeltModuleNameLc.c_str());
+    std::fprintf(stderr, "!! Error : '%s' : %s ??\n", funcName.c_str(), funcFile.error().c_str());
     return 1;
   }
-  gFuncTempLive = 0;
-  gFuncTempName.clear();
   xdelayms(50);
 
   if (ZeltCurErrNumber > 0) return zeltExitStatus();

@@ -14,11 +14,10 @@ namespace zeltdev {
 SourceFile::SourceFile(const char* suffix) {
   name_ = ZeltModuleNameLc + suffix;
   path_ = ZeltOutDir + name_;
-  file_ = std::fopen(path_.c_str(), "w");
-  if (file_ == nullptr) {
+  file_ = std::make_unique<zelt::output::ReplacedFile>(path_);
+  if (file_->file() == nullptr) {
     ++ZeltCurErrNumber;
-    std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", path_.c_str());
-    std::fflush(stderr);
+    zelt::output::report_not_opened(path_, file_->error());
     if (DebugFile != nullptr) std::fflush(DebugFile);
     std::exit(1);
   }
@@ -26,14 +25,12 @@ SourceFile::SourceFile(const char* suffix) {
   out("\n");
 }
 
-SourceFile::~SourceFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+SourceFile::~SourceFile() = default;
 
 void SourceFile::out(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(file_, format, args);
+  std::vfprintf(file_->file(), format, args);
   va_end(args);
 }
 
@@ -71,10 +68,7 @@ void SourceFile::externCpErr() {
 void SourceFile::finish(int emptyLines) {
   for (int i = 0; i < emptyLines; ++i) out("\n");
   out("/* End of %s */\n\n", name_.c_str());
-  bool failed = std::ferror(file_) != 0;
-  failed = std::fclose(file_) != 0 || failed;
-  file_ = nullptr;
-  if (failed) {
+  if (!file_->commit()) {
     ++ZeltCurErrNumber;
     std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n", path_.c_str());
     std::fflush(stderr);

@@ -4,16 +4,20 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zelt4th.h"
+#include "zelt_output.h"
 
 namespace zeltdev {
 
-// One generated source in the module's directory. The constructor opens it
-// (a file that cannot be opened ends the program with status 1); finish()
-// writes the trailer naming the file and closes it.
+// One generated source in the module's directory, written under a temporary
+// name. The constructor opens it (a file that cannot be opened ends the
+// program with status 1); finish() writes the trailer naming the file and
+// puts the file in place. A source not finished leaves the earlier file as
+// it was.
 class SourceFile {
  public:
   explicit SourceFile(const char* suffix);
@@ -36,7 +40,7 @@ class SourceFile {
  private:
   std::string path_;
   std::string name_;
-  FILE* file_ = nullptr;
+  std::unique_ptr<zelt::output::ReplacedFile> file_;
 };
 
 // Names of the module and its parts.

@@ -1,11 +1,14 @@
 // The driver of zelt4th: command line, module name, derivative-file reader,
 // equation-source head, parse and device-source writers.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zelt4th.h"
+#include "zelt_output.h"
 
 const char* ZeltIn4thFileName = nullptr;
 std::string ZeltOutDir;
@@ -321,8 +324,10 @@ int zelt4thMain(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "zelt4th";
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
+    const int err = errno;
     usage(program);
     std::printf(" !! Error:  Can't open the Debugfile:'%s' \n", "debug_zelt");
+    std::printf(" !! Error:  '%s' : %s \n", "debug_zelt", zelt::output::why(err).c_str());
     return 1;
   }
   std::fprintf(DebugFile, " Debug : main : Start : DebugFileName:'%s'\n", "debug_zelt");
@@ -335,11 +340,15 @@ int zelt4thMain(int argc, char** argv) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
     return 1;
   }
+  // The equation source is written under a temporary name and takes its
+  // place once complete.
   FILE* out = stdout;
+  std::unique_ptr<zelt::output::ReplacedFile> outFile;
   if (argc == 3) {
-    out = std::fopen(argv[2], "w");
+    outFile = std::make_unique<zelt::output::ReplacedFile>(argv[2]);
+    out = outFile->file();
     if (out == nullptr) {
-      std::fprintf(stderr, "!! Error : Can not open the Output File:'%s' ??\n", argv[2]);
+      zelt::output::report_not_opened(argv[2], outFile->error());
       return 1;
     }
   }
@@ -385,8 +394,9 @@ int zelt4thMain(int argc, char** argv) {
   std::fprintf(out, "\n\n/* End of C file from '%s' */ \n", ZeltIn4thFileName);
   // A write of the equation source that failed (a full disk, a closed
   // standard output) is an error like one of the device sources.
-  bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-  if (out != stdout) failed = std::fclose(out) != 0 || failed;
+  const bool failed =
+      outFile != nullptr ? !outFile->commit() : std::fflush(out) != 0 || std::ferror(out) != 0;
+  zeltyyout = nullptr;
   if (failed) {
     ++ZeltCurErrNumber;
     std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n",

@@ -67,7 +67,8 @@ TEST(EarlierDriver, MissingSourceAndUnwritableDirectory) {
   auto rd = earlier::run_args(dir, {"dir.va"});
   EXPECT_EQ(rd.exit_code, 2);
   EXPECT_EQ(std::count(rd.err.begin(), rd.err.end(), '\n'), 1) << rd.err;
-  EXPECT_TRUE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
+  // The intermediate file was never complete: none is put in place.
+  EXPECT_FALSE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
   if (geteuid() != 0) {
     testsupport::TempDir ro("zeltold-ro");
     chmod(ro.path().c_str(), 0555);
@@ -199,13 +200,32 @@ TEST(EarlierDriver, StepsFailWithTheProgramsStatus) {
 TEST(EarlierDriver, WriteErrorsOfEveryOutputFileAreReported) {
   for (const char* file : {"rc.va.zeltcpp", "rc.deriv", "rc.param"}) {
     testsupport::TempDir dir("zeltold-full");
-    ASSERT_EQ(symlink("/dev/full", dir.file(file).c_str()), 0);
+    if (!testsupport::make_full_device(dir.file(file))) GTEST_SKIP() << "no device can be made";
     auto r = earlier::run_source(dir, "rc.va", kRc);
     EXPECT_EQ(r.exit_code, 1) << file;
     EXPECT_NE(r.err.find(std::string("!! Error : Can not write the Output File:'") + file + "' ??"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(testsupport::file_exists(dir.file("rceq.cpp")));
+  }
+}
+
+// A symbolic link planted at the name of an output is refused: its target
+// stays as it was, the run says which file and why, and ends with status 1.
+TEST(EarlierDriver, SymbolicLinksAtOutputNamesAreRefused) {
+  for (const char* file : {"debug_zelt", "rc.va.zeltcpp", "rc.deriv", "rc.param"}) {
+    SCOPED_TRACE(file);
+    testsupport::TempDir dir("zeltold-link");
+    testsupport::write_file(dir.file("target"), "the user's file\n");
+    ASSERT_EQ(symlink("target", dir.file(file).c_str()), 0);
+    auto r = earlier::run_source(dir, "rc.va", kRc);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string why = std::string("'") + file + "' : is a symbolic link ";
+    EXPECT_NE((r.out + r.err).find(why), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(testsupport::read_file(dir.file("target")), "the user's file\n");
+    EXPECT_FALSE(testsupport::file_exists(dir.file("rceq.cpp")));
+    auto listing = testsupport::run({"ls", "-A", dir.path()});
+    EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
   }
 }
 

@@ -184,15 +184,57 @@ TEST(ZeltppDriver, TwoRunsInOneDirectoryKeepTheirFunctionFiles) {
 }
 
 TEST(ZeltppDriver, IntermediateFileThatCannotBeWrittenStopsTheChain) {
-  if (!testsupport::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Workspace ws;
   ws.write("lanvo.va", kModule);
-  ASSERT_EQ(symlink("/dev/full", ws.file("lanvo.va.zeltcpp").c_str()), 0);
+  if (!testsupport::make_full_device(ws.file("lanvo.va.zeltcpp")))
+    GTEST_SKIP() << "no device can be made here";
   auto r = ws.zeltpp({"lanvo.va"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "!! Error : Can not write the Output File:'lanvo.va.zeltcpp' ??\n");
   EXPECT_FALSE(ws.exists("cpp.args"));
   EXPECT_FALSE(ws.exists("lanvofunc.c"));
+}
+
+// A symbolic link planted at the name of an output is refused: its target
+// stays as it was, the run says which file and why, and ends with status 1
+// before the next step.
+TEST(ZeltppDriver, SymbolicLinksAtOutputNamesAreRefused) {
+  struct Case {
+    const char* file;
+    const char* out;  // standard output
+    const char* err;  // standard error
+  } cases[] = {
+      {"debug_zelt", " !! Error:  'debug_zelt' : is a symbolic link \n", ""},
+      {"lanvo.va.zeltcpp", "",
+       "!! Error : Can not open the Output File:'lanvo.va.zeltcpp' ??\n"
+       "!! Error : 'lanvo.va.zeltcpp' : is a symbolic link ??\n"},
+      {"lanvo.deriv", "",
+       "!! Error : Can not open the Output File:'lanvo.deriv' ??\n"
+       "!! Error : 'lanvo.deriv' : is a symbolic link ??\n"},
+      {"lanvofunc.c", "",
+       "!! Error : Can not Rename the Output File:'lanvofunc.c' ??\n"
+       "!! Error : 'lanvofunc.c' : is a symbolic link ??\n"},
+      {"lanvoeq.cpp", "",
+       "!! Error : Can not open the Output File:'lanvoeq.cpp' ??\n"
+       "!! Error : 'lanvoeq.cpp' : is a symbolic link ??\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Workspace ws;
+    ws.write("lanvo.va", kModule);
+    ws.write("target", "the user's file\n");
+    ASSERT_EQ(symlink("target", ws.file(c.file).c_str()), 0);
+    auto r = ws.zeltpp({"lanvo.va"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ws.read("target"), "the user's file\n");
+    EXPECT_FALSE(ws.exists("cpp.args"));
+    EXPECT_FALSE(ws.exists("zelt4th.args"));
+    // No temporary file is left behind.
+    auto listing = testsupport::run({"ls", "-A", ws.path()});
+    EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
+  }
 }
 
 TEST(ZeltppDriver, InputWithoutModuleWritesNoDerivativeFile) {
@@ -217,7 +259,8 @@ TEST(ZeltppDriver, DebugLogThatCannotBeCreatedEndsWithStatusOne) {
   EXPECT_EQ(r.exit_code, 1);
   // The usage line of this case names the two files.
   EXPECT_EQ(r.out, "  usage : " + zelttest::zeltppProgram() + "  [VaInFile]  [cOutFile]\n" +
-                       kBanner + " !! Error:  Can't open the Dedugfile:'debug_zelt' \n");
+                       kBanner + " !! Error:  Can't open the Dedugfile:'debug_zelt' \n" +
+                       " !! Error:  'debug_zelt' : is a directory \n");
   EXPECT_FALSE(ws.exists("lanvo.va.zeltcpp"));
 }
 
@@ -247,7 +290,7 @@ TEST(ZeltppDriver, FileNameIsEscapedInLineMarkers) {
   EXPECT_NE(ws.read("lanvoeq.cpp").find("\"q\\\"x\\\\y\\nz*/.va\""), std::string::npos);
 }
 
-// A run ended by a signal while it parses leaves no temporary function file.
+// A run ended by a signal while it parses leaves no temporary file.
 TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
   Workspace ws;
   const std::string script =
@@ -259,7 +302,7 @@ TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
       "ls __func.c.* >/dev/null 2>&1 && echo seen\n"
       "kill -TERM $pid; wait $pid; echo status $?\n"
       "exec 3>&-\n"
-      "ls __func.c.* 2>/dev/null; true\n";
+      "ls *.vlmtmp-* 2>/dev/null; true\n";
   auto r = testsupport::run({"sh", "-c", script, "sh", ws.path(), zelttest::zeltppProgram()});
   EXPECT_EQ(r.out, "seen\nstatus 143\n") << r.err;
 }
@@ -270,7 +313,9 @@ TEST(ZeltppDriver, DerivativeFileThatCannotBeCreatedEndsBeforeTheRename) {
   ws.write("lanvo.deriv/.keep", "");  // a directory in the file's place
   auto r = ws.zeltpp({"lanvo.va"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Output File:'lanvo.deriv' ??\n");
+  EXPECT_EQ(r.err,
+            "!! Error : Can not open the Output File:'lanvo.deriv' ??\n"
+            "!! Error : 'lanvo.deriv' : is a directory ??\n");
   EXPECT_FALSE(ws.exists("lanvofunc.c"));
   EXPECT_FALSE(ws.exists("cpp.args"));
   auto listing = testsupport::run({"ls", "-A", ws.path()});

@@ -289,6 +289,8 @@ TEST(DeviceSources, UnwritableFileEndsTheRun) {
   EXPECT_NE(r.result.err.find("!! Error : Can not open the Output File:'npask.c' ??\n"),
             std::string::npos)
       << r.result.err;
+  EXPECT_NE(r.result.err.find("!! Error : 'npask.c' : is a directory ??\n"), std::string::npos)
+      << r.result.err;
   EXPECT_FALSE(read_file(dir.file("npmpar.c")).empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("nppar.c")));
 }

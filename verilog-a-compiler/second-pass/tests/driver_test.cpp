@@ -179,7 +179,52 @@ TEST(Zelt4thDriver, MissingFilesEndWithStatusOne) {
   EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'lonely.deriv' ??\n");
   r = testsupport::run({ZELT4TH_PROGRAM, "lonelyeq.cpp", "no/such/dir/lonelyeq.c"}, opts);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Output File:'no/such/dir/lonelyeq.c' ??\n");
+  EXPECT_EQ(r.err,
+            "!! Error : Can not open the Output File:'no/such/dir/lonelyeq.c' ??\n"
+            "!! Error : 'no/such/dir/lonelyeq.c' : No such file or directory ??\n");
+}
+
+// A symbolic link planted at the debug log, the equation source or a device
+// source is refused: its target stays as it was, the run says which file
+// and why, and ends with status 1. A source refused leaves those written
+// before it in place and no temporary file.
+TEST(Zelt4thDriver, SymbolicLinksAtOutputNamesAreRefused) {
+  struct Case {
+    const char* file;
+    const char* out;  // standard output
+    const char* err;  // standard error
+    bool source;      // the equation source is in place
+  } cases[] = {
+      {"debug_zelt", " !! Error:  'debug_zelt' : is a symbolic link \n", "", false},
+      {"lanvoeq.c", "",
+       "!! Error : Can not open the Output File:'lanvoeq.c' ??\n"
+       "!! Error : 'lanvoeq.c' : is a symbolic link ??\n",
+       false},
+      {"lanvold.c", "",
+       "!! Error : Can not open the Output File:'lanvold.c' ??\n"
+       "!! Error : 'lanvold.c' : is a symbolic link ??\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    write_file(dir.file("lanvoeq.cpp"), read_file(fixture("lanvo/lanvoeq.cpp")));
+    write_file(dir.file("lanvo.deriv"), read_file(fixture("lanvo/lanvo.deriv")));
+    write_file(dir.file("target"), "the user's file\n");
+    ASSERT_EQ(symlink("target", dir.file(c.file).c_str()), 0);
+    RunOptions opts;
+    opts.cwd = dir.path();
+    auto r = testsupport::run({ZELT4TH_PROGRAM, "lanvoeq.cpp", "lanvoeq.c"}, opts);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir.file("target")), "the user's file\n");
+    EXPECT_EQ(testsupport::file_exists(dir.file("lanvoset.c")), c.source);
+    EXPECT_EQ(read_file(dir.file("lanvoeq.c")).find("LANVOevaluate") != std::string::npos,
+              c.source);
+    auto listing = testsupport::run({"ls", "-A", dir.path()});
+    EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
+  }
 }
 
 // The module name of an input given with a directory is its base name; the
