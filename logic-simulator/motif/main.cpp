@@ -109,18 +109,10 @@ void dk_init_menu_action() {
 
 // How the logs are opened: a debug log that cannot be created ends the
 // process with status 1, the second log with the fatal status 19.
-const tm_interp_log_t log_open = {.root_name = "lusp_root",
-                                  .create_word = "debugfile",
-                                  .create_exit = 1,
-                                  .create_fatal = 0,
-                                  .stream_message = true,
-                                  .stream_exit = 0};
-const tm_interp_log_t second_log_open = {.root_name = "lusp_root",
-                                         .create_word = "debugfile",
-                                         .create_exit = 1,
-                                         .create_fatal = 19,
-                                         .stream_message = true,
-                                         .stream_exit = 0};
+const tm_interp_log_t log_open = {
+    .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 0};
+const tm_interp_log_t second_log_open = {
+    .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 19};
 
 }  // namespace
 
@@ -141,7 +133,7 @@ int main(int argc, char** argv) {
 void lusp_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
   tm_string_record_t pathname;
-  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n");
   printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
   tm_vext.debugfile =
       tm_interp_open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile, log_open);
