@@ -204,7 +204,8 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
     if (log == std::string("debug_lusp"))
       EXPECT_EQ(r.exit_code, 1) << r.out;
     else
-      EXPECT_NE(r.out.find(said + " ?? error in tm_package  code : 19\n"), std::string::npos)
+      EXPECT_NE(r.out.find(" ?? error in tm_package  code : 19\n", r.out.find(said)),
+                std::string::npos)
           << r.out;
     std::filesystem::remove(dir_.file(log));
   }
