@@ -549,6 +549,78 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
   }
 }
 
+// A sub-sheet found with a doubt is walked all the same: saved without its
+// check or with errors (one error each), or named through an older symbol
+// version (three lines, no count).
+TEST_F(ExpandTest, SubSheetsFoundWithADoubtAreWalked) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/doubts";
+  mkdir(base.c_str(), 0775);
+  struct Case {
+    const char* name;
+    int16_t check_done, errors;
+    const char* data;  // the symbol's data file the top sheet names
+    std::vector<std::string> lines;
+    int16_t counted;
+  };
+  const std::string blk = base + "/blk";
+  const Case cases[] = {
+      {"not checked",
+       0,
+       0,
+       "symbol.tm_2",
+       {"#  !! Error : Sheet of INStance " + blk + "  NOT CHECKED ? "},
+       1},
+      {"saved with errors",
+       2,
+       3,
+       "symbol.tm_2",
+       {"#  !! Error : Sheet of INStance " + blk + "  WITH Error(s) ? "},
+       1},
+      {"older symbol version",
+       2,
+       0,
+       "symbol.tm_1",
+       {"# !! Error on Version (not the current) of : ", "# !! : \"" + blk + "\" ",
+        "# !! using old symbol version  "},
+       0},
+  };
+  fresh_toolkit();
+  write_symbol_file(blk);
+  write_symbol_file(blk);  // the current symbol is version 2
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_toolkit();
+    Sheet inner;
+    inner.symbols = {lib.nand2, lib.portin};
+    inner.nets = {named("A")};
+    inner.instances = {Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}},
+                       Instance{1, {}, {on(0, {{"NET", "A"}})}}};
+    inner.check_done = c.check_done;
+    inner.errors = c.errors;
+    write_sheet(blk, inner);
+    Symbol b{blk, {}, {pin("A", "IN")}};
+    b.data = c.data;
+    Sheet t;
+    t.symbols = {b};
+    t.nets = {named("A")};
+    t.instances = {Instance{0, {{"INST", "X"}}, {on(0)}}};
+    const std::string top = base + "/top" + std::to_string(++n);
+    write_sheet(top, t);
+    Session s(top);
+    run_settings(s);
+    s.run("RUN");
+    const std::string h = s.history();
+    std::string want;
+    for (const std::string& l : c.lines) want += l + "\n";
+    EXPECT_TRUE(contains(h, want)) << h;
+    EXPECT_EQ(tm_vext.num_errors, c.counted) << h;
+    EXPECT_EQ(fu_sext.max_inst_cur, 1) << h;
+    EXPECT_GT(slurp(top + "/design_fu").size(), 68u);
+  }
+}
+
 // Sheets whose links are damaged, at the top or below it: a pin on no net,
 // a bus of one bit, a pin on a bit outside its bus. RUN names the sheet and
 // the field, refuses the design, leaves design_fu empty and no records; the
@@ -766,12 +838,18 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
               {{"MODEL", "nand2"}, {"DELAY", "1.5"}},
               {{{"PIN", "A"}}, pin("Y", "OUT")}};
   write_symbol_file(gate.dir);
+  // A symbol whose directory holds no symbol: its instances are passed over.
+  Symbol lost{dir.path() + "/lib/lost", {{"MODEL", "lost"}}, {pin("A", "IN")}};
   Sheet t;
-  t.symbols = {gate};
+  t.symbols = {gate, lost};
   t.nets = {named("N"), named("M")};
   t.instances = {Instance{0, {{"INST", "G1"}, {"TIMIND", "300"}}, {on(0), on(1)}},
                  Instance{0, {{"INST", "G2"}, {"DELAY", "x"}}, {on(0), on(1)}},
-                 Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}}};
+                 Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G4"}, {"TIMIND", "-2"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G5"}, {"TIMIND", "7"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G6"}}, {on(0), on(1)}},
+                 Instance{1, {{"INST", "L1"}}, {on(0)}}};
   const std::string top = dir.path() + "/bad";
   write_sheet(top, t);
   Session s(top);
@@ -781,7 +859,7 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
     s.run(line);
   s.run("RUN");
   const std::string h = s.history();
-  for (const char* want : {
+  for (const std::string& want : std::vector<std::string>{
            "# !! Error on Timing Index : \"300\" \n# !! : \"/G1\" \n"
            "# !! Max value for Timing Index : \"120\" \n",
            "# !! Error found on property value \n#    Instance Path : \"/G2\" \n"
@@ -789,16 +867,21 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
            "# !! Error found on property \n#    Instance Path : \"/G3\" \n"
            "#    Property Name :  \"WEIGHT\" \n#    Property Value :  \"(1\" \n",
            "# ? Warning Pintype Not Defined so \"OUTPUT\" assumed FOR pin : \n#  \" /G3/A\" \n",
+           "# !! Error on Timing Index : \"-2\" \n# !! : \"/G4\" \n# Processing : \"/G4\" \n",
+           "# !! Error : Symbol of : \"" + dir.path() + "/lib/lost\"  not found ? \n",
        })
     EXPECT_TRUE(contains(h, want)) << want << "\n----\n" << h;
-  EXPECT_EQ(tm_vext.num_errors, 3) << h;
-  EXPECT_EQ(fu_num_warnings, 3) << h;  // pin A of each gate
-  ASSERT_EQ(fu_sext.max_inst_cur, 3);
-  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, 0) << i;
+  EXPECT_EQ(tm_vext.num_errors, 5) << h;
+  EXPECT_EQ(fu_num_warnings, 6) << h;  // pin A of each gate
+  ASSERT_EQ(fu_sext.max_inst_cur, 6);
+  // A bad TIMIND leaves the index as it was; 7 holds for the instances after it.
+  const int8_t timing[] = {0, 0, 0, 0, 7, 7};
+  for (int32_t i = 1; i <= 6; ++i)
+    EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, timing[i - 1]) << i;
   // The pin without PINTYPE is an output: on its net's output chain only.
   const fu_pin_record_t* a = fu_ptrto_pin_rec(fu_ptrto_inst_rec(1)->first_pin_ind);
   EXPECT_EQ(a->io_type, fu_io_out);
-  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_out, 3);
+  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_out, 6);
   EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_in, 0);
 }
 
