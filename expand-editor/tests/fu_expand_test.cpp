@@ -697,6 +697,149 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
   }
 }
 
+// The user errors of the net steps: each row is a top sheet (and, for the
+// port rows, a block below it); RUN shows the lines in this order (net and
+// pin property family ids masked), counts the errors, and either walks on
+// (the design is written) or ends the walk of that sheet.
+TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/nets";
+  mkdir(base.c_str(), 0775);
+  Symbol gvss{lib.root + "/gvss", {{"CLASS", "g"}}, {pin("P", "OUT")}};
+  Symbol blk{base + "/blk", {}, {pin("A", "IN")}};
+  fresh_toolkit();
+  write_symbol_file(gvss.dir);
+  write_symbol_file(blk.dir);
+  auto port = [](int sym, int net, const std::string& name, Props net_props = {}) {
+    return Instance{sym, {}, {on(net, {{"NET", name}})}};
+  };
+  auto global = [](int sym, int net, const std::string& name, Props pin_props = {}) {
+    return Instance{sym, {{"GLOBAL", name}}, {on(net, pin_props)}};
+  };
+  auto gate = [](int net) { return Instance{2, {{"INST", "G"}}, {on(net), on(net), on(net)}}; };
+  PinUse bus_pin = on(0);
+  bus_pin.pin_end = 1;
+  Net init_net = named("N");
+  init_net.props.push_back({"INIT", "1234"});
+  Net bad_state = named("N");
+  bad_state.props.push_back({"INIT", "Q"});
+  struct Case {
+    const char* name;
+    std::vector<Net> nets;
+    std::vector<Instance> instances;  // symbols: portin, gvdd, nand2, gvss, blk
+    std::vector<Instance> block;      // the block's instances (symbols portin, nand2), if any
+    std::vector<std::string> lines;
+    int16_t errors;
+    bool written;
+  } const cases[] = {
+      {"two ports on one group",
+       {named("A")},
+       {port(0, 0, "A"), port(0, 0, "B"), gate(0)},
+       {},
+       {"# !! Error :2 differents ports connected on same equipot: N_<id> \"B\" \"A\" ",
+        "#!!       \""},
+       1,
+       true},
+      {"a bus pin on a global",
+       {named("A")},
+       {Instance{1, {{"GLOBAL", "VDD"}}, {bus_pin}}, gate(0)},
+       {},
+       {"# !! Error : pin bus used for global : P_<id>  \"VDD\" ", "#!!       \""},
+       1,
+       true},
+      {"two globals on one net",
+       {named("A"), named("B")},
+       {global(3, 1, "VSS"), global(1, 0, "VDD"), global(1, 1, "VDD"), gate(0)},
+       {},
+       {"# !! Error Different Globals connected --> ", "# !! 1rst Global name:\"VDD\" ",
+        "# !! 2nd  Global name:\"/VSS\" ", "#!!       \""},
+       1,
+       true},
+      {"INIT of a global too long",
+       {named("A")},
+       {global(1, 0, "VDD", {{"INIT", "1234"}}), gate(0)},
+       {},
+       {"# !! INIT property on PIN of GLOBAL Invalid ", "# !! Global name  : \"VDD\" "},
+       1,
+       true},
+      {"INIT of a global not a state",
+       {named("A")},
+       {global(1, 0, "VDD", {{"INIT", "Q"}}), gate(0)},
+       {},
+       {"# !! INIT property on PIN of GLOBAL Invalid ", "# !! Global name  : \"VDD\" ",
+        "# !! INIT value  : \"Q\" "},
+       1,
+       true},
+      {"INIT of a local net too long",
+       {init_net},
+       {gate(0)},
+       {},
+       {"# !! INIT property on Local NET Invalid ", "# !! NET name  : \"/N_<id>\" "},
+       1,
+       true},
+      {"INIT of a port's net not a state",
+       {bad_state},
+       {port(0, 0, "N"), gate(0)},
+       {},
+       {"# !! INIT property on NET of PORT Invalid ", "# !! Port name  : \"/N_<id>\" ",
+        "# !! INIT value  : \"Q\" "},
+       2,
+       true},
+      {"a block port without its pin",
+       {named("A")},
+       {Instance{4, {{"INST", "X"}}, {on(0)}}, gate(0)},
+       {port(0, 0, "Z"), gate(0)},
+       {"# !! Pin of INStance : \"Z\"    : /X  not found ? "},
+       1,
+       true},
+      {"a bus port on a one-bit pin",
+       {named("A")},
+       {Instance{4, {{"INST", "X"}}, {on(0)}}, gate(0)},
+       {Instance{0, {}, {[] {
+                   PinUse u = on(0, {{"NET", "A[0:1]"}});
+                   u.pin_end = 1;
+                   return u;
+                 }()}},
+        gate(0)},
+       {"# !! Pin of INStance : \"A\"    : /X  not compatible at level -1 ? "},
+       1,
+       true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_toolkit();
+    if (!c.block.empty()) {
+      Sheet b;
+      b.symbols = {lib.portin, lib.nand2, lib.nand2};
+      b.nets = {c.name == std::string("a bus port on a one-bit pin") ? bus("A[0:1]", 0, 1)
+                                                                     : named("A")};
+      b.instances = c.block;
+      write_sheet(blk.dir, b);
+    }
+    Sheet t;
+    t.symbols = {lib.portin, lib.gvdd, lib.nand2, gvss, blk};
+    t.nets = c.nets;
+    t.instances = c.instances;
+    const std::string top = base + "/top" + std::to_string(++n);
+    write_sheet(top, t);
+    Session s(top);
+    run_settings(s);
+    s.run("RUN");
+    std::string h = s.history();
+    for (const char* id : {"N_", "P_"})
+      for (size_t p = h.find(id); p != std::string::npos; p = h.find(id, p + 1)) {
+        const size_t e = h.find_first_not_of("0123456789", p + 2);
+        if (e > p + 2) h.replace(p + 2, e - p - 2, "<id>");
+      }
+    std::string want;
+    for (const std::string& l : c.lines) want += l + "\n";
+    EXPECT_TRUE(contains(h, want)) << want << "----\n" << h;
+    EXPECT_EQ(tm_vext.num_errors, c.errors) << h;
+    EXPECT_EQ(slurp(top + "/design_fu").size() > 68, c.written) << h;
+  }
+}
+
 // A sheet walk that ends early on an error in the sheet (here a top sheet
 // port without NET) drops its walk records all the same.
 TEST_F(ExpandTest, AWalkEndedByAnErrorLeavesNoWalkRecords) {
