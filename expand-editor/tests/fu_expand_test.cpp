@@ -697,6 +697,59 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
   }
 }
 
+// A value on a sub-sheet may name an integer, time or real property of the
+// instance that places the sub-sheet; after a deeper block was walked the
+// gates of a sheet read their own placing instance again. On the top sheet
+// only parameters resolve.
+TEST_F(ExpandTest, SubSheetValuesReadThePlacingInstance) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/props";
+  mkdir(base.c_str(), 0775);
+  fresh_toolkit();
+  Symbol sub{base + "/sub", {}, {pin("A", "IN")}};
+  Symbol blk{base + "/blk", {}, {pin("A", "IN")}};
+  write_symbol_file(sub.dir);
+  write_symbol_file(blk.dir);
+  auto gate = [](const std::string& name, const std::string& delay) {
+    return Instance{1, {{"INST", name}, {"DELAY", delay}}, {on(0), on(0), on(0)}};
+  };
+  Sheet inner;
+  inner.symbols = {lib.portin, lib.nand2};
+  inner.nets = {named("N")};
+  inner.instances = {gate("H", "(WIDTH)")};
+  write_sheet(sub.dir, inner);
+  Sheet middle;
+  middle.symbols = {sub, lib.nand2};
+  middle.nets = {named("N")};
+  middle.instances = {Instance{0, {{"INST", "Y"}, {"WIDTH", "10"}}, {on(0)}},
+                      gate("G", "(WIDTH+1)")};
+  write_sheet(blk.dir, middle);
+  Sheet t;
+  t.symbols = {blk, lib.nand2};
+  t.nets = {named("N")};
+  t.instances = {Instance{0, {{"INST", "X"}, {"WIDTH", "3"}}, {on(0)}}, gate("T", "(WIDTH)")};
+  const std::string top = base + "/top";
+  write_sheet(top, t);
+  Session s(top);
+  for (const char* line :
+       {"PRIMitive MODEL", "PROPerty INStance T DELAY", "PROPerty INStance R WIDTH",
+        "PROPerty INStance S INST", "PROPerty PIN S PIN", "PROPerty NET S NET"})
+    s.run(line);
+  s.run("RUN");
+  const std::string h = s.history();
+  EXPECT_TRUE(contains(h,
+                       "# !! Error found on property value \n#    Instance Path : \"/T\" \n"
+                       "#    Property Name :  \"DELAY\" \n#    Property Value :  \"(WIDTH)\" \n"))
+      << h;
+  EXPECT_EQ(tm_vext.num_errors, 1) << h;
+  std::map<std::string, int32_t> delay;  // typical DELAY in time steps, by path
+  for (int32_t i = 1; i <= fu_sext.max_inst_cur; ++i) {
+    const fu_inst_record_t* r = fu_ptrto_inst_rec(i);
+    delay[flat_path(r->sim_path)] = fu_ptrto_prop_rec(r->first_prop)->valuet[1];
+  }
+  EXPECT_EQ(delay, (std::map<std::string, int32_t>{{"/T", 0}, {"/X/G", 40}, {"/X/Y/H", 100}}));
+}
+
 // The user errors of the net steps: each row is a top sheet (and, for the
 // port rows, a block below it); RUN shows the lines in this order (net and
 // pin property family ids masked), counts the errors, and either walks on
