@@ -697,6 +697,53 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
   }
 }
 
+// The io type of a pin from the first letters of its PINTYPE, in either
+// case, and the chains of its net; a type that matches none is an error and
+// joins no chain. A pin without PIN is named after its pin property family.
+TEST_F(ExpandTest, PinTypesSelectTheChainsOfTheirNet) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  const std::pair<const char*, int16_t> types[] = {
+      {"IN", 1},  {"in", 1}, {"Input", 1}, {"INOUT", 1}, {"OUT", 2}, {"out", 2}, {"IXO", 3},
+      {"ixo", 3}, {"IO", 4}, {"Io", 4},    {"TRI", 0},   {"I", 0},   {"IN", 1}};
+  Symbol multi{lib.root + "/multi", {{"MODEL", "multi"}}, {}};
+  std::vector<PinUse> uses;
+  for (size_t k = 0; k < std::size(types); ++k) {
+    Props p = {{"PINTYPE", types[k].first}};
+    if (k + 1 < std::size(types)) p.push_back({"PIN", "P" + std::to_string(k)});
+    multi.pins.push_back(p);
+    uses.push_back(on(0));
+  }
+  write_symbol_file(multi.dir);
+  Sheet t;
+  t.symbols = {multi};
+  t.nets = {named("N")};
+  t.instances = {Instance{0, {{"INST", "U"}}, uses}};
+  const std::string top = dir.path() + "/types";
+  write_sheet(top, t);
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  const std::string h = s.history();
+  EXPECT_EQ(tm_vext.num_errors, 2) << h;
+  EXPECT_TRUE(contains(h, "# ? Error : Invalid Pintype on Pin : \n#  Pin Path : \"/U/P10\" \n"))
+      << h;
+  ASSERT_EQ(fu_sext.max_pin_cur, static_cast<int32_t>(std::size(types)));
+  int in = 0, out = 0;
+  for (int32_t k = 1; k <= fu_sext.max_pin_cur; ++k) {
+    const int16_t want = types[k - 1].second;
+    EXPECT_EQ(fu_ptrto_pin_rec(k)->io_type, want) << types[k - 1].first;
+    in += want == 1 || want == 3 || want == 4;
+    out += want == 2 || want == 3 || want == 4;
+  }
+  const std::string last = flat_path(fu_ptrto_pin_rec(fu_sext.max_pin_cur)->sim_path);
+  EXPECT_EQ(last.substr(0, 5), "/U/P_") << last;
+  EXPECT_NE(last, "/U/P_0");
+  const fu_net_record_t* net = fu_ptrto_net_rec(fu_ptrto_pin_rec(1)->net_ind);
+  EXPECT_EQ(net->nb_pin_in, in);
+  EXPECT_EQ(net->nb_pin_out, out);
+}
+
 // A value on a sub-sheet may name an integer, time or real property of the
 // instance that places the sub-sheet; after a deeper block was walked the
 // gates of a sheet read their own placing instance again. On the top sheet
