@@ -940,6 +940,38 @@ TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
   }
 }
 
+// A one-bit pin of a block on one bit of a bus has no macro pin: RUN names
+// the pin and refuses the design; the editor goes on.
+TEST_F(ExpandTest, ABlockPinOnOneBitOfABusIsRefused) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  Symbol blk{dir.path() + "/bitblk", {}, {pin("A", "IN")}};
+  write_symbol_file(blk.dir);
+  Sheet inner;
+  inner.symbols = {lib.nand2};
+  inner.nets = {named("N")};
+  inner.instances = {Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}}};
+  write_sheet(blk.dir, inner);
+  Sheet t;
+  t.symbols = {blk};
+  t.nets = {bus("D[0:3]", 0, 3)};
+  t.instances = {Instance{0, {{"INST", "X"}}, {bit(0, 3)}}};
+  const std::string top = dir.path() + "/bittop";
+  write_sheet(top, t);
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  const std::string h = s.history();
+  EXPECT_TRUE(contains(h,
+                       "# !! Error : Pin of INStance on one bit of a bus : \"/X/A\" ? \n# RUN \n"
+                       "# !! Error : RUN stopped : a block pin on one bit of a bus, design_fu left "
+                       "empty \n"))
+      << h;
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_EQ(slurp(top + "/design_fu"), "");
+  EXPECT_FALSE(walk_records_left());
+}
+
 // A sheet walk that ends early on an error in the sheet (here a top sheet
 // port without NET) drops its walk records all the same.
 TEST_F(ExpandTest, AWalkEndedByAnErrorLeavesNoWalkRecords) {
