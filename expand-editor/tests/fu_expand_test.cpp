@@ -1216,6 +1216,92 @@ TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
   EXPECT_EQ(fu_num_warnings, 4) << h;  // 3 pins without PINTYPE, 1 net name twice
 }
 
+// The rarer rules of the check, each on its own instance, pin or net, with
+// its lines and its count; a second check gives the same counts, and a
+// word count other than 2 or 3 is refused.
+TEST_F(ExpandTest, CheckSheetReportsEachRule) {
+  const std::string lib = dir.path() + "/lib";
+  fresh_toolkit();
+  // "pin" in lower case is the PIN name of its pin, not fixed.
+  Symbol gate{lib + "/gate",
+              {{"MODEL", "gate"}},
+              {{{"PIN", "A"}, {"PINTYPE", "IN"}, {"PINTYPE", "OUT"}},
+               {{"pin", "B"}, {"PINTYPE", "IN"}},
+               {{"PINTYPE", "IN"}},
+               {{"PIN", "C"}, {"PIN", "D"}, {"PINTYPE", "IN"}, {"W", "1"}, {"W", "2"}}}};
+  Symbol named_gate{lib + "/named", {{"MODEL", "n"}, {"INST", "S1"}}, {pin("A", "IN")}};
+  Symbol port{lib + "/portp", {{"CLASS", "P"}}, {pin("P", "OUT")}};
+  Symbol stale{lib + "/stale", {{"MODEL", "s"}}, {pin("A", "IN")}};
+  Symbol nowhere{lib + "/nowhere", {{"MODEL", "x"}}, {pin("A", "IN")}};
+  for (const Symbol* sy : {&gate, &named_gate, &port, &stale}) write_symbol_file(sy->dir);
+  write_symbol_file(stale.dir);  // the sheet names version 1, the current is 2
+  Net two_names = named("N2");
+  two_names.props.push_back({"NET", "N3"});
+  Net twice{{{"W", "1"}, {"W", "2"}}};
+  Sheet t;
+  t.symbols = {gate, named_gate, port, stale, nowhere};
+  t.nets = {named("N"), two_names, twice};
+  auto four = std::vector<PinUse>{on(0), on(0), on(0), on(0)};
+  t.instances = {Instance{0, {{"CLASS", "R"}}, four},
+                 Instance{0, {{"INST", "I2"}, {"INST", "I2B"}}, four},
+                 Instance{0, {{"CLASS", "X"}, {"CLASS", "Y"}, {"INST", "I3"}}, four},
+                 Instance{1, {}, {on(1)}},
+                 Instance{2, {}, {on(0, {{"NET", "IN"}})}},
+                 Instance{2, {}, {on(2, {{"NET", "IN"}})}},
+                 Instance{3, {{"INST", "I7"}}, {on(0)}},
+                 Instance{4, {{"INST", "I8"}}, {on(0)}}};
+  const std::string sheet = dir.path() + "/rules";
+  write_sheet(sheet, t);
+  Session s(sheet);
+  s.run("CHEck SHEet now");
+  std::string h = s.history();
+  for (const char* id : {"I_", "P_", "S_", "N_"})
+    for (size_t p = h.find(id); p != std::string::npos; p = h.find(id, p + 1)) {
+      const size_t e = h.find_first_not_of("0123456789", p + 2);
+      if (e > p + 2) h.replace(p + 2, e - p - 2, "#");
+    }
+  for (const std::string& want : std::vector<std::string>{
+           "# !! Error : more than 1 property \"PINTYPE\" on the pin : \n## !! : P_# \n",
+           "# !! Error : property \"PIN\" NOFIXED on the pin : \n## !! : P_# \n",
+           "# !! Error : no property \"PIN\" found on the pin : \n## !! : P_# \n",
+           "# !! Error : more than 1 property \"PIN\" on the pin : \n## !! : P_# \n",
+           "# !! Error : properties with same name on the pin :\n## !! : P_# \n"
+           "#    properties with same name : \"W\" \n",
+           "# !! Warning : no property \"INST\" found on the component : \n## !! : I_# \n"
+           "# !! found property \"CLASS\" instead : \"R\" \n",
+           "# !! Error : more than 1 property \"INST\" on the body : \n## !! : I_# \n",
+           "# !! Error : properties with same name on the body :\n## !! : I_# \n"
+           "#    properties with same name : \"INST\" \n",
+           "# !! Error : more than 1 property \"CLASS\" on the body : \n## !! : I_# \n",
+           "# !! Warning : property \"INST\" found on symbol: \n## !! : S_# of instance: I_# \n",
+           "# !! Error : Out Of Date  reference for : S_# \n# !! Existing Symbol path  : \n# !! "
+           "\"" +
+               stale.dir + "/symbol.tm_1\" \n",
+           "# !! Error : invalid Symbol reference for : S_# \n# !! Error :  Symbol path  : \n"
+           "# !! \"" +
+               nowhere.dir + "/symbol.tm_1\" \n",
+           "# !! Error : PORT with same name  : \"IN\" \n",
+           "# !! Error : more than 1 property \"NET\" on the net : N_# \n",
+           "# !! Error : properties with same name on the net :N_# \n"
+           "#    properties with same name : \"W\" \n",
+           " CHEck  SHEet now \n",
+       })
+    EXPECT_TRUE(contains(h, want)) << want << "----\n" << h;
+  // Per gate instance 5 (PINTYPE twice, NOFIXED, no PIN, PIN twice, W twice)
+  // on three gates; 2 each for I2 and I3 (the name twice, then the same name
+  // on the body); the two references, the port name, the two net rules.
+  const int16_t errors = tm_vext.num_errors, warnings = fu_num_warnings;
+  EXPECT_EQ(errors, 15 + 2 + 2 + 5) << h;
+  EXPECT_EQ(warnings, 2) << h;
+  s.run("CHEck SHEet");
+  EXPECT_EQ(tm_vext.num_errors, errors);
+  EXPECT_EQ(fu_num_warnings, warnings);
+  const size_t before = s.history().size();
+  s.run("CHEck SHEet a b");
+  EXPECT_EQ(s.history().substr(before),
+            "# CHEck  SHEet  a b \n# !! Error : parameter number invalid ? \n");
+}
+
 // ---- Value decoding ----
 
 struct Triple {
