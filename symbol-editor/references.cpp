@@ -172,6 +172,22 @@ int copy_pins(tm_file_index_t sf, INTEGER16 owner, bool of_symbol, tm_file_index
   return static_cast<int>(pins.size());
 }
 
+// The directory word of ACTivate SYMbol and VIEw SYMbol behind the search
+// directory. False when the joined path would not fit a text record: it is
+// refused whole, never cut into another name.
+bool search_joined(const tm_string_record_t& word, tm_string_record_t* path) {
+  if (!bm_pext.search_done) {
+    *path = word;
+    return true;
+  }
+  const std::string joined = bm_text(bm_pext.search_path) + "/" + bm_text(word);
+  if (joined.size() > static_cast<size_t>(tm_string_max_len)) return false;
+  *path = bm_record(joined);
+  return true;
+}
+
+const char* const path_too_long = "# !! Error : symbol path too long ( 199 characters at most ) ? ";
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -181,8 +197,8 @@ void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   const char* head = "# ACTivate SYMbol ";
   if (n != 3 && n != 5) return bm_refuse(head, n, kw, 3, bm_nb_par_invalid);
-  const tm_string_record_t path =
-      bm_pext.search_done ? bm_record(bm_text(bm_pext.search_path) + "/" + bm_text(kw[2])) : kw[2];
+  tm_string_record_t path;
+  if (!search_joined(kw[2], &path)) return bm_refuse(head, n, kw, 3, path_too_long);
   if (!load_into(&tm_vext.file_id_act, path)) {
     bm_refuse(head, n, kw, 3, "");
     bm_line("# !! Error : Component not found ? : \"").add(path).add("\" ").show();
@@ -246,6 +262,16 @@ namespace {
 
 // The edit file has changes that a save would keep: something was done
 // since it was loaded.
+// Whether a symbol directory holds a version to load.
+bool has_version(const tm_string_record_t& dir) {
+  tm_string_record_t type, path, link_path, link_value;
+  tm_copy_const("symbol", &type);
+  INTEGER16 version = 0;
+  bool found = false;
+  tm_file_get_file_version(&dir, &type, &version, &path, &link_path, &link_value, &found);
+  return found;
+}
+
 bool edit_has_changes() {
   return tm_vext.ptrto_undo_cur != nullptr && tm_vext.ptrto_undo_cur != tm_vext.ptrto_undo_start;
 }
@@ -277,11 +303,17 @@ void bm_view_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! error : the edited symbol has unsaved changes : save it with BYE first ? ");
     return;
   }
-  const tm_string_record_t path =
-      bm_pext.search_done ? bm_record(bm_text(bm_pext.search_path) + "/" + bm_text(kw[n - 1]))
-                          : kw[n - 1];
+  tm_string_record_t path;
+  if (!search_joined(kw[n - 1], &path)) {
+    view_refuse(n, kw, "  ");
+    bm_show(path_too_long);
+    return;
+  }
   INTEGER32 slot = edit ? tm_vext.file_id_edit : tm_vext.file_id_views;
-  const bool found = load_into(&slot, path);
+  // The edited symbol leaves its slot only for a symbol that is there to
+  // read: reloading the slot from a directory without a version would close
+  // the edited file under every later command.
+  const bool found = edit && !has_version(path) ? false : load_into(&slot, path);
   if (!found) {
     view_refuse(n, kw, "  ");
     bm_line("# !! error : component not found ? : \"").add(path).add("\" ").show();
@@ -351,11 +383,6 @@ void bm_instantiate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! Error : No Edit Component Available ? ");
     return;
   }
-  bm_new_undo_step();
-  tm_vext.base_point = p;
-  const INTEGER16 comp = tm_vext.edit_comp_id;
-  const bm_comp_parts c = bm_parts_of_comp(ef, comp);
-  const tm_pointreal_t co = bm_abs_origin(ef, comp);
   std::string ref = bm_text(bm_pext.act_file_path);
   if (bm_pext.act_prop_exist)
     ref +=
@@ -364,6 +391,17 @@ void bm_instantiate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         " " +
         std::string(bm_pext.act_prop_value.char_, static_cast<size_t>(bm_pext.act_prop_value.len)) +
         " ";
+  if (ref.size() > static_cast<size_t>(tm_string_max_len)) {
+    // The reference is stored whole or the symbol is not placed.
+    bm_line(head).point(p).show();
+    bm_show("# !! error : symbol reference too long ( 199 characters at most ) ? ");
+    return;
+  }
+  bm_new_undo_step();
+  tm_vext.base_point = p;
+  const INTEGER16 comp = tm_vext.edit_comp_id;
+  const bm_comp_parts c = bm_parts_of_comp(ef, comp);
+  const tm_pointreal_t co = bm_abs_origin(ef, comp);
   const tm_string_record_t path = bm_record(ref);
   INTEGER16 type = 0, cid = 0;
   tm_object_open(ef, c.symfam, &type, &bm_status);
@@ -747,11 +785,16 @@ void bm_change_symb_search_path_run(INTEGER16* nkeyword, bm_array_keyword_t kw) 
       std::string nref =
           new_dir + "/" + own + "/" + bm_text(type) + ".tm_" + std::to_string(version);
       if (r.has_property) nref += " " + bm_text(r.name) + " " + bm_text(r.value);
+      char id[32];
+      snprintf(id, sizeof id, "s_%d ", s);
+      if (nref.size() > static_cast<size_t>(tm_string_max_len)) {
+        // A reference is kept whole or not changed, never cut.
+        bm_line("# !! error : new symbol path too long for : ").add(id).show();
+        return;
+      }
       const tm_string_record_t nrec = bm_record(nref);
       const bm_reference nr = bm_split_reference(nrec);
       const int state = bm_link_state(nr.path);
-      char id[32];
-      snprintf(id, sizeof id, "s_%d ", s);
       if (state == 2) {
         bm_line("# !! error : invalid symbol reference for : ").add(id).show();
         bm_show("# !! error :  new symbol path  : ");

@@ -145,6 +145,43 @@ view symbol e lib/and2
 quit
 )");
   expect_golden("activation.journal", echoes(r.journal));
+  // VIEw SYMbol Edit of a directory without a version keeps the edited
+  // symbol open: the later commands and the save still find it.
+  const auto v = brim("lib/copy", "view symbol e lib/nothere\nlist obj\nbye\n");
+  EXPECT_TRUE(has(echoes(v.journal),
+                  "# VIEw SYMbol \"e\"  \"lib/nothere\"  \n"
+                  "# !! error : component not found ? : \"lib/nothere\" \n"
+                  " BYE \n"))
+      << v.journal;
+  EXPECT_TRUE(file_exists(dir.file("lib/copy/list_obj_file")));
+  EXPECT_TRUE(file_exists(dir.file("lib/copy/symbol.tm_1")));
+}
+
+// A symbol path behind the search directory, a reference with its property
+// words and a reference moved to another library are used whole or
+// refused, never cut into another name.
+TEST_F(LibraryTest, PathsAndReferencesTooLongAreRefusedWhole) {
+  const std::string longlib = "lib/" + std::string(170, 'l');
+  mkdir(dir.file(longlib).c_str(), 0775);
+  mkdir(dir.file(longlib + "/and2").c_str(), 0775);
+  brim(longlib + "/and2", make_and2);
+  brim("lib/and2", make_and2);
+  const auto r = brim("lib/top", "search " + std::string(191, 'd') +
+                                     "\nactivate symbol and2xxxxx\nsearch " + longlib +
+                                     "\nactivate symbol and2 MODEL AND2\ninstantiate symbol 4 3\n"
+                                     "search lib\nactivate symbol and2 MODEL AND2\n"
+                                     "instantiate symbol 4 3\nselect area all e 3.9 2.9 4.3 3.3\n"
+                                     "change symbol search_path " +
+                                     std::string(172, 'n') + "\nbye\n");
+  const std::string e = echoes(r.journal);
+  for (const char* lines :
+       {"# ACTivate SYMbol and2xxxxx \n"
+        "# !! Error : symbol path too long ( 199 characters at most ) ? \n",
+        "# INStantiate SYMbol 4.00 3.00 \n"
+        "# !! error : symbol reference too long ( 199 characters at most ) ? \n",
+        "# !! error : new symbol path too long for : s_16 \n# CHAnge SYMbol SEArch_path nnn"})
+    EXPECT_TRUE(has(e, lines)) << lines << "\n" << e;
+  EXPECT_TRUE(has(read_file(dir.file("lib/top/symbol.tm_1")), "lib/and2/symbol.tm_1 MODEL AND2 "));
 }
 
 // A symbol directory whose file holds no component family (the resistor of

@@ -90,25 +90,16 @@ void zeltModuleNameFromFile(const char* fileName, std::string& lower, std::strin
 }
 
 namespace {
-// The token reader of the derivative file: skips blanks, tabs and newlines,
-// then collects up to 510 characters up to the next separator, which it
-// consumes. Returns false at the end of the file before any character.
-bool readToken(FILE* f, std::string& token) {
-  token.clear();
-  int c;
-  do {
-    c = std::fgetc(f);
-  } while (c == ' ' || c == '\t' || c == '\n');
-  if (c == EOF) return false;
-  while (c != EOF && c != ' ' && c != '\t' && c != '\n') {
-    token += static_cast<char>(c);
-    if (token.size() == 510) return true;
-    c = std::fgetc(f);
-  }
-  return true;
-}
-
+// The reader of the derivative file: one item per line, each line checked
+// against the format. A count is decimal digits without sign or padding, a
+// flag is 0 or 1, a name is one word of at most 510 characters (no blank,
+// tab or control character), a branch name two such parts joined by an
+// underscore; the file ends with an empty line, its end comment and another
+// empty line. A missing or damaged item ends the run with the item's
+// message, its line and the file's name.
 struct DerivReader {
+  static constexpr size_t kMaxItem = 510;
+
   FILE* file;
   const char* fileName;
   int line = 0;  // line of the last item read
@@ -118,20 +109,56 @@ struct DerivReader {
     std::fflush(stderr);
     std::exit(1);
   }
-  // A count: its leading decimal value. A missing or negative count fails.
-  int count(const char* message) {
+  // The next line without its newline; false at the end of the file. A
+  // line longer than an item may be is cut just past that length, which is
+  // enough to refuse it.
+  bool next(std::string& text) {
     ++line;
-    std::string t;
-    if (!readToken(file, t)) fail(message);
-    long v = std::strtol(t.c_str(), nullptr, 10);
-    if (v < 0 || v > 100000000) fail(message);
-    return static_cast<int>(v);
+    text.clear();
+    int c = std::fgetc(file);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file))
+      if (text.size() <= kMaxItem) text += static_cast<char>(c);
+    return true;
   }
-  const char* name(const char* message) {
-    ++line;
+  static bool isWord(const std::string& t) {
+    if (t.empty() || t.size() > kMaxItem) return false;
+    for (unsigned char c : t)
+      if (c <= ' ' || c == 127) return false;
+    return true;
+  }
+  int count(const char* message, int most = 100000000) {
     std::string t;
-    if (!readToken(file, t)) fail(message);
+    if (!next(t) || t.empty() || t.size() > 9 || (t.size() > 1 && t[0] == '0')) fail(message);
+    for (char c : t)
+      if (c < '0' || c > '9') fail(message);
+    const int v = std::atoi(t.c_str());
+    if (v > most) fail(message);
+    return v;
+  }
+  int flag(const char* message) { return count(message, 1); }
+  const char* name(const char* message) {
+    std::string t;
+    if (!next(t) || !isWord(t)) fail(message);
     return zeltText(t);
+  }
+  const char* branch(const char* message) {
+    const char* n = name(message);
+    const char* u = std::strchr(n, '_');
+    if (u == nullptr || u == n || u[1] == '\0') fail(message);
+    return n;
+  }
+  // The closing lines: an empty line, "/* End of <file> */", an empty line,
+  // and nothing after them.
+  void end() {
+    const char* message = "!! Error :Invalid End of File (line:%d) in  File:'%s' ??\n";
+    std::string t;
+    if (!next(t) || !t.empty()) fail(message);
+    if (!next(t) || t.rfind("/* End of ", 0) != 0 || t.size() < 13 ||
+        t.compare(t.size() - 3, 3, " */") != 0)
+      fail(message);
+    if (!next(t) || !t.empty()) fail(message);
+    if (next(t)) fail(message);
   }
 };
 }  // namespace
@@ -250,10 +277,10 @@ int zeltReadDerivFile(FILE* file, const char* fileName) {
     p.val = r.name(
         "!! Error :Invalid  Model or DEvice  Parameter Default value  (line:%d) in  File:'%s' "
         "??\n");
-    p.isdevice = r.count(
+    p.isdevice = r.flag(
         "!! Error :Invalid  Model or DEvice  Parameter kind  (0=>Model,1=>DEvice) (line:%d) in  "
         "File:'%s' ??\n");
-    p.type = r.count(
+    p.type = r.flag(
         "!! Error :Invalid  Model or DEvice  Parameter type (0=>double,1=>int) (line:%d) in  "
         "File:'%s' ??\n");
     ZeltParamList.push_back(p);
@@ -282,26 +309,28 @@ int zeltReadDerivFile(FILE* file, const char* fileName) {
   for (int i = 0; i < ZeltModIbranchNbArg; ++i) {
     ZeltModIbranchRec b;
     b.name =
-        r.name("!! Error :Invalid Number of Module Current Branch (line:%d) in  File:'%s' ??\n");
+        r.branch("!! Error :Invalid Number of Module Current Branch (line:%d) in  File:'%s' ??\n");
     ZeltModIbranchArg.push_back(b);
   }
   ZeltModVbranchNbArg =
       r.count("!! Error :Invalid Number of Module Voltage Branch  (line:%d) in  File:'%s' ??\n");
   for (int i = 0; i < ZeltModVbranchNbArg; ++i) {
     ZeltModVbranchRec b;
-    b.name = r.name("!! Error :Invalid Name of Module Voltage Branch (line:%d) in  File:'%s' ??\n");
+    b.name =
+        r.branch("!! Error :Invalid Name of Module Voltage Branch (line:%d) in  File:'%s' ??\n");
     ZeltModVbranchArg.push_back(b);
   }
   ZeltNbInitFunc =
-      r.count("!! Error :Invalid Number of Init Function   (line:%d) in  File:'%s' ??\n");
+      r.flag("!! Error :Invalid Number of Init Function   (line:%d) in  File:'%s' ??\n");
   if (ZeltNbInitFunc == 1)
     ZeltInitFuncName =
         r.name("!! Error :Invalid Name of Init Function (line:%d) in  File:'%s' ??\n");
   ZeltNbLimitFunc =
-      r.count("!! Error :Invalid Number of Limit Function   (line:%d) in  File:'%s' ??\n");
+      r.flag("!! Error :Invalid Number of Limit Function   (line:%d) in  File:'%s' ??\n");
   if (ZeltNbLimitFunc == 1)
     ZeltLimitFuncName =
         r.name("!! Error :Invalid Name of Limit Function (line:%d) in  File:'%s' ??\n");
+  r.end();
   return 0;
 }
 

@@ -235,6 +235,9 @@ const szeltinit* zeltFindArithFnct(const char* name);
 
 // Driver.
 void zeltModuleNameFromFile(const char* fileName, std::string& lower, std::string& upper);
+// Reads the derivative file into the module description, every line
+// checked against the format; a missing or damaged item ends the process
+// with one line naming the item, its line and the file, and status 1.
 int zeltReadDerivFile(FILE* file, const char* fileName);
 // Reads a derivative file of the earlier form; false (and nothing read)
 // for a file of any other layout.

@@ -195,7 +195,7 @@ const char* const kFullEq =
 const char* const kFullDeriv =
     "2\np\nn\n3\np\nn\nm\n2\nk\n1.5\n0\n0\ncnt\n1\n1\n1\n1\ncnt\ncount\n0\n0\n2\np_m\nm_gnd\n1\nm_"
     "n\n"
-    "1\nFULinit\n1\nFULlimit\n\n/* End of full.deriv */\n";
+    "1\nFULinit\n1\nFULlimit\n\n/* End of full.deriv */\n\n";
 
 // Charges of a current and of a voltage branch come after the branch
 // states, and every state index below numStates is used once.

@@ -60,7 +60,8 @@ TEST(Zelt4thDriver, GroundBranchesAreCounted) {
 }
 
 // Every line of a derivative file that holds one item of each kind, cut
-// away with everything after it, names the missing item and its line.
+// away with everything after it or left empty, names the missing item and
+// its line.
 TEST(Zelt4thDriver, DerivativeFileCutAtEveryLine) {
   const std::string full = read_file(fixture("full/full.deriv"));
   std::vector<std::string> lines;
@@ -105,22 +106,32 @@ TEST(Zelt4thDriver, DerivativeFileCutAtEveryLine) {
       "!! Error :Invalid Name of Init Function (line:%d)",
       "!! Error :Invalid Number of Limit Function   (line:%d)",
       "!! Error :Invalid Name of Limit Function (line:%d)",
+      "!! Error :Invalid End of File (line:%d)",
+      "!! Error :Invalid End of File (line:%d)",
+      "!! Error :Invalid End of File (line:%d)",
   };
-  ASSERT_EQ(expected.size(), 31u);
+  ASSERT_EQ(expected.size(), lines.size());
   TempDir dir;
   write_file(dir.file("fulleq.cpp"), "");
   RunOptions opts;
   opts.cwd = dir.path();
   for (size_t k = 0; k < expected.size(); ++k) {
-    std::string cut;
-    for (size_t i = 0; i < k; ++i) cut += lines[i] + "\n";
-    write_file(dir.file("full.deriv"), cut);
-    auto r = testsupport::run({ZELT4TH_PROGRAM, "fulleq.cpp", "fulleq.c"}, opts);
+    std::string cut, emptied;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i < k) cut += lines[i] + "\n";
+      emptied += (i == k ? std::string() : lines[i]) + "\n";
+    }
     char want[512];
     std::snprintf(want, sizeof want, expected[k].c_str(), static_cast<int>(k + 1));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, std::string(want) + " in  File:'full.deriv' ??\n") << "cut after line " << k;
-    EXPECT_EQ(read_file(dir.file("fulleq.c")), "") << "cut after line " << k;
+    for (const std::string& damaged : {cut, emptied}) {
+      if (damaged == full) continue;  // an empty line left empty
+      write_file(dir.file("full.deriv"), damaged);
+      auto r = testsupport::run({ZELT4TH_PROGRAM, "fulleq.cpp", "fulleq.c"}, opts);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, std::string(want) + " in  File:'full.deriv' ??\n")
+          << "line " << k + 1 << (&damaged == &cut ? " cut" : " emptied");
+      EXPECT_FALSE(testsupport::file_exists(dir.file("fulleq.c"))) << "line " << k + 1;
+    }
   }
   // The whole file is read without complaint.
   write_file(dir.file("full.deriv"), full);
@@ -131,9 +142,60 @@ TEST(Zelt4thDriver, DerivativeFileCutAtEveryLine) {
       std::string::npos);
 }
 
+// Items that are there but do not hold what the format allows: each ends
+// the run with the item's message, its line and the file's name.
+TEST(Zelt4thDriver, DamagedItemsOfTheDerivativeFile) {
+  const std::string full = read_file(fixture("full/full.deriv"));
+  struct Case {
+    int line;          // 1-based line replaced
+    std::string text;  // its new text (may hold more lines)
+    const char* message;
+  } cases[] = {
+      {1, "-2", "!! Error :Invalid Number of Module Signal (line:1)"},
+      {1, "02", "!! Error :Invalid Number of Module Signal (line:1)"},
+      {1, "2 ", "!! Error :Invalid Number of Module Signal (line:1)"},
+      {1, "2\r", "!! Error :Invalid Number of Module Signal (line:1)"},
+      {4, "x3", "!! Error :Invalid Number of Electrical Signal (line:4)"},
+      {5, "p n", "!! Error :Invalid Electrical Signal (line:5)"},
+      {5, std::string(511, 'p'), "!! Error :Invalid Electrical Signal (line:5)"},
+      {9, "k\tx", "!! Error :Invalid  Model or DEvice  Parameter name  (line:9)"},
+      {11, "2",
+       "!! Error :Invalid  Model or DEvice  Parameter kind  (0=>Model,1=>DEvice) (line:11)"},
+      {12, "1x", "!! Error :Invalid  Model or DEvice  Parameter type (0=>double,1=>int) (line:12)"},
+      {17, "", "!! Error :Invalid Number of Model && DEvice  AliasParameters (line:17)"},
+      {25, "pm", "!! Error :Invalid Number of Module Current Branch (line:25)"},
+      {27, "_n", "!! Error :Invalid Name of Module Voltage Branch (line:27)"},
+      {27, "m_", "!! Error :Invalid Name of Module Voltage Branch (line:27)"},
+      {28, "2", "!! Error :Invalid Number of Init Function   (line:28)"},
+      {30, "2", "!! Error :Invalid Number of Limit Function   (line:30)"},
+      {33, "End of full.deriv", "!! Error :Invalid End of File (line:33)"},
+      {34, "\nmore", "!! Error :Invalid End of File (line:35)"},
+  };
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(full);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  TempDir dir;
+  write_file(dir.file("fulleq.cpp"), "");
+  RunOptions opts;
+  opts.cwd = dir.path();
+  for (const Case& c : cases) {
+    std::string damaged;
+    for (size_t i = 0; i < lines.size(); ++i)
+      damaged += (static_cast<int>(i) + 1 == c.line ? c.text : lines[i]) + "\n";
+    write_file(dir.file("full.deriv"), damaged);
+    auto r = testsupport::run({ZELT4TH_PROGRAM, "fulleq.cpp", "fulleq.c"}, opts);
+    EXPECT_EQ(r.exit_code, 1) << c.line << " " << c.text;
+    EXPECT_EQ(r.err, std::string(c.message) + " in  File:'full.deriv' ??\n") << c.text;
+    EXPECT_FALSE(testsupport::file_exists(dir.file("fulleq.c")));
+  }
+}
+
 TEST(Zelt4thDriver, ModuleWithoutSignalsIsRefused) {
   TempDir dir;
-  auto r = translate(dir, "empty", "", "0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+  auto r =
+      translate(dir, "empty", "", "0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n\n/* End of empty.deriv */\n\n");
   EXPECT_EQ(r.result.exit_code, 1);
   EXPECT_EQ(r.result.err, "!! Error :  No Nodes defined into the module:'empty' ??\n");
 }
