@@ -112,17 +112,17 @@ void fu_init_default_bindings();
 void fu_run_init_key();
 // The root function's first steps: the states cleared and the arguments
 // stored, the sheet directory (program argument 1) into `pathname` (without
-// one: `no_directory` printed and the end of the process with `exit_status`),
+// one: `no_directory` printed and the end of the process with status 1),
 // the date and the program's line printed. Answers the date.
 tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathname,
-                               const char* no_directory, int exit_status);
+                               const char* no_directory);
 // Start-up, first steps: the counts emptied, the argument tables emptied,
 // the flavour's interpreter record and the Spice menu's procedure
 // registered, the expansion state and file slots cleared.
 void fu_start_session(const tm_interp_program_t* program);
-// Start-up: the debug log debug_fuln of the sheet directory; `exit_status`
-// ends the process when it cannot be created or opened. Answers its path.
-std::string fu_open_debug_log(const tm_string_record_t& pathname, int exit_status);
+// Start-up: the debug log debug_fuln of the sheet directory; the process
+// ends with status 1 when it cannot be opened. Answers its path.
+std::string fu_open_debug_log(const tm_string_record_t& pathname);
 // Start-up: the journal of the sheet directory, opened anew (a failure is
 // fatal).
 void fu_open_journal(tm_string_record_t* pathname);

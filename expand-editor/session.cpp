@@ -649,11 +649,11 @@ void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void
 }
 
 tm_interp_date_t fu_root_start(int argc, char** argv, tm_string_record_t* pathname,
-                               const char* no_directory, int exit_status) {
+                               const char* no_directory) {
   tm_interp_root_begin(argc, argv);
   fu_num_warnings = 0;
   fu_runs_refused = 0;
-  tm_interp_root_directory(pathname, status, no_directory, exit_status);
+  tm_interp_root_directory(pathname, status, no_directory);
   const tm_interp_date_t date = tm_interp_print_date();
   printf("%23sexpand editor  from VELUMORA \n", "");
   return date;
@@ -670,15 +670,11 @@ void fu_start_session(const tm_interp_program_t* program) {
   initparam_before();
 }
 
-std::string fu_open_debug_log(const tm_string_record_t& pathname, int exit_status) {
+std::string fu_open_debug_log(const tm_string_record_t& pathname) {
   const std::string debug_path = fu_text(pathname) + "/debug_fuln";
-  tm_vext.debugfile = tm_interp_open_log(debug_path, nullptr,
-                                         {.root_name = "fuln_root",
-                                          .create_word = "debugfile_name",
-                                          .create_exit = exit_status,
-                                          .create_fatal = 0,
-                                          .stream_message = false,
-                                          .stream_exit = exit_status});
+  tm_vext.debugfile = tm_interp_open_log(
+      debug_path, nullptr,
+      {.root_name = "fuln_root", .create_word = "debugfile_name", .create_fatal = 0});
   tm_debug(" fuln_root : strfile_name   : \"%s\" \n", debug_path.c_str());
   return debug_path;
 }

@@ -15,6 +15,7 @@
 
 #include "fu_file_layout.h"
 #include "fu_internal.h"
+#include "tm_output.h"
 
 int32_t fu_ner = 0;
 int32_t fu_nwa = 0;
@@ -208,8 +209,18 @@ const fu_general_info_record_t& hdr() {
 }  // namespace
 
 void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STATUS_T* status) {
-  FILE* log = fu_debf != nullptr ? freopen("debug_fudfi", "w", fu_debf) : fopen("debug_fudfi", "w");
-  if (log == nullptr) exit(1);
+  // The log is never written through a symbolic link.
+  FILE* log = toolkit::output::open_fixed("debug_fudfi", "w", fu_debf);
+  if (log == nullptr) {
+    const int err = errno;
+    fu_debf = nullptr;
+    if (err == ELOOP)
+      printf("?? \"debug_fudfi\" is a symbolic link : the debug log is not written through it \n");
+    else
+      printf("?? \"debug_fudfi\" : %s \n", toolkit::output::why(err).c_str());
+    fflush(stdout);
+    exit(1);
+  }
   fu_debf = log;
   logf("# FUI_INIT_DFI : start \n");
   status->all = 1;

@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
 void fuln_root(int argc, char** argv) {
   tm_string_record_t pathname;
   const tm_interp_date_t date =
-      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n", 0);
+      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n");
 
-  const std::string debug_path = fu_open_debug_log(pathname, 0);
+  const std::string debug_path = fu_open_debug_log(pathname);
   tm_debug("# fuln_root : debugfile_name : \"%.*s\"\n", static_cast<int>(debug_path.size()),
            debug_path.c_str());
   tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,

@@ -102,7 +102,7 @@ const fu_loop_commands_t loop_commands = {
 
 void open_debug_log(const tm_string_record_t& pathname) {
   if (pathname.len > tm_string_max_len - 11) tm_set_status(tm_xl_code_invalid_string, status);
-  fu_open_debug_log(pathname, 1);
+  fu_open_debug_log(pathname);
 }
 
 // The start-up up to the opened top sheet: the shared steps (session.cpp)
@@ -219,7 +219,7 @@ void fuln_root(int argc, char** argv) {
   // process with status 1.
   tm_string_record_t pathname;
   const tm_interp_date_t date =
-      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n", 1);
+      fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n");
   open_debug_log(pathname);
   tm_debug("\n# INITIALIZE : date : %d-%d-%d**%d-%d\n\n", date.day, date.month, date.year,
            date.hour, date.minute);

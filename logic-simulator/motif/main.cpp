@@ -108,12 +108,8 @@ void dk_init_menu_action() {
 }
 
 // How both logs are opened.
-const tm_interp_log_t log_open = {.root_name = "lusp_root",
-                                  .create_word = "debugfile",
-                                  .create_exit = 1,
-                                  .create_fatal = 0,
-                                  .stream_message = true,
-                                  .stream_exit = 0};
+const tm_interp_log_t log_open = {
+    .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 0};
 
 }  // namespace
 
@@ -134,7 +130,7 @@ int main(int argc, char** argv) {
 void lusp_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
   tm_string_record_t pathname;
-  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 1);
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n");
   printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
   tm_vext.debugfile =
       tm_interp_open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile, log_open);

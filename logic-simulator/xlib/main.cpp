@@ -69,18 +69,10 @@ const tm_interp_program_t dk_program = [] {
 
 // How the logs are opened: a debug log that cannot be created ends the
 // process with status 1, the second log with the fatal status 19.
-const tm_interp_log_t debug_log_open = {.root_name = "lusp_root",
-                                        .create_word = "debugfile",
-                                        .create_exit = 1,
-                                        .create_fatal = 0,
-                                        .stream_message = true,
-                                        .stream_exit = 0};
-const tm_interp_log_t second_log_open = {.root_name = "lusp_root",
-                                         .create_word = "debugfile",
-                                         .create_exit = 1,
-                                         .create_fatal = 19,
-                                         .stream_message = true,
-                                         .stream_exit = 0};
+const tm_interp_log_t debug_log_open = {
+    .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 0};
+const tm_interp_log_t second_log_open = {
+    .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 19};
 
 }  // namespace
 
@@ -148,7 +140,7 @@ void lusp_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
   tm_string_record_t pathname = {};
   STATUS_T st = {};
-  tm_interp_root_directory(&pathname, &st, "\n        !!! error no SHEET dir_name  \n", 1);
+  tm_interp_root_directory(&pathname, &st, "\n        !!! error no SHEET dir_name  \n");
   tm_interp_print_date();
   printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
   tm_vext.debugfile =

@@ -44,20 +44,16 @@ void kolv_root(int argc, char** argv) {
 
   kv_absolute_sheet_dir(true);
   tm_string_record_t pathname;
-  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n", 0);
+  tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n");
 
   const tm_interp_date_t date = tm_interp_print_date();
   printf("%23ssheet editor from VELUMORA \n", "");
 
   const std::string debug_path =
       std::string(pathname.char_, static_cast<size_t>(pathname.len)) + "/debug_kolv";
-  tm_vext.debugfile = tm_interp_open_log(debug_path, tm_vext.debugfile,
-                                         {.root_name = "kolv_root",
-                                          .create_word = "debugfile_name",
-                                          .create_exit = 0,
-                                          .create_fatal = 0,
-                                          .stream_message = true,
-                                          .stream_exit = 0});
+  tm_vext.debugfile = tm_interp_open_log(
+      debug_path, tm_vext.debugfile,
+      {.root_name = "kolv_root", .create_word = "debugfile_name", .create_fatal = 0});
   tm_debug(" debug file : \"%s\"  debug_kolv  %d-%d-%d %d:%d\n", debug_path.c_str(), date.day,
            date.month, date.year, date.hour, date.minute);
   tm_check_string(&pathname);

@@ -1,19 +1,14 @@
 // The symbol editor brim, Motif program: the process entry, the root
 // function, and the start-up and shut-down (debug log, toolkit and window,
 // journal, symbol file, initial state and command file).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include <Xm/Xm.h>
 
 #include "brim6.h"
 #include "front_end.h"
-#include "tm_output.h"
 #include "tm_motif.h"
 
 // The window title; the symbol directory is appended at start-up.
@@ -125,28 +120,15 @@ void finalize() {
 int brim_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
   tm_string_record_t dir;
-  tm_interp_root_directory(&dir, status, "\n        !!! error no symbol dir_name  \n", 0);
+  tm_interp_root_directory(&dir, status, "\n        !!! error no symbol dir_name  \n");
   printf("%23csymbol editor  from  VELUMORA \n", ' ');
   const std::string log = std::string(dir.char_, static_cast<size_t>(dir.len)) + "/debug_brim";
-  // The debug log is written from its start, never through a symbolic link.
-  const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) {
-    const int err = errno;
-    printf("?? brim_root : impossible to open debugfile_name  : \"%s\" \n", log.c_str());
-    if (err == ELOOP) {
-      printf("?? \"%s\" %s : the debug log is not written through it \n", log.c_str(),
-             toolkit::output::why(err).c_str());
-      fflush(stdout);
-      exit(1);
-    }
-    exit(0);
-  }
-  close(fd);
-  tm_vext.debugfile = toolkit::output::open_fixed(log, "w", tm_vext.debugfile, 0660);
-  if (tm_vext.debugfile == nullptr) {
-    printf("??  brim_root : impossible to open debugfile_name :'%s' (for W)\n", log.c_str());
-    exit(0);
-  }
+  tm_vext.debugfile = tm_interp_open_log(
+      log, tm_vext.debugfile,
+      {.root_name = "brim_root",
+       .create_word = "debugfile_name",
+       .create_fatal = 0,
+       .message = "?? brim_root : impossible to open debugfile_name  : \"%s\" \n"});
 
   initialize();
 

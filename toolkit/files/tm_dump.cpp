@@ -1,10 +1,13 @@
 // The object list dump: every object of a slot with its links, type,
 // geometry and typed fields, written to list_obj_file in the slot's directory.
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "tm_files.h"
 #include "tm_strings.h"
 #include "tm_lookup.h"
+#include "tm_output.h"
 
 FILE* tm_lsto = nullptr;
 
@@ -194,9 +197,17 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
                                        : slot.dirname.len > tm_string_max_len ? tm_string_max_len
                                                                               : slot.dirname.len));
   path += "/list_obj_file";
-  tm_lsto = tm_lsto == nullptr ? fopen(path.c_str(), "w") : freopen(path.c_str(), "w", tm_lsto);
+  // The dump is written as it goes (what was written before a damaged
+  // object stops the walk stays readable), never through a symbolic link.
+  tm_lsto = toolkit::output::open_fixed(path, "w", tm_lsto);
   if (tm_lsto == nullptr) {
+    const int err = errno;
     printf("?? tm_object_list : impossible to open:'%s' (for W)\n", path.c_str());
+    if (err == ELOOP)
+      printf("?? \"%s\" is a symbolic link : the object list is not written through it \n",
+             path.c_str());
+    else
+      printf("?? \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   }
   FILE* f = tm_lsto;

@@ -391,9 +391,8 @@ void tm_interp_root_begin(int argc, char** argv);
 
 // The sheet or symbol directory, argument 2, into `dir` (`st` as for
 // tm_get_arg). Without one: one more error, `message` on standard output and
-// the end of the process with `exit_status`.
-void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message,
-                              int exit_status);
+// the end of the process with exit status 1.
+void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message);
 
 // Today's date, printed as the first line of the run after the arguments.
 struct tm_interp_date_t {
@@ -404,20 +403,21 @@ tm_interp_date_t tm_interp_print_date();
 // How a root function opens a log file of its own and answers a failure.
 struct tm_interp_log_t {
   const char* root_name;    // names the caller in the messages: "kolv_root"
-  const char* create_word;  // the file in the message of a failed creation: "debugfile_name"
-  int create_exit;          // exit status when the file cannot be created ..
-  INTEGER16 create_fatal;   // .. or the fatal status instead (0: none)
-  bool stream_message;      // a stream that cannot be opened says so ("(for W)")
-  int stream_exit;          // exit status when the stream cannot be opened
+  const char* create_word;  // the file in the message of a failure: "debugfile_name"
+  INTEGER16 create_fatal;   // the fatal status a failure ends with (0: exit status 1)
+  // The line of a failure in place of the default one, the path as "%s".
+  const char* message = nullptr;
 };
 
-// Creates the log `path` when need be (0660, a link is not followed), then
-// opens it for writing from empty, on the stream `reuse` when there is one.
-// A failed creation counts one error and prints "!!! ( <root_name> )
-// impossible to open <create_word>  : " and the path in double quotes; a
-// failed stream prints "??  <root_name> : impossible to open debugfile_name
-// :'<path>' (for W)" when `stream_message`. Either ends the process as `how`
-// says.
+// Opens the log `path` for writing from empty (created 0660 when missing),
+// never through a symbolic link; the stream `reuse`, when there is one, is
+// closed once the new one is open. A failure counts one error, prints "!!!
+// ( <root_name> ) impossible to open <create_word>  : " and the path in
+// double quotes (or `how.message`), then a line with the path and why it
+// could not be opened ("?? \"<path>\" is a symbolic link : the debug log
+// is not written through it", or the system's reason), and ends the
+// process: with the fatal status `create_fatal` when set, else with exit
+// status 1.
 FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_log_t& how);
 
 // Runs the start-up command file `file` (nothing when its name is empty)

@@ -143,14 +143,13 @@ void tm_interp_root_begin(int argc, char** argv) {
   tm_store_arg(argc, argv);
 }
 
-void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message,
-                              int exit_status) {
+void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message) {
   tm_get_arg(2, dir, st);
   if (dir->len > 0) return;
   ++tm_vext.num_errors;
   printf("%s", message);
   fflush(stdout);
-  exit(exit_status);
+  exit(1);
 }
 
 tm_interp_date_t tm_interp_print_date() {
@@ -161,25 +160,29 @@ tm_interp_date_t tm_interp_print_date() {
 }
 
 FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_log_t& how) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) {
-    ++tm_vext.num_errors;
+  // What the old stream still holds goes to its file before the new one is
+  // opened from empty.
+  if (reuse != nullptr) fflush(reuse);
+  FILE* f = toolkit::output::open_fixed(path, "w", nullptr, 0660);
+  if (f != nullptr) {
+    if (reuse != nullptr) fclose(reuse);
+    return f;
+  }
+  const int err = errno;
+  ++tm_vext.num_errors;
+  if (how.message != nullptr)
+    printf(how.message, path.c_str());
+  else
     printf("!!! ( %s ) impossible to open %s  : \"%.*s\" \n", how.root_name, how.create_word,
            static_cast<int>(path.size()), path.c_str());
-    fflush(stdout);
-    if (how.create_fatal == 0) exit(how.create_exit);
-    tm_set_status(how.create_fatal, status);
-  }
-  close(fd);
-  FILE* f = reuse == nullptr ? fopen(path.c_str(), "w") : freopen(path.c_str(), "w", reuse);
-  if (f == nullptr) {
-    if (how.stream_message)
-      printf("??  %s : impossible to open debugfile_name :'%s' (for W)\n", how.root_name,
-             path.c_str());
-    fflush(stdout);
-    exit(how.stream_exit);
-  }
-  return f;
+  if (err == ELOOP)
+    printf("?? \"%s\" is a symbolic link : the debug log is not written through it \n",
+           path.c_str());
+  else
+    printf("?? \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
+  fflush(stdout);
+  if (how.create_fatal != 0) tm_set_status(how.create_fatal, status);
+  exit(1);
 }
 
 void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,

@@ -618,35 +618,40 @@ TEST(InterpStart, StartFileLineAndSummary) {
             "\n -- FULN  Execution complete...2 errors, 0 warning --\n");
 }
 
-// A log is opened from empty; a directory argument or a log that is missing
-// ends the process as the program says.
+// A log is opened from empty; a log that cannot be opened (a missing
+// directory, a symbolic link at its name) ends the process with a failing
+// status, or with the fatal status the program asks for, and leaves the
+// link's target as it was; so does a missing directory argument.
 TEST(InterpStart, LogsAndTheDirectoryArgument) {
   testsupport::TempDir dir;
   const std::string log = dir.file("debug_x");
   testsupport::write_file(log, "the last run\n");
-  const tm_interp_log_t how = {"x_root", "debugfile_name", 1, 0, true, 0};
+  const tm_interp_log_t how = {"x_root", "debugfile_name", 0};
   FILE* f = tm_interp_open_log(log, nullptr, how);
   ASSERT_NE(f, nullptr);
   fputs("new\n", f);
   fclose(f);
   EXPECT_EQ(testsupport::read_file(log), "new\n");
 
-  const std::string missing = dir.file("none/debug_x");
-  EXPECT_EXIT(tm_interp_open_log(missing, nullptr, how), testing::ExitedWithCode(1), "");
-  tm_interp_log_t fatal = how;
-  fatal.create_fatal = 19;
-  EXPECT_EXIT(tm_interp_open_log(missing, nullptr, fatal), testing::KilledBySignal(SIGABRT), "");
+  const std::string target = dir.file("target");
+  testsupport::write_file(target, "kept\n");
+  ASSERT_EQ(symlink(target.c_str(), dir.file("debug_link").c_str()), 0);
+  for (const std::string& bad : {dir.file("none/debug_x"), dir.file("debug_link")}) {
+    EXPECT_EXIT(tm_interp_open_log(bad, nullptr, how), testing::ExitedWithCode(1), "") << bad;
+    tm_interp_log_t fatal = how;
+    fatal.create_fatal = 19;
+    EXPECT_EXIT(tm_interp_open_log(bad, nullptr, fatal), testing::KilledBySignal(SIGABRT), "")
+        << bad;
+  }
+  EXPECT_EQ(testsupport::read_file(target), "kept\n");
 
-  static const char* one_arg[] = {"x"};
-  tm_store_arg(1, one_arg);
+  static const char* empty_dir[] = {"x", ""};
+  tm_store_arg(2, empty_dir);
   tm_string_record_t got = {};
-  EXPECT_EXIT(tm_interp_root_directory(&got, status, "no dir\n", 0), testing::ExitedWithCode(0),
-              "");
-  EXPECT_EXIT(tm_interp_root_directory(&got, status, "no dir\n", 1), testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(tm_interp_root_directory(&got, status, "no dir\n"), testing::ExitedWithCode(1), "");
   static const char* two_args[] = {"x", "sheet"};
   tm_store_arg(2, two_args);
-  tm_interp_root_directory(&got, status, "no dir\n", 1);
+  tm_interp_root_directory(&got, status, "no dir\n");
   EXPECT_EQ(std::string(got.char_, static_cast<size_t>(got.len)), "sheet");
 }
 
