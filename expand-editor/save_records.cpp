@@ -483,7 +483,15 @@ void fu_save_pinm(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path, 
     if (pf->pin_end == 0 && pf->pin_start != 0) {
       tm_debug("FU_SAVE_PINM : pinpropfam_id  :%d  :  invalid  bus(start,end) : %d  %d\n%s", ppf,
                pf->pin_start, pf->pin_end, path_line(path).c_str());
-      fu_error_stop();
+      // A one-bit pin of a block on one bit of a bus has no macro pin: RUN
+      // refuses the design and the session goes on.
+      if (!fu_walk_active) fu_error_stop();
+      if (!fu_walk_stop.empty()) return;
+      fu_count_error();
+      fu_show("# !! Error : Pin of INStance on one bit of a bus : \"" + path + "\" ? ");
+      fu_stop_walk(
+          "# !! Error : RUN stopped : a block pin on one bit of a bus, design_fu left empty ");
+      return;
     }
     int32_t net_index = snet->net_index;
     fu_net_record_t* net = pin_net("FU_SAVE_PINM", "\n", ppf, net_index, path);

@@ -59,6 +59,21 @@ void append_real(tm_string_record_t* line, INTEGER32 v) {
   append(line, " ");
 }
 
+// The reference of the activated component as INStantiate SYMbol stores it:
+// the data path, followed by the property that chose the component when one
+// did, so that two components of one symbol file never share a sheet symbol.
+tm_string_record_t activated_reference() {
+  tm_string_record_t ref = kv_pext.act_file_path;
+  if (kv_pext.act_prop_exist) {
+    append(&ref, " ");
+    append(&ref, kv_pext.act_prop_name.char_, kv_pext.act_prop_name.len);
+    append(&ref, " ");
+    append(&ref, kv_pext.act_prop_value.char_, kv_pext.act_prop_value.len);
+    append(&ref, " ");
+  }
+  return ref;
+}
+
 void show(const tm_string_record_t& line) {
   tm_string_record_t copy = line;
   tm_display_list(&copy);
@@ -1031,8 +1046,9 @@ void kv_replace_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     if (deleted(f, inst)) continue;
     INTEGER16 made = 0;
     bool ok = false;
-    kv_replace_inst_from_extcomp(fa, kv_pext.act_symb_id, &kv_pext.act_file_path, f, inst,
-                                 mode == 'C', &made, &ok);
+    tm_string_record_t ref_new = activated_reference();
+    kv_replace_inst_from_extcomp(fa, kv_pext.act_symb_id, &ref_new, f, inst, mode == 'C', &made,
+                                 &ok);
     if (!ok) {
       tm_string_record_t line = {};
       append(&line, "# REPlace ");
@@ -1169,8 +1185,9 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     }
     INTEGER16 made = 0;
     bool ok = false;
-    kv_replace_inst_from_extcomp(fa, kv_pext.act_symb_id, &kv_pext.act_file_path, f, inst,
-                                 mode == 'C', &made, &ok);
+    tm_string_record_t ref_new = activated_reference();
+    kv_replace_inst_from_extcomp(fa, kv_pext.act_symb_id, &ref_new, f, inst, mode == 'C', &made,
+                                 &ok);
     if (!ok) {
       instance_line("# !! Error : Update INVALID ? ", false);
       continue;

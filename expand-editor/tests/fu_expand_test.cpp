@@ -549,6 +549,78 @@ TEST_F(ExpandTest, HierarchiesThatCannotBeFlattenedAreRefused) {
   }
 }
 
+// A sub-sheet found with a doubt is walked all the same: saved without its
+// check or with errors (one error each), or named through an older symbol
+// version (three lines, no count).
+TEST_F(ExpandTest, SubSheetsFoundWithADoubtAreWalked) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/doubts";
+  mkdir(base.c_str(), 0775);
+  struct Case {
+    const char* name;
+    int16_t check_done, errors;
+    const char* data;  // the symbol's data file the top sheet names
+    std::vector<std::string> lines;
+    int16_t counted;
+  };
+  const std::string blk = base + "/blk";
+  const Case cases[] = {
+      {"not checked",
+       0,
+       0,
+       "symbol.tm_2",
+       {"#  !! Error : Sheet of INStance " + blk + "  NOT CHECKED ? "},
+       1},
+      {"saved with errors",
+       2,
+       3,
+       "symbol.tm_2",
+       {"#  !! Error : Sheet of INStance " + blk + "  WITH Error(s) ? "},
+       1},
+      {"older symbol version",
+       2,
+       0,
+       "symbol.tm_1",
+       {"# !! Error on Version (not the current) of : ", "# !! : \"" + blk + "\" ",
+        "# !! using old symbol version  "},
+       0},
+  };
+  fresh_toolkit();
+  write_symbol_file(blk);
+  write_symbol_file(blk);  // the current symbol is version 2
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_toolkit();
+    Sheet inner;
+    inner.symbols = {lib.nand2, lib.portin};
+    inner.nets = {named("A")};
+    inner.instances = {Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}},
+                       Instance{1, {}, {on(0, {{"NET", "A"}})}}};
+    inner.check_done = c.check_done;
+    inner.errors = c.errors;
+    write_sheet(blk, inner);
+    Symbol b{blk, {}, {pin("A", "IN")}};
+    b.data = c.data;
+    Sheet t;
+    t.symbols = {b};
+    t.nets = {named("A")};
+    t.instances = {Instance{0, {{"INST", "X"}}, {on(0)}}};
+    const std::string top = base + "/top" + std::to_string(++n);
+    write_sheet(top, t);
+    Session s(top);
+    run_settings(s);
+    s.run("RUN");
+    const std::string h = s.history();
+    std::string want;
+    for (const std::string& l : c.lines) want += l + "\n";
+    EXPECT_TRUE(contains(h, want)) << h;
+    EXPECT_EQ(tm_vext.num_errors, c.counted) << h;
+    EXPECT_EQ(fu_sext.max_inst_cur, 1) << h;
+    EXPECT_GT(slurp(top + "/design_fu").size(), 68u);
+  }
+}
+
 // Sheets whose links are damaged, at the top or below it: a pin on no net,
 // a bus of one bit, a pin on a bit outside its bus. RUN names the sheet and
 // the field, refuses the design, leaves design_fu empty and no records; the
@@ -623,6 +695,281 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
       EXPECT_EQ(fu_sext.max_macro_cur + fu_sext.max_string_cur + fu_sext.max_net_cur, 0);
     }
   }
+}
+
+// The io type of a pin from the first letters of its PINTYPE, in either
+// case, and the chains of its net; a type that matches none is an error and
+// joins no chain. A pin without PIN is named after its pin property family.
+TEST_F(ExpandTest, PinTypesSelectTheChainsOfTheirNet) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  const std::pair<const char*, int16_t> types[] = {
+      {"IN", 1},  {"in", 1}, {"Input", 1}, {"INOUT", 1}, {"OUT", 2}, {"out", 2}, {"IXO", 3},
+      {"ixo", 3}, {"IO", 4}, {"Io", 4},    {"TRI", 0},   {"I", 0},   {"IN", 1}};
+  Symbol multi{lib.root + "/multi", {{"MODEL", "multi"}}, {}};
+  std::vector<PinUse> uses;
+  for (size_t k = 0; k < std::size(types); ++k) {
+    Props p = {{"PINTYPE", types[k].first}};
+    if (k + 1 < std::size(types)) p.push_back({"PIN", "P" + std::to_string(k)});
+    multi.pins.push_back(p);
+    uses.push_back(on(0));
+  }
+  write_symbol_file(multi.dir);
+  Sheet t;
+  t.symbols = {multi};
+  t.nets = {named("N")};
+  t.instances = {Instance{0, {{"INST", "U"}}, uses}};
+  const std::string top = dir.path() + "/types";
+  write_sheet(top, t);
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  const std::string h = s.history();
+  EXPECT_EQ(tm_vext.num_errors, 2) << h;
+  EXPECT_TRUE(contains(h, "# ? Error : Invalid Pintype on Pin : \n#  Pin Path : \"/U/P10\" \n"))
+      << h;
+  ASSERT_EQ(fu_sext.max_pin_cur, static_cast<int32_t>(std::size(types)));
+  int in = 0, out = 0;
+  for (int32_t k = 1; k <= fu_sext.max_pin_cur; ++k) {
+    const int16_t want = types[k - 1].second;
+    EXPECT_EQ(fu_ptrto_pin_rec(k)->io_type, want) << types[k - 1].first;
+    in += want == 1 || want == 3 || want == 4;
+    out += want == 2 || want == 3 || want == 4;
+  }
+  const std::string last = flat_path(fu_ptrto_pin_rec(fu_sext.max_pin_cur)->sim_path);
+  EXPECT_EQ(last.substr(0, 5), "/U/P_") << last;
+  EXPECT_NE(last, "/U/P_0");
+  const fu_net_record_t* net = fu_ptrto_net_rec(fu_ptrto_pin_rec(1)->net_ind);
+  EXPECT_EQ(net->nb_pin_in, in);
+  EXPECT_EQ(net->nb_pin_out, out);
+}
+
+// A value on a sub-sheet may name an integer, time or real property of the
+// instance that places the sub-sheet; after a deeper block was walked the
+// gates of a sheet read their own placing instance again. On the top sheet
+// only parameters resolve.
+TEST_F(ExpandTest, SubSheetValuesReadThePlacingInstance) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/props";
+  mkdir(base.c_str(), 0775);
+  fresh_toolkit();
+  Symbol sub{base + "/sub", {}, {pin("A", "IN")}};
+  Symbol blk{base + "/blk", {}, {pin("A", "IN")}};
+  write_symbol_file(sub.dir);
+  write_symbol_file(blk.dir);
+  auto gate = [](const std::string& name, const std::string& delay) {
+    return Instance{1, {{"INST", name}, {"DELAY", delay}}, {on(0), on(0), on(0)}};
+  };
+  Sheet inner;
+  inner.symbols = {lib.portin, lib.nand2};
+  inner.nets = {named("N")};
+  inner.instances = {gate("H", "(WIDTH)")};
+  write_sheet(sub.dir, inner);
+  Sheet middle;
+  middle.symbols = {sub, lib.nand2};
+  middle.nets = {named("N")};
+  middle.instances = {Instance{0, {{"INST", "Y"}, {"WIDTH", "10"}}, {on(0)}},
+                      gate("G", "(WIDTH+1)")};
+  write_sheet(blk.dir, middle);
+  Sheet t;
+  t.symbols = {blk, lib.nand2};
+  t.nets = {named("N")};
+  t.instances = {Instance{0, {{"INST", "X"}, {"WIDTH", "3"}}, {on(0)}}, gate("T", "(WIDTH)")};
+  const std::string top = base + "/top";
+  write_sheet(top, t);
+  Session s(top);
+  for (const char* line :
+       {"PRIMitive MODEL", "PROPerty INStance T DELAY", "PROPerty INStance R WIDTH",
+        "PROPerty INStance S INST", "PROPerty PIN S PIN", "PROPerty NET S NET"})
+    s.run(line);
+  s.run("RUN");
+  const std::string h = s.history();
+  EXPECT_TRUE(contains(h,
+                       "# !! Error found on property value \n#    Instance Path : \"/T\" \n"
+                       "#    Property Name :  \"DELAY\" \n#    Property Value :  \"(WIDTH)\" \n"))
+      << h;
+  EXPECT_EQ(tm_vext.num_errors, 1) << h;
+  std::map<std::string, int32_t> delay;  // typical DELAY in time steps, by path
+  for (int32_t i = 1; i <= fu_sext.max_inst_cur; ++i) {
+    const fu_inst_record_t* r = fu_ptrto_inst_rec(i);
+    delay[flat_path(r->sim_path)] = fu_ptrto_prop_rec(r->first_prop)->valuet[1];
+  }
+  EXPECT_EQ(delay, (std::map<std::string, int32_t>{{"/T", 0}, {"/X/G", 40}, {"/X/Y/H", 100}}));
+}
+
+// The user errors of the net steps: each row is a top sheet (and, for the
+// port rows, a block below it); RUN shows the lines in this order (net and
+// pin property family ids masked), counts the errors, and either walks on
+// (the design is written) or ends the walk of that sheet.
+TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
+  Library lib(dir.path());
+  const std::string base = dir.path() + "/nets";
+  mkdir(base.c_str(), 0775);
+  Symbol gvss{lib.root + "/gvss", {{"CLASS", "g"}}, {pin("P", "OUT")}};
+  Symbol blk{base + "/blk", {}, {pin("A", "IN")}};
+  fresh_toolkit();
+  write_symbol_file(gvss.dir);
+  write_symbol_file(blk.dir);
+  auto port = [](int sym, int net, const std::string& name, Props net_props = {}) {
+    return Instance{sym, {}, {on(net, {{"NET", name}})}};
+  };
+  auto global = [](int sym, int net, const std::string& name, Props pin_props = {}) {
+    return Instance{sym, {{"GLOBAL", name}}, {on(net, pin_props)}};
+  };
+  auto gate = [](int net) { return Instance{2, {{"INST", "G"}}, {on(net), on(net), on(net)}}; };
+  PinUse bus_pin = on(0);
+  bus_pin.pin_end = 1;
+  Net init_net = named("N");
+  init_net.props.push_back({"INIT", "1234"});
+  Net bad_state = named("N");
+  bad_state.props.push_back({"INIT", "Q"});
+  struct Case {
+    const char* name;
+    std::vector<Net> nets;
+    std::vector<Instance> instances;  // symbols: portin, gvdd, nand2, gvss, blk
+    std::vector<Instance> block;      // the block's instances (symbols portin, nand2), if any
+    std::vector<std::string> lines;
+    int16_t errors;
+    bool written;
+  } const cases[] = {
+      {"two ports on one group",
+       {named("A")},
+       {port(0, 0, "A"), port(0, 0, "B"), gate(0)},
+       {},
+       {"# !! Error :2 differents ports connected on same equipot: N_<id> \"B\" \"A\" ",
+        "#!!       \""},
+       1,
+       true},
+      {"a bus pin on a global",
+       {named("A")},
+       {Instance{1, {{"GLOBAL", "VDD"}}, {bus_pin}}, gate(0)},
+       {},
+       {"# !! Error : pin bus used for global : P_<id>  \"VDD\" ", "#!!       \""},
+       1,
+       true},
+      {"two globals on one net",
+       {named("A"), named("B")},
+       {global(3, 1, "VSS"), global(1, 0, "VDD"), global(1, 1, "VDD"), gate(0)},
+       {},
+       {"# !! Error Different Globals connected --> ", "# !! 1rst Global name:\"VDD\" ",
+        "# !! 2nd  Global name:\"/VSS\" ", "#!!       \""},
+       1,
+       true},
+      {"INIT of a global too long",
+       {named("A")},
+       {global(1, 0, "VDD", {{"INIT", "1234"}}), gate(0)},
+       {},
+       {"# !! INIT property on PIN of GLOBAL Invalid ", "# !! Global name  : \"VDD\" "},
+       1,
+       true},
+      {"INIT of a global not a state",
+       {named("A")},
+       {global(1, 0, "VDD", {{"INIT", "Q"}}), gate(0)},
+       {},
+       {"# !! INIT property on PIN of GLOBAL Invalid ", "# !! Global name  : \"VDD\" ",
+        "# !! INIT value  : \"Q\" "},
+       1,
+       true},
+      {"INIT of a local net too long",
+       {init_net},
+       {gate(0)},
+       {},
+       {"# !! INIT property on Local NET Invalid ", "# !! NET name  : \"/N_<id>\" "},
+       1,
+       true},
+      {"INIT of a port's net not a state",
+       {bad_state},
+       {port(0, 0, "N"), gate(0)},
+       {},
+       {"# !! INIT property on NET of PORT Invalid ", "# !! Port name  : \"/N_<id>\" ",
+        "# !! INIT value  : \"Q\" "},
+       2,
+       true},
+      {"a block port without its pin",
+       {named("A")},
+       {Instance{4, {{"INST", "X"}}, {on(0)}}, gate(0)},
+       {port(0, 0, "Z"), gate(0)},
+       {"# !! Pin of INStance : \"Z\"    : /X  not found ? "},
+       1,
+       true},
+      {"a bus port on a one-bit pin",
+       {named("A")},
+       {Instance{4, {{"INST", "X"}}, {on(0)}}, gate(0)},
+       {Instance{0, {}, {[] {
+                   PinUse u = on(0, {{"NET", "A[0:1]"}});
+                   u.pin_end = 1;
+                   return u;
+                 }()}},
+        gate(0)},
+       {"# !! Pin of INStance : \"A\"    : /X  not compatible at level -1 ? "},
+       1,
+       true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_toolkit();
+    if (!c.block.empty()) {
+      Sheet b;
+      b.symbols = {lib.portin, lib.nand2, lib.nand2};
+      b.nets = {c.name == std::string("a bus port on a one-bit pin") ? bus("A[0:1]", 0, 1)
+                                                                     : named("A")};
+      b.instances = c.block;
+      write_sheet(blk.dir, b);
+    }
+    Sheet t;
+    t.symbols = {lib.portin, lib.gvdd, lib.nand2, gvss, blk};
+    t.nets = c.nets;
+    t.instances = c.instances;
+    const std::string top = base + "/top" + std::to_string(++n);
+    write_sheet(top, t);
+    Session s(top);
+    run_settings(s);
+    s.run("RUN");
+    std::string h = s.history();
+    for (const char* id : {"N_", "P_"})
+      for (size_t p = h.find(id); p != std::string::npos; p = h.find(id, p + 1)) {
+        const size_t e = h.find_first_not_of("0123456789", p + 2);
+        if (e > p + 2) h.replace(p + 2, e - p - 2, "<id>");
+      }
+    std::string want;
+    for (const std::string& l : c.lines) want += l + "\n";
+    EXPECT_TRUE(contains(h, want)) << want << "----\n" << h;
+    EXPECT_EQ(tm_vext.num_errors, c.errors) << h;
+    EXPECT_EQ(slurp(top + "/design_fu").size() > 68, c.written) << h;
+  }
+}
+
+// A one-bit pin of a block on one bit of a bus has no macro pin: RUN names
+// the pin and refuses the design; the editor goes on.
+TEST_F(ExpandTest, ABlockPinOnOneBitOfABusIsRefused) {
+  Library lib(dir.path());
+  fresh_toolkit();
+  Symbol blk{dir.path() + "/bitblk", {}, {pin("A", "IN")}};
+  write_symbol_file(blk.dir);
+  Sheet inner;
+  inner.symbols = {lib.nand2};
+  inner.nets = {named("N")};
+  inner.instances = {Instance{0, {{"INST", "G"}}, {on(0), on(0), on(0)}}};
+  write_sheet(blk.dir, inner);
+  Sheet t;
+  t.symbols = {blk};
+  t.nets = {bus("D[0:3]", 0, 3)};
+  t.instances = {Instance{0, {{"INST", "X"}}, {bit(0, 3)}}};
+  const std::string top = dir.path() + "/bittop";
+  write_sheet(top, t);
+  Session s(top);
+  run_settings(s);
+  s.run("RUN");
+  const std::string h = s.history();
+  EXPECT_TRUE(contains(h,
+                       "# !! Error : Pin of INStance on one bit of a bus : \"/X/A\" ? \n# RUN \n"
+                       "# !! Error : RUN stopped : a block pin on one bit of a bus, design_fu left "
+                       "empty \n"))
+      << h;
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_EQ(slurp(top + "/design_fu"), "");
+  EXPECT_FALSE(walk_records_left());
 }
 
 // A sheet walk that ends early on an error in the sheet (here a top sheet
@@ -766,12 +1113,18 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
               {{"MODEL", "nand2"}, {"DELAY", "1.5"}},
               {{{"PIN", "A"}}, pin("Y", "OUT")}};
   write_symbol_file(gate.dir);
+  // A symbol whose directory holds no symbol: its instances are passed over.
+  Symbol lost{dir.path() + "/lib/lost", {{"MODEL", "lost"}}, {pin("A", "IN")}};
   Sheet t;
-  t.symbols = {gate};
+  t.symbols = {gate, lost};
   t.nets = {named("N"), named("M")};
   t.instances = {Instance{0, {{"INST", "G1"}, {"TIMIND", "300"}}, {on(0), on(1)}},
                  Instance{0, {{"INST", "G2"}, {"DELAY", "x"}}, {on(0), on(1)}},
-                 Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}}};
+                 Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G4"}, {"TIMIND", "-2"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G5"}, {"TIMIND", "7"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G6"}}, {on(0), on(1)}},
+                 Instance{1, {{"INST", "L1"}}, {on(0)}}};
   const std::string top = dir.path() + "/bad";
   write_sheet(top, t);
   Session s(top);
@@ -781,7 +1134,7 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
     s.run(line);
   s.run("RUN");
   const std::string h = s.history();
-  for (const char* want : {
+  for (const std::string& want : std::vector<std::string>{
            "# !! Error on Timing Index : \"300\" \n# !! : \"/G1\" \n"
            "# !! Max value for Timing Index : \"120\" \n",
            "# !! Error found on property value \n#    Instance Path : \"/G2\" \n"
@@ -789,16 +1142,21 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
            "# !! Error found on property \n#    Instance Path : \"/G3\" \n"
            "#    Property Name :  \"WEIGHT\" \n#    Property Value :  \"(1\" \n",
            "# ? Warning Pintype Not Defined so \"OUTPUT\" assumed FOR pin : \n#  \" /G3/A\" \n",
+           "# !! Error on Timing Index : \"-2\" \n# !! : \"/G4\" \n# Processing : \"/G4\" \n",
+           "# !! Error : Symbol of : \"" + dir.path() + "/lib/lost\"  not found ? \n",
        })
     EXPECT_TRUE(contains(h, want)) << want << "\n----\n" << h;
-  EXPECT_EQ(tm_vext.num_errors, 3) << h;
-  EXPECT_EQ(fu_num_warnings, 3) << h;  // pin A of each gate
-  ASSERT_EQ(fu_sext.max_inst_cur, 3);
-  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, 0) << i;
+  EXPECT_EQ(tm_vext.num_errors, 5) << h;
+  EXPECT_EQ(fu_num_warnings, 6) << h;  // pin A of each gate
+  ASSERT_EQ(fu_sext.max_inst_cur, 6);
+  // A bad TIMIND leaves the index as it was; 7 holds for the instances after it.
+  const int8_t timing[] = {0, 0, 0, 0, 7, 7};
+  for (int32_t i = 1; i <= 6; ++i)
+    EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, timing[i - 1]) << i;
   // The pin without PINTYPE is an output: on its net's output chain only.
   const fu_pin_record_t* a = fu_ptrto_pin_rec(fu_ptrto_inst_rec(1)->first_pin_ind);
   EXPECT_EQ(a->io_type, fu_io_out);
-  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_out, 3);
+  EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_out, 6);
   EXPECT_EQ(fu_ptrto_net_rec(a->net_ind)->nb_pin_in, 0);
 }
 
@@ -856,6 +1214,92 @@ TEST_F(ExpandTest, CheckSheetFindsBrokenRules) {
   // 1 same INST, 3 pins with the same name, 1 component without INST, 1 port without NET.
   EXPECT_EQ(tm_vext.num_errors, 6) << h;
   EXPECT_EQ(fu_num_warnings, 4) << h;  // 3 pins without PINTYPE, 1 net name twice
+}
+
+// The rarer rules of the check, each on its own instance, pin or net, with
+// its lines and its count; a second check gives the same counts, and a
+// word count other than 2 or 3 is refused.
+TEST_F(ExpandTest, CheckSheetReportsEachRule) {
+  const std::string lib = dir.path() + "/lib";
+  fresh_toolkit();
+  // "pin" in lower case is the PIN name of its pin, not fixed.
+  Symbol gate{lib + "/gate",
+              {{"MODEL", "gate"}},
+              {{{"PIN", "A"}, {"PINTYPE", "IN"}, {"PINTYPE", "OUT"}},
+               {{"pin", "B"}, {"PINTYPE", "IN"}},
+               {{"PINTYPE", "IN"}},
+               {{"PIN", "C"}, {"PIN", "D"}, {"PINTYPE", "IN"}, {"W", "1"}, {"W", "2"}}}};
+  Symbol named_gate{lib + "/named", {{"MODEL", "n"}, {"INST", "S1"}}, {pin("A", "IN")}};
+  Symbol port{lib + "/portp", {{"CLASS", "P"}}, {pin("P", "OUT")}};
+  Symbol stale{lib + "/stale", {{"MODEL", "s"}}, {pin("A", "IN")}};
+  Symbol nowhere{lib + "/nowhere", {{"MODEL", "x"}}, {pin("A", "IN")}};
+  for (const Symbol* sy : {&gate, &named_gate, &port, &stale}) write_symbol_file(sy->dir);
+  write_symbol_file(stale.dir);  // the sheet names version 1, the current is 2
+  Net two_names = named("N2");
+  two_names.props.push_back({"NET", "N3"});
+  Net twice{{{"W", "1"}, {"W", "2"}}};
+  Sheet t;
+  t.symbols = {gate, named_gate, port, stale, nowhere};
+  t.nets = {named("N"), two_names, twice};
+  auto four = std::vector<PinUse>{on(0), on(0), on(0), on(0)};
+  t.instances = {Instance{0, {{"CLASS", "R"}}, four},
+                 Instance{0, {{"INST", "I2"}, {"INST", "I2B"}}, four},
+                 Instance{0, {{"CLASS", "X"}, {"CLASS", "Y"}, {"INST", "I3"}}, four},
+                 Instance{1, {}, {on(1)}},
+                 Instance{2, {}, {on(0, {{"NET", "IN"}})}},
+                 Instance{2, {}, {on(2, {{"NET", "IN"}})}},
+                 Instance{3, {{"INST", "I7"}}, {on(0)}},
+                 Instance{4, {{"INST", "I8"}}, {on(0)}}};
+  const std::string sheet = dir.path() + "/rules";
+  write_sheet(sheet, t);
+  Session s(sheet);
+  s.run("CHEck SHEet now");
+  std::string h = s.history();
+  for (const char* id : {"I_", "P_", "S_", "N_"})
+    for (size_t p = h.find(id); p != std::string::npos; p = h.find(id, p + 1)) {
+      const size_t e = h.find_first_not_of("0123456789", p + 2);
+      if (e > p + 2) h.replace(p + 2, e - p - 2, "#");
+    }
+  for (const std::string& want : std::vector<std::string>{
+           "# !! Error : more than 1 property \"PINTYPE\" on the pin : \n## !! : P_# \n",
+           "# !! Error : property \"PIN\" NOFIXED on the pin : \n## !! : P_# \n",
+           "# !! Error : no property \"PIN\" found on the pin : \n## !! : P_# \n",
+           "# !! Error : more than 1 property \"PIN\" on the pin : \n## !! : P_# \n",
+           "# !! Error : properties with same name on the pin :\n## !! : P_# \n"
+           "#    properties with same name : \"W\" \n",
+           "# !! Warning : no property \"INST\" found on the component : \n## !! : I_# \n"
+           "# !! found property \"CLASS\" instead : \"R\" \n",
+           "# !! Error : more than 1 property \"INST\" on the body : \n## !! : I_# \n",
+           "# !! Error : properties with same name on the body :\n## !! : I_# \n"
+           "#    properties with same name : \"INST\" \n",
+           "# !! Error : more than 1 property \"CLASS\" on the body : \n## !! : I_# \n",
+           "# !! Warning : property \"INST\" found on symbol: \n## !! : S_# of instance: I_# \n",
+           "# !! Error : Out Of Date  reference for : S_# \n# !! Existing Symbol path  : \n# !! "
+           "\"" +
+               stale.dir + "/symbol.tm_1\" \n",
+           "# !! Error : invalid Symbol reference for : S_# \n# !! Error :  Symbol path  : \n"
+           "# !! \"" +
+               nowhere.dir + "/symbol.tm_1\" \n",
+           "# !! Error : PORT with same name  : \"IN\" \n",
+           "# !! Error : more than 1 property \"NET\" on the net : N_# \n",
+           "# !! Error : properties with same name on the net :N_# \n"
+           "#    properties with same name : \"W\" \n",
+           " CHEck  SHEet now \n",
+       })
+    EXPECT_TRUE(contains(h, want)) << want << "----\n" << h;
+  // Per gate instance 5 (PINTYPE twice, NOFIXED, no PIN, PIN twice, W twice)
+  // on three gates; 2 each for I2 and I3 (the name twice, then the same name
+  // on the body); the two references, the port name, the two net rules.
+  const int16_t errors = tm_vext.num_errors, warnings = fu_num_warnings;
+  EXPECT_EQ(errors, 15 + 2 + 2 + 5) << h;
+  EXPECT_EQ(warnings, 2) << h;
+  s.run("CHEck SHEet");
+  EXPECT_EQ(tm_vext.num_errors, errors);
+  EXPECT_EQ(fu_num_warnings, warnings);
+  const size_t before = s.history().size();
+  s.run("CHEck SHEet a b");
+  EXPECT_EQ(s.history().substr(before),
+            "# CHEck  SHEet  a b \n# !! Error : parameter number invalid ? \n");
 }
 
 // ---- Value decoding ----

@@ -37,6 +37,7 @@ struct Symbol {
   std::vector<Props> pins;
   tm_pointreal_t box{0, 0};            // a rectangle of that size drawn in the body, when not 0
   std::vector<tm_pointreal_t> pin_at;  // the pins' places (all at the origin when empty)
+  std::string data = "symbol.tm_1";    // the data file the sheet names
 };
 
 // A pin of a placed instance: the net (index into Sheet::nets, -1 for none),
@@ -78,6 +79,8 @@ struct Sheet {
   std::vector<Instance> instances;
   std::vector<Net> nets;
   std::vector<int> deleted_symbols;  // symbols left in the file with the deleted mark
+  int16_t check_done = 2;            // the check state and error count saved with it
+  int16_t errors = 0;
 };
 
 // A toolkit with no slot taken.
@@ -147,10 +150,11 @@ inline tm_file_index_t open_dir(const std::string& dir, const char* type) {
   return fi;
 }
 
-// Saves the slot as the next version, marked as checked without errors.
-inline void save(tm_file_index_t fi) {
-  tm_vext.check_data_done = 2;
-  tm_vext.num_errors = 0;
+// Saves the slot as the next version, marked as checked without errors
+// unless told otherwise.
+inline void save(tm_file_index_t fi, int16_t check_done = 2, int16_t errors = 0) {
+  tm_vext.check_data_done = check_done;
+  tm_vext.num_errors = errors;
   STATUS_T st{};
   // The save's messages on the standard output are not the fixture's concern.
   fflush(stdout);
@@ -195,7 +199,7 @@ inline void write_sheet(const std::string& dir, const Sheet& s) {
   std::vector<INTEGER16> symbol_ids, init_ids;
   INTEGER16 symfam = open_obj(tm_type_symbol_family, tm_symbol_family);
   for (const Symbol& sym : s.symbols) {
-    tm_string_record_t path = rec(sym.dir + "/symbol.tm_1");
+    tm_string_record_t path = rec(sym.dir + "/" + sym.data);
     INTEGER16 sid = 0, cid = 0;
     tm_object_create(fi, tm_type_symbol, {0, 0}, &sid, &st);
     tm_symbol(&path, &cid, &st);
@@ -308,7 +312,7 @@ inline void write_sheet(const std::string& dir, const Sheet& s) {
   for (int d : s.deleted_symbols) {
     tm_set_object_deleted(fi, symbol_ids[static_cast<size_t>(d)], true, &st);
   }
-  save(fi);
+  save(fi, s.check_done, s.errors);
 }
 
 // What the expand editor's start-up does for the flat design: the top sheet

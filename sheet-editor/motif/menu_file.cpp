@@ -8,6 +8,7 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/Xm.h>
 
+#include "menus.h"
 #include "motif_front.h"
 
 namespace {
@@ -88,8 +89,8 @@ void menu_error(const char* format, const tm_string_record_t* file, const tm_str
   fflush(stdout);
 }
 
-void run(const std::string& text) {
-  kv_run_line(text.c_str());
+bool run(const std::string& text) {
+  return kv_menu_run(text);
 }
 
 const char* place_message =
@@ -216,7 +217,7 @@ void kv_read_menu(const tm_string_record_t* path) {
 void InstSymb_cb(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<OpenMotif_InstClientData*>(client);
   if (d == nullptr || d->lib_path == nullptr || d->symb_name == nullptr) return;
-  run(std::string(" sear / ; act symb  ") + d->lib_path + "/" + d->symb_name + " ");
+  if (!run(std::string(" sear / ; act symb  ") + d->lib_path + "/" + d->symb_name + " ")) return;
   run(" def key b2 ' BASEPOINT ' ");
   run(" def key b2u ' INST SYMB ' ");
   snprintf(kv_error_message, sizeof kv_error_message, "%s", place_message);
@@ -227,7 +228,7 @@ void Instantiate_Value_cb(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<OpenMotif_InstClientData*>(client);
   if (d == nullptr || d->lib_path == nullptr || d->symb_name == nullptr || d->prop_val == nullptr)
     return;
-  run(std::string(" sear / ; act symb  ") + d->lib_path + "/" + d->symb_name + " ");
+  if (!run(std::string(" sear / ; act symb  ") + d->lib_path + "/" + d->symb_name + " ")) return;
   run(" def key b2 ' BASEPOINT ; INST SYMB ' ");
   run(std::string(" def key b2u ' cha prop value VALUE \"") + d->prop_val + "\" '");
   snprintf(kv_error_message, sizeof kv_error_message, "%s", place_message);
@@ -243,7 +244,7 @@ void Setting_Value_cb(Widget, XtPointer client, XtPointer) {
 void Exec_TclTk_Script_cb(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<OpenMotif_InstClientData*>(client);
   if (d == nullptr || d->prop_val == nullptr) return;
-  run(std::string(" def key b2 BASEPOINT ; def key b2u ' ! ") + d->prop_val + " ' ");
+  if (!run(std::string(" def key b2 BASEPOINT ; def key b2u ' ! ") + d->prop_val + " ' ")) return;
   snprintf(kv_error_message, sizeof kv_error_message, "%s",
            " 1=> Click   Down  Middle Button to define      the INstance Position . \n 2=> "
            "Release Up    Middle Button to open Box of the INstance Parameters \n");

@@ -545,8 +545,19 @@ void kv_menu_path_cb(Widget, XtPointer c, XtPointer) {
 
 // ---------------------------------------------------------------------------
 
-void kv_menu_run(const std::string& line) {
+bool kv_menu_run(const std::string& line) {
+  // A line the command record would cut could name another file or symbol:
+  // it is refused whole.
+  if (line.size() > static_cast<size_t>(tm_string_max_len)) {
+    tm_debug(" kv_menu_run : line too long (%d) : \"%.60s\"\n", static_cast<int>(line.size()),
+             line.c_str());
+    kv_menu_message(
+        " !! Error ... the command line would be longer than 199 characters : "
+        "nothing is run \n\n");
+    return false;
+  }
   kv_run_line(line.c_str());
+  return true;
 }
 
 void kv_menu_message(const std::string& text) {

@@ -22,8 +22,9 @@ KV_CB(kv_menu18_path_cb);
 KV_CB(kv_menu_path_cb);
 
 // Runs one command line with the top-level tables (the callbacks' way of
-// doing their work).
-void kv_menu_run(const std::string& line);
+// doing their work); a line longer than a command record is refused whole,
+// with a quick message, and false is answered.
+bool kv_menu_run(const std::string& line);
 // Shows a text in a new quick-message box.
 void kv_menu_message(const std::string& text);
 

@@ -618,6 +618,10 @@ TEST_F(KolvMenus, MenuFileBlocksAndLimits) {
       "23 P \"loc23\" \"/libs/many\"\n";
   for (int i = 1; i <= 600; ++i)
     menu += "23 A \"/Many/Item" + std::to_string(i) + "\" \"s" + std::to_string(i) + "\"\n";
+  // A library path that would make the placing line longer than a command
+  // line: refused whole, never run cut.
+  const std::string long_lib = "/libs/" + std::string(175, 'l');
+  menu += "24 T \"long\"\n24 P \"loc24\" \"" + long_lib + "\"\n24 A \"/Long/Item\" \"sym\"\n";
   menu += "34 T \"" + std::string(190, 't') + "\"\n34 A \"/Hidden/Item\" \"h\"\n";
   write_file(root_ + "/mkolv/init_menu", menu);
   auto r = start("sheets/other",
@@ -628,6 +632,7 @@ TEST_F(KolvMenus, MenuFileBlocksAndLimits) {
                  "DODIRectbin kv_menu_item \"/Bip/Script\"\n"
                  "DODIRectbin kv_menu_item \"/Many/Item511\"\n"
                  "DODIRectbin kv_menu_item \"/Many/Item512\"\n"
+                 "DODIRectbin kv_menu_item \"/Long/Item\"\n"
                  "QUIT\n");
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   EXPECT_TRUE(has(journal_, ran(" sear / ; act symb  " + root_ + "/one "))) << journal_;
@@ -638,6 +643,11 @@ TEST_F(KolvMenus, MenuFileBlocksAndLimits) {
       << journal_;
   EXPECT_TRUE(has(journal_, ran(" sear / ; act symb  /libs/many/s511 "))) << journal_;
   EXPECT_FALSE(has(journal_, "/s512")) << journal_;
+  EXPECT_FALSE(has(journal_, "lll")) << journal_;
+  EXPECT_EQ(count(journal_, ran(" def key b2u ' INST SYMB ' ")), 3) << journal_;
+  EXPECT_TRUE(has(debug_, message(" !! Error ... the command line would be longer than 199 "
+                                  "characters : nothing is run \n\n")))
+      << debug_;
   EXPECT_EQ(count(journal_, "# !! Error : no menu item ? "), 1) << journal_;
   EXPECT_TRUE(has(r.out,
                   "# !!! warning :'$VELUMORA/mkolv/init_menu' =>  menu 23 : more than 511 "

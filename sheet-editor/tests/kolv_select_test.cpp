@@ -195,9 +195,9 @@ TEST_F(KolvSelect, RotateAndFlip) {
   // U1 at (1, 3) and U2 at (1, 1), both turned a quarter; the vertices
   // followed.
   for (const char* want :
-       {" origin.x : 100000\n origin.y : 300000\n component       = 5\n n0_version      = 2\n "
+       {" origin.x : 100000\n origin.y : 300000\n component       = 5\n n0_version      = 0\n "
         "previous_inst   = 0\n following_inst  = 34\n rotate          = 1",
-        " origin.x : 100000\n origin.y : 100000\n component       = 5\n n0_version      = 2\n "
+        " origin.x : 100000\n origin.y : 100000\n component       = 5\n n0_version      = 0\n "
         "previous_inst   = 28\n following_inst  = 0\n rotate          = 1",
         "pt1 (x,y )     =     100000    350000", "pt1 (x,y )     =     200000    350000",
         "pt1 (x,y )     =     100000    200000"})

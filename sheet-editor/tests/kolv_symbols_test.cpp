@@ -415,6 +415,20 @@ TEST_F(KolvSymbols, TwoComponentsPlacedTogetherOrChosenByProperty) {
   }
   const std::string dump = reopened_dump("sheet");
   EXPECT_EQ(count(dump, "object_type :          symbol\n"), 2) << dump;
+
+  // The symbol file saved again: UPDate brings every instance to the new
+  // version, each keeping the component its selector chose.
+  brim("lib/dual", "bye\n");
+  ASSERT_TRUE(file_exists(dir_.file("lib/dual/symbol.tm_2")));
+  const std::string u = kolv("sheet", "SELect AREa ALl Edit 0.1 0.1 7.9 5.9\nUPDate Symbol\nBYE\n");
+  EXPECT_NE(u.find(" UPDate  Symbol \n"), std::string::npos) << u;
+  // The unused symbols of version 1 dropped at BYE, one symbol of version 2
+  // per component.
+  const std::string after = reopened_dump("sheet");
+  EXPECT_EQ(count(after, "object_type :          symbol\n"), 2) << after;
+  EXPECT_EQ(count(after, "lib/dual/symbol.tm_2 COMP a \""), 1) << after;
+  EXPECT_EQ(count(after, "lib/dual/symbol.tm_2 COMP b \""), 1) << after;
+  EXPECT_EQ(count(after, "n0_version      = 2\n"), 6) << after;
 }
 
 // Of two components placed together, the second has no COMP selector: the

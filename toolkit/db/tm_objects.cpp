@@ -115,15 +115,21 @@ tm_object_gene_rec_t* record_of(tm_file_index_t file_index, INTEGER16 id) {
   return header_of(file_index).ptr_to_ar_objindex->entry[static_cast<size_t>(id - 1)];
 }
 
-// The number at the end of a symbol's data path (0 when it ends without digits).
+// The version of a symbol's data path: the number after the last ".tm_" of
+// its first word (the path proper; a component selector, a property name
+// and value, may follow it after a blank). 0 when there is none.
 INTEGER16 path_version(const tm_string_record_t& path) {
   int end = path.len;
   if (end < 0) end = 0;
   if (end > tm_string_max_len) end = tm_string_max_len;
-  int start = end;
-  while (start > 0 && path.char_[start - 1] >= '0' && path.char_[start - 1] <= '9') --start;
+  int word_end = 0;
+  while (word_end < end && path.char_[word_end] != ' ' && path.char_[word_end] != ',') ++word_end;
+  int start = -1;
+  for (int i = 0; i + 4 <= word_end; ++i)
+    if (memcmp(path.char_ + i, ".tm_", 4) == 0) start = i + 4;
+  if (start < 0) return 0;
   INTEGER32 v = 0;
-  for (int i = start; i < end; ++i) {
+  for (int i = start; i < word_end && path.char_[i] >= '0' && path.char_[i] <= '9'; ++i) {
     v = v * 10 + (path.char_[i] - '0');
     if (v > 32767) v = 32767;
   }

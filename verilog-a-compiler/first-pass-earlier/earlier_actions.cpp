@@ -2,6 +2,8 @@
 // module frame, declarations, branches, parameters and analog functions.
 // Statements, calls and expressions are in earlier_statements.cpp.
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "earlier_actions.h"
 #include "earlier_parser.hpp"
@@ -21,13 +23,27 @@ void appendNames(std::vector<const char*>& table, const char* list) {
   for (const auto& name : zeltSplitList(list)) table.push_back(zeltText(name));
 }
 
-// Every equal pair of the other family (outer loop) and the declared
-// table (inner loop) gives its own error.
+// How far the name checks have looked into the electrical signals and the
+// module variables: every clash is reported once, at the declaration that
+// brings it, so that a name declared again and again gives one line a
+// declaration, not one line for every earlier copy. A name recorded while a
+// macro definition is written is looked at with the next declaration of its
+// kind.
+size_t gCheckedElectr = 0;
+std::map<const std::vector<const char*>*, size_t> gCheckedVars;
+
+// The entries of the declared table from `from` on that equal an entry of
+// the other family (outer loop) each give one error.
 void clashCheck(const std::vector<const char*>& other, const std::vector<const char*>& declared,
-                const char* message, const char* near) {
-  for (const char* o : other)
-    for (const char* d : declared)
-      if (same(o, d)) zeltError(message, o, S(near), L());
+                size_t from, const char* message, const char* near) {
+  std::vector<bool> done(declared.size() > from ? declared.size() - from : 0, false);
+  for (const char* o : other) {
+    for (size_t i = from; i < declared.size(); ++i) {
+      if (done[i - from] || !same(o, declared[i])) continue;
+      done[i - from] = true;
+      zeltError(message, o, S(near), L());
+    }
+  }
 }
 
 std::vector<const char*> paramNames() {
@@ -174,6 +190,7 @@ void actModuleHead(R name, R ports) {
   ZeltModuleName = upperCopy(name->name, true);
   ZeltModuleNameLc = upperCopy(name->name, false);
   ZeltElectrArg.clear();
+  gCheckedElectr = 0;
   appendNames(ZeltModuleArg, ports->val);
   const int found = static_cast<int>(ZeltModuleArg.size());
   if (found != ports->nbarg)
@@ -305,11 +322,11 @@ void actElectrical(R list) {
       L(), list->nbarg, ID(list), S(list->name), S(list->val), list->type);
   ZeltPrintLevel = 1;
   appendNames(ZeltElectrArg, list->val);
+  const size_t from = gCheckedElectr;
+  gCheckedElectr = ZeltElectrArg.size();
   // Here the electrical name comes first in every message.
   auto check = [&](const std::vector<const char*>& other, const char* message) {
-    for (const char* o : other)
-      for (const char* e : ZeltElectrArg)
-        if (same(o, e)) zeltError(message, e, S(list->val), L());
+    clashCheck(other, ZeltElectrArg, from, message, list->val);
   };
   check(paramNames(),
         "!! Error: Same Name for electrical var:'%s'  and parameter :  near '%s' in line "
@@ -393,11 +410,14 @@ void actModuleVariable(R list, int keyword) {
   zeltStatementBreak();
   zeltOutIndent(k.text, S(list->val));
   if (ZeltDefineOn == 1) return;
-  clashCheck(paramNames(), *k.table, k.messages[0], list->val);
-  clashCheck(ZeltModuleArg, *k.table, k.messages[1], list->val);
-  clashCheck(ZeltElectrArg, *k.table, k.messages[2], list->val);
-  clashCheck(*k.fourth, *k.table, k.messages[3], list->val);
-  clashCheck(*k.fifth, *k.table, k.messages[4], list->val);
+  size_t& checked = gCheckedVars[k.table];
+  const size_t from = checked;
+  checked = k.table->size();
+  clashCheck(paramNames(), *k.table, from, k.messages[0], list->val);
+  clashCheck(ZeltModuleArg, *k.table, from, k.messages[1], list->val);
+  clashCheck(ZeltElectrArg, *k.table, from, k.messages[2], list->val);
+  clashCheck(*k.fourth, *k.table, from, k.messages[3], list->val);
+  clashCheck(*k.fifth, *k.table, from, k.messages[4], list->val);
 }
 
 // ---------------------------------------------------------------------------
@@ -453,12 +473,16 @@ void parameterDebug(R name, R value, int type) {
 void actParameter(R name, R value, int isdevice, int type) {
   parameterDebug(name, value, type);
   zeltLineMarker();
-  for (const auto& p : ZeltParamList)
-    if (same(p.name, name->name))
-      zeltError(
-          "!! Error: Same Name already existing:'%s' parameter :  near '%s=%s' in line number:%d "
-          ".\n",
-          S(name->name), S(name->name), S(value->val), L());
+  // Each check reports the new name once, however many earlier entries
+  // carry it.
+  for (const auto& p : ZeltParamList) {
+    if (!same(p.name, name->name)) continue;
+    zeltError(
+        "!! Error: Same Name already existing:'%s' parameter :  near '%s=%s' in line number:%d "
+        ".\n",
+        S(name->name), S(name->name), S(value->val), L());
+    break;
+  }
   ZeltParamRec p;
   p.name = zeltText(name->name);
   p.val = zeltText(value->val);
@@ -485,9 +509,13 @@ void actParameter(R name, R value, int isdevice, int type) {
       {&ZeltModGenvArg,
        "!! Error: Same Name for Module Generic var:'%s' and parameter :  near '%s=%s' in line "
        "number:%d .\n"}};
-  for (const Family& f : families)
-    for (const char* n : *f.table)
-      if (same(n, p.name)) zeltError(f.message, p.name, S(name->name), S(value->val), L());
+  for (const Family& f : families) {
+    for (const char* n : *f.table) {
+      if (!same(n, p.name)) continue;
+      zeltError(f.message, p.name, S(name->name), S(value->val), L());
+      break;
+    }
+  }
 }
 
 void actParameterEnd(R name, R value, int type) {

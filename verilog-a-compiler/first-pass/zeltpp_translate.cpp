@@ -47,6 +47,16 @@ int ZeltCaseOn[ZeltMaxCaseNesting];
 FILE* yyoutref = nullptr;
 FILE* yyoutfunc = nullptr;
 
+namespace {
+// How far the name checks have looked into each module table: every clash
+// is reported once, at the declaration that brings it, so that a name
+// declared again and again gives one line a declaration, not one line for
+// every earlier copy. A name recorded while a macro definition is written
+// is looked at with the next declaration of its kind.
+size_t gCheckedElectr = 0, gCheckedReal = 0, gCheckedInt = 0, gCheckedGenv = 0;
+
+}  // namespace
+
 void zeltResetRun() {
   ZeltModuleArg.clear();
   ZeltElectrArg.clear();
@@ -58,6 +68,7 @@ void zeltResetRun() {
   ZeltModSbranchArg.clear();
   ZeltParamList.clear();
   ZeltAliasParamList.clear();
+  gCheckedElectr = gCheckedReal = gCheckedInt = gCheckedGenv = 0;
   ZeltMaclist.clear();
   ZeltFunclist.clear();
   ZeltCsourFunclist.clear();
@@ -107,6 +118,28 @@ void report(const char* format, ...) {
   std::vfprintf(stderr, format, args);
   va_end(args);
   flushStreams();
+}
+
+// Reports, with `message` (the name, `near` and the line number), each
+// entry of `table` from `from` on that equals an entry of `others`: the
+// entries of `others` in the outer loop, each entry of `table` at most once.
+void reportClashesOnce(const std::vector<std::string>& others,
+                       const std::vector<std::string>& table, size_t from, const char* message,
+                       const char* near) {
+  std::vector<bool> done(table.size() > from ? table.size() - from : 0, false);
+  for (const auto& other : others) {
+    for (size_t i = from; i < table.size(); ++i) {
+      if (done[i - from] || other != table[i]) continue;
+      done[i - from] = true;
+      report(message, cstr(table[i]), near, ZeltCurLineNumber);
+    }
+  }
+}
+
+std::vector<std::string> paramNames() {
+  std::vector<std::string> names;
+  for (const auto& p : ZeltParamList) names.push_back(p.name);
+  return names;
 }
 
 void warn(const char* format, ...) {
@@ -325,6 +358,7 @@ void ztModuleHeader(zeltsymrec* name, zeltsymrec* ports) {
   ZeltModuleName = toUpper(name->name);
   ZeltModuleNameLc = toLower(name->name);
   ZeltElectrArg.clear();
+  gCheckedElectr = 0;
   ZeltModuleArg = splitNames(ports->val);
   if (ZeltDefineAuxOn == 0) {
     std::fputs("\n\n", yyout);
@@ -420,15 +454,13 @@ void ztElectrical(zeltsymrec* list) {
   trace("electrical %s", cstr(list->val));
   for (const auto& name : splitNames(list->val)) ZeltElectrArg.push_back(name);
   const char* near = cstr(list->val);
-  for (const auto& param : ZeltParamList) {
-    for (const auto& sig : ZeltElectrArg) {
-      if (param.name == sig)
-        report(
-            "!! Error: Same Name for electrical var:'%s'  and parameter :  near '%s' in line "
-            "number:%d .\n",
-            cstr(sig), near, ZeltCurLineNumber);
-    }
-  }
+  const size_t from = gCheckedElectr;
+  gCheckedElectr = ZeltElectrArg.size();
+  reportClashesOnce(
+      paramNames(), ZeltElectrArg, from,
+      "!! Error: Same Name for electrical var:'%s'  and parameter :  near '%s' in line "
+      "number:%d .\n",
+      near);
   struct Check {
     const std::vector<std::string>* table;
     const char* message;
@@ -443,13 +475,8 @@ void ztElectrical(zeltsymrec* list) {
       {&ZeltModGenvArg,
        "!! Error: Same Name for electrical var:'%s' and  Module Generic Var:  near '%s' in line "
        "number:%d .\n"}};
-  for (const auto& check : checks) {
-    for (const auto& other : *check.table) {
-      for (const auto& sig : ZeltElectrArg) {
-        if (other == sig) report(check.message, cstr(sig), near, ZeltCurLineNumber);
-      }
-    }
-  }
+  for (const auto& check : checks)
+    reportClashesOnce(*check.table, ZeltElectrArg, from, check.message, near);
 }
 
 void ztModuleVars(int which, zeltsymrec* list) {
@@ -466,8 +493,10 @@ void ztModuleVars(int which, zeltsymrec* list) {
     std::fprintf(yyout, "%*cint  %s ;", ZeltPrintLevel, ' ', cstr(list->val));
   }
   if (ZeltDefineOn != 0) return;
-  std::vector<std::string> params;
-  for (const auto& p : ZeltParamList) params.push_back(p.name);
+  size_t* checked[] = {&gCheckedReal, &gCheckedInt, &gCheckedGenv};
+  const size_t from = *checked[which];
+  *checked[which] = mine.size();
+  const std::vector<std::string> params = paramNames();
   struct Check {
     const std::vector<std::string>* table;
     const char* message;
@@ -525,13 +554,8 @@ void ztModuleVars(int which, zeltsymrec* list) {
               {&ZeltModRealArg, genvMessages[3]},
               {&ZeltModIntArg, genvMessages[4]}};
   }
-  for (const auto& check : checks) {
-    for (const auto& other : *check.table) {
-      for (const auto& name : mine) {
-        if (other == name) report(check.message, cstr(name), cstr(list->val), ZeltCurLineNumber);
-      }
-    }
-  }
+  for (const auto& check : checks)
+    reportClashesOnce(*check.table, mine, from, check.message, cstr(list->val));
 }
 
 void ztBranch(zeltsymrec* pair, zeltsymrec* name) {
@@ -575,12 +599,15 @@ void ztParameter(int isdevice, int type, zeltsymrec* name, zeltsymrec* expr) {
           "'%s=%s' in line number:%d .\n",
           p, p, v, ZeltCurLineNumber);
   }
+  // Each check reports the new name once, however many earlier entries
+  // carry it.
   for (const auto& param : ZeltParamList) {
-    if (param.name == name->name)
-      report(
-          "!! Error: Same Name already existing:'%s' parameter :  near '%s=%s' in line "
-          "number:%d .\n",
-          p, p, v, ZeltCurLineNumber);
+    if (param.name != name->name) continue;
+    report(
+        "!! Error: Same Name already existing:'%s' parameter :  near '%s=%s' in line "
+        "number:%d .\n",
+        p, p, v, ZeltCurLineNumber);
+    break;
   }
   ZeltParamRec rec;
   rec.name = name->name;
@@ -609,9 +636,7 @@ void ztParameter(int isdevice, int type, zeltsymrec* name, zeltsymrec* expr) {
        "!! Error: Same Name for Module Generic var:'%s' and parameter :  near '%s=%s' in line "
        "number:%d .\n"}};
   for (const auto& check : checks) {
-    for (const auto& other : *check.table) {
-      if (other == name->name) report(check.message, p, p, v, ZeltCurLineNumber);
-    }
+    if (contains(*check.table, name->name)) report(check.message, p, p, v, ZeltCurLineNumber);
   }
 }
 
@@ -658,12 +683,15 @@ void ztAlias(int isdevice, zeltsymrec* param, zeltsymrec* alias) {
   for (const char* keyword : zeltkeywords) {
     if (alias->name == keyword) report(reserved, a, p, a, ZeltCurLineNumber);
   }
+  // Each check reports the alias once, however many earlier entries carry
+  // its name.
   for (const auto& rec : ZeltParamList) {
-    if (rec.name == alias->name)
-      report(
-          "!! Error: Same Name already existing:'%s' parameter :  near '%s %s' in line "
-          "number:%d .\n",
-          a, p, a, ZeltCurLineNumber);
+    if (rec.name != alias->name) continue;
+    report(
+        "!! Error: Same Name already existing:'%s' parameter :  near '%s %s' in line "
+        "number:%d .\n",
+        a, p, a, ZeltCurLineNumber);
+    break;
   }
   struct Check {
     const std::vector<std::string>* table;
@@ -686,16 +714,15 @@ void ztAlias(int isdevice, zeltsymrec* param, zeltsymrec* alias) {
        "!! Error: Same Name for Module Generic var:'%s' and parameter :  near '%s %s' in line "
        "number:%d .\n"}};
   for (const auto& check : checks) {
-    for (const auto& other : *check.table) {
-      if (other == alias->name) report(check.message, a, p, a, ZeltCurLineNumber);
-    }
+    if (contains(*check.table, alias->name)) report(check.message, a, p, a, ZeltCurLineNumber);
   }
   for (const auto& rec : ZeltAliasParamList) {
-    if (rec.val == alias->name)
-      report(
-          "!! Error: Already used name  Alias Parameter Name :'%s'  ?:  near '%s %s' in line "
-          "number:%d .\n",
-          a, p, a, ZeltCurLineNumber);
+    if (rec.val != alias->name) continue;
+    report(
+        "!! Error: Already used name  Alias Parameter Name :'%s'  ?:  near '%s %s' in line "
+        "number:%d .\n",
+        a, p, a, ZeltCurLineNumber);
+    break;
   }
   ZeltAliasParamList.push_back({param->name, alias->name});
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "earlier_support.h"
@@ -264,6 +265,32 @@ TEST(EarlierSource, NamesLongerThan511CharactersAreRefused) {
   auto r2 = earlier::run_source(dir2, "rc.va", src2);
   EXPECT_NE(r2.exit_code, 0);
   EXPECT_NE(r2.err.find("> 511 characters)"), std::string::npos) << r2.err;
+}
+
+// Many copies of one name: each clash is reported once, at the declaration
+// that brings it, so the output grows with the source, never with the
+// square of the copies.
+TEST(EarlierSource, ManyCopiesOfANameGiveOneLineEach) {
+  testsupport::TempDir dir("zeltold-copies");
+  const int n = 500;
+  std::string src = "module m(a);\nelectrical a;\n";
+  for (int k = 0; k < n; ++k) src += "model parameter real p = 1;\nreal p;\nelectrical p;\n";
+  src += "analog begin\n  I(a) <+ 1;\nend\nendmodule\n";
+  auto r = earlier::run_source(dir, "m.va", src);
+  EXPECT_NE(r.exit_code, 0);
+  std::istringstream lines(r.err);
+  std::map<std::string, int> kinds;
+  int total = 0;
+  for (std::string l; std::getline(lines, l); ++total) ++kinds[l.substr(0, l.find(':', 10))];
+  // Every copy but the first: the parameter against the earlier parameters,
+  // real variables and signals, the real variable against the earlier
+  // signals. Every copy: the real variable against the parameters, the
+  // signal against the parameters and the real variables.
+  EXPECT_EQ(kinds["!! Error: Same Name already existing"], n - 1);
+  EXPECT_EQ(kinds["!! Error: Same Name for Module Real var"], n - 1);
+  EXPECT_EQ(kinds["!! Error: Same Name for electrical var"], (n - 1) + (n - 1) + n + n);
+  EXPECT_EQ(kinds["!! Error: Same Name for parameter"], n);
+  EXPECT_LE(total, 7 * n) << r.err.substr(0, 2000);
 }
 
 TEST(EarlierSource, ParserStackOverflowIsReported) {

@@ -2,6 +2,8 @@
 // on the standard error stream and the exit status.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "zeltpp_support.h"
@@ -159,10 +161,21 @@ TEST(ZeltppMessages, ModuleItemClashes) {
        "!! Error: Same Name for  Module Real var:'x' and  Module Generic Var:  near 'x' in line "
        "number:4 .\n",
        1},
-      {"real after a parameter, every time, then the analog block", "",
+      {"real after a parameter, once, then the analog block", "",
        "model parameter real p = 1;\nreal p;\nreal q;\n", "q = 1;\n",
        "!! Error: Same Name for parameter:'p' and Module Real Var :  near 'p' in line number:4 .\n"
-       "!! Error: Same Name for parameter:'p' and Module Real Var :  near 'q' in line number:5 .\n"
+       "!! Error : Using a Model Parameter name:'p' also as  Module Real variable in Module:'M'?? "
+       ".\n",
+       2},
+      {"electrical after a parameter, once", "",
+       "model parameter real p = 1;\nelectrical p;\nelectrical c;\nreal x;\n", "x = 1;\n",
+       "!! Error: Same Name for electrical var:'p'  and parameter :  near 'p' in line number:4 .\n",
+       1},
+      {"a real declared twice after a parameter: once a declaration", "",
+       "model parameter real p = 1;\nreal p;\nreal p, q;\n", "q = 1;\n",
+       "!! Error: Same Name for parameter:'p' and Module Real Var :  near 'p' in line number:4 .\n"
+       "!! Error: Same Name for parameter:'p' and Module Real Var :  near 'p,q' in line number:5 "
+       ".\n"
        "!! Error : Using a Model Parameter name:'p' also as  Module Real variable in Module:'M'?? "
        ".\n",
        3},
@@ -170,6 +183,35 @@ TEST(ZeltppMessages, ModuleItemClashes) {
        "!! Error: syntax error ??: Unexpected ';' in line number:3 near:'a'.\n", 1},
   };
   runCases(cases, std::size(cases));
+}
+
+// Many copies of one name: each clash is reported once, at the declaration
+// that brings it, so the output grows with the source, never with the
+// square of the copies.
+TEST(ZeltppMessages, ManyCopiesOfANameGiveOneLineEach) {
+  const int n = 500;
+  std::string items;
+  for (int k = 0; k < n; ++k) items += "model parameter real p = 1;\nreal p;\nelectrical p;\n";
+  const MessageCase c{"", "", items.c_str(), "I(a) <+ 1;\n", "", 0};
+  Workspace ws;
+  ws.write("m.va", moduleText(c));
+  auto r = ws.zeltpp({"m.va"});
+  EXPECT_EQ(r.exit_code, 255);
+  std::istringstream lines(r.err);
+  std::map<std::string, int> kinds;
+  int total = 0;
+  for (std::string l; std::getline(lines, l); ++total) ++kinds[l.substr(0, l.find(':', 10))];
+  // Every copy but the first: the parameter against the earlier parameters,
+  // real variables and signals, the real variable against the earlier
+  // signals. Every copy: the real variable against the parameters, the
+  // signal against the parameters and the real variables. Then the analog
+  // block's one line.
+  EXPECT_EQ(kinds["!! Error: Same Name already existing"], n - 1);
+  EXPECT_EQ(kinds["!! Error: Same Name for Module Real var"], n - 1);
+  EXPECT_EQ(kinds["!! Error: Same Name for electrical var"], (n - 1) + (n - 1) + n + n);
+  EXPECT_EQ(kinds["!! Error: Same Name for parameter"], n);
+  EXPECT_EQ(kinds["!! Error : Using a Model Parameter name"], 1);
+  EXPECT_EQ(total, 7 * n - 3);
 }
 
 TEST(ZeltppMessages, ParametersAndAliases) {
@@ -187,6 +229,13 @@ TEST(ZeltppMessages, ParametersAndAliases) {
       {"model and device parameter of one name", "",
        "model parameter real p = 1;\ndevice parameter real p = 2;\nreal x;\n", "x = p;\n",
        "!! Error: Same Name already existing:'p' parameter :  near 'p=2' in line number:4 .\n", 1},
+      {"a parameter declared three times: one line a copy", "",
+       "model parameter real p = 1;\nmodel parameter real p = 2;\nmodel parameter real p = 3;\n"
+       "real x;\n",
+       "x = p;\n",
+       "!! Error: Same Name already existing:'p' parameter :  near 'p=2' in line number:4 .\n"
+       "!! Error: Same Name already existing:'p' parameter :  near 'p=3' in line number:5 .\n",
+       2},
       {"parameter named like a port", "", "model parameter real a = 1;\nreal x;\n", "x = 1;\n",
        "!! Error: Same Name for Module Argument:'a'  and parameter :  near 'a=1' in line number:3 "
        ".\n"
@@ -246,6 +295,18 @@ TEST(ZeltppMessages, ParametersAndAliases) {
        "!! Error: Already used name  Alias Parameter Name :'pp'  ?:  near 'p pp' in line "
        "number:5 .\n",
        1},
+      {"alias named like a parameter declared twice: one line", "",
+       "model parameter real p = 1;\nmodel parameter real q = 1;\nmodel parameter real q = 2;\n"
+       "model parameter alias p q;\nmodel parameter alias p pp;\nmodel parameter alias p pp;\n"
+       "model parameter alias p pp;\n",
+       "I(a) <+ p;\n",
+       "!! Error: Same Name already existing:'q' parameter :  near 'q=2' in line number:5 .\n"
+       "!! Error: Same Name already existing:'q' parameter :  near 'p q' in line number:6 .\n"
+       "!! Error: Already used name  Alias Parameter Name :'pp'  ?:  near 'p pp' in line "
+       "number:8 .\n"
+       "!! Error: Already used name  Alias Parameter Name :'pp'  ?:  near 'p pp' in line "
+       "number:9 .\n",
+       4},
       {"exclusion warning", "", "model parameter real p = 1 from [0:2] exclude (1:1.5);\n",
        "I(a) <+ p;\n",
        "!! Warning:  Parameter Exclude Features not yet implemented : near '0:2' in line number:3 "
