@@ -130,7 +130,7 @@
   BOTH("STA", 0, "PROB", nullptr, nullptr, dk_status_probe_cmd, nullptr, "STAtus PRObe", 2)        \
   BOTH("STA", 0, "PROP", nullptr, nullptr, dk_status_prop_cmd, nullptr, "STAtus PROperty", 2)      \
   BOTH("SWI", 0, "LIS", nullptr, nullptr, dk_switche_list_cmd, nullptr, "SWItche LISt", 2)         \
-  XLIB("SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1)           \
+  BOTH("SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1)           \
   /* T, U */                                                                                       \
   BOTH("TIM", 0, "COE", nullptr, nullptr, dk_timing_coeficient_cmd, nullptr, "TIMing COEFicient",  \
        2)                                                                                          \

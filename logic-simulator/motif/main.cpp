@@ -107,9 +107,12 @@ void dk_init_menu_action() {
                           .process = dk_process_command});
 }
 
-// How both logs are opened.
+// How the logs are opened: a debug log that cannot be created ends the
+// process with status 1, the second log with the fatal status 19.
 const tm_interp_log_t log_open = {
     .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 0};
+const tm_interp_log_t second_log_open = {
+    .root_name = "lusp_root", .create_word = "debugfile", .create_fatal = 19};
 
 }  // namespace
 
@@ -134,7 +137,7 @@ void lusp_root(int argc, char** argv) {
   printf("%23sLOGIC SIMULATOR  from VELUMORA \n", "");
   tm_vext.debugfile =
       tm_interp_open_log(word(pathname) + "/debug_lusp", tm_vext.debugfile, log_open);
-  dk_dbf = tm_interp_open_log("debug_lusp2", dk_dbf, log_open);
+  dk_dbf = tm_interp_open_log("debug_lusp2", dk_dbf, second_log_open);
 
   initialize();
 

@@ -191,6 +191,24 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   EXPECT_NE(read_file(dir_.file("debug_lusp")).find("impossible to open current_session_file"),
             std::string::npos);
   std::filesystem::remove(dir_.file("current_session"));
+  // A debug log that cannot be created: status 1 for the one in the sheet
+  // directory, the fatal status 19 for the second (in the working directory).
+  for (const char* log : {"debug_lusp", "debug_lusp2"}) {
+    std::filesystem::remove(dir_.file(log));
+    std::filesystem::create_directories(dir_.file(log));
+    r = start({".", "TYp"});
+    const std::string said = "!!! ( lusp_root ) impossible to open debugfile  : \"" +
+                             std::string(log == std::string("debug_lusp") ? "./" : "") + log +
+                             "\" \n";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    if (log == std::string("debug_lusp"))
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+    else
+      EXPECT_NE(r.out.find(" ?? error in tm_package  code : 19\n", r.out.find(said)),
+                std::string::npos)
+          << r.out;
+    std::filesystem::remove(dir_.file(log));
+  }
   // Not a directory: the arguments are printed before the refusal.
   r = start({"nowhere", "TYp"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
@@ -668,6 +686,11 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
              "STAtus KEY f5\n"
              "STAtus KEY f1us\n"
              "HARdcopy x\n"
+             "SYSTem 'touch sys.done'\n"
+             "SYSTem true x\n"
+             // A "$VAR" word of another shape stores nothing, and is no refusal.
+             "READln $VAR7x p v\n"
+             "READln $VAR31 p v\n"
              "PLOt SHEet\n"
              "TRANScript OX\n"
              "TRANScript ON\n"
@@ -717,6 +740,7 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
   auto r = testsupport::run({lusp(), ".", "TYp", "run.cmd", "design_fu"}, o);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("session.journal", masked(read_file(dir_.file("current_session"))));
+  EXPECT_TRUE(testsupport::file_exists(dir_.file("sys.done")));
   expect_golden("session.lst", read_file(dir_.file("lusp_list_result")));
 }
 

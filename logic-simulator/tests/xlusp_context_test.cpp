@@ -77,11 +77,13 @@ TEST_F(XLuspContext, CommandFilesOfTheMotifContextTests) {
        read_file(fixtures + "/context.cmd"),
        "context.journal",
        {}},
+      // A page word that names no page: this front-end echoes MARK
+      // RECtangle from its second word.
       {"marks and selection",
        "select.cmd",
        read_file(fixtures + "/select.cmd"),
        "select.journal",
-       {}},
+       {{"# MARK RECtangle Xyz 1 1 \n", "# MARK RECtangle RECtangle Xyz 1 1 \n"}}},
       // The Motif program refuses the check while its Result page is shown;
       // this one checks the sheet of the context viewport whatever the
       // pointer is over.

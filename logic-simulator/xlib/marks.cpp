@@ -154,10 +154,10 @@ void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     const char v = first_upper(kw[2]);
     if (v != 'R' && v != 'C') return refuse("# MARK RECtangle ", n, kw, 1, bad_vp);
     if (v == 'C') {
-      if (!context_ok()) return refuse("# MARK RECTangle ", n, kw, 2, no_sheet);
+      if (!context_ok()) return refuse("# MARK RECtangle ", n, kw, 2, no_sheet);
       tm_pointreal_t p = {};
       if (!read_point(kw[3], kw[4], &p) || !in_page(p))
-        return refuse("# MARK RECTangle ", n, kw, 2,
+        return refuse("# MARK RECtangle ", n, kw, 2,
                       "# !! Error : Invalid point (outside of page ...)  ? ");
       tm_vext.obj_pos = p;
       make_current(tm_vext.viewport_context);
@@ -170,7 +170,7 @@ void dk_mark_rectangle_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     }
     INTEGER32 x = 0, y = 0;
     if (!read_pixel(kw[3], &x) || !read_pixel(kw[4], &y) || !pixel_ok(x, y))
-      return refuse("# MARK RECTangle ", n, kw, 2, "# !! Error : Invalid point  ? ");
+      return refuse("# MARK RECtangle ", n, kw, 2, "# !! Error : Invalid point  ? ");
     tm_vext.pixel_pos = {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
     make_current(tm_vext.viewport_edit);
     warp();
@@ -385,6 +385,12 @@ void dk_view_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   bool bad = false;
   const int target = view_target(n, kw, 2, &bad);
+  if (bad && n == 7) {
+    // The seven-word form words its refusal apart and redraws the results.
+    tm_interp_show(echo.c_str());
+    tm_interp_show("# !! Error : Invalid Viewport name ( should be Result/Context) ? ");
+    return dk_update_viewport_edit();
+  }
   if (bad || target < 0) {
     tm_interp_show(echo.c_str());
     return tm_interp_show(bad ? "# !! Error : Invalid Viewport name (should be Result/Context) ? "

@@ -184,7 +184,8 @@ struct tm_interp_program_t {
   // ASSIgn writes its debug lines (the length of word 2, a two-digit
   // number, a word that is no reference), and a reference of the right
   // prefix but of another shape ($VAR1x, $VAR123) does nothing, as with
-  // xlib_inline_forms and loose_var_forms; READln keeps its refusal of that shape.
+  // xlib_inline_forms and loose_var_forms; READln's four-word form with
+  // such a word is echoed as done and stores nothing, as with loose_var_forms.
   bool assign_traced = false;
   // ASSIgn's debug line for a second word that is no variable reference,
   // alone (without assign_traced).

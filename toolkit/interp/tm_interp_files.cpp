@@ -279,9 +279,10 @@ bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     return true;
   }
   // A "$VAR" word of another form is echoed as done and stores nothing,
-  // where the program takes the loose forms.
+  // where the program takes the loose forms or traces ASSIgn.
   const tm_interp_program_t* prog = tm_interp_program();
-  const bool passes = prog != nullptr && prog->loose_var_forms && tm_interp_var_other_form(&w2);
+  const bool passes = prog != nullptr && (prog->loose_var_forms || prog->assign_traced) &&
+                      tm_interp_var_other_form(&w2);
   const int n = passes ? 0 : var_number(&w2);
   if (n == 0 && !passes) {
     tm_interp_echo("# READln ", *nkeyword, keyword, 1);
