@@ -259,6 +259,11 @@ void bm_set_fixed_bits(tm_file_index_t slot);
 // owner body, current origin (512, 290), line width 1, property height
 // 2000; no search path, no activation, no marks, nothing to save.
 void bm_init_edit_state();
+// The largest coordinate, page size or scaled extent the editor takes: every
+// sum its commands form (an absolute point, an offset, a point placed at a
+// component) then stays within 32 bits.
+constexpr INTEGER32 bm_coordinate_limit = 500000000;
+
 // A symbol file just loaded into `slot` whose objects lie beyond the
 // coordinate range (an absolute origin or box that does not fit 32 bits) is
 // refused: a line names the file and the object, then the fatal status.

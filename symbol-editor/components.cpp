@@ -411,6 +411,15 @@ void bm_template_page_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_pointreal_t size;
   if (!bm_read_point(kw[2], kw[3], &size))
     return bm_refuse(head, n, kw, 3, "# !! error : invalid  page dimension  ? ");
+  if (size.x > bm_coordinate_limit || size.y > bm_coordinate_limit) {
+    // A page the editor's coordinates cannot carry is refused.
+    bm_line(head).words_from(n, kw, 3).show();
+    bm_line("# !! error : page dimension too large ( ")
+        .real(bm_coordinate_limit)
+        .add("at most ) ? ")
+        .show();
+    return;
+  }
   const tm_file_index_t f = bm_edit_file();
   const tm_pointreal_t old = bm_page_dim(f);
   tm_set_page_dim(f, size, &bm_status);

@@ -44,13 +44,8 @@ bool raster_test(tm_file_index_t f, INTEGER32 d) {
   return ok;
 }
 
-// The largest coordinate a scaled symbol may reach: every sum the scaling
-// forms (an absolute point, an offset, a scaled offset placed at its
-// component) then stays within 32 bits.
-constexpr int64_t kGrowLimit = INT32_MAX / 4 - 100000;
-
 // Whether scaling by d keeps the page and every live object of the file
-// (its absolute origin and box) within kGrowLimit.
+// (its absolute origin and box) within bm_coordinate_limit.
 bool scale_fits(tm_file_index_t f, INTEGER32 d) {
   const tm_pointreal_t P = bm_page_dim(f);
   int64_t extent = std::max<int64_t>(std::abs(int64_t{P.x}), std::abs(int64_t{P.y}));
@@ -66,7 +61,7 @@ bool scale_fits(tm_file_index_t f, INTEGER32 d) {
     for (const INTEGER32 v : {b.xmin, b.ymin, b.xmax, b.ymax})
       extent = std::max(extent, std::abs(int64_t{v}));
   }
-  return extent * std::max<int64_t>(d, 100) / 100 <= kGrowLimit;
+  return extent * std::max<int64_t>(d, 100) / 100 <= bm_coordinate_limit;
 }
 
 INTEGER32 scale(INTEGER32 v, INTEGER32 d) {

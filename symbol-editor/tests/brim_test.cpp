@@ -244,6 +244,7 @@ template line 3
 template page 8 6
 template page 3 3
 template page 9 7
+template page 5000.01 1
 undo
 undo
 transcript ox

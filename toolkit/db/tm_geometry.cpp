@@ -68,14 +68,23 @@ bool fits(int64_t v) {
   return v >= INT32_MIN && v <= INT32_MAX;
 }
 
-bool fits(const WidePoint& o, const WideBounds& b) {
-  return fits(o.x) && fits(o.y) && fits(b.xmin) && fits(b.ymin) && fits(b.xmax) && fits(b.ymax);
+// An absolute origin and box that fit 32-bit coordinates. The box of an
+// object without extent (a family without children keeps the empty box,
+// its minimum above its maximum) is no place: only its origin must fit.
+bool fits(const WidePoint& o, const WideBounds& b, bool empty) {
+  if (!fits(o.x) || !fits(o.y)) return false;
+  return empty || (fits(b.xmin) && fits(b.ymin) && fits(b.xmax) && fits(b.ymax));
+}
+
+INTEGER32 held(int64_t v) {
+  return static_cast<INTEGER32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // The absolute origin and box of tm_object_abs_origin_bounds in 64 bits;
 // the checks of ids and rotations are fatal as there.
 void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
-                            WidePoint* abs_origin, WideBounds* abs_bounds, STATUS_T* st) {
+                            WidePoint* abs_origin, WideBounds* abs_bounds, bool* empty,
+                            STATUS_T* st) {
   const INTEGER16 highest = tm_header_id_max(file_index, st);
   tm_check_id(obj_id, highest, st, [&] {
     tm_debug(" !! error : tm_object_abs_origin_bounds : obj_id  : %d\n", obj_id);
@@ -109,6 +118,7 @@ void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGE
   }
 
   const tm_boundsreal_t& rel = obj->bounds;
+  *empty = rel.xmin > rel.xmax || rel.ymin > rel.ymax;
   if (inst_id == 0) {
     if (obj->object_type == tm_type_instance) {
       auto* inst = reinterpret_cast<tm_object_instance_rec_t*>(obj);
@@ -195,17 +205,18 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
                                  STATUS_T* st) {
   WidePoint o;
   WideBounds b;
-  abs_origin_bounds_wide(file_index, obj_id, inst_id, &o, &b, st);
+  bool empty = false;
+  abs_origin_bounds_wide(file_index, obj_id, inst_id, &o, &b, &empty, st);
   // A damaged origin or box far out would wrap: it is refused on the fatal
-  // path with its line before any caller uses it.
-  if (!fits(o, b)) {
+  // path with its line before any caller uses it. An empty box stays empty,
+  // held within the range.
+  if (!fits(o, b, empty)) {
     tm_debug(" !! error : tm_object_abs_origin_bounds : coordinate overflow : obj_id : %d\n",
              obj_id);
     tm_set_status(tm_code_coordonate_conversion_overflow, st);
   }
-  *abs_origin = {static_cast<INTEGER32>(o.x), static_cast<INTEGER32>(o.y)};
-  *abs_bounds = {static_cast<INTEGER32>(b.xmin), static_cast<INTEGER32>(b.ymin),
-                 static_cast<INTEGER32>(b.xmax), static_cast<INTEGER32>(b.ymax)};
+  *abs_origin = {held(o.x), held(o.y)};
+  *abs_bounds = {held(b.xmin), held(b.ymin), held(b.xmax), held(b.ymax)};
   st->all = tm_operation_ok;
 }
 
@@ -213,8 +224,9 @@ bool tm_object_abs_fits(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 
                         STATUS_T* st) {
   WidePoint o;
   WideBounds b;
-  abs_origin_bounds_wide(file_index, obj_id, inst_id, &o, &b, st);
-  return fits(o, b);
+  bool empty = false;
+  abs_origin_bounds_wide(file_index, obj_id, inst_id, &o, &b, &empty, st);
+  return fits(o, b, empty);
 }
 
 void tm_object_abs_origin(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,

@@ -99,6 +99,24 @@ TEST_F(Geometry, PlainSumsInstancesAndPins) {
   EXPECT_EQ(o.y, 2000);
 }
 
+// The empty box of an object without extent, far out, stays empty and
+// within the range: it is no place, so it is not refused.
+TEST_F(Geometry, AnEmptyBoxFarOutStaysEmpty) {
+  build(0, false);
+  obj(s.sym_body)->origin = {2100000000, -2100000000};
+  obj(gfx)->bounds = {tm_bounds_empty_min, tm_bounds_empty_min, tm_bounds_empty_max,
+                      tm_bounds_empty_max};
+  tm_pointreal_t o;
+  tm_boundsreal_t b;
+  tm_object_abs_origin_bounds(1, gfx, 0, &o, &b, &st);
+  EXPECT_EQ(o.x, 2100000100);
+  EXPECT_GT(b.xmin, b.xmax);
+  EXPECT_GT(b.ymin, b.ymax);
+  EXPECT_TRUE(tm_object_abs_fits(1, gfx, 0, &st));
+  obj(gfx)->bounds = {0, 0, 100000000, 0};
+  EXPECT_FALSE(tm_object_abs_fits(1, gfx, 0, &st));
+}
+
 TEST_F(Geometry, PropertyAnchorIsMirroredInsideItsBox) {
   struct Case {
     INTEGER16 inst_rotate;

@@ -138,6 +138,9 @@ void actDirectionStart(int keyword) {
   ZeltPrintLevel = 1;
 }
 
+// The comment line of a declaration (direction, real, integer, genvar)
+// breaks its line as a statement does: inside a define body the break is
+// escaped, so the body goes on past the declaration.
 void actDirection(R list, int keyword) {
   zeltDebug("Debug:***  END   %s  declare   LineNumber:%d   NbArg:%d    $3:%d '%s','%s' type:%d \n",
             keyword == TK_INPUT    ? "INPUT"
@@ -145,7 +148,8 @@ void actDirection(R list, int keyword) {
                                    : "INOUT",
             L(), list->nbarg, ID(list), S(list->name), S(list->val), list->type);
   if (keyword == TK_INPUT) ZeltPrintLevel = 1;
-  zeltOut("/* %s %s */\n", directionWord(keyword), S(list->val));
+  zeltOut("/* %s %s */", directionWord(keyword), S(list->val));
+  zeltStatementBreak();
   if (ZeltAnalogFuncOn != 1) {
     misplaced(directionWord(keyword));
     return;
@@ -165,7 +169,8 @@ void actLocalReal(R list) {
       "Debug:***  START   REAL   declare (2)  LineNumber:%d   NbArg:%d    $2:%d '%s','%s' type:%d "
       "\n",
       L(), list->nbarg, ID(list), S(list->name), S(list->val), list->type);
-  zeltOut("\n/* real %s */", S(list->val));
+  zeltStatementBreak();
+  zeltOut("/* real %s */", S(list->val));
   if (ZeltAnalogFuncOn != 1 && ZeltBeginBlockOn == 0) {
     misplaced("real");
     return;
@@ -205,7 +210,8 @@ void actLocalInteger(R list) {
       "\n",
       L(), list->nbarg, ID(list), S(list->name), S(list->val), list->type);
   ZeltPrintLevel = 1;
-  zeltOut("/* integer %s */\n", S(list->val));
+  zeltOut("/* integer %s */", S(list->val));
+  zeltStatementBreak();
   if (ZeltAnalogFuncOn != 1 && ZeltBeginBlockOn == 0) {
     misplaced("integer");
     return;
@@ -235,7 +241,8 @@ void actLocalGenvar(R list) {
       "type:%d \n",
       L(), list->nbarg, ID(list), S(list->name), S(list->val), list->type);
   ZeltPrintLevel = 1;
-  zeltOut("/* genvar %s */\n", S(list->val));
+  zeltOut("/* genvar %s */", S(list->val));
+  zeltStatementBreak();
   if (ZeltAnalogFuncOn != 1) {
     misplaced("genvar");
     return;

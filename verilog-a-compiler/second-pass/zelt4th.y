@@ -56,15 +56,16 @@
 %token TK_LE 298
 %token TK_GE 299
 
-/* Loosest first. Unary '*' and '&' take the whole expression that follows;
-   the conditional groups to the right, as in C. */
-%precedence UDEREF
+/* Loosest first; the conditional groups to the right, as in C. Unary '*'
+   and '&' bind as tightly as the unary minus, as in C: "*p + 1" is
+   "(*p) + 1", and a by-address argument "*lo" in "v > *lo ? v : *lo" is the
+   operand of the comparison, never the head of the conditional. */
 %right '?' ':'
 %left TK_NE TK_EQU TK_AND TK_OR TK_LT TK_GT TK_LE TK_GE
 %left '+' '-'
 %left '*' '/'
 %right TK_POW
-%precedence UMINUS
+%precedence UMINUS UDEREF
 
 /* The else belongs to the nearest if. */
 %precedence NOELSE
