@@ -4,9 +4,12 @@
 
 #include "kolv5.h"
 
-int kolv_root(int argc, char** argv);
+void kolv_root(int argc, char** argv);
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
-  exit(kolv_root(argc, argv));
+  kolv_root(argc, argv);
+  // A start-up that ended before the session began (an error counted while
+  // starting) is a failure for whoever started the program.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }

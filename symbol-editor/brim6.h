@@ -468,6 +468,4 @@ void bm_exec_cmd(const char* loc_str_cmd);
 void bm_init_menu_action();
 void initialize();
 void finalize();
-// The run; answers the exit status: 1 when errors counted at start-up
-// skipped the session (the symbol or a start-up file could not be read).
 int brim_root(int argc, char** argv);

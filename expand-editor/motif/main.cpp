@@ -33,7 +33,7 @@ char** argv_ofmain = nullptr;
 
 void initialize();
 void finalize();
-int fuln_root(int argc, char** argv);
+void fuln_root(int argc, char** argv);
 int first_time_display_edit = 1;
 int first_time_display_context = 1;
 
@@ -84,10 +84,13 @@ int main(int argc, char** argv) {
   argc_ofmain = argc;
   argv_ofmain = argv;
   tm_interp_main_begin(argc, argv, false, true);
-  exit(fuln_root(argc, argv));
+  fuln_root(argc, argv);
+  // Only a start-up that ended before the session began (an error counted
+  // while starting) comes back here: a failure for whoever started it.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }
 
-int fuln_root(int argc, char** argv) {
+void fuln_root(int argc, char** argv) {
   tm_string_record_t pathname;
   const tm_interp_date_t date =
       fu_root_start(argc, argv, &pathname, "\n        !!! error no SHEET dir_name  \n\n");
@@ -102,9 +105,6 @@ int fuln_root(int argc, char** argv) {
   tm_debug("# main : END ofINITIALIZE \n");
   tm_debug("# MAIN : num_errors : %d\n", tm_vext.num_errors);
 
-  // Errors counted at start-up end the run before the session: a failing
-  // status says so.
-  const int exit_status = tm_vext.num_errors == 0 ? 0 : 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     tm_iext.str_cmd.len = 0;
@@ -128,7 +128,6 @@ int fuln_root(int argc, char** argv) {
     }
   }
   finalize();
-  return exit_status;
 }
 
 void initialize() {

@@ -320,8 +320,7 @@ TEST_F(FulnXlib, StartEmptiesTheLastExpansionAndClosesEveryFileOnce) {
 }
 
 TEST_F(FulnXlib, FailuresAtStart) {
-  // A directory without a sheet: the window opens and closes, one error and
-  // a failing status.
+  // A directory without a sheet: the window opens and closes, one error.
   fs::create_directories(dir_.file("empty"));
   auto r = start(xlib_fuln(), dir_.path(), {"empty"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;

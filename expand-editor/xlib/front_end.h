@@ -20,9 +20,7 @@ extern fu_xl_state_t fu_xl;
 extern tm_string_record_t init_do_file;
 
 // ---- Start-up and closing (main.cpp) ----
-// The run; answers the exit status: 1 when errors counted at start-up
-// skipped the session (the sheet or a start-up file could not be read).
-int fuln_root(int argc, char** argv);
+void fuln_root(int argc, char** argv);
 void set_viewports();
 
 // ---- Pop-up menus (menus.cpp) ----

@@ -214,7 +214,7 @@ void set_viewports() {
   for (int i = 0; i < 4; ++i) viewport[i] = {bounds[i], {1, 0, 3, 0}};
 }
 
-int fuln_root(int argc, char** argv) {
+void fuln_root(int argc, char** argv) {
   // Start-up failures before the debug log or the window exist end the
   // process with status 1.
   tm_string_record_t pathname;
@@ -229,9 +229,6 @@ int fuln_root(int argc, char** argv) {
            tm_vext.viewport_edit, tm_vext.viewport_cmd, tm_vext.viewport_list,
            tm_vext.viewport_context, tm_vext.viewport_activ);
   tm_debug("# fuln_root : num_errors : %d\n", tm_vext.num_errors);
-  // Errors counted at start-up end the run before the session: a failing
-  // status says so.
-  const int exit_status = tm_vext.num_errors == 0 ? 0 : 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     memset(tm_iext.str_cmd.char_, ' ', 200);
@@ -252,10 +249,12 @@ int fuln_root(int argc, char** argv) {
     }
   }
   closing();
-  return exit_status;
 }
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
-  exit(fuln_root(argc, argv));
+  fuln_root(argc, argv);
+  // A start-up that ended before the session began (an error counted while
+  // starting) is a failure for whoever started the program.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }

@@ -7,9 +7,7 @@
 
 // ---- Front-end (root.cpp, page_callbacks.cpp) ----
 [[noreturn]] void kolv_main_quit();
-// The run; answers the exit status: 1 when errors counted at start-up
-// skipped the session (the design or a start-up file could not be read).
-int kolv_root(int argc, char** argv);
+void kolv_root(int argc, char** argv);
 void initialize();
 void kv_set_quick_message();
 [[noreturn]] void syserr(const char* text);

@@ -39,7 +39,7 @@ void run_init_key() {
 
 }  // namespace
 
-int kolv_root(int argc, char** argv) {
+void kolv_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
 
   kv_absolute_sheet_dir(true);
@@ -60,9 +60,6 @@ int kolv_root(int argc, char** argv) {
 
   initialize();
 
-  // Errors counted at start-up end the run before the session: a failing
-  // status says so.
-  int exit_status = 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     // The key-binding file runs on the opened sheet, with the undo log
@@ -75,14 +72,12 @@ int kolv_root(int argc, char** argv) {
       tm_interp_show("# KOLV version OpenMotif 3.04");
       tm_vext.file_id_context = tm_vext.file_id_edit;
       tm_vext.base_point = tm_vext.obj_pos;
-      exit_status = 0;
       kv_run_start_file();
       tm_vext.all_init_done = true;
       if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
     }
   }
   finalize();
-  return exit_status;
 }
 
 void initialize() {

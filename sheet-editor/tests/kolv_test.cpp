@@ -231,6 +231,10 @@ TEST_F(Kolv, ErrorsInTheKeyFileOrMenuFileCloseTheEditorAfterStartUp) {
   write_file(root_ + "/kolv/init_key", "DO /nonexistent/keys\n");
   auto r = start({"sheet", fixtures + "/reopen.cmd"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("!!! init_key  file  \"$VELUMORA/kolv/init_key\" : a command failed : the "
+                       "session does not start \n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(" -- KOLV  Execution complete...1 error, 0 warning --"), std::string::npos);
   EXPECT_FALSE(testsupport::file_exists(sheet_ + "/list_obj_file"));
 

@@ -49,7 +49,7 @@ void set_viewports() {
   }
 }
 
-int kolv_root(int argc, char** argv) {
+void kolv_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
 
   kv_absolute_sheet_dir(false);
@@ -75,9 +75,6 @@ int kolv_root(int argc, char** argv) {
   tm_debug("# MAIN : viewports : edit %d cmd %d list %d context %d activ %d errors %d\n",
            tm_vext.viewport_edit, tm_vext.viewport_cmd, tm_vext.viewport_list,
            tm_vext.viewport_context, tm_vext.viewport_activ, tm_vext.num_errors);
-  // Errors counted at start-up end the run before the session: a failing
-  // status says so.
-  const int exit_status = tm_vext.num_errors == 0 ? 0 : 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     tm_string_record_t& cmd = tm_iext.str_cmd;
@@ -104,7 +101,6 @@ int kolv_root(int argc, char** argv) {
   tm_terminate(&st);
   tm_debug_close();
   kv_print_closing_lines();
-  return exit_status;
 }
 
 void initialize() {

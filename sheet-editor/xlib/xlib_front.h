@@ -9,9 +9,7 @@
 #include "tm_xl_sheet.h"
 
 // ---- Start-up and shut-down (root.cpp) ----
-// The run; answers the exit status: 1 when errors counted at start-up
-// skipped the session (the design or a start-up file could not be read).
-int kolv_root(int argc, char** argv);
+void kolv_root(int argc, char** argv);
 void initialize();
 void set_viewports();
 extern tm_viewport_init_t viewport;

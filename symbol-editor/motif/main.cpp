@@ -132,9 +132,6 @@ int brim_root(int argc, char** argv) {
 
   initialize();
 
-  // Errors counted at start-up end the run before the session: a failing
-  // status says so.
-  const int exit_status = tm_vext.num_errors == 0 ? 0 : 1;
   if (tm_vext.num_errors == 0) {
     tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
     tm_iext.str_cmd.len = 0;
@@ -153,10 +150,13 @@ int brim_root(int argc, char** argv) {
     if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
   }
   finalize();
-  return exit_status;
+  return 0;
 }
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
-  exit(brim_root(argc, argv));
+  brim_root(argc, argv);
+  // Only a start-up that ended before the session began (an error counted
+  // while starting) comes back here: a failure for whoever started it.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }
