@@ -663,6 +663,9 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     tm_interp_echo("# CHEck  SHEet  ", *nkeyword, keyword, 2);
     tm_interp_show(" !! impossible to open : ");
     show(" !! \"%s\" ", ref_path.c_str());
+    // The sheet was not checked: SAVe and the analysis launch, which go on
+    // only without errors, must not take it for a clean one.
+    tm_vext.num_errors = 1;
     return;
   }
   fprintf(kv_fcsh, "#    \"%s\"\n", ref_path.c_str());

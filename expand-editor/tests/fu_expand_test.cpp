@@ -699,7 +699,8 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
 
 // The io type of a pin from the first letters of its PINTYPE, in either
 // case, and the chains of its net; a type that matches none is an error and
-// joins no chain. A pin without PIN is named after its pin property family.
+// joins no chain. A pin without PIN is named after its pin property family;
+// a primitive whose symbol has no pin is saved without pins.
 TEST_F(ExpandTest, PinTypesSelectTheChainsOfTheirNet) {
   Library lib(dir.path());
   fresh_toolkit();
@@ -715,10 +716,13 @@ TEST_F(ExpandTest, PinTypesSelectTheChainsOfTheirNet) {
     uses.push_back(on(0));
   }
   write_symbol_file(multi.dir);
+  // A primitive whose symbol has no pin is saved without pins.
+  Symbol bare{lib.root + "/bare", {{"MODEL", "bare"}}, {}};
+  write_symbol_file(bare.dir);
   Sheet t;
-  t.symbols = {multi};
+  t.symbols = {multi, bare};
   t.nets = {named("N")};
-  t.instances = {Instance{0, {{"INST", "U"}}, uses}};
+  t.instances = {Instance{0, {{"INST", "U"}}, uses}, Instance{1, {{"INST", "T"}}, {}}};
   const std::string top = dir.path() + "/types";
   write_sheet(top, t);
   Session s(top);
@@ -742,6 +746,8 @@ TEST_F(ExpandTest, PinTypesSelectTheChainsOfTheirNet) {
   const fu_net_record_t* net = fu_ptrto_net_rec(fu_ptrto_pin_rec(1)->net_ind);
   EXPECT_EQ(net->nb_pin_in, in);
   EXPECT_EQ(net->nb_pin_out, out);
+  ASSERT_EQ(fu_sext.max_inst_cur, 2);
+  EXPECT_EQ(fu_ptrto_inst_rec(2)->nb_of_pin, 0);
 }
 
 // A value on a sub-sheet may name an integer, time or real property of the

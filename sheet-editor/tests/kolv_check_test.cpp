@@ -575,6 +575,29 @@ TEST_F(KolvCheck, LongSheetPathsAreUsedWholeOrRefused) {
     EXPECT_EQ(e.path().filename().string().rfind("current_sess", 0), std::string::npos) << e.path();
 }
 
+// Reports and exports are never written through a symbolic link: each is
+// refused, the file the link names stays as it was, and a check that could
+// not write its report leaves the sheet unchecked, so SAVe refuses it.
+TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
+  kvfix::build(sheet_, clean());
+  const std::string kept = dir_.file("kept.txt");
+  write_file(kept, "the user's own file\n");
+  for (const char* name : {"/sheet.tm_1.ref", "/sheet_data", "/sheet_script", "/symbol_script"})
+    ASSERT_EQ(symlink(kept.c_str(), (sheet_ + name).c_str()), 0) << name;
+  run(sheet_, "CHEck SHEet\nSAVe\nGENerate DATa\nGENerate SCRipt\nGENerate SCRipt BR\nQUIT\n");
+  EXPECT_EQ(read_file(kept), "the user's own file\n");
+  EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
+  const std::string j = journal_from(sheet_, "CHEck SHEet\n");
+  for (const char* line : {
+           "# CHEck  SHEet  \n !! impossible to open : \n",
+           "# SAVE \n# !! 1 Error has been found  ...  \n",
+           "# GENerate DATa \n# !! Error during Data generation \n",
+           "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
+           "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
+       })
+    EXPECT_NE(j.find(line), std::string::npos) << line << "\n" << j;
+}
+
 // The Mentor form's coordinates: origin at the page's centre, y reversed;
 // the turn and flip lines of each rotation.
 TEST_F(KolvCheck, MentorTransforms) {
