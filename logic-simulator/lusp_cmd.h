@@ -218,6 +218,8 @@ struct dk_trace_layout {
   bool unsimulated_ends = false;
   // Each bus entry named in the debug log before its waveforms.
   bool bus_lines = false;
+  // The plot file's drawing, which names itself so in the debug log.
+  bool plot = false;
 };
 void dk_update_row_trace(fu_bus_rec_t* upto);
 void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);

@@ -223,6 +223,7 @@ void dk_update_row_trace(fu_bus_rec_t* upto) {
 }
 
 void dk_trace_draw(const dk_trace_painter& p, const dk_trace_layout& l) {
+  const char* const sig = l.plot ? " DK_PLOT_TRACE_SIGRESULT " : " DK_TRACE_PLOT_SIGRESULT ";
   dk_update_row_trace(nullptr);
   name_frame nf{&p, l.name_x, dk_ext.trace_cur_row, l.rows, l.name_y0, l.name_pitch};
   for (fu_signal_rec_t* s = first_trace(); s != nullptr; s = s->next) {
@@ -233,15 +234,15 @@ void dk_trace_draw(const dk_trace_painter& p, const dk_trace_layout& l) {
   }
   if (dk_ext.trace_signal == nullptr) {
     dk_debug(" DK_TRACE_WRITE_SIGNAME   :END (no signal): ");
-    dk_debug(" DK_TRACE_PLOT_SIGRESULT   :END (no signal): ");
+    dk_debug("%s  :END (no signal): ", sig);
     return;
   }
   if (dk_ext.trace_cur_time < 0) {
-    dk_debug(" DK_TRACE_PLOT_SIGRESULT  : END (negative time): ");
+    dk_debug("%s : END (negative time): ", sig);
     return;
   }
   if (dk_ext.trace_scale <= 0) {
-    dk_debug(" DK_TRACE_PLOT_SIGRESULT  : INVALID trace_scale  : %d", dk_ext.trace_scale);
+    dk_debug("%s : INVALID trace_scale  : %d", sig, dk_ext.trace_scale);
     return;
   }
   for (int i = 0; i < 4; ++i) {
@@ -270,7 +271,7 @@ void dk_trace_draw(const dk_trace_painter& p, const dk_trace_layout& l) {
         dk_debug(" DK_TRACE_PLOT_SIGRESULT : name : BUS : \"%.*s\"", s->bus->name.len,
                  s->bus->name.char_);
       draw_bus(f, s->bus, 0);
-    } else if (!draw_signal(f, s, " DK_TRACE_PLOT_SIGRESULT ")) {
+    } else if (!draw_signal(f, s, sig)) {
       return;
     }
   }
@@ -390,6 +391,7 @@ bool dk_plot_pcl_trace(const std::string& path, bool turned) {
   l.name_y0 = dy - sn / 3;
   l.name_pitch = -sn;
   l.label_y = 0;
+  l.plot = true;
   plot_painter painter(f);
   dk_trace_draw(painter, l);
   fprintf(f, "\033%%0A\n");

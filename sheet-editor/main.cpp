@@ -9,5 +9,7 @@ void kolv_root(int argc, char** argv);
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
   kolv_root(argc, argv);
-  exit(0);
+  // A start-up that ended before the session began (an error counted while
+  // starting) is a failure for whoever started the program.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <string>
 
 #include "tm_xl_app.h"
 
@@ -262,11 +263,14 @@ void tm_xl_app_text_layout() {
 void tm_xl_app_init_files() {
   tm_string_record_t path;
   if (install_file("init_menu", &path)) tm_read_menu(&path);
-  if (install_file("init_key", &path)) {
-    tm_string_record_t line;
-    tm_copy_const(" DO ", &line);
-    tm_concat_line(&path, &line);
-    tm_concat_sp(&line);
-    fresh_tables_run(&line);
-  }
+  const tm_xl_app_t* app = tm_xl_app();
+  if (app == nullptr || app->process_command == nullptr) return;
+  const std::string key_file = std::string("$VELUMORA/") +
+                               (app->install_folder != nullptr ? app->install_folder : "") +
+                               "/init_key";
+  tm_interp_run_init_key({.path = key_file.c_str(),
+                          .debug_format = "!!! init_key  file  \"%.*s\" \n",
+                          .held = nullptr,
+                          .close_first = true,
+                          .process = app->process_command});
 }

@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
   argv_ofmain = argv;
   tm_interp_main_begin(argc, argv, false, true);
   fuln_root(argc, argv);
-  exit(0);
+  // Only a start-up that ended before the session began (an error counted
+  // while starting) comes back here: a failure for whoever started it.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }
 
 void fuln_root(int argc, char** argv) {

@@ -802,7 +802,7 @@ TEST_F(Fuln, EachRunReadsEveryLinkFileOnce) {
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
   std::filesystem::create_directories(dir_.path() + "/empty");
   auto r = start({"empty"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("!! error : No sheet Found : \"empty\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
       << r.out;

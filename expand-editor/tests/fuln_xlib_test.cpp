@@ -323,7 +323,7 @@ TEST_F(FulnXlib, FailuresAtStart) {
   // A directory without a sheet: the window opens and closes, one error.
   fs::create_directories(dir_.file("empty"));
   auto r = start(xlib_fuln(), dir_.path(), {"empty"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("!! error : No sheet Found : \"empty\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, 0 warning --"), std::string::npos)
       << r.out;

@@ -254,5 +254,7 @@ void fuln_root(int argc, char** argv) {
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
   fuln_root(argc, argv);
-  exit(0);
+  // A start-up that ended before the session began (an error counted while
+  // starting) is a failure for whoever started the program.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }

@@ -706,6 +706,9 @@ TEST_F(LuspCmd, CompletionOfTheSettings) {
   design();
   dk_ext.spike_model = 3;
   dk_ext.list_period = -1;
+  dk_ext.spike_min = -1;
+  dk_ext.spike_on = false;
+  dk_ext.trace_period = -2;
   struct completion {
     const char* typed;
     const char* completed;  // the record afterwards
@@ -727,6 +730,9 @@ TEST_F(LuspCmd, CompletionOfTheSettings) {
        "#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"SCA USE X?\"\n"},
       {"XYZ?", "XYZ?",
        "#  !! Unknown Command or not implemented for expand  ?? \n# cmd :  \"XYZ?\"\n"},
+      {"SPI MIN?", " SPIke MIN *** ", " SPIke MIN *** \n"},
+      {"SPI CHE?", " SPIke CHEck OFF ", " SPIke CHEck OFF \n"},
+      {"PER TRA?", " PERiod TRAce *** ", " PERiod TRAce *** \n"},
   };
   for (const completion& c : cases) {
     SCOPED_TRACE(c.typed);

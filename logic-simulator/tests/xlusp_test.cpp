@@ -134,6 +134,7 @@ const std::vector<parity_case>& parity_cases() {
        "RUN\n"
        "WRIte LISt y5.lst\n"
        "STAtus NET /y /a /b\n"
+       "FORGet BR /y\n"
        "BYE\n",
        {"y1.lst", "y2.lst", "y3.lst", "y4.lst", "y5.lst"},
        {}},

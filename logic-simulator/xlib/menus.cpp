@@ -223,19 +223,11 @@ void dk_init_menu_action() {
   }
 
   // The key file runs as a command file without arguments.
-  rec("$VELUMORA/lusp/init_key", &path);
-  tm_debug("!!! init_key  file  \"%.*s\" \n", path.len, path.char_);
-  if (probe(&path)) {
-    tm_string_record_t line;
-    rec(" DO ", &line);
-    tm_concat_line(&path, &line);
-    tm_concat_sp(&line);
-    dk_array_param_t args, vars;
-    tm_interp_empty_params(args);
-    tm_interp_empty_params(vars);
-    dk_process_command(&line, args, vars);
-    close_probe();
-  }
+  tm_interp_run_init_key({.path = "$VELUMORA/lusp/init_key",
+                          .debug_format = "!!! init_key  file  \"%.*s\" \n",
+                          .held = nullptr,
+                          .close_first = true,
+                          .process = dk_process_command});
   (void)st;
 }
 

@@ -230,7 +230,11 @@ TEST_F(Kolv, QuitWritesNothing) {
 TEST_F(Kolv, ErrorsInTheKeyFileOrMenuFileCloseTheEditorAfterStartUp) {
   write_file(root_ + "/kolv/init_key", "DO /nonexistent/keys\n");
   auto r = start({"sheet", fixtures + "/reopen.cmd"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("!!! init_key  file  \"$VELUMORA/kolv/init_key\" : a command failed : the "
+                       "session does not start \n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(" -- KOLV  Execution complete...1 error, 0 warning --"), std::string::npos);
   EXPECT_FALSE(testsupport::file_exists(sheet_ + "/list_obj_file"));
 
@@ -240,7 +244,7 @@ TEST_F(Kolv, ErrorsInTheKeyFileOrMenuFileCloseTheEditorAfterStartUp) {
              "# library menus\n21 T \"Gates\"\n21 P \"lib/gates\" \"/lib/gates\"\n"
              "21 A \"/Gates/AND\" \"and2\"\n35 T \"too far\"\n");
   auto r2 = start({"sheet", fixtures + "/reopen.cmd"});
-  EXPECT_EQ(r2.exit_code, 0) << r2.out;
+  EXPECT_EQ(r2.exit_code, 1) << r2.out;
   EXPECT_NE(r2.out.find("=>  invalid N0 menu=35(21,34)  '35 T \"too far\"' ... "),
             std::string::npos)
       << r2.out;

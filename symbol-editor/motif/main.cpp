@@ -156,5 +156,7 @@ int brim_root(int argc, char** argv) {
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true, true);
   brim_root(argc, argv);
-  exit(0);
+  // Only a start-up that ended before the session began (an error counted
+  // while starting) comes back here: a failure for whoever started it.
+  exit(tm_vext.all_init_done ? 0 : 1);
 }

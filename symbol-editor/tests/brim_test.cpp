@@ -568,10 +568,14 @@ TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {
   EXPECT_TRUE(file_exists(dir.file("sym/list_obj_file")));
   // An error in the key file ends the run before the first event: the
   // initial command file does not run and nothing is saved. The program
-  // exits by itself then, its leak check included (status 0).
+  // says so and exits by itself then, its leak check included, with a
+  // failing status.
   testsupport::write_file(root.file("brim/init_key"), "do nothere\n");
   r = run_brim(x, dir.path(), "sym", "bye\n", {}, root.path());
-  EXPECT_EQ(r.result.exit_code, 0) << r.result.out << r.result.err;
+  EXPECT_EQ(r.result.exit_code, 1) << r.result.out << r.result.err;
+  EXPECT_TRUE(has(r.result.out,
+                  "!!! init_key  file  \"$VELUMORA/brim/init_key\" : a command "
+                  "failed : the session does not start \n"));
   EXPECT_TRUE(has(r.journal, "# !!! Error : file not found : \"nothere\" \n"));
   EXPECT_FALSE(has(r.journal, " BYE \n"));
   EXPECT_TRUE(has(r.result.out, "1 error, 0 warning --"));

@@ -299,21 +299,45 @@ void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int
   *open_ok = true;
 }
 
-void tm_store_arg(int argc, const char* const argv[]) {
+std::string tm_arg_refusal(int argc, const char* const argv[]) {
+  char line[96];
   if (argc < 2 || argc > tm_max_args) {
-    printf(" !!! invalid usage  : arg number : %2d\n", argc);
-    exit(0);
+    snprintf(line, sizeof line, " !!! invalid usage  : arg number : %2d\n", argc);
+    return line;
+  }
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    const size_t n = strnlen(a, tm_string_max_len);
+    // Longer than 198 characters: refused, never stored empty nor cut.
+    if (n == static_cast<size_t>(tm_string_max_len)) {
+      snprintf(line, sizeof line, " !!! invalid usage  : arg %d longer than %d characters\n", i + 1,
+               198);
+      return line;
+    }
+    // A control character would cut the argument into another name.
+    for (size_t k = 0; k < n; ++k) {
+      const unsigned char c = static_cast<unsigned char>(a[k]);
+      if (c < 32 || c == 127) {
+        snprintf(line, sizeof line, " !!! invalid usage  : arg %d holds a control character\n",
+                 i + 1);
+        return line;
+      }
+    }
+  }
+  return {};
+}
+
+void tm_store_arg(int argc, const char* const argv[]) {
+  const std::string refusal = tm_arg_refusal(argc, argv);
+  if (!refusal.empty()) {
+    fputs(refusal.c_str(), stdout);
+    fflush(stdout);
+    exit(1);
   }
   tm_vext.nb_arg_comline = argc;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
-    int n = 0;
-    while (n < tm_string_max_len && static_cast<unsigned char>(a[n]) >= 32) ++n;
-    if (n == tm_string_max_len) {
-      // Longer than 198 characters: refused, never stored empty.
-      printf(" !!! invalid usage  : arg %d longer than %d characters\n", i + 1, 198);
-      exit(0);
-    }
+    const int n = static_cast<int>(strlen(a));
     tm_string_record_t& rec = tm_vext.argcomline[i];
     memcpy(rec.char_, a, static_cast<size_t>(n));
     rec.char_[n] = '\0';

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <sys/time.h>
 #include <sys/types.h>
 #include <X11/Xlib.h>
@@ -68,8 +69,14 @@ void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int
                     bool* open_ok);
 constexpr int tm_max_path_len = 192;  // longest path the file opener accepts
 
-// The argument store.
+// The argument store. Every argument is stored whole: a count outside 2 to
+// 40, an argument over 198 characters or one holding a control character
+// (a byte below 32, or 127) ends the process with status 1 and a line
+// naming it (tm_arg_refusal). Bytes of 128 and more (a UTF-8 name) are kept.
 void tm_store_arg(int argc, const char* const argv[]);
+// Whether the arguments can be stored whole: empty when they can, else the
+// line that refuses them (" !!! invalid usage  : ...").
+std::string tm_arg_refusal(int argc, const char* const argv[]);
 void tm_get_arg(INTEGER16 arg_n0, tm_string_record_t* arg_str, STATUS_T* status);
 
 // The install root: $VELUMORA when set and not empty, else the default.

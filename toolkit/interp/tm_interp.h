@@ -374,8 +374,11 @@ struct tm_interp_init_key_t {
 };
 
 // Runs the key-binding file, when it opens, as the line " DO <path> " with
-// empty $ARG and $VAR tables.
-void tm_interp_run_init_key(const tm_interp_init_key_t& how);
+// empty $ARG and $VAR tables. When its commands counted an error, says so on
+// standard output ("!!! init_key  file  \"<path>\" : a command failed : the
+// session does not start") and answers false: the program then ends without
+// its session, with a failing status.
+bool tm_interp_run_init_key(const tm_interp_init_key_t& how);
 
 // After the display's start-up (tm_init) returned `init`: when it failed,
 // one more error, `line` in the debug log and the fatal path with `status`.

@@ -95,7 +95,7 @@ bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journ
   return false;
 }
 
-void tm_interp_run_init_key(const tm_interp_init_key_t& how) {
+bool tm_interp_run_init_key(const tm_interp_init_key_t& how) {
   tm_string_record_t path;
   tm_copy_const(how.path, &path);
   tm_debug(how.debug_format, path.len, path.char_);
@@ -103,7 +103,8 @@ void tm_interp_run_init_key(const tm_interp_init_key_t& how) {
   FILE** file = how.held != nullptr ? how.held : &local;
   bool ok = false;
   tm_popen_file(&path, 'r', true, file, &ok);
-  if (!ok || *file == nullptr) return;
+  if (!ok || *file == nullptr) return true;
+  const INTEGER16 errors_before = tm_vext.num_errors;
   if (how.close_first) {
     fclose(*file);
     *file = nullptr;
@@ -121,6 +122,11 @@ void tm_interp_run_init_key(const tm_interp_init_key_t& how) {
     fclose(*file);
     *file = nullptr;
   }
+  if (tm_vext.num_errors <= errors_before) return true;
+  printf("!!! init_key  file  \"%.*s\" : a command failed : the session does not start \n",
+         path.len, path.char_);
+  fflush(stdout);
+  return false;
 }
 
 void tm_interp_check_init(const STATUS_T& init, STATUS_T* status, const char* line) {

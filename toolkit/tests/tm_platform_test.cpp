@@ -23,8 +23,8 @@ using tmtest::text;
 
 namespace {
 
-// Stores the arguments in a child process; returns what it printed when it
-// ended by exit(code), or "<stored>" and the stored texts when it returned.
+// Stores the arguments in a child process, which must end on the usage path
+// with status 1 and print `message`; or stores them here.
 class ArgStore : public ::testing::Test {
  protected:
   void SetUp() override { tmtest::reset_vext(); }
@@ -38,7 +38,7 @@ class ArgStore : public ::testing::Test {
           tm_store_arg(static_cast<int>(argv.size()), argv.data());
           _exit(7);  // stored: not the usage path
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(read_file(out), message);
   }
   void store(const std::vector<std::string>& args) {
@@ -58,16 +58,21 @@ TEST_F(ArgStore, CountOutsideOneToThirtyNineIsTheUsagePath) {
   EXPECT_EQ(tm_vext.nb_arg_comline, 40);
 }
 
-TEST_F(ArgStore, LongArgumentsAreRefusedNeverStoredEmpty) {
+// An argument is stored whole or refused, never cut: one over 198
+// characters or holding a control character is refused; UTF-8 bytes stay.
+TEST_F(ArgStore, ArgumentsAreStoredWholeOrRefused) {
   expect_usage_exit({"kolv", std::string(199, 'd')},
                     " !!! invalid usage  : arg 2 longer than 198 characters\n");
   expect_usage_exit({"kolv", "sheet", std::string(300, 'c')},
                     " !!! invalid usage  : arg 3 longer than 198 characters\n");
-  store({"kolv", std::string(198, 'd'), "cut\there", "caf\xc3\xa9", ""});
+  expect_usage_exit({"kolv", "cut\there"},
+                    " !!! invalid usage  : arg 2 holds a control character\n");
+  expect_usage_exit({"kolv", "s", "x", "del\x7f"},
+                    " !!! invalid usage  : arg 4 holds a control character\n");
+  store({"kolv", std::string(198, 'd'), "caf\xc3\xa9", ""});
   EXPECT_EQ(text(tm_vext.argcomline[1]), std::string(198, 'd'));
-  EXPECT_EQ(text(tm_vext.argcomline[2]), "cut");
-  EXPECT_EQ(text(tm_vext.argcomline[3]), "caf\xc3\xa9");
-  EXPECT_EQ(tm_vext.argcomline[4].len, 0);
+  EXPECT_EQ(text(tm_vext.argcomline[2]), "caf\xc3\xa9");
+  EXPECT_EQ(tm_vext.argcomline[3].len, 0);
 }
 
 TEST_F(ArgStore, GetArgByNumber) {

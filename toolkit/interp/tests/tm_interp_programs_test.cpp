@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "testsupport.h"
@@ -30,9 +32,14 @@ class Programs : public ::testing::Test {
 
   // Runs `program` (a built program's path under the build tree) in the
   // working directory, on the display when `display`.
+  // `as_nobody`: run as an unprivileged user, so that a directory's
+  // permissions hold for the program when the tests run as root.
   testsupport::RunResult start(const std::string& program, const std::vector<std::string>& args,
-                               bool display) {
-    std::vector<std::string> argv = {testsupport::built_program(program)};
+                               bool display, bool as_nobody = false) {
+    std::vector<std::string> argv;
+    if (as_nobody && geteuid() == 0)
+      argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.push_back(testsupport::built_program(program));
     argv.insert(argv.end(), args.begin(), args.end());
     testsupport::RunOptions o;
     o.cwd = work_;
@@ -158,6 +165,70 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
     EXPECT_NE(r.out.find(row.line), std::string::npos) << trace << r.out;
     EXPECT_EQ(read_file(target), "kept\n") << trace;
     fs::remove(link);
+  }
+}
+
+// A refusal at start-up ends the program with a line naming what failed and
+// exit status 1: an argument that cannot be stored whole, a design
+// directory where the debug log cannot be created, a command of the install
+// root's key-binding file that fails (the session and its command file do
+// not start).
+TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
+  enum class Setup { kNone, kReadOnly, kInitKeyFails };
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    Setup setup;
+    bool display;
+    const char* line;
+  };
+  std::vector<std::string> many(40, "a");
+  many[0] = "s";
+  const char* const failed_key = "/init_key\" : a command failed : the session does not start \n";
+  const Row rows[] = {
+      {"sheet-editor/kolv",
+       {"s", std::string(199, 'x')},
+       Setup::kNone,
+       false,
+       " !!! invalid usage  : arg 3 longer than 198 characters\n"},
+      {"symbol-editor/brim", many, Setup::kNone, false, " !!! invalid usage  : arg number : 41\n"},
+      {"sheet-editor/kolv", {"s"}, Setup::kReadOnly, false, "/s/debug_kolv\" : Permission denied"},
+      {"symbol-editor/brim",
+       {"s"},
+       Setup::kReadOnly,
+       false,
+       "\"s/debug_brim\" : Permission denied"},
+      {"expand-editor/fuln",
+       {"s"},
+       Setup::kReadOnly,
+       false,
+       "\"s/debug_fuln\" : Permission denied"},
+      {"sheet-editor/kolv", {"s", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
+      {"xlib/kolv", {"s", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
+      {"symbol-editor/brim", {"s", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
+      {"expand-editor/fuln", {"fs", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
+      {"xlib/fuln", {"fs", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
+  };
+  fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/sheets/empty", work_ + "/fs",
+           fs::copy_options::recursive);
+  write_file(work_ + "/start.cmd", "BYE\n");
+  for (const char* folder : {"kolv", "brim", "fuln"}) fs::create_directories(root_ + "/" + folder);
+  for (const Row& row : rows) {
+    const std::string trace = std::string(row.program) + " " + row.line + "\n";
+    const std::string folder = fs::path(row.program).filename().string();
+    const std::string key_file = root_ + "/" + folder + "/init_key";
+    const std::string sheet = work_ + "/s";
+    if (row.setup == Setup::kReadOnly) {
+      for (const std::string& d : {dir_.path(), work_}) chmod(d.c_str(), 0755);
+      chmod(sheet.c_str(), 0555);
+    }
+    if (row.setup == Setup::kInitKeyFails) write_file(key_file, "DO nosuch.cmd\n");
+    const testsupport::RunResult r =
+        start(row.program, row.args, row.display, row.setup == Setup::kReadOnly);
+    expect_end(r, End::kExit1, trace);
+    EXPECT_NE(r.out.find(row.line), std::string::npos) << trace << r.out;
+    chmod(sheet.c_str(), 0755);
+    fs::remove(key_file);
   }
 }
 
