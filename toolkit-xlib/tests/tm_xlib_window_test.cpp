@@ -129,6 +129,39 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   compare_golden("draw", "xlib_draw");
 }
 
+// The pixels of the edge cases: dotted rectangles (corners on one pair of
+// sides only, a dot every ninth of a side in thousandths of a pixel), a
+// rectangle outline three wide, tm_text at heights 0 to 3 (a filled box up to
+// 2), 61 characters (60 drawn, the box of 60 cleared), characters at the clip
+// window's edge, direction 2, and tm_hortext with 20 x 15 characters.
+TEST_F(XlibWindow, PixelsOfRectanglesAndText) {
+  const std::string o = run("pixels").out;
+  std::string ninths, sides;
+  for (int k = 0; k <= 11; ++k) ninths += (k ? "," : "") + std::to_string(k == 11 ? 100 : 9 * k);
+  for (int y = 9; y <= 99; y += 9) sides += " " + std::to_string(y) + ":0,100";
+  const std::string lines[] = {
+      "dots 10 10 50 30: 12 10:10,20,30,40,50 20:10,50 30:10,20,30,40,50\n",
+      "dots 10 10 27 26: 0\n",
+      "dots 0 0 100 100: 44 0:" + ninths + sides + " 100:9,18,27,36,45,54,63,72,81,90\n",
+      "text height 1: 0 -1 3 -1 4\n",
+      "text height 2: 0 -2 8 0 27\n",
+      "text height 0: 0 -1 3 -1 4\n",
+      "text height 3: 0 -3 11 0 31\n",
+      "box over the edge: 0\n",
+      "61 characters: drawn 0 -10 716 0 cleared 0 -10 719 4\n",
+      "origin on the edge: first 0 second 29; reaching out: on the edge 21\n",
+      "direction 2 as 0: 1\n",
+      "hortext A through 5 5 5 5 5; band 99 49 145 80; white at 7 7 7 7\n",
+      "hortext clear all: band 99 49 999 80\n",
+      "hortext 70: drawn 20 100 915 120\n",
+      "hortext from 3 as CD: 1; negative as 0: 1\n",
+  };
+  for (const std::string& l : lines) EXPECT_TRUE(has(o, l)) << l << o;
+  std::string outline = "outline 3: 18:12-48 19:11-49 20:10-50";
+  for (int y = 21; y <= 39; ++y) outline += " " + std::to_string(y) + ":10-12,48-50";
+  EXPECT_TRUE(has(o, outline + " 40:10-50 41:11-49 42:12-48\n")) << o;
+}
+
 // Without a display name, or with one that names no server, the program
 // says why and exits with status 1.
 TEST(XlibNoDisplay, MissingOrInvalidDisplayEndsWithStatus1) {
