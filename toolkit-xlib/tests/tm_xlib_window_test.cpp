@@ -197,11 +197,21 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
           "xdotool key F3; xwait_lines \"$OUT\" 'release F3 '\n"
           "xdotool key F3; xwait_lines \"$OUT\" 'release F3 ' 2\n"
           "xdotool key b; xwait_lines \"$OUT\" 'release b '\n"
+          "xdotool key shift; xwait_lines \"$OUT\" 'modifier Shift_L' 2\n"
+          "xdotool key Caps_Lock; xwait_lines \"$OUT\" 'modifier Caps_Lock' 2\n"
+          "xdotool key a; xwait_lines \"$OUT\" 'release A '\n"
+          "xdotool key Caps_Lock; xwait_lines \"$OUT\" 'modifier Caps_Lock' 4\n"
+          "xdotool key ctrl+a alt+a; xwait_lines \"$OUT\" 'press a state 8 '\n"
+          "xdotool click 2; xwait_lines \"$OUT\" 'button kind 7 '\n"
           "xdotool mousemove --window $W 1000 300; xwait_lines \"$OUT\" 'rest at 1000 300 '\n"
           "xdotool click 3; xwait_lines \"$OUT\" 'button kind 9 '\n"
           "xdotool mousemove --window $W 400 715; xwait_lines \"$OUT\" 'rest at 400 715 '\n"
           "xdotool mousemove --window $W 400 850; xwait_lines \"$OUT\" 'rest at 400 850 '\n"
           "xdotool click 1; xwait_lines \"$OUT\" 'button kind 5 '\n"
+          // A key pressed with the pointer left of the window (which has the
+          // focus) is placed on column 1.
+          "xdotool windowmove $W 100 0 windowfocus $W mousemove 20 300 key c\n"
+          "xwait_lines \"$OUT\" 'release c '; xdotool windowmove $W 0 0\n"
           "xdotool mousemove --window $W 300 300\n"
           "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
           "xwait_lines \"$OUT\" 'expose extent 399 59 '\n"
@@ -211,6 +221,19 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
   EXPECT_TRUE(has(o, "press a state 0 at 300 300 vp 1 repeat on\n")) << o;
   EXPECT_TRUE(has(o, "press F3 state 0 at 300 300 vp 1 repeat off\n")) << o;
   EXPECT_TRUE(has(o, "press b state 0 at 300 300 vp 1 repeat on\n")) << o;
+  // Modifiers are events of their own; Caps Lock switched on warns once in
+  // the message list; Control, then Alt, give the states 4 and 8.
+  EXPECT_TRUE(has(o, "modifier Shift_L\nmodifier Shift_L\nmodifier Caps_Lock\n")) << o;
+  EXPECT_TRUE(has(o, "press A state 1 at 300 300 vp 1 repeat on\n")) << o;
+  EXPECT_TRUE(has(o, "press a state 4 at 300 300 vp 1 repeat on\n")) << o;
+  EXPECT_TRUE(has(o, "press a state 8 at 300 300 vp 1 repeat on\n")) << o;
+  const std::string journal = read_file(dir_.file("current_session"));
+  const std::string warning = "!! Warning : Your Caps Lock Key in ON , So RELEASE IT PLEASE !! \n";
+  EXPECT_TRUE(has(journal, warning)) << journal;
+  EXPECT_EQ(journal.find(warning), journal.rfind(warning)) << journal;
+  EXPECT_TRUE(has(o, "button kind 6 state 0 at 300 300 vp 1\n")) << o;
+  EXPECT_TRUE(has(o, "button kind 7 state 0 at 300 300 vp 1\n")) << o;
+  EXPECT_TRUE(has(o, "press c state 0 at 1 ")) << o;
   EXPECT_TRUE(has(o, "rest at 1000 300 vp 2 pixel_pos 1000 300\n")) << o;
   EXPECT_TRUE(has(o, "button kind 8 state 0 at 1000 300 vp 2\n")) << o;
   EXPECT_TRUE(has(o, "button kind 9 state 0 at 1000 300 vp 2\n")) << o;
