@@ -167,6 +167,17 @@ TEST_F(XlibSheet, GhostDrawAndErase) {
   EXPECT_NE(out.find("\nafter redraw start 1 ghost_to_do 1 differs 0 inside 0\n"),
             std::string::npos)
       << out;
+
+  // A segment is ghosted when both its ends are selected, not for one end,
+  // nor for its net's own bit.
+  const std::string ends = run("ghostends");
+  for (const char* l : {"\nghost nothing selected: 0 erased 0\n", "\nghost one end: 0 erased 0\n",
+                        "\nghost the net alone: 0 erased 0\n"})
+    EXPECT_NE(ends.find(l), std::string::npos) << l << ends;
+  const std::vector<long> both = numbers(ends, "ghost both ends of one segment: ");
+  ASSERT_EQ(both.size(), 2u) << ends;
+  EXPECT_GT(both[0], 0);
+  EXPECT_EQ(both[1], 0);
 }
 
 // Cursor steps snap first, stay 5 pixels inside the clip window, and the

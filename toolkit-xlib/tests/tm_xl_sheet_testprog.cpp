@@ -8,6 +8,7 @@
 //   sheet    the sheet fitted into the EDIT and CONTEXT viewports
 //   zoompan  a rectangle of the sheet fitted into EDIT, then panned there and back
 //   ghost    the ghost of a selection drawn, moved and erased
+//   ghostends  the ghost of a net's segments as their ends are selected
 //   steps    cursor steps, pans, recall and scrolling by the arrow-key commands
 //   markers  markers near the clip window's edge, pictures of other viewports
 //   marks    the drawers' marks at the edge and in each viewport, a net's
@@ -313,6 +314,35 @@ void scenario_ghost(const std::string& png) {
   printf("after redraw start %d ghost_to_do %d differs %zu inside %zu\n", kv_ghost_start,
          kv_pext.ghost_to_do, differing(before, redrawn),
          differing_inside(before, redrawn, EDIT, 3));
+}
+
+// The ghost of a net's segments: a segment shows when both its ends are
+// selected, whatever the net's own bit. Net 96 joins vertex 92 to pin
+// connections 68 (segment 98) and 80 (segment 99). Each ghost is drawn with
+// exclusive-or at a displacement and drawn again to take it away.
+void scenario_ghostends() {
+  kv_display_picture_all(EDIT, sheet);
+  const Shot before = shot();
+  auto ghost = [&](const char* name) {
+    tm_viewport_select(EDIT, &st);
+    tm_pixel_op_xor(&st);
+    kv_display_ghost_picture_all(7, {15000, 10000});
+    tm_pixel_op_replace(&st);
+    const Shot g = shot();
+    tm_pixel_op_xor(&st);
+    kv_display_ghost_picture_all(7, {15000, 10000});
+    tm_pixel_op_replace(&st);
+    printf("ghost %s: %zu erased %zu\n", name, differing(before, g), differing(before, shot()));
+  };
+  ghost("nothing selected");
+  tmdesign::obj(92, sheet)->status |= tm_status_selected;
+  ghost("one end");
+  tmdesign::obj(68, sheet)->status |= tm_status_selected;
+  ghost("both ends of one segment");
+  tmdesign::obj(92, sheet)->status &= ~tm_status_selected;
+  tmdesign::obj(68, sheet)->status &= ~tm_status_selected;
+  tmdesign::obj(96, sheet)->status |= tm_status_selected;
+  ghost("the net alone");
 }
 
 void scenario_steps(const std::string&) {
@@ -917,6 +947,8 @@ int main(int argc, char** argv) {
     scenario_markers(png);
   else if (scenario == "marks")
     scenario_marks();
+  else if (scenario == "ghostends")
+    scenario_ghostends();
   else if (scenario == "symbol")
     scenario_symbol(png);
   else if (scenario == "badsym")
