@@ -376,6 +376,18 @@ TEST_F(XlibSheet, ActivatedSymbolLinkAndDisplaySwitch) {
   compare_checksums(out, "symbol");
 }
 
+// A marker asked for in a viewport that exists but is not the current one
+// ends the program (status 24) after its debug lines.
+TEST_F(XlibSheet, MarkerOutsideTheCurrentViewportIsFatal) {
+  const testsupport::RunResult r = run_raw("badmarker");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.out.find("code : 24"), std::string::npos) << r.out;
+  EXPECT_NE(testsupport::read_file(dir_.file("debug_xl"))
+                .find(" tm_display_half_cross  :  viewport_current : 1\n vpid  : 4\n"),
+            std::string::npos)
+      << testsupport::read_file(dir_.file("debug_xl"));
+}
+
 // An instance whose symbol is deleted ends the program when it is drawn.
 TEST_F(XlibSheet, DeletedSymbolIsFatal) {
   const testsupport::RunResult r = run_raw("badsym");

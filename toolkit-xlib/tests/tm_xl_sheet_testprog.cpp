@@ -22,6 +22,8 @@
 //   symbol   a symbol (DIR/res) shown in CONTEXT as the activated symbol,
 //            with a cross at each component; the display switch off
 //   badsym   an instance whose symbol is deleted (a fatal status)
+//   badmarker  a marker asked for in a viewport that is not the current one
+//            (a fatal status)
 //   list     the object dump of the sheet (DIR/list_obj_file), for reference
 //   view     the sheet drawn by the sheet walks into EDIT at a fixed view:
 //            tm_xl_sheet_testprog DIR view OUT.png SCALE X Y puts design
@@ -953,7 +955,13 @@ int main(int argc, char** argv) {
     scenario_symbol(png);
   else if (scenario == "badsym")
     scenario_badsym();
-  else if (scenario == "view" && argc > 6)
+  else if (scenario == "badmarker") {
+    // The base-point marker asked for in CONTEXT while EDIT is current.
+    both_pictures();
+    tm_viewport_select(EDIT, &st);
+    fflush(stdout);
+    tm_display_half_cross(CONTEXT, {0, 0}, &st);
+  } else if (scenario == "view" && argc > 6)
     scenario_view(png, atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
   else if (scenario == "list")
     tm_object_list(sheet, &st);  // the object dump, DIR/list_obj_file
