@@ -676,10 +676,12 @@ bool Walk::port_join_pass() {
         return false;
       }
       tm_object_pinpropfam_rec_t* fpf = ppf_rec(ffi, match.ppf);
-      if (fpf->pin_end != pf->pin_end) {
+      const std::string incompatible = "# !! Pin of INStance : \"" + root + "\"    : " + path +
+                                       "  not compatible at level -1 ? ";
+      const bool shown = fpf->pin_end != pf->pin_end;
+      if (shown) {
         fu_count_error();
-        fu_show("# !! Pin of INStance : \"" + root + "\"    : " + path +
-                "  not compatible at level -1 ? ");
+        fu_show(incompatible);
       }
       if (fpf->net < 1 || fpf->net > f_max) {
         tm_debug(" FU_PORT_JOIN : invalid father net : %d\n", fpf->net);
@@ -694,6 +696,21 @@ bool Walk::port_join_pass() {
         }
         return f + fpf->pin_net_start + (fpf->pin_start + k - pf->pin_start) + 1;
       };
+      // Every bit of the port joins a bit of the father's net: a port wider
+      // than its father pin, or a bus port under a pin on a one-bit net, has
+      // no father for some bit. The sheet is then not joined at all (as a
+      // port without its pin), never to the flat records of other nets.
+      for (int16_t k : bits) {
+        const int32_t t = target(k);
+        const bool in_father =
+            fnet->is_bus ? t >= f + 1 && t <= f + 1 + (fnet->bus_end - fnet->bus_start) : t == f;
+        if (in_father) continue;
+        if (!shown) {
+          fu_count_error();
+          fu_show(incompatible);
+        }
+        return false;
+      }
       auto join_global = [&](int32_t b, int32_t t) {
         attach(b, t);
         int32_t r = topmost(t);

@@ -21,8 +21,9 @@ extern char fu_empty_text[1];
 // full then counts an error, gives back no record (number 0) and names the
 // limit in `fu_walk_stop`, where it would otherwise take the fatal stop. The
 // walker ends every sheet walk at its next element once `fu_walk_stop` is
-// set (it sets it itself for a sheet that contains itself and for a
-// hierarchy deeper than its levels), and RUN then refuses the design with
+// set (it sets it itself for a sheet that contains itself, a hierarchy
+// deeper than its levels and a damaged sheet; the macro pin saver for a
+// one-bit block pin on a bus bit), and RUN then refuses the design with
 // that line.
 extern bool fu_walk_active;
 extern std::string fu_walk_stop;

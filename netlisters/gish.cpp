@@ -102,6 +102,7 @@ int main(int argc, char* argv[]) {
     hilo_file.discard();
     xref_file.discard();
     printf(" !!! ERROR... '%s' and '%s' are left as they were.\n", arg[3].c_str(), arg[4].c_str());
+    ++t.num_errors;  // the stop is an error of the run, and the summary says so
   }
   fclose(debf);
   INTEGER32 ner = 0, nwa = 0;

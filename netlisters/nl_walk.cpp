@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <memory>
 #include <unordered_map>
 
@@ -368,6 +366,8 @@ void nl_sort_pinname(nl_level_t& lv, INTEGER16 symbol_id, INTEGER32* nb_pin) {
     if (!found) {
       tm_debug("\n %s_SORT_PINNAME : file_index : %d\n", tag(), fi);
       tm_debug("!! No Prop PIN :  pin_id : %d\n", pin);
+      printf("!! Error : Symbol pin without property PIN  : pin_id  : %d\n", pin);
+      nl_out_path(lv.file_pathname);
       nl_fatal();
     }
     if (n < nl_max_sort_pin) {
@@ -394,6 +394,9 @@ void nl_sort_pinname(nl_level_t& lv, INTEGER16 symbol_id, INTEGER32* nb_pin) {
   *nb_pin = n;
   if (n < 1 || n > nl_max_sort_pin) {
     tm_debug(" %s_SORT_PINNAME : nb_pin  :%d\n", tag(), n);
+    printf(n < 1 ? "!! Error : Symbol without pins \n"
+                 : "!! Error : Symbol with more than 256 pins \n");
+    nl_out_path(lv.file_pathname);
     tm_set_status(tm_code_object_id_invalid, status);
   }
   if (n == 1) {
@@ -427,17 +430,24 @@ void nl_instance_pin_nets(nl_level_t& lv) {
   kv_inq_inst_first_pin_id(fi, lv.inst_id, &pin, &ppf, status);
   while (valid_id(ppf, lv.highest)) {
     const INTEGER16 p = valid_id(pin, lv.highest) ? lv.pin_fin[static_cast<size_t>(pin)] : 0;
+    // Each stop names the instance and its symbol's file on standard output.
+    auto stop = [&](const std::string& what) {
+      printf("!! Error : %s  : inst_id :%d\n", what.c_str(), lv.inst_id);
+      nl_out_path(lv.instance_sim_path);
+      nl_out_path(lv.file_pathname);
+      nl_fatal();
+    };
     if (p < 1 || p > lv.nb_pin) {
       tm_debug("!! Pin Sort Invalid : n0_pin : %d    : nb_pin : %d\n", p, lv.nb_pin);
       tm_debug(" file_pathname   : \"%.*s\"\n", lv.file_pathname.len, lv.file_pathname.char_);
-      nl_fatal();
+      stop("Pin Sort Invalid");
     }
     if (lv.pinarpt[p]->pin_id != pin) {
       tm_debug(
           " !! Pin Sort Invalid : n0_pin : %d  : nb_pin : %d  : pin_id : %d  : pinar_pinid : %d\n",
           p, lv.nb_pin, pin, lv.pinarpt[p]->pin_id);
       tm_debug(" file_pathname   : \"%.*s\"\n", lv.file_pathname.len, lv.file_pathname.char_);
-      nl_fatal();
+      stop("Pin Sort Invalid");
     }
     tm_object_pinpropfam_rec_t* pf;
     tm_pinpropfam_info_ptr(fi, ppf, &pf, status);
@@ -445,7 +455,8 @@ void nl_instance_pin_nets(nl_level_t& lv) {
       tm_debug(" PROCESS_INST_OF_SHEET  : obj_inst_id  :%d", lv.inst_id);
       tm_debug("   : pinpropfam_id  :%d", ppf);
       tm_debug("  :  invalid netid : %d\n", pf->net);
-      nl_fatal();
+      stop("Pin \"" + nl_str(*lv.pinarpt[p]->ptrto_pinname) +
+           "\" connected to Invalid  NET  : net_id  : " + std::to_string(pf->net));
     }
     const INTEGER16 m = nl_master_net(*lv.fmt, fi, pf->net);
     tm_copy_line(&net_rec(fi, m)->ptrto_probe->name, lv.pinarpt[p]->ptrto_netname);
@@ -755,10 +766,12 @@ bool name_nets(nl_level_t& lv) {
     tm_set_object_picked(fi, ir->symbol, true, status);
     INTEGER16 pin = 0, ppf = 0;
     kv_inq_inst_first_pin_id(fi, inst, &pin, &ppf, status);
+    // An empty NET names nothing: the symbol pin's is taken, as when the
+    // pin property family has none.
     tm_string_record_t pname;
     fu_get_valueof_prop_pinpropfam(fi, ppf, net_key, &pname, &found);
-    if (!found) fu_get_valueof_prop_pin(fi, pin, net_key, &pname, &found);
-    if (!found) {
+    if (!found || pname.len == 0) fu_get_valueof_prop_pin(fi, pin, net_key, &pname, &found);
+    if (!found || pname.len == 0) {
       tm_debug("!! PORT without property NET : obj_inst_id  : %d\n", inst);
       printf("!! Error : PORT without property NET  : inst_id  : %d\n", inst);
       nl_level_trailer(lv);
@@ -781,8 +794,9 @@ bool name_nets(nl_level_t& lv) {
     bool found = false;
     fu_get_valueof_prop_inst(fi, inst, class_key, &cls, &found);
     if (!found || !is_global_class(cls)) continue;
+    // An empty GLOBAL names nothing: the instance is no global.
     fu_get_valueof_prop_inst(fi, inst, global_key, &gname, &found);
-    if (!found) continue;
+    if (!found || gname.len == 0) continue;
     tm_object_instance_rec_t* ir;
     tm_instance_info_ptr(fi, inst, &ir, status);
     tm_set_object_picked(fi, inst, true, status);

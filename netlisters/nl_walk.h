@@ -99,9 +99,11 @@ struct nl_level_t {
   INTEGER16 obj_inst_id_1;
   tm_string_record_t sim_path;
   tm_string_record_t model_name;
-  std::string net_list;  // the SPICE3 header text of a sub-circuit
+  // The text after the model name in the frame of a sub-circuit: SPICE3
+  // its header text, PSTAR the rest of its model text (pins, parameters).
+  std::string net_list;
   tm_string_record_t file_path;
-  std::vector<tm_string_record_t> lines;
+  std::vector<std::string> lines;  // the level's netlist lines, written whole
   nl_arsortpin_array_t pinarpt;
   std::vector<INTEGER16> pin_fin;  // sorted position of each symbol pin, by object id
   // The symbol being listed.

@@ -27,7 +27,7 @@ bool is_separator(char c) {
 }
 
 void add_line(nl_level_t& lv, const tm_string_record_t& line) {
-  lv.lines.push_back(line);
+  lv.lines.push_back(nl_str(line));
 }
 
 // The element line, split into continuation lines where a piece would make
@@ -148,7 +148,7 @@ void level_end(nl_level_t& lv) {
     fprintf(f, ".SUBCKT %.*s", lv.model_name.len, lv.model_name.char_);
     fprintf(f, " %s\n", lv.net_list.c_str());
   }
-  for (const tm_string_record_t& l : lv.lines) fprintf(f, "%.*s\n", l.len, l.char_);
+  for (const std::string& l : lv.lines) fprintf(f, "%s\n", l.c_str());
   if (lv.level > 1) {
     fprintf(f, ".ENDS %.*s\n", lv.model_name.len, lv.model_name.char_);
     fprintf(f, "* \n");

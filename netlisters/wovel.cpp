@@ -24,17 +24,15 @@ void instance_step(nl_level_t& lv) {
   else
     value.len = 0;
 
+  // The line is written whole, however long: a line cut at a length would
+  // cut a net name into another one.
   nl_instance_pin_nets(lv);
-  tm_string_record_t line = nl_rec("C: I" + std::to_string(lv.inst_id) + " $ ");
-  tm_concat_line(&lv.instance_name, &line);
-  tm_concat_const(" (", &line);
+  std::string line = "C: I" + std::to_string(lv.inst_id) + " $ " + nl_str(lv.instance_name) + " (";
   for (INTEGER32 p = 1; p <= lv.nb_pin; ++p) {
-    if (p > 1) tm_concat_const(",", &line);
-    tm_concat_line(lv.pinarpt[p]->ptrto_netname, &line);
+    if (p > 1) line += ",";
+    line += nl_str(*lv.pinarpt[p]->ptrto_netname);
   }
-  tm_concat_const(")  ", &line);
-  tm_concat_line(&value, &line);
-  tm_concat_const(" $ ", &line);
+  line += ")  " + nl_str(value) + " $ ";
   lv.lines.push_back(line);
 
   tm_string_record_t dummy;
@@ -56,36 +54,37 @@ void instance_step(nl_level_t& lv) {
   }
 
   if (!nl_register_model(lv, model, primitive)) return;
-  tm_string_record_t text = model;
-  tm_concat_const(" (", &text);
+  // The model text after the model name: the pins and the parameters,
+  // kept whole like the lines.
+  std::string text = " (";
   for (INTEGER32 p = 1; p <= lv.nb_pin; ++p) {
-    if (p > 1) tm_concat_const(",", &text);
-    tm_concat_line(lv.pinarpt[p]->ptrto_pinname, &text);
+    if (p > 1) text += ",";
+    text += nl_str(*lv.pinarpt[p]->ptrto_pinname);
   }
-  tm_concat_const(")  ", &text);
+  text += ")  ";
   tm_string_record_t par;
   if (nl_inst_prop(lv, "PARAMETER", &par)) {
-    tm_concat_line(&par, &text);
+    text += nl_str(par);
   } else {
     for (int k = 1; k <= 9; ++k) {
       if (!nl_inst_prop(lv, ("PARAMETER" + std::to_string(k)).c_str(), &par)) break;
-      if (k > 1) tm_concat_const(",", &text);
-      tm_concat_line(&par, &text);
+      if (k > 1) text += ",";
+      text += nl_str(par);
     }
   }
   if (primitive) return;
-  nl_expand_model(lv, text, std::string(), false);
+  nl_expand_model(lv, model, text, false);
 }
 
 void level_end(nl_level_t& lv) {
   FILE* f = wq_pext.netlistfile;
   if (lv.level > 1) {
-    fprintf(f, "model : %.*s", lv.model_name.len, lv.model_name.char_);
+    fprintf(f, "model : %.*s%s", lv.model_name.len, lv.model_name.char_, lv.net_list.c_str());
     fprintf(f, " $\n");
   } else {
     fprintf(f, "Circuit $\n");
   }
-  for (const tm_string_record_t& l : lv.lines) fprintf(f, "  %.*s\n", l.len, l.char_);
+  for (const std::string& l : lv.lines) fprintf(f, "  %s\n", l.c_str());
   fprintf(f, "end $ \n");
   fprintf(f, " \n");
   if (lv.level > 1) return;

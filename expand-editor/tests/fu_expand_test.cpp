@@ -837,6 +837,7 @@ TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
     std::vector<std::string> lines;
     int16_t errors;
     bool written;
+    int32_t flat_nets = -1;  // the flat nets written, when checked
   } const cases[] = {
       {"two ports on one group",
        {named("A")},
@@ -909,7 +910,8 @@ TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
         gate(0)},
        {"# !! Pin of INStance : \"A\"    : /X  not compatible at level -1 ? "},
        1,
-       true},
+       true,
+       1},  // the block is not joined: its bits would have no father
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -943,6 +945,7 @@ TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
     EXPECT_TRUE(contains(h, want)) << want << "----\n" << h;
     EXPECT_EQ(tm_vext.num_errors, c.errors) << h;
     EXPECT_EQ(slurp(top + "/design_fu").size() > 68, c.written) << h;
+    if (c.flat_nets >= 0) EXPECT_EQ(fu_sext.max_net_cur, c.flat_nets) << h;
   }
 }
 

@@ -109,6 +109,7 @@ TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
   testsupport::RunResult r = w.run("gish", {".", "wide.ctl", "x.hilo", "x.xref"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, " !!! ERROR... 'x.hilo' and 'x.xref' are left as they were.\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "Execution complete...1 error, 0 warning --")) << r.out;
   EXPECT_EQ(w.read("x.hilo"), "earlier netlist\n");
   EXPECT_EQ(w.read("x.xref"), "earlier names\n");
   r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});

@@ -262,6 +262,89 @@ const Fault faults[] = {
        w.sheet("top", s);
      },
      {"31 errors, 0 warning --"}},
+    {"symbol pin without PIN",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols[0] = symbol(w.symbol_dir("lib/nopin"), {"A", "B"}, {{"SPICEMODEL", "R"}});
+       s.symbols[0].pins[1] = {{"PINTYPE", "IN"}};
+       w.sheet("top", s);
+     },
+     {"!! Error : Symbol pin without property PIN  : pin_id  : ",
+      "!!       \"lib/nopin/symbol.tm_1\"\n"}},
+    {"symbol without pins",
+     [](Workspace& w) {
+       SheetSpec s;
+       s.symbols = {symbol(w.symbol_dir("lib/zero"), {}, {{"SPICEMODEL", "R"}})};
+       s.nets = {{}};
+       s.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1"}}, {})};
+       w.sheet("top", s);
+     },
+     {"!! Error : Symbol without pins \n", " ?? error in tm_package  code : 43\n"},
+     true},
+    {"pin not connected",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.insts[0].nets = {0, -1};
+       w.sheet("top", s);
+     },
+     {"!! Error : Pin \"B\" connected to Invalid  NET  : net_id  : 0  : inst_id :",
+      "!!       \"/R1\"\n"}},
+    {"symbol not on disk",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols[0] = symbol("nolib/res/symbol.tm_1", {"A", "B"}, {{"SPICEMODEL", "R"}});
+       w.sheet("top", s);
+     },
+     {"!! Error : No current version of : \"nolib/res/symbol.tm_1\" \n"}},
+    {"sub-sheet missing",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "X1"}, {"VALUE", "BLK"}});
+       s.symbols[0] = symbol(w.symbol_dir("blk"), {"A", "B"});
+       w.sheet("top", s);
+     },
+     {"!! Error : Sheet of INStance  \"blk\"   Not found ?\n",
+      "!! Error : No Sheet FOUND  : inst_id :"}},
+    {"port without NET",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols.push_back(port(w, "PORTIN"));
+       s.insts.push_back(inst(1, {}, {0}));
+       w.sheet("top", s);
+     },
+     {"!! Error : PORT without property NET  : inst_id  : "}},
+    {"port with an empty NET",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols.push_back(port(w, "PORTIN"));
+       s.insts.push_back(port_at(1, 0, ""));
+       w.sheet("top", s);
+     },
+     {"!! Error : PORT without property NET  : inst_id  : "}},
+    {"port not connected",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols.push_back(port(w, "PORTIN"));
+       s.insts.push_back(port_at(1, -1, "IN"));
+       w.sheet("top", s);
+     },
+     {"!! Error : PORT connected to Invalid  NET  : net_id  : 0  \"IN\" \n"}},
+    {"global not connected",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols.push_back(gnd(w));
+       s.insts.push_back(inst(1, {}, {-1}));
+       w.sheet("top", s);
+     },
+     {"!! Invalid  NET Object id  = 0\n"}},
+    {"two globals on one net",
+     [](Workspace& w) {
+       SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+       s.symbols.push_back(symbol(w.symbol_dir("lib/g"), {"G"}, {{"CLASS", "G"}}));
+       s.insts.push_back(inst(1, {{"GLOBAL", "VDD"}}, {0}));
+       s.insts.push_back(inst(1, {{"GLOBAL", "VCC"}}, {0}));
+       w.sheet("top", s);
+     },
+     {"!! ERROR : 2 differents globals connected on same equipot  : master_net_id: "}},
     {"no sheet in the directory",
      [](Workspace& w) { w.symbol_dir("top"); },
      {"1 error, 0 warning --"},
@@ -331,6 +414,45 @@ TEST(Pevrank, WrongUsageFailsBeforeCreatingAnything) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(has(r.out, " !!! invalid usage  : arg number :  1\n")) << r.out;
   EXPECT_FALSE(w.exists("debug_pevric3"));
+  // An empty sheet directory is refused after the banner.
+  r = w.run("pevrank", {""});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_TRUE(has(r.out, "\n        !!! error no SHEET dir_name  \n")) << r.out;
+}
+
+// Names that name nothing and lines that no length cuts: a port whose pin
+// property family has no NET takes the symbol pin's; a global with an empty
+// GLOBAL is no global, and its net keeps its own name; a PSTAR line and a
+// model text longer than 199 characters are written whole.
+TEST(Netlisters, NamesThatNameNothingAndLongLines) {
+  Workspace w;
+  SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
+  SymbolSpec p = symbol(w.symbol_dir("lib/PORTIN"), {"P"}, {{"CLASS", "PORTIN"}});
+  p.pins[0].push_back({"NET", "FROMSYM"});
+  s.symbols.push_back(p);
+  s.symbols.push_back(symbol(w.symbol_dir("lib/gx"), {"G"}, {{"CLASS", "G"}, {"SPICEMODEL", "x"}}));
+  s.nets[1] = {{{"NET", "own"}}};
+  s.insts.push_back(inst(1, {}, {0}));
+  s.insts.push_back(inst(2, {{"GLOBAL", ""}, {"INST", "G1"}, {"VALUE", "g"}}, {1}));
+  w.sheet("top", s);
+  testsupport::RunResult r = w.run("pevrank", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(has(w.read("top/spice3file"), "R1 (FROMSYM,own)  1\n")) << w.read("top/spice3file");
+  EXPECT_TRUE(has(w.read("top/spice3file"), "G1 (own)  g\n")) << w.read("top/spice3file");
+
+  const std::string a(95, 'a'), b(95, 'b');
+  amp_block(w, "amp");
+  SheetSpec t;
+  t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"}), res(w)};
+  t.nets = {{{{"NET", a}}}, {{{"NET", b}}}};
+  t.insts = {inst(0, {{"INST", "XAMP1"}, {"PARAMETER", std::string(96, 'p')}}, {0, 1}),
+             inst(1, {{"INST", "R1"}, {"VALUE", "1k"}}, {0, 1})};
+  w.sheet("top", t);
+  r = w.run("wovel", {"top"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string net = w.read("top/panafile");
+  EXPECT_TRUE(has(net, " $ R1 (" + a + "," + b + ")  1k $ \n")) << net;
+  EXPECT_TRUE(has(net, "model : XAMP (IN,OUT)  " + std::string(96, 'p') + " $\n")) << net;
 }
 
 // The arguments are echoed up to a control character; an argument holding
