@@ -1241,7 +1241,11 @@ void kv_replace_inst_from_extcomp(tm_file_index_t fs, INTEGER16 comp,
     }
     target_symbol = symbol;
   } else {
-    if (ir->n0_version != v_sym) {
+    // A sheet saved by an earlier build may hold version 0 for an instance
+    // whose component was chosen by a property: its reference names the
+    // version, which stands for it. Any other difference is a damaged sheet.
+    const bool unrecorded = ir->n0_version == 0 && v_sym > 0;
+    if (!unrecorded && ir->n0_version != v_sym) {
       tm_debug("%sversion of the source file : %d\n", p, v_src);
       tm_debug("%sversion of the symbol reference : %d\n", p, v_sym);
       tm_debug("%sn0_version of the instance : %d\n", p, ir->n0_version);

@@ -41,6 +41,7 @@ struct InstDef {
   bool flip;
   std::vector<Prop> body;
   std::vector<std::vector<Prop>> pin_props;  // per pin (instance side); may be short
+  int version = -1;  // the version stored in the instance; -1: the one its symbol names
 };
 
 // A wire: a list of ends, each a pin ("I<k>.<p>", 0-based) or a point.
@@ -165,6 +166,8 @@ inline void build(const std::string& dir, const SheetDef& d) {
     const SymbolDef& s = d.symbols[static_cast<size_t>(i.symbol)];
     n.id = add_instance(syms[static_cast<size_t>(i.symbol)].id, i.at,
                         static_cast<INTEGER16>(i.rotate), i.flip);
+    if (i.version >= 0)
+      rec_of<tm_object_instance_rec_t>(n.id)->n0_version = static_cast<INTEGER16>(i.version);
     const INTEGER16 bpf = make_open(tm_type_bodpropfam, {0, 0}, tm_bodpropfam);
     for (const Prop& p : i.body) add_property(p);
     close_obj(bpf);

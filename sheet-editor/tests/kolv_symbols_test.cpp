@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kolv_sheet_fixture.h"
 #include "testsupport.h"
 #include "tm_mod0.h"
 #include "tm_geometry.h"
@@ -80,11 +81,11 @@ class KolvSymbols : public ::testing::Test {
 
   // Runs kolv on sheet directory `name` with the command file text; answers
   // the journal.
-  std::string kolv(const std::string& name, const std::string& commands) {
+  std::string kolv(const std::string& name, const std::string& commands,
+                   const std::string& flavour = "sheet-editor/kolv") {
     std::filesystem::create_directories(dir_.file(name));
     write_file(dir_.file(name + ".cmd"), commands);
-    testsupport::run({testsupport::built_program("sheet-editor/kolv"), name, name + ".cmd"},
-                     options());
+    testsupport::run({testsupport::built_program(flavour), name, name + ".cmd"}, options());
     return read_file(dir_.file(name + "/current_session"));
   }
 
@@ -486,6 +487,52 @@ TEST_F(KolvSymbols, SearchPathMovesReferencesAndLinksAreShown) {
   const std::vector<Placed> placed = read_back(dir_.file("sheet"));
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].path, "lib2/and2/symbol.tm_1");
+}
+// A sheet saved by an earlier build holds version 0 in an instance whose
+// component was chosen by a property. Its reference names the version, so
+// UPDate and REPlace replace it like any other; the replacement stores the
+// version of the file it came from. Both flavours.
+TEST_F(KolvSymbols, InstanceStoredWithoutItsVersionIsReplaced) {
+  using kvfix::Prop;
+  kvfix::SheetDef d;
+  d.symbols.push_back({"lib/and2/symbol.tm_1 model and2 ",
+                       {Prop("model", "and2")},
+                       {{0, 0}, {-10000, 10000}},
+                       {{Prop("pin", "pin")}, {Prop("PIN", "B")}}});
+  d.insts.emplace_back(0, tm_pointreal_t{200000, 200000}, 0, false,
+                       std::vector<Prop>{Prop("model", "and2", false)});
+  d.insts.back().version = 0;
+  // and2 saved again as its version 2.
+  write_file(dir_.file("lib/and2/symbol.tm_2"), read_file(dir_.file("lib/and2/symbol.tm_1")));
+  write_file(dir_.file("lib/and2/symbol.tm"), "_2\n");
+  struct Row {
+    const char* name;
+    const char* commands;
+    const char* echo;
+    const char* path;
+  } rows[] = {
+      {"update", "UPDate Symbol\n",
+       "# UPDate Symbol  Loading : \"lib/and2/symbol.tm_1 model and2 \"  \n UPDate  Symbol \n",
+       "lib/and2/symbol.tm_2 model and2 "},
+      {"replace", "ACTivate SYMbol lib/and3\nREPlace Symbol\n", " REPlace  Symbol \n",
+       "lib/and3/symbol.tm_1"},
+  };
+  for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"})
+    for (const Row& r : rows) {
+      const std::string name = std::string(r.name) + (flavour[0] == 'x' ? "_x" : "");
+      kvfix::build(dir_.file(name), d);
+      tmdesign::reset_vext();  // read_back starts the toolkit afresh
+      const std::string j =
+          kolv(name, std::string("SELect AREa ALl Edit 0.1 0.1 3.9 2.9\n") + r.commands + "BYE\n",
+               flavour);
+      EXPECT_NE(j.find(r.echo), std::string::npos) << name << "\n" << j;
+      EXPECT_NE(j.find(" BYE \n"), std::string::npos) << name << "\n" << j;
+      const std::vector<Placed> placed = read_back(dir_.file(name));
+      ASSERT_EQ(placed.size(), 1u) << name;
+      EXPECT_EQ(placed[0].path, r.path) << name;
+      const std::string dump = reopened_dump(name);
+      EXPECT_EQ(count(dump, "n0_version      = 0\n"), 0) << name << "\n" << dump;
+    }
 }
 
 // Values of the longest length a property holds travel through REPlace;

@@ -104,6 +104,7 @@ struct SameCase {
   bool copy_examples;
   bool netlist;                   // spice3file present: SAVe runs pevrank in both flavours
   const char* summary = nullptr;  // the closing summary's counts, when checked
+  const char* listed = nullptr;   // a text the object listing must hold
 };
 
 std::ostream& operator<<(std::ostream& o, const SameCase& c) {
@@ -144,6 +145,7 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir, "@");
   }
   ASSERT_FALSE(lists[0].empty()) << out[0];
+  if (c.listed != nullptr) EXPECT_NE(lists[0].find(c.listed), std::string::npos) << lists[0];
   EXPECT_EQ(lists[1], lists[0]) << out[1];
   if (c.netlist) {
     EXPECT_NE(nets[0].find("End of Netlist"), std::string::npos) << nets[0];
@@ -177,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false},
         // The sub-sheet of the example, with frame and property commands.
         SameCase{"amp", "amp",
-                 "ADD FRAme Edit 0.2 0.2 5 4\nOWNer Frame\nUNSelect ALl\n"
+                 "ADD FRAme 0.2 0.2 5 4\nOWNer Frame\nUNSelect ALl\n"
                  "SELect AREa FRame Edit 0.1 0.1 5.1 4.1\nADD PROperty TITLE amp 0.5 0.5\n"
                  "UNSelect ALl\nSELect AREa PRoperty Edit 0.4 0.4 0.8 0.6\n"
                  "CHAnge PROperty HEIght 3000\nCHEck SHEet\nSAVe\nLIST OBJ\nQUIT\n",
-                 true, true},
+                 true, true, nullptr, " name  : \"TITLE\"\n"},
         // A placed symbol brought up to a new version of its file.
         SameCase{"update", "upd",
                  "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nNET STArt 0.5 1\n"

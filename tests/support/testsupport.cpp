@@ -204,6 +204,7 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
       }
     }
     if (std::chrono::steady_clock::now() > deadline) {
+      r.timed_out = true;
       kill(opts.new_session ? -pid : pid, SIGKILL);
       break;
     }

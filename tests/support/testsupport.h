@@ -27,10 +27,11 @@ class TempDir {
 };
 
 struct RunResult {
-  int exit_code = -1;  // exit status, or -1 when killed by a signal
-  int signal = 0;      // the signal that ended the program, 0 when it exited
-  std::string out;     // everything written to standard output
-  std::string err;     // everything written to standard error
+  int exit_code = -1;      // exit status, or -1 when killed by a signal
+  int signal = 0;          // the signal that ended the program, 0 when it exited
+  bool timed_out = false;  // killed at the end of its time (RunOptions::timeout_seconds)
+  std::string out;         // everything written to standard output
+  std::string err;         // everything written to standard error
 };
 
 struct RunOptions {

@@ -149,9 +149,15 @@ void run_save_context(const char* dir, int dir_len) {
 }  // namespace
 
 tm_display_closing_hook_t tm_display_closing_hook = nullptr;
+tm_fatal_status_hook_t tm_fatal_status_hook = nullptr;
 
 void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
   st->all = tm_status_base + error_code;
+  if (tm_fatal_status_hook != nullptr) {
+    const tm_fatal_status_hook_t hook = tm_fatal_status_hook;
+    tm_fatal_status_hook = nullptr;  // once, even when the hook itself fails
+    hook(error_code);
+  }
 
   const char* name =
       (error_code >= 0 && error_code < tm_error_count) ? error_array[error_code] : "";

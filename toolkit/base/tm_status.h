@@ -39,6 +39,12 @@ enum : INTEGER16 {
 typedef void (*tm_display_closing_hook_t)();
 extern tm_display_closing_hook_t tm_display_closing_hook;
 
+// Set by the files layer once it has read a design file: called first, with
+// the code, so that a fatal status met while the program works on a design
+// read from disk says which file; none before.
+typedef void (*tm_fatal_status_hook_t)(INTEGER16 error_code);
+extern tm_fatal_status_hook_t tm_fatal_status_hook;
+
 // Returns when status->all is 0; otherwise logs the value and raises 13.
 void tm_check(STATUS_T* status);
 

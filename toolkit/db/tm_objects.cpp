@@ -190,8 +190,11 @@ void tm_ptrto_gene_file_buf(tm_file_index_t file_index, tm_file_gene_rec_t** hea
   st->all = tm_operation_ok;
 }
 
+tm_file_index_t tm_slot_in_use = 0;
+
 void tm_object_id_ptr(tm_file_index_t file_index, INTEGER16 obj_id, tm_object_gene_rec_t** ptr,
                       STATUS_T* st) {
+  tm_slot_in_use = file_index;
   if (!slot_usable(file_index)) {
     tm_debug(" ## error in tm_object_id_ptr : file_index : %d\n", file_index);
     tm_debug(" ## error in tm_object_id_ptr \n");

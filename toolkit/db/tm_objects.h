@@ -339,6 +339,9 @@ void tm_ptrto_gene_file_buf(tm_file_index_t file_index, tm_file_gene_rec_t** hea
                             STATUS_T* status);
 void tm_object_id_ptr(tm_file_index_t file_index, INTEGER16 obj_id, tm_object_gene_rec_t** ptr,
                       STATUS_T* status);
+// The slot of the last object lookup (tm_object_id_ptr), 0 before any: the
+// design a failing walk was working on.
+extern tm_file_index_t tm_slot_in_use;
 
 #define TM_DECLARE_ACCESSOR(NAME, REC) \
   void NAME(tm_file_index_t file_index, INTEGER16 obj_id, REC** ptr, STATUS_T* status);

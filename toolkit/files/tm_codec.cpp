@@ -1,10 +1,140 @@
 // The record codec of the design data file: every record written and read
 // field by field, big-endian integers, fixed widths.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
 #include "tm_files.h"
+#include "tm_files_internal.h"
+
+// ---- What the reader is reading, and its refusals ----
+
+namespace {
+
+struct Reading {
+  int depth = 0;
+  std::string path;
+  std::string link;
+  int object = 0;
+  int count = 0;
+  bool said = false;  // a line has named a file: the fatal path that follows adds none
+};
+
+Reading& reading() {
+  static Reading r;
+  return r;
+}
+
+std::string text_of(const tm_string_record_t& r) {
+  const int n = r.len < 0 ? 0 : (r.len > tm_string_max_len ? tm_string_max_len : r.len);
+  return std::string(r.char_, static_cast<size_t>(n));
+}
+
+// "in the header" or "in object K of N" while a data file is read.
+std::string where_in_file() {
+  const Reading& r = reading();
+  if (r.depth == 0) return "";
+  if (r.object == 0) return "in the header";
+  return "in object " + std::to_string(r.object) + " of " + std::to_string(r.count);
+}
+
+}  // namespace
+
+toolkit::files::ReadingScope::ReadingScope(const tm_string_record_t& path,
+                                           const tm_string_record_t& link) {
+  Reading& r = reading();
+  ++r.depth;
+  r.path = text_of(path);
+  r.link = text_of(link);
+  r.object = 0;
+  r.count = 0;
+}
+
+toolkit::files::ReadingScope::~ReadingScope() {
+  Reading& r = reading();
+  if (--r.depth == 0) {
+    const bool said = r.said;
+    r = Reading{};
+    r.said = said;
+  }
+}
+
+void toolkit::files::ReadingScope::at_object(int object, int count) {
+  reading().object = object;
+  reading().count = count;
+}
+
+void toolkit::files::say_unreadable(const std::string& why, const std::string& path,
+                                    const std::string& link) {
+  const Reading& r = reading();
+  const std::string& p = path.empty() ? r.path : path;
+  const std::string& l = path.empty() ? r.link : link;
+  std::string line = "!! Error : cannot read the design file \"" + p + "\"";
+  if (!l.empty() && l != p) line += " (named by \"" + l + "\")";
+  line += " : " + why + "\n";
+  fputs(line.c_str(), stdout);
+  fflush(stdout);
+  tm_debug("%s", line.c_str());
+  reading().said = true;
+}
+
+namespace {
+
+// The statuses a walk meets when a design's objects are not linked as the
+// program needs them: 41 too_many_objects to 49 object_family_invalid (ids,
+// levels, types, families), 59 invalid_instance_translate_2d to 68
+// invalid_property_2d (primitives), bounds and coordinates.
+bool shape_status(INTEGER16 code) {
+  return code == tm_code_coordonate_conversion_overflow ||
+         (code >= tm_code_too_many_objects && code <= 49) ||
+         (code >= 59 && code <= tm_code_invalid_property_2d) || code == tm_code_bounds_invalid;
+}
+
+// The fatal status hook: a shape status met while the program works on a
+// design read from disk (the slot of the last lookup) names that file first.
+void name_design_in_use(INTEGER16 code) {
+  if (reading().said || !shape_status(code)) return;
+  toolkit::files::say_design_unusable(tm_slot_in_use,
+                                      "its objects do not have the shape the program needs");
+}
+
+}  // namespace
+
+void toolkit::files::say_design_unusable(tm_file_index_t fi, const char* why) {
+  if (fi < 1 || fi > tm_vext.num_file_open || fi > tm_max_file_slots) return;
+  const tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+  if (!slot.version_found || slot.start_buf_ptr == nullptr) return;
+  const std::string line = "!! Error : cannot use the design file \"" +
+                           text_of(slot.file_pathname) + "\" : " + why + "\n";
+  fputs(line.c_str(), stdout);
+  fflush(stdout);
+  tm_debug("%s", line.c_str());
+  reading().said = true;
+}
+
+void toolkit::files::watch_designs_in_use() {
+  reading().said = false;
+  tm_fatal_status_hook = name_design_in_use;
+}
+
+void toolkit::files::refuse_reading(INTEGER16 code, const std::string& why) {
+  say_unreadable(why);
+  tm_set_status(code, status);
+}
+
+std::string toolkit::files::where_it_ends(FILE* f) {
+  const std::string where = where_in_file();
+  std::string why;
+  if (ferror(f)) {
+    why = std::string("a read failed (") + strerror(errno) + ")";
+  } else {
+    const long at = ftell(f);
+    if (at == 0) return "the file is empty";
+    why = "the file ends at byte " + std::to_string(at);
+  }
+  return where.empty() ? why : why + ", " + where;
+}
 
 namespace {
 
@@ -31,16 +161,18 @@ void put32(FILE* f, INTEGER32 v) {
   put_be(f, static_cast<uint32_t>(v), 4);
 }
 
-[[noreturn]] void bad_file(const char* what, long value) {
-  tm_debug(" ## error in open file : %s : %ld\n", what, value);
-  tm_set_status(tm_code_file_open_invalid, status);
+// The end of the file (or a read error) where a field should be.
+[[noreturn]] void bad_file(FILE* f) {
+  const std::string why = toolkit::files::where_it_ends(f);
+  tm_debug(" ## error in open file : %s : %ld\n", "unexpected end of file", ftell(f));
+  toolkit::files::refuse_reading(tm_code_file_open_invalid, why);
 }
 
 uint32_t get_be(FILE* f, int width) {
   uint32_t v = 0;
   for (int i = 0; i < width; ++i) {
     const int c = getc_unlocked(f);
-    if (c == EOF) bad_file("unexpected end of file", ftell(f));
+    if (c == EOF) bad_file(f);
     v = (v << 8) | static_cast<uint32_t>(c);
   }
   return v;
@@ -50,7 +182,7 @@ uint32_t get_le(FILE* f, int width) {
   uint32_t v = 0;
   for (int i = 0; i < width; ++i) {
     const int c = getc_unlocked(f);
-    if (c == EOF) bad_file("unexpected end of file", ftell(f));
+    if (c == EOF) bad_file(f);
     v |= static_cast<uint32_t>(c) << (8 * i);
   }
   return v;
@@ -93,10 +225,12 @@ void get_text(FILE* f, INTEGER32* len, char* chars, int cap, int room) {
   const INTEGER32 n = get32(f);
   if (n < 0 || n > cap) {
     tm_debug(" ## error in open file : text length %d outside 0..%d\n", n, cap);
-    tm_set_status(tm_code_file_open_invalid, status);
+    const std::string where = where_in_file();
+    toolkit::files::refuse_reading(tm_code_file_open_invalid,
+                                   (where.empty() ? "" : where + " : ") + "a text length of " +
+                                       std::to_string(n) + " outside 0.." + std::to_string(cap));
   }
-  if (n > 0 && fread(chars, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n))
-    bad_file("unexpected end of file", ftell(f));
+  if (n > 0 && fread(chars, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) bad_file(f);
   if (n < room) chars[n] = '\0';
   *len = n;
 }
@@ -573,6 +707,10 @@ void readOneObject(FILE* stream, tm_object_gene_rec_t** record) {
   tm_object_gene_rec_t scratch{};
   read_gene(stream, &scratch);
   if (scratch.object_type < 1 || scratch.object_type > tm_max_object_type) {
+    const std::string where = where_in_file();
+    toolkit::files::say_unreadable((where.empty() ? "" : where + " : ") + "object_type " +
+                                   std::to_string(scratch.object_type) + " outside 1.." +
+                                   std::to_string(tm_max_object_type));
     printf(" ==> ReadOneObject :  ptrto_gene_obj_buf:%d   object_type:%d \n", 0,
            scratch.object_type);
     tm_set_status(tm_code_object_type_invalid, status);

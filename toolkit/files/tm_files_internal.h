@@ -12,4 +12,37 @@ namespace toolkit::files {
 // root.
 std::string disk_path(const tm_string_record_t& r);
 
+// While one of these lives, the reader is reading the data file `path` (named
+// by the link file `link`, empty when none): a refusal of the reader names
+// them. `object` is the object being read (0 for the header).
+class ReadingScope {
+ public:
+  ReadingScope(const tm_string_record_t& path, const tm_string_record_t& link);
+  ~ReadingScope();
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+  static void at_object(int object, int count);
+};
+
+// Says on the standard output, and in the debug log, which design file could
+// not be read and why: one line "!! Error : cannot read the design file
+// "<path>" : <why>", where the path is that of the file being read (or
+// `path` when given) and, for a data file named by a link file, is followed
+// by the link file's name. Programs end on the fatal path after it.
+void say_unreadable(const std::string& why, const std::string& path = {},
+                    const std::string& link = {});
+// The same line, then the fatal status path with `code`.
+[[noreturn]] void refuse_reading(INTEGER16 code, const std::string& why);
+// Says on the standard output (and in the debug log) that the design read
+// from disk into slot `fi` cannot be used, and why: "!! Error : cannot use
+// the design file "<path>" : <why>". Nothing for a slot whose design was not
+// read from disk.
+void say_design_unusable(tm_file_index_t fi, const char* why);
+// From a design file's reading on: a fatal status of a walk that finds the
+// objects of a design read from disk not linked as it needs names the file
+// first ("!! Error : cannot use the design file ...").
+void watch_designs_in_use();
+// The reason a stream gave none: where the file ends, or its read error.
+std::string where_it_ends(FILE* f);
+
 }  // namespace toolkit::files

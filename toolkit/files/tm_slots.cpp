@@ -25,6 +25,11 @@ std::set<std::string>& written_here() {
   return paths;
 }
 
+std::string text_of(const tm_string_record_t& r) {
+  const int n = r.len < 0 ? 0 : (r.len > tm_string_max_len ? tm_string_max_len : r.len);
+  return std::string(r.char_, static_cast<size_t>(n));
+}
+
 bool exists_on_disk(const std::string& path) {
   struct stat sb;
   return lstat(path.c_str(), &sb) == 0;
@@ -36,12 +41,42 @@ bool exists_on_disk(const std::string& path) {
   tm_set_status(code, status);
 }
 
+// Refuses the file being read: `why` on the standard output, the open's
+// error line in the debug log, then status 11.
+[[noreturn]] void refuse_loaded(const char* which, const tm_string_record_t& path,
+                                const std::string& why) {
+  toolkit::files::say_unreadable(why);
+  open_error(which, path, tm_code_file_open_invalid);
+}
+
 // Ids that an object may carry: 0 (none) to the highest id.
 void check_link(const char* which, const tm_string_record_t& path, INTEGER16 id, const char* field,
                 INTEGER16 value, INTEGER16 highest) {
   if (value >= 0 && value <= highest) return;
   tm_debug(" ## %s : object %d : %s out of range : %d\n", which, id, field, value);
-  open_error(which, path, tm_code_file_open_invalid);
+  const std::string in = id == 0 ? "in the header" : "object " + std::to_string(id);
+  refuse_loaded(
+      which, path,
+      in + " : " + field + " " + std::to_string(value) + " outside 0.." + std::to_string(highest));
+}
+
+// A link of object `id` that must name an earlier object (`earlier`) or a
+// later one.
+void check_order(const char* which, const tm_string_record_t& path, INTEGER16 id, const char* field,
+                 INTEGER16 value, bool earlier) {
+  tm_debug(" ## %s : object %d : %s order out of range : %d\n", which, id, field, value);
+  refuse_loaded(which, path,
+                "object " + std::to_string(id) + " : " + field + " " + std::to_string(value) +
+                    (earlier ? " is not an earlier object" : " is not a later object"));
+}
+
+// A tree link of object `id` that the object it names does not return.
+[[noreturn]] void check_tree(const char* which, const tm_string_record_t& path, INTEGER16 id,
+                             const char* field, INTEGER16 value, const char* why) {
+  tm_debug(" ## %s : object %d : %s inconsistent : %d\n", which, id, field, value);
+  refuse_loaded(
+      which, path,
+      "object " + std::to_string(id) + " : " + field + " " + std::to_string(value) + " " + why);
 }
 
 // Every id a loaded design holds lies within its range, every point count
@@ -56,18 +91,50 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
   for (INTEGER16 k = 1; k <= n; ++k) {
     tm_object_gene_rec_t* g;
     tm_object_id_ptr(fi, k, &g, status);
-    if (g->object_id != k) check_link(which, path, k, "object_id", -1, 0);
+    if (g->object_id != k) {
+      tm_debug(" ## %s : object %d : object_id out of range : %d\n", which, k, g->object_id);
+      refuse_loaded(which, path,
+                    "object " + std::to_string(k) + " : object_id " + std::to_string(g->object_id) +
+                        " is not its place in the file");
+    }
     check_link(which, path, k, "father", g->father, n);
     check_link(which, path, k, "previous", g->previous, n);
     check_link(which, path, k, "following", g->following, n);
     check_link(which, path, k, "child1", g->child1, n);
     // Objects are created after their father and their older siblings, and
     // files keep that order: every tree walk over a loaded file ends.
-    if (g->father >= k) check_link(which, path, k, "father order", g->father, 0);
-    if (g->previous >= k) check_link(which, path, k, "previous order", g->previous, 0);
+    if (g->father >= k) check_order(which, path, k, "father", g->father, true);
+    if (g->previous >= k) check_order(which, path, k, "previous", g->previous, true);
     if (g->following != 0 && g->following <= k)
-      check_link(which, path, k, "following order", g->following, 0);
-    if (g->child1 != 0 && g->child1 <= k) check_link(which, path, k, "child1 order", g->child1, 0);
+      check_order(which, path, k, "following", g->following, false);
+    if (g->child1 != 0 && g->child1 <= k) check_order(which, path, k, "child1", g->child1, false);
+  }
+  // The links agree with each other: a sibling names the object back and
+  // has its father, a first child has the object as its father and no older
+  // sibling. Every walk over the tree then visits each object once.
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, k, &g, status);
+    tm_object_gene_rec_t* o;
+    if (g->following != 0) {
+      tm_object_id_ptr(fi, g->following, &o, status);
+      if (o->previous != k || o->father != g->father)
+        check_tree(which, path, k, "following", g->following, "is not its next sibling");
+    }
+    if (g->previous != 0) {
+      tm_object_id_ptr(fi, g->previous, &o, status);
+      if (o->following != k)
+        check_tree(which, path, k, "previous", g->previous, "is not its previous sibling");
+    }
+    if (g->child1 != 0) {
+      tm_object_id_ptr(fi, g->child1, &o, status);
+      if (o->father != k || o->previous != 0)
+        check_tree(which, path, k, "child1", g->child1, "is not its first child");
+    }
+  }
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, k, &g, status);
     switch (g->object_type) {
       case tm_type_instance: {
         auto* r = reinterpret_cast<tm_object_instance_rec_t*>(g);
@@ -112,6 +179,10 @@ void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, boo
   tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
   const char* which = reopen ? "reopen" : "open";
   FILE* f = slot.file_io_id;
+  // A refusal from here on names the file and the link that named it, and
+  // so does a walk that later finds its objects not as it needs them.
+  toolkit::files::watch_designs_in_use();
+  const toolkit::files::ReadingScope scope(path, slot.link_pathname);
   // A reopen replaces the design the slot held: its index goes.
   tm_object_index_release(fi);
   // The header.
@@ -145,17 +216,24 @@ void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, boo
   const INTEGER16 n = hd.object_id_max;
   if (n < 0 || n > tm_max_object_id) {
     tm_debug(" ## %s : object_id_max out of range : %d\n", which, n);
+    toolkit::files::say_unreadable("in the header : object_id_max " + std::to_string(n) +
+                                   " outside 0.." + std::to_string(tm_max_object_id));
     open_error(which, path, tm_code_object_id_invalid);
   }
   tm_object_index_reserve(fi, n + tm_objindex_first);
   for (INTEGER16 k = 1; k <= n; ++k) {
+    toolkit::files::ReadingScope::at_object(k, n);
     tm_object_gene_rec_t* rec;
     readOneObject(f, &rec);
     tm_object_index_put(fi, k, rec);
     tm_object_gene_rec_t* check;
     tm_object_id_ptr(fi, k, &check, status);
   }
-  if (hd.fin != tm_header_fin) open_error(which, path, tm_code_file_open_invalid);
+  if (hd.fin != tm_header_fin) {
+    char mark[8];
+    snprintf(mark, sizeof mark, "0x%04x", static_cast<unsigned>(static_cast<uint16_t>(hd.fin)));
+    refuse_loaded(which, path, std::string("in the header : end mark ") + mark + ", not 0xffec");
+  }
   for (INTEGER16 k = 1; k <= n; ++k) {
     tm_object_gene_rec_t* g;
     tm_object_id_ptr(fi, k, &g, status);
@@ -164,6 +242,7 @@ void tm_file_load_stream(tm_file_index_t fi, const tm_string_record_t& path, boo
                    ? " tm_file_reopen : object invalid: R_11:  obj_id:%d\tstatus:%d  deleted:%d \n"
                    : " tm_file_open : object invalid: O_11:  obj_id:%d\tstatus:%d  deleted:%d \n",
                k, status->all, 1);
+      toolkit::files::say_unreadable("object " + std::to_string(k) + " is marked deleted");
       tm_set_status(tm_code_file_close_invalid, status);
     }
     g->status = 0;
@@ -184,19 +263,50 @@ void close_without_save(tm_file_io_rec_t& slot) {
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
 }
 
-// Opens a slot's data path for reading; a failure is fatal (status 11).
+// Why a data path cannot be read as a data file, or nothing when it can be
+// opened. Only a regular file is opened: a directory is refused, and so is a
+// named pipe, whose opening would wait for a writer.
+std::string why_not_readable(const std::string& path) {
+  struct stat sb;
+  if (stat(path.c_str(), &sb) != 0)
+    return errno == ENOENT ? "it is not on disk" : std::string(strerror(errno));
+  if (S_ISDIR(sb.st_mode)) return "it is a directory";
+  if (!S_ISREG(sb.st_mode)) return "it is not a regular file";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return strerror(errno);
+  close(fd);
+  return "";
+}
+
+// Opens a slot's data path for reading; a failure says which file and why,
+// then is fatal (status 11).
 void open_for_reading(tm_file_io_rec_t& slot, const char* message) {
   FILE* f = nullptr;
   bool ok = false;
-  tm_popen_file(&slot.file_pathname, 'r', true, &f, &ok);
+  std::string why = why_not_readable(disk_path(slot.file_pathname));
+  if (why.empty()) {
+    tm_popen_file(&slot.file_pathname, 'r', true, &f, &ok);
+    if (!ok) why = "it cannot be opened";
+  }
   if (!ok) {
     ++tm_vext.num_errors;
     tm_debug(message, slot.file_pathname.len, slot.file_pathname.char_);
+    toolkit::files::say_unreadable(why, text_of(slot.file_pathname),
+                                   slot.version_found ? text_of(slot.link_pathname) : "");
     tm_set_status(tm_code_file_open_invalid, status);
   }
   setvbuf(f, nullptr, _IOFBF, 1 << 16);
   slot.file_io_id = f;
   slot.already_open_ok = true;
+}
+
+// A link file whose value names no version leaves the data path equal to
+// the link path: says so before the open reads the link file itself.
+void say_when_no_version(const tm_file_io_rec_t& slot) {
+  if (!tm_string_iden_string(&slot.file_pathname, &slot.link_pathname)) return;
+  toolkit::files::say_unreadable(
+      "the link file holds \"" + text_of(slot.link_value) + "\", which names no version",
+      text_of(slot.link_pathname));
 }
 
 }  // namespace
@@ -229,6 +339,7 @@ void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* f
     return;
   }
   *file_index = fi;
+  say_when_no_version(slot);
   open_for_reading(slot, "!!! file_open  file not opened : \"%.*s\" \n");
   tm_file_load_stream(fi, slot.file_pathname, false);
   st->all = tm_operation_ok;
@@ -285,6 +396,7 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
   }
   tm_debug(" tm_file_reopen : Reopen  file_pathname: \"%.*s\"\n", slot.file_pathname.len,
            slot.file_pathname.char_);
+  say_when_no_version(slot);
   open_for_reading(slot, "!!! file_reopen  file not reopen : \"%.*s\" \n");
   tm_vext.cur_file = file_index;
   tm_file_load_stream(file_index, slot.file_pathname, true);

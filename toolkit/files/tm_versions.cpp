@@ -75,12 +75,26 @@ bool replace_file(const std::string& path, const std::string& content) {
 }
 
 // What one reading of a link file found: whether the file opener opened it,
-// whether it held no byte at all, and the first token of its first line.
+// whether it held no byte at all, and the first token of its first line; or,
+// for a link file that is there but cannot be read as one (a directory, a
+// named pipe, a read that failed), why not.
 struct LinkReading {
   bool opened = false;
   bool empty = false;
   tm_string_record_t token{};
+  std::string unreadable;
 };
+
+// Why the link file at `path` cannot be read, or nothing when it is missing
+// or a regular file. Only a regular file is opened: the opening of a named
+// pipe would wait for a writer.
+std::string why_link_unreadable(const std::string& path) {
+  struct stat sb;
+  if (stat(path.c_str(), &sb) != 0) return errno == ENOENT ? "" : strerror(errno);
+  if (S_ISDIR(sb.st_mode)) return "it is a directory";
+  if (!S_ISREG(sb.st_mode)) return "it is not a regular file";
+  return "";
+}
 
 // The link files read while a scope is open, by the path as given to the
 // opener. `depth` counts the scopes open; with none, nothing is kept.
@@ -108,11 +122,18 @@ LinkReading read_link(const tm_string_record_t& path) {
   }
   LinkReading r;
   FILE* f = nullptr;
-  tm_popen_file(&path, 'r', true, &f, &r.opened);
+  r.unreadable = why_link_unreadable(disk_path(path));
+  if (r.unreadable.empty()) {
+    tm_popen_file(&path, 'r', true, &f, &r.opened);
+    if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0)
+      r.unreadable = "it cannot be opened";
+  }
   if (r.opened) {
     const int c = getc(f);
     if (c == EOF) {
-      r.empty = true;
+      if (ferror(f)) r.unreadable = std::string("a read failed (") + strerror(errno) + ")";
+      r.empty = r.unreadable.empty();
+      r.opened = r.empty;
       fclose(f);
     } else {
       ungetc(c, f);
@@ -190,11 +211,17 @@ void tm_read_tm_link(const tm_string_record_t* link_pathname, tm_string_record_t
   link_value->len = 0;
   link_value->char_[0] = '\0';
   const LinkReading r = read_link(*link_pathname);
-  if (!r.opened) return;
-  if (r.empty) {
+  // A link file that is empty, or there but unreadable, names no version:
+  // the design reads as a new one, and the error counted says it is not.
+  if (!r.unreadable.empty() || r.empty) {
     ++tm_vext.num_errors;
+    toolkit::files::say_unreadable(
+        r.empty ? "the link file is empty, so it names no version"
+                : "the link file cannot be read (" + r.unreadable + "), so it names no version",
+        text_of(*link_pathname));
     return;
   }
+  if (!r.opened) return;
   *link_value = r.token;
   *link_found = link_value->len > 0;
 }

@@ -2,11 +2,13 @@
 // file slots with their saves, the copies, the object list dump, and the
 // reader's error path on truncated and corrupted files.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
+#include "design_mutations.h"
 #include "tm_files_test_util.h"
 
 using namespace tmfiles;
@@ -120,20 +122,38 @@ TEST_F(Files, CurrentVersionFromTheLinkFile) {
       // path and the version is left as it was.
       {"_1x        \n", true, -1, "sheet.tm", 0},
   };
-  for (const Case& c : cases) {
-    unlink(dir.file("sheet.tm").c_str());
-    if (c.link != nullptr) write_file(dir.file("sheet.tm"), c.link);
+  auto version_of = [&](const Case& c, const std::string& what) {
     tm_vext.num_errors = 0;
     tm_string_record_t d = tmtest::rec(dir.path()), t = tmtest::rec("sheet"), path, link, value;
     INTEGER16 v = -1;
     bool found = !c.found;
+    testing::internal::CaptureStdout();
     tm_file_get_file_version(&d, &t, &v, &path, &link, &value, &found);
-    EXPECT_EQ(found, c.found) << (c.link ? c.link : "none");
-    EXPECT_EQ(v, c.version);
-    EXPECT_EQ(tmtest::text(path), dir.file(c.suffix));
-    EXPECT_EQ(tmtest::text(link), dir.file("sheet.tm"));
-    EXPECT_EQ(tm_vext.num_errors, c.errors);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(found, c.found) << what;
+    EXPECT_EQ(v, c.version) << what;
+    EXPECT_EQ(tmtest::text(path), dir.file(c.suffix)) << what;
+    EXPECT_EQ(tmtest::text(link), dir.file("sheet.tm")) << what;
+    EXPECT_EQ(tm_vext.num_errors, c.errors) << what;
+    return out;
+  };
+  for (const Case& c : cases) {
+    unlink(dir.file("sheet.tm").c_str());
+    if (c.link != nullptr) write_file(dir.file("sheet.tm"), c.link);
+    const std::string out = version_of(c, c.link ? c.link : "none");
+    // An error counted is said, with the link file's name.
+    EXPECT_EQ(out, c.errors == 0
+                       ? ""
+                       : "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+                             "\" : the link file is empty, so it names no version\n");
   }
+  // A link file that is there but cannot be read counts as an empty one.
+  unlink(dir.file("sheet.tm").c_str());
+  mkdir(dir.file("sheet.tm").c_str(), 0755);
+  EXPECT_EQ(version_of(cases[3], "a directory"),
+            "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+                "\" : the link file cannot be read (it is a directory), so it names no version\n");
+  rmdir(dir.file("sheet.tm").c_str());
   // The next version of 12.
   tm_string_record_t d = tmtest::rec(dir.path()), t = tmtest::rec("sheet"), value, path;
   INTEGER16 next = 0;
@@ -649,6 +669,11 @@ class BadFiles : public Files {
     empty_toolkit();
     open_dir(dir.path());
   }
+  // The head of the line that names the data file `path` of this design.
+  std::string named(const std::string& path) const {
+    return "!! Error : cannot read the design file \"" + path + "\" (named by \"" +
+           dir.file("sheet.tm") + "\") : ";
+  }
   std::string good;
 };
 
@@ -669,6 +694,7 @@ TEST_F(BadFiles, EveryTruncationTakesTheErrorPath) {
   for (size_t cut = 0; cut + 2 < good.size(); cut += 61) {
     Death d = die([&] { open_bytes(good.substr(0, cut)); });
     EXPECT_NE(d.out.find(fatal(11)), std::string::npos) << "cut at " << cut << "\n" << d.out;
+    EXPECT_NE(d.out.find(named(data(1))), std::string::npos) << "cut at " << cut << "\n" << d.out;
   }
   // The two closing zero bytes are not read.
   open_bytes(good.substr(0, good.size() - 2));
@@ -690,33 +716,92 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
   long_path[sym + 1] = 0;
   long_path[sym + 2] = 0;
   long_path[sym + 3] = static_cast<char>(200);
+  const std::string n = std::to_string(be16(good, 14));
   struct Case {
     const char* what;
     std::string bytes;
     int code;
     const char* line;  // in the standard output or the debug log
+    std::string said;  // why, in the line that names the file
   } cases[] = {
       {"type 33", with16(first + 12, 33), 48,
-       " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:33 \n"},
+       " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:33 \n",
+       "in object 1 of " + n + " : object_type 33 outside 1..32"},
       {"type 0", with16(first + 12, 0), 48,
-       " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:0 \n"},
+       " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:0 \n",
+       "in object 1 of " + n + " : object_type 0 outside 1..32"},
       {"deleted bit", with16(first + 14, 32), 12,
-       " tm_file_open : object invalid: O_11:  obj_id:1\tstatus:0  deleted:1 \n"},
-      {"header end mark", with16(36, 0xffed), 11, " ## error in open file in = '"},
-      {"too many objects", with16(14, 30001), 43, " ## open : object_id_max out of range : 30001"},
-      {"negative count", with16(14, 0xffff), 43, " ## open : object_id_max out of range : -1"},
+       " tm_file_open : object invalid: O_11:  obj_id:1\tstatus:0  deleted:1 \n",
+       "object 1 is marked deleted"},
+      {"header end mark", with16(36, 0xffed), 11, " ## error in open file in = '",
+       "in the header : end mark 0xffed, not 0xffec"},
+      {"too many objects", with16(14, 30001), 43, " ## open : object_id_max out of range : 30001",
+       "in the header : object_id_max 30001 outside 0..30000"},
+      {"negative count", with16(14, 0xffff), 43, " ## open : object_id_max out of range : -1",
+       "in the header : object_id_max -1 outside 0..30000"},
       {"father out of range", with16(first + 2, 999), 11,
-       " ## open : object 1 : father out of range : 999"},
+       " ## open : object 1 : father out of range : 999", "object 1 : father 999 outside 0.." + n},
       {"sibling loop", with16(first + 6, 1), 11,
-       " ## open : object 1 : following order out of range : 1"},
+       " ## open : object 1 : following order out of range : 1",
+       "object 1 : following 1 is not a later object"},
+      // The page's next sibling made its own child, the grid: a walk would
+      // come back to the grid for ever.
+      {"a sibling that is a child", with16(first + 42 + 6, 3), 11,
+       " ## open : object 2 : following inconsistent : 3",
+       "object 2 : following 3 is not its next sibling"},
+      {"a first child of another father", with16(first + 8, 3), 11,
+       " ## open : object 1 : child1 inconsistent : 3",
+       "object 1 : child1 3 is not its first child"},
       {"primary out of range", with16(16, 400), 11,
-       " ## open : object 0 : primary_object out of range : 400"},
-      {"path too long", long_path, 11, " ## error in open file : text length 200 outside 0..199"},
+       " ## open : object 0 : primary_object out of range : 400",
+       "in the header : primary_object 400 outside 0.." + n},
+      {"path too long", long_path, 11, " ## error in open file : text length 200 outside 0..199",
+       "in object 5 of " + n + " : a text length of 200 outside 0..199"},
   };
   for (const Case& c : cases) {
     Death d = die([&] { open_bytes(c.bytes); });
     EXPECT_NE(d.out.find(fatal(c.code)), std::string::npos) << c.what << "\n" << d.out;
     EXPECT_NE((d.out + d.log).find(c.line), std::string::npos) << c.what << "\n" << d.log;
+    // First, one line on the standard output names the file and says why.
+    const size_t said = d.out.find(named(data(1)) + c.said);
+    EXPECT_LT(said, d.out.find(fatal(c.code))) << c.what << "\n" << d.out;
+  }
+}
+
+// A data file that cannot be read at all, or a link that names none: the
+// line names the file, the link file that named it, and why.
+TEST_F(BadFiles, AFileThatCannotBeReadIsNamedWithTheReason) {
+  const std::string n = std::to_string(be16(good, 14));
+  struct Case {
+    const char* what;
+    const char* link;
+    std::function<void()> make;
+    std::string line;
+  } cases[] = {
+      {"a version not on disk", "_7        \n", [] {}, named(data(7)) + "it is not on disk\n"},
+      {"a directory", nullptr, [&] { mkdir(data(1).c_str(), 0755); },
+       named(data(1)) + "it is a directory\n"},
+      {"a named pipe", nullptr, [&] { mkfifo(data(1).c_str(), 0644); },
+       named(data(1)) + "it is not a regular file\n"},
+      {"an empty file", nullptr, [&] { write_file(data(1), ""); },
+       named(data(1)) + "the file is empty\n"},
+      {"a file cut short", nullptr, [&] { write_file(data(1), good.substr(0, 100)); },
+       named(data(1)) + "the file ends at byte 100, in object 2 of " + n + "\n"},
+      {"a link without a version", "_1x        \n", [] {},
+       "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+           "\" : the link file holds \"_1x\", which names no version\n"},
+  };
+  for (const Case& c : cases) {
+    unlink(data(1).c_str());
+    rmdir(data(1).c_str());
+    write_file(dir.file("sheet.tm"), c.link != nullptr ? c.link : "_1        \n");
+    c.make();
+    Death d = die([&] {
+      empty_toolkit();
+      open_dir(dir.path());
+    });
+    EXPECT_NE(d.out.find(c.line), std::string::npos) << c.what << "\n" << d.out;
+    EXPECT_NE(d.out.find(fatal(11)), std::string::npos) << c.what << "\n" << d.out;
   }
 }
 
@@ -745,6 +830,67 @@ TEST_F(BadFiles, RandomlyCorruptedFilesOpenOrDieCleanly) {
         },
         "")
         << "round " << round;
+  }
+}
+
+// Once a design file has been read, a walk that finds its objects not linked
+// as it needs them keeps its fatal path, after a line that names the file.
+// A fatal status of another kind, or in a design not read from disk, names
+// none.
+TEST_F(BadFiles, AWalkThatFindsADesignNotAsItNeedsNamesTheFile) {
+  // The net family made a vertex family (both have the plain record): the
+  // file reads, the net walk finds no net family.
+  std::string bytes = good;
+  const std::vector<designmut::Object> objects = designmut::objects_of(good);
+  for (const designmut::Object& o : objects)
+    if (o.type == tm_type_net_family) designmut::put_be(bytes, o.at + 12, 2, tm_type_vertex_family);
+  const std::string line = "!! Error : cannot use the design file \"" + data(1) +
+                           "\" : its objects do not have the shape the program needs\n";
+  struct Case {
+    const char* what;
+    bool from_disk;
+    std::function<void()> walk;
+    bool named;
+  } cases[] = {
+      {"the net walk", true,
+       [] {
+         INTEGER16 fam = 0, net = 0;
+         STATUS_T s{};
+         kv_inq_first_net_id(1, &fam, &net, &s);
+       },
+       true},
+      {"another status", true,
+       [] {
+         STATUS_T s{};
+         s.all = 1;
+         tm_check(&s);
+       },
+       false},
+      {"a design made here", false,
+       [] {
+         INTEGER16 fam = 0, net = 0;
+         STATUS_T s{};
+         kv_inq_first_net_id(1, &fam, &net, &s);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Death d = die([&] {
+      if (c.from_disk) {
+        open_bytes(bytes);
+      } else {
+        empty_toolkit();
+        open_dir(dir.file("new"));
+        build_small();
+        tm_vext.filear[0].start_buf_ptr->U1.primary_object = 0;
+      }
+      c.walk();
+    });
+    const size_t fatal_at = d.out.find(" ?? error in tm_package");
+    ASSERT_NE(fatal_at, std::string::npos) << c.what << "\n" << d.out;
+    const size_t said = d.out.find(line);
+    EXPECT_EQ(said != std::string::npos, c.named) << c.what << "\n" << d.out;
+    if (c.named) EXPECT_LT(said, fatal_at) << c.what;
   }
 }
 

@@ -1,0 +1,350 @@
+// Damaged copies of design database files (data files and link files) for
+// the mutation runs of the programs that read them: byte flips, truncations,
+// ids, counts and lengths set to their limits, an object's type changed to
+// another of the same size, links naming a version not on disk, empty or
+// unreadable links, a data file replaced by a directory or a named pipe.
+// Every mutation is drawn from a seed alone, with arithmetic of its own (no
+// library distribution), so that a seed gives the same mutation on every
+// machine.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace designmut {
+
+// The generator: splitmix64, the same numbers everywhere.
+class Draw {
+ public:
+  explicit Draw(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  // 0 to n - 1 (0 when n is 0).
+  size_t below(size_t n) { return n == 0 ? 0 : static_cast<size_t>(next() % n); }
+
+ private:
+  uint64_t state_;
+};
+
+// One object of a data file: its first byte, its type and its length.
+struct Object {
+  size_t at;
+  int type;
+  size_t size;
+};
+
+inline uint32_t get_be(const std::string& b, size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i)
+    v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+inline void put_be(std::string& b, size_t at, int width, uint32_t v) {
+  for (int i = width - 1; i >= 0; --i) {
+    b[at + static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
+    v >>= 8;
+  }
+}
+
+// The length of an object of `type` whose record starts at `at`, or 0 when
+// the bytes do not hold one.
+inline size_t object_size(const std::string& b, size_t at, int type) {
+  auto text = [&](size_t off) -> size_t {
+    if (at + off + 4 > b.size()) return SIZE_MAX;
+    return get_be(b, at + off, 4);
+  };
+  switch (type) {
+    case 8:
+    case 11:
+    case 14:
+    case 26:
+      return 52;
+    case 9: {
+      const size_t n = text(42);
+      return n > 204 ? 0 : 48 + n;
+    }
+    case 12:
+      return 50;
+    case 23: {
+      const size_t a = text(40);
+      if (a > 64) return 0;
+      const size_t v = text(44 + a);
+      return v > 96 ? 0 : 52 + a + v;
+    }
+    case 24:
+      return 46;
+    case 25:
+      return 84;
+    case 27:
+      return 60;
+    case 28:
+    case 31:
+      return 56;
+    case 29:
+      return 88;
+    case 30:
+      return 176;
+    case 32: {
+      const size_t a = text(44);
+      if (a > 64) return 0;
+      const size_t v = text(48 + a);
+      return v > 96 ? 0 : 60 + a + v;
+    }
+    default:
+      return type >= 1 && type <= 32 ? 42 : 0;
+  }
+}
+
+// The objects of a data file in order, as many as its header announces and
+// its bytes hold.
+inline std::vector<Object> objects_of(const std::string& b) {
+  std::vector<Object> objects;
+  if (b.size() < 38) return objects;
+  const int n = static_cast<int16_t>(get_be(b, 14, 2));
+  size_t at = 38;
+  for (int k = 0; k < n && at + 40 <= b.size(); ++k) {
+    const int type = static_cast<int16_t>(get_be(b, at + 12, 2));
+    const size_t size = object_size(b, at, type);
+    if (size == 0 || at + size > b.size()) break;
+    objects.push_back({at, type, size});
+    at += size;
+  }
+  return objects;
+}
+
+// A field of a record: its offset and width (2 or 4 bytes, big-endian), and
+// whether it holds an object id.
+struct Field {
+  const char* name;
+  size_t offset;
+  int width;
+  bool id;
+};
+
+inline std::vector<Field> fields_of(int type) {
+  std::vector<Field> f = {{"father", 2, 2, true},        {"previous", 4, 2, true},
+                          {"following", 6, 2, true},     {"child1", 8, 2, true},
+                          {"object_type", 12, 2, false}, {"status", 14, 2, false},
+                          {"origin.x", 16, 4, false},    {"origin.y", 20, 4, false},
+                          {"bounds.xmin", 24, 4, false}, {"bounds.ymax", 36, 4, false}};
+  auto add = [&](std::initializer_list<Field> more) { f.insert(f.end(), more); };
+  switch (type) {
+    case 8:
+      add({{"symbol", 42, 2, true},
+           {"n0_version", 44, 2, false},
+           {"previous_inst", 46, 2, true},
+           {"following_inst", 48, 2, true}});
+      break;
+    case 9:
+      add({{"instance", 40, 2, true}, {"path length", 42, 4, false}});
+      break;
+    case 11:
+      add({{"net", 42, 2, true}, {"pin_end", 46, 2, false}, {"pin_net_start", 48, 2, false}});
+      break;
+    case 12:
+      add({{"net_index", 40, 4, false}, {"bus_start", 46, 2, false}, {"bus_end", 48, 2, false}});
+      break;
+    case 14:
+      add({{"vertex1", 44, 2, true}, {"vertex2", 46, 2, true}, {"line_style", 48, 2, false}});
+      break;
+    case 23:
+      add({{"name length", 40, 4, false}});
+      break;
+    case 24:
+      add({{"net", 42, 2, true}});
+      break;
+    case 25:
+      add({{"rad", 64, 4, false}, {"angle1", 68, 4, false}, {"angle2", 72, 4, false}});
+      break;
+    case 26:
+      add({{"rad", 44, 4, false}, {"border_style", 48, 2, false}});
+      break;
+    case 27:
+      add({{"step_point", 48, 4, false}, {"step_pin", 52, 4, false}});
+      break;
+    case 28:
+    case 31:
+      add({{"pt2.x", 44, 4, false}, {"line_style", 52, 2, false}});
+      break;
+    case 29:
+    case 30:
+      add({{"line_style", 40, 2, false}, {"n_points", 42, 2, false}});
+      break;
+    case 32:
+      add({{"name length", 44, 4, false}});
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
+// The header's fields that hold counts or ids.
+inline std::vector<Field> header_fields() {
+  return {{"object_id_max", 14, 2, true}, {"primary_object", 16, 2, true},
+          {"page_obj_id", 18, 2, true},   {"grid_obj_id", 20, 2, true},
+          {"dot_width", 26, 4, false},    {"fin", 36, 2, false}};
+}
+
+// A value at a limit for a field of `width` bytes in a file of `n` objects
+// (for an object `own` id).
+inline uint32_t limit_value(Draw& d, int width, int n, int own) {
+  if (width == 2) {
+    const int32_t values[] = {
+        0,      1,       -1,
+        own,    n,       n + 1,
+        0x7fff, -0x8000, 1 + static_cast<int32_t>(d.below(static_cast<size_t>(n > 0 ? n : 1)))};
+    return static_cast<uint16_t>(values[d.below(std::size(values))]);
+  }
+  const int32_t values[] = {0,          -1,         0x7fffffff,  INT32_MIN,
+                            0x7fff0000, 1000000000, -1000000000, static_cast<int32_t>(d.next())};
+  return static_cast<uint32_t>(values[d.below(std::size(values))]);
+}
+
+// The types whose records have the same length as a record of `type` there:
+// a file with one changed into another still reads to its end.
+inline std::vector<int> same_size_types(const std::string& b, const Object& o) {
+  std::vector<int> types;
+  for (int t = 1; t <= 32; ++t)
+    if (t != o.type && object_size(b, o.at, t) == o.size) types.push_back(t);
+  return types;
+}
+
+// What a mutation changed, for the report of a finding.
+struct Mutation {
+  std::string file;  // the file changed, relative to the tree
+  std::string what;  // how
+};
+
+// Changes the bytes of a data file: one of the byte-level mutations.
+inline std::string mutate_bytes(std::string b, Draw& d, std::string* what) {
+  const std::vector<Object> objects = objects_of(b);
+  const int n = static_cast<int>(objects.size());
+  switch (d.below(6)) {
+    case 0: {  // a few bytes flipped
+      const size_t count = 1 + d.below(4);
+      *what = "bytes changed:";
+      for (size_t k = 0; k < count && !b.empty(); ++k) {
+        const size_t at = d.below(b.size());
+        b[at] = static_cast<char>(d.next());
+        *what += " " + std::to_string(at);
+      }
+      return b;
+    }
+    case 1: {  // cut short
+      const size_t at = d.below(b.size());
+      *what = "cut at byte " + std::to_string(at);
+      return b.substr(0, at);
+    }
+    case 2: {  // a header field at a limit
+      const std::vector<Field> fields = header_fields();
+      const Field& f = fields[d.below(fields.size())];
+      if (b.size() < f.offset + static_cast<size_t>(f.width)) return b;
+      const uint32_t v = limit_value(d, f.width, n, 0);
+      put_be(b, f.offset, f.width, v);
+      *what = std::string("header ") + f.name + " = " +
+              std::to_string(static_cast<int32_t>(f.width == 2 ? static_cast<int16_t>(v) : v));
+      return b;
+    }
+    case 3:
+    case 4: {  // an object's field at a limit
+      if (objects.empty()) return b;
+      const size_t k = d.below(objects.size());
+      const Object& o = objects[k];
+      const std::vector<Field> fields = fields_of(o.type);
+      const Field& f = fields[d.below(fields.size())];
+      const uint32_t v = limit_value(d, f.width, n, static_cast<int>(k + 1));
+      put_be(b, o.at + f.offset, f.width, v);
+      *what = "object " + std::to_string(k + 1) + " (type " + std::to_string(o.type) + ") " +
+              f.name + " = " +
+              std::to_string(f.width == 2 ? static_cast<int16_t>(v) : static_cast<int32_t>(v));
+      return b;
+    }
+    default: {  // an object's type changed into another of the same length
+      if (objects.empty()) return b;
+      const size_t k = d.below(objects.size());
+      const Object& o = objects[k];
+      const std::vector<int> types = same_size_types(b, o);
+      if (types.empty()) return b;
+      const int t = types[d.below(types.size())];
+      put_be(b, o.at + 12, 2, static_cast<uint32_t>(t));
+      *what = "object " + std::to_string(k + 1) + " type " + std::to_string(o.type) + " -> " +
+              std::to_string(t);
+      return b;
+    }
+  }
+}
+
+// One mutation of the design `design` (a directory of the tree `root`
+// holding the link file `type`.tm and its data file): drawn from `seed`,
+// applied on disk.
+inline Mutation mutate_design(const std::string& root, const std::string& design,
+                              const std::string& type, uint64_t seed) {
+  namespace fs = std::filesystem;
+  Draw d(seed);
+  const std::string link_rel = design + "/" + type + ".tm";
+  const std::string link = root + "/" + link_rel;
+  std::string value = testsupport::read_file(link);
+  size_t digits = 0;
+  while (1 + digits < value.size() && value[1 + digits] >= '0' && value[1 + digits] <= '9')
+    ++digits;
+  const std::string data_rel = link_rel + value.substr(0, 1 + digits);
+  const std::string data = root + "/" + data_rel;
+  Mutation m;
+  const size_t kind = d.below(20);
+  if (kind < 14) {
+    m.file = data_rel;
+    testsupport::write_file(data, mutate_bytes(testsupport::read_file(data), d, &m.what));
+    return m;
+  }
+  m.file = link_rel;
+  switch (kind) {
+    case 14:
+      m.what = "link names version 99, which is not on disk";
+      testsupport::write_file(link, "_99        \n");
+      break;
+    case 15:
+      m.what = "empty link";
+      testsupport::write_file(link, "");
+      break;
+    case 16: {
+      const char* const garbage[] = {"_",     "_x1        \n", "\n_1\n",     "_0        \n",
+                                     "_-3\n", "_99999999\n",   "1        \n"};
+      const char* g = garbage[d.below(std::size(garbage))];
+      m.what = std::string("link holds \"") + g + "\"";
+      testsupport::write_file(link, g);
+      break;
+    }
+    case 17:
+      m.file = data_rel;
+      m.what = "data file replaced by a directory";
+      fs::remove(data);
+      fs::create_directory(data);
+      break;
+    case 18:
+      m.file = data_rel;
+      m.what = "data file replaced by a named pipe";
+      fs::remove(data);
+      mkfifo(data.c_str(), 0644);
+      break;
+    default:
+      m.what = "link file replaced by a directory";
+      fs::remove(link);
+      fs::create_directory(link);
+      break;
+  }
+  return m;
+}
+
+}  // namespace designmut
