@@ -1120,25 +1120,26 @@ int nl_main(const nl_format_t& fmt, int argc, char* argv[]) {
   tm_vext.debugfile = nullptr;
   tm_vext.cursessfile = nullptr;
   for (int i = 0; i < argc; ++i) {
-    char* a = argv[i];
+    const char* a = argv[i];
     int n = 0;
     while (a[n] != '\0' && static_cast<unsigned char>(a[n]) >= 32 &&
-           static_cast<unsigned char>(a[n]) <= 126)
+           static_cast<unsigned char>(a[n]) != 127)
       ++n;
-    a[n] = '\0';
     printf(" argument : %2d\n", i);
     printf("   '%.*s' \n", n > 128 ? 128 : n, a);
   }
-  // Wrong usage is a failure, reported before anything is created.
-  if (argc < 2 || argc > tm_max_args) {
-    printf(" !!! invalid usage  : arg number : %2d\n", argc);
+  // Wrong usage is a failure, reported before anything is created; an
+  // argument is used whole (a UTF-8 name included) or refused, never cut.
+  const std::string refusal = tm_arg_refusal(argc, argv);
+  if (!refusal.empty()) {
+    fputs(refusal.c_str(), stdout);
     return 1;
   }
-  for (int i = 0; i < argc; ++i) {
-    if (strlen(argv[i]) > 198) {
-      printf(" !!! invalid usage  : arg %d longer than %d characters\n", i + 1, 198);
-      return 1;
-    }
+  // The sheet directory may be a UTF-8 name; the property name after it is
+  // compared with names that hold ASCII only.
+  if (const int bad = tm_arg_non_ascii(argc, argv, 3); bad != 0) {
+    printf(" !!! invalid usage  : arg %d holds a character that is not ASCII\n", bad);
+    return 1;
   }
   const int rc = root(fmt, argc, argv);
   fflush(stdout);

@@ -7,7 +7,7 @@
 void kolv_root(int argc, char** argv);
 
 int main(int argc, char** argv) {
-  tm_interp_main_begin(argc, argv, true, true);
+  tm_interp_main_begin(argc, argv, true);
   kolv_root(argc, argv);
   // A start-up that ended before the session began (an error counted while
   // starting) is a failure for whoever started the program.

@@ -182,6 +182,8 @@ void tm_hortext(char /*vpid*/, tm_string_record_t* str, INTEGER16 istart, INTEGE
     if (pos < 1) continue;
     const unsigned char ch = static_cast<unsigned char>(str->char_[pos - 1]);
     if (ch == ' ') continue;
+    // A byte the stroke font has no glyph for (past 126) is a blank.
+    if (ch < tm_font_first_char || ch >= tm_font_first_char + tm_font_glyphs) continue;
     const tm_strpoly_rec_t& e = tm_vext.strpt[ch - tm_font_first_char];
     if (e.npoly < 1 || e.npoly > tm_max_poly_string) {
       tm_debug("!!! invalid_string npoly :  string : \"%.*s\" \n", str->len, str->char_);

@@ -83,7 +83,7 @@ const tm_interp_program_t fu_program = [] {
 int main(int argc, char** argv) {
   argc_ofmain = argc;
   argv_ofmain = argv;
-  tm_interp_main_begin(argc, argv, false, true);
+  tm_interp_main_begin(argc, argv, true);
   fuln_root(argc, argv);
   // Only a start-up that ended before the session began (an error counted
   // while starting) comes back here: a failure for whoever started it.

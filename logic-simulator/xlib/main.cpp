@@ -129,7 +129,7 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 // main, the root function, the start-up and the closing.
 
 int main(int argc, char** argv) {
-  tm_interp_main_begin(argc, argv, true, false);
+  tm_interp_main_begin(argc, argv, false);
   lusp_root(argc, argv);
   // A start-up that counted errors (the flat design records some) skipped
   // the interactive part: a failure for whoever started the program.

@@ -455,15 +455,18 @@ TEST(Netlisters, NamesThatNameNothingAndLongLines) {
   EXPECT_TRUE(has(net, "model : XAMP (IN,OUT)  " + std::string(96, 'p') + " $\n")) << net;
 }
 
-// The arguments are echoed, each cut at its first control character.
-TEST(Pevrank, ArgumentsAreEchoedAndCutAtAControlCharacter) {
+// The arguments are echoed up to a control character; an argument holding
+// one is refused, never cut into another name.
+TEST(Pevrank, ArgumentsAreEchoedAndAControlCharacterIsRefused) {
   Workspace w;
   SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});
   w.sheet("top", s);
   testsupport::RunResult r = w.run("pevrank", {std::string("top\tjunk"), "MODEL"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, " argument :  1\n   'top' \n")) << r.out;
-  EXPECT_TRUE(w.exists("top/spice3file"));
+  EXPECT_TRUE(has(r.out, " !!! invalid usage  : arg 2 holds a control character\n")) << r.out;
+  EXPECT_FALSE(w.exists("top/spice3file"));
+  EXPECT_FALSE(w.exists("debug_pevric3"));
 }
 
 // The second argument names the property that marks a primitive: MODEL by

@@ -154,7 +154,7 @@ int brim_root(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  tm_interp_main_begin(argc, argv, true, true);
+  tm_interp_main_begin(argc, argv, true);
   brim_root(argc, argv);
   // Only a start-up that ended before the session began (an error counted
   // while starting) comes back here: a failure for whoever started it.

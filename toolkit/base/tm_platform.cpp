@@ -314,17 +314,29 @@ std::string tm_arg_refusal(int argc, const char* const argv[]) {
                198);
       return line;
     }
-    // A control character would cut the argument into another name.
-    for (size_t k = 0; k < n; ++k) {
-      const unsigned char c = static_cast<unsigned char>(a[k]);
-      if (c < 32 || c == 127) {
-        snprintf(line, sizeof line, " !!! invalid usage  : arg %d holds a control character\n",
-                 i + 1);
-        return line;
-      }
-    }
+  }
+  // A control character would cut the argument into another name.
+  if (const int bad = tm_arg_with_control(argc, argv); bad != 0) {
+    snprintf(line, sizeof line, " !!! invalid usage  : arg %d holds a control character\n", bad);
+    return line;
   }
   return {};
+}
+
+int tm_arg_non_ascii(int argc, const char* const argv[], int from) {
+  for (int i = from - 1; i < argc; ++i)
+    for (const char* p = argv[i]; *p != '\0'; ++p)
+      if (static_cast<unsigned char>(*p) > 126) return i + 1;
+  return 0;
+}
+
+int tm_arg_with_control(int argc, const char* const argv[]) {
+  for (int i = 0; i < argc; ++i)
+    for (const char* p = argv[i]; *p != '\0'; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c < 32 || c == 127) return i + 1;
+    }
+  return 0;
 }
 
 void tm_store_arg(int argc, const char* const argv[]) {

@@ -77,6 +77,14 @@ void tm_store_arg(int argc, const char* const argv[]);
 // Whether the arguments can be stored whole: empty when they can, else the
 // line that refuses them (" !!! invalid usage  : ...").
 std::string tm_arg_refusal(int argc, const char* const argv[]);
+// The number (the program name being 1) of the first argument that holds a
+// control character (a byte below 32, or 127); 0 when none does.
+int tm_arg_with_control(int argc, const char* const argv[]);
+// The number of the first argument from number `from` on that holds a byte
+// past 126 (not ASCII); 0 when none does. The arguments that enter the
+// command language (a command file and its $ARG values) must be ASCII: its
+// cleaning would turn such a byte into a blank, another name.
+int tm_arg_non_ascii(int argc, const char* const argv[], int from);
 void tm_get_arg(INTEGER16 arg_n0, tm_string_record_t* arg_str, STATUS_T* status);
 
 // The install root: $VELUMORA when set and not empty, else the default.

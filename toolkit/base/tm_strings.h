@@ -5,6 +5,10 @@
 #include "tm_records.h"
 
 // Checks: return when valid, otherwise log and raise status 69 through `status`.
+// A string record (a path, an argument, a command line) holds no control
+// character (below 32, or 127); its bytes of 128 and more (a UTF-8 name)
+// are valid, so that a name is used whole. Name and value records, which
+// design files carry, hold printable ASCII only.
 void tm_check_string(const tm_string_record_t* str);
 void tm_check_name(const tm_name_record_t* str);
 void tm_check_value(const tm_value_record_t* str);

@@ -343,11 +343,16 @@ bool tm_request_send(const char* dir, const char* text, INTEGER32* fd_state, con
 // ---------------------------------------------------------------------------
 // The start of every interactive program.
 
-// Prints each argument as " argument : N" and the text in single quotes, cut
-// at its first control character (and, with `cut_high`, at the first byte
-// past 126; the cut is made in the argument itself). An argument list
-// shorter than one ends the process with status 1.
-void tm_interp_print_args(int argc, char** argv, bool cut_high);
+// Prints each argument as " argument : N" and its first 128 characters in
+// single quotes (up to a control character). The arguments are used whole:
+// one that holds a control character (a byte below 32, or 127) ends the
+// process with status 1 and " !!! invalid usage  : arg <n> holds a control
+// character". The directory (argument 1 after the program name) may hold
+// bytes of 128 and more (a UTF-8 name); the others enter the command
+// language and must be ASCII, else " !!! invalid usage  : arg <n> holds a
+// character that is not ASCII" and status 1. An argument list shorter than
+// one ends the process with status 1.
+void tm_interp_print_args(int argc, char** argv);
 
 // Ends the process with status 1 and the program's message unless `dir` is
 // a directory the user may read and enter. `pause` adds the short waits the
@@ -355,11 +360,11 @@ void tm_interp_print_args(int argc, char** argv, bool cut_high);
 void tm_interp_check_directory(const char* dir, bool pause);
 
 // The first steps of main in every interactive program: no debug log nor
-// journal yet, the arguments printed (`cut_high` as for
-// tm_interp_print_args), kept for the display's start-up when
-// `args_to_display` (else it starts with the program name alone), and
-// argument 1 required to be a readable directory (with the short waits).
-void tm_interp_main_begin(int argc, char** argv, bool cut_high, bool args_to_display);
+// journal yet, the arguments printed and checked (tm_interp_print_args),
+// kept for the display's start-up when `args_to_display` (else it starts
+// with the program name alone), and argument 1 required to be a readable
+// directory (with the short waits).
+void tm_interp_main_begin(int argc, char** argv, bool args_to_display);
 
 // How a program runs the key-binding command file of its install root.
 struct tm_interp_init_key_t {

@@ -12,7 +12,7 @@
 #include "tm_interp.h"
 #include "tm_output.h"
 
-void tm_interp_print_args(int argc, char** argv, bool cut_high) {
+void tm_interp_print_args(int argc, char** argv) {
   if (argc < 1) {
     printf(" !! Unrecoverable Error : Invalid argument number:%2d  < 1 \n", argc);
     exit(1);
@@ -20,16 +20,26 @@ void tm_interp_print_args(int argc, char** argv, bool cut_high) {
   for (int i = 0; i < argc; ++i) {
     printf(" argument : %2d\n", i);
     printf("   '");
-    char* a = argv[i];
+    const char* a = argv[i];
     for (int k = 0; k < 128 && a[k] != '\0'; ++k) {
       const unsigned char c = static_cast<unsigned char>(a[k]);
-      if (c < 32 || c == 127 || (cut_high && c > 127)) {
-        a[k] = '\0';
-        break;
-      }
+      if (c < 32 || c == 127) break;
       putchar(a[k]);
     }
     printf("' \n");
+  }
+  // An argument is used whole or refused, never cut into another name: the
+  // directory may be a UTF-8 name; the command file and its arguments enter
+  // the command language, which holds ASCII only.
+  if (const int bad = tm_arg_with_control(argc, argv); bad != 0) {
+    printf(" !!! invalid usage  : arg %d holds a control character\n", bad);
+    fflush(stdout);
+    exit(1);
+  }
+  if (const int bad = tm_arg_non_ascii(argc, argv, 3); bad != 0) {
+    printf(" !!! invalid usage  : arg %d holds a character that is not ASCII\n", bad);
+    fflush(stdout);
+    exit(1);
   }
 }
 
@@ -49,10 +59,10 @@ void tm_interp_check_directory(const char* dir, bool pause) {
   close(fd);
 }
 
-void tm_interp_main_begin(int argc, char** argv, bool cut_high, bool args_to_display) {
+void tm_interp_main_begin(int argc, char** argv, bool args_to_display) {
   tm_vext.debugfile = nullptr;
   tm_vext.cursessfile = nullptr;
-  tm_interp_print_args(argc, argv, cut_high);
+  tm_interp_print_args(argc, argv);
   if (args_to_display) {
     tm_vext.argc_main = argc;
     tm_vext.argv_main = argv;

@@ -90,6 +90,9 @@ TEST(Strings, CopiesBetweenKinds) {
   tm_check_name(&full);  // a full name record passes its check
   tm_value_record_t fullv = tmtest::value_rec(std::string(96, 'f'));
   tm_check_value(&fullv);
+  // A string record keeps the bytes of a UTF-8 name (a path, an argument).
+  tm_string_record_t utf8 = rec("/d/top\xc3\xa9");
+  tm_check_string(&utf8);
 }
 
 // Each of these records breaks a rule: fatal status 69 with the listed lines
@@ -107,12 +110,19 @@ TEST(StringsDeath, BrokenRecordsAreFatalWithTheirLines) {
          tm_copy_name(&s, &n);
        },
        " !!! error in  copy_name : > max \n str_in (10) : \"nnnnnnnnnn\"\n"},
-      {"byte 233",
+      {"byte 127",
        [] {
-         tm_string_record_t s = rec("ab\xe9");
+         tm_string_record_t s = rec("ab\x7f");
          tm_check_string(&s);
        },
        " !!! error in  tm_check_string  ( invalid char )  \n tm_check_string  : len 3    "
+       "ind_char = 3   char : 127   : str(5) : \"ab\x7f\" \n"},
+      {"value with byte 233",
+       [] {
+         tm_value_record_t v = tmtest::value_rec("ab\xe9");
+         tm_check_value(&v);
+       },
+       " !!! error in  tm_check_value  ( invalid char )  \n tm_check_value  : len 3    "
        "ind_char = 3   char : -23   : str(5) : \"ab\xe9\" \n"},
       {"negative length",
        [] {

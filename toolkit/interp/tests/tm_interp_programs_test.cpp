@@ -45,6 +45,9 @@ class Programs : public ::testing::Test {
     o.cwd = work_;
     o.env["VELUMORA"] = root_;
     o.env["VELUMORA_SAVE_CONTEXT"] = "/bin/true";
+    // The sheet editor's SAVe runs the netlister.
+    o.env["PATH"] = testsupport::path_with(
+        {fs::path(testsupport::built_program("netlisters/pevrank")).parent_path().string()});
     if (display) {
       if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
       o.env["DISPLAY"] = xvfb_->display();
@@ -230,6 +233,61 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
     chmod(sheet.c_str(), 0755);
     fs::remove(key_file);
   }
+}
+
+// A name is used whole or refused, never cut into another name: the sheet
+// editor edits and saves the sheet of a directory named in UTF-8 (and not
+// the directory its name would be cut to), the netlister netlists it; a
+// control character in any argument, or a byte that is not ASCII in one
+// that enters the command language or names a property, is refused.
+TEST_F(Programs, NamesAreUsedWholeOrRefused) {
+  const std::string utf8 = "top\xc3\xa9";
+  fs::create_directories(work_ + "/top");
+  fs::create_directories(work_ + "/" + utf8);
+  write_file(work_ + "/start.cmd", "ADD FRAme 1 1 2 2\nSAVe\nBYE\n");
+  testsupport::RunResult r = start("sheet-editor/kolv", {utf8, "start.cmd"}, true);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_TRUE(testsupport::file_exists(work_ + "/" + utf8 + "/sheet.tm")) << r.out;
+  EXPECT_TRUE(fs::is_empty(work_ + "/top"));
+
+  const std::string netlist = work_ + "/" + utf8 + "/spice3file";
+  fs::remove(netlist);
+  r = start("netlisters/pevrank", {utf8}, false);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(read_file(netlist).find("*  \"" + utf8 + "\"\n"), std::string::npos)
+      << read_file(netlist);
+  EXPECT_TRUE(fs::is_empty(work_ + "/top"));
+
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    bool display;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"sheet-editor/kolv",
+       {"top\x01"},
+       false,
+       " !!! invalid usage  : arg 2 holds a control character\n"},
+      {"sheet-editor/kolv",
+       {utf8, "start.cmd", "caf\xc3\xa9"},
+       false,
+       " !!! invalid usage  : arg 4 holds a character that is not ASCII\n"},
+      {"netlisters/pevrank",
+       {"top\tx"},
+       false,
+       " !!! invalid usage  : arg 2 holds a control character\n"},
+      {"netlisters/pevrank",
+       {utf8, "MODEL\xc3\xa9"},
+       false,
+       " !!! invalid usage  : arg 3 holds a character that is not ASCII\n"},
+  };
+  for (const Row& row : rows) {
+    r = start(row.program, row.args, row.display);
+    expect_end(r, End::kExit1, row.line);
+    EXPECT_NE(r.out.find(row.line), std::string::npos) << row.line << r.out;
+  }
+  EXPECT_TRUE(fs::is_empty(work_ + "/top"));
 }
 
 }  // namespace
