@@ -77,16 +77,19 @@ void walk(char vpid, tm_file_index_t file_index, INTEGER16 root, INTEGER16 inst_
 
 // The root drawn with its subtree: nothing when a root other than a grid
 // lies out of the viewport's view; a blocked viewport is fatal (status 34),
-// `op` naming the display in the debug line first; the viewport is selected
+// `op` naming the display in the debug line first; then, for a display within
+// bounds, the grid's visibility is set for the view; the viewport is selected
 // before the walk.
 void draw_root(const char* op, char vpid, tm_file_index_t file_index, INTEGER16 root,
-               INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* st) {
+               INTEGER16 inst_id, bool disp_on, bool force_sel, bool grid_visibility,
+               STATUS_T* st) {
   const bool grid = tm_object_at(file_index, root, st)->object_type == tm_type_grid_2d;
   if (!grid && !in_view(vpid, file_index, root, inst_id, st)) return;
   if (vp(vpid).vp_blocked) {
     tm_debug(" %s  : view port blocked : %d\n", op, vpid);
     tm_set_status(tm_xl_code_viewport_blocked, st);
   }
+  if (grid_visibility) tm_set_grid_visibility(file_index, vpid, st);
   tm_viewport_select(vpid, st);
   walk(vpid, file_index, root, inst_id, disp_on, force_sel, st);
 }
@@ -118,7 +121,8 @@ void tm_display_object(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_i
   tm_set_grid_visibility(file_index, vpid, st);
   if (!tm_vext.display_on) return;
   tm_iext.pick_ap_new = true;
-  draw_root("tm_display_object", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel, st);
+  draw_root("tm_display_object", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel, false,
+            st);
   st->all = tm_operation_ok;
 }
 
@@ -129,8 +133,8 @@ void tm_display_object_part(char vpid, tm_file_index_t file_index, INTEGER16 obj
   tm_viewport_fit(vpid, bounds);
   tm_iext.pick_ap_new = true;
   if (!tm_vext.display_on) return;
-  tm_set_grid_visibility(file_index, vpid, st);
-  draw_root("tm_display_object_part", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel, st);
+  draw_root("tm_display_object_part", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel,
+            true, st);
   st->all = tm_operation_ok;
 }
 

@@ -334,4 +334,48 @@ TEST_F(XKolvViews, RubberRectangleFollowsThePointer) {
   EXPECT_NE(signature("far.png"), near) << "no rubber rectangle followed the pointer";
 }
 
+// With GHOst ON the selection's ghost follows the pointer in the edit
+// viewport (each move draws it anew), and Escape switches it off and redraws:
+// the viewport is then as it was before the pointer came, and moving the
+// pointer again draws nothing. The script waits on the pictures and the
+// journal, never on a clock alone.
+TEST_F(XKolvViews, GhostFollowsThePointerUntilEscape) {
+  const std::string drive = run_ + "/drive.sh";
+  write_file(
+      drive,
+      "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
+      "eval $(xdotool getwindowgeometry --shell $W)\n"
+      "WW=$WIDTH; WH=$HEIGHT; J=sheet/current_session\n"
+      // The edit viewport's inside: the upper three quarters of the window.
+      "GEO=\"$((WW * 99200 / 100000 - 8))x$((WH * 74400 / 100000 - 8))"
+      "+$((WW * 400 / 100000 + 4))+$((WH * 500 / 100000 + 4))\"\n"
+      "sig() { import -window $W \"$1.png\"; "
+      "convert \"$1.png\" -crop $GEO +repage -format %# info:; }\n"
+      "changed() { i=0; while [ \"$(sig now)\" = \"$1\" ]; do i=$((i+1)); "
+      "[ $i -gt 300 ] && return 1; sleep 0.2; done; }\n"
+      "waitj() { i=0; while [ \"$(grep -cF -- \"$1\" $J)\" -lt \"$2\" ]; do i=$((i+1)); "
+      "[ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n"
+      "waitj ' SYSTem ' 1; base=$(sig base)\n"
+      "xdotool mousemove --window $W $((WW / 3)) $((WH / 3)); changed \"$base\"; a=$(sig a)\n"
+      "xdotool mousemove --window $W $((WW / 3 + 90)) $((WH / 3 + 70)); changed \"$a\"\n"
+      "b=$(sig b); xdotool key Escape; waitj 'GHOST OFf' 1; c=$(sig c)\n"
+      "xdotool mousemove --window $W $((WW / 3)) $((WH / 3)) key Escape\n"
+      "waitj 'GHOST OFf' 2; d=$(sig d)\n"
+      "echo \"$base $a $b $c $d\" >sigs; xdotool key ctrl+d\n");
+  const std::string j = kolv(
+      "ACTivate SYMbol and2\nINStantiate SYMbol 2 2\nBASEpoint Edit 2 2\nGHOst ON\n"
+      "SYSTem 'sh " +
+          drive + " >/dev/null 2>&1 &'\n",
+      60);
+  EXPECT_NE(j.find(" GHOst ON \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
+  std::istringstream in(read_file(run_ + "/sigs"));
+  std::string base, at_a, at_b, off, moved;
+  ASSERT_TRUE(in >> base >> at_a >> at_b >> off >> moved) << j;
+  EXPECT_NE(at_a, base) << "no ghost at the first place";
+  EXPECT_NE(at_b, at_a) << "the ghost did not follow the pointer";
+  EXPECT_EQ(off, base) << "Escape left a ghost";
+  EXPECT_EQ(moved, base) << "a ghost was drawn after Escape";
+}
+
 }  // namespace

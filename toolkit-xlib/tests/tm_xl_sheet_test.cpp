@@ -167,6 +167,17 @@ TEST_F(XlibSheet, GhostDrawAndErase) {
   EXPECT_NE(out.find("\nafter redraw start 1 ghost_to_do 1 differs 0 inside 0\n"),
             std::string::npos)
       << out;
+
+  // A segment is ghosted when both its ends are selected, not for one end,
+  // nor for its net's own bit.
+  const std::string ends = run("ghostends");
+  for (const char* l : {"\nghost nothing selected: 0 erased 0\n", "\nghost one end: 0 erased 0\n",
+                        "\nghost the net alone: 0 erased 0\n"})
+    EXPECT_NE(ends.find(l), std::string::npos) << l << ends;
+  const std::vector<long> both = numbers(ends, "ghost both ends of one segment: ");
+  ASSERT_EQ(both.size(), 2u) << ends;
+  EXPECT_GT(both[0], 0);
+  EXPECT_EQ(both[1], 0);
 }
 
 // Cursor steps snap first, stay 5 pixels inside the clip window, and the
@@ -260,6 +271,50 @@ TEST_F(XlibSheet, MarkersAndPictureFitting) {
       << out;
 }
 
+// The marks keep 2d + 1 (bow tie) and b + 1 (diamonds) pixels off the clip
+// window's edge, are smaller in CONTEXT and absent elsewhere; a junction dot
+// past the edge is left out. The unconnected-pin mark shows at a pin that
+// begins the net's only segment, not with a second segment, a property NET
+// or the pin at the segment's other end; the selected-vertex mark shows when
+// the other end is unselected, and both stay when the net is erased. A
+// property through a turned instance runs upward, downward when flipped.
+TEST_F(XlibSheet, MarksOfTheDrawers) {
+  const std::string out = run("marks");
+  const char* lines[] = {
+      "selected vertex in edit at xmin+9: green 0 white 0\n",
+      "selected vertex in edit at xmin+10: green 47 white 0\n",
+      "unconnected pin in edit at xmin+7: green 0 white 0\n",
+      "unconnected pin in edit at xmin+8: green 0 white 52\n",
+      "selected vertex in context at xmin+5: green 0 white 0\n",
+      "selected vertex in context at xmin+6: green 23 white 0\n",
+      "unconnected pin in context at xmin+4: green 0 white 0\n",
+      "unconnected pin in context at xmin+5: green 0 white 28\n",
+      "marks in the list viewport change 0 ",
+      "dots at the edge 16, past it 0\n",
+      "net as saved: white at the pin 0\n",
+      "net one segment from the pin: white at the pin 50\n",
+      "net two segments: white at the pin 0\n",
+      "net named: white at the pin 0\n",
+      "net one segment to the pin: white at the pin 0\n",
+      "tips green: one end selected 4, both 0; both ends selected: line green 5\n",
+      "property turned: above 1 below 0\n",
+      "property turned and flipped: above 0 below 1\n",
+      " same pixel 0\n",
+      "display off: changes 0, refitted 1, recorded 1\n",
+  };
+  for (const char* l : lines) EXPECT_NE(out.find(l), std::string::npos) << l << out;
+  const std::vector<long> one = numbers(out, "one end selected: mark ");
+  ASSERT_EQ(one.size(), 5u) << out;
+  EXPECT_GT(one[0], 0);       // the bow tie
+  EXPECT_GT(one[1], 0);       // the segment in its own colour
+  EXPECT_EQ(one[2], one[0]);  // erased: the mark stays
+  EXPECT_GT(one[3], 0);       // and the dot
+  EXPECT_EQ(one[4], 0);       // the segment is gone
+  const std::vector<long> link = numbers(out, "link one end in view ");
+  ASSERT_EQ(link.size(), 2u) << out;
+  EXPECT_GT(link[0], 0);
+}
+
 }  // namespace
 
 namespace {
@@ -289,6 +344,12 @@ TEST_F(XlibSheet, PrimitivesAtTheClipWindow) {
   EXPECT_EQ(poly[0], 301);
   EXPECT_LT(poly[1], 250);
   EXPECT_GT(poly[1], 100);
+  // A diagonal of width 2 is two lines side by side in x; arcs of 2 and 3
+  // pixels are a diamond round the centre when their points line up in
+  // pixels, two chords otherwise.
+  EXPECT_NE(out.find("\ndiagonal width 2 row: -1 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nsmall arc diamond 3 3 3 3 centre 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nsmall arc chords 3 3 centre 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ngrid at 40 steps unvisible 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ngrid at 41 steps unvisible 1\n"), std::string::npos) << out;
   compare_checksums(out, "prims");
@@ -313,6 +374,18 @@ TEST_F(XlibSheet, ActivatedSymbolLinkAndDisplaySwitch) {
   EXPECT_EQ(number(out, "link outside draws "), 0) << out;
   EXPECT_NE(out.find("\ndisplay off changes 0 scale 60 60\n"), std::string::npos) << out;
   compare_checksums(out, "symbol");
+}
+
+// A marker asked for in a viewport that exists but is not the current one
+// ends the program (status 24) after its debug lines.
+TEST_F(XlibSheet, MarkerOutsideTheCurrentViewportIsFatal) {
+  const testsupport::RunResult r = run_raw("badmarker");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.out.find("code : 24"), std::string::npos) << r.out;
+  EXPECT_NE(testsupport::read_file(dir_.file("debug_xl"))
+                .find(" tm_display_half_cross  :  viewport_current : 1\n vpid  : 4\n"),
+            std::string::npos)
+      << testsupport::read_file(dir_.file("debug_xl"));
 }
 
 // An instance whose symbol is deleted ends the program when it is drawn.

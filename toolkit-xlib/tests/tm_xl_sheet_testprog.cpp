@@ -8,8 +8,13 @@
 //   sheet    the sheet fitted into the EDIT and CONTEXT viewports
 //   zoompan  a rectangle of the sheet fitted into EDIT, then panned there and back
 //   ghost    the ghost of a selection drawn, moved and erased
+//   ghostends  the ghost of a net's segments as their ends are selected
 //   steps    cursor steps, pans, recall and scrolling by the arrow-key commands
 //   markers  markers near the clip window's edge, pictures of other viewports
+//   marks    the drawers' marks at the edge and in each viewport, a net's
+//            marks as its segments, properties and selection change,
+//            property text through a turned and flipped instance, links, and
+//            a display with the display switch off
 //   prims    primitives built in memory (DIR holds no sheet), drawn at 100
 //            design units per pixel: widths, small circles, fills and arcs
 //            at the clip window's edge, dashes of selected polylines, the
@@ -17,6 +22,8 @@
 //   symbol   a symbol (DIR/res) shown in CONTEXT as the activated symbol,
 //            with a cross at each component; the display switch off
 //   badsym   an instance whose symbol is deleted (a fatal status)
+//   badmarker  a marker asked for in a viewport that is not the current one
+//            (a fatal status)
 //   list     the object dump of the sheet (DIR/list_obj_file), for reference
 //   view     the sheet drawn by the sheet walks into EDIT at a fixed view:
 //            tm_xl_sheet_testprog DIR view OUT.png SCALE X Y puts design
@@ -29,12 +36,14 @@
 // Values go to standard output one per line; "checksum NAME HEX" is the
 // FNV-1a hash of a region's colour indexes (every pixel mapped to the index
 // 0..7 whose colour it has, 8 for none). OUT.png receives the window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tm_design_builder.h"
+#include "tm_geometry.h"
 #include "tm_interp.h"
 #include "tm_navigation.h"
 #include "tm_png_io.h"
@@ -129,6 +138,10 @@ size_t differing_inside(const Shot& a, const Shot& b, char vpid, int band) {
 }
 
 size_t count_colour(const Shot& s, int colour, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, s.w - 1);
+  y1 = std::min(y1, s.h - 1);
   size_t n = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) n += s.at(x, y) == colour;
@@ -305,6 +318,35 @@ void scenario_ghost(const std::string& png) {
          differing_inside(before, redrawn, EDIT, 3));
 }
 
+// The ghost of a net's segments: a segment shows when both its ends are
+// selected, whatever the net's own bit. Net 96 joins vertex 92 to pin
+// connections 68 (segment 98) and 80 (segment 99). Each ghost is drawn with
+// exclusive-or at a displacement and drawn again to take it away.
+void scenario_ghostends() {
+  kv_display_picture_all(EDIT, sheet);
+  const Shot before = shot();
+  auto ghost = [&](const char* name) {
+    tm_viewport_select(EDIT, &st);
+    tm_pixel_op_xor(&st);
+    kv_display_ghost_picture_all(7, {15000, 10000});
+    tm_pixel_op_replace(&st);
+    const Shot g = shot();
+    tm_pixel_op_xor(&st);
+    kv_display_ghost_picture_all(7, {15000, 10000});
+    tm_pixel_op_replace(&st);
+    printf("ghost %s: %zu erased %zu\n", name, differing(before, g), differing(before, shot()));
+  };
+  ghost("nothing selected");
+  tmdesign::obj(92, sheet)->status |= tm_status_selected;
+  ghost("one end");
+  tmdesign::obj(68, sheet)->status |= tm_status_selected;
+  ghost("both ends of one segment");
+  tmdesign::obj(92, sheet)->status &= ~tm_status_selected;
+  tmdesign::obj(68, sheet)->status &= ~tm_status_selected;
+  tmdesign::obj(96, sheet)->status |= tm_status_selected;
+  ghost("the net alone");
+}
+
 void scenario_steps(const std::string&) {
   zoom_to_circuit();
   const tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
@@ -436,6 +478,191 @@ void scenario_markers(const std::string&) {
   print_view("area flat", EDIT);
   tm_display_picture_all(EDIT, static_cast<char>(sheet));
   print_view("picture", EDIT);
+}
+
+// Colour c in the box of half side r around pixel q.
+size_t around(const Shot& s, int c, tm_point16_t q, int r) {
+  return count_colour(s, c, q.x - r, q.y - r, q.x + r, q.y + r);
+}
+
+// The marks of the drawers at the clip window's edge and in each viewport,
+// the marks of a net as its segments and properties change, erasing a net,
+// property text through a turned and flipped instance, the link's cases and
+// a display with the display switch off. The net of vertex 92 on the example
+// sheet joins pin connections 68 and 80 by segments 98 and 99.
+void scenario_marks() {
+  zoom_to_circuit();
+  kv_display_picture_all(CONTEXT, sheet);
+  for (char vpid : {EDIT, CONTEXT}) {
+    const tm_viewport_rec_t& v = tm_vext.viewport[vpid - 1];
+    const int y = (v.clip_wind.ymin + v.clip_wind.ymax) / 2;
+    auto mark_at = [&](const char* name, int dx, void (*draw)(char, tm_pointreal_t, STATUS_T*)) {
+      tm_clear_viewport(vpid, &st);
+      tm_viewport_select(vpid, &st);
+      const int x = v.clip_wind.xmin + dx;
+      draw(vpid, design_of(vpid, x, y), &st);
+      const Shot s = shot();
+      printf("%s in %s at xmin+%d: green %zu white %zu\n", name, vpid == EDIT ? "edit" : "context",
+             dx, around(s, 2, {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)}, 12),
+             around(s, 7, {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)}, 12));
+    };
+    const int d = vpid == EDIT ? 4 : 2, b = vpid == EDIT ? 6 : 3;
+    mark_at("selected vertex", 2 * d + 1, tm_display_selvertex);
+    mark_at("selected vertex", 2 * d + 2, tm_display_selvertex);
+    mark_at("unconnected pin", b + 1, tm_display_pin_nocon);
+    mark_at("unconnected pin", b + 2, tm_display_pin_nocon);
+  }
+  // No marks in the list viewport.
+  both_pictures();
+  zoom_to_circuit();
+  {
+    const tm_viewport_rec_t& v = tm_vext.viewport[LIST - 1];
+    const Shot a = shot();
+    tm_viewport_select(LIST, &st);
+    const tm_pointreal_t p = design_of(EDIT, 300, 300);
+    tm_display_selvertex(LIST, p, &st);
+    tm_display_pin_nocon(LIST, p, &st);
+    printf("marks in the list viewport change %zu (clip %d)\n", differing(a, shot()),
+           v.clip_wind.xmin);
+  }
+  // A junction dot of half size 2 touching the clip window's edge is drawn;
+  // one pixel further out it is not.
+  {
+    const tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
+    const int y = (v.clip_wind.ymin + v.clip_wind.ymax) / 2;
+    tm_clear_viewport(EDIT, &st);
+    tm_viewport_select(EDIT, &st);
+    tm_display_dot(EDIT, {static_cast<INTEGER16>(v.clip_wind.xmin + 2), static_cast<INTEGER16>(y)},
+                   2, 5);
+    tm_display_dot(
+        EDIT, {static_cast<INTEGER16>(v.clip_wind.xmin + 1), static_cast<INTEGER16>(y + 20)}, 2, 5);
+    const Shot s = shot();
+    printf("dots at the edge %zu, past it %zu\n",
+           count_colour(s, 5, v.clip_wind.xmin, y - 5, v.clip_wind.xmin + 10, y + 5),
+           count_colour(s, 5, v.clip_wind.xmin - 2, y + 15, v.clip_wind.xmin + 10, y + 25));
+  }
+
+  // The net's marks.
+  auto* s98 = tmdesign::rec_of<tm_object_segment_rec_t>(98, sheet);
+  tm_object_gene_rec_t* s99 = tmdesign::obj(99, sheet);
+  tm_pointreal_t pin68{0, 0};
+  tm_pin_abs_origin(sheet, 68, &pin68, &st);
+  tm_point16_t q68;
+  tm_viewport_pt_real_to_pixel(EDIT, pin68, &q68, &st);
+  auto net_marks = [&](const char* name) {
+    tm_clear_viewport(EDIT, &st);
+    tm_viewport_select(EDIT, &st);
+    tm_display_net(EDIT, sheet, 96, true, &st);
+    const Shot s = shot();
+    printf("net %s: white at the pin %zu\n", name, around(s, 7, q68, 8));
+  };
+  net_marks("as saved");
+  s98->vertex1 = 68;
+  s98->vertex2 = 92;
+  s99->status |= tm_status_deleted;
+  net_marks("one segment from the pin");
+  s99->status &= ~tm_status_deleted;
+  net_marks("two segments");
+  s99->status |= tm_status_deleted;
+  tmdesign::reopen(100);
+  tm_vext.cur_file = sheet;
+  const INTEGER16 named = tmdesign::add_prop("Net", "n1", {-4000000, -4000000});
+  tmdesign::close_obj(100);
+  net_marks("named");
+  tmdesign::obj(named, sheet)->status |= tm_status_deleted;
+  s98->vertex1 = 92;
+  s98->vertex2 = 68;
+  net_marks("one segment to the pin");
+
+  // A selected vertex whose other end is not selected gets the mark; with
+  // both ends selected the segment is drawn selected instead. A net drawn
+  // again with disp_on false leaves its marks and dots.
+  kv_display_picture_all(EDIT, sheet);
+  tm_pointreal_t v92{0, 0};
+  tm_object_abs_origin(sheet, 92, 0, &v92, &st);
+  tm_point16_t q92;
+  tm_viewport_pt_real_to_pixel(EDIT, v92, &q92, &st);
+  tm_viewport_pt_real_to_pixel(EDIT, pin68, &q68, &st);
+  tmdesign::rec_of<tm_object_vertex_rec_t>(92, sheet)->dotted = true;
+  tmdesign::obj(92, sheet)->status |= tm_status_selected;
+  tm_clear_viewport(EDIT, &st);
+  tm_viewport_select(EDIT, &st);
+  tm_display_net(EDIT, sheet, 96, true, &st);
+  const Shot one = shot();
+  tm_display_net(EDIT, sheet, 96, false, &st);
+  const Shot erased = shot();
+  tmdesign::obj(68, sheet)->status |= tm_status_selected;
+  tm_clear_viewport(EDIT, &st);
+  tm_viewport_select(EDIT, &st);
+  tm_display_net(EDIT, sheet, 96, true, &st);
+  const Shot both = shot();
+  const int mid_x = (q92.x + q68.x) / 2, mid_y = (q92.y + q68.y) / 2;
+  printf("one end selected: mark %zu line red %zu erased: mark %zu dot %zu line %zu\n",
+         around(one, 2, q92, 10),
+         around(one, 1, {static_cast<INTEGER16>(mid_x), static_cast<INTEGER16>(mid_y)}, 2),
+         around(erased, 2, q92, 10), around(erased, 2, q92, 1),
+         around(erased, 1, {static_cast<INTEGER16>(mid_x), static_cast<INTEGER16>(mid_y)}, 2));
+  // The bow tie's four tips, (x -+ 8, y -+ 4) in the edit viewport.
+  auto tips = [&](const Shot& s) {
+    int n = 0;
+    for (int dx : {-8, 8})
+      for (int dy : {-4, 4}) n += s.at(q92.x + dx, q92.y + dy) == 2;
+    return n;
+  };
+  printf("tips green: one end selected %d, both %d; both ends selected: line green %zu\n",
+         tips(one), tips(both),
+         around(both, 2, {static_cast<INTEGER16>(mid_x), static_cast<INTEGER16>(mid_y)}, 2));
+
+  // Property 65 of instance 63: direction 1 through a quarter turn, 3 when
+  // the instance is flipped as well.
+  auto* inst = tmdesign::rec_of<tm_object_instance_rec_t>(63, sheet);
+  tm_pointreal_t o65{0, 0};
+  for (const bool flip : {false, true}) {
+    inst->rotate = 1;
+    inst->fliph = flip;
+    tm_object_abs_origin(sheet, 65, 63, &o65, &st);
+    tm_point16_t q;
+    tm_viewport_pt_real_to_pixel(EDIT, o65, &q, &st);
+    tm_clear_viewport(EDIT, &st);
+    tm_viewport_select(EDIT, &st);
+    tmdesign::rec_of<tm_object_property_rec_t>(65, sheet)->line_color = 5;
+    tm_display_prim(EDIT, sheet, 65, 63, true, false, &st);
+    const Shot s = shot();
+    printf("property turned%s: above %d below %d\n", flip ? " and flipped" : "",
+           count_colour(s, 5, q.x - 40, q.y - 200, q.x + 40, q.y - 1) > 0,
+           count_colour(s, 5, q.x - 40, q.y + 1, q.x + 40, q.y + 200) > 0);
+  }
+
+  // The link: one end in view draws the visible part; ends on one pixel
+  // draw nothing.
+  tm_clear_viewport(EDIT, &st);
+  tm_viewport_select(EDIT, &st);
+  tm_pointreal_t o70{0, 0};
+  tm_object_abs_origin(sheet, 70, 0, &o70, &st);
+  tm_viewport_rec_t& ev = tm_vext.viewport[EDIT - 1];
+  const tm_boundsreal_t view = ev.bounds_part;
+  const INTEGER32 half = (view.xmax - view.xmin) / 2;
+  ev.bounds_part = {o70.x - half / 4, view.ymin, o70.x - half / 4 + 2 * half, view.ymax};
+  const Shot before = shot();
+  tm_display_link(EDIT, sheet, 70, 98, 0, &st);
+  const Shot linked = shot();
+  tm_display_link(EDIT, sheet, 70, 70, 0, &st);
+  printf("link one end in view %zu same pixel %zu\n", differing(before, linked),
+         differing(linked, shot()));
+  ev.bounds_part = view;
+
+  // With the display switch off a display still fits the view and records
+  // the object, and draws nothing.
+  tm_vext.display_on = false;
+  const tm_viewport_rec_t zoomed = ev;
+  const Shot lit = shot();
+  INTEGER16 primary = 0;
+  tm_file_inq_primary_object(sheet, &primary, &st);
+  ev.object_id = 0;
+  tm_display_object(EDIT, sheet, primary, 0, false, true, false, &st);
+  printf("display off: changes %zu, refitted %d, recorded %d\n", differing(lit, shot()),
+         ev.object_scale != zoomed.object_scale, ev.object_id == primary);
+  tm_vext.display_on = true;
 }
 
 void scenario_symbol(const std::string& png) {
@@ -591,6 +818,11 @@ void scenario_prims(const std::string& png) {
   prim_fill({90000, -34300}, {100000, -30000}, 5);  // on its top row
   // An arc whose three points lie outside the clip window, its curve inside.
   prim_arc({50000, -40000}, {-10000, 0}, {50000, 40000}, 4);
+  prim_line({60000, 5000}, {70000, 15000}, 3, 2);  // 45 degrees, two wide
+  // Arcs of 2 and 3 pixels: points lined up in pixels (a diamond), and not
+  // (two chords).
+  prim_arc({79700, 10000}, {79710, 10075}, {79710, 9925}, 3);
+  prim_arc({90000, 10000}, {90300, 10300}, {90000, 10600}, 3);
   const INTEGER16 p5 = prim_polyline({10000, 20000}, {40000, 20000}, 6, true);
   const INTEGER16 p16 = prim_polyline({10000, 25000}, {40000, 25000}, 6, false);
   tmdesign::obj(p5)->status |= tm_status_selected;
@@ -640,6 +872,24 @@ void scenario_prims(const std::string& png) {
   const tm_point16_t a5 = px({10000, 20000}), a16 = px({10000, 25000});
   printf("selected polylines %zu %zu\n", count_colour(s, 2, a5.x, a5.y, a5.x + 300, a5.y),
          count_colour(s, 2, a16.x, a16.y, a16.x + 300, a16.y));
+
+  {
+    const tm_point16_t m = px({65000, 10000});
+    std::string row;
+    for (int dx = -3; dx <= 3; ++dx)
+      if (s.at(m.x + dx, m.y) == 3) row += " " + std::to_string(dx);
+    printf("diagonal width 2 row:%s\n", row.c_str());
+  }
+  {
+    // The circle through the first arc's points has its centre at
+    // (79986, 10000) and a radius of 2 pixels.
+    const tm_point16_t c = px({79986, 10000});
+    printf("small arc diamond %d %d %d %d centre %d\n", s.at(c.x - 2, c.y), s.at(c.x + 2, c.y),
+           s.at(c.x, c.y - 2), s.at(c.x, c.y + 2), s.at(c.x, c.y));
+    const tm_point16_t p1 = px({90000, 10000}), p2 = px({90300, 10300}), cc = px({90000, 10300});
+    printf("small arc chords %d %d centre %d\n", s.at(p2.x, p2.y),
+           s.at((p1.x + p2.x) / 2, (p1.y + p2.y) / 2), s.at(cc.x, cc.y));
+  }
 
   // Dots of the grid hidden beyond 40 steps across the shorter side.
   tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
@@ -697,11 +947,21 @@ int main(int argc, char** argv) {
     scenario_steps(png);
   else if (scenario == "markers")
     scenario_markers(png);
+  else if (scenario == "marks")
+    scenario_marks();
+  else if (scenario == "ghostends")
+    scenario_ghostends();
   else if (scenario == "symbol")
     scenario_symbol(png);
   else if (scenario == "badsym")
     scenario_badsym();
-  else if (scenario == "view" && argc > 6)
+  else if (scenario == "badmarker") {
+    // The base-point marker asked for in CONTEXT while EDIT is current.
+    both_pictures();
+    tm_viewport_select(EDIT, &st);
+    fflush(stdout);
+    tm_display_half_cross(CONTEXT, {0, 0}, &st);
+  } else if (scenario == "view" && argc > 6)
     scenario_view(png, atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
   else if (scenario == "list")
     tm_object_list(sheet, &st);  // the object dump, DIR/list_obj_file

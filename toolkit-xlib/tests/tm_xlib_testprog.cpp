@@ -4,6 +4,8 @@
 //
 //   draw   primitives and text crossing the viewport edges; writes the
 //          window as a PNG and counts drawn pixels outside the clip boxes
+//   pixels the edge cases of the dotted and outlined rectangles and of both
+//          text drawers, read back pixel by pixel
 //   events prints the toolkit events that xdotool's input produces
 //   list   a small typing loop over the command line and the message list
 //   menu   pop-up menus read from <dir>/init_menu, opened with button 3
@@ -318,6 +320,204 @@ void scenario_draw(const std::string& png) {
   XDestroyImage(cleared);
 }
 
+// ---- pixels ----
+
+// The colour index (0..7) of a pixel of an image of the window, 8 for none.
+int colour_at(XImage* img, int x, int y) {
+  const unsigned long p = XGetPixel(img, x, y);
+  for (int c = 0; c < 8; ++c)
+    if (tm_vext.colorrec[c].pixel == p) return c;
+  return 8;
+}
+
+// The pixels of colour `c` in the box (x0, y0)-(x1, y1), row by row, as runs
+// "y:a-b,c" relative to (ox, oy).
+std::string runs(XImage* img, int c, int x0, int y0, int x1, int y1, int ox, int oy) {
+  std::string out;
+  for (int y = y0; y <= y1; ++y) {
+    std::string row;
+    for (int x = x0; x <= x1; ++x) {
+      if (colour_at(img, x, y) != c) continue;
+      int e = x;
+      while (e + 1 <= x1 && colour_at(img, e + 1, y) == c) ++e;
+      row += (row.empty() ? "" : ",") + std::to_string(x - ox) +
+             (e > x ? "-" + std::to_string(e - ox) : "");
+      x = e;
+    }
+    if (!row.empty()) out += " " + std::to_string(y - oy) + ":" + row;
+  }
+  return out;
+}
+
+long count_colour(XImage* img, int c, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += colour_at(img, x, y) == c;
+  return n;
+}
+
+// The box of the pixels of colour c in a region, "none" when there is none.
+std::string extent(XImage* img, int c, int x0, int y0, int x1, int y1, int ox, int oy) {
+  int a = x1 + 1, b = y1 + 1, d = x0 - 1, e = y0 - 1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (colour_at(img, x, y) == c) {
+        a = std::min(a, x);
+        b = std::min(b, y);
+        d = std::max(d, x);
+        e = std::max(e, y);
+      }
+  if (d < a) return "none";
+  return std::to_string(a - ox) + " " + std::to_string(b - oy) + " " + std::to_string(d - ox) +
+         " " + std::to_string(e - oy);
+}
+
+void fill(int color, int x, int y, int w, int h) {
+  XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_vext.colorrec[color].pixel);
+  XFillRectangle(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, x, y, static_cast<unsigned>(w),
+                 static_cast<unsigned>(h));
+}
+
+// The edge cases of the pixel primitives and of both text drawers, each
+// drawn on a cleared edit viewport and read back pixel by pixel.
+void scenario_pixels() {
+  const tm_viewport_rec_t& e = tm_vext.viewport[EDIT - 1];
+  const tm_bounds16_t W = e.clip_wind;
+  auto fresh = [&]() {
+    tm_clear_viewport(EDIT, &st);
+    tm_viewport_select(EDIT, &st);
+  };
+  // Dotted rectangles of dot size 1 at (200, 200) + the corners.
+  const int ox = 200, oy = 200;
+  const int rects[][4] = {{10, 10, 50, 30}, {10, 10, 27, 26}, {0, 0, 100, 100}};
+  for (const auto& r : rects) {
+    fresh();
+    tm_display_rectangle_dot({static_cast<INTEGER16>(ox + r[0]), static_cast<INTEGER16>(oy + r[1])},
+                             {static_cast<INTEGER16>(ox + r[2]), static_cast<INTEGER16>(oy + r[3])},
+                             7, 1, &st);
+    XImage* img = grab();
+    printf("dots %d %d %d %d: %ld%s\n", r[0], r[1], r[2], r[3],
+           count_colour(img, 7, ox - 5, oy - 5, ox + 110, oy + 110),
+           runs(img, 7, ox - 5, oy - 5, ox + 110, oy + 110, ox, oy).c_str());
+    XDestroyImage(img);
+  }
+  // A rectangle outline of width 3 from (50, 40) to (10, 20).
+  fresh();
+  tm_display_rectangle({ox + 50, oy + 40}, {ox + 10, oy + 20}, 0, 5, 3, &st);
+  {
+    XImage* img = grab();
+    printf("outline 3:%s\n", runs(img, 5, ox, oy, ox + 60, oy + 50, ox, oy).c_str());
+    XDestroyImage(img);
+  }
+
+  // tm_text at small heights: a filled box, or nothing near the edge.
+  tm_string_record_t abcd = rec("ABCD");
+  for (const int h : {1, 2, 0, 3}) {
+    fresh();
+    tm_text(EDIT, &abcd, 4, 300, 300, static_cast<INTEGER16>(h), 0, 5, 0, false, &st);
+    XImage* img = grab();
+    printf("text height %d: %s %ld\n", h, extent(img, 5, 280, 280, 340, 320, 300, 300).c_str(),
+           count_colour(img, 5, 280, 280, 340, 320));
+    XDestroyImage(img);
+  }
+  fresh();
+  tm_text(EDIT, &abcd, 4, static_cast<INTEGER16>(W.xmax - 5), 300, 2, 0, 5, 0, false, &st);
+  {
+    XImage* img = grab();
+    printf("box over the edge: %ld\n", count_colour(img, 5, W.xmax - 10, 290, W.xmax, 310));
+    XDestroyImage(img);
+  }
+  // 61 characters of height 10 over a white band, the box cleared: 60 drawn,
+  // a box of 60 characters cleared.
+  fresh();
+  fill(7, 40, 280, 800, 30);
+  tm_string_record_t many = rec(std::string(61, 'H'));
+  tm_text(EDIT, &many, 61, 50, 300, 10, 0, 5, 0, true, &st);
+  {
+    XImage* img = grab();
+    printf("61 characters: drawn %s cleared %s\n",
+           extent(img, 5, 40, 280, 839, 309, 50, 300).c_str(),
+           extent(img, 0, 40, 280, 839, 309, 50, 300).c_str());
+    XDestroyImage(img);
+  }
+  // A character whose origin lies on the clip window's edge is left out; one
+  // that reaches out of it is pulled onto the edge.
+  fresh();
+  tm_string_record_t two = rec("HH");
+  tm_text(EDIT, &two, 2, W.xmin, 300, 10, 0, 5, 0, false, &st);
+  tm_string_record_t w = rec("W");
+  tm_text(EDIT, &w, 1, static_cast<INTEGER16>(W.xmax - 4), 300, 20, 0, 5, 0, false, &st);
+  {
+    XImage* img = grab();
+    printf("origin on the edge: first %ld second %ld; reaching out: on the edge %ld\n",
+           count_colour(img, 5, W.xmin, 280, W.xmin + 11, 310),
+           count_colour(img, 5, W.xmin + 12, 280, W.xmin + 23, 310),
+           count_colour(img, 5, W.xmax, 270, W.xmax, 310));
+    XDestroyImage(img);
+  }
+  // Direction 2 draws left to right, as 0 does.
+  fresh();
+  tm_text(EDIT, &abcd, 4, 300, 300, 12, 0, 5, 0, false, &st);
+  tm_text(EDIT, &abcd, 4, 300, 350, 12, 2, 5, 0, false, &st);
+  {
+    XImage* img = grab();
+    printf("direction 2 as 0: %d\n", runs(img, 5, 290, 280, 360, 320, 300, 300) ==
+                                         runs(img, 5, 290, 330, 360, 370, 300, 350));
+    XDestroyImage(img);
+  }
+
+  // tm_hortext with a character 20 high and 15 wide, the whole window open.
+  tm_vext.cmd_height = 20;
+  tm_vext.cmd_step = 15;
+  tm_setarray_hortext();
+  XSetClipMask(tm_vext.dpy, tm_vext.our_gc, None);
+  tm_clear_window();
+  fill(7, 60, 20, 1100, 200);
+  tm_string_record_t ab = rec("AB");
+  tm_hortext(EDIT, &ab, 1, 100, 50, false, 5, &st);
+  {
+    XImage* img = grab();
+    const int pts[][2] = {{100, 70}, {105, 50}, {110, 70}, {102, 60}, {107, 60}};
+    std::string on;
+    for (const auto& p : pts) on += " " + std::to_string(colour_at(img, p[0], p[1]));
+    // The white left round the cleared band.
+    printf("hortext A through%s; band %s; white at %d %d %d %d\n", on.c_str(),
+           extent(img, 0, 60, 20, 1159, 219, 0, 0).c_str(), colour_at(img, 98, 49),
+           colour_at(img, 146, 80), colour_at(img, 145, 81), colour_at(img, 99, 48));
+    XDestroyImage(img);
+  }
+  fill(7, 60, 20, 1100, 200);
+  tm_hortext(EDIT, &ab, 1, 100, 50, true, 5, &st);
+  {
+    XImage* img = grab();
+    printf("hortext clear all: band %s\n", extent(img, 0, 60, 20, 1159, 219, 0, 0).c_str());
+    XDestroyImage(img);
+  }
+  // 70 characters: 60 drawn.
+  tm_clear_window();
+  tm_string_record_t seventy = rec(std::string(70, 'H'));
+  tm_hortext(EDIT, &seventy, 1, 20, 100, false, 5, &st);
+  {
+    XImage* img = grab();
+    printf("hortext 70: drawn %s\n", extent(img, 5, 0, 90, 1200, 130, 0, 0).c_str());
+    XDestroyImage(img);
+  }
+  // From the third character, and at a negative position (drawn from 0).
+  tm_clear_window();
+  tm_hortext(EDIT, &abcd, 3, 100, 100, false, 5, &st);
+  tm_string_record_t cd = rec("CD");
+  tm_hortext(EDIT, &cd, 1, 100, 150, false, 5, &st);
+  tm_hortext(EDIT, &cd, 1, -30, -5, false, 5, &st);
+  tm_hortext(EDIT, &cd, 1, 0, 200, false, 5, &st);
+  {
+    XImage* img = grab();
+    printf("hortext from 3 as CD: %d; negative as 0: %d\n",
+           runs(img, 5, 90, 95, 150, 130, 100, 100) == runs(img, 5, 90, 145, 150, 180, 100, 150),
+           runs(img, 5, 0, 0, 60, 30, 0, 0) == runs(img, 5, 0, 200, 60, 230, 0, 200));
+    XDestroyImage(img);
+  }
+}
+
 // ---- events ----
 
 void scenario_events() {
@@ -608,6 +808,8 @@ int main(int argc, char** argv) {
   wait_expose();
   if (scenario == "draw")
     scenario_draw(png);
+  else if (scenario == "pixels")
+    scenario_pixels();
   else if (scenario == "events")
     scenario_events();
   else if (scenario == "list")

@@ -129,6 +129,39 @@ TEST_F(XlibWindow, PrimitivesClippedAtViewportEdges) {
   compare_golden("draw", "xlib_draw");
 }
 
+// The pixels of the edge cases: dotted rectangles (corners on one pair of
+// sides only, a dot every ninth of a side in thousandths of a pixel), a
+// rectangle outline three wide, tm_text at heights 0 to 3 (a filled box up to
+// 2), 61 characters (60 drawn, the box of 60 cleared), characters at the clip
+// window's edge, direction 2, and tm_hortext with 20 x 15 characters.
+TEST_F(XlibWindow, PixelsOfRectanglesAndText) {
+  const std::string o = run("pixels").out;
+  std::string ninths, sides;
+  for (int k = 0; k <= 11; ++k) ninths += (k ? "," : "") + std::to_string(k == 11 ? 100 : 9 * k);
+  for (int y = 9; y <= 99; y += 9) sides += " " + std::to_string(y) + ":0,100";
+  const std::string lines[] = {
+      "dots 10 10 50 30: 12 10:10,20,30,40,50 20:10,50 30:10,20,30,40,50\n",
+      "dots 10 10 27 26: 0\n",
+      "dots 0 0 100 100: 44 0:" + ninths + sides + " 100:9,18,27,36,45,54,63,72,81,90\n",
+      "text height 1: 0 -1 3 -1 4\n",
+      "text height 2: 0 -2 8 0 27\n",
+      "text height 0: 0 -1 3 -1 4\n",
+      "text height 3: 0 -3 11 0 31\n",
+      "box over the edge: 0\n",
+      "61 characters: drawn 0 -10 716 0 cleared 0 -10 719 4\n",
+      "origin on the edge: first 0 second 29; reaching out: on the edge 21\n",
+      "direction 2 as 0: 1\n",
+      "hortext A through 5 5 5 5 5; band 99 49 145 80; white at 7 7 7 7\n",
+      "hortext clear all: band 99 49 999 80\n",
+      "hortext 70: drawn 20 100 915 120\n",
+      "hortext from 3 as CD: 1; negative as 0: 1\n",
+  };
+  for (const std::string& l : lines) EXPECT_TRUE(has(o, l)) << l << o;
+  std::string outline = "outline 3: 18:12-48 19:11-49 20:10-50";
+  for (int y = 21; y <= 39; ++y) outline += " " + std::to_string(y) + ":10-12,48-50";
+  EXPECT_TRUE(has(o, outline + " 40:10-50 41:11-49 42:12-48\n")) << o;
+}
+
 // Without a display name, or with one that names no server, the program
 // says why and exits with status 1.
 TEST(XlibNoDisplay, MissingOrInvalidDisplayEndsWithStatus1) {
@@ -164,11 +197,21 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
           "xdotool key F3; xwait_lines \"$OUT\" 'release F3 '\n"
           "xdotool key F3; xwait_lines \"$OUT\" 'release F3 ' 2\n"
           "xdotool key b; xwait_lines \"$OUT\" 'release b '\n"
+          "xdotool key shift; xwait_lines \"$OUT\" 'modifier Shift_L' 2\n"
+          "xdotool key Caps_Lock; xwait_lines \"$OUT\" 'modifier Caps_Lock' 2\n"
+          "xdotool key a; xwait_lines \"$OUT\" 'release A '\n"
+          "xdotool key Caps_Lock; xwait_lines \"$OUT\" 'modifier Caps_Lock' 4\n"
+          "xdotool key ctrl+a alt+a; xwait_lines \"$OUT\" 'press a state 8 '\n"
+          "xdotool click 2; xwait_lines \"$OUT\" 'button kind 7 '\n"
           "xdotool mousemove --window $W 1000 300; xwait_lines \"$OUT\" 'rest at 1000 300 '\n"
           "xdotool click 3; xwait_lines \"$OUT\" 'button kind 9 '\n"
           "xdotool mousemove --window $W 400 715; xwait_lines \"$OUT\" 'rest at 400 715 '\n"
           "xdotool mousemove --window $W 400 850; xwait_lines \"$OUT\" 'rest at 400 850 '\n"
           "xdotool click 1; xwait_lines \"$OUT\" 'button kind 5 '\n"
+          // A key pressed with the pointer left of the window (which has the
+          // focus) is placed on column 1.
+          "xdotool windowmove $W 100 0 windowfocus $W mousemove 20 300 key c\n"
+          "xwait_lines \"$OUT\" 'release c '; xdotool windowmove $W 0 0\n"
           "xdotool mousemove --window $W 300 300\n"
           "xdotool windowsize $W 400 60; xdotool windowunmap $W; xdotool windowmap $W\n"
           "xwait_lines \"$OUT\" 'expose extent 399 59 '\n"
@@ -178,6 +221,19 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
   EXPECT_TRUE(has(o, "press a state 0 at 300 300 vp 1 repeat on\n")) << o;
   EXPECT_TRUE(has(o, "press F3 state 0 at 300 300 vp 1 repeat off\n")) << o;
   EXPECT_TRUE(has(o, "press b state 0 at 300 300 vp 1 repeat on\n")) << o;
+  // Modifiers are events of their own; Caps Lock switched on warns once in
+  // the message list; Control, then Alt, give the states 4 and 8.
+  EXPECT_TRUE(has(o, "modifier Shift_L\nmodifier Shift_L\nmodifier Caps_Lock\n")) << o;
+  EXPECT_TRUE(has(o, "press A state 1 at 300 300 vp 1 repeat on\n")) << o;
+  EXPECT_TRUE(has(o, "press a state 4 at 300 300 vp 1 repeat on\n")) << o;
+  EXPECT_TRUE(has(o, "press a state 8 at 300 300 vp 1 repeat on\n")) << o;
+  const std::string journal = read_file(dir_.file("current_session"));
+  const std::string warning = "!! Warning : Your Caps Lock Key in ON , So RELEASE IT PLEASE !! \n";
+  EXPECT_TRUE(has(journal, warning)) << journal;
+  EXPECT_EQ(journal.find(warning), journal.rfind(warning)) << journal;
+  EXPECT_TRUE(has(o, "button kind 6 state 0 at 300 300 vp 1\n")) << o;
+  EXPECT_TRUE(has(o, "button kind 7 state 0 at 300 300 vp 1\n")) << o;
+  EXPECT_TRUE(has(o, "press c state 0 at 1 ")) << o;
   EXPECT_TRUE(has(o, "rest at 1000 300 vp 2 pixel_pos 1000 300\n")) << o;
   EXPECT_TRUE(has(o, "button kind 8 state 0 at 1000 300 vp 2\n")) << o;
   EXPECT_TRUE(has(o, "button kind 9 state 0 at 1000 300 vp 2\n")) << o;
