@@ -368,6 +368,7 @@ void nl_sort_pinname(nl_level_t& lv, INTEGER16 symbol_id, INTEGER32* nb_pin) {
       tm_debug("!! No Prop PIN :  pin_id : %d\n", pin);
       printf("!! Error : Symbol pin without property PIN  : pin_id  : %d\n", pin);
       nl_out_path(lv.file_pathname);
+      tm_say_design_unusable(fi, "a pin of a symbol in it has no property PIN");
       nl_fatal();
     }
     if (n < nl_max_sort_pin) {

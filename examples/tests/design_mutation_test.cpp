@@ -279,6 +279,15 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
        [](const std::string&, const std::string& data) { set_field(data, 12, 6, 24); },
        "object 12 : following 24 is not its next sibling"},
       {"kolv", "top", "top", "sheet", no_grid, "its header names no grid"},
+      // The first PIN property of the sheet amp renamed: the netlister finds
+      // a symbol's pin without it.
+      {"pevrank", "top", "amp", "sheet",
+       [](const std::string&, const std::string& data) {
+         std::string b = read_file(data);
+         b[b.find(std::string("\0\0\0\3PIN", 7)) + 6] = 'X';
+         write_file(data, b);
+       },
+       "a pin of a symbol in it has no property PIN"},
   };
   for (const Case& c : cases) {
     fresh_work();

@@ -306,6 +306,7 @@ inline Mutation mutate_design(const std::string& root, const std::string& design
   if (kind < 14) {
     m.file = data_rel;
     testsupport::write_file(data, mutate_bytes(testsupport::read_file(data), d, &m.what));
+    if (m.what.empty()) m.what = "unchanged (nothing of the kind drawn to change)";
     return m;
   }
   m.file = link_rel;

@@ -316,15 +316,31 @@ tm_boundsreal_t box_of(std::initializer_list<tm_pointreal_t> pts) {
   return b;
 }
 
-// Stores an absolute box relative to the object's origin and returns it.
+// Stores an absolute box relative to the object's origin and returns it. A
+// box that 32-bit coordinates cannot hold relative to the origin (points far
+// apart in a damaged file) is refused, never wrapped.
 void store_box(tm_object_gene_rec_t* g, const tm_boundsreal_t& b, tm_boundsreal_t* box) {
-  g->bounds = {b.xmin - g->origin.x, b.ymin - g->origin.y, b.xmax - g->origin.x,
-               b.ymax - g->origin.y};
+  const int64_t rel[4] = {int64_t{b.xmin} - g->origin.x, int64_t{b.ymin} - g->origin.y,
+                          int64_t{b.xmax} - g->origin.x, int64_t{b.ymax} - g->origin.y};
+  for (const int64_t v : rel)
+    if (v < INT32_MIN || v > INT32_MAX) {
+      tm_debug(" !! error : %s : coordinate overflow : obj_id : %d\n", tm_type_name(g->object_type),
+               g->object_id);
+      tm_set_status(tm_code_coordonate_conversion_overflow, status);
+    }
+  g->bounds = {static_cast<INTEGER32>(rel[0]), static_cast<INTEGER32>(rel[1]),
+               static_cast<INTEGER32>(rel[2]), static_cast<INTEGER32>(rel[3])};
   *box = b;
 }
 
+// a - b; a difference that 32-bit coordinates cannot hold is refused.
 tm_pointreal_t minus(tm_pointreal_t a, tm_pointreal_t b) {
-  return {a.x - b.x, a.y - b.y};
+  const int64_t x = int64_t{a.x} - b.x, y = int64_t{a.y} - b.y;
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+    tm_debug(" !! error : point difference : coordinate overflow \n");
+    tm_set_status(tm_code_coordonate_conversion_overflow, status);
+  }
+  return {static_cast<INTEGER32>(x), static_cast<INTEGER32>(y)};
 }
 
 // Copies at most `cap` characters of a text record, without its checks.

@@ -94,6 +94,22 @@ void check_text(const char* which, const tm_string_record_t& path, INTEGER16 id,
   }
 }
 
+// A link of object `id` (0: the header), already within the file's range,
+// that names an object of another type than the field's (`type`, or
+// `other`); 0 names none.
+void check_type(const char* which, const tm_string_record_t& path, tm_file_index_t fi, INTEGER16 id,
+                const char* field, INTEGER16 value, INTEGER16 type, INTEGER16 other = 0) {
+  if (value == 0) return;
+  tm_object_gene_rec_t* o;
+  tm_object_id_ptr(fi, value, &o, status);
+  if (o->object_type == type || (other != 0 && o->object_type == other)) return;
+  tm_debug(" ## %s : object %d : %s type : %d\n", which, id, field, o->object_type);
+  const std::string in = id == 0 ? "in the header" : "object " + std::to_string(id);
+  refuse_loaded(which, path,
+                in + " : " + field + " " + std::to_string(value) + " is a " +
+                    type_array[o->object_type] + ", not a " + type_array[type]);
+}
+
 // Every id a loaded design holds lies within its range, every point count
 // within its array: later walks can then trust them.
 void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file_index_t fi) {
@@ -103,6 +119,9 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
   check_link(which, path, 0, "primary_object", h->U1.primary_object, n);
   check_link(which, path, 0, "page_obj_id", h->U1.page_obj_id, n);
   check_link(which, path, 0, "grid_obj_id", h->U1.grid_obj_id, n);
+  check_type(which, path, fi, 0, "primary_object", h->U1.primary_object, tm_type_main);
+  check_type(which, path, fi, 0, "page_obj_id", h->U1.page_obj_id, tm_type_page);
+  check_type(which, path, fi, 0, "grid_obj_id", h->U1.grid_obj_id, tm_type_grid_2d);
   for (INTEGER16 k = 1; k <= n; ++k) {
     tm_object_gene_rec_t* g;
     tm_object_id_ptr(fi, k, &g, status);
@@ -146,6 +165,13 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
       if (o->father != k || o->previous != 0)
         check_tree(which, path, k, "child1", g->child1, "is not its first child");
     }
+    // The oldest of a father's children is its first child: no child is out
+    // of its father's chain.
+    if (g->father != 0 && g->previous == 0) {
+      tm_object_id_ptr(fi, g->father, &o, status);
+      if (o->child1 != k)
+        check_tree(which, path, k, "father", g->father, "does not have it as its first child");
+    }
   }
   for (INTEGER16 k = 1; k <= n; ++k) {
     tm_object_gene_rec_t* g;
@@ -156,11 +182,15 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
         check_link(which, path, k, "symbol", r->symbol, n);
         check_link(which, path, k, "previous_inst", r->previous_inst, n);
         check_link(which, path, k, "following_inst", r->following_inst, n);
+        check_type(which, path, fi, k, "symbol", r->symbol, tm_type_symbol);
+        check_type(which, path, fi, k, "previous_inst", r->previous_inst, tm_type_instance);
+        check_type(which, path, fi, k, "following_inst", r->following_inst, tm_type_instance);
         break;
       }
       case tm_type_symbol: {
         auto* r = reinterpret_cast<tm_object_symbol_rec_t*>(g);
         check_link(which, path, k, "instance", r->instance, n);
+        check_type(which, path, fi, k, "instance", r->instance, tm_type_instance);
         check_text(which, path, k, "path", r->path.char_, r->path.len);
         break;
       }
@@ -176,18 +206,28 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
         check_text(which, path, k, "value", r->nvalue.char_, r->nvalue.len);
         break;
       }
-      case tm_type_pinpropfam:
-        check_link(which, path, k, "net", reinterpret_cast<tm_object_pinpropfam_rec_t*>(g)->net, n);
+      case tm_type_pinpropfam: {
+        const INTEGER16 net = reinterpret_cast<tm_object_pinpropfam_rec_t*>(g)->net;
+        check_link(which, path, k, "net", net, n);
+        check_type(which, path, fi, k, "net", net, tm_type_net);
         break;
+      }
       case tm_type_segment: {
         auto* r = reinterpret_cast<tm_object_segment_rec_t*>(g);
         check_link(which, path, k, "vertex1", r->vertex1, n);
         check_link(which, path, k, "vertex2", r->vertex2, n);
+        check_type(which, path, fi, k, "vertex1", r->vertex1, tm_type_vertex_2d,
+                   tm_type_pinpropfam);
+        check_type(which, path, fi, k, "vertex2", r->vertex2, tm_type_vertex_2d,
+                   tm_type_pinpropfam);
         break;
       }
-      case tm_type_vertex_2d:
-        check_link(which, path, k, "net", reinterpret_cast<tm_object_vertex_rec_t*>(g)->net, n);
+      case tm_type_vertex_2d: {
+        const INTEGER16 net = reinterpret_cast<tm_object_vertex_rec_t*>(g)->net;
+        check_link(which, path, k, "net", net, n);
+        check_type(which, path, fi, k, "net", net, tm_type_net);
         break;
+      }
       case tm_type_polyline5_2d:
         check_link(which, path, k, "n_points",
                    reinterpret_cast<tm_object_polyline5_rec_t*>(g)->n_points, 5);

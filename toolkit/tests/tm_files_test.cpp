@@ -722,8 +722,17 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
   std::string control_name = good;
   control_name[ref] = '\x01';
   int ref_id = 0;
-  for (const designmut::Object& o : designmut::objects_of(good))
+  // A pin property family's net made the main object.
+  std::string ppf_on_main = good;
+  int ppf_id = 0, k = 0;
+  for (const designmut::Object& o : designmut::objects_of(good)) {
+    ++k;
     if (o.at < ref) ++ref_id;
+    if (o.type == tm_type_pinpropfam && ppf_id == 0) {
+      ppf_id = k;
+      designmut::put_be(ppf_on_main, o.at + 42, 2, 1);
+    }
+  }
   struct Case {
     const char* what;
     std::string bytes;
@@ -762,6 +771,13 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
       {"a first child of another father", with16(first + 8, 3), 11,
        " ## open : object 1 : child1 inconsistent : 3",
        "object 1 : child1 3 is not its first child"},
+      {"a child out of its father's chain", with16(first + 8, 0), 11,
+       " ## open : object 2 : father inconsistent : 1",
+       "object 2 : father 1 does not have it as its first child"},
+      {"a net that is no net", ppf_on_main, 11, " : net type : 1",
+       "object " + std::to_string(ppf_id) + " : net 1 is a main, not a net"},
+      {"a grid that is a page", with16(20, 2), 11, " ## open : object 0 : grid_obj_id type : 2",
+       "in the header : grid_obj_id 2 is a page, not a grid_2d"},
       {"primary out of range", with16(16, 400), 11,
        " ## open : object 0 : primary_object out of range : 400",
        "in the header : primary_object 400 outside 0.." + n},

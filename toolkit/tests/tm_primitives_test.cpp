@@ -191,6 +191,7 @@ TEST_F(Primitives, ConstructorFailures) {
     INTEGER16 type;
     std::function<void(INTEGER16*, tm_boundsreal_t*, STATUS_T*)> ctor;
     int code;
+    std::string log = "";
   } cases[] = {
       {"vertex on a line", tm_type_line_2d,
        [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* s) { tm_vertex_2dreal(p, id, b, s); }, 48},
@@ -239,6 +240,20 @@ TEST_F(Primitives, ConstructorFailures) {
          tm_property_2dreal(&long_name, &v, false, true, 0, 100, 1, p, id, b, s);
        },
        68},
+      // Points farther apart than 32-bit coordinates hold (a damaged file's
+      // origins): refused, never wrapped.
+      {"line across more than the coordinates hold", tm_type_line_2d,
+       [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* s) {
+         const tm_pointreal_t a{INT32_MIN, 0}, z{INT32_MAX, 0};
+         tm_line_2dreal(0, 0, 0, &a, &z, id, b, s);
+       },
+       37, " !! error : point difference : coordinate overflow \n"},
+      {"segment from an end far out", tm_type_segment,
+       [&](INTEGER16* id, tm_boundsreal_t* b, STATUS_T* s) {
+         obj(1)->origin = {INT32_MIN, 0};
+         tm_segment(0, 0, 0, 1, *id, id, b, s);
+       },
+       37, " !! error : segment : coordinate overflow : obj_id : 2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +265,7 @@ TEST_F(Primitives, ConstructorFailures) {
       c.ctor(&id, &b, &s);
     });
     EXPECT_EQ(d.out, fatal(c.code));
-    EXPECT_EQ(d.log, "");
+    EXPECT_EQ(d.log, c.log);
   }
 }
 
