@@ -8,7 +8,9 @@ function(velumora_test name)
   endif()
   cmake_parse_arguments(VT "" "SERIAL" "LIBS;LABELS" ${ARGN})
   add_executable(${name} ${VT_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${VT_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  # The shared main (tests/support/test_main.cpp) fails a run that ends
+  # before its summary, whatever ended it.
+  target_link_libraries(${name} PRIVATE ${VT_LIBS} testsupport testsupport_main GTest::gtest)
   # The environment goes first: a test with several labels must not lose it
   # when the label list is split on its way through test discovery (only the
   # first label survives that). UBSAN_OPTIONS comes from scripts/test.sh.

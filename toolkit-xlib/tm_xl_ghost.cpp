@@ -337,6 +337,7 @@ void kv_display_ghost_picture_all(INTEGER32 color, tm_pointreal_t dpt) {
   tm_object_inq_grid_id(f, &grid, status);
   if (grid < 1 || grid > tm_header_id_max(f, status)) {
     tm_debug(" KV_DISPLAY_GHOST_PICTURE_ALL  : grid_id invalid  \n");
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   kv_display_ghost_all_frame(v, f, color, dpt);

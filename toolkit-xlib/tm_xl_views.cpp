@@ -57,6 +57,7 @@ void redraw_edit(const char* name, bool fit) {
   const INTEGER16 grid = grid_of(f);
   if (!grid_valid(f, grid)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   sheet_layers(v, f, grid, !fit);
@@ -91,6 +92,7 @@ void redraw_context(const char* name, bool fit) {
     const INTEGER16 grid = grid_of(f);
     if (!grid_valid(f, grid)) {
       tm_debug(" %s  : grid_id invalid  \n", name);
+      tm_say_design_unusable(f, "its header names no grid");
       tm_set_status(tm_code_file_data_invalid, status);
     }
     sheet_layers(v, f, grid, !fit);

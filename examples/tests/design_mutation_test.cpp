@@ -242,6 +242,12 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
     fs::remove(data);
     mkfifo(data.c_str(), 0644);
   };
+  // The header names no grid: the sheet reads, its first drawing stops.
+  const Damage no_grid = [](const std::string&, const std::string& data) {
+    std::string b = read_file(data);
+    designmut::put_be(b, 20, 2, 0);
+    write_file(data, b);
+  };
   struct Case {
     const char* program;
     const char* on;   // the design the program runs on
@@ -272,6 +278,7 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
       {"brim", "and3", "and3", "symbol",
        [](const std::string&, const std::string& data) { set_field(data, 12, 6, 24); },
        "object 12 : following 24 is not its next sibling"},
+      {"kolv", "top", "top", "sheet", no_grid, "its header names no grid"},
   };
   for (const Case& c : cases) {
     fresh_work();

@@ -44,6 +44,7 @@ void draw_edit(const char* name, bool refresh_only) {
   const INTEGER16 grid_id = fu_grid_of(f);
   if (!fu_grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   draw_sheet(f, grid_id, refresh_only);
@@ -63,6 +64,7 @@ void draw_context(const char* name, bool refresh_only) {
   const INTEGER16 grid_id = fu_grid_of(f);
   if (!fu_grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   draw_sheet(f, grid_id, refresh_only);

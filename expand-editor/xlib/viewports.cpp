@@ -30,6 +30,7 @@ void draw_sheet(char v, tm_file_index_t f, const char* name, bool refresh_only) 
   const INTEGER16 grid_id = fu_grid_of(f);
   if (!fu_grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   sheet_layers(v, f, grid_id, refresh_only);

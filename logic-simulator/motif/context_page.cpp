@@ -211,6 +211,7 @@ void dk_update_darea_context() {
   const INTEGER16 grid_id = grid_of(f);
   if (!grid_valid(f, grid_id)) {
     tm_debug(" DK_UPDATE_VIEWPORT_CONTEXT:er05: grid_id invalid  \n");
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   // A sheet chosen while drawing was off has no view yet: its page.

@@ -354,6 +354,7 @@ void context_redraw(bool expose) {
   if (!grid_valid(shown, grid_id)) {
     tm_debug(expose ? " DK_EXPOSE_VIEWPORT_CONTEXT:er06: grid_id invalid  \n"
                     : " DK_UPDATE_VIEWPORT_CONTEXT:er05: grid_id invalid  \n");
+    tm_say_design_unusable(shown, "its header names no grid");
     tm_set_status(19, &st_ignored);
   }
   // An expose shows the whole page again (a zoom is lost).

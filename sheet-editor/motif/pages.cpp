@@ -51,6 +51,7 @@ void redraw_edit(const char* name) {
   const INTEGER16 grid_id = grid_of(f);
   if (!grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   GhostPause ghost;
@@ -90,6 +91,7 @@ void redraw_context(const char* name) {
   const INTEGER16 grid_id = grid_of(f);
   if (!grid_valid(f, grid_id)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   draw_sheet(f, grid_id);

@@ -1,6 +1,7 @@
 // Hit tests and the pick aperture, the leaf constructors of the graphic
 // primitives and properties, and the page, grid and snap settings.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -202,8 +203,20 @@ void tm_compute_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id, 
   if (obj_id <= 0 || father <= 0) tm_set_status(tm_code_object_id_invalid, st);
   tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
   tm_object_gene_rec_t* f = tm_object_at(file_index, father, st);
-  const tm_boundsreal_t b{g->origin.x + g->bounds.xmin, g->origin.y + g->bounds.ymin,
-                          g->origin.x + g->bounds.xmax, g->origin.y + g->bounds.ymax};
+  // The box in the father's frame, summed wide: one that 32-bit coordinates
+  // cannot hold (an origin far out in a damaged file) is refused, never
+  // wrapped.
+  const int64_t box[4] = {
+      int64_t{g->origin.x} + g->bounds.xmin, int64_t{g->origin.y} + g->bounds.ymin,
+      int64_t{g->origin.x} + g->bounds.xmax, int64_t{g->origin.y} + g->bounds.ymax};
+  for (const int64_t v : box)
+    if (v < INT32_MIN || v > INT32_MAX) {
+      tm_debug(" !! error : tm_compute_new_object_bounds : coordinate overflow : obj_id : %d\n",
+               obj_id);
+      tm_set_status(tm_code_coordonate_conversion_overflow, st);
+    }
+  const tm_boundsreal_t b{static_cast<INTEGER32>(box[0]), static_cast<INTEGER32>(box[1]),
+                          static_cast<INTEGER32>(box[2]), static_cast<INTEGER32>(box[3])};
   f->bounds.xmin = tm_minr(f->bounds.xmin, b.xmin);
   f->bounds.ymin = tm_minr(f->bounds.ymin, b.ymin);
   f->bounds.xmax = tm_maxr(f->bounds.xmax, b.xmax);

@@ -95,13 +95,12 @@ bool shape_status(INTEGER16 code) {
 // design read from disk (the slot of the last lookup) names that file first.
 void name_design_in_use(INTEGER16 code) {
   if (reading().said || !shape_status(code)) return;
-  toolkit::files::say_design_unusable(tm_slot_in_use,
-                                      "its objects do not have the shape the program needs");
+  tm_say_design_unusable(tm_slot_in_use, "its objects do not have the shape the program needs");
 }
 
 }  // namespace
 
-void toolkit::files::say_design_unusable(tm_file_index_t fi, const char* why) {
+void tm_say_design_unusable(tm_file_index_t fi, const char* why) {
   if (fi < 1 || fi > tm_vext.num_file_open || fi > tm_max_file_slots) return;
   const tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
   if (!slot.version_found || slot.start_buf_ptr == nullptr) return;

@@ -47,6 +47,15 @@ void readvar(FILE* stream, void* field, int kind, int width);
 void readrectype(FILE* stream, void** record, int kind);
 void readOneObject(FILE* stream, tm_object_gene_rec_t** record);
 
+// Says on the standard output (and in the debug log) that the design read
+// from disk into slot `fi` cannot be used, and why: "!! Error : cannot use
+// the design file "<path>" : <why>"; nothing for a slot whose design was not
+// read from disk. A program's own check of a design that ends on the fatal
+// path says it first. (Once a design file has been read, the fatal path of
+// a walk that finds a design's objects not linked as it needs says it by
+// itself, for the slot of the last object lookup.)
+void tm_say_design_unusable(tm_file_index_t fi, const char* why);
+
 // ---- Versions and link files ----
 void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                               INTEGER16* fileversion, tm_string_record_t* file_pathname,

@@ -33,11 +33,6 @@ void say_unreadable(const std::string& why, const std::string& path = {},
                     const std::string& link = {});
 // The same line, then the fatal status path with `code`.
 [[noreturn]] void refuse_reading(INTEGER16 code, const std::string& why);
-// Says on the standard output (and in the debug log) that the design read
-// from disk into slot `fi` cannot be used, and why: "!! Error : cannot use
-// the design file "<path>" : <why>". Nothing for a slot whose design was not
-// read from disk.
-void say_design_unusable(tm_file_index_t fi, const char* why);
 // From a design file's reading on: a fatal status of a walk that finds the
 // objects of a design read from disk not linked as it needs names the file
 // first ("!! Error : cannot use the design file ...").

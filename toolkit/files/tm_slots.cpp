@@ -79,6 +79,21 @@ void check_order(const char* which, const tm_string_record_t& path, INTEGER16 id
       "object " + std::to_string(id) + " : " + field + " " + std::to_string(value) + " " + why);
 }
 
+// A text of object `id` holds only what the text rules allow (printable
+// ASCII, as every save has checked): a later check of it never fails.
+void check_text(const char* which, const tm_string_record_t& path, INTEGER16 id, const char* field,
+                const char* chars, INTEGER32 len) {
+  for (INTEGER32 i = 0; i < len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(chars[i]);
+    if (c >= 32 && c <= 126) continue;
+    tm_debug(" ## %s : object %d : %s : invalid char %d at %d\n", which, id, field, c, i + 1);
+    refuse_loaded(which, path,
+                  "object " + std::to_string(id) + " : its " + field + " holds byte " +
+                      std::to_string(c) + " at " + std::to_string(i + 1) +
+                      ", outside printable ASCII");
+  }
+}
+
 // Every id a loaded design holds lies within its range, every point count
 // within its array: later walks can then trust them.
 void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file_index_t fi) {
@@ -143,10 +158,24 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
         check_link(which, path, k, "following_inst", r->following_inst, n);
         break;
       }
-      case tm_type_symbol:
-        check_link(which, path, k, "instance",
-                   reinterpret_cast<tm_object_symbol_rec_t*>(g)->instance, n);
+      case tm_type_symbol: {
+        auto* r = reinterpret_cast<tm_object_symbol_rec_t*>(g);
+        check_link(which, path, k, "instance", r->instance, n);
+        check_text(which, path, k, "path", r->path.char_, r->path.len);
         break;
+      }
+      case tm_type_tag: {
+        auto* r = reinterpret_cast<tm_object_tag_rec_t*>(g);
+        check_text(which, path, k, "name", r->name.char_, r->name.len);
+        check_text(which, path, k, "value", r->nvalue.char_, r->nvalue.len);
+        break;
+      }
+      case tm_type_property_2d: {
+        auto* r = reinterpret_cast<tm_object_property_rec_t*>(g);
+        check_text(which, path, k, "name", r->name.char_, r->name.len);
+        check_text(which, path, k, "value", r->nvalue.char_, r->nvalue.len);
+        break;
+      }
       case tm_type_pinpropfam:
         check_link(which, path, k, "net", reinterpret_cast<tm_object_pinpropfam_rec_t*>(g)->net, n);
         break;

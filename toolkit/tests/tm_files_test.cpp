@@ -717,6 +717,13 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
   long_path[sym + 2] = 0;
   long_path[sym + 3] = static_cast<char>(200);
   const std::string n = std::to_string(be16(good, 14));
+  // A property name with a control character: its object's id.
+  const size_t ref = good.find("REF");
+  std::string control_name = good;
+  control_name[ref] = '\x01';
+  int ref_id = 0;
+  for (const designmut::Object& o : designmut::objects_of(good))
+    if (o.at < ref) ++ref_id;
   struct Case {
     const char* what;
     std::string bytes;
@@ -724,6 +731,9 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
     const char* line;  // in the standard output or the debug log
     std::string said;  // why, in the line that names the file
   } cases[] = {
+      {"a name with a control character", control_name, 11, " : name : invalid char 1 at 1",
+       "object " + std::to_string(ref_id) +
+           " : its name holds byte 1 at 1, outside printable ASCII"},
       {"type 33", with16(first + 12, 33), 48,
        " ==> ReadOneObject :  ptrto_gene_obj_buf:0   object_type:33 \n",
        "in object 1 of " + n + " : object_type 33 outside 1..32"},

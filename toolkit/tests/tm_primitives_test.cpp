@@ -466,6 +466,17 @@ TEST_F(Primitives, PointInsideAnObjectsAbsoluteBox) {
     tm_compute_new_object_bounds(1, s.vertex, 0, &x);
   });
   EXPECT_EQ(d.out, fatal(43));
+  // A box beyond what 32-bit coordinates hold (an origin far out in a
+  // damaged file) is refused, never wrapped into the father's bounds.
+  d = die([&] {
+    STATUS_T x{};
+    obj(s.vertex)->origin = {INT32_MAX, 0};
+    obj(s.vertex)->bounds = {0, 0, 18000, 0};
+    tm_compute_new_object_bounds(1, s.vertex, s.inst, &x);
+  });
+  EXPECT_EQ(d.out, fatal(37));
+  EXPECT_EQ(d.log, " !! error : tm_compute_new_object_bounds : coordinate overflow : obj_id : " +
+                       std::to_string(s.vertex) + "\n");
 }
 
 TEST_F(Primitives, PageTests) {

@@ -572,7 +572,7 @@ zeltsymrec* zeltExprModuleCall(zeltsymrec* g, zeltsymrec* A) {
     ZeltAbortParse = 1;
     return g;
   }
-  std::string C = callText(g->name, "%s(", A, *f);
+  std::string C = zeltCallWithCopyBack(*f, A, callText(g->name, "%s(", A, *f));
   for (int i = 0; i < N(); ++i) {
     // An integer function returns a plain int: no fields, no derivatives.
     g->deriv[i] =
@@ -583,6 +583,7 @@ zeltsymrec* zeltExprModuleCall(zeltsymrec* g, zeltsymrec* A) {
   g->namexp = text(C);
   g->Qval = nullptr;
   g->useddx = g->useddt = 0;
+  g->intcall = f->type == 1 ? 1 : 0;
   g->type = TK_ANALFUNC_CODE;
   return g;
 }

@@ -87,6 +87,39 @@ void zeltEvaluateHead(zeltsymrec* list) {
   zeltOut(" cktin, herein, hboff)");
 }
 
+namespace {
+// The names of a declared name list, blanks and tabs dropped, each with
+// its leading "*" when it has one.
+std::vector<std::string> listNames(const char* text) {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char* p = text;; ++p) {
+    if (*p == ',' || *p == '\0') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+      if (*p == '\0') break;
+    } else if (*p != ' ' && *p != '\t') {
+      name += *p;
+    }
+  }
+  return names;
+}
+}  // namespace
+
+// The head fixes the order in which a call passes the arguments. A formal
+// argument that no declaration names is an int, as in C.
+void zeltFunctionHeader(zeltsymrec* list) {
+  if (ZeltFunclist.empty()) return;
+  ZeltAnalFuncRec& f = ZeltFunclist.back();
+  for (std::string& name : listNames(list->val != nullptr ? list->val : "")) {
+    ZeltAfArgrec arg;
+    arg.name = zeltText(name[0] == '*' ? name.substr(1) : name);
+    arg.type = 1;
+    f.FuncArg.push_back(arg);
+  }
+  f.FuncNbArg = static_cast<int>(f.FuncArg.size());
+}
+
 void zeltDeclareParams(zeltsymrec* list, int rule) {
   const char* text = list->val != nullptr ? list->val : "";
   if (rule == 30)
@@ -105,27 +138,28 @@ void zeltDeclareParams(zeltsymrec* list, int rule) {
   }
   if (ZeltFunclist.empty()) return;
   ZeltAnalFuncRec& f = ZeltFunclist.back();
-  std::string name;
-  auto flush = [&]() {
-    if (name.empty()) return;
-    ZeltAfArgrec arg;
-    if (name[0] == '*') {
-      arg.isptr = 1;
-      name.erase(0, 1);
+  // Each declared name gives its kind to the formal argument of the head
+  // that bears it; a name the head does not list is one more argument.
+  for (std::string& name : listNames(text)) {
+    bool ptr = name[0] == '*';
+    if (ptr) name.erase(0, 1);
+    ZeltAfArgrec* arg = nullptr;
+    for (auto& a : f.FuncArg)
+      if (!a.declared && name == a.name) {
+        arg = &a;
+        break;
+      }
+    if (arg == nullptr) {
+      f.FuncArg.emplace_back();
+      arg = &f.FuncArg.back();
+      arg->name = zeltText(name);
     }
-    arg.name = zeltText(name);
-    arg.type = rule == 32 ? 1 : 0;
-    f.FuncArg.push_back(arg);
-    f.FuncNbArg = static_cast<int>(f.FuncArg.size());
-    name.clear();
-  };
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == ',')
-      flush();
-    else if (*p != ' ' && *p != '\t')
-      name += *p;
+    arg->isptr = ptr ? 1 : 0;
+    arg->type = rule == 32 ? 1 : 0;
+    arg->isdouble = rule == 30 ? 1 : 0;
+    arg->declared = 1;
   }
-  flush();
+  f.FuncNbArg = static_cast<int>(f.FuncArg.size());
 }
 
 void zeltEvaluatePrologue() {

@@ -282,7 +282,13 @@ zeltsymrec* zeltContribution(zeltsymrec* tok, zeltsymrec* nodes, zeltsymrec* e, 
 
 zeltsymrec* zeltAssignRecord(zeltsymrec* var, zeltsymrec* e, bool throughPointer) {
   if (throughPointer) var->name = text(zeltFormat("(*%s)", var->name));
-  var->nbarg = (!throughPointer && e->type == TK_ANALFUNC_CODE) ? 1 : 0;
+  // A call's result is assigned whole when it has the target's type: the
+  // record of a real function to a DoubleRec, the int of an integer one to
+  // a plain name. Otherwise its value goes as any expression's.
+  var->nbarg = (!throughPointer && e->type == TK_ANALFUNC_CODE &&
+                (e->intcall != 0) == plainTarget(var->name))
+                   ? 1
+                   : 0;
   if (var->nbarg == 1) var->namexp = copy(e->namexp);
   for (int i = 0; i < N(); ++i) {
     var->deriv[i] = copy(e->deriv[i]);
@@ -567,47 +573,190 @@ zeltsymrec* zeltCallArgNext(zeltsymrec* L, zeltsymrec* e) {
   return L;
 }
 
-static const char* argText(zeltsymrec* e) {
-  if (e->type == TK_VAR_CODE || e->type == ZELT_ADDRESS_TYPE) {
-    const char* n = e->name;
-    if (zeltSignalIndex(n) >= 0) return text(zeltFormat("D2Rec(%s)", n));
-    if (const ZeltParamRec* p = zeltFindParam(n))
-      return text(zeltFormat(p->type != 0 ? "I2Rec(%s)" : "D2Rec(%s)", n));
-    if (zeltIsIntName(n)) {
-      const ZeltAfArgrec* a = zeltCurrentArg(n);
-      return text(zeltFormat(a != nullptr && a->isptr ? "I2Rec(*%s)" : "I2Rec(%s)", n));
-    }
-    if (zeltIsNotrec(n)) return text(zeltFormat("D2Rec(%s)", zeltNotrecText(n)));
-    return copy(n);
+namespace {
+// The C type of a value: a record with its derivatives, a double or an int.
+enum class Ctype { kRec, kDouble, kInt };
+
+Ctype formalType(const ZeltAfArgrec& a) {
+  if (a.type == 1) return Ctype::kInt;
+  return a.isdouble ? Ctype::kDouble : Ctype::kRec;
+}
+
+// An argument as the caller has it: its value as a double or an int (the
+// type of an expression other than a number is not known here), and for a
+// name its record text. A variable is an lvalue, which a formal argument of
+// its own type (DoubleRec or int) takes by address as it stands.
+struct ArgValue {
+  enum Kind { kExpression, kDouble, kInt } kind = kExpression;
+  bool record = false;  // a name whose record text needs no temporary
+  bool lvalue = false;  // a DoubleRec variable (rec is its name) or an int one
+  std::string value;
+  std::string rec;
+};
+
+ArgValue argValue(const zeltsymrec* e) {
+  ArgValue v;
+  if (e->type != TK_VAR_CODE && e->type != ZELT_ADDRESS_TYPE) {
+    // An expression (a number has its type): as a record, its value and
+    // derivatives go through a temporary.
+    if (e->type == TK_INTEG_CODE) v.kind = ArgValue::kInt;
+    if (e->type == TK_FLOAT_CODE) v.kind = ArgValue::kDouble;
+    v.value = e->val != nullptr ? e->val : "0";
+    return v;
   }
+  const char* n = e->name;
+  const ZeltAfArgrec* a = zeltCurrentArg(n);
+  bool pointer = a != nullptr && a->isptr;
+  if (zeltSignalIndex(n) >= 0) {
+    // A voltage carries its derivative: as a record it goes through a
+    // temporary too.
+    v.kind = ArgValue::kDouble;
+    v.value = n;
+  } else if (const ZeltParamRec* p = zeltFindParam(n)) {
+    v.kind = p->type != 0 ? ArgValue::kInt : ArgValue::kDouble;
+    v.record = true;
+    v.value = n;
+    v.rec = zeltFormat(p->type != 0 ? "I2Rec(%s)" : "D2Rec(%s)", n);
+  } else if (zeltIsIntName(n)) {
+    v.kind = ArgValue::kInt;
+    v.record = v.lvalue = true;
+    v.value = pointer ? zeltFormat("(*%s)", n) : n;
+    v.rec = zeltFormat(pointer ? "I2Rec(*%s)" : "I2Rec(%s)", n);
+  } else if (zeltIsNotrec(n)) {
+    v.kind = ArgValue::kDouble;
+    v.record = true;
+    v.value = zeltNotrecText(n);
+    v.rec = zeltFormat("D2Rec(%s)", v.value.c_str());
+  } else {
+    v.kind = ArgValue::kDouble;
+    v.record = v.lvalue = true;
+    v.rec = pointer ? zeltFormat("(*%s)", n) : n;
+    v.value = v.rec + ".val";
+  }
+  return v;
+}
+
+bool isRecordVariable(const ArgValue& v) {
+  return v.lvalue && v.kind == ArgValue::kDouble;
+}
+
+const char* typeName(Ctype t) {
+  return t == Ctype::kInt ? "int" : t == Ctype::kDouble ? "double" : "DoubleRec";
+}
+
+// The value of v as a double or an int; as a record, the text of a name
+// (the others need the temporary of recordTemporary).
+std::string valueAs(const ArgValue& v, Ctype t) {
+  if (t == Ctype::kRec) return v.rec;
+  if ((t == Ctype::kInt && v.kind == ArgValue::kInt) ||
+      (t == Ctype::kDouble && v.kind == ArgValue::kDouble))
+    return v.value;
+  return zeltFormat(t == Ctype::kInt ? "(int)(%s)" : "(double)(%s)", v.value.c_str());
+}
+
+// Opens the block of argument temporaries and declares the next one.
+int declareTemporary(Ctype t) {
   if (ZeltOpenBDone == 0) zeltOut("\n%*c{", L(), ' ');
   int k = ZeltNumArgFunc;
-  zeltOut("\n%*cDoubleRec _zeltarg%d;", L(), ' ', k);
-  zeltOut("\n%*c_zeltarg%d.val = %s ; ", L(), ' ', k, e->val != nullptr ? e->val : "0.0");
+  zeltOut("\n%*c%s _zeltarg%d;", L(), ' ', typeName(t), k);
+  ZeltOpenBDone = 1;
+  ZeltNumArgFunc++;
+  return k;
+}
+
+// A DoubleRec temporary holding the value of e and its derivatives.
+std::string recordTemporary(const zeltsymrec* e, const std::string& value) {
+  int k = declareTemporary(Ctype::kRec);
+  zeltOut("\n%*c_zeltarg%d.val = %s ; ", L(), ' ', k, value.c_str());
   for (int i = 0; i < N(); ++i) {
     if (e->deriv[i] != nullptr)
       zeltOut("\n%*c_zeltarg%d.D_%s = %s ; ", L(), ' ', k, ZeltElectrArg[i], e->deriv[i]);
     else
       zeltOut("\n%*c_zeltarg%d.D_%s = 0.0 ; ", L(), ' ', k, ZeltElectrArg[i]);
   }
-  ZeltOpenBDone = 1;
-  ZeltNumArgFunc++;
-  return text(zeltFormat("_zeltarg%d", k));
+  return zeltFormat("_zeltarg%d", k);
 }
 
-zeltsymrec* zeltArgFirst(zeltsymrec* e) {
+// Records in the evaluate function that every part of a module variable
+// has been given a value (by a function through its address).
+void markWhole(const char* name) {
+  if (ZeltAnalogFuncOn != 2 || zeltCurrentArg(name) != nullptr) return;
+  zeltsymrec r;
+  std::vector<const char*> d(N());
+  r.name = name;
+  r.val = zeltText(zeltFormat("%s.val", name));
+  for (int i = 0; i < N(); ++i) d[i] = zeltText(zeltFormat("%s.D_%s", name, ZeltElectrArg[i]));
+  r.deriv = d.data();
+  r.type = TK_VAR_CODE;
+  zeltputvar(&r);
+}
+
+// The C text of argument k (from 0) of a call of the function named by
+// fn, as its formal argument takes it. A formal argument taken by address
+// is given the variable itself when their types agree, else a temporary
+// of its own type; back holds the assignment that then gives the variable
+// the value the function left there.
+const char* argText(const zeltsymrec* fn, int k, zeltsymrec* e, std::string& back) {
+  const ZeltAnalFuncRec* f = fn != nullptr ? findFunction(fn->name) : nullptr;
+  const ZeltAfArgrec* formal = f != nullptr && k < f->FuncNbArg ? &f->FuncArg[k] : nullptr;
+  ArgValue v = argValue(e);
+  Ctype t = formal != nullptr ? formalType(*formal) : Ctype::kRec;
+  if (formal == nullptr || !formal->isptr) {
+    if (t != Ctype::kRec || v.record) return text(valueAs(v, t));
+    return text(recordTemporary(e, v.value));
+  }
+  // By address: a variable of the formal argument's type as it stands (the
+  // value field of a record for a double).
+  if (isRecordVariable(v) && t == Ctype::kRec) {
+    markWhole(e->name);
+    return text(v.rec);
+  }
+  if (v.lvalue && v.kind == ArgValue::kInt && t == Ctype::kInt) return text(v.value);
+  if (isRecordVariable(v) && t == Ctype::kDouble) return text(v.value);
+  // Else a temporary of that type, given back to a variable afterwards.
+  std::string tmp;
+  if (t == Ctype::kRec) {
+    tmp = recordTemporary(e, v.value);
+  } else {
+    tmp = zeltFormat("_zeltarg%d", declareTemporary(t));
+    zeltOut("\n%*c%s = %s ; ", L(), ' ', tmp.c_str(), valueAs(v, t).c_str());
+  }
+  if (isRecordVariable(v)) {
+    back += zeltFormat(", %s = %s(%s)", v.rec.c_str(), t == Ctype::kInt ? "I2Rec" : "D2Rec",
+                       tmp.c_str());
+    markWhole(e->name);
+  } else if (v.lvalue) {
+    back += zeltFormat(", %s = %s%s", v.value.c_str(), tmp.c_str(), t == Ctype::kRec ? ".val" : "");
+  }
+  return text(tmp);
+}
+}  // namespace
+
+zeltsymrec* zeltArgFirst(zeltsymrec* fn, zeltsymrec* e) {
+  std::string back;
+  e->namexp = argText(fn, 0, e, back);
   e->nbarg = 1;
-  e->namexp = argText(e);
+  e->copyback = back.empty() ? nullptr : text(back);
   if (e->val == nullptr) e->val = copy(e->name);
   return e;
 }
 
-zeltsymrec* zeltArgNext(zeltsymrec* L, zeltsymrec* e) {
-  const char* t = argText(e);
+zeltsymrec* zeltArgNext(zeltsymrec* fn, zeltsymrec* L, zeltsymrec* e) {
+  std::string back;
+  const char* t = argText(fn, L->nbarg, e, back);
   L->nbarg++;
   L->val = text(zeltFormat("%s,%s", L->val, e->val != nullptr ? e->val : e->name));
   L->namexp = text(zeltFormat("%s,%s", L->namexp, t));
+  if (!back.empty())
+    L->copyback = text(L->copyback != nullptr ? std::string(L->copyback) + back : back);
   return L;
+}
+
+std::string zeltCallWithCopyBack(const ZeltAnalFuncRec& f, const zeltsymrec* args,
+                                 std::string call) {
+  if (args == nullptr || args->copyback == nullptr) return call;
+  int k = declareTemporary(f.type == 1 ? Ctype::kInt : Ctype::kRec);
+  return zeltFormat("(_zeltarg%d = %s%s, _zeltarg%d)", k, call.c_str(), args->copyback, k);
 }
 
 zeltsymrec* zeltCallStatement(zeltsymrec* f, zeltsymrec* A) {
@@ -646,6 +795,7 @@ zeltsymrec* zeltCallStatement(zeltsymrec* f, zeltsymrec* A) {
     C += zeltFormat(ptr ? (last ? " &(%s))" : " &(%s),") : (last ? " %s)" : " %s,"),
                     pieces[k].c_str());
   }
+  C = zeltCallWithCopyBack(*F, A, C);
   for (int i = 0; i < N(); ++i) f->deriv[i] = f->Qderiv[i] = nullptr;
   f->val = text(C);
   f->type = TK_ANALFUNC_CODE;

@@ -52,6 +52,11 @@ struct szeltsymrec {
   unsigned useddx : 1 = 0;
   unsigned useddt : 1 = 0;
   unsigned hascharge : 1 = 0;  // an argument list holding a charge part
+  unsigned intcall : 1 = 0;    // a call of an integer module function
+  // An argument list of a module-function call: the assignments, each
+  // beginning with ", ", that give the caller's variables back the values
+  // the function left in the temporaries passed for them.
+  const char* copyback = nullptr;
 };
 using zeltsymrec = szeltsymrec;
 
@@ -141,6 +146,8 @@ struct szeltAnalFuncArgrec {
   const char* name = nullptr;
   unsigned isptr : 1 = 0;
   unsigned type : 1 = 0;
+  unsigned isdouble : 1 = 0;  // a real argument declared double, not DoubleRec
+  unsigned declared : 1 = 0;  // its declaration has been read
 };
 using ZeltAfArgrec = szeltAnalFuncArgrec;
 
@@ -251,6 +258,9 @@ void zeltWriteHead(FILE* out);
 void zeltStartFunction(zeltsymrec* name, int action);
 void zeltEndAnalogFunction();
 void zeltEvaluateHead(zeltsymrec* list);
+// Records the formal arguments of a module function in the order of its
+// head; their declarations then give each its kind.
+void zeltFunctionHeader(zeltsymrec* list);
 void zeltDeclareParams(zeltsymrec* list, int rule);
 void zeltEvaluatePrologue();
 void zeltEvaluateEpilogue();
@@ -297,9 +307,17 @@ void zeltBreak();
 void zeltReturn(zeltsymrec* e);
 zeltsymrec* zeltCallArgFirst(zeltsymrec* e);
 zeltsymrec* zeltCallArgNext(zeltsymrec* list, zeltsymrec* e);
-zeltsymrec* zeltArgFirst(zeltsymrec* e);
-zeltsymrec* zeltArgNext(zeltsymrec* list, zeltsymrec* e);
+// Arguments of a call of the module function named by the token fn: each
+// is given as the C value its formal argument takes (by value or by
+// address, DoubleRec, double or int).
+zeltsymrec* zeltArgFirst(zeltsymrec* fn, zeltsymrec* e);
+zeltsymrec* zeltArgNext(zeltsymrec* fn, zeltsymrec* list, zeltsymrec* e);
 zeltsymrec* zeltCallStatement(zeltsymrec* f, zeltsymrec* args);
+// The call text of f with the argument list args, completed by the
+// assignments that give variables passed through a temporary their values
+// back: the whole keeps the value of the call.
+std::string zeltCallWithCopyBack(const ZeltAnalFuncRec& f, const zeltsymrec* args,
+                                 std::string call);
 
 // Expressions.
 zeltsymrec* zeltExprLiteral(zeltsymrec* tok, int type);

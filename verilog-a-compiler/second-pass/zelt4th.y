@@ -94,11 +94,11 @@ top_item
   | TK_DOUBLEREC name_list TK_NEW_EXEC { zeltTopDecl($2, 11); }
   | TK_INT name_list TK_NEW_EXEC { zeltTopDecl($2, 12); }
   | TK_DOUBLEREC TK_ANALFUNC { zeltStartFunction($2, 13); }
-    name_list ')' { zeltOut("%s)", $4->val); }
+    name_list ')' { zeltOut("%s)", $4->val); zeltFunctionHeader($4); }
     declarations TK_BEGIN { zeltOut("\n{"); ZeltPrintLevel += 3; }
     statements TK_END { zeltEndAnalogFunction(); }
   | TK_INT TK_ANALFUNC { zeltStartFunction($2, 17); }
-    name_list ')' { zeltOut("%s)", $4->val); }
+    name_list ')' { zeltOut("%s)", $4->val); zeltFunctionHeader($4); }
     declarations TK_BEGIN { zeltOut("\n{"); ZeltPrintLevel += 3; }
     statements TK_END { zeltEndAnalogFunction(); }
   | TK_INT TK_EVALFUNC { zeltStartFunction($2, 21); }
@@ -189,9 +189,11 @@ call_arguments
   | call_arguments ',' expression { $$ = zeltCallArgNext($1, $3); }
   ;
 
+/* An argument list follows the name of the called function: $0 is its
+   token, so that each argument is written as its formal argument takes it. */
 arguments
-  : expression { $$ = zeltArgFirst($1); }
-  | arguments ',' expression { $$ = zeltArgNext($1, $3); }
+  : expression { $$ = zeltArgFirst($0, $1); }
+  | arguments ',' expression { $$ = zeltArgNext($0, $1, $3); }
   ;
 
 node_list

@@ -91,18 +91,142 @@ const RunCase kRunCases[] = {
      "  I(a,b) <+ y;\n"
      "end\n"
      "endmodule\n",
-     "  static CKTcircuit c;\n"
-     "  static MACmodel md;\n"
-     "  static MACinstance in;\n"
-     "  static double rhs[8], rhsOld[8], s0[8], s1[8], s2[8];\n"
-     "  c.CKTrhs = rhs; c.CKTrhsOld = rhsOld;\n"
-     "  c.CKTstate0 = s0; c.CKTstate1 = s1; c.CKTstate2 = s2;\n"
-     "  in.MACmodPtr = &md;\n"
-     "  in.MACINarea = 1.0;\n"
-     "  in.MACINtemp = 27.0;\n"
-     "  if (MACevaluate(1, 0.5, 0.25, &c, &in, 0) != 0) return 3;\n"
-     "  printf(\"%g %g %g\\n\", in.MACINi_a_b, in.MACINi_a_b_D_a, in.MACINi_a_b_D_b);\n",
-     "1.25 1 -1\n"},
+     "  EVALUATE(MAC, 0.5, 0.25);\n  PRINT_CURRENT(MAC);\n", "1.25 1 -1\n"},
+    // Calls of module functions, each argument as its formal argument takes
+    // it. Two voltages given as inputs carry their derivatives.
+    {"input formals given voltages", "first-pass/zeltpp", "fin",
+     "module fin(a, b);\n"
+     "electrical a, b;\n"
+     "analog function real wsum;\n"
+     "  input x, y;\n"
+     "  wsum = 2*x + 3*y*y;\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  I(a,b) <+ wsum(V(a), V(b));\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FIN, 0.5, 0.25);\n  PRINT_CURRENT(FIN);\n", "1.1875 2 1.5\n"},
+    // A variable set through an output formal keeps the derivatives the
+    // function gave it; an integer takes the value of a real call.
+    {"output formal", "first-pass/zeltpp", "fout",
+     "module fout(a, b);\n"
+     "electrical a, b;\n"
+     "real y, d;\n"
+     "integer k;\n"
+     "analog function real lexp;\n"
+     "  input x;\n"
+     "  output dx;\n"
+     "  real e;\n"
+     "  begin\n"
+     "    e = exp(x);\n"
+     "    dx = e;\n"
+     "    lexp = e;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  y = lexp(V(a,b), d);\n"
+     "  k = lexp(V(a,b), d);\n"
+     "  I(a,b) <+ y + d + k;\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FOUT, 0.5, 0.25);\n  PRINT_CURRENT(FOUT);\n", "3.56805 2.56805 -2.56805\n"},
+    // An integer formal listed first: its declaration comes after the real
+    // one's, the call keeps the order of the head.
+    {"integer formal before a real one", "first-pass/zeltpp", "fint",
+     "module fint(a, b);\n"
+     "electrical a, b;\n"
+     "integer k;\n"
+     "analog function real scale;\n"
+     "  input n, x;\n"
+     "  integer n;\n"
+     "  scale = n*x;\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  k = 3;\n"
+     "  I(a,b) <+ scale(k, V(a,b));\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FINT, 0.5, 0.25);\n  PRINT_CURRENT(FINT);\n", "0.75 3 -3\n"},
+    // Variables given to by-address formals of the other type go through a
+    // temporary of the formal's type and get its value back after the call,
+    // before the call's own result is assigned; a real takes the value of an
+    // integer call.
+    {"by-address formals given variables of the other type", "first-pass/zeltpp", "fmix",
+     "module fmix(a, b);\n"
+     "electrical a, b;\n"
+     "integer k, j, n2, m2;\n"
+     "real r, q;\n"
+     "analog function integer clip;\n"
+     "  input v;\n"
+     "  inout lo;\n"
+     "  integer v;\n"
+     "  clip = v > lo ? v : lo;\n"
+     "endfunction\n"
+     "analog function integer bump;\n"
+     "  inout m;\n"
+     "  integer m;\n"
+     "  begin\n"
+     "    m = m + 1;\n"
+     "    bump = 10*m;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog function integer half;\n"
+     "  inout x;\n"
+     "  begin\n"
+     "    x = x/2;\n"
+     "    half = 1;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  r = 7.5;\n"
+     "  k = clip(2, r);\n"
+     "  j = bump(k);\n"
+     "  j = j + bump(r);\n"
+     "  n2 = 6;\n"
+     "  n2 = half(n2);\n"
+     "  m2 = 8;\n"
+     "  half(m2);\n"
+     "  q = bump(m2);\n"
+     "  I(a,b) <+ V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FMIX, 0.5, 0.25);\n  printf(\"%d %d %g %d %d %g\\n\", k, j, r.val, n2, m2, "
+     "q.val);\n",
+     "8 160 8 1 5 50\n"},
+    // A function calling others, passing on its own by-address formal.
+    {"function calling functions", "first-pass/zeltpp", "fnest",
+     "module fnest(a, b);\n"
+     "electrical a, b;\n"
+     "real y, d;\n"
+     "analog function real sq;\n"
+     "  input x;\n"
+     "  sq = x*x;\n"
+     "endfunction\n"
+     "analog function real poly;\n"
+     "  input u;\n"
+     "  output du;\n"
+     "  real s;\n"
+     "  begin\n"
+     "    s = sq(u);\n"
+     "    du = 2*u;\n"
+     "    poly = s + u;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog function real outer;\n"
+     "  input w;\n"
+     "  output g;\n"
+     "  real t;\n"
+     "  begin\n"
+     "    t = poly(w, g);\n"
+     "    outer = t + sq(g);\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  y = outer(V(a,b), d);\n"
+     "  I(a,b) <+ y + d;\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FNEST, 0.5, 0.25);\n  PRINT_CURRENT(FNEST);\n", "1.0625 5.5 -5.5\n"},
 };
 
 TEST(GeneratedCode, ComputesWhatTheSourceSays) {
@@ -118,7 +242,8 @@ TEST(GeneratedCode, ComputesWhatTheSourceSays) {
     auto r = testsupport::run(
         {testsupport::built_program(std::string("verilog-a-compiler/") + c.compiler), m + ".va"},
         opts);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (r.exit_code != 0) continue;
     testsupport::write_file(
         dir.file("harness.c"),
         std::string("#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
@@ -128,13 +253,25 @@ TEST(GeneratedCode, ComputesWhatTheSourceSays) {
             m + "eq.c\"\n" +
             "int NIintegrate(CKTcircuit *ckt, double *geq, double *ceq, double cap, int qcap)\n"
             "{ (void)ckt; (void)geq; (void)ceq; (void)cap; (void)qcap; return 0; }\n"
+            // Evaluates module M at the voltages va, vb without loading a
+            // matrix; the instance's saved current a->b and its derivatives.
+            "#define EVALUATE(M, va, vb) \\\n"
+            "  static CKTcircuit hc; static M##model hmd; static M##instance hin; \\\n"
+            "  static double rhs[8], rhsOld[8], s0[8], s1[8], s2[8]; \\\n"
+            "  hc.CKTrhs = rhs; hc.CKTrhsOld = rhsOld; hc.CKTstate0 = s0; \\\n"
+            "  hc.CKTstate1 = s1; hc.CKTstate2 = s2; hin.M##modPtr = &hmd; \\\n"
+            "  hin.M##INarea = 1.0; hin.M##INtemp = 27.0; \\\n"
+            "  if (M##evaluate(1, va, vb, &hc, &hin, 0) != 0) return 3\n"
+            "#define PRINT_CURRENT(M) printf(\"%g %g %g\\n\", hin.M##INi_a_b, \\\n"
+            "  hin.M##INi_a_b_D_a, hin.M##INi_a_b_D_b)\n"
             "int main(void)\n{\n" +
             c.main + "  return 0;\n}\n");
     const std::string host = SPICE3_HOST_INCLUDE;
     auto cc = testsupport::run({"cc", "-std=gnu17", "-w", "-I.", "-I" + host,
                                 "-I" + host + "/spice3f5", "harness.c", "-lm", "-o", "harness"},
                                opts);
-    ASSERT_EQ(cc.exit_code, 0) << cc.err.substr(0, 4000);
+    EXPECT_EQ(cc.exit_code, 0) << cc.err.substr(0, 4000);
+    if (cc.exit_code != 0) continue;
     auto h = testsupport::run({dir.file("harness")}, opts);
     EXPECT_EQ(h.exit_code, 0) << h.err;
     EXPECT_EQ(h.out, c.out);

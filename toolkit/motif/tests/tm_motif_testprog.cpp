@@ -9,7 +9,13 @@
 //   findevent KEYS        press KEYS, then take a queued Ctrl+A out of the queue
 //   click PATH [BUTTON]   click the widget's centre with xdotool
 //   key KEYS              press keys with xdotool over the EDIT page
-//   wait MS               let the main loop run MS milliseconds
+//   wait MS               let the main loop run MS milliseconds (for what
+//                         the toolkit itself does on a timer)
+//
+// The input that click, key and type make with xdotool has been handled
+// when the command ends: the program waits for a mark it sends itself
+// after the input (the server keeps the order) and handles every event
+// before it, so that a script never depends on how fast the machine is.
 //   say TEXT              one history line
 //   cmd TEXT              put TEXT into the command entry
 //   bind NAME TEXT        DEFine KEY: NAME runs the command TEXT
@@ -321,10 +327,61 @@ void say(const std::string& text) {
   tm_display_list(&line);
 }
 
+// The mark the program sends itself behind the input xdotool made.
+Atom mark_atom() {
+  static const Atom atom = XInternAtom(tm_vext.dpy, "TMOT_INPUT_MARK", False);
+  return atom;
+}
+
+Bool is_mark(Display*, XEvent* e, XPointer) {
+  return e->type == ClientMessage && e->xclient.message_type == mark_atom() ? True : False;
+}
+
+// Sends the mark to the top window and waits until it is in the queue: every
+// event the server made before it (the input of an xdotool run that has
+// ended) is then queued too.
+void queue_mark() {
+  XEvent mark = {};
+  mark.xclient.type = ClientMessage;
+  mark.xclient.window = XtWindow(tm_vext.top_window);
+  mark.xclient.message_type = mark_atom();
+  mark.xclient.format = 32;
+  XSendEvent(tm_vext.dpy, mark.xclient.window, False, NoEventMask, &mark);
+  XSync(tm_vext.dpy, False);
+}
+
+// Runs xdotool once what the program asked of the server is done (a menu
+// it mapped is there to be clicked), then handles every event up to the
+// mark, and waits until what that handling asked of the server is done.
 void xdotool(const std::string& args) {
+  XSync(tm_vext.dpy, False);
   std::string cmd = "xdotool " + args;
   int rc = system(cmd.c_str());
   if (rc != 0) printf("xdotool failed : %s\n", args.c_str());
+  queue_mark();
+  for (;;) {
+    XEvent e;
+    XtAppNextEvent(tm_vext.app, &e);
+    if (is_mark(tm_vext.dpy, &e, nullptr)) break;
+    XtDispatchEvent(&e);
+  }
+  XSync(tm_vext.dpy, False);
+}
+
+// Runs xdotool and leaves its input in the queue, unhandled, up to the mark
+// (which is taken out).
+void xdotool_queued(const std::string& args) {
+  XSync(tm_vext.dpy, False);
+  std::string cmd = "xdotool " + args;
+  int rc = system(cmd.c_str());
+  if (rc != 0) printf("xdotool failed : %s\n", args.c_str());
+  queue_mark();
+}
+
+void drop_mark() {
+  XEvent e;
+  while (XCheckIfEvent(tm_vext.dpy, &e, is_mark, nullptr)) {
+  }
 }
 
 void print_dump(int x, int y, int w, int h) {
@@ -436,13 +493,12 @@ void run_command(const std::string& line) {
   } else if (verb == "findevent") {
     Position rx = 0, ry = 0;
     XtTranslateCoords(tm_vext.drawarea[0], 0, 0, &rx, &ry);
-    xdotool("mousemove " + std::to_string(rx + 300) + " " + std::to_string(ry + 300) + " key " +
-            rest);
-    XSync(tm_vext.dpy, False);
-    usleep(200000);
-    const int before = XEventsQueued(tm_vext.dpy, QueuedAfterReading);
+    xdotool_queued("mousemove " + std::to_string(rx + 300) + " " + std::to_string(ry + 300) +
+                   " key " + rest);
+    const int before = XEventsQueued(tm_vext.dpy, QueuedAlready);
     const bool found = tm_find_event(2, 97, 4);
-    const int after = XEventsQueued(tm_vext.dpy, QueuedAfterReading);
+    const int after = XEventsQueued(tm_vext.dpy, QueuedAlready);
+    drop_mark();
     printf("findevent %s %s removed %d\n", rest.c_str(), found ? "true" : "false", before - after);
   } else if (verb == "title") {
     char* t = nullptr;

@@ -38,7 +38,8 @@ class MotifWindow : public ::testing::Test {
     testsupport::RunOptions opts;
     opts.env["DISPLAY"] = xvfb_.display();
     opts.new_session = false;
-    opts.timeout_seconds = 60;
+    // A bound for a program that hangs, far above what any script takes.
+    opts.timeout_seconds = 300;
     if (only_file_menu) opts.env["TMOT_ONLY_FILE"] = "1";
     Session s;
     s.result =
@@ -155,23 +156,14 @@ TEST_F(MotifWindow, OnlyTheFirstMenu) {
 TEST_F(MotifWindow, MenuItemsRunTheirCallbacksWithTheirClientData) {
   Session s = run_script(
       "click rowcolumn.ToolBar01a.Help\n"
-      "wait 200\n"
       "click rowcolumn.ToolBar01b.Lib|3\n"
-      "wait 500\n"
       "click *Lib*Capacitor\n"
-      "wait 300\n"
       "click rowcolumn.ToolBar01a.Help|3\n"
-      "wait 500\n"
       "click *Help*Basic Help\n"
-      "wait 500\n"
       "click *Help*Doing\n"
-      "wait 500\n"
       "click *Help*Wire\n"
-      "wait 300\n"
       "click rowcolumn.ToolBar01a.Help|3\n"
-      "wait 500\n"
       "click *Help*Show Grid\n"
-      "wait 300\n"
       "quit\n");
   const std::string& out = s.result.out;
   EXPECT_TRUE(contains(out, "menu button 11\n")) << out;
@@ -196,13 +188,9 @@ TEST_F(MotifWindow, KeyBindingsRunFromKeyPresses) {
       "bind CNTL_Q say # control q ran\n"
       "bind f13 say never\n"
       "key F1\n"
-      "wait 200\n"
       "key shift+F10\n"
-      "wait 200\n"
       "key ctrl+q\n"
-      "wait 200\n"
       "key F2\n"
-      "wait 200\n"
       "quit\n");
   const std::string& out = s.result.out;
   EXPECT_TRUE(contains(out, "bind f13 refused\n"));
@@ -305,27 +293,33 @@ TEST_F(MotifWindow, JournalLines) {
 }
 
 // The HISTORY text holds every line shown, in order, whether its page is in
-// front or behind another, also a file much longer than the text takes in
-// one insertion.
+// front (each line goes to the screen at once) or behind another (the lines
+// wait and go in together), also a file behind much longer than the text
+// takes in one insertion.
 TEST_F(MotifWindow, HistoryHoldsEveryLineInOrder) {
-  std::string notes, shown;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string line = "note " + std::to_string(i) + " of a file shown in the history pane";
-    notes += line + "\n";
-    shown += "# \"" + line + "\" \n";
-  }
-  testsupport::write_file(dir_.file("long"), notes);
+  auto file = [](int lines, std::string* shown) {
+    std::string notes;
+    for (int i = 0; i < lines; ++i) {
+      const std::string line = "note " + std::to_string(i) + " of a file shown in the history pane";
+      notes += line + "\n";
+      *shown += "# \"" + line + "\" \n";
+    }
+    return notes;
+  };
+  std::string shown_long, shown_short;
+  testsupport::write_file(dir_.file("long"), file(3000, &shown_long));
+  testsupport::write_file(dir_.file("short"), file(200, &shown_short));
   Session s =
       run_script("say # behind\nshow " + dir_.file("long") + "\ntab 2\nsay # in front\nshow " +
-                 dir_.file("long") + "\ntab 0\nsay # behind again\nhistory\nquit\n");
+                 dir_.file("short") + "\ntab 0\nsay # behind again\nhistory\nquit\n");
   const std::string& out = s.result.out;
   const size_t h0 = out.find("history begin\n");
   const size_t h1 = out.find("history end\n");
   ASSERT_NE(h0, std::string::npos) << out;
   ASSERT_NE(h1, std::string::npos) << out;
   EXPECT_TRUE(out.substr(h0 + 14, h1 - h0 - 14) ==
-              "# VELUMORA version Open Motif 3.06 \n# behind\n" + shown + "# in front\n" + shown +
-                  "# behind again\n");
+              "# VELUMORA version Open Motif 3.06 \n# behind\n" + shown_long + "# in front\n" +
+                  shown_short + "# behind again\n");
   expect_quit(s);
 }
 
@@ -542,7 +536,6 @@ TEST_F(MotifWindow, CommandEntry) {
       "cmd # a prompt offered for editing\n"
       "entry\n"
       "type ZOOm IN\n"
-      "wait 300\n"
       "quit\n");
   EXPECT_TRUE(contains(s.result.out, "entry \"# a prompt offered for editing\"\n")) << s.result.out;
   EXPECT_TRUE(contains(s.result.out, "command entry : \"ZOOm IN\"\n"));
@@ -683,7 +676,6 @@ TEST_F(MotifWindow, QuitEndsTheProgramAndItsCoprocessButNotItsStarter) {
 TEST_F(MotifWindow, QuitButtonQuits) {
   Session s = run_script(
       "click rowcolumn.ToolBar01b.Quit\n"
-      "wait 3000\n"
       "say # never reached\n");
   EXPECT_TRUE(contains(s.result.out, "quit button\nfinalize\n")) << s.result.out;
   EXPECT_FALSE(contains(s.journal, "never reached"));

@@ -100,10 +100,12 @@ TEST(Zelt4thStatements, CallsOfModuleFunctions) {
       "DoubleRec\nh ( x) \n DoubleRec x;\n{ \n return x ;\n}\n" +
       evaluate(
           " DoubleRec x, z ;\n x = a ;\n f(x, a+b, n, p) ;\n z = h(x) ;\n w = h(a*b) + h(b) ;"));
+  // Each argument is of its formal argument's type: the int n2 gets the
+  // integer n, the double p2 the parameter's value.
   EXPECT_HAS(
       s,
       "\n    {\n    DoubleRec _zeltarg0;\n    _zeltarg0.val = a+b ; \n    _zeltarg0.D_a = 1.0 ; "
-      "\n    _zeltarg0.D_b = 1.0 ; \n    f(  x, &(_zeltarg0), I2Rec(n), D2Rec(p)); \n    }");
+      "\n    _zeltarg0.D_b = 1.0 ; \n    f(  x, &(_zeltarg0), n, p); \n    }");
   EXPECT_HAS(s, "\n    return (n2); ");
   // The whole returned record is assigned.
   EXPECT_HAS(s, "\n    z=h( x) ; ");
@@ -112,8 +114,12 @@ TEST(Zelt4thStatements, CallsOfModuleFunctions) {
       s,
       "\n    {\n    DoubleRec _zeltarg0;\n    _zeltarg0.val = a*b ; \n    _zeltarg0.D_a = b ; "
       "\n    _zeltarg0.D_b = a ; ");
-  EXPECT_HAS(s, "\n    w.D_a=(h( _zeltarg0)).D_a+(h( D2Rec(b))).D_a ; ");
-  EXPECT_HAS(s, "\n    w.val=(h( _zeltarg0)).val+(h( D2Rec(b))).val ; \n    }");
+  // A voltage given to a DoubleRec carries its derivative.
+  EXPECT_HAS(s,
+             "\n    DoubleRec _zeltarg1;\n    _zeltarg1.val = b ; \n    _zeltarg1.D_a = 0.0 ; "
+             "\n    _zeltarg1.D_b = 1.0 ; ");
+  EXPECT_HAS(s, "\n    w.D_a=(h( _zeltarg0)).D_a+(h( _zeltarg1)).D_a ; ");
+  EXPECT_HAS(s, "\n    w.val=(h( _zeltarg0)).val+(h( _zeltarg1)).val ; \n    }");
 }
 
 TEST(Zelt4thStatements, TemporariesOfAConditionCloseAfterTheStatement) {
@@ -134,9 +140,9 @@ namespace {
 TEST(Zelt4thStatements, IntegerFunctionsAndForHeads) {
   // An integer function returns a plain int: its call has no fields.
   std::string s = translated("int\nf2 ( x) \n DoubleRec x;\n{ \n return 1 ;\n}\n" +
-                             evaluate(" bb = f2(a) + 1 ;\n x = f2(b)*a ;"));
-  EXPECT_HAS(s, "\n    bb=f2( D2Rec(a))+1 ; ");
-  EXPECT_HAS(s, "\n    x.D_a=f2( D2Rec(b)) ; \n    x.D_b= 0.0 ; \n    x.val=(f2( D2Rec(b)))*a ; ");
+                             evaluate(" bb = f2(i) + 1 ;\n x = f2(p)*a ;"));
+  EXPECT_HAS(s, "\n    bb=f2( I2Rec(i))+1 ; ");
+  EXPECT_HAS(s, "\n    x.D_a=f2( D2Rec(p)) ; \n    x.D_b= 0.0 ; \n    x.val=(f2( D2Rec(p)))*a ; ");
 
   // Argument temporaries cannot stand inside the parentheses of a for head.
   TempDir dir;
