@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "brim6.h"
 #include "command_table.h"
@@ -389,6 +390,25 @@ void bm_process_command(tm_string_record_t* loc_str_cmd, bm_array_param_t arg_fa
 
 void bm_expand_cmd(tm_string_record_t* loc_str_cmd) {
   if (tm_interp_program() != &brim_program) tm_interp_register(&brim_program);
+  // The "?" that asks for completion is a word of its own when a separator
+  // stands before it: alone it completes nothing, and after GRI it keeps GRI
+  // from being the only word (which GRId's state needs).
+  {
+    tm_array_keyword_t all;
+    INTEGER16 n_all = 0;
+    tm_interp_split_words(loc_str_cmd, &n_all, all);
+    const tm_string_record_t& last = all[n_all > 0 ? n_all - 1 : 0];
+    if (n_all >= 1 && last.len == 1 && last.char_[0] == '?' &&
+        (n_all == 1 || (n_all == 2 && tm_const_equal_string("GRI", &all[0])))) {
+      tm_interp_show("#  !! unknown command or not implemented for expand  ?? ");
+      const std::string shown =
+          "# cmd :  \"" + std::string(loc_str_cmd->char_, std::max(loc_str_cmd->len, 0)) + "\"";
+      tm_string_record_t line;
+      tm_copy_const(shown.c_str(), &line);
+      tm_display_list(&line);
+      return;
+    }
+  }
   // ORIgin needs its own handling: no completion without an edit component.
   tm_string_record_t body = *loc_str_cmd;
   if (body.len > 0) --body.len;

@@ -210,6 +210,9 @@ void tm_quit_edit_window_cb(Widget, XtPointer, XtPointer) {
 // Menus and dialogs.
 
 void bm_set_quick_message() {
+  // The debug log keeps every message shown.
+  tm_debug(" Quick_Message : \"%s\"\n", bm_error_message);
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   Arg args[2];
   XmString msg = XmStringCreateLocalized(bm_error_message);
   XtSetArg(args[0], XmNmessageString, msg);

@@ -4,6 +4,7 @@
 // journal, the object list and the saved files are the oracles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -555,6 +556,123 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
   EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
   EXPECT_TRUE(has(j, " BYE \n")) << j;
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+}
+
+// The file dialogs' checks, each refusal a quick message (kept in the debug
+// log): Open needs write rights on the parent directory and a symbol there;
+// Get Symb reads the parent but must be able to write the symbol's link
+// file, and activates only from the CONTEXT page. The program runs as an
+// unprivileged user so that the rights count. Then "?" in the command entry:
+// a "?" standing alone is a word of its own, which completes nothing. A
+// window made smaller and then larger again is drawn over its whole new
+// size at the next exposure.
+TEST_F(BrimTest, FileDialogsCompletionAndResize) {
+  if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
+    GTEST_SKIP() << "no xdotool";
+  std::string runas;
+  if (geteuid() == 0) {
+    if (testsupport::run({"sh", "-c", "command -v setpriv"}).exit_code != 0)
+      GTEST_SKIP() << "no setpriv to run as an unprivileged user";
+    runas = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  for (const char* d : {"lib", "lib/other", "lib/empty", "locked", "locked/s1"})
+    mkdir(dir.file(d).c_str(), 0777);
+  run_brim(x, dir.path(), "lib/other", "bye\n", {}, velumora());
+  run_brim(x, dir.path(), "locked/s1", "bye\n", {}, velumora());
+  ASSERT_TRUE(file_exists(dir.file("locked/s1/symbol.tm")));
+  // The parent of s1 cannot be written, nor s1's link file; other's files can.
+  chmod(dir.file("locked/s1/symbol.tm").c_str(), 0644);
+  chmod(dir.file("locked").c_str(), 0555);
+  for (const char* f : {"lib/other/symbol.tm", "lib/other/symbol.tm_1"})
+    chmod(dir.file(f).c_str(), 0666);
+  for (const char* d : {"", "sym", "lib", "lib/other", "lib/empty"})
+    chmod(dir.file(d).c_str(), 0777);
+  testsupport::write_file(dir.file("cmdfile"), "mark e 3 3\n");
+  chmod(dir.file("cmdfile").c_str(), 0644);
+  struct Row {
+    const char* typed;
+    const char* answer;  // the journal line it gives
+  } rows[] = {
+      {"grid ?", "# cmd :  \"grid ?\""},
+      {"?", "# cmd :  \"?\""},
+      {"grid?", " grid on "},
+      {"grid st ?", " grid step 0.40 "},
+      {"smash ?", " smash off "},
+      {"temp ?", "# cmd :  \"temp ?\""},
+  };
+  // Each line typed and completed; then an arrow on the page, whose two
+  // journal lines (press and release) come once the line's callback has
+  // ended and bring the completed line (kept unflushed) to the journal.
+  std::string typing =
+      "n=0; settle() { n=$((n+2)); xdotool mousemove 600 500 key Up;"
+      " xwait_lines $J '# \"$cu1\"' $n; }\nsettle\n";
+  for (const Row& r : rows)
+    typing +=
+        std::string("xdotool mousemove 350 15 click --repeat 3 1; xdotool type --delay 30 '") +
+        r.typed + "'; xdotool key Return; settle\n";
+  const std::string script =
+      runas + "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() + ". '" +
+      testsupport::menu_walk_script() +
+      "'\n"
+      "J=sym/current_session; DBG=sym/debug_brim\n"
+      "W=$(xwait_window 'Symbol Editor')\n"
+      "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
+      // pick PATH: the newest file selection dialog takes PATH and its OK.
+      "pick() { for i in $(seq 100); do F=$(xdotool search --onlyvisible --name filesb | tail -1);"
+      " [ -n \"$F\" ] && break; sleep 0.1; done;"
+      " xdotool mousemove --window $F 107 281 click --repeat 3 1;"
+      " xdotool key BackSpace; xdotool type --delay 20 \"$PWD/$1/symbol.tm\"; xdotool key Return; "
+      "}\n"
+      "xdotool mousemove 16 47 click 1; pick locked/s1; xwait_lines $DBG Quick_Message 1\n"
+      "xdotool mousemove 16 47 click 1; pick lib/empty; xwait_lines $DBG Quick_Message 2\n"
+      // File / Get Symb on the EDIT page, then on the CONTEXT page.
+      "menu 18 15 38 50; pick lib/other; xwait_lines $DBG Quick_Message 3\n"
+      "menu 18 15 38 50; pick locked/s1; xwait_lines $DBG Quick_Message 4\n"
+      "xdotool mousemove 203 80 click 1\n"
+      "menu 18 15 38 50; pick lib/other; xwait_lines $J ' ACTivate SYMbol '\n"
+      // The four messages put away, so that they take no keys and hide nothing.
+      "shown() { [ $(xdotool search --onlyvisible --name Quick_Message | wc -l) -ge 4 ]; }\n"
+      "menu_wait shown; for q in $(xdotool search --name Quick_Message); do"
+      " xdotool windowunmap $q; done\n" +
+      typing +
+      "xdotool windowsize $W 900 700; settle; xdotool windowsize $W 1200 930\n"
+      // The page's strip right of 900 pixels, once drawn.
+      "strip() { import -window $W big.png; convert big.png -crop 250x500+920+200 +repage "
+      "-fill black -opaque black -format '%k' info:; }\n"
+      "for i in $(seq 100); do [ \"$(strip)\" -gt 1 ] && break; sleep 0.2; done\n"
+      "strip > strip.colours\n"
+      "xdotool mousemove 350 15 click --repeat 3 1; xdotool type quit; xdotool key Return\n"
+      "wait\n";
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["BRIM"] = brimtest::brim_path();
+  o.timeout_seconds = 120;
+  testsupport::run({"sh", "-c", script}, o);
+  chmod(dir.file("locked").c_str(), 0755);  // so that the scratch directory goes
+  const std::string debug = read_file(dir.file("sym/debug_brim"));
+  const std::string root = dir.path();
+  for (const std::string& m :
+       {" !! Error ... No Enough Unix Rights  on '" + root +
+            "/locked'...you can not  edit the Symbol 's1' \n",
+        " !! Error ... '" + root + "/lib' is Not a Symbol 'empty' \n",
+        std::string(" !! Error ... Invalid Page ...\n   please Switch to Context Page ...\n"),
+        std::string(" !! Error ... No Enough Unix Rights  on files under  's1'... Please "
+                    "Unprotec all files + dir \n")})
+    EXPECT_TRUE(has(debug, " Quick_Message : \"" + m)) << m << debug;
+  const std::string j = read_file(dir.file("sym/current_session"));
+  EXPECT_TRUE(has(j, " ACTivate SYMbol " + root + "/lib/other \n")) << j;
+  size_t at = 0;
+  for (const Row& r : rows) {
+    at = j.find(r.answer, at);
+    EXPECT_NE(at, std::string::npos) << r.typed << "\n" << j;
+    if (at == std::string::npos) break;
+  }
+  EXPECT_FALSE(has(j, " grid on \n grid on ")) << j;  // "grid ?" completed nothing
+  // Grid dots and the page's lines in the strip the larger window added.
+  EXPECT_GT(std::atoi(read_file(dir.file("strip.colours")).c_str()), 1);
+  EXPECT_TRUE(has(j, " QUIT \n")) << j;
 }
 
 TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {

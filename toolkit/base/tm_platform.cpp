@@ -289,8 +289,9 @@ void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int
   *fid = -1;
   std::string path;
   if (!expand_path(pathin, &path)) return;
-  *fid =
-      rdoly ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+  // A file written is never written through a symbolic link.
+  *fid = rdoly ? open(path.c_str(), O_RDONLY | O_CLOEXEC)
+               : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (*fid < 0) {
     tm_debug("!!! ( tm_popen_filei ) impossible to open file  : \"%.*s\" \n",
              static_cast<int>(path.size()), path.c_str());

@@ -184,10 +184,16 @@ void run_output(shell_pipe* sp, const char* text) {
     show_head();
     if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
     trim(&line);
+    // A line longer than a command record is not run cut (where the program
+    // does not run such lines in pieces): its words would name something
+    // else than the ones printed.
     if (cut) {
-      tm_debug("#  %s :  line cut at 198 characters : \"%.*s\"\n", trace_name(), line.len,
+      tm_debug("#  %s :  line longer than 198 characters : \"%.*s\"\n", trace_name(), line.len,
                line.char_);
-      tm_interp_show("# !! Warning : co-process line longer than 198 characters, cut ");
+      ++tm_vext.num_errors;
+      tm_interp_show("# !! Error : co-process line longer than 198 characters, not run ");
+      tm_interp_show_quoted("# !! ", line.char_, line.len);
+      line.len = 0;
     }
     if (line.len > 0) {
       sync_display();

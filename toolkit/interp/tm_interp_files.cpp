@@ -185,11 +185,16 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     bool cut = false;
     bool failed = false;
     if (!tm_interp_read_line(f, &line, &cut, &failed)) break;
+    // A line longer than a command record is not run cut: its words would
+    // name something else (a file, a signal) than the ones written.
     if (cut) {
-      tm_debug(" DO : line cut at 198 characters : \"%.*s\"\n", line.len, line.char_);
-      tm_interp_show("# !! Warning : command file line longer than 198 characters, cut ");
+      tm_debug(" DO : line longer than 198 characters : \"%.*s\"\n", line.len, line.char_);
+      ++tm_vext.num_errors;
+      tm_interp_show("# !! Error : command file line longer than 198 characters, not run ");
+      tm_interp_show_quoted("# !! ", line.char_, line.len);
+    } else {
+      tm_interp_process_command(&line, args, vars);
     }
-    tm_interp_process_command(&line, args, vars);
     if (failed) break;
   }
   fclose(f);

@@ -261,6 +261,13 @@ TEST_F(Opener, RawDescriptors) {
   tm_string_record_t none = rec(dir.file("none"));
   tm_popen_filei(&none, 'r', true, &fd, &ok);
   EXPECT_FALSE(ok);
+  // A symbolic link is not written through: its target stays.
+  write_file(dir.file("target"), "kept");
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+  tm_string_record_t link = rec(dir.file("link"));
+  tm_popen_filei(&link, 'w', false, &fd, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(read_file(dir.file("target")), "kept");
   fclose(tm_vext.debugfile);
   tm_vext.debugfile = nullptr;
   std::string log = read_file(dir.file("debug"));

@@ -382,7 +382,9 @@ TEST_F(Interp, SystemRunsOnlyWhatItReports) {
   EXPECT_NE(j.find("# SYSTem a b \n# !! Error : parameter number invalid ? "), std::string::npos);
 }
 
-TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
+// A co-process line longer than a command record is neither split nor run
+// cut: it is refused whole, counted, and the lines after it run.
+TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesAreRefusedWhole) {
   const std::string script = dir_.file("co.sh");
   std::string longline = "MOVE " + std::string(250, 'a') + "!touch " + dir_.file("bad");
   testsupport::write_file(script,
@@ -391,12 +393,34 @@ TEST_F(Interp, CoProcessLinesRunAsCommandsAndLongLinesNeverSplit) {
                           true);
   tm_copy_const("A1", &top_arg[0]);
   run("!" + script);
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], "G");
-  EXPECT_EQ(calls[1].size(), 198u);
-  EXPECT_EQ(calls[2], "MOVE|A1");
+  EXPECT_EQ(calls[1], "MOVE|A1");
+  EXPECT_EQ(tm_vext.num_errors, 1);
   EXPECT_FALSE(testsupport::file_exists(dir_.file("bad")));
-  EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
+  const std::string j = journal();
+  EXPECT_NE(j.find("# !! Error : co-process line longer than 198 characters, not run \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# End of Exec "), std::string::npos);
+}
+
+// A command file line longer than a command record is not run cut (its last
+// word would name another file): refused, counted, and the file goes on.
+TEST_F(Interp, CommandFileLinesLongerThanARecordAreRefusedWhole) {
+  const std::string cmd = dir_.file("long.cmd");
+  testsupport::write_file(
+      cmd, "MOVE " + std::string(194, 'x') + "\nMOVE " + std::string(193, 'y') + "\nMOVE b\n");
+  run("DO " + cmd);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "MOVE|" + std::string(193, 'y'));
+  EXPECT_EQ(calls[1], "MOVE|b");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  const std::string j = journal();
+  EXPECT_NE(j.find("# !! Error : command file line longer than 198 characters, not run \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("# End of DO "), std::string::npos);
 }
 
 // Where the program asks for it, a co-process line longer than 198
