@@ -50,6 +50,7 @@ void instance_step(nl_level_t& lv) {
            lv.instance_name.char_);
     nl_out_path(lv.instance_sim_path);
     nl_out_path(lv.file_pathname);
+    tm_say_design_unusable(lv.fi, "an instance in it has no valid INST property");
     nl_set_status(tm_code_file_data_invalid, status);
   }
 

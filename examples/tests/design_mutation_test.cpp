@@ -288,6 +288,11 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
          write_file(data, b);
        },
        "a pin of a symbol in it has no property PIN"},
+      // The top sheet's frame family made an instance family: the netlister
+      // takes a frame for an instance without a model.
+      {"wovel", "top", "top", "sheet",
+       [](const std::string&, const std::string& data) { set_field(data, 50, 12, 4); },
+       "an instance in it has no valid INST property"},
   };
   for (const Case& c : cases) {
     fresh_work();
