@@ -187,7 +187,7 @@ struct KolvScript {
   // The property lines of pins, nets and frames, after their select lines.
   void common(INTEGER16 pid, tm_pointreal_t pos) {
     const auto* p = prop(f, pid);
-    put(s, " ADD PROperty %s %s  %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str(),
+    put(s, " ADD PROPerty %s %s  %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str(),
         pt(pos).c_str());
     put(s, " UNSELect ALL \n SMASH  ON \n");
     if (!p->visible || p->rotate == 1 || p->rotate == 3)
@@ -231,7 +231,7 @@ void script_instance(KolvScript& k, INTEGER16 inst, INTEGER16 symbol, const Symb
       tm_pointreal_t a = abs_origin(f, pid, inst);
       if (ir->fliph)
         a.x = trunc_toward_zero(a.x + static_cast<double>(value_of(p).size()) * p->height * 1.2);
-      put(s, " ADD PROperty %s %s  %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str(),
+      put(s, " ADD PROPerty %s %s  %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str(),
           pt(a).c_str());
       put(s, " UNSELect ALL \n SMASH  ON \n");
       if (!p->visible || p->rotate == 1 || p->rotate == 3) {
@@ -323,7 +323,7 @@ struct Mentor {
       if (same_text(name, k)) owned = false;
     static const char* const owner[4] = {" -Instance ", " -Instance ", " -Net ", " -Frame "};
     if (owned) put(s, " OWNER %s%s\n", name.c_str(), owner[kind]);
-    put(s, " ADD PROperty %s %s  %s,Edit \n", name.c_str(), value_of(pr).c_str(), p(pos).c_str());
+    put(s, " ADD PROPerty %s %s  %s,Edit \n", name.c_str(), value_of(pr).c_str(), p(pos).c_str());
     put(s, " UNSELect ALL \n");
     put(s, " SELECT TEXT %s,%s,Edit \n", real(pos.x - c.x + 1000).c_str(),
         real(c.y - pos.y + 1000).c_str());

@@ -1,6 +1,7 @@
 // The file slots: open, reopen, close with save, the save's target slot,
 // bounds and the toolkit's last step.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -573,9 +574,23 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
   // version for a design never saved. A data file that is on disk and was not
   // written by this process is never replaced: the save moves on to the next
   // free number.
+  // Version numbers are 16-bit: after 32767 there is no next one, and the
+  // save is refused before anything is written (a wrapped number would name
+  // a data file that no open can find again).
   INTEGER16 version = src.version;
+  auto refuse_past_last_version = [&]() {
+    tm_debug(" ## error in close file in = '%.*s'\n", src.file_pathname.len,
+             src.file_pathname.char_);
+    printf(
+        " !! saving file failed :\"%.*s\" -- no version number after %d, the previous version "
+        "is kept\n",
+        src.link_pathname.len, src.link_pathname.char_, static_cast<int>(version));
+    fflush(stdout);
+    tm_set_status(tm_code_file_data_invalid, st);
+  };
   tm_string_record_t link_value, data_path;
   if (src.version_found) {
+    if (src.version >= INT16_MAX) refuse_past_last_version();
     tm_file_new_file_version(&src.dirname, &src.filetype, src.version, &version, &link_value,
                              &data_path);
   } else {
@@ -583,10 +598,7 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
     tm_copy_line(&src.file_pathname, &data_path);
   }
   while (exists_on_disk(disk_path(data_path)) && written_here().count(disk_path(data_path)) == 0) {
-    if (version >= 32767) {
-      tm_debug(" ## error in close file in = '%.*s'\n", data_path.len, data_path.char_);
-      tm_set_status(tm_code_file_data_invalid, st);
-    }
+    if (version >= INT16_MAX) refuse_past_last_version();
     tm_file_new_file_version(&src.dirname, &src.filetype, version, &version, &link_value,
                              &data_path);
   }

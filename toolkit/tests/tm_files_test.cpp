@@ -2,6 +2,7 @@
 // file slots with their saves, the copies, the object list dump, and the
 // reader's error path on truncated and corrupted files.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -549,6 +550,42 @@ TEST_F(Files, AFailedSaveSaysSoAndKeepsTheLink) {
       d.log.find("!!! file_create_bye  file impossible to open : \"" + gone + "/sheet.tm_1\""),
       std::string::npos)
       << d.out << d.log;
+}
+
+// Version numbers end at 32767: a design read from that version, or whose
+// next free number would pass it, is not saved, and the link and every
+// version on disk are kept.
+TEST_F(Files, NoSaveGoesPastTheLastVersionNumber) {
+  saved_small();
+  const std::string small = read_file(data(1));
+  struct Case {
+    const char* link;
+    std::vector<int> on_disk;
+  } cases[] = {
+      {"_32767        \n", {32767}},
+      {"_32765        \n", {32765, 32766, 32767}},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir d("tm-files-last");
+    for (int v : c.on_disk) write_file(d.file("sheet.tm_" + std::to_string(v)), small);
+    write_file(d.file("sheet.tm"), c.link);
+    Death death = die([&] {
+      empty_toolkit();
+      save(open_dir(d.path()));
+    });
+    EXPECT_NE(death.out.find(" !! saving file failed :\"" + d.file("sheet.tm") +
+                             "\" -- no version number after 32767, the previous version is kept\n"),
+              std::string::npos)
+        << death.out;
+    EXPECT_NE(death.out.find(fatal(19)), std::string::npos) << death.out;
+    EXPECT_EQ(read_file(d.file("sheet.tm")), c.link);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, c.on_disk.size() + 1) << c.link;
+  }
 }
 
 TEST_F(Files, ReopenKeepsTheSlotWhenNothingNewIsFound) {
