@@ -92,9 +92,10 @@ TEST(Gish, FailuresExitNonZero) {
     EXPECT_NE(r.exit_code, 0) << c.args.size() << "\n" << r.out;
     EXPECT_TRUE(has(r.out, c.out)) << r.out;
   }
-  // A design file that is not there.
+  // A design file that is not there: the run names it and says why.
   testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref", "nothing"});
   EXPECT_NE(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, " !!! ERROR... './nothing' : No such file or directory.\n")) << r.out;
 }
 
 // The netlist and the cross-reference file take the place of the earlier
