@@ -236,6 +236,10 @@ bool tm_darea_resize_pixmaps(int page);
 // are always made.
 void tm_darea_copy_page(Widget area, Pixmap pixmap, unsigned width, unsigned height,
                         bool unless_shown);
+// The copy after a command of a program whose drawing pages are pages 0
+// and 1: when one of them is in view, the current drawing area shows the
+// whole of the current pixmap (unless it shows it already).
+void tm_darea_copy_page_in_view();
 // What the page windows show is not known any more (another page shown,
 // new pixmaps).
 void tm_darea_forget_shown();
