@@ -113,6 +113,7 @@ void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal
   const INTEGER16 grid = grid_of(f);
   if (!grid_valid(f, grid)) {
     tm_debug(" %s : grid_id (invalid) : %12d\n", name, grid);
+    tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_viewport_fit(vpid, box != nullptr ? *box : tm_object_at(f, grid, status)->bounds);

@@ -296,6 +296,21 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
       {"wovel", "top", "top", "sheet",
        [](const std::string&, const std::string& data) { set_field(data, 50, 12, 4); },
        "an instance in it has no valid INST property"},
+      // The Xlib flavours draw the sheet at start-up.
+      {"fuln_xlib", "top", "top", "sheet", no_grid, "its header names no grid"},
+      {"kolv_xlib", "top", "top", "sheet", no_grid, "its header names no grid"},
+      // A net's segment with a line style the drawers do not know.
+      {"fuln_xlib", "top", "top", "sheet",
+       [](const std::string&, const std::string& data) { set_field(data, 92, 48, 105); },
+       "its objects do not have the shape the program needs"},
+      // The grid's bounds past what the viewport's coordinates hold.
+      {"kolv_xlib", "small", "small", "sheet",
+       [](const std::string&, const std::string& data) {
+         std::string b = read_file(data);
+         designmut::put_be(b, designmut::objects_of(b).at(2).at + 36, 4, 0x7fff0000);
+         write_file(data, b);
+       },
+       "its grid's bounds are too large to be shown"},
   };
   for (const Case& c : cases) {
     fresh_work();

@@ -92,6 +92,7 @@ void picture(char v, uint8_t file_index, const char* name, const tm_boundsreal_t
   const INTEGER16 grid_id = fu_grid_of(file_index);
   if (!fu_grid_valid(file_index, grid_id)) {
     tm_debug(" %s : grid_id (invalid) : %12d\n", name, grid_id);
+    tm_say_design_unusable(file_index, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_viewport_select(v, status);

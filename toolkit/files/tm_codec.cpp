@@ -84,11 +84,14 @@ namespace {
 // The statuses a walk meets when a design's objects are not linked as the
 // program needs them: 41 too_many_objects to 49 object_family_invalid (ids,
 // levels, types, families), 59 invalid_instance_translate_2d to 68
-// invalid_property_2d (primitives), bounds and coordinates.
+// invalid_property_2d (primitives), bounds and coordinates, and 71
+// invalid_style (a line or border style of an object the drawers do not
+// know).
 bool shape_status(INTEGER16 code) {
   return code == tm_code_coordonate_conversion_overflow ||
          (code >= tm_code_too_many_objects && code <= 49) ||
-         (code >= 59 && code <= tm_code_invalid_property_2d) || code == tm_code_bounds_invalid;
+         (code >= 59 && code <= tm_code_invalid_property_2d) || code == tm_code_bounds_invalid ||
+         code == 71;
 }
 
 // The fatal status hook: a shape status met while the program works on a
