@@ -249,9 +249,12 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
   logf(" designfile_name( before p_open): \"%.*s\"\n", static_cast<int>(path.size()), path.c_str());
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    const int err = errno;
     ++fu_ner;
     logf("!!! ( FUI_INIT_DFI ) impossible to open current_session_file  : \"%.*s\" \n",
          static_cast<int>(path.size()), path.c_str());
+    // The fatal lines name no file: say which one could not be opened.
+    printf(" !!! ERROR... '%s' : %s.\n", path.c_str(), strerror(err));
     fui_set_status(tm_code_file_data_invalid, status);
   }
   fu_sext.designfile = fd;

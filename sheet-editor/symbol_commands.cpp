@@ -902,14 +902,8 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
   tm_vext.base_point = p;
   const bool several = comps.size() > 1;
   for (const Placed& pl : placed) {
-    tm_string_record_t ref = kv_pext.act_file_path;
-    if (kv_pext.act_prop_exist) {
-      append(&ref, " ");
-      append(&ref, kv_pext.act_prop_name.char_, kv_pext.act_prop_name.len);
-      append(&ref, " ");
-      append(&ref, kv_pext.act_prop_value.char_, kv_pext.act_prop_value.len);
-      append(&ref, " ");
-    } else if (several) {
+    tm_string_record_t ref = activated_reference();
+    if (!kv_pext.act_prop_exist && several) {
       INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
       bm_inq_comp_child_id(fa, pl.comp, &body, &pins, &symbfam, &frame, status);
       INTEGER16 g = 0, pf = 0;

@@ -623,8 +623,10 @@ void kv_process_net_connected_to_pin(tm_file_index_t f, INTEGER16 inst, INTEGER1
           kv_create_new_segment(f, nf, y1, k, &made, st);
           mark_deleted(f, y);
         }
-        if (!kv_segment_exist_in_net(f, nf, y2, p, &s, st))
+        if (!kv_segment_exist_in_net(f, nf, y2, p, &s, st)) {
           kv_create_new_segment(f, nf, y2, k, &made, st);
+          mark_deleted(f, y);
+        }
       } else {
         INTEGER16 x1 = 0, x2 = 0;
         read_ends(f, x, &x1, &x2);

@@ -58,20 +58,12 @@ void fu_quit_cmd(INTEGER16* n, tm_string_record_t* k) {
 
 namespace {
 
-// After each command the window of the page in view shows what the command
-// drew into the page's pixmap.
-void copy_page() {
-  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
-      tm_vext.curdrareapixmap == nullptr)
-    return;
-  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
-}
-
 const tm_interp_program_t fu_program = [] {
   tm_interp_program_t p = fu_interp_program();
   tm_motif_interp_hooks(&p);
-  p.after_command = copy_page;
+  // After each command the window of the page in view shows what the
+  // command drew into the page's pixmap.
+  p.after_command = tm_darea_copy_page_in_view;
   return p;
 }();
 

@@ -358,7 +358,7 @@ TEST_F(LuspCmd, SavedStateFile) {
   EXPECT_EQ(dk_ext.end_time, 50);
   EXPECT_EQ(pending(), 0);
   EXPECT_EQ(dkt::state_of("/y"), y);
-  // A file cut inside the nets keeps the times and the nets read before.
+  // A file cut inside the nets is refused whole (see RefusedStateFileChangesNothing).
   write_file(dir_.file("cut.sst"), f.substr(0, 36 + 3));
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte cut.sst"),
             " !! ERROR restore state (net) NOT COMPLETED ? \n");

@@ -47,6 +47,12 @@ class Lusp : public DkDesign {
     argv.insert(argv.end(), args.begin(), args.end());
     return testsupport::run(argv, o);
   }
+  // Writes the design built so far as design_fu in the scratch directory,
+  // where the program runs; the test goes back to where it started.
+  void write_design() {
+    ASSERT_EQ(chdir(old_cwd_), 0);
+    b_->write(dir_.file("design_fu"));
+  }
   // An AND gate and a D flip-flop-free pipeline: y = a AND b.
   void design() { dkt::and_design(b()); }
   // The four-bit counter with its stimuli.
@@ -83,8 +89,7 @@ std::string last_state(const std::string& list, int column = 1) {
 
 TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   design();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   // Each WRIte LISt ends with the state of /y at the present time.
   write_file(dir_.file("run.cmd"),
              "LISt Bin /y\n"
@@ -259,8 +264,7 @@ std::string as_x(std::string v) {
 
 TEST_F(Lusp, CounterListFileAgainstGoldenAndIverilog) {
   counter();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   write_file(dir_.file("run.cmd"), std::string("SWItche LISt Value\n"
                                                "LISt Bin /clk /rn /c0 /c1 /c2 /c3\n"
                                                "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
@@ -326,8 +330,7 @@ TEST_F(Lusp, CounterListFileAgainstGoldenAndIverilog) {
 // same net states as the run that went on.
 TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
   counter();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   write_file(dir_.file("first.cmd"), std::string(counter_stimuli) + "RUN 503\n" +
                                          "SAVe STAte half.sst\n"
                                          "RUN 244\n"
@@ -368,8 +371,7 @@ TEST_F(Lusp, SavedStateContinuesInAFreshProgram) {
 TEST_F(Lusp, WritesThatFailAreToldAndLeaveThePreviousFiles) {
   design();
   for (int i = 0; i < 8000; ++i) b().net("/n" + std::to_string(i));  // a state file of 16 KB
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   // /dev/full reached from the sheet directory (and the working directory).
   std::string full;
   for (char c : dir_.path())
@@ -438,8 +440,7 @@ TEST_F(Lusp, WritesThatFailAreToldAndLeaveThePreviousFiles) {
 // Ctrl+S typed during a long run stops it; the commands after it run.
 TEST_F(Lusp, CtrlSStopsARun) {
   counter();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   write_file(dir_.file("keys.sh"),
              "exec 2>keys.log; set -x\n"
              "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
@@ -473,8 +474,7 @@ TEST_F(Lusp, CtrlSStopsARun) {
 // starts the key script.
 TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   counter();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   write_file(dir_.file("luspMenuDB.reply"), "RUN 2000000\n");
   write_file(dir_.file("luspMenuDB.hold"), "");
   write_file(
@@ -531,8 +531,7 @@ TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
 // line the co-process prints is skipped and reading goes on.
 TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
   design();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   write_file(dir_.file("silent.sh"),
              "i=0; while [ ! -f go ] && [ $i -lt 600 ]; do sleep 0.1;"
              " i=$((i+1)); done\n"
@@ -563,8 +562,7 @@ TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
 // hp2xx, and the plot handed to the print command.
 TEST_F(Lusp, TracePageAndPlot) {
   counter();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   write_file(dir_.file("run.cmd"), std::string("TRACe /clk /rn\n"
                                                "DEFine BUS Comb CNT /c3 /c2 /c1 /c0\n"
                                                "DEFine BUS Nocomb LOW /c1 /c0\n"
@@ -661,8 +659,7 @@ TEST_F(Lusp, TracePageAndPlot) {
 // kept as a reviewed golden.
 TEST_F(Lusp, ShellAndPageCommandsSession) {
   design();
-  ASSERT_EQ(chdir(old_cwd_), 0);
-  b_->write(dir_.file("design_fu"));
+  write_design();
   const std::string root = dir_.file("root");
   std::filesystem::create_directories(root + "/lusp");
   write_file(root + "/lusp/init_key", "DEFine KEY f5 'POP Result'\n");

@@ -73,15 +73,21 @@ void redraw() {
   dk_update_viewport_edit();
 }
 
+// The first shown row goes to the change time `t` when it is above 0, else
+// back to time 0; false when it is at time 0 already (nothing to redraw).
+bool go_to_change(INTEGER32 t) {
+  if (t > 0)
+    dk_ext.list_cur_time = t;
+  else if (dk_ext.list_cur_time != 0)
+    dk_ext.list_cur_time = 0;
+  else
+    return false;
+  return true;
+}
+
 void list_previous() {
   if (dk_ext.list_change_on) {
-    const INTEGER32 t = dk_list_get_prevtime(dk_ext.list_cur_time);
-    if (t > 0)
-      dk_ext.list_cur_time = t;
-    else if (dk_ext.list_cur_time != 0)
-      dk_ext.list_cur_time = 0;
-    else
-      return;
+    if (!go_to_change(dk_list_get_prevtime(dk_ext.list_cur_time))) return;
   } else {
     const int64_t t = static_cast<int64_t>(dk_ext.list_cur_time) - dk_ext.list_period;
     dk_ext.list_cur_time = static_cast<INTEGER32>(t < 0 ? 0 : t);
@@ -94,13 +100,7 @@ void list_previous() {
 // page shown past the present time goes back to it); else time 0.
 void list_next() {
   if (dk_ext.list_change_on) {
-    const INTEGER32 t = dk_list_get_nextime(dk_ext.list_cur_time);
-    if (t > 0)
-      dk_ext.list_cur_time = t;
-    else if (dk_ext.list_cur_time != 0)
-      dk_ext.list_cur_time = 0;
-    else
-      return;
+    if (!go_to_change(dk_list_get_nextime(dk_ext.list_cur_time))) return;
   } else {
     const int64_t t = static_cast<int64_t>(dk_ext.list_cur_time) + dk_ext.list_period;
     dk_ext.list_cur_time = static_cast<INTEGER32>(t < 0 ? 0 : t > INT32_MAX ? INT32_MAX : t);

@@ -42,6 +42,19 @@ const char* control =
     "UNIT DFF * O(Q, QN) * I(D, CK, PR)\n"
     "UNIT TIE1 O(Y)\n";
 
+// The half adder as design_fu at the top of `w`, with two control files:
+// types.ctl (the gates' types) and wide.ctl (one list of 301 pins, one more
+// than a list may hold).
+void write_half_adder_and_controls(Workspace& w) {
+  FlatFile f;
+  half_adder(f);
+  ASSERT_TRUE(f.write(w.abs("design_fu")));
+  testsupport::write_file(w.abs("types.ctl"), control);
+  std::string wide = "UNIT INV I(";
+  for (int k = 0; k < 301; ++k) wide += "P" + std::to_string(k) + ",";
+  testsupport::write_file(w.abs("wide.ctl"), wide + ")\n");
+}
+
 TEST(Gish, TranslatesAFlatDesign) {
   Workspace w;
   FlatFile f;
@@ -61,13 +74,7 @@ TEST(Gish, TranslatesAFlatDesign) {
 
 TEST(Gish, FailuresExitNonZero) {
   Workspace w;
-  FlatFile f;
-  half_adder(f);
-  ASSERT_TRUE(f.write(w.abs("design_fu")));
-  testsupport::write_file(w.abs("types.ctl"), control);
-  std::string wide = "UNIT INV I(";
-  for (int k = 0; k < 301; ++k) wide += "P" + std::to_string(k) + ",";
-  testsupport::write_file(w.abs("wide.ctl"), wide + ")\n");
+  ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(w));
   struct Case {
     std::vector<std::string> args;
     const char* out;
@@ -85,9 +92,10 @@ TEST(Gish, FailuresExitNonZero) {
     EXPECT_NE(r.exit_code, 0) << c.args.size() << "\n" << r.out;
     EXPECT_TRUE(has(r.out, c.out)) << r.out;
   }
-  // A design file that is not there.
+  // A design file that is not there: the run names it and says why.
   testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref", "nothing"});
   EXPECT_NE(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, " !!! ERROR... './nothing' : No such file or directory.\n")) << r.out;
 }
 
 // The netlist and the cross-reference file take the place of the earlier
@@ -97,13 +105,7 @@ TEST(Gish, FailuresExitNonZero) {
 // file and why, and ends with a failing status.
 TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
   Workspace w;
-  FlatFile f;
-  half_adder(f);
-  ASSERT_TRUE(f.write(w.abs("design_fu")));
-  testsupport::write_file(w.abs("types.ctl"), control);
-  std::string wide = "UNIT INV I(";
-  for (int k = 0; k < 301; ++k) wide += "P" + std::to_string(k) + ",";
-  testsupport::write_file(w.abs("wide.ctl"), wide + ")\n");
+  ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(w));
   testsupport::write_file(w.abs("x.hilo"), "earlier netlist\n");
   testsupport::write_file(w.abs("x.xref"), "earlier names\n");
   testsupport::RunResult r = w.run("gish", {".", "wide.ctl", "x.hilo", "x.xref"});
@@ -121,8 +123,7 @@ TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
   for (const char* file : {"debug_gish", "x.hilo", "x.xref"}) {
     SCOPED_TRACE(file);
     Workspace l;
-    ASSERT_TRUE(f.write(l.abs("design_fu")));
-    testsupport::write_file(l.abs("types.ctl"), control);
+    ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(l));
     testsupport::write_file(l.abs("target"), "the user's file\n");
     ASSERT_EQ(symlink(l.abs("target").c_str(), l.abs(file).c_str()), 0);
     r = l.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});

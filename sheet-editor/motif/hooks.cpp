@@ -8,19 +8,12 @@
 
 namespace {
 
-// Everything the command drew into the page's pixmap becomes visible.
-void copy_page() {
-  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
-      tm_vext.curdrareapixmap == nullptr)
-    return;
-  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
-}
-
 const tm_interp_program_t kv_program = [] {
   tm_interp_program_t p = kv_interp_program();
   tm_motif_interp_hooks(&p);
-  p.after_command = copy_page;
+  // After each command the window of the page in view shows what the
+  // command drew into the page's pixmap.
+  p.after_command = tm_darea_copy_page_in_view;
   return p;
 }();
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "brim_test_reader.h"
 #include "brim_test_util.h"
 #include "testsupport.h"
 #include "tm_mod0.h"
@@ -56,6 +57,17 @@ class BrimTest : public ::testing::Test {
     return run_brim(x, dir.path(), "sym", commands, args, velumora());
   }
   std::string velumora() const { return std::string(BRIM_FIXTURES_DIR) + "/velumora"; }
+  // Runs the shell script `script` in the scratch directory on the display,
+  // with brim's path in $BRIM, for at most `timeout_seconds`.
+  void run_script(const std::string& script, int timeout_seconds) {
+    testsupport::RunOptions o;
+    o.cwd = dir.path();
+    o.env["DISPLAY"] = x.display();
+    o.env["VELUMORA"] = velumora();
+    o.env["BRIM"] = brimtest::brim_path();
+    o.timeout_seconds = timeout_seconds;
+    testsupport::run({"sh", "-c", script}, o);
+  }
   std::string list() { return read_file(dir.file("sym/list_obj_file")); }
   Xvfb x;
   TempDir dir{"brim-test"};
@@ -71,12 +83,7 @@ TEST_F(BrimTest, NewSymbolGetsTheSkeletonAndByeSavesItsFirstVersion) {
   // The toolkit's reader takes the saved version back: fifteen objects of
   // the skeleton's types, in the skeleton's order.
   STATUS_T st{};
-  tm_init_nograph(&st);
-  tm_string_record_t d, type;
-  tm_copy_const(dir.file("sym").c_str(), &d);
-  tm_copy_const("symbol", &type);
-  tm_file_index_t slot = 0;
-  tm_file_open(&d, &type, &slot, &st);
+  const tm_file_index_t slot = brimtest::open_saved_symbol(dir.file("sym"), &st);
   ASSERT_EQ(st.all, tm_operation_ok);
   INTEGER16 hi = 0;
   tm_object_inq_object_id_max(slot, &hi, &st);
@@ -409,12 +416,7 @@ TEST_F(BrimTest, OutputsAreNeverWrittenThroughASymbolicLink) {
 TEST_F(BrimTest, ObjectsBeyondTheCoordinateRangeAreRefusedWhenRead) {
   brim("add pin 7 5\nbye\n");
   STATUS_T st{};
-  tm_init_nograph(&st);
-  tm_string_record_t d, type;
-  tm_copy_const(dir.file("sym").c_str(), &d);
-  tm_copy_const("symbol", &type);
-  tm_file_index_t slot = 0;
-  tm_file_open(&d, &type, &slot, &st);
+  const tm_file_index_t slot = brimtest::open_saved_symbol(dir.file("sym"), &st);
   ASSERT_EQ(st.all, tm_operation_ok);
   tm_object_gene_rec_t* comp;
   tm_object_id_ptr(slot, 3, &comp, &st);
@@ -515,13 +517,7 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
                              "xdotool key Caps_Lock ctrl+y Caps_Lock\n"
                              "xdotool key ctrl+d\n"
                              "wait\n";
-  testsupport::RunOptions o;
-  o.cwd = dir.path();
-  o.env["DISPLAY"] = x.display();
-  o.env["VELUMORA"] = velumora();
-  o.env["BRIM"] = brimtest::brim_path();
-  o.timeout_seconds = 60;
-  testsupport::run({"sh", "-c", script}, o);
+  run_script(script, 60);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n owner body  \n# \" owner body  \" \n OWNer  Body \n")) << j;
   EXPECT_TRUE(has(j, "# \"$cu1\" \n# \"$cu1\" \n# \"line start \" \n LINe STArt ")) << j;
@@ -558,13 +554,7 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
                              "xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3\n"
                              "xdotool type --delay 50 'bye'; xdotool key Return\n"
                              "wait\n";
-  testsupport::RunOptions o;
-  o.cwd = dir.path();
-  o.env["DISPLAY"] = x.display();
-  o.env["VELUMORA"] = velumora();
-  o.env["BRIM"] = brimtest::brim_path();
-  o.timeout_seconds = 60;
-  testsupport::run({"sh", "-c", script}, o);
+  run_script(script, 60);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
   EXPECT_TRUE(has(j, " BYE \n")) << j;
@@ -656,13 +646,7 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       "strip > strip.colours\n"
       "xdotool mousemove 350 15 click --repeat 3 1; xdotool type quit; xdotool key Return\n"
       "wait\n";
-  testsupport::RunOptions o;
-  o.cwd = dir.path();
-  o.env["DISPLAY"] = x.display();
-  o.env["VELUMORA"] = velumora();
-  o.env["BRIM"] = brimtest::brim_path();
-  o.timeout_seconds = 120;
-  testsupport::run({"sh", "-c", script}, o);
+  run_script(script, 120);
   chmod(dir.file("locked").c_str(), 0755);  // so that the scratch directory goes
   const std::string debug = read_file(dir.file("sym/debug_brim"));
   const std::string root = dir.path();

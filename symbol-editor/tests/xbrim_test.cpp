@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brim6.h"
+#include "brim_test_reader.h"
 #include "brim_test_util.h"
 #include "testsupport.h"
 #include "tm_mod0.h"
@@ -394,12 +395,7 @@ TEST_F(XbrimTest, GrowRefusesCoefficientsOfZeroAndBelowAndScalesBodyRectangles) 
   // A body rectangle, made with the toolkit's own routines.
   {
     STATUS_T st{};
-    tm_init_nograph(&st);
-    tm_string_record_t d, type;
-    tm_copy_const(dir.file("sym").c_str(), &d);
-    tm_copy_const("symbol", &type);
-    tm_file_index_t slot = 0;
-    tm_file_open(&d, &type, &slot, &st);
+    const tm_file_index_t slot = brimtest::open_saved_symbol(dir.file("sym"), &st);
     tm_vext.file_id_edit = slot;
     bm_setup_new_apfile(&st);
     const bm_comp_parts c = bm_parts_of_comp(slot, 3);

@@ -64,6 +64,14 @@ inline size_t object_size(const std::string& b, size_t at, int type) {
     if (at + off + 4 > b.size()) return SIZE_MAX;
     return get_be(b, at + off, 4);
   };
+  // A record of `fixed` bytes and two texts: the first's length at `off`
+  // (at most 64 bytes), the second's right after the first (at most 96).
+  auto two_texts = [&](size_t off, size_t fixed) -> size_t {
+    const size_t a = text(off);
+    if (a > 64) return 0;
+    const size_t v = text(off + 4 + a);
+    return v > 96 ? 0 : fixed + a + v;
+  };
   switch (type) {
     case 8:
     case 11:
@@ -76,12 +84,8 @@ inline size_t object_size(const std::string& b, size_t at, int type) {
     }
     case 12:
       return 50;
-    case 23: {
-      const size_t a = text(40);
-      if (a > 64) return 0;
-      const size_t v = text(44 + a);
-      return v > 96 ? 0 : 52 + a + v;
-    }
+    case 23:
+      return two_texts(40, 52);
     case 24:
       return 46;
     case 25:
@@ -95,12 +99,8 @@ inline size_t object_size(const std::string& b, size_t at, int type) {
       return 88;
     case 30:
       return 176;
-    case 32: {
-      const size_t a = text(44);
-      if (a > 64) return 0;
-      const size_t v = text(48 + a);
-      return v > 96 ? 0 : 60 + a + v;
-    }
+    case 32:
+      return two_texts(44, 60);
     default:
       return type >= 1 && type <= 32 ? 42 : 0;
   }

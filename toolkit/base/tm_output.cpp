@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -40,6 +41,63 @@ bool is_ours(const char* name, const std::string& base) {
 // that already exists (a terminal, /dev/null, a FIFO a reader waits on).
 bool written_in_place(const struct stat& sb) {
   return S_ISCHR(sb.st_mode) || S_ISFIFO(sb.st_mode);
+}
+
+// The temporary names of the files removed at the end, in fixed buffers, so
+// that a signal handler may remove them.
+constexpr int kEndCapacity = 16;
+constexpr size_t kEndNameCapacity = 4096;
+char end_names[kEndCapacity][kEndNameCapacity];
+volatile std::sig_atomic_t end_live[kEndCapacity];
+
+void remove_at_exit() {
+  for (int k = 0; k < kEndCapacity; ++k) {
+    if (end_live[k] != 0) {
+      unlink(end_names[k]);
+      end_live[k] = 0;
+    }
+  }
+}
+
+// A process ended by a signal removes those temporary files, then ends by
+// the same signal.
+void remove_on_signal(int sig) {
+  for (int k = 0; k < kEndCapacity; ++k)
+    if (end_live[k] != 0) unlink(end_names[k]);
+  std::signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Registers the removal at exit and on the signals that end a process, once;
+// a signal the process ignores or handles itself stays as it is.
+void watch_end_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::atexit(remove_at_exit);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      std::signal(sig, remove_on_signal);
+  }
+}
+
+// Takes a free entry of the names removed at the end for `temp` (its
+// template, before the letters are drawn): the entry's number, or -1 with
+// `*err` set when the name is too long or every entry is in use.
+int take_end_slot(const std::string& temp, int* err) {
+  if (temp.size() >= kEndNameCapacity) {
+    *err = ENAMETOOLONG;
+    return -1;
+  }
+  int slot = 0;
+  while (slot < kEndCapacity && end_live[slot] != 0) ++slot;
+  if (slot == kEndCapacity) {
+    *err = EMFILE;
+    return -1;
+  }
+  watch_end_once();
+  return slot;
 }
 
 }  // namespace
@@ -95,7 +153,9 @@ FILE* open_fixed(const std::string& path, const char* mode, FILE* reuse, mode_t 
   return f;
 }
 
-ReplacedFile::ReplacedFile(std::string path, const std::string& previous) : path_(std::move(path)) {
+ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
+                           const ReplaceOptions& options)
+    : path_(std::move(path)), sync_(options.sync) {
   struct stat sb;
   if (lstat(path_.c_str(), &sb) == 0) {
     if (S_ISLNK(sb.st_mode)) {
@@ -112,46 +172,75 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous) : path
       return;
     }
   }
-  remove_leftovers(path_);
+  if (options.remove_leftovers) remove_leftovers(path_);
   std::string temp = path_ + std::string(kTempMarker) + "XXXXXX";
+  int slot = -1;
+  if (options.removed_at_end) {
+    int err = 0;
+    slot = take_end_slot(temp, &err);
+    if (slot < 0) {
+      error_ = why(err);
+      return;
+    }
+  }
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error_ = why(errno);
     return;
   }
+  if (slot >= 0) {
+    std::memcpy(end_names[slot], temp.c_str(), temp.size() + 1);
+    end_live[slot] = 1;
+    slot_ = slot;
+  }
+  temp_ = std::move(temp);
   fchmod(fd, mode_to_keep(path_, previous));
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
     error_ = why(errno);
     close(fd);
-    unlink(temp.c_str());
-    return;
+    discard();
   }
-  temp_ = std::move(temp);
 }
 
 ReplacedFile::~ReplacedFile() {
   discard();
 }
 
-bool ReplacedFile::commit() {
+bool ReplacedFile::commit_as(const std::string& final_path) {
   if (file_ == nullptr) {
     if (error_.empty()) error_ = "not open";
+    discard();
     return false;
   }
   FILE* f = file_;
   file_ = nullptr;
+  // A device or a pipe written in place has no temporary file to rename.
+  const bool replacing = !temp_.empty();
   int err = 0;
   if (fflush(f) != 0) err = errno;
   if (err == 0 && ferror(f) != 0) err = EIO;
-  if (err == 0 && !temp_.empty() && fsync(fileno(f)) != 0) err = errno;
+  if (err == 0 && replacing && final_path != path_ &&
+      fchmod(fileno(f), mode_to_keep(final_path)) != 0)
+    err = errno;
+  if (err == 0 && replacing && sync_ && fsync(fileno(f)) != 0) err = errno;
   if (fclose(f) != 0 && err == 0) err = errno;
-  if (err == 0 && !temp_.empty() && rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
-  if (err != 0) {
-    error_ = why(err);
-    if (!temp_.empty()) unlink(temp_.c_str());
+  // A symbolic link or a directory put at the final name meanwhile is left
+  // as it is.
+  struct stat sb;
+  if (err == 0 && replacing && lstat(final_path.c_str(), &sb) == 0) {
+    if (S_ISLNK(sb.st_mode)) err = ELOOP;
+    if (S_ISDIR(sb.st_mode)) err = EISDIR;
   }
-  temp_.clear();
+  if (err == 0 && replacing && rename(temp_.c_str(), final_path.c_str()) != 0) err = errno;
+  if (err == 0 && replacing) {
+    // The temporary name is the final file now: nothing is left to remove.
+    temp_.clear();
+    if (slot_ >= 0) end_live[slot_] = 0;
+    slot_ = -1;
+  }
+  if (err != 0) error_ = why(err);
+  discard();
   return err == 0;
 }
 
@@ -163,6 +252,10 @@ void ReplacedFile::discard() {
   if (!temp_.empty()) {
     unlink(temp_.c_str());
     temp_.clear();
+  }
+  if (slot_ >= 0) {
+    end_live[slot_] = 0;
+    slot_ = -1;
   }
 }
 

@@ -45,16 +45,39 @@ FILE* open_fixed(const std::string& path, const char* mode = "w", FILE* reuse = 
 // link" for ELOOP, the system's text otherwise.
 std::string why(int err);
 
+// How a ReplacedFile is written. The defaults are those of the toolkit's
+// files; a program whose runs may write the same names side by side, or may
+// be ended by a signal in the middle of a write, chooses otherwise.
+struct ReplaceOptions {
+  // Remove the leftovers of earlier interrupted writes of the same name
+  // before the temporary file is created (see remove_leftovers).
+  bool remove_leftovers = true;
+  // Sync the temporary file to the disk before it is renamed into place.
+  bool sync = true;
+  // Remove the temporary file when the process ends, by exit or by a hang-up,
+  // interrupt, quit, termination or broken-pipe signal it does not ignore
+  // (the signal then ends the process as before), even where the object is
+  // never destroyed. At most 16 such files are written at a time: one more
+  // is refused ("Too many open files").
+  bool removed_at_end = false;
+};
+
 // A file that takes the place of `path` once complete. The constructor
-// creates the temporary file (after removing leftovers of earlier
-// interrupted writes); `file()` is null when that failed or when `path` is a
-// symbolic link or not a regular file, and `error()` says why. `commit()`
-// flushes, checks every write, syncs, closes and renames into place;
-// anything else (a failed commit, `discard()`, destruction) removes the
-// temporary file and leaves `path` as it was.
+// creates the temporary file; `file()` is null when that failed or when
+// `path` is a symbolic link or not a regular file, and `error()` says why.
+// An existing device or pipe at `path` (a terminal, /dev/null) is written
+// in place instead. The temporary file gets the permissions of `path` when
+// it is a file on disk, else those of `previous` (see mode_to_keep).
+// `commit()` flushes, checks every write, syncs, closes and renames into
+// place; `commit_as()` does the same under another final name, whose
+// permissions the file then takes (else those a new file gets). A symbolic
+// link or a directory found at the final name is left as it is and fails
+// the commit. Anything else (a failed commit, `discard()`, destruction)
+// removes the temporary file and leaves the final file as it was.
 class ReplacedFile {
  public:
-  explicit ReplacedFile(std::string path, const std::string& previous = {});
+  explicit ReplacedFile(std::string path, const std::string& previous = {},
+                        const ReplaceOptions& options = {});
   ReplacedFile(const ReplacedFile&) = delete;
   ReplacedFile& operator=(const ReplacedFile&) = delete;
   ~ReplacedFile();
@@ -63,8 +86,9 @@ class ReplacedFile {
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
 
-  // True when `path` now holds everything written.
-  bool commit();
+  // True when `path` (or `final_path`) now holds everything written.
+  bool commit() { return commit_as(path_); }
+  bool commit_as(const std::string& final_path);
   void discard();
 
  private:
@@ -72,6 +96,8 @@ class ReplacedFile {
   std::string temp_;
   std::string error_;
   FILE* file_ = nullptr;
+  bool sync_ = true;
+  int slot_ = -1;  // the temporary name's entry among those removed at the end; -1: none
 };
 
 // The same for code that keeps its output stream in a record between

@@ -33,8 +33,11 @@ struct WideBounds {
   int64_t xmin, ymin, xmax, ymax;
 };
 
-WidePoint wide_transform(WidePoint p, int rotate, bool fliph) {
-  WidePoint r = p;
+// The turn of an offset by an instance's rotation (0 to 3; any other value
+// turns nothing) and flip, in the width of the point type given.
+template <typename Point>
+Point turned(Point p, int rotate, bool fliph) {
+  Point r = p;
   switch (rotate) {
     case 1:
       r = {p.y, -p.x};
@@ -52,9 +55,12 @@ WidePoint wide_transform(WidePoint p, int rotate, bool fliph) {
   return r;
 }
 
-WideBounds wide_bounds(const tm_boundsreal_t& b, WidePoint o, int rotate, bool fliph) {
-  const WidePoint a = wide_transform({b.xmin, b.ymin}, rotate, fliph);
-  const WidePoint c = wide_transform({b.xmax, b.ymax}, rotate, fliph);
+// The image of the relative box `b` at the absolute origin `o`, in the width
+// of the types given.
+template <typename Bounds, typename Point>
+Bounds turned_bounds(const tm_boundsreal_t& b, Point o, int rotate, bool fliph) {
+  const Point a = turned(Point{b.xmin, b.ymin}, rotate, fliph);
+  const Point c = turned(Point{b.xmax, b.ymax}, rotate, fliph);
   return {o.x + std::min(a.x, c.x), o.y + std::min(a.y, c.y), o.x + std::max(a.x, c.x),
           o.y + std::max(a.y, c.y)};
 }
@@ -126,7 +132,7 @@ void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGE
         tm_debug(" tm_object_abs_origin_bounds ( instanced ) : inst.rotate invalid ?\n");
         tm_set_status(tm_code_coordonate_conversion_overflow, st);
       }
-      *abs_bounds = wide_bounds(rel, sum, inst->rotate, inst->fliph);
+      *abs_bounds = turned_bounds<WideBounds>(rel, sum, inst->rotate, inst->fliph);
     } else {
       *abs_bounds = wide_shift(rel, sum);
     }
@@ -158,9 +164,9 @@ void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGE
     offset.x -= via->origin.x;
     offset.y -= via->origin.y;
   }
-  const WidePoint t = wide_transform(offset, inst->rotate, inst->fliph);
+  const WidePoint t = turned(offset, inst->rotate, inst->fliph);
   WidePoint o{via->origin.x + t.x, via->origin.y + t.y};
-  const WideBounds b = wide_bounds(rel, o, inst->rotate, inst->fliph);
+  const WideBounds b = turned_bounds<WideBounds>(rel, o, inst->rotate, inst->fliph);
   if (obj->object_type == tm_type_property_2d) {
     auto* prop = reinterpret_cast<tm_object_property_rec_t*>(obj);
     const int c = (static_cast<int>(inst->rotate) + static_cast<int>(prop->rotate)) & 3;
@@ -174,30 +180,12 @@ void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGE
 }  // namespace
 
 tm_pointreal_t tm_transform_point(tm_pointreal_t p, int rotate, bool fliph) {
-  tm_pointreal_t r = p;
-  switch (rotate) {
-    case 1:
-      r = {p.y, -p.x};
-      break;
-    case 2:
-      r = {-p.x, -p.y};
-      break;
-    case 3:
-      r = {-p.y, p.x};
-      break;
-    default:
-      break;
-  }
-  if (fliph) r.y = -r.y;
-  return r;
+  return turned(p, rotate, fliph);
 }
 
 tm_boundsreal_t tm_transform_bounds(const tm_boundsreal_t& b, tm_pointreal_t origin, int rotate,
                                     bool fliph) {
-  tm_pointreal_t a = tm_transform_point({b.xmin, b.ymin}, rotate, fliph);
-  tm_pointreal_t c = tm_transform_point({b.xmax, b.ymax}, rotate, fliph);
-  return {origin.x + (a.x < c.x ? a.x : c.x), origin.y + (a.y < c.y ? a.y : c.y),
-          origin.x + (a.x > c.x ? a.x : c.x), origin.y + (a.y > c.y ? a.y : c.y)};
+  return turned_bounds<tm_boundsreal_t>(b, origin, rotate, fliph);
 }
 
 void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,

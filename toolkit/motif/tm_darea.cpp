@@ -219,6 +219,14 @@ void tm_darea_note_drawn(Pixmap pixmap) {
     if (s.pixmap == pixmap) s = {};
 }
 
+void tm_darea_copy_page_in_view() {
+  if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
+  if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
+      tm_vext.curdrareapixmap == nullptr)
+    return;
+  tm_darea_copy_page(tm_vext.curdrawarea, *tm_vext.curdrareapixmap, 0, 0, true);
+}
+
 void tm_darea_forget_shown() {
   for (shown_t& s : shown) s = {};
 }

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "testsupport.h"
 #include "tm_output.h"
@@ -110,6 +115,127 @@ TEST(ReplacedFile, AReadOnlyDirectoryIsRefusedWithItsReason) {
   EXPECT_EQ(f.error(), "Permission denied");
   chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(read_file(path), "old");
+}
+
+// Written under one name and committed as another: the final file takes the
+// permissions of the file it replaces, and a symbolic link or a directory
+// put at the final name while the file was written is left as it is.
+TEST(ReplacedFile, CommitAsTakesTheFinalNameAndRefusesWhatWasPlantedThere) {
+  TempDir dir("output");
+  const std::string scratch = dir.file("__func.c");
+  const std::string final_name = dir.file("lanvofunc.c");
+  write_file(final_name, "old");
+  chmod(final_name.c_str(), 0604);
+  {
+    out::ReplacedFile f(scratch);
+    ASSERT_NE(f.file(), nullptr) << f.error();
+    fputs("new", f.file());
+    EXPECT_TRUE(f.commit_as(final_name)) << f.error();
+  }
+  EXPECT_EQ(read_file(final_name), "new");
+  struct stat sb;
+  ASSERT_EQ(stat(final_name.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0604u);
+
+  const std::string target = dir.file("target");
+  write_file(target, "keep");
+  struct Case {
+    const char* what;
+    bool link;  // a symbolic link, else a directory
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"link", true, "is a symbolic link"}, Case{"directory", false, "is a directory"}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(std::string("planted_") + c.what);
+    out::ReplacedFile f(path);
+    ASSERT_NE(f.file(), nullptr) << f.error();
+    fputs("text", f.file());
+    if (c.link)
+      ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    else
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_FALSE(f.commit());
+    EXPECT_EQ(f.error(), c.error);
+    EXPECT_EQ(out::is_symlink(path), c.link);
+  }
+  EXPECT_EQ(read_file(target), "keep");
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"lanvofunc.c", "target", "planted_link", "planted_directory"}));
+}
+
+// A file asked not to remove leftovers leaves the temporary file of another
+// writer of the same name alone.
+TEST(ReplacedFile, WithoutLeftoverRemovalAnotherWritersFileStays) {
+  TempDir dir("output");
+  const std::string path = dir.file("lanvo.va.zeltcpp");
+  out::ReplacedFile other(path);
+  ASSERT_NE(other.file(), nullptr) << other.error();
+  {
+    out::ReplacedFile f(path, {}, {.remove_leftovers = false, .sync = false});
+    ASSERT_NE(f.file(), nullptr) << f.error();
+    fputs("first", f.file());
+    EXPECT_TRUE(f.commit()) << f.error();
+  }
+  fputs("second", other.file());
+  EXPECT_TRUE(other.commit()) << other.error();
+  EXPECT_EQ(read_file(path), "second");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"lanvo.va.zeltcpp"});
+}
+
+// A file removed at the end leaves no temporary file when the process ends
+// by exit or by a signal without destroying it; the signal still ends the
+// process. At most 16 are written at a time.
+TEST(ReplacedFile, RemovedAtTheEndOfTheProcess) {
+  TempDir dir("output");
+  const out::ReplaceOptions at_end{
+      .remove_leftovers = false, .sync = false, .removed_at_end = true};
+  struct Case {
+    const char* what;
+    int signal;  // 0: the process exits
+  };
+  for (const Case& c : {Case{"exit", 0}, Case{"termination", SIGTERM}, Case{"hang-up", SIGHUP}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(c.what);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      out::ReplacedFile f(path, {}, at_end);
+      if (f.file() == nullptr) _exit(3);
+      fputs("half", f.file());
+      fflush(f.file());
+      if (c.signal != 0) raise(c.signal);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.signal == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    }
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{});
+  }
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<std::unique_ptr<out::ReplacedFile>> files;
+    for (int k = 0; k < 16; ++k) {
+      files.push_back(std::make_unique<out::ReplacedFile>(dir.file("f" + std::to_string(k)),
+                                                          std::string(), at_end));
+      if (files.back()->file() == nullptr) _exit(3);
+    }
+    out::ReplacedFile more(dir.file("more"), {}, at_end);
+    if (more.file() != nullptr || more.error() != "Too many open files") _exit(4);
+    // One ended makes room for one more.
+    files.front()->discard();
+    out::ReplacedFile again(dir.file("again"), {}, at_end);
+    _exit(again.file() != nullptr ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Leftovers, OnlyOurMarkedNamesAreRemoved) {

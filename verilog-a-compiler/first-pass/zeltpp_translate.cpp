@@ -575,6 +575,60 @@ void ztBranch(zeltsymrec* pair, zeltsymrec* name) {
   std::fprintf(yyout, "%*cDoubleRec  %s ;", ZeltPrintLevel, ' ', cstr(name->name));
 }
 
+namespace {
+
+// The checks of a new parameter or alias name, shown as `shown` (each
+// message names it), against the reserved keywords, the parameters so far
+// and the module's variables; `near` is the text the messages quote (the
+// parameter and its value, or the parameter and its alias).
+void reportReservedName(const std::string& name, const char* shown, const std::string& near) {
+  for (const char* keyword : zeltkeywords) {
+    if (name == keyword)
+      report(
+          "!! Error: you are Using a Zelt Reserved Keyword as Name :'%s' parameter :  near '%s' "
+          "in line number:%d .\n",
+          shown, near.c_str(), ZeltCurLineNumber);
+  }
+}
+
+// Each check reports the name once, however many earlier entries carry it.
+void reportExistingParameter(const std::string& name, const char* shown, const std::string& near) {
+  for (const auto& param : ZeltParamList) {
+    if (param.name != name) continue;
+    report("!! Error: Same Name already existing:'%s' parameter :  near '%s' in line number:%d .\n",
+           shown, near.c_str(), ZeltCurLineNumber);
+    break;
+  }
+}
+
+void reportModuleVariable(const std::string& name, const char* shown, const std::string& near) {
+  struct Check {
+    const std::vector<std::string>* table;
+    const char* message;
+  };
+  const Check checks[] = {
+      {&ZeltModuleArg,
+       "!! Error: Same Name for Module Argument:'%s'  and parameter :  near '%s' in line "
+       "number:%d .\n"},
+      {&ZeltElectrArg,
+       "!! Error: Same Name for electrical var:'%s'  and parameter :  near '%s' in line "
+       "number:%d .\n"},
+      {&ZeltModRealArg,
+       "!! Error: Same Name for Module Real var:'%s' and  parameter :  near '%s' in line "
+       "number:%d .\n"},
+      {&ZeltModIntArg,
+       "!! Error: Same Name for Module Integer var:'%s' and parameter :  near '%s' in line "
+       "number:%d .\n"},
+      {&ZeltModGenvArg,
+       "!! Error: Same Name for Module Generic var:'%s' and parameter :  near '%s' in line "
+       "number:%d .\n"}};
+  for (const auto& check : checks) {
+    if (contains(*check.table, name)) report(check.message, shown, near.c_str(), ZeltCurLineNumber);
+  }
+}
+
+}  // namespace
+
 void ztParameter(int isdevice, int type, zeltsymrec* name, zeltsymrec* expr) {
   trace("parameter %s = %s", cstr(name->name), cstr(expr->val));
   marker(yyout);
@@ -591,53 +645,16 @@ void ztParameter(int isdevice, int type, zeltsymrec* name, zeltsymrec* expr) {
     }
   }
   const char* p = cstr(name->name);
-  const char* v = cstr(val);
-  for (const char* keyword : zeltkeywords) {
-    if (name->name == keyword)
-      report(
-          "!! Error: you are Using a Zelt Reserved Keyword as Name :'%s' parameter :  near "
-          "'%s=%s' in line number:%d .\n",
-          p, p, v, ZeltCurLineNumber);
-  }
-  // Each check reports the new name once, however many earlier entries
-  // carry it.
-  for (const auto& param : ZeltParamList) {
-    if (param.name != name->name) continue;
-    report(
-        "!! Error: Same Name already existing:'%s' parameter :  near '%s=%s' in line "
-        "number:%d .\n",
-        p, p, v, ZeltCurLineNumber);
-    break;
-  }
+  const std::string near = std::string(p) + "=" + cstr(val);
+  reportReservedName(name->name, p, near);
+  reportExistingParameter(name->name, p, near);
   ZeltParamRec rec;
   rec.name = name->name;
   rec.val = val;
   rec.isdevice = isdevice;
   rec.type = type;
   ZeltParamList.push_back(rec);
-  struct Check {
-    const std::vector<std::string>* table;
-    const char* message;
-  };
-  const Check checks[] = {
-      {&ZeltModuleArg,
-       "!! Error: Same Name for Module Argument:'%s'  and parameter :  near '%s=%s' in line "
-       "number:%d .\n"},
-      {&ZeltElectrArg,
-       "!! Error: Same Name for electrical var:'%s'  and parameter :  near '%s=%s' in line "
-       "number:%d .\n"},
-      {&ZeltModRealArg,
-       "!! Error: Same Name for Module Real var:'%s' and  parameter :  near '%s=%s' in line "
-       "number:%d .\n"},
-      {&ZeltModIntArg,
-       "!! Error: Same Name for Module Integer var:'%s' and parameter :  near '%s=%s' in line "
-       "number:%d .\n"},
-      {&ZeltModGenvArg,
-       "!! Error: Same Name for Module Generic var:'%s' and parameter :  near '%s=%s' in line "
-       "number:%d .\n"}};
-  for (const auto& check : checks) {
-    if (contains(*check.table, name->name)) report(check.message, p, p, v, ZeltCurLineNumber);
-  }
+  reportModuleVariable(name->name, p, near);
 }
 
 void ztParamRange(zeltsymrec* lower, zeltsymrec* upper) {
@@ -663,12 +680,8 @@ void ztAlias(int isdevice, zeltsymrec* param, zeltsymrec* alias) {
   marker(yyout);
   const char* p = cstr(param->name);
   const char* a = cstr(alias->name);
-  const char* reserved =
-      "!! Error: you are Using a Zelt Reserved Keyword as Name :'%s' parameter :  near '%s %s' "
-      "in line number:%d .\n";
-  for (const char* keyword : zeltkeywords) {
-    if (param->name == keyword) report(reserved, p, p, a, ZeltCurLineNumber);
-  }
+  const std::string near = std::string(p) + " " + a;
+  reportReservedName(param->name, p, near);
   bool exists = false;
   for (const auto& rec : ZeltParamList) {
     if (rec.name == param->name && rec.isdevice == isdevice) exists = true;
@@ -680,42 +693,9 @@ void ztAlias(int isdevice, zeltsymrec* param, zeltsymrec* alias) {
                            "%s' in line number:%d .\n",
            p, p, a, ZeltCurLineNumber);
   }
-  for (const char* keyword : zeltkeywords) {
-    if (alias->name == keyword) report(reserved, a, p, a, ZeltCurLineNumber);
-  }
-  // Each check reports the alias once, however many earlier entries carry
-  // its name.
-  for (const auto& rec : ZeltParamList) {
-    if (rec.name != alias->name) continue;
-    report(
-        "!! Error: Same Name already existing:'%s' parameter :  near '%s %s' in line "
-        "number:%d .\n",
-        a, p, a, ZeltCurLineNumber);
-    break;
-  }
-  struct Check {
-    const std::vector<std::string>* table;
-    const char* message;
-  };
-  const Check checks[] = {
-      {&ZeltModuleArg,
-       "!! Error: Same Name for Module Argument:'%s'  and parameter :  near '%s %s' in line "
-       "number:%d .\n"},
-      {&ZeltElectrArg,
-       "!! Error: Same Name for electrical var:'%s'  and parameter :  near '%s %s' in line "
-       "number:%d .\n"},
-      {&ZeltModRealArg,
-       "!! Error: Same Name for Module Real var:'%s' and  parameter :  near '%s %s' in line "
-       "number:%d .\n"},
-      {&ZeltModIntArg,
-       "!! Error: Same Name for Module Integer var:'%s' and parameter :  near '%s %s' in line "
-       "number:%d .\n"},
-      {&ZeltModGenvArg,
-       "!! Error: Same Name for Module Generic var:'%s' and parameter :  near '%s %s' in line "
-       "number:%d .\n"}};
-  for (const auto& check : checks) {
-    if (contains(*check.table, alias->name)) report(check.message, a, p, a, ZeltCurLineNumber);
-  }
+  reportReservedName(alias->name, a, near);
+  reportExistingParameter(alias->name, a, near);
+  reportModuleVariable(alias->name, a, near);
   for (const auto& rec : ZeltAliasParamList) {
     if (rec.val != alias->name) continue;
     report(

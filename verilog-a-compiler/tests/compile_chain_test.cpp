@@ -53,26 +53,30 @@ struct RunCase {
   const char* what;
   const char* compiler;  // under verilog-a-compiler/
   const char* module;
-  const char* source;
+  std::string source;
   const char* main;  // the body of the harness's main
   const char* out;   // what it prints
 };
+
+// A function with a by-address argument: the larger of v and lo.
+const std::string kClip =
+    "analog function integer clip;\n"
+    "  input v;\n"
+    "  inout lo;\n"
+    "  integer v;\n"
+    "  clip = v > lo ? v : lo;\n"
+    "endfunction\n";
 
 const RunCase kRunCases[] = {
     // A by-address argument in a conditional: the larger of v and lo.
     {"by-address argument in a conditional", "first-pass/zeltpp", "clp",
      "module clp(a, b);\n"
-     "electrical a, b;\n"
-     "analog function integer clip;\n"
-     "  input v;\n"
-     "  inout lo;\n"
-     "  integer v;\n"
-     "  clip = v > lo ? v : lo;\n"
-     "endfunction\n"
-     "analog begin\n"
-     "  I(a,b) <+ V(a,b);\n"
-     "end\n"
-     "endmodule\n",
+     "electrical a, b;\n" +
+         kClip +
+         "analog begin\n"
+         "  I(a,b) <+ V(a,b);\n"
+         "end\n"
+         "endmodule\n",
      "  DoubleRec lo;\n"
      "  memset(&lo, 0, sizeof lo);\n"
      "  lo.val = 5.0;\n"
@@ -155,41 +159,36 @@ const RunCase kRunCases[] = {
      "module fmix(a, b);\n"
      "electrical a, b;\n"
      "integer k, j, n2, m2;\n"
-     "real r, q;\n"
-     "analog function integer clip;\n"
-     "  input v;\n"
-     "  inout lo;\n"
-     "  integer v;\n"
-     "  clip = v > lo ? v : lo;\n"
-     "endfunction\n"
-     "analog function integer bump;\n"
-     "  inout m;\n"
-     "  integer m;\n"
-     "  begin\n"
-     "    m = m + 1;\n"
-     "    bump = 10*m;\n"
-     "  end\n"
-     "endfunction\n"
-     "analog function integer half;\n"
-     "  inout x;\n"
-     "  begin\n"
-     "    x = x/2;\n"
-     "    half = 1;\n"
-     "  end\n"
-     "endfunction\n"
-     "analog begin\n"
-     "  r = 7.5;\n"
-     "  k = clip(2, r);\n"
-     "  j = bump(k);\n"
-     "  j = j + bump(r);\n"
-     "  n2 = 6;\n"
-     "  n2 = half(n2);\n"
-     "  m2 = 8;\n"
-     "  half(m2);\n"
-     "  q = bump(m2);\n"
-     "  I(a,b) <+ V(a,b);\n"
-     "end\n"
-     "endmodule\n",
+     "real r, q;\n" +
+         kClip +
+         "analog function integer bump;\n"
+         "  inout m;\n"
+         "  integer m;\n"
+         "  begin\n"
+         "    m = m + 1;\n"
+         "    bump = 10*m;\n"
+         "  end\n"
+         "endfunction\n"
+         "analog function integer half;\n"
+         "  inout x;\n"
+         "  begin\n"
+         "    x = x/2;\n"
+         "    half = 1;\n"
+         "  end\n"
+         "endfunction\n"
+         "analog begin\n"
+         "  r = 7.5;\n"
+         "  k = clip(2, r);\n"
+         "  j = bump(k);\n"
+         "  j = j + bump(r);\n"
+         "  n2 = 6;\n"
+         "  n2 = half(n2);\n"
+         "  m2 = 8;\n"
+         "  half(m2);\n"
+         "  q = bump(m2);\n"
+         "  I(a,b) <+ V(a,b);\n"
+         "end\n"
+         "endmodule\n",
      "  EVALUATE(FMIX, 0.5, 0.25);\n  printf(\"%d %d %g %d %d %g\\n\", k, j, r.val, n2, m2, "
      "q.val);\n",
      "8 160 8 1 5 50\n"},

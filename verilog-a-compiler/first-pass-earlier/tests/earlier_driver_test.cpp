@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "earlier_support.h"
+#include "name_copies.h"
 
 namespace {
 
@@ -274,22 +275,12 @@ TEST(EarlierSource, ManyCopiesOfANameGiveOneLineEach) {
   testsupport::TempDir dir("zeltold-copies");
   const int n = 500;
   std::string src = "module m(a);\nelectrical a;\n";
-  for (int k = 0; k < n; ++k) src += "model parameter real p = 1;\nreal p;\nelectrical p;\n";
+  src += zelttest::name_copies(n);
   src += "analog begin\n  I(a) <+ 1;\nend\nendmodule\n";
   auto r = earlier::run_source(dir, "m.va", src);
   EXPECT_NE(r.exit_code, 0);
-  std::istringstream lines(r.err);
-  std::map<std::string, int> kinds;
   int total = 0;
-  for (std::string l; std::getline(lines, l); ++total) ++kinds[l.substr(0, l.find(':', 10))];
-  // Every copy but the first: the parameter against the earlier parameters,
-  // real variables and signals, the real variable against the earlier
-  // signals. Every copy: the real variable against the parameters, the
-  // signal against the parameters and the real variables.
-  EXPECT_EQ(kinds["!! Error: Same Name already existing"], n - 1);
-  EXPECT_EQ(kinds["!! Error: Same Name for Module Real var"], n - 1);
-  EXPECT_EQ(kinds["!! Error: Same Name for electrical var"], (n - 1) + (n - 1) + n + n);
-  EXPECT_EQ(kinds["!! Error: Same Name for parameter"], n);
+  zelttest::expect_one_line_per_clash(r.err, n, &total);
   EXPECT_LE(total, 7 * n) << r.err.substr(0, 2000);
 }
 

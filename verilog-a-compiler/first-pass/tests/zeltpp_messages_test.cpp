@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "name_copies.h"
 #include "zeltpp_support.h"
 
 namespace {
@@ -190,26 +191,15 @@ TEST(ZeltppMessages, ModuleItemClashes) {
 // square of the copies.
 TEST(ZeltppMessages, ManyCopiesOfANameGiveOneLineEach) {
   const int n = 500;
-  std::string items;
-  for (int k = 0; k < n; ++k) items += "model parameter real p = 1;\nreal p;\nelectrical p;\n";
+  const std::string items = zelttest::name_copies(n);
   const MessageCase c{"", "", items.c_str(), "I(a) <+ 1;\n", "", 0};
   Workspace ws;
   ws.write("m.va", moduleText(c));
   auto r = ws.zeltpp({"m.va"});
   EXPECT_EQ(r.exit_code, 255);
-  std::istringstream lines(r.err);
-  std::map<std::string, int> kinds;
   int total = 0;
-  for (std::string l; std::getline(lines, l); ++total) ++kinds[l.substr(0, l.find(':', 10))];
-  // Every copy but the first: the parameter against the earlier parameters,
-  // real variables and signals, the real variable against the earlier
-  // signals. Every copy: the real variable against the parameters, the
-  // signal against the parameters and the real variables. Then the analog
-  // block's one line.
-  EXPECT_EQ(kinds["!! Error: Same Name already existing"], n - 1);
-  EXPECT_EQ(kinds["!! Error: Same Name for Module Real var"], n - 1);
-  EXPECT_EQ(kinds["!! Error: Same Name for electrical var"], (n - 1) + (n - 1) + n + n);
-  EXPECT_EQ(kinds["!! Error: Same Name for parameter"], n);
+  auto kinds = zelttest::expect_one_line_per_clash(r.err, n, &total);
+  // Then the analog block's one line.
   EXPECT_EQ(kinds["!! Error : Using a Model Parameter name"], 1);
   EXPECT_EQ(total, 7 * n - 3);
 }
