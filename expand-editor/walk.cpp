@@ -16,10 +16,23 @@ namespace {
 
 STATUS_T wst{};  // status of the toolkit calls of the walk (failures are fatal there)
 
-[[noreturn]] void broken(const std::string& line) {
+// The file slot of the sheet being walked (0 outside a walk).
+uint8_t walk_slot = 0;
+
+// A state of the walk that no sound sheet reaches, met on the sheet in slot
+// `fi`: says on the standard output which design file cannot be used and
+// why (`line`, "!! " and the fault), then takes the fatal path.
+[[noreturn]] void broken_in(uint8_t fi, const std::string& line) {
+  const std::string fault = line.rfind("!! ", 0) == 0 ? line.substr(3) : line;
+  tm_say_design_unusable(fi, ("a link of the sheet is broken (" + fault + ")").c_str());
   tm_debug("%s\n", line.c_str());
   fu_count_error();
   tm_set_status(tm_code_file_data_invalid, &wst);
+}
+
+// The same, for the sheet being walked.
+[[noreturn]] void broken(const std::string& line) {
+  broken_in(walk_slot, line);
 }
 
 // More than 30 errors, or a reason for RUN to refuse the design, end the
@@ -47,7 +60,7 @@ tm_object_pinpropfam_rec_t* ppf_rec(uint8_t fi, int16_t id) {
 
 tm_display_probe_rec_t* probe(uint8_t fi, int16_t net) {
   tm_display_probe_rec_t* p = net_rec(fi, net)->ptrto_probe;
-  if (p == nullptr) broken("!! net without walk record : " + std::to_string(net));
+  if (p == nullptr) broken_in(fi, "!! net without walk record : " + std::to_string(net));
   return p;
 }
 
@@ -188,6 +201,10 @@ bool init_state(const std::string& value, const std::vector<std::string>& head, 
   return false;
 }
 
+bool is_port_class(const std::optional<std::string>& c) {
+  return c && (c->size() == 6 || c->size() == 7) && fu_same_blind(c->substr(0, 4), "port");
+}
+
 struct NameRec {
   std::string name;
   int16_t net_id;
@@ -197,6 +214,12 @@ struct Global {
   std::string name;
   int32_t net_ind;
 };
+
+// The bits a pin takes and its net, as a damaged sheet's fault names them.
+std::string bits_on(const tm_object_pinpropfam_rec_t* pf, const tm_object_net_rec_t* net) {
+  return "bits " + std::to_string(pf->pin_start) + " to " + std::to_string(pf->pin_end) + " on " +
+         (net->is_bus ? "bus" : "the one-bit net") + " N_" + std::to_string(pf->net);
+}
 
 // One sheet's walk.
 struct Walk {
@@ -230,7 +253,7 @@ struct Walk {
   }
 
   bool fields_sound();
-  void damaged(const std::string& what);
+  void damaged(const std::string& what, uint8_t slot = 0);
   bool prepare_nets();
   bool local_pass();
   bool port_pass();
@@ -246,10 +269,14 @@ struct Walk {
 };
 
 // The sheet's fields the passes and the savers read as links: every pin of
-// a live instance on a live net of the sheet, every bus at least two bits
-// wide, every bit a pin takes of a bus within that bus. A sheet that fails
-// is damaged: the first fault is shown, with the sheet's directory, and the
-// walk ends there (RUN refuses the design).
+// a live instance on a live net of the sheet's net family (the nets the walk
+// gives its records), every bus at least two bits wide, every bit a pin
+// takes of a bus within that bus, no last bit of a pin below 0. Below the
+// top, the pins a port joins are one-bit pins where their net is one bit:
+// the pin of each port of the sheet and each pin of the instance above. A
+// sheet that fails is damaged: the first fault is shown, with the directory
+// of the sheet that holds it, and the walk ends there (RUN refuses the
+// design).
 bool Walk::fields_sound() {
   auto live_net = [&](int16_t id) -> tm_object_net_rec_t* {
     if (id < 1 || id > id_max) return nullptr;
@@ -257,12 +284,14 @@ bool Walk::fields_sound() {
     if (g->object_type != tm_type_net || tm_gene_deleted(g)) return nullptr;
     return reinterpret_cast<tm_object_net_rec_t*>(g);
   };
+  std::vector<bool> walked(static_cast<size_t>(id_max > 0 ? id_max : 0) + 1, false);
   for (int16_t n : nets_of(fi)) {
     tm_object_net_rec_t* r = live_net(n);
     if (r == nullptr) {
       damaged("net N_" + std::to_string(n) + " is no net");
       return false;
     }
+    walked[static_cast<size_t>(n)] = true;
     if (r->is_bus && r->bus_end - r->bus_start < 1) {
       damaged("bus N_" + std::to_string(n) + " from bit " + std::to_string(r->bus_start) +
               " to bit " + std::to_string(r->bus_end));
@@ -286,6 +315,15 @@ bool Walk::fields_sound() {
         damaged(where + "net " + std::to_string(pf->net) + " is no net of the sheet");
         return false;
       }
+      if (!walked[static_cast<size_t>(pf->net)]) {
+        damaged(where + "net N_" + std::to_string(pf->net) + " is outside the sheet's net family");
+        return false;
+      }
+      const bool joined = level >= 2 && is_port_class(fu_prop_inst(fi, inst, "CLASS"));
+      if (pf->pin_end < 0 || (joined && !net->is_bus && pf->pin_end != 0)) {
+        damaged(where + bits_on(pf, net));
+        return false;
+      }
       if (!net->is_bus) continue;
       const int32_t width = net->bus_end - net->bus_start;
       const int32_t last = pf->pin_end >= 1 ? pf->pin_end : pf->pin_start;
@@ -299,11 +337,32 @@ bool Walk::fields_sound() {
       }
     }
   }
+  if (level < 2) return true;
+  // The pins of the instance above, in the sheet above (whose own check
+  // found their nets live).
+  const uint8_t ffi = fu_pext.arrayof_file[level - 2].file_index;
+  INTEGER16 f_max = 0;
+  tm_object_inq_object_id_max(ffi, &f_max, &wst);
+  INTEGER16 pin = 0, ppf = 0;
+  kv_inq_inst_first_pin_id(ffi, father_inst, &pin, &ppf, &wst);
+  for (; pin >= 1 && pin <= f_max; kv_inq_inst_next_pin_id(ffi, &pin, &ppf, &wst)) {
+    if (deleted(ffi, pin)) continue;
+    const tm_object_pinpropfam_rec_t* pf = ppf_rec(ffi, ppf);
+    if (pf->net < 1 || pf->net > f_max || pf->pin_end == 0) continue;
+    const tm_object_net_rec_t* net = net_rec(ffi, pf->net);
+    if (net->is_bus) continue;
+    std::optional<std::string> pname = pin_prop(ffi, FirstPin{pin, ppf}, "PIN");
+    damaged("pin \"" + path + "/" +
+                (pname && !pname->empty() ? *pname : "P_" + std::to_string(ppf)) +
+                "\" : " + bits_on(pf, net),
+            ffi);
+    return false;
+  }
   return true;
 }
 
-void Walk::damaged(const std::string& what) {
-  const std::string dir = fu_text(tm_vext.filear[fi - 1].dirname);
+void Walk::damaged(const std::string& what, uint8_t slot) {
+  const std::string dir = fu_text(tm_vext.filear[(slot != 0 ? slot : fi) - 1].dirname);
   tm_debug(" FU_PROCESS_INST_OF_SHEET : damaged sheet : \"%s\" : %s\n", dir.c_str(), what.c_str());
   fu_count_error();
   fu_show("# !! Error : Damaged sheet : " + what + " ? ");
@@ -361,10 +420,6 @@ bool Walk::local_pass() {
     p->name = fu_rec(name);
   }
   return true;
-}
-
-bool is_port_class(const std::optional<std::string>& c) {
-  return c && (c->size() == 6 || c->size() == 7) && fu_same_blind(c->substr(0, 4), "port");
 }
 
 bool Walk::port_pass() {
@@ -583,6 +638,9 @@ bool Walk::port_join_pass() {
     FirstPin fp = first_pin(fi, inst);
     tm_object_pinpropfam_rec_t* pf = ppf_rec(fi, fp.ppf);
     if (pf->net < 1 || pf->net > id_max) {
+      tm_say_design_unusable(
+          fi, ("a link of the sheet is broken (port pin on net " + std::to_string(pf->net) + ")")
+                  .c_str());
       tm_debug(" FU_PORT_JOIN : invalid net : %d\n", pf->net);
       fu_error_stop();
     }
@@ -684,12 +742,16 @@ bool Walk::port_join_pass() {
         fu_show(incompatible);
       }
       if (fpf->net < 1 || fpf->net > f_max) {
+        tm_say_design_unusable(ffi,
+                               ("a link of the sheet is broken (pin \"" + root +
+                                "\" of the instance above on net " + std::to_string(fpf->net) + ")")
+                                   .c_str());
         tm_debug(" FU_PORT_JOIN : invalid father net : %d\n", fpf->net);
         fu_error_stop();
       }
       tm_object_net_rec_t* fnet = net_rec(ffi, fpf->net);
       int32_t f = fnet->net_index;
-      if (f < 1) broken("!! father net without flat net : " + std::to_string(fpf->net));
+      if (f < 1) broken_in(ffi, "!! father net without flat net : " + std::to_string(fpf->net));
       auto target = [&](int16_t k) -> int32_t {
         if (!bus_pin) {
           return fnet->is_bus ? f + fpf->pin_net_start + fpf->pin_start + 1 : f;
@@ -743,7 +805,9 @@ bool Walk::port_join_pass() {
             attach(b, target(k));
           }
         } else {
-          if (bus_pin || fpf->pin_end != 0) broken("!! scalar port net on a bus pin");
+          if (bus_pin) broken("!! scalar port net on a bus pin");
+          if (fpf->pin_end != 0)
+            broken_in(ffi, "!! bus pin of the instance above on the scalar port net of " + root);
           int32_t t = target(pf->pin_start);
           mr->net_index = t;
           int32_t s = save_str(name_path);
@@ -1010,6 +1074,8 @@ void fu_process_inst_of_sheet(int16_t obj_inst_id_1, int16_t level, int8_t fathe
     fu_error_stop();
   }
   if (level <= 2) fu_show("# Processing : \"" + path + "\" ");
+  const uint8_t slot_above = walk_slot;
+  walk_slot = fi;
   Walk w;
   w.fi = fi;
   w.level = level;
@@ -1031,6 +1097,7 @@ void fu_process_inst_of_sheet(int16_t obj_inst_id_1, int16_t level, int8_t fathe
   // Also after a walk that ended early: the walk records left on the nets
   // would be drawn as probes by the next redraw of the sheet.
   w.end_of_walk();
+  walk_slot = slot_above;
 }
 
 int16_t fu_master_net(uint8_t fi, int16_t net_id) {
@@ -1038,7 +1105,7 @@ int16_t fu_master_net(uint8_t fi, int16_t net_id) {
   tm_object_inq_object_id_max(fi, &id_max, &wst);
   auto bad = [&](const std::string& line) {
     tm_debug(" FU_MASTER_NET \n");
-    broken(line);
+    broken_in(fi, line);
   };
   if (net_id < 1 || net_id > id_max) bad("!! Invalid net = " + std::to_string(net_id));
   int16_t cur = net_id;

@@ -138,6 +138,10 @@ void tm_xl_app_execute_item_menu();
 void tm_xl_app_def_menu(int level, const int* lines, const char* label, const char* cmd);
 // A binding from a constant text.
 void tm_xl_app_bind(tm_string_record_t* entry, const char* text);
+// The viewports of the programs' window: 1 the edit page, 2 the command
+// line, 3 the message list, 4 the context page, the active one at start;
+// the numbering starts from the edit page.
+void tm_xl_app_viewports();
 // The command-line and message-list layout from the window size.
 void tm_xl_app_text_layout();
 // "$VELUMORA/<folder>/init_menu" replaces the menu tree when it opens;

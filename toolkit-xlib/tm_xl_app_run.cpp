@@ -244,6 +244,16 @@ void tm_xl_app_bind(tm_string_record_t* entry, const char* text) {
   tm_copy_const(text, entry);
 }
 
+void tm_xl_app_viewports() {
+  tm_vext.viewport_id = 1;
+  tm_vext.viewport_id_start = 0;
+  tm_vext.viewport_edit = 1;
+  tm_vext.viewport_cmd = 2;
+  tm_vext.viewport_list = 3;
+  tm_vext.viewport_context = 4;
+  tm_vext.viewport_activ = 4;
+}
+
 void tm_xl_app_text_layout() {
   const INTEGER32 w = tm_vext.bitmap_size.xmax;
   const INTEGER32 h = tm_vext.bitmap_size.ymax;

@@ -315,15 +315,7 @@ void tm_init(INTEGER16 nb_of_viewport, tm_viewport_init_rec_t* viewport, const c
   tm_vext.root = root;
   tm_vext.win = win;
   tm_vext.our_gc = gc;
-  tm_vext.dash_list[0] = 6;
-  tm_vext.dash_list[1] = 6;
-  tm_vext.list_length = 2;
-  tm_vext.dash_offset = 0;
-  tm_vext.line_width = 0;
-  tm_vext.line_style = LineSolid;
-  tm_vext.cap_style = CapButt;
-  tm_vext.join_style = JoinMiter;
-  tm_vext.keyf_down = false;
+  tm_reset_drawing_style();
   tm_vext.backgrpixel = static_cast<uint32_t>(tm_vext.colorrec[0].pixel);
   tm_vext.foregrpixel = static_cast<uint32_t>(tm_vext.colorrec[5].pixel);
 

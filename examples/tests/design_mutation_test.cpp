@@ -1,8 +1,9 @@
 // The programs that read design database files, run on damaged copies of the
 // example designs (examples/netlist: the top sheet, the block amp and the
 // symbols of its library) and of the tests' own designs: kolv, brim and fuln
-// under Xvfb with a command file that ends with QUIT, pevrank and wovel as
-// they are. Whatever the damage, a run ends in one of three ways:
+// (and the Xlib flavours of kolv and fuln) under Xvfb with a command file
+// that ends with QUIT, pevrank and wovel as they are. Whatever the damage, a run ends in one of
+// three ways:
 //   - the design is read, and the run goes to its end (the command file's
 //     QUIT, or a netlister's status 0);
 //   - the program refuses it with a failing status;
@@ -82,6 +83,8 @@ const std::vector<Program>& programs() {
        {"amp", "lib/res", "lib/vsrc", "lib/gnd", "lib/PORTIN", "lib/PORTOUT", "and2", "and3"},
        {}},
       {"fuln", "expand-editor/fuln", true, fuln_commands, "sheet", {"top"}, hierarchy},
+      {"fuln_xlib", "xlib/fuln", true, fuln_commands, "sheet", {"top"}, hierarchy},
+      {"kolv_xlib", "xlib/kolv", true, kolv_commands, "sheet", {"top", "amp", "small"}, {}},
       {"pevrank", "netlisters/pevrank", false, nullptr, "sheet", {"top"}, hierarchy},
       {"wovel", "netlisters/wovel", false, nullptr, "sheet", {"top"}, hierarchy},
   };
@@ -385,6 +388,12 @@ TEST_F(MutationRuns, Brim) {
 }
 TEST_F(MutationRuns, Fuln) {
   run_program("fuln");
+}
+TEST_F(MutationRuns, FulnXlib) {
+  run_program("fuln_xlib");
+}
+TEST_F(MutationRuns, KolvXlib) {
+  run_program("kolv_xlib");
 }
 TEST_F(MutationRuns, Pevrank) {
   run_program("pevrank");

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "design_mutations.h"
 #include "fu_fixture.h"
 #include "testsupport.h"
 
@@ -621,21 +622,50 @@ TEST_F(ExpandTest, SubSheetsFoundWithADoubtAreWalked) {
   }
 }
 
+// The empty frame family of the saved sheet of `dir` (its current version,
+// a child of its primary object) made a net family: it stands before the
+// sheet's own net family, so the nets the pins are on are no longer those
+// the walk reaches from the first net family.
+void frame_family_made_net_family(const std::string& dir) {
+  const std::string link = slurp(dir + "/sheet.tm");
+  const std::string data = dir + "/sheet.tm" + link.substr(0, link.find_first_of(" \n"));
+  std::string b = slurp(data);
+  const uint32_t primary = designmut::get_be(b, 16, 2);
+  for (const designmut::Object& o : designmut::objects_of(b)) {
+    if (o.type != tm_type_frame_family || designmut::get_be(b, o.at + 2, 2) != primary) continue;
+    designmut::put_be(b, o.at + 12, 2, tm_type_net_family);
+    break;
+  }
+  testsupport::write_file(data, b);
+}
+
 // Sheets whose links are damaged, at the top or below it: a pin on no net,
-// a bus of one bit, a pin on a bit outside its bus. RUN names the sheet and
-// the field, refuses the design, leaves design_fu empty and no records; the
+// a bus of one bit, a pin on a bit outside its bus, a pin whose last bit is
+// below 0, a bus pin on a one-bit net where a port joins it (the port's pin,
+// the block's pin above it), a pin on a net outside the net family the walk
+// reaches. RUN names the sheet and the
+// field, refuses the design, leaves design_fu empty and no records; the
 // editor goes on, and a second RUN says the same.
 TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
   Library lib(dir.path());
   const std::string base = dir.path() + "/damaged";
   mkdir(base.c_str(), 0775);
   Symbol blk{base + "/blk", {}, {pin("A", "IN")}};
+  PinUse wide = on(0);  // bits 0 to 104, as a damaged last bit leaves a pin
+  wide.pin_end = 104;
+  PinUse below = bit(1, 0);
+  below.pin_end = -2;
+  // The pin damaged: the gate's pin A, the block's port's pin, the block's
+  // pin A above it.
+  enum PinOf { kGatePin, kPortPin, kBlockPin };
   struct Case {
     const char* name;
     bool in_block;  // the damage is in the block's sheet, else in the top sheet
     std::vector<Net> nets;
-    PinUse use;  // the gate's pin A
+    PinUse use;  // the pin `on`
     std::string field;
+    void (*damage)(const std::string& dir) = nullptr;  // on the saved sheet
+    PinOf on = kGatePin;
   } const cases[] = {
       {"pin on no net",
        true,
@@ -657,6 +687,31 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
        {named("A"), bus("D[0:1]", 0, 1)},
        bit(1, 5),
        "pin \"/X/G/A\" : bit 5 outside bus N_<net>"},
+      {"the port's pin a bus pin on a one-bit net",
+       true,
+       {named("A")},
+       wide,
+       "pin \"/X/PA/P\" : bits 0 to 104 on the one-bit net N_<net>",
+       nullptr,
+       kPortPin},
+      {"last bit below 0",
+       false,
+       {named("A"), bus("D[0:1]", 0, 1)},
+       below,
+       "pin \"/G/A\" : bits 0 to -2 on bus N_<net>"},
+      {"the block's pin a bus pin on a one-bit net",
+       false,
+       {named("A")},
+       wide,
+       "pin \"/X/A\" : bits 0 to 104 on the one-bit net N_<net>",
+       nullptr,
+       kBlockPin},
+      {"pin on a net outside the net family",
+       true,
+       {named("A")},
+       on(0),
+       "pin \"/X/G/A\" : net N_<net> is outside the sheet's net family",
+       frame_family_made_net_family},
   };
   write_symbol_file(blk.dir);
   int n = 0;
@@ -664,26 +719,38 @@ TEST_F(ExpandTest, DamagedSheetsAreRefusedByName) {
     SCOPED_TRACE(c.name);
     fresh_toolkit();
     const std::string top = base + "/top" + std::to_string(++n);
+    // The block's port A joins its net A to the net of the block's pin A.
     Sheet inner;
-    inner.symbols = {lib.nand2};
+    inner.symbols = {lib.nand2, lib.portin};
     inner.nets = c.in_block ? c.nets : std::vector<Net>{named("A")};
-    inner.instances = {Instance{0, {{"INST", "G"}}, {c.in_block ? c.use : on(0), on(0), on(0)}}};
+    const bool gate = c.on == kGatePin;
+    PinUse port = on(0, {{"NET", "A"}});
+    if (c.on == kPortPin) {
+      port = c.use;
+      port.props = {{"NET", "A"}};
+    }
+    inner.instances = {
+        Instance{0, {{"INST", "G"}}, {gate && c.in_block ? c.use : on(0), on(0), on(0)}},
+        Instance{1, {{"INST", "PA"}}, {port}}};
     write_sheet(blk.dir, inner);
     Sheet t;
     t.symbols = {blk, lib.nand2};
     t.nets = c.in_block ? std::vector<Net>{named("A")} : c.nets;
-    t.instances = {Instance{0, {{"INST", "X"}}, {on(0)}},
-                   Instance{1, {{"INST", "G"}}, {c.in_block ? on(0) : c.use, on(0), on(0)}}};
+    t.instances = {
+        Instance{0, {{"INST", "X"}}, {c.on == kBlockPin ? c.use : on(0)}},
+        Instance{1, {{"INST", "G"}}, {gate && !c.in_block ? c.use : on(0), on(0), on(0)}}};
     write_sheet(top, t);
     const std::string sheet = c.in_block ? blk.dir : top;
+    if (c.damage != nullptr) c.damage(sheet);
     Session s(top);
     run_settings(s);
     for (int run = 1; run <= 2; ++run) {
       s.run("RUN");
       std::string h = s.history();
-      // A bus's id is the fixture's: masked.
-      for (size_t p = h.find("bus N_"); p != std::string::npos; p = h.find("bus N_", p + 1))
-        h.replace(p + 6, h.find_first_not_of("0123456789", p + 6) - p - 6, "<net>");
+      // A net's id is the fixture's: masked.
+      for (const std::string net : {"bus N_", "net N_"})
+        for (size_t p = h.find(net); p != std::string::npos; p = h.find(net, p + 1))
+          h.replace(p + 6, h.find_first_not_of("0123456789", p + 6) - p - 6, "<net>");
       const std::string want = "# !! Error : Damaged sheet : " + c.field + " ? \n# !! : \"" +
                                sheet +
                                "\" \n# RUN \n# !! Error : RUN stopped : a sheet is damaged, "

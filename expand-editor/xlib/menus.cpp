@@ -150,13 +150,7 @@ std::string unquoted(const tm_string_record_t& w) {
 
 void fu_init_menu_action() {
   fu_init_start_values();
-  tm_vext.viewport_id = 1;
-  tm_vext.viewport_id_start = 0;
-  tm_vext.viewport_edit = 1;
-  tm_vext.viewport_cmd = 2;
-  tm_vext.viewport_list = 3;
-  tm_vext.viewport_context = 4;
-  tm_vext.viewport_activ = 4;
+  tm_xl_app_viewports();
   tm_xl_app_text_layout();
   fu_init_default_bindings();
   build_menu_tree();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "front_end.h"
+#include "tm_xl_app.h"
 
 using namespace dkc;
 
@@ -173,31 +174,14 @@ void dk_init_menu_action() {
   tm_vext.edit_comp_id = 0;
   tm_iext.snap_state = false;
   tm_iext.end_flag = false;
-  tm_vext.viewport_id = 1;
-  tm_vext.viewport_id_start = 0;
   tm_vext.obj_pos = {512, 290};
   tm_vext.base_point = {512, 290};
   tm_vext.transcript_state = true;
   tm_vext.display_on = true;
   tm_vext.origin_page_x = 0;
   tm_vext.origin_page_y = 0;
-  tm_vext.viewport_edit = 1;
-  tm_vext.viewport_cmd = 2;
-  tm_vext.viewport_list = 3;
-  tm_vext.viewport_context = 4;
-  tm_vext.viewport_activ = 4;
-  tm_iext.viewport_back_color = 0;
-  tm_vext.cmd_xi = 7;
-  tm_vext.cmd_yi = 10;
-  tm_vext.cmd_color = 7;
-  tm_vext.listb_xi = 5;
-  tm_vext.listb_yi = 10;
-  tm_vext.list_color = 7;
-  const INTEGER32 width = tm_vext.bitmap_size.xmax, height = tm_vext.bitmap_size.ymax;
-  tm_vext.listb_x0 = static_cast<INTEGER16>(height * 5 / 768);
-  tm_vext.listb_y0 = static_cast<INTEGER16>(height * 10 / 768);
-  tm_vext.cmd_x0 = static_cast<INTEGER16>(width * 7 / 1024);
-  tm_vext.cmd_y0 = static_cast<INTEGER16>(height * 10 / 768);
+  tm_xl_app_viewports();
+  tm_xl_app_text_layout();
   dk_ext.pick_aperture = {10, 10};
   dk_ext.mark_rect_done = false;
   dk_ext.smash_done = false;

@@ -16,15 +16,6 @@ extern int first_time_display_context;
 
 namespace {
 
-// The page an event came from, or -1 when the HISTORY tab is shown.
-int event_page() {
-  return tm_darea_event_page();
-}
-
-void pointer_position(Widget w, bool report) {
-  tm_darea_pointer_position(w, report ? "kv_drawing_area_callback_input" : nullptr);
-}
-
 void copy_pixmap_to(Widget w) {
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
@@ -55,7 +46,7 @@ const tm_darea_drawers_t page_drawers = {
 };
 
 void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
-  const int page = event_page();
+  const int page = tm_darea_event_page();
   if (page < 0) return;
   XSync(tm_vext.dpy, False);
   Widget w = tm_vext.drawarea[page];
@@ -69,11 +60,11 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
 }
 
 void drawing_area_callback_resize(Widget, XtPointer, XtPointer) {
-  const int page = event_page();
+  const int page = tm_darea_event_page();
   if (page < 0) return;
   Widget w = tm_vext.drawarea[page];
   if (!tm_darea_resize_pixmaps(page)) return;
-  pointer_position(w, false);
+  tm_darea_pointer_position(w, nullptr);
 }
 
 // What the sheet editor's pages do with buttons and keys of their own.
@@ -97,14 +88,7 @@ const tm_motif_page_input_t page_input = {
 };
 
 void drawing_area_callback_input(Widget, XtPointer, XEvent* event, Boolean*) {
-  const int page = event_page();
-  if (page < 0) return;
-  Widget w = tm_vext.drawarea[page];
-  XSync(tm_vext.dpy, False);
-  pointer_position(w, true);
-
-  tm_motif_page_input(w, event, page_input);
-  XSync(tm_vext.dpy, False);
+  tm_motif_drawing_page_input(event, page_input, "kv_drawing_area_callback_input");
 }
 
 void cmd_activate_cb(Widget, XtPointer, XtPointer) {

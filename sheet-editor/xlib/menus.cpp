@@ -309,13 +309,7 @@ bool levels(INTEGER16 n, const tm_string_record_t* kw, int first, INTEGER32* l) 
 
 void kv_init_menu_action() {
   kv_init_editor_state();
-  tm_vext.viewport_id = 1;
-  tm_vext.viewport_id_start = 0;
-  tm_vext.viewport_edit = 1;
-  tm_vext.viewport_cmd = 2;
-  tm_vext.viewport_list = 3;
-  tm_vext.viewport_context = 4;
-  tm_vext.viewport_activ = 4;
+  tm_xl_app_viewports();
   tm_xl_app_text_layout();
   default_bindings();
   built_in_menu();

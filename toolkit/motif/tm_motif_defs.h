@@ -161,6 +161,12 @@ struct tm_motif_page_input_t {
 //   moment and drops the key events queued meanwhile: a function key's up
 //   binding runs only when there were none (the key's last release).
 void tm_motif_page_input(Widget w, const XEvent* event, const tm_motif_page_input_t& in);
+// The input callback's work on the drawing page shown (none while another
+// tab is): waits for the server, takes the pointer's position (a failure to
+// get it reported as `report_as`), runs tm_motif_page_input with `in` and
+// waits for the server again.
+void tm_motif_drawing_page_input(const XEvent* event, const tm_motif_page_input_t& in,
+                                 const char* report_as);
 void drawing_area_callback_expose(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_resize(Widget w, XtPointer client, XtPointer call);
 void drawing_area_callback_input(Widget w, XtPointer client, XEvent* event, Boolean* cont);

@@ -172,3 +172,14 @@ void tm_motif_page_input(Widget w, const XEvent* event, const tm_motif_page_inpu
       break;
   }
 }
+
+void tm_motif_drawing_page_input(const XEvent* event, const tm_motif_page_input_t& in,
+                                 const char* report_as) {
+  const int page = tm_darea_event_page();
+  if (page < 0) return;
+  Widget w = tm_vext.drawarea[page];
+  XSync(tm_vext.dpy, False);
+  tm_darea_pointer_position(w, report_as);
+  tm_motif_page_input(w, event, in);
+  XSync(tm_vext.dpy, False);
+}

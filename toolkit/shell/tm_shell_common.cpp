@@ -137,6 +137,18 @@ void tm_reset_object_state() {
   tm_vext.pick_ap_size = {0, 0};
 }
 
+void tm_reset_drawing_style() {
+  tm_vext.dash_list[0] = 6;
+  tm_vext.dash_list[1] = 6;
+  tm_vext.list_length = 2;
+  tm_vext.dash_offset = 0;
+  tm_vext.line_width = 0;
+  tm_vext.line_style = LineSolid;
+  tm_vext.cap_style = CapButt;
+  tm_vext.join_style = JoinMiter;
+  tm_vext.keyf_down = false;
+}
+
 void tm_reset_window_members() {
   tm_vext.nlinlist_end = 0;
   tm_vext.nlinlist_disp = 0;
