@@ -389,6 +389,15 @@ TEST_F(LuspCmd, SavedStateFile) {
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte none.sst"),
             "# RESTore STAte  none.sst \n !! impossible to open : \n !! \"" + dir_.path() +
                 "/none.sst\" \n");
+  // A state or list file that cannot be opened for writing (a directory of
+  // that name) is told and counted in the closing summary.
+  ASSERT_EQ(mkdir(dir_.file("adir").c_str(), 0700), 0);
+  tm_vext.num_errors = 0;
+  EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte adir"),
+            "# SAVe STAte  adir \n !! impossible to open : \n !! \"" + dir_.path() + "/adir\" \n");
+  EXPECT_EQ(run(dk_write_list_cmd, "WRIte LISt adir"),
+            "# WRIte LISt  adir \n !! impossible to open : \n !! \"" + dir_.path() + "/adir\" \n");
+  EXPECT_EQ(tm_vext.num_errors, 2);
   // Another design's file (other counts) is refused.
   std::string other = f;
   other[24] = 4;
