@@ -312,6 +312,14 @@ void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok
     tm_vext.tm_fdvp = nullptr;
     return;
   }
+  // A directory opens but is no file to show: refused like a missing one.
+  struct stat opened = {};
+  if (fstat(fileno(tm_vext.tm_fdvp), &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    tm_debug("!!! display_file  a directory : \"%.*s\" \n", file_name->len, file_name->char_);
+    fclose(tm_vext.tm_fdvp);
+    tm_vext.tm_fdvp = nullptr;
+    return;
+  }
   // The journal by any other name (a relative path, a link) is the same
   // file: showing it would append every line read to the file being read.
   if (same_file_as_journal(tm_vext.tm_fdvp)) {
