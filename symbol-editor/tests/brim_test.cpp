@@ -395,6 +395,19 @@ TEST_F(BrimTest, OutputsAreNeverWrittenThroughASymbolicLink) {
                   " !! \"sym/symbol.tm_1.ref\" is a symbolic link \n QUIT \n"))
       << r.journal;
   EXPECT_EQ(read_file(dir.file("target")), "keep\n");
+
+  // The exports: each refusal names the file and is counted.
+  for (const char* name : {"sym/symbol_data", "sym/symbol_script"})
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(name).c_str()), 0) << name;
+  r = brim("generate data\ngenerate script m\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal),
+                  "# !! impossible to write : \"sym/symbol_data\" \n# GENerate DATa \n"
+                  "# !! error during data generation \n"
+                  "# !! impossible to write : \"sym/symbol_script\" \n# GENerate SCRipt  Mentor \n"
+                  "# !! error during script generation \n QUIT \n"))
+      << r.journal;
+  EXPECT_TRUE(has(r.result.out, "execution complete...2 errors, ")) << r.result.out;
+  EXPECT_EQ(read_file(dir.file("target")), "keep\n");
 }
 
 // A symbol file whose objects lie beyond the coordinate range (an origin

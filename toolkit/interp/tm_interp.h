@@ -282,8 +282,8 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // Reads one line of a command file or of a co-process's output. At most 198
-// characters are kept (control characters and bytes above 126 as blanks, a
-// NUL ends the text); the rest of a longer line is read and dropped and
+// characters are kept (control characters, the NUL included, and bytes
+// above 126 as blanks); the rest of a longer line is read and dropped and
 // `*cut` set, so that no part of it can run as a command of its own.
 // Answers false at the end of the input; `*failed` tells a read error.
 bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
