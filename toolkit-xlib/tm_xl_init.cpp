@@ -1,6 +1,7 @@
 // The Xlib window and the toolkit's set-up and shut-down: display, window,
 // graphics context, colours, cursors, menu pixmaps, text metrics and the
-// viewports of the program's layout table; the bounded strncpy of the flavour.
+// viewports of the program's layout table; the bounded copy of the flavour,
+// tm_strncpy.
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -361,9 +362,7 @@ void tm_init(INTEGER16 nb_of_viewport, tm_viewport_init_rec_t* viewport, const c
   st->all = tm_operation_ok;
 }
 
-// The flavour's bounded copy: stops after the NUL or after nbchar
-// characters, pads nothing, and refuses a copy longer than 16384.
-extern "C" char* strncpy(char* t, const char* s, size_t nbchar) {
+char* tm_strncpy(char* t, const char* s, size_t nbchar) {
   if (nbchar == 0) return t;
   size_t n = 0;
   while (n < nbchar) {
