@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dk_fixture.h"
@@ -186,6 +188,28 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
     dkt::load(dir_.path());
     EXPECT_EQ(run(r.h, r.line), r.lines) << r.line;
   }
+}
+
+// PLOt TRAce for the printer in a temporary directory so long that the
+// print command would not fit a command record: nothing is printed, the
+// temporary file goes, and the run says so and counts it.
+TEST_F(LuspCmd, APrintCommandTooLongForARecordIsRefused) {
+  design();
+  const std::string tmp = dir_.path() + "/" + std::string(150, 't');
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const char* old = getenv("TMPDIR");
+  const std::string kept = old != nullptr ? old : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  tm_vext.num_errors = 0;
+  const std::string got = run(dk_plot_trace_cmd, "PLOt TRAce NOR");
+  if (old != nullptr)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(got.rfind("# PLOt TRAce NOR \n# !! Error :  Plot TRAce Not Possible in \"", 0), 0u)
+      << got;
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(LuspCmd, ForgetByNameKeepsWhatCameBefore) {

@@ -136,6 +136,19 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
   }
 }
 
+// The object dump on a full disk: the list is cut short, so the run says so,
+// naming the file, and counts it in the closing summary.
+TEST_F(Programs, AnObjectDumpCutShortIsToldAndCounted) {
+  if (!testsupport::make_full_device(work_ + "/s/list_obj_file")) GTEST_SKIP() << "no device";
+  write_file(work_ + "/start.cmd", "LIST OBJ\nQUIT\n");
+  const testsupport::RunResult r = start("sheet-editor/kolv", {"s", "start.cmd"}, true);
+  EXPECT_NE(r.out.find("?? tm_object_list : impossible to write:'" + work_ +
+                       "/s/list_obj_file' : No space left on device"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos) << r.out;
+}
+
 // A refusal at start-up ends the program with a line naming what failed and
 // exit status 1: an argument that cannot be stored whole, a design
 // directory where the debug log cannot be created, a command of the install
