@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -481,6 +482,21 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
   EXPECT_TRUE(has(name, dir.path() + "/brimplottemp"));
   EXPECT_FALSE(file_exists(name.substr(0, name.size() - 1)));
   EXPECT_FALSE(read_file(dir.file("plotted.hpgl")).empty());
+
+  // A temporary directory so long that the print command line would not fit
+  // a command record: the line is never run cut; nothing is printed, no
+  // temporary file stays, and the refusal is told and counted.
+  const std::string tmp = dir.path() + "/" + std::string(80, 't');
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  o.env["TMPDIR"] = tmp;
+  o.env["BRIM_PLOT_COPY"] = dir.file("copy2.plt");
+  testsupport::write_file(dir.file("cmdfile"), "plot\nbye\n");
+  const auto r = testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
+  EXPECT_TRUE(has(read_file(dir.file("sym/current_session")),
+                  "# PLOt \n# !! error :  PLOt not possible in \""));
+  EXPECT_FALSE(file_exists(dir.file("copy2.plt")));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << r.out;
 }
 
 TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
