@@ -438,6 +438,11 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
                               void (*process)(tm_string_record_t* line, tm_string_record_t* args,
                                               tm_string_record_t* vars));
 
+// 1 when the journal could not be written whole (a full disk): a line
+// naming it and why is printed on the standard output; 0 otherwise. The
+// closing summaries count it as an error.
+int tm_interp_journal_failures();
+
 // The last lines of a run: " -- <name>  Execution complete..." and the
 // counts of errors and warnings.
 void tm_interp_print_summary(const char* name, int errors, int warnings);
