@@ -19,7 +19,10 @@ void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
     return;
   }
   fu_check_counts_t c;
-  if (!fu_check_sheet_file(nkeyword, keyword, static_cast<uint8_t>(fid), &c)) return;
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors);
+  const bool reported = fu_check_sheet_file(nkeyword, keyword, static_cast<uint8_t>(fid), &c);
+  // A report that could not be written is an error of its own, counted in
+  // the closing summary like the check's.
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors + (reported ? 0 : 1));
+  if (!reported) return;
   fu_num_warnings = static_cast<INTEGER16>(fu_num_warnings + c.warnings);
 }

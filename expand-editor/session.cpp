@@ -579,7 +579,11 @@ void fu_open_session_files(const tm_string_record_t& pathname) {
   fu_sext.designfile =
       open(design_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fu_sext.designfile < 0) {
+    const std::string why = toolkit::output::why(errno);
     ++tm_vext.num_errors;
+    printf("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" : %s \n",
+           design_path.c_str(), why.c_str());
+    fflush(stdout);
     tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
              design_path.c_str());
     tm_set_status(tm_code_file_data_invalid, status);

@@ -2,22 +2,12 @@
 // expression over parameters and the properties of the enclosing macro, and
 // the state texts of INIT.
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <string>
 
 #include "fu_expand_util.h"
 
 namespace {
-
-void debf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void debf(const char* format, ...) {
-  if (fu_debf == nullptr) return;
-  va_list ap;
-  va_start(ap, format);
-  vfprintf(fu_debf, format, ap);
-  va_end(ap);
-}
 
 bool is_op(char c) {
   return c == '+' || c == '-' || c == '*' || c == '/';
@@ -174,7 +164,7 @@ void fu_conv_complex_expr(tm_string_record_t str, fu_array_3shreal_t result, boo
   result[0] = result[1] = result[2] = 0;
   *error_found = false;
   if (str.len < 1 || str.len > 200) {
-    debf(" FU_CONV_COMPLEX_EXPR : error :1: str.len : %d\n", str.len);
+    fu_debug(" FU_CONV_COMPLEX_EXPR : error :1: str.len : %d\n", str.len);
     return;
   }
   std::string s;
@@ -184,7 +174,7 @@ void fu_conv_complex_expr(tm_string_record_t str, fu_array_3shreal_t result, boo
   // Value tokens are this evaluator's own: a '^' in the user's text has no
   // four bytes behind it that anyone wrote.
   if (s.find('^') != std::string::npos) {
-    debf(" FU_CONV_COMPLEX_EXPR : error : \"^\" in the value \n");
+    fu_debug(" FU_CONV_COMPLEX_EXPR : error : \"^\" in the value \n");
     *error_found = true;
     return;
   }
@@ -200,7 +190,7 @@ void fu_conv_complex_expr(tm_string_record_t str, fu_array_3shreal_t result, boo
     nr += c == ')';
   }
   if (nl != nr) {
-    debf(" FU_CONV_COMPLEX_EXPR : ERROR :2: nbl : %d  : nbr : %d\n", nl, nr);
+    fu_debug(" FU_CONV_COMPLEX_EXPR : ERROR :2: nbl : %d  : nbr : %d\n", nl, nr);
     *error_found = true;
     return;
   }
@@ -237,14 +227,14 @@ void fu_conv_complex_expr(tm_string_record_t str, fu_array_3shreal_t result, boo
       fu_conv_simple_expr(raw_rec(w[k].substr(p + 1, q - p - 1)), static_cast<int16_t>(k + 1), &v,
                           error_found);
       if (*error_found) {
-        debf(" FU_CONV_COMPLEX_EXPR :5: ERROR  FOUND \n");
+        fu_debug(" FU_CONV_COMPLEX_EXPR :5: ERROR  FOUND \n");
         return;
       }
       w[k].replace(p, q - p + 1, token_of(v));
     }
   }
   if (!w[0].empty() && w[0][0] == '(') {
-    debf(" FU_CONV_COMPLEX_EXPR : ERROR :4: \"(\"  exist  \n");
+    fu_debug(" FU_CONV_COMPLEX_EXPR : ERROR :4: \"(\"  exist  \n");
     *error_found = true;
     return;
   }
@@ -252,7 +242,7 @@ void fu_conv_complex_expr(tm_string_record_t str, fu_array_3shreal_t result, boo
     float v = 0;
     fu_conv_simple_expr(raw_rec(w[k]), static_cast<int16_t>(k + 1), &v, error_found);
     if (*error_found) {
-      debf(" FU_CONV_COMPLEX_EXPR :6: ERROR  FOUND \n");
+      fu_debug(" FU_CONV_COMPLEX_EXPR :6: ERROR  FOUND \n");
       result[0] = result[1] = result[2] = 0;
       return;
     }
@@ -264,7 +254,7 @@ void fu_conv_simple_expr(tm_string_record_t str, int16_t itim, float* result, bo
   *result = 0;
   *error_found = false;
   if (str.len < 1 || str.len > 200) {
-    debf(" FU_CONV_SIMPLE_EXPR : error :0: str.len : %d\n", str.len);
+    fu_debug(" FU_CONV_SIMPLE_EXPR : error :0: str.len : %d\n", str.len);
     return;
   }
   // Token bytes may be anything: take the text byte for byte.
@@ -280,14 +270,14 @@ void fu_conv_simple_expr(tm_string_record_t str, int16_t itim, float* result, bo
     float v = 0;
     if (pos < s.size() && s[pos] == '^') {
       if (pos + token_len > s.size()) {
-        debf(" FU_CONV_SIMPLE_EXPR : error :3: value token cut \n");
+        fu_debug(" FU_CONV_SIMPLE_EXPR : error :3: value token cut \n");
         *error_found = true;
         return;
       }
       std::memcpy(&v, &s[pos + 1], 4);
       pos += token_len;
       if (pos < s.size() && !is_op(s[pos])) {
-        debf(" FU_CONV_SIMPLE_EXPR : error :3: op1 : \"%c\"\n", s[pos]);
+        fu_debug(" FU_CONV_SIMPLE_EXPR : error :3: op1 : \"%c\"\n", s[pos]);
         *error_found = true;
         return;
       }
@@ -296,15 +286,15 @@ void fu_conv_simple_expr(tm_string_record_t str, int16_t itim, float* result, bo
       while (end < s.size() && !is_op(s[end]) && s[end] != '^') ++end;
       std::string operand = s.substr(pos, end - pos);
       if (operand.empty()) {
-        debf(" FU_CONV_SIMPLE_EXPR : error :5: Invalid streal_len : %d\n", 0);
+        fu_debug(" FU_CONV_SIMPLE_EXPR : error :5: Invalid streal_len : %d\n", 0);
         *error_found = true;
         return;
       }
       char c0 = operand[0];
       if ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || c0 == '_') {
         if (!name_value(operand, itim, &v)) {
-          debf(" FU_CONV_SIMPLE_EXPR : error :FP: streal : \"%.*s\"\n",
-               static_cast<int>(operand.size()), operand.c_str());
+          fu_debug(" FU_CONV_SIMPLE_EXPR : error :FP: streal : \"%.*s\"\n",
+                   static_cast<int>(operand.size()), operand.c_str());
           *error_found = true;
           return;
         }
@@ -313,15 +303,15 @@ void fu_conv_simple_expr(tm_string_record_t str, int16_t itim, float* result, bo
         bool bad = false;
         tm_string_to_shortreal(&r, &v, &bad);
         if (bad) {
-          debf(" FU_CONV_SIMPLE_EXPR : error :3: streal : \"%.*s\"\n",
-               static_cast<int>(operand.size()), operand.c_str());
+          fu_debug(" FU_CONV_SIMPLE_EXPR : error :3: streal : \"%.*s\"\n",
+                   static_cast<int>(operand.size()), operand.c_str());
           *error_found = true;
           return;
         }
       }
       pos = end;
       if (pos < s.size() && s[pos] == '^') {  // a value written right before a bracket
-        debf(" FU_CONV_SIMPLE_EXPR : error :3: op1 : \"%c\"\n", '(');
+        fu_debug(" FU_CONV_SIMPLE_EXPR : error :3: op1 : \"%c\"\n", '(');
         *error_found = true;
         return;
       }
@@ -330,7 +320,7 @@ void fu_conv_simple_expr(tm_string_record_t str, int16_t itim, float* result, bo
     char after = at_end ? '+' : s[pos];
     bool term_ends = after == '+' || after == '-';
     if (before == '/' && v == 0) {
-      debf(" FU_CONV_SIMPLE_EXPR : error : div by 0 : \n");
+      fu_debug(" FU_CONV_SIMPLE_EXPR : error : div by 0 : \n");
       *error_found = true;
       return;
     }
@@ -391,17 +381,17 @@ void fu_find_property_inst_value(tm_string_record_t name, fu_array_3shreal_t val
   if (k >= fu_sext.nbof_property_instance || k >= fu_max_prop_type) return;
   if (fu_sext.max_macro_cur <= 0 || fu_pext.expand_level <= 1) return;
   if (fu_pext.macro_level < 1 || fu_pext.macro_level > fu_sext.max_macro_cur) {
-    debf(" FU_FIND_PROPERTY_INST_VALUE : macro_level  : %d   : max_macro_cur  : %d\n",
-         fu_pext.macro_level, fu_sext.max_macro_cur);
+    fu_debug(" FU_FIND_PROPERTY_INST_VALUE : macro_level  : %d   : max_macro_cur  : %d\n",
+             fu_pext.macro_level, fu_sext.max_macro_cur);
     fu_error_stop();
   }
   const fu_macro_record_t* m = fu_ptrto_macro_rec(fu_pext.macro_level);
   int64_t prop = static_cast<int64_t>(m->first_prop) + k;
   if (prop < 1 || prop > fu_max_index || prop > fu_sext.max_prop_cur) {
-    debf(" FU_FIND_PROPERTY_INST_VALUE : prop_index : %lld  : first_prop : %d",
-         static_cast<long long>(prop), m->first_prop);
-    debf("   name_ind  : %d\n", k + 1);
-    debf("   max_prop_cur : %d\n", fu_sext.max_prop_cur);
+    fu_debug(" FU_FIND_PROPERTY_INST_VALUE : prop_index : %lld  : first_prop : %d",
+             static_cast<long long>(prop), m->first_prop);
+    fu_debug("   name_ind  : %d\n", k + 1);
+    fu_debug("   max_prop_cur : %d\n", fu_sext.max_prop_cur);
     fu_error_stop();
   }
   const fu_prop_record_t* p = fu_ptrto_prop_rec(static_cast<int32_t>(prop));

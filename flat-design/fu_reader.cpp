@@ -3,7 +3,6 @@
 // its own counted-text helpers.
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,15 +24,6 @@ STATUS_T fui_rstatus{};
 const tm_error_array& fui_error_array = error_array;
 
 namespace {
-
-void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logf(const char* format, ...) {
-  if (fu_debf == nullptr) return;
-  va_list ap;
-  va_start(ap, format);
-  vfprintf(fu_debf, format, ap);
-  va_end(ap);
-}
 
 char* new_buffer() {
   void* p = calloc(1, fui_buffer_size);
@@ -222,19 +212,19 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
     exit(1);
   }
   fu_debf = log;
-  logf("# FUI_INIT_DFI : start \n");
+  fu_debug("# FUI_INIT_DFI : start \n");
   status->all = 1;
   fu_sext.open_file_ok = false;
   if (dirname.charp == nullptr || dirname.len <= 0 || filename.charp == nullptr ||
       filename.len <= 0) {
-    logf("!!! ERROR : %p %d %p %d\n", static_cast<void*>(dirname.charp), dirname.len,
-         static_cast<void*>(filename.charp), filename.len);
-    logf("!!! ERROR : FUI_INIT_DFI : Invalid Input string \n");
+    fu_debug("!!! ERROR : %p %d %p %d\n", static_cast<void*>(dirname.charp), dirname.len,
+             static_cast<void*>(filename.charp), filename.len);
+    fu_debug("!!! ERROR : FUI_INIT_DFI : Invalid Input string \n");
     return;
   }
   int16_t day, month, year, hour, minute;
   fui_get_date(&day, &month, &year, &hour, &minute);
-  logf("\n# FUI_INIT_DFI : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
+  fu_debug("\n# FUI_INIT_DFI : date : %d-%d-%d**%d-%d\n\n", day, month, year, hour, minute);
   if (dirname.len > 200 || filename.len > 200 || dirname.len + filename.len > 198) {
     int dl = dirname.len > 200 ? 200 : dirname.len;
     int fl = filename.len > 200 ? 200 : filename.len;
@@ -246,13 +236,14 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
   std::string path(dirname.charp, static_cast<size_t>(dirname.len));
   path += '/';
   path.append(filename.charp, static_cast<size_t>(filename.len));
-  logf(" designfile_name( before p_open): \"%.*s\"\n", static_cast<int>(path.size()), path.c_str());
+  fu_debug(" designfile_name( before p_open): \"%.*s\"\n", static_cast<int>(path.size()),
+           path.c_str());
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
     ++fu_ner;
-    logf("!!! ( FUI_INIT_DFI ) impossible to open current_session_file  : \"%.*s\" \n",
-         static_cast<int>(path.size()), path.c_str());
+    fu_debug("!!! ( FUI_INIT_DFI ) impossible to open current_session_file  : \"%.*s\" \n",
+             static_cast<int>(path.size()), path.c_str());
     // The fatal lines name no file: say which one could not be opened.
     printf(" !!! ERROR... '%s' : %s.\n", path.c_str(), strerror(err));
     fui_set_status(tm_code_file_data_invalid, status);
@@ -266,13 +257,13 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
   fu_sext.tm_graphics_used = false;
   fu_sext.open_file_ok = true;
   status->all = 0;
-  logf("!!!  FUI_INIT_DFI : END \n");
+  fu_debug("!!!  FUI_INIT_DFI : END \n");
 }
 
 void fui_close_dfi(int32_t* num_errors, int32_t* num_warnings) {
-  logf("@@@@@@@@@@@@@@@@@@@@@@@@@@\n");
-  logf("@@ start of FINALISE @@@@@\n");
-  logf("@@@@@@@@@@@@@@@@@@@@@@@@@@\n");
+  fu_debug("@@@@@@@@@@@@@@@@@@@@@@@@@@\n");
+  fu_debug("@@ start of FINALISE @@@@@\n");
+  fu_debug("@@@@@@@@@@@@@@@@@@@@@@@@@@\n");
   if (fu_sext.designfile >= 0) {
     close(fu_sext.designfile);
     fu_sext.designfile = -1;
@@ -634,7 +625,7 @@ void fui_free_pin_record(fui_pin_record_t** rec) {
 void fui_copy_const(const char* str_in, fui_string_record_t* str_out) {
   if (str_out->charp == nullptr) {
     str_out->len = 0;
-    logf(" !!! ERROR in  COPY_CONST : str_out(charp):NIL \n");
+    fu_debug(" !!! ERROR in  COPY_CONST : str_out(charp):NIL \n");
     return;
   }
   int32_t n = xstrlen(str_in);
@@ -645,7 +636,7 @@ void fui_copy_const(const char* str_in, fui_string_record_t* str_out) {
 
 void fui_copy_string(fui_string_record_t str_in, fui_string_record_t* str_out) {
   if (str_in.len < 0 || str_in.len > 200 || str_in.charp == nullptr) {
-    logf(" !!! ERROR in FUI_COPY_STRING  \n");
+    fu_debug(" !!! ERROR in FUI_COPY_STRING  \n");
     fui_set_status(tm_code_invalid_string, &fui_rstatus);
   }
   if (str_out->charp == nullptr) {
@@ -661,12 +652,12 @@ namespace {
 // The flat string of an index, checked as the text helpers check it.
 const fu_string_record_t* flat_string(int32_t str_index, const char* tag) {
   if (str_index < 1 || str_index > hdr().nbof_string || str_index > fu_sext.max_string_cur) {
-    logf(" !!! ERROR in %s : str_index : invalid : %d\n", tag, str_index);
+    fu_debug(" !!! ERROR in %s : str_index : invalid : %d\n", tag, str_index);
     fui_set_status(tm_code_invalid_string, &fui_rstatus);
   }
   const fu_string_record_t* s = fu_ptrto_string_rec(str_index);
   if (s->len < 0 || (s->len > 0 && s->charp == nullptr)) {
-    logf(" !!! ERROR in %s : REC_IN : invalid  \n", tag);
+    fu_debug(" !!! ERROR in %s : REC_IN : invalid  \n", tag);
     fui_set_status(tm_code_invalid_string, &fui_rstatus);
   }
   return s;
@@ -685,7 +676,7 @@ void fui_copy_string_fu_fui(int32_t str_index, fui_string_record_t* str_out) {
   const fu_string_record_t* s = flat_string(str_index, "FUI_COPY_STRING_FU_FUI");
   if (str_out->charp == nullptr) {
     str_out->len = 0;
-    logf(" !!! ERROR in FUI_COPY_STRING_FU_FUI : out NIL  \n");
+    fu_debug(" !!! ERROR in FUI_COPY_STRING_FU_FUI : out NIL  \n");
     fui_set_status(tm_code_invalid_string, &fui_rstatus);
   }
   str_out->len = s->len;
@@ -701,8 +692,8 @@ void fui_copy_string_fu_tm(int32_t str_index, tm_string_record_t* str_out) {
 
 void fui_coprec_tm_fui(const tm_string_record_t* str_in, fui_string_record_t* str_out) {
   if (str_in->len < 0 || str_in->len > 200) {
-    logf(" !!! ERROR in  COPREC_TM_FUI : > MAX \n");
-    logf(" str_in (10) : \"%.10s\"\n", str_in->char_);
+    fu_debug(" !!! ERROR in  COPREC_TM_FUI : > MAX \n");
+    fu_debug(" str_in (10) : \"%.10s\"\n", str_in->char_);
     fui_set_status(tm_code_invalid_string, &fui_rstatus);
   }
   if (str_out->charp == nullptr) {
@@ -717,17 +708,17 @@ void fui_coprec_tm_fui(const tm_string_record_t* str_in, fui_string_record_t* st
 
 char* fui_writestr(fui_string_record_t str_in) {
   if (str_in.charp == nullptr) {
-    logf(" !!! ERROR in FUI_WRITESTR : str_in.charp = NIL \n");
+    fu_debug(" !!! ERROR in FUI_WRITESTR : str_in.charp = NIL \n");
     return nullptr;
   }
   if (str_in.len < 0) {
-    logf(" !!! ERROR in FUI_WRITESTR : str_in.len < =%d \n", str_in.len);
+    fu_debug(" !!! ERROR in FUI_WRITESTR : str_in.len < =%d \n", str_in.len);
     return nullptr;
   }
   int32_t n = str_in.len;
   size_t size = static_cast<size_t>(n) + 9;
   if (n > 200) {
-    logf(" !!! ERROR in FUI_WRITESTR : str_in.len > tm_max_string_length:%d(%d) \n", n, 200);
+    fu_debug(" !!! ERROR in FUI_WRITESTR : str_in.len > tm_max_string_length:%d(%d) \n", n, 200);
     n = 199;
     size = fui_buffer_size;
   }
@@ -875,11 +866,11 @@ void fui_get_date(int16_t* day, int16_t* month, int16_t* year, int16_t* hour, in
 void fui_set_status(int16_t code, STATUS_T* status) {
   status->all = tm_status_base | static_cast<uint16_t>(code);
   const char* name = code >= 0 && code < tm_error_count ? fui_error_array[code] : "";
-  logf(" ?? error in TM_PACKAGE  code : %d\n", code);
-  logf(" ?? error  : %30s\n", name);
+  fu_debug(" ?? error in TM_PACKAGE  code : %d\n", code);
+  fu_debug(" ?? error  : %30s\n", name);
   printf(" ?? error in TM_PACKAGE  code : %d\n", code);
   printf(" ?? error  : %30s\n", name);
-  logf(" HALT \n");
+  fu_debug(" HALT \n");
   if (fu_debf != nullptr) fflush(fu_debf);
   fflush(stdout);
   exit(code);

@@ -16,16 +16,15 @@ void fu_stop_walk(const std::string& line) {
   if (fu_walk_stop.empty()) fu_walk_stop = line;
 }
 
-namespace {
-
-void debf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void debf(const char* format, ...) {
+void fu_debug(const char* format, ...) {
   if (fu_debf == nullptr) return;
   va_list ap;
   va_start(ap, format);
   vfprintf(fu_debf, format, ap);
   va_end(ap);
 }
+
+namespace {
 
 bool in_range(int32_t index, int32_t count) {
   return index >= 1 && index <= count && index <= fu_max_index;
@@ -36,7 +35,7 @@ template <typename T>
 T* record_of(T* const* table, int32_t n) {
   T* block = table[(n - 1) / fu_block_size];
   if (block == nullptr) {
-    debf(" FU_PTRTO : error : no block for index : %d\n", n);
+    fu_debug(" FU_PTRTO : error : no block for index : %d\n", n);
     fu_error_stop();
   }
   return block + (n - 1) % fu_block_size;
@@ -65,8 +64,8 @@ T* take_slot(T** table, int32_t n) {
 
 fu_string_record_t* fu_ptrto_string_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_string_cur)) {
-    debf(" FU_PTRTO_STRING_REC  : error : index  : %d", index);
-    debf("    max_string_cur : %d\n", fu_sext.max_string_cur);
+    fu_debug(" FU_PTRTO_STRING_REC  : error : index  : %d", index);
+    fu_debug("    max_string_cur : %d\n", fu_sext.max_string_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bstringptr, index);
@@ -74,8 +73,8 @@ fu_string_record_t* fu_ptrto_string_rec(int32_t index) {
 
 fu_prop_record_t* fu_ptrto_prop_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_prop_cur)) {
-    debf(" FU_PTRTO_PROP_REC   : error : index  : %d", index);
-    debf("   max_prop_cur : %d\n", fu_sext.max_prop_cur);
+    fu_debug(" FU_PTRTO_PROP_REC   : error : index  : %d", index);
+    fu_debug("   max_prop_cur : %d\n", fu_sext.max_prop_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bpropptr, index);
@@ -83,8 +82,8 @@ fu_prop_record_t* fu_ptrto_prop_rec(int32_t index) {
 
 fu_net_record_t* fu_ptrto_net_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_net_cur)) {
-    debf(" FU_PTRTO_NET_REC  : error : index  : %d", index);
-    debf("   max_net_cur : %d\n", fu_sext.max_net_cur);
+    fu_debug(" FU_PTRTO_NET_REC  : error : index  : %d", index);
+    fu_debug("   max_net_cur : %d\n", fu_sext.max_net_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bnetptr, index);
@@ -92,8 +91,8 @@ fu_net_record_t* fu_ptrto_net_rec(int32_t index) {
 
 fu_net_child_record_t* fu_ptrto_net_child_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_net_child_cur)) {
-    debf(" FU_PTRTO_NET_CHILD_REC  : error : index  : %d", index);
-    debf("     fu_sext.max_net_child_cur   : %d\n", fu_sext.max_net_child_cur);
+    fu_debug(" FU_PTRTO_NET_CHILD_REC  : error : index  : %d", index);
+    fu_debug("     fu_sext.max_net_child_cur   : %d\n", fu_sext.max_net_child_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bnetchildptr, index);
@@ -101,8 +100,8 @@ fu_net_child_record_t* fu_ptrto_net_child_rec(int32_t index) {
 
 fu_pin_record_t* fu_ptrto_pin_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_pin_cur)) {
-    debf(" FU_PTRTO_PIN_REC   : error : index  : %d", index);
-    debf("   max_pin_cur   : %d\n", fu_sext.max_pin_cur);
+    fu_debug(" FU_PTRTO_PIN_REC   : error : index  : %d", index);
+    fu_debug("   max_pin_cur   : %d\n", fu_sext.max_pin_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bpinptr, index);
@@ -110,8 +109,8 @@ fu_pin_record_t* fu_ptrto_pin_rec(int32_t index) {
 
 fu_inst_record_t* fu_ptrto_inst_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_inst_cur)) {
-    debf(" FU_PTRTO_INST_REC    : error :  index  : %d", index);
-    debf("   max_inst_cur : %d\n", fu_sext.max_inst_cur);
+    fu_debug(" FU_PTRTO_INST_REC    : error :  index  : %d", index);
+    fu_debug("   max_inst_cur : %d\n", fu_sext.max_inst_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_binstptr, index);
@@ -119,8 +118,8 @@ fu_inst_record_t* fu_ptrto_inst_rec(int32_t index) {
 
 fu_pinm_record_t* fu_ptrto_pinm_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_pinm_cur)) {
-    debf(" FU_PTRTO_PINM_REC  : error :  index  : %d", index);
-    debf("   max_pinm_cur   : %d\n", fu_sext.max_pinm_cur);
+    fu_debug(" FU_PTRTO_PINM_REC  : error :  index  : %d", index);
+    fu_debug("   max_pinm_cur   : %d\n", fu_sext.max_pinm_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bpinmptr, index);
@@ -128,8 +127,8 @@ fu_pinm_record_t* fu_ptrto_pinm_rec(int32_t index) {
 
 fu_macro_record_t* fu_ptrto_macro_rec(int32_t index) {
   if (!in_range(index, fu_sext.max_macro_cur)) {
-    debf(" FU_PTRTO_MACRO_REC   : error :  index  : %d", index);
-    debf(" max_macro_cur : %d\n", fu_sext.max_macro_cur);
+    fu_debug(" FU_PTRTO_MACRO_REC   : error :  index  : %d", index);
+    fu_debug(" max_macro_cur : %d\n", fu_sext.max_macro_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bmacroptr, index);
@@ -137,14 +136,14 @@ fu_macro_record_t* fu_ptrto_macro_rec(int32_t index) {
 
 char* fu_ptrto_chars(int32_t string_index) {
   if (!in_range(string_index, fu_sext.max_string_cur)) {
-    debf(" FU_PTRTO_CHARS : error : index  : %d", string_index);
-    debf("    max_string_cur : %d\n", fu_sext.max_string_cur);
+    fu_debug(" FU_PTRTO_CHARS : error : index  : %d", string_index);
+    fu_debug("    max_string_cur : %d\n", fu_sext.max_string_cur);
     fu_error_stop();
   }
   int32_t ind_char = record_of(fu_sext.arrayof_bstringptr, string_index)->index;
   if (!in_range(ind_char, fu_sext.max_char_cur)) {
-    debf(" FU_PTRTO_CHARS : error : ind_char : %d", ind_char);
-    debf("     max_char_cur : %d\n", fu_sext.max_char_cur);
+    fu_debug(" FU_PTRTO_CHARS : error : ind_char : %d", ind_char);
+    fu_debug("     max_char_cur : %d\n", fu_sext.max_char_cur);
     fu_error_stop();
   }
   return record_of(fu_sext.arrayof_bcharptr, ind_char);
@@ -152,20 +151,20 @@ char* fu_ptrto_chars(int32_t string_index) {
 
 fu_net_child_record_t* fu_net_ptrto_net_child_rec(int32_t net_index, int32_t n0_child) {
   if (!in_range(net_index, fu_sext.max_net_cur)) {
-    debf(" FU_PTRTO_NET_REC  : error : index  : %d", net_index);
-    debf("   max_net_cur   : %d\n", fu_sext.max_net_cur);
+    fu_debug(" FU_PTRTO_NET_REC  : error : index  : %d", net_index);
+    fu_debug("   max_net_cur   : %d\n", fu_sext.max_net_cur);
     fu_error_stop();
   }
   if (!in_range(n0_child, fu_sext.max_net_child_cur)) {
-    debf(" FU_PTRTO_NET_REC  : error : n0_child   : %d", n0_child);
-    debf("     max_net_child_cur : %d\n", fu_sext.max_net_child_cur);
+    fu_debug(" FU_PTRTO_NET_REC  : error : n0_child   : %d", n0_child);
+    fu_debug("     max_net_child_cur : %d\n", fu_sext.max_net_child_cur);
     fu_error_stop();
   }
   fu_net_child_record_t* child = fu_ptrto_net_child_rec(fu_ptrto_net_rec(net_index)->first_child);
   for (int32_t k = 1; k < n0_child; ++k) {
     if (child->next_child <= 0) {
-      debf(" FU_PTRTO_NET_REC  : error : n0_child   : %d", n0_child);
-      debf("     child_ind    : %d\n", child->next_child);
+      fu_debug(" FU_PTRTO_NET_REC  : error : n0_child   : %d", n0_child);
+      fu_debug("     child_ind    : %d\n", child->next_child);
       fu_error_stop();
     }
     child = fu_ptrto_net_child_rec(child->next_child);
@@ -179,13 +178,13 @@ namespace {
 fu_pin_record_t* pin_chain(int32_t net_index, int32_t n0_pin, bool input) {
   const char* tag = input ? " FU_NET_PTRTO_PIN_IN_REC" : " FU_NET_PTRTO_PIN_OUT_REC";
   if (!in_range(net_index, fu_sext.max_net_cur)) {
-    debf("%s    : error : index  : %d", tag, net_index);
-    debf("     max_net_cur : %d\n", fu_sext.max_net_cur);
+    fu_debug("%s    : error : index  : %d", tag, net_index);
+    fu_debug("     max_net_cur : %d\n", fu_sext.max_net_cur);
     fu_error_stop();
   }
   if (!in_range(n0_pin, fu_sext.max_pin_cur)) {
-    debf("%s   : error :  n0_pin  : %d  net_index :%d    max_pin_cur : %d\n", tag, n0_pin,
-         net_index, fu_sext.max_pin_cur);
+    fu_debug("%s   : error :  n0_pin  : %d  net_index :%d    max_pin_cur : %d\n", tag, n0_pin,
+             net_index, fu_sext.max_pin_cur);
     fu_error_stop();
   }
   const fu_net_record_t* net = fu_ptrto_net_rec(net_index);
@@ -194,16 +193,16 @@ fu_pin_record_t* pin_chain(int32_t net_index, int32_t n0_pin, bool input) {
   for (int32_t k = 1; k < n0_pin; ++k) {
     int32_t next = input ? pin->next_pin_in_ind : pin->next_pin_out_ind;
     if (!in_range(next, fu_sext.max_pin_cur)) {
-      debf("%s   : error : %s : %d  net_index :%d    max_pin_cur : %d\n", tag,
-           input ? " pin_ind" : "pin_ind", next, net_index, fu_sext.max_pin_cur);
+      fu_debug("%s   : error : %s : %d  net_index :%d    max_pin_cur : %d\n", tag,
+               input ? " pin_ind" : "pin_ind", next, net_index, fu_sext.max_pin_cur);
       fu_error_stop();
     }
     pin = fu_ptrto_pin_rec(next);
   }
   int32_t next = input ? pin->next_pin_in_ind : pin->next_pin_out_ind;
   if (next < 0 || next > fu_sext.max_pin_cur) {
-    debf("%s   : error :   %s : %d  net_index :%d    max_pin_cur : %d\n", tag,
-         input ? "next_pin_in" : "next_pin_out", next, net_index, fu_sext.max_pin_cur);
+    fu_debug("%s   : error :   %s : %d  net_index :%d    max_pin_cur : %d\n", tag,
+             input ? "next_pin_in" : "next_pin_out", next, net_index, fu_sext.max_pin_cur);
     fu_error_stop();
   }
   return pin;

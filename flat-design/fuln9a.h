@@ -320,6 +320,8 @@ extern fu_defref_exp_rec_t fu_sext;
 // in a program that loads a flat design file) and the dump stream of RUN.
 extern FILE* fu_debf;
 extern FILE* fu_fdat;
+// Writes to fu_debf (printf form), when it is open.
+void fu_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Record access: the record of a 1-based index, or the fatal stop ----
 fu_string_record_t* fu_ptrto_string_rec(int32_t index);

@@ -714,6 +714,7 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
                   "# !! Error : the run was stopped before its end : RUN to end it first ? ");
   const std::string path = state_path(kw[2]);
   if (!open_state(path, 'w')) {
+    ++tm_vext.num_errors;
     tm_interp_echo("# SAVe STAte  ", n, kw, 2);
     tm_interp_show(" !! impossible to open : ");
     return show_value(" !! ", path);

@@ -1103,6 +1103,7 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   bool ok = false;
   tm_popen_file(&p, 'w', false, &dk_wli, &ok);
   if (!ok || dk_wli == nullptr) {
+    ++tm_vext.num_errors;
     dk_debug(" DK_WRITE_LIST_CMD : impossible to open \"%s\"", path.c_str());
     tm_interp_echo("# WRIte LISt  ", n, kw, 2);
     tm_interp_show(" !! impossible to open : ");

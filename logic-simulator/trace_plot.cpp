@@ -445,12 +445,16 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   quoted += "'";
   const std::string line = " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
   tm_string_record_t cmd = {};
-  if (line.size() <= tm_string_max_len) {
-    memcpy(cmd.char_, line.data(), line.size());
-    cmd.len = static_cast<INTEGER32>(line.size());
-    tm_system(&cmd);
-  } else {
+  if (line.size() > tm_string_max_len) {
+    // A temporary directory so long that the print command would not fit a
+    // command record: nothing is printed, and the run says so.
     unlink(path.c_str());
+    ++tm_vext.num_errors;
+    tm_interp_echo(head, n, kw, 2);
+    return show_value("# !! Error :  Plot TRAce Not Possible in ", path);
   }
+  memcpy(cmd.char_, line.data(), line.size());
+  cmd.len = static_cast<INTEGER32>(line.size());
+  tm_system(&cmd);
   tm_interp_echo(" PLOt TRAce ", n, kw, 2);
 }

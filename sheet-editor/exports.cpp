@@ -340,13 +340,29 @@ struct Mentor {
 // Opens the export file `name` in the edited sheet's folder; when it cannot
 // be opened (a path longer than the opener takes included: it is never cut
 // into another name), logs why under `who` and answers null.
+// A file that cannot be written is also told in the history, naming it, and
+// counted in the closing summary.
 FILE* open_export(const std::string& dir, const char* name, const char* who, std::string* path) {
   *path = dir + "/" + name;
   FILE* s = open_for_writing(*path);
-  if (s == nullptr)
+  if (s == nullptr) {
     tm_debug("!! ERROR :%s  : file_path not open : \"%.*s\" \n", who,
              static_cast<int>(path->size()), path->c_str());
+    tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+    tm_interp_show_quoted("# !! impossible to write : ", path->c_str(),
+                          static_cast<int>(path->size()));
+  }
   return s;
+}
+
+// Ends the export file `s` (see open_export): true when `path` now holds it
+// whole; otherwise the previous file stays, and the failure is told and
+// counted.
+bool close_export(FILE* s, const std::string& path) {
+  if (tm_pclose_file(s)) return true;
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+  tm_interp_show_quoted("# !! impossible to write : ", path.c_str(), static_cast<int>(path.size()));
+  return false;
 }
 
 }  // namespace
@@ -413,7 +429,7 @@ void kv_gen_data(tm_file_index_t f, bool* gen_ok) {
     data_properties(s, f, frame_propfam(f, frame), 0);
   });
   put(s, "#  DATA END : OK \n");
-  if (!tm_pclose_file(kv_fdat)) *gen_ok = false;
+  if (!close_export(kv_fdat, path)) *gen_ok = false;
   kv_fdat = nullptr;
 }
 
@@ -514,7 +530,7 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
     });
   });
   put(s, " SMASH  OFF \n DISplay ON \n#  SCRIPT END : OK \n");
-  if (!tm_pclose_file(kv_fscr)) *gen_ok = false;
+  if (!close_export(kv_fscr, path)) *gen_ok = false;
   kv_fscr = nullptr;
 }
 
@@ -638,7 +654,7 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
       " unselect all \n select prop edit PIN \n change property switches Fixed  Visible \n"
       " unselect all \n select prop edit PINTYPE \n change property switches Fixed  NOVisible \n"
       " unselect all \n SMASH  OFF \n DISplay ON \n#  SCRIPT END : OK \n");
-  if (!tm_pclose_file(kv_fscr)) *gen_ok = false;
+  if (!close_export(kv_fscr, path)) *gen_ok = false;
   kv_fscr = nullptr;
 }
 
@@ -728,7 +744,7 @@ void kv_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
   });
   put(s, " TEMPlate PAGe   %s  %s  0.1 Inches \n#  SCRIPT END : OK \n",
       real(page.x + 40000).c_str(), real(page.y + 40000).c_str());
-  if (!tm_pclose_file(kv_fscr)) *gen_ok = false;
+  if (!close_export(kv_fscr, path)) *gen_ok = false;
   kv_fscr = nullptr;
 }
 

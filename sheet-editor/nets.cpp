@@ -893,9 +893,8 @@ void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T
   gene* g = at(f, gid);
   gene* pf = at(f, pid);
   const tm_boundsreal_t old_net = n->bounds, old_g = g->bounds, old_p = pf->bounds;
-  if (pf->origin.x != 0 || pf->origin.y != 0 || n->origin.x != 0 || n->origin.y != 0 ||
-      g->origin.x != 0 || g->origin.y != 0) {
-    tm_debug("%s : origin INVALID\n", p);
+  if (pf->origin.x != 0 || pf->origin.y != 0) {
+    tm_debug("%s : prop_fam origin INVALID %12d  %12d\n", p, pf->origin.x, pf->origin.y);
     tm_set_status(tm_code_object_type_invalid, st);
   }
   tm_boundsreal_t pbox = empty_box;
@@ -909,6 +908,14 @@ void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T
     if (tm_gene_deleted(pr)) continue;
     widen_box(&pbox, pr->bounds, pr->origin);
     met = true;
+  }
+  if (n->origin.x != 0 || n->origin.y != 0) {
+    tm_debug("%s : net origin INVALID %12d  %12d\n", p, n->origin.x, n->origin.y);
+    tm_set_status(tm_code_object_type_invalid, st);
+  }
+  if (g->origin.x != 0 || g->origin.y != 0) {
+    tm_debug("%s : graphics origin INVALID %12d  %12d\n", p, g->origin.x, g->origin.y);
+    tm_set_status(tm_code_object_type_invalid, st);
   }
   tm_boundsreal_t gbox = empty_box;
   for (INTEGER16 c = g->child1; c > 0; c = at(f, c)->following) {
@@ -966,8 +973,11 @@ void kv_compute_set_new_net_bounds(tm_file_index_t f, INTEGER16 net_id, STATUS_T
   // picked or saved with a box), rather than ending the program.
   if (gbox.xmin <= gbox.xmax && (gbox.xmin < 0 || gbox.ymin < 0)) {
     tm_debug("!!! ERROR : COMPUTE_SET_NEW_NET_BOUNDS : net_id : %12d\n", net_id);
+    tm_debug("%%%% obj compute_new   : net_origin  : %12d   %12d\n", n->origin.x, n->origin.y);
     tm_debug("%%%% obj compute_new   : graphics_new_bounds.xmin   : %12d\n", gbox.xmin);
     tm_debug("%%%% obj compute_new   : graphics_new_bounds.ymin   : %12d\n", gbox.ymin);
+    tm_debug("%%%% obj compute_new   : graphics_new_bounds.xmax   : %12d\n", gbox.xmax);
+    tm_debug("%%%% obj compute_new   : graphics_new_bounds.ymax   : %12d\n", gbox.ymax);
     tm_set_status(tm_code_object_id_invalid, st);
   }
   st->all = tm_operation_ok;

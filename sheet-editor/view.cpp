@@ -9,6 +9,7 @@
 
 #include "handlers.h"
 #include "selection_engine.h"
+#include "tm_output.h"
 #include "tm_undo.h"
 
 namespace {
@@ -652,11 +653,17 @@ void kv_page_image(INTEGER16* nbarg, tm_string_record_t* args) {
   const auto size =
       page_pixels([&](int c) { rgb.append(reinterpret_cast<const char*>(palette[c]), 3); });
   const std::string path = text_of(proc_arg(args, 0));
-  FILE* out = fopen(path.c_str(), "wb");
-  if (out == nullptr) return;
-  fprintf(out, "P6\n%d %d\n255\n", size.first, size.second);
-  fwrite(rgb.data(), 1, rgb.size(), out);
-  fclose(out);
+  // Written whole or not at all, never through a symbolic link; a failure is
+  // told, naming the file, and counted.
+  toolkit::output::ReplacedFile out(path);
+  if (out.file() != nullptr) {
+    fprintf(out.file(), "P6\n%d %d\n255\n", size.first, size.second);
+    fwrite(rgb.data(), 1, rgb.size(), out.file());
+  }
+  if (!out.commit()) {
+    ++tm_vext.num_errors;
+    show("# !! impossible to write : \"" + path + "\" : " + out.error() + " ");
+  }
 }
 
 void kv_show_base_point(INTEGER16*, tm_string_record_t*) {

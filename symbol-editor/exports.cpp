@@ -32,14 +32,34 @@ std::string dir_of_edit() {
   return bm_text(tm_vext.filear[tm_vext.file_id_edit - 1].dirname);
 }
 
-// Opens an export file through the toolkit's opener; none when it cannot.
+// Tells in the history that the export file `path` cannot be written, and
+// counts it in the closing summary.
+void export_failed(const std::string& path) {
+  tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
+  bm_line("# !! impossible to write : \"").add(path.c_str()).add("\" ").show();
+}
+
+// Opens an export file through the toolkit's opener; none when it cannot
+// (told and counted).
 FILE* open_export(const std::string& path) {
   tm_string_record_t p;
   tm_copy_string(path.c_str(), static_cast<INTEGER32>(std::min<size_t>(path.size(), 199)), &p);
   FILE* f = nullptr;
   bool ok = false;
   tm_popen_file(&p, 'w', false, &f, &ok);
-  return ok ? f : nullptr;
+  if (!ok || f == nullptr) {
+    export_failed(path);
+    return nullptr;
+  }
+  return f;
+}
+
+// Ends an export file: true when `path` now holds it whole; otherwise the
+// previous file stays and the failure is told and counted.
+bool close_export(FILE* f, const std::string& path) {
+  if (tm_pclose_file(f)) return true;
+  export_failed(path);
+  return false;
 }
 
 template <typename F>
@@ -209,7 +229,7 @@ void bm_gen_data(tm_file_index_t f, bool* gen_ok) {
     }
   });
   fprintf(out, "# brim : end of brim data . \n");
-  if (!tm_pclose_file(out)) *gen_ok = false;
+  if (!close_export(out, path)) *gen_ok = false;
 }
 
 void bm_generate_data_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
@@ -441,7 +461,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   });
   s.line(" smash  off ");
   s.line("# brim : end of brim script . ");
-  if (!tm_pclose_file(bm_fscr)) *gen_ok = false;
+  if (!close_export(bm_fscr, path)) *gen_ok = false;
   bm_fscr = nullptr;
 }
 
@@ -594,7 +614,7 @@ void bm_gen_script_mentor(tm_file_index_t f, bool* gen_ok) {
     }
   });
   line("# brim : end of mentor  script . ");
-  if (!tm_pclose_file(bm_fscr)) *gen_ok = false;
+  if (!close_export(bm_fscr, path)) *gen_ok = false;
   bm_fscr = nullptr;
 }
 

@@ -332,7 +332,16 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     quoted += "'";
     tm_string_record_t cmd;
     const std::string line = " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
-    tm_copy_string(line.c_str(), static_cast<INTEGER32>(std::min<size_t>(line.size(), 198)), &cmd);
+    if (line.size() > 198) {
+      // A temporary directory so long that the print command would not fit
+      // a command record: never run cut, nothing printed, and said so.
+      unlink(temp_path.c_str());
+      tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
+      bm_line("# PLOt ").words_from(n, kw, 2).show();
+      bm_line("# !! error :  PLOt not possible in \"").add(temp_path.c_str()).add("\" ").show();
+      return;
+    }
+    tm_copy_string(line.c_str(), static_cast<INTEGER32>(line.size()), &cmd);
     tm_system(&cmd);
   }
   bm_line(" PLOt ").words_from(n, kw, 2).show();

@@ -1,6 +1,7 @@
 // The Xlib window and the toolkit's set-up and shut-down: display, window,
 // graphics context, colours, cursors, menu pixmaps, text metrics and the
-// viewports of the program's layout table; the bounded strncpy of the flavour.
+// viewports of the program's layout table; the bounded copy of the flavour,
+// tm_strncpy.
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -314,15 +315,7 @@ void tm_init(INTEGER16 nb_of_viewport, tm_viewport_init_rec_t* viewport, const c
   tm_vext.root = root;
   tm_vext.win = win;
   tm_vext.our_gc = gc;
-  tm_vext.dash_list[0] = 6;
-  tm_vext.dash_list[1] = 6;
-  tm_vext.list_length = 2;
-  tm_vext.dash_offset = 0;
-  tm_vext.line_width = 0;
-  tm_vext.line_style = LineSolid;
-  tm_vext.cap_style = CapButt;
-  tm_vext.join_style = JoinMiter;
-  tm_vext.keyf_down = false;
+  tm_reset_drawing_style();
   tm_vext.backgrpixel = static_cast<uint32_t>(tm_vext.colorrec[0].pixel);
   tm_vext.foregrpixel = static_cast<uint32_t>(tm_vext.colorrec[5].pixel);
 
@@ -369,9 +362,7 @@ void tm_init(INTEGER16 nb_of_viewport, tm_viewport_init_rec_t* viewport, const c
   st->all = tm_operation_ok;
 }
 
-// The flavour's bounded copy: stops after the NUL or after nbchar
-// characters, pads nothing, and refuses a copy longer than 16384.
-extern "C" char* strncpy(char* t, const char* s, size_t nbchar) {
+char* tm_strncpy(char* t, const char* s, size_t nbchar) {
   if (nbchar == 0) return t;
   size_t n = 0;
   while (n < nbchar) {

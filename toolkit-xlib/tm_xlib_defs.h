@@ -55,6 +55,13 @@ constexpr INTEGER32 tm_xl_pixel_limit = 20000;
 void tm_init(INTEGER16 nb_of_viewport, tm_viewport_init_rec_t* viewport, const char* windowname,
              tm_point16_t* size, INTEGER32* nplanes, STATUS_T* status);
 
+// The flavour's bounded copy: copies from `s` to `t` until the NUL has been
+// copied or `nbchar` characters have been; the rest of `t` is not padded. A
+// copy of more than 16384 characters is the fatal status invalid_string.
+// Named apart from the C library's strncpy, which keeps its own behaviour
+// for every other caller of the program and its libraries.
+char* tm_strncpy(char* t, const char* s, size_t nbchar);
+
 // Turns the server's key auto-repeat on again when the toolkit switched it
 // off (the exits of the program, fatal ones included, call it).
 void tm_restore_auto_repeat();

@@ -257,7 +257,8 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
     const char* dir;  // the design damaged
     const char* type;
     Damage damage;
-    const char* said;  // in the line that names the file
+    const char* said;      // in the line that names the file
+    const char* log = "";  // a line of the program's debug log in the design's directory
   } cases[] = {
       {"kolv", "top", "top", "sheet", empty_link, "the link file is empty, so it names no version"},
       {"brim", "lib/res", "lib/res", "symbol", empty_link,
@@ -311,6 +312,20 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
          write_file(data, b);
        },
        "its grid's bounds are too large to be shown"},
+      // The first net of the top sheet moved off its sheet's origin: the
+      // recomputation of its bounds at load names the origin it found.
+      {"kolv", "top", "top", "sheet",
+       [](const std::string&, const std::string& data) {
+         std::string b = read_file(data);
+         for (const designmut::Object& o : designmut::objects_of(b))
+           if (o.type == 12) {  // a net
+             designmut::put_be(b, o.at + 16, 4, 5000);
+             break;
+           }
+         write_file(data, b);
+       },
+       "its objects do not have the shape the program needs",
+       "!!! ERROR : COMPUTE_SET_NEW_NET_BOUNDS  : net origin INVALID         5000             0\n"},
   };
   for (const Case& c : cases) {
     fresh_work();
@@ -326,6 +341,10 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
     EXPECT_NE(r.out.find(std::string(c.dir) + "/" + c.type + ".tm"), std::string::npos) << what;
     EXPECT_NE(r.out.find(std::string(" : ") + c.said + "\n"), std::string::npos) << what << "\n"
                                                                                  << r.out;
+    if (*c.log != '\0') {
+      const std::string log = read_file(work_ + "/" + c.dir + "/debug_" + c.program);
+      EXPECT_NE(log.find(c.log), std::string::npos) << what << "\n" << log;
+    }
   }
 }
 

@@ -808,11 +808,12 @@ TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
       << r.out;
 }
 
-// The second log in the working directory is a fixed name: a symbolic link
-// planted there is not written through; the start-up names the file and
-// why, and ends with a failing status.
-TEST_F(Fuln, TheSecondLogIsNotWrittenThroughALink) {
-  build(dir_.path());
+// The second log in the working directory and the flat design file are
+// fixed names: a symbolic link planted there is not written through; the
+// start-up names the file and why, and ends with a failing status. A check
+// report that cannot be written is told and counted in the closing summary.
+TEST_F(Fuln, FixedNamesAreNotWrittenThroughALink) {
+  const std::string top = build(dir_.path());
   write_file(dir_.file("target"), "the user's file\n");
   ASSERT_EQ(symlink("target", dir_.file("debug_fuln2").c_str()), 0);
   auto r = start({"top"});
@@ -821,6 +822,25 @@ TEST_F(Fuln, TheSecondLogIsNotWrittenThroughALink) {
       r.out.find("impossible to open  DEBUG file  2   : \"debug_fuln2\" : is a symbolic link"),
       std::string::npos)
       << r.out;
+  ASSERT_EQ(unlink(dir_.file("debug_fuln2").c_str()), 0);
+
+  std::remove((top + "/design_fu").c_str());  // the emptied one of the run above
+  ASSERT_EQ(symlink(dir_.file("target").c_str(), (top + "/design_fu").c_str()), 0);
+  r = start({"top"});
+  EXPECT_NE(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("impossible to open  designfile_name  : \"top/design_fu\" : is a "
+                       "symbolic link"),
+            std::string::npos)
+      << r.out;
+  ASSERT_EQ(unlink((top + "/design_fu").c_str()), 0);
+
+  ASSERT_EQ(symlink(dir_.file("target").c_str(), (top + "/sheet.tm_1.ref").c_str()), 0);
+  write_file(dir_.file("check.cmd"), "CHEck SHEet\nQUIT\n");
+  r = start({"top", "check.cmd"});
+  const std::string journal = read_file(top + "/current_session");
+  EXPECT_NE(journal.find("# CHEck  SHEet  \n !! impossible to open : \n"), std::string::npos)
+      << journal;
+  EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, "), std::string::npos) << r.out;
   EXPECT_EQ(read_file(dir_.file("target")), "the user's file\n");
 }
 

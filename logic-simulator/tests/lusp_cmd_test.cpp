@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dk_fixture.h"
@@ -188,6 +190,28 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
   }
 }
 
+// PLOt TRAce for the printer in a temporary directory so long that the
+// print command would not fit a command record: nothing is printed, the
+// temporary file goes, and the run says so and counts it.
+TEST_F(LuspCmd, APrintCommandTooLongForARecordIsRefused) {
+  design();
+  const std::string tmp = dir_.path() + "/" + std::string(150, 't');
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const char* old = getenv("TMPDIR");
+  const std::string kept = old != nullptr ? old : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  tm_vext.num_errors = 0;
+  const std::string got = run(dk_plot_trace_cmd, "PLOt TRAce NOR");
+  if (old != nullptr)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(got.rfind("# PLOt TRAce NOR \n# !! Error :  Plot TRAce Not Possible in \"", 0), 0u)
+      << got;
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
 TEST_F(LuspCmd, ForgetByNameKeepsWhatCameBefore) {
   design();
   EXPECT_EQ(run(dk_list_cmd, "LISt Bin /a /b /y"), " LIST Bin /a /b /y \n");
@@ -365,6 +389,15 @@ TEST_F(LuspCmd, SavedStateFile) {
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte none.sst"),
             "# RESTore STAte  none.sst \n !! impossible to open : \n !! \"" + dir_.path() +
                 "/none.sst\" \n");
+  // A state or list file that cannot be opened for writing (a directory of
+  // that name) is told and counted in the closing summary.
+  ASSERT_EQ(mkdir(dir_.file("adir").c_str(), 0700), 0);
+  tm_vext.num_errors = 0;
+  EXPECT_EQ(run(dk_save_state_cmd, "SAVe STAte adir"),
+            "# SAVe STAte  adir \n !! impossible to open : \n !! \"" + dir_.path() + "/adir\" \n");
+  EXPECT_EQ(run(dk_write_list_cmd, "WRIte LISt adir"),
+            "# WRIte LISt  adir \n !! impossible to open : \n !! \"" + dir_.path() + "/adir\" \n");
+  EXPECT_EQ(tm_vext.num_errors, 2);
   // Another design's file (other counts) is refused.
   std::string other = f;
   other[24] = 4;

@@ -577,25 +577,43 @@ TEST_F(KolvCheck, LongSheetPathsAreUsedWholeOrRefused) {
 
 // Reports and exports are never written through a symbolic link: each is
 // refused, the file the link names stays as it was, and a check that could
-// not write its report leaves the sheet unchecked, so SAVe refuses it.
+// not write its report leaves the sheet unchecked, so SAVe refuses it. An
+// export that cannot be written (a link, a full disk) is named in the
+// history and counted in the closing summary.
 TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
   kvfix::build(sheet_, clean());
   const std::string kept = dir_.file("kept.txt");
   write_file(kept, "the user's own file\n");
   for (const char* name : {"/sheet.tm_1.ref", "/sheet_data", "/sheet_script", "/symbol_script"})
     ASSERT_EQ(symlink(kept.c_str(), (sheet_ + name).c_str()), 0) << name;
-  run(sheet_, "CHEck SHEet\nSAVe\nGENerate DATa\nGENerate SCRipt\nGENerate SCRipt BR\nQUIT\n");
+  testsupport::RunResult r;
+  run(sheet_, "CHEck SHEet\nSAVe\nGENerate DATa\nGENerate SCRipt\nGENerate SCRipt BR\nQUIT\n", &r);
   EXPECT_EQ(read_file(kept), "the user's own file\n");
   EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
   const std::string j = journal_from(sheet_, "CHEck SHEet\n");
-  for (const char* line : {
-           "# CHEck  SHEet  \n !! impossible to open : \n",
-           "# SAVE \n# !! 1 Error has been found  ...  \n",
-           "# GENerate DATa \n# !! Error during Data generation \n",
-           "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
-           "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
+  const std::string data = "# !! impossible to write : \"@DIR@/sheet/sheet_data\" \n";
+  const std::string script = "# !! impossible to write : \"@DIR@/sheet/sheet_script\" \n";
+  const std::string symbol = "# !! impossible to write : \"@DIR@/sheet/symbol_script\" \n";
+  for (const std::string& line : {
+           std::string("# CHEck  SHEet  \n !! impossible to open : \n"),
+           std::string("# SAVE \n# !! 1 Error has been found  ...  \n"),
+           data + "# GENerate DATa \n# !! Error during Data generation \n",
+           script + "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
+           symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
        })
     EXPECT_NE(j.find(line), std::string::npos) << line << "\n" << j;
+  // The check left one error; each of the three exports adds one.
+  EXPECT_NE(r.out.find("4 errors, "), std::string::npos) << r.out;
+
+  // A full disk under sheet_data: the write fails at its end, told the same.
+  ASSERT_EQ(unlink((sheet_ + "/sheet_data").c_str()), 0);
+  if (!testsupport::make_full_device(sheet_ + "/sheet_data")) GTEST_SKIP() << "no device";
+  run(sheet_, "GENerate DATa\nQUIT\n", &r);
+  const std::string j2 = journal_from(sheet_, "GENerate DATa\n");
+  EXPECT_NE(j2.find(data + "# GENerate DATa \n# !! Error during Data generation \n"),
+            std::string::npos)
+      << j2;
+  EXPECT_NE(r.out.find("1 error, "), std::string::npos) << r.out;
 }
 
 // The Mentor form's coordinates: origin at the page's centre, y reversed;

@@ -395,6 +395,25 @@ TEST_F(KolvSelect, TheEditWindowShowsThePageAfterEachCommand) {
   EXPECT_FALSE(page[0].rgb == page[1].rgb);
 }
 
+// The page image is written whole under its name or refused: never through
+// a symbolic link (told, naming the file, and counted; the link's target
+// kept).
+TEST_F(KolvSelect, ThePageImageIsNeverWrittenThroughALink) {
+  write_file(dir_.file("target"), "the user's file\n");
+  ASSERT_EQ(symlink(dir_.file("target").c_str(), dir_.file("linked.ppm").c_str()), 0);
+  const auto r = kolv("sel",
+                      "DODIRectbin kv_page_image linked.ppm\nDODIRectbin kv_page_image page.ppm\n"
+                      "QUIT\n");
+  EXPECT_EQ(read_file(dir_.file("target")), "the user's file\n");
+  EXPECT_NE(
+      journal("sel").find("# !! impossible to write : \"linked.ppm\" : is a symbolic link \n"),
+      std::string::npos)
+      << journal("sel");
+  EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos) << r.out;
+  tmpng::Image page;
+  EXPECT_TRUE(read_ppm(dir_.file("page.ppm"), &page));
+}
+
 // The EDIT page with the ghost of a selection moved by the pointer: U1 with
 // its wires selected, the pointer two units right of the base point. A
 // second ghost step elsewhere leaves one ghost only.

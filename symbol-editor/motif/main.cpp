@@ -1,6 +1,7 @@
 // The symbol editor brim, Motif program: the process entry, the root
 // function, and the start-up and shut-down (debug log, toolkit and window,
 // journal, symbol file, initial state and command file).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,8 +105,9 @@ void finalize() {
   }
   tm_terminate(&st);
   tm_debug_close();
+  const int errors = std::min(tm_vext.num_errors + tm_interp_journal_failures(), 32767);
   printf("\n -- brim  execution complete...");
-  printf(tm_vext.num_errors <= 1 ? "%d error, " : "%d errors, ", tm_vext.num_errors);
+  printf(errors <= 1 ? "%d error, " : "%d errors, ", errors);
   printf(tm_iext.num_warnings <= 1 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
   printf(tm_vext.check_data_done == 2 ? "          check data done . "
                                       : "          check data not done . ");

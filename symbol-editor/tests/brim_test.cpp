@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -395,6 +396,19 @@ TEST_F(BrimTest, OutputsAreNeverWrittenThroughASymbolicLink) {
                   " !! \"sym/symbol.tm_1.ref\" is a symbolic link \n QUIT \n"))
       << r.journal;
   EXPECT_EQ(read_file(dir.file("target")), "keep\n");
+
+  // The exports: each refusal names the file and is counted.
+  for (const char* name : {"sym/symbol_data", "sym/symbol_script"})
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(name).c_str()), 0) << name;
+  r = brim("generate data\ngenerate script m\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal),
+                  "# !! impossible to write : \"sym/symbol_data\" \n# GENerate DATa \n"
+                  "# !! error during data generation \n"
+                  "# !! impossible to write : \"sym/symbol_script\" \n# GENerate SCRipt  Mentor \n"
+                  "# !! error during script generation \n QUIT \n"))
+      << r.journal;
+  EXPECT_TRUE(has(r.result.out, "execution complete...2 errors, ")) << r.result.out;
+  EXPECT_EQ(read_file(dir.file("target")), "keep\n");
 }
 
 // A symbol file whose objects lie beyond the coordinate range (an origin
@@ -468,6 +482,21 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
   EXPECT_TRUE(has(name, dir.path() + "/brimplottemp"));
   EXPECT_FALSE(file_exists(name.substr(0, name.size() - 1)));
   EXPECT_FALSE(read_file(dir.file("plotted.hpgl")).empty());
+
+  // A temporary directory so long that the print command line would not fit
+  // a command record: the line is never run cut; nothing is printed, no
+  // temporary file stays, and the refusal is told and counted.
+  const std::string tmp = dir.path() + "/" + std::string(80, 't');
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  o.env["TMPDIR"] = tmp;
+  o.env["BRIM_PLOT_COPY"] = dir.file("copy2.plt");
+  testsupport::write_file(dir.file("cmdfile"), "plot\nbye\n");
+  const auto r = testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
+  EXPECT_TRUE(has(read_file(dir.file("sym/current_session")),
+                  "# PLOt \n# !! error :  PLOt not possible in \""));
+  EXPECT_FALSE(file_exists(dir.file("copy2.plt")));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << r.out;
 }
 
 TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {

@@ -1,6 +1,6 @@
 // The Xlib flavour's routines that need no display: the software clipping,
 // the viewport layout and conversions, the message ring, the menu tree and
-// menu files, the bounded strncpy and the fatal statuses.
+// menu files, the bounded copy tm_strncpy and the fatal statuses.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -400,13 +400,19 @@ TEST(XlibStrncpy, BoundedCopyWithoutPadding) {
   char t[8];
   memset(t, '#', sizeof t);
   const char* src = "ab";
-  char* (*copy)(char*, const char*, size_t) = strncpy;  // no builtin expansion
+  char* (*copy)(char*, const char*, size_t) = tm_strncpy;
   EXPECT_EQ(copy(t, src, 6), t);
   EXPECT_EQ(std::string(t, 8), std::string("ab\0#####", 8));
   copy(t, "abcdefgh", 4);
   EXPECT_EQ(std::string(t, 8), std::string("abcd####", 8));
   copy(t, "zz", 0);
   EXPECT_EQ(t[0], 'a');
+  // The C library's strncpy stays its own in a program of this flavour: it
+  // pads with NULs up to the count.
+  memset(t, '#', sizeof t);
+  char* (*libc_copy)(char*, const char*, size_t) = strncpy;
+  libc_copy(t, src, 6);
+  EXPECT_EQ(std::string(t, 8), std::string("ab\0\0\0\0##", 8));
 }
 
 TEST(XlibFatal, StatusesOfBadArguments) {
@@ -419,7 +425,7 @@ TEST(XlibFatal, StatusesOfBadArguments) {
       {
         std::string big(16385, 'a');
         std::string dst(16390, '\0');
-        char* (*copy)(char*, const char*, size_t) = strncpy;
+        char* (*copy)(char*, const char*, size_t) = tm_strncpy;
         copy(dst.data(), big.c_str(), 16385);
       },
       "txstrncpy :Warning:  len:16385\\(16384\\)[^\n]*\n[^\n]*code : 69");

@@ -241,5 +241,16 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
   }
   fprintf(f, " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
   fprintf(f, " !!!!   tm_object_list  : ok \n");
-  fflush(f);
+  // A full disk or another write failure leaves the list cut short: it is
+  // told, naming the file, and counted, never passed over as a whole list.
+  const bool flushed = fflush(f) == 0;
+  if (!flushed || ferror(f) != 0) {
+    const int err = flushed ? EIO : errno;
+    clearerr(f);
+    printf("?? tm_object_list : impossible to write:'%s' : %s \n", path.c_str(),
+           toolkit::output::why(err).c_str());
+    fflush(stdout);
+    tm_debug("!!! ( tm_object_list ) impossible to write : \"%s\" \n", path.c_str());
+    ++tm_vext.num_errors;
+  }
 }

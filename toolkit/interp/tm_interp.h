@@ -282,8 +282,8 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // Reads one line of a command file or of a co-process's output. At most 198
-// characters are kept (control characters and bytes above 126 as blanks, a
-// NUL ends the text); the rest of a longer line is read and dropped and
+// characters are kept (control characters, the NUL included, and bytes
+// above 126 as blanks); the rest of a longer line is read and dropped and
 // `*cut` set, so that no part of it can run as a command of its own.
 // Answers false at the end of the input; `*failed` tells a read error.
 bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
@@ -437,6 +437,11 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
                               tm_string_record_t* args, tm_string_record_t* vars,
                               void (*process)(tm_string_record_t* line, tm_string_record_t* args,
                                               tm_string_record_t* vars));
+
+// 1 when the journal could not be written whole (a full disk): a line
+// naming it and why is printed on the standard output; 0 otherwise. The
+// closing summaries count it as an error.
+int tm_interp_journal_failures();
 
 // The last lines of a run: " -- <name>  Execution complete..." and the
 // counts of errors and warnings.

@@ -1,5 +1,7 @@
 // Command files and values: DO, ASSIgn, READln, COMmand, DOBin and
 // DODIRectbin.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "tm_interp.h"
@@ -106,15 +108,13 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
     *failed = ferror(f) != 0;
     return false;
   }
-  bool ended = false;  // a NUL ends the text; what follows on the line is dropped
+  // A NUL is a control character like any other: a blank, so that the words
+  // after it are never dropped and the line run cut into another command.
   while (c != EOF && c != '\n') {
-    if (c == '\0') ended = true;
-    if (!ended) {
-      if (line->len < 198)
-        line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
-      else
-        *cut = true;
-    }
+    if (line->len < 198)
+      line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+    else
+      *cut = true;
     c = getc(f);
   }
   if (c == EOF && ferror(f)) *failed = true;
@@ -131,11 +131,9 @@ bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed) {
     *failed = ferror(f) != 0;
     return false;
   }
-  bool ended = false;  // a NUL ends the text; the rest of the piece is dropped
   int taken = 0;
   while (c != EOF && c != '\n') {
-    if (c == '\0') ended = true;
-    if (!ended) line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+    line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
     if (++taken == 198) break;
     c = getc(f);
   }
@@ -167,6 +165,14 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   FILE* f = nullptr;
   bool ok = false;
   if (name.len > 0) tm_popen_file(&name, 'r', true, &f, &ok);
+  // A directory opens but holds no command file: it is not taken for an
+  // empty one.
+  struct stat sb;
+  if (ok && f != nullptr && fstat(fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    fclose(f);
+    f = nullptr;
+    ok = false;
+  }
   if (!ok || f == nullptr) {
     --tm_iext.do_ind;
     ++tm_vext.num_errors;
@@ -196,6 +202,11 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_interp_process_command(&line, args, vars);
     }
     if (failed) break;
+  }
+  if (ferror(f) != 0) {
+    // The rest of the file could not be read: not taken for its end.
+    ++tm_vext.num_errors;
+    tm_interp_show_quoted("# !!! Error : file not read to its end : ", name.char_, name.len);
   }
   fclose(f);
   tm_iext.commandfile[level] = nullptr;

@@ -217,7 +217,22 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
   process(&line, args, vars);
 }
 
+int tm_interp_journal_failures() {
+  FILE* j = tm_vext.cursessfile;
+  if (j == nullptr) return 0;
+  const bool flushed = fflush(j) == 0;
+  if (flushed && ferror(j) == 0) return 0;
+  // The reason is known only when this last write failed too.
+  const std::string why = flushed ? "" : ": " + toolkit::output::why(errno) + " ";
+  clearerr(j);
+  const tm_string_record_t& name = tm_vext.cursessname;
+  printf("?? \"%.*s\" : the journal could not be written whole %s\n", name.len, name.char_,
+         why.c_str());
+  return 1;
+}
+
 void tm_interp_print_summary(const char* name, int errors, int warnings) {
+  errors += tm_interp_journal_failures();
   printf("\n -- %s  Execution complete...", name);
   printf(errors < 2 ? "%d error, " : "%d errors, ", errors);
   printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);

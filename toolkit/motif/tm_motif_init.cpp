@@ -318,15 +318,7 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
 
   tm_vext.backgrpixel = static_cast<uint32_t>(tm_vext.colorrec[0].pixel);
   tm_vext.foregrpixel = static_cast<uint32_t>(tm_vext.colorrec[5].pixel);
-  tm_vext.dash_list[0] = 6;
-  tm_vext.dash_list[1] = 6;
-  tm_vext.list_length = 2;
-  tm_vext.dash_offset = 0;
-  tm_vext.line_width = 0;
-  tm_vext.line_style = LineSolid;
-  tm_vext.cap_style = CapButt;
-  tm_vext.join_style = JoinMiter;
-  tm_vext.keyf_down = false;
+  tm_reset_drawing_style();
   size->x = static_cast<INTEGER16>(page_w - 1);
   size->y = static_cast<INTEGER16>(page_h - 1);
   tm_vext.pixel_pos = {static_cast<INTEGER16>(page_w / 2), static_cast<INTEGER16>(page_h / 2)};

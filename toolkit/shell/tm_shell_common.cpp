@@ -137,6 +137,18 @@ void tm_reset_object_state() {
   tm_vext.pick_ap_size = {0, 0};
 }
 
+void tm_reset_drawing_style() {
+  tm_vext.dash_list[0] = 6;
+  tm_vext.dash_list[1] = 6;
+  tm_vext.list_length = 2;
+  tm_vext.dash_offset = 0;
+  tm_vext.line_width = 0;
+  tm_vext.line_style = LineSolid;
+  tm_vext.cap_style = CapButt;
+  tm_vext.join_style = JoinMiter;
+  tm_vext.keyf_down = false;
+}
+
 void tm_reset_window_members() {
   tm_vext.nlinlist_end = 0;
   tm_vext.nlinlist_disp = 0;
@@ -297,6 +309,14 @@ void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok
   tm_popen_file(file_name, 'r', true, &tm_vext.tm_fdvp, &open_ok);
   if (!open_ok || tm_vext.tm_fdvp == nullptr) {
     tm_debug("!!! display_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);
+    tm_vext.tm_fdvp = nullptr;
+    return;
+  }
+  // A directory opens but is no file to show: refused like a missing one.
+  struct stat opened = {};
+  if (fstat(fileno(tm_vext.tm_fdvp), &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    tm_debug("!!! display_file  a directory : \"%.*s\" \n", file_name->len, file_name->char_);
+    fclose(tm_vext.tm_fdvp);
     tm_vext.tm_fdvp = nullptr;
     return;
   }

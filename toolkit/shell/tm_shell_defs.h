@@ -23,6 +23,10 @@ void tm_init_nograph(STATUS_T* status);
 // The start values of the object-creation stack and the pick aperture, given
 // by both start-ups.
 void tm_reset_object_state();
+// The drawing style both start-ups give: solid lines of width 0 with butt
+// caps and mitred joins, the dash list 6 on and 6 off; no function key held
+// down.
+void tm_reset_drawing_style();
 
 // The start values of the Xlib flavour's members of tm_vext, given by both
 // start-ups of that flavour: no viewports and no special viewport ids, an

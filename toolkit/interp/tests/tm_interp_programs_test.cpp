@@ -136,6 +136,48 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
   }
 }
 
+// The object dump on a full disk: the list is cut short, so the run says so,
+// naming the file, and counts it in the closing summary.
+TEST_F(Programs, AnObjectDumpCutShortIsToldAndCounted) {
+  if (!testsupport::make_full_device(work_ + "/s/list_obj_file")) GTEST_SKIP() << "no device";
+  write_file(work_ + "/start.cmd", "LIST OBJ\nQUIT\n");
+  const testsupport::RunResult r = start("sheet-editor/kolv", {"s", "start.cmd"}, true);
+  EXPECT_NE(r.out.find("?? tm_object_list : impossible to write:'" + work_ +
+                       "/s/list_obj_file' : No space left on device"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos) << r.out;
+}
+
+// The journal on a full disk: the closing summary says it could not be
+// written whole, naming it and why, and counts it.
+TEST_F(Programs, AJournalCutShortIsToldInTheSummary) {
+  struct Row {
+    const char* program;
+    const char* command;
+    const char* summary;
+  } rows[] = {
+      {"sheet-editor/kolv", "QUIT\n", "Execution complete...1 error, "},
+      {"symbol-editor/brim", "quit\n", "execution complete...1 error, "},
+      {"expand-editor/fuln", "QUIT\n", "Execution complete...1 error, "},
+  };
+  fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/sheets/empty", work_ + "/fs",
+           fs::copy_options::recursive);
+  for (const Row& row : rows) {
+    const std::string folder = std::string(row.program).rfind("expand", 0) == 0 ? "fs" : "s";
+    const std::string journal = work_ + "/" + folder + "/current_session";
+    fs::remove(journal);
+    if (!testsupport::make_full_device(journal)) GTEST_SKIP() << "no device";
+    write_file(work_ + "/start.cmd", row.command);
+    const testsupport::RunResult r = start(row.program, {folder, "start.cmd"}, true);
+    EXPECT_NE(r.out.find("/current_session\" : the journal could not be written whole "),
+              std::string::npos)
+        << row.program << r.out;
+    EXPECT_NE(r.out.find(row.summary), std::string::npos) << row.program << r.out;
+    fs::remove(journal);
+  }
+}
+
 // A refusal at start-up ends the program with a line naming what failed and
 // exit status 1: an argument that cannot be stored whole, a design
 // directory where the debug log cannot be created, a command of the install

@@ -423,6 +423,38 @@ TEST_F(Interp, CommandFileLinesLongerThanARecordAreRefusedWhole) {
   EXPECT_NE(j.find("# End of DO "), std::string::npos);
 }
 
+// A NUL byte is a control character like the others: a blank. The words
+// after it stay on the line, so that a line is never run cut into another
+// command ("MOVE a\0 b" is MOVE with two words, not MOVE a), in a command
+// file as in a co-process's output.
+TEST_F(Interp, NulBytesAreBlanksAndNeverCutALine) {
+  using namespace std::string_literals;
+  const std::string cmd = dir_.file("nul.cmd");
+  testsupport::write_file(cmd, "MOVE a\0 b\nG\0 x\nMOVE c\n"s);
+  run("DO " + cmd);
+  const std::string script = dir_.file("co.sh");
+  testsupport::write_file(script, "#!/bin/sh\nprintf 'MOVE d\\000 e\\n'\n", true);
+  run("!" + script);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "MOVE|a|b");
+  EXPECT_EQ(calls[1], "G|x");
+  EXPECT_EQ(calls[2], "MOVE|c");
+  EXPECT_EQ(calls[3], "MOVE|d|e");
+}
+
+// A directory named as a command file opens but is none: it is refused as a
+// file that cannot be opened (counted, the depth unchanged), never run as an
+// empty file.
+TEST_F(Interp, ADirectoryIsNoCommandFile) {
+  run("DO " + dir_.path());
+  EXPECT_EQ(tm_iext.do_ind, 0);
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  const std::string j = journal();
+  EXPECT_NE(j.find("# !!! Error : file not found : \"" + dir_.path() + "\" "), std::string::npos)
+      << j;
+  EXPECT_EQ(j.find("# End of DO "), std::string::npos) << j;
+}
+
 // Where the program asks for it, a co-process line longer than 198
 // characters runs in pieces of 198, each a line of its own (400 characters:
 // 198, 198 and 4); a "!" command in a piece runs.

@@ -51,7 +51,8 @@ TEST(NoGraph, ResetBindingsAndJournal) {
   ASSERT_TRUE(ok);
   tm_status_key_all();
 
-  // A text file shown line by line; the journal itself is refused.
+  // A text file shown line by line; the journal itself and a directory are
+  // refused.
   testsupport::write_file(dir.file("help"), "one\n\ntwo");
   tm_string_record_t help = rec(dir.file("help").c_str());
   tm_display_file_invplist(&help, &ok);
@@ -62,6 +63,9 @@ TEST(NoGraph, ResetBindingsAndJournal) {
   EXPECT_TRUE(ok);
   tm_string_record_t self = rec(path.c_str());
   tm_display_file_invplist(&self, &ok);
+  EXPECT_FALSE(ok);
+  tm_string_record_t folder = rec(dir.path().c_str());
+  tm_display_file_invplist(&folder, &ok);
   EXPECT_FALSE(ok);
   fclose(tm_vext.cursessfile);
   tm_vext.cursessfile = nullptr;
