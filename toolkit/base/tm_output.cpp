@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +123,17 @@ void remove_leftovers(const std::string& path) {
     if (!is_ours(e->d_name, base)) continue;
     const std::string leftover = dir + e->d_name;
     struct stat sb;
-    if (lstat(leftover.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) unlink(leftover.c_str());
+    if (lstat(leftover.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
+    // A writer holds a lock on its temporary file until the file is renamed
+    // into place or removed: a file locked now is another process's write in
+    // progress, not a leftover.
+    const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      continue;
+    }
+    unlink(leftover.c_str());
+    if (fd >= 0) close(fd);
   }
   closedir(d);
 }
@@ -194,6 +205,11 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
     slot_ = slot;
   }
   temp_ = std::move(temp);
+  // The lock tells a cleanup of leftovers in another process that this file
+  // is being written. It is held on a second descriptor of the same open
+  // file, so that it lasts past the close of the stream until the rename.
+  lock_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock_ >= 0) flock(lock_, LOCK_EX);
   fchmod(fd, mode_to_keep(path_, previous));
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
@@ -256,6 +272,10 @@ void ReplacedFile::discard() {
   if (slot_ >= 0) {
     end_live[slot_] = 0;
     slot_ = -1;
+  }
+  if (lock_ >= 0) {
+    close(lock_);
+    lock_ = -1;
   }
 }
 

@@ -27,7 +27,8 @@ mode_t mode_to_keep(const std::string& replaced, const std::string& previous = {
 
 // Removes what an interrupted write of `path` left behind: the regular files
 // of its directory named `path`'s name, the marker and six letters or
-// digits. Nothing else is touched.
+// digits, that no process is writing (a ReplacedFile locks its temporary
+// file until it is renamed or removed). Nothing else is touched.
 void remove_leftovers(const std::string& path);
 
 // True when `path` itself is a symbolic link.
@@ -46,8 +47,8 @@ FILE* open_fixed(const std::string& path, const char* mode = "w", FILE* reuse = 
 std::string why(int err);
 
 // How a ReplacedFile is written. The defaults are those of the toolkit's
-// files; a program whose runs may write the same names side by side, or may
-// be ended by a signal in the middle of a write, chooses otherwise.
+// files; a program that may be ended by a signal in the middle of a write,
+// or that needs no sync, chooses otherwise.
 struct ReplaceOptions {
   // Remove the leftovers of earlier interrupted writes of the same name
   // before the temporary file is created (see remove_leftovers).
@@ -98,6 +99,7 @@ class ReplacedFile {
   FILE* file_ = nullptr;
   bool sync_ = true;
   int slot_ = -1;  // the temporary name's entry among those removed at the end; -1: none
+  int lock_ = -1;  // holds the temporary file's lock until the rename or the removal; -1: none
 };
 
 // The same for code that keeps its output stream in a record between

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -504,6 +505,9 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   const int fd = tmp.size() < sizeof slot.save_temp_path ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
   FILE* f = nullptr;
   if (fd >= 0) {
+    // Locked while it is written, so that another process's cleanup of
+    // leftovers passes it by.
+    flock(fd, LOCK_EX);
     fchmod(fd, toolkit::output::mode_to_keep(final_path));
     f = fdopen(fd, "w");
     if (f == nullptr) {

@@ -238,6 +238,41 @@ TEST(ReplacedFile, RemovedAtTheEndOfTheProcess) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A temporary file that another writer still holds is no leftover: the
+// cleanup passes it by, while one whose writer has gone is removed.
+TEST(Leftovers, AFileStillBeingWrittenIsPassedBy) {
+  TempDir dir("output");
+  const std::string path = dir.file("lanvo.deriv");
+  out::ReplacedFile other(path);
+  ASSERT_NE(other.file(), nullptr) << other.error();
+  // A writer that ended without removing its temporary file (a kill).
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    out::ReplacedFile gone(path, {}, {.remove_leftovers = false, .sync = false});
+    if (gone.file() == nullptr) _exit(3);
+    fputs("half", gone.file());
+    fflush(gone.file());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(names_in(dir.path()).size(), 2u);
+  {
+    out::ReplacedFile f(path);
+    ASSERT_NE(f.file(), nullptr) << f.error();
+    fputs("first", f.file());
+    EXPECT_TRUE(f.commit()) << f.error();
+  }
+  // The file of the writer gone is removed, the other writer's stays.
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+  fputs("second", other.file());
+  EXPECT_TRUE(other.commit()) << other.error();
+  EXPECT_EQ(read_file(path), "second");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"lanvo.deriv"});
+}
+
 TEST(Leftovers, OnlyOurMarkedNamesAreRemoved) {
   TempDir dir("output");
   const std::string path = dir.file("sheet.tm");

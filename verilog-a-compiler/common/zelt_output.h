@@ -37,13 +37,15 @@ void report_not_opened(const std::string& path, const std::string& reason);
 
 // The toolkit's ReplacedFile as the compiler writes its files: its
 // temporary file is removed when the run ends (at most 16 are written at a
-// time), nothing else's is, and the file is not synced before the rename.
+// time), and the file is not synced before the rename. Leftovers of a run
+// that was killed are removed by the next write of the same name; a
+// temporary file another run is still writing is left alone.
 class ReplacedFile : public toolkit::output::ReplacedFile {
  public:
   explicit ReplacedFile(std::string path)
       : toolkit::output::ReplacedFile(
             std::move(path), {},
-            {.remove_leftovers = false, .sync = false, .removed_at_end = true}) {}
+            {.remove_leftovers = true, .sync = false, .removed_at_end = true}) {}
 };
 
 }  // namespace zelt::output

@@ -307,6 +307,29 @@ TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
   EXPECT_EQ(r.out, "seen\nstatus 143\n") << r.err;
 }
 
+// A run killed while it parses leaves its temporary file; the next run that
+// writes the same file removes it.
+TEST(ZeltppDriver, TheNextRunRemovesWhatAKilledRunLeft) {
+  Workspace ws;
+  const std::string script =
+      "cd \"$1\" && mkfifo slow.va || exit 1\n"
+      "\"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
+      "exec 3>slow.va && printf 'module lanvo(a, b);\\n' >&3\n"
+      "i=0; while [ $i -lt 1200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
+      "i=$((i+1)); done\n"
+      "kill -KILL $pid; wait $pid; echo status $?\n"
+      "exec 3>&-\n"
+      "rm slow.va; ls *.vlmtmp-* 2>/dev/null | wc -l\n";
+  auto r = testsupport::run({"sh", "-c", script, "sh", ws.path(), zelttest::zeltppProgram()});
+  ASSERT_EQ(r.out.substr(0, 11), "status 137\n") << r.out << r.err;
+  ASSERT_NE(r.out, "status 137\n0\n");
+  ws.write("slow.va", kModule);
+  auto again = ws.zeltpp({"slow.va"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  auto listing = testsupport::run({"ls", "-A", ws.path()});
+  EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
+}
+
 TEST(ZeltppDriver, DerivativeFileThatCannotBeCreatedEndsBeforeTheRename) {
   Workspace ws;
   ws.write("lanvo.va", kModule);
