@@ -290,9 +290,11 @@ TEST(ZeltppDriver, FileNameIsEscapedInLineMarkers) {
   EXPECT_NE(ws.read("lanvoeq.cpp").find("\"q\\\"x\\\\y\\nz*/.va\""), std::string::npos);
 }
 
-// A run ended by a signal while it parses leaves no temporary file.
-TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
-  Workspace ws;
+// Runs zeltpp in `dir` on a named pipe that gives it the head of a module and
+// then waits, until its temporary function file exists; ends it by `signal`,
+// prints "status <its status>", then runs `after`.
+testsupport::RunResult run_stopped_while_parsing(const std::string& dir, const char* signal,
+                                                 const std::string& after) {
   const std::string script =
       "cd \"$1\" && mkfifo slow.va || exit 1\n"
       "\"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
@@ -300,10 +302,18 @@ TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
       "i=0; while [ $i -lt 1200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
       "i=$((i+1)); done\n"
       "ls __func.c.* >/dev/null 2>&1 && echo seen\n"
-      "kill -TERM $pid; wait $pid; echo status $?\n"
-      "exec 3>&-\n"
-      "ls *.vlmtmp-* 2>/dev/null; true\n";
-  auto r = testsupport::run({"sh", "-c", script, "sh", ws.path(), zelttest::zeltppProgram()});
+      "kill -" +
+      std::string(signal) +
+      " $pid; wait $pid; echo status $?\n"
+      "exec 3>&-\n" +
+      after;
+  return testsupport::run({"sh", "-c", script, "sh", dir, zelttest::zeltppProgram()});
+}
+
+// A run ended by a signal while it parses leaves no temporary file.
+TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
+  Workspace ws;
+  auto r = run_stopped_while_parsing(ws.path(), "TERM", "ls *.vlmtmp-* 2>/dev/null; true\n");
   EXPECT_EQ(r.out, "seen\nstatus 143\n") << r.err;
 }
 
@@ -311,18 +321,9 @@ TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
 // writes the same file removes it.
 TEST(ZeltppDriver, TheNextRunRemovesWhatAKilledRunLeft) {
   Workspace ws;
-  const std::string script =
-      "cd \"$1\" && mkfifo slow.va || exit 1\n"
-      "\"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
-      "exec 3>slow.va && printf 'module lanvo(a, b);\\n' >&3\n"
-      "i=0; while [ $i -lt 1200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
-      "i=$((i+1)); done\n"
-      "kill -KILL $pid; wait $pid; echo status $?\n"
-      "exec 3>&-\n"
-      "rm slow.va; ls *.vlmtmp-* 2>/dev/null | wc -l\n";
-  auto r = testsupport::run({"sh", "-c", script, "sh", ws.path(), zelttest::zeltppProgram()});
-  ASSERT_EQ(r.out.substr(0, 11), "status 137\n") << r.out << r.err;
-  ASSERT_NE(r.out, "status 137\n0\n");
+  auto r = run_stopped_while_parsing(ws.path(), "KILL",
+                                     "rm slow.va; ls *.vlmtmp-* >/dev/null 2>&1 && echo left\n");
+  ASSERT_EQ(r.out, "seen\nstatus 137\nleft\n") << r.err;
   ws.write("slow.va", kModule);
   auto again = ws.zeltpp({"slow.va"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
