@@ -260,8 +260,6 @@ void bm_activate_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 
 namespace {
 
-// The edit file has changes that a save would keep: something was done
-// since it was loaded.
 // Whether a symbol directory holds a version to load.
 bool has_version(const tm_string_record_t& dir) {
   tm_string_record_t type, path, link_path, link_value;
@@ -272,6 +270,8 @@ bool has_version(const tm_string_record_t& dir) {
   return found;
 }
 
+// The edit file has changes that a save would keep: something was done
+// since it was loaded.
 bool edit_has_changes() {
   return tm_vext.ptrto_undo_cur != nullptr && tm_vext.ptrto_undo_cur != tm_vext.ptrto_undo_start;
 }
