@@ -40,13 +40,15 @@ void export_failed(const std::string& path) {
 }
 
 // Opens an export file through the toolkit's opener; none when it cannot
-// (told and counted).
+// (told and counted). The path is taken whole or refused, never cut into the
+// name of another file.
 FILE* open_export(const std::string& path) {
-  tm_string_record_t p;
-  tm_copy_string(path.c_str(), static_cast<INTEGER32>(std::min<size_t>(path.size(), 199)), &p);
   FILE* f = nullptr;
   bool ok = false;
-  tm_popen_file(&p, 'w', false, &f, &ok);
+  if (path.size() <= static_cast<size_t>(tm_string_max_len)) {
+    const tm_string_record_t p = bm_record(path);
+    tm_popen_file(&p, 'w', false, &f, &ok);
+  }
   if (!ok || f == nullptr) {
     export_failed(path);
     return nullptr;
