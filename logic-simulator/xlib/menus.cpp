@@ -169,7 +169,6 @@ bool level_word(const tm_string_record_t& w, INTEGER32* v) {
 }  // namespace
 
 void dk_init_menu_action() {
-  STATUS_T st = {};
   // Start values.
   tm_vext.edit_comp_id = 0;
   tm_iext.snap_state = false;
@@ -212,7 +211,6 @@ void dk_init_menu_action() {
                           .held = nullptr,
                           .close_first = true,
                           .process = dk_process_command});
-  (void)st;
 }
 
 void dk_define_menu_cmd(INTEGER16* nk, tm_string_record_t* kw) {
