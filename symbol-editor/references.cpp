@@ -313,7 +313,7 @@ void bm_view_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   // The edited symbol leaves its slot only for a symbol that is there to
   // read: reloading the slot from a directory without a version would close
   // the edited file under every later command.
-  const bool found = edit && !has_version(path) ? false : load_into(&slot, path);
+  const bool found = (!edit || has_version(path)) && load_into(&slot, path);
   if (!found) {
     view_refuse(n, kw, "  ");
     bm_line("# !! error : component not found ? : \"").add(path).add("\" ").show();
