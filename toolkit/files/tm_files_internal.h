@@ -8,6 +8,10 @@
 
 namespace toolkit::files {
 
+// The text of a string record, its length held within 0 and the record's
+// capacity.
+std::string text_of(const tm_string_record_t& r);
+
 // The path as the file opener sees it: a leading "$VELUMORA" is the install
 // root.
 std::string disk_path(const tm_string_record_t& r);

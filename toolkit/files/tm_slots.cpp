@@ -19,17 +19,13 @@
 namespace {
 
 using toolkit::files::disk_path;
+using toolkit::files::text_of;
 
 // Data files written by this process: a later save in the same process may
 // replace them; a data file found on disk otherwise is never overwritten.
 std::set<std::string>& written_here() {
   static std::set<std::string> paths;
   return paths;
-}
-
-std::string text_of(const tm_string_record_t& r) {
-  const int n = r.len < 0 ? 0 : (r.len > tm_string_max_len ? tm_string_max_len : r.len);
-  return std::string(r.char_, static_cast<size_t>(n));
 }
 
 bool exists_on_disk(const std::string& path) {

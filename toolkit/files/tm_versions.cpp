@@ -16,16 +16,14 @@
 #include "tm_strings.h"
 #include "tm_convert.h"
 
-namespace {
-
-std::string text_of(const tm_string_record_t& r) {
+std::string toolkit::files::text_of(const tm_string_record_t& r) {
   int n = r.len;
   if (n < 0) n = 0;
   if (n > tm_string_max_len) n = tm_string_max_len;
   return std::string(r.char_, static_cast<size_t>(n));
 }
 
-}  // namespace
+using toolkit::files::text_of;
 
 // The path as the file opener sees it: a leading "$VELUMORA" is the install root.
 std::string toolkit::files::disk_path(const tm_string_record_t& r) {
