@@ -334,11 +334,8 @@ void close_without_save(tm_file_io_rec_t& slot) {
 // opened. Only a regular file is opened: a directory is refused, and so is a
 // named pipe, whose opening would wait for a writer.
 std::string why_not_readable(const std::string& path) {
-  struct stat sb;
-  if (stat(path.c_str(), &sb) != 0)
-    return errno == ENOENT ? "it is not on disk" : std::string(strerror(errno));
-  if (S_ISDIR(sb.st_mode)) return "it is a directory";
-  if (!S_ISREG(sb.st_mode)) return "it is not a regular file";
+  const std::string why = toolkit::files::why_not_regular(path, "it is not on disk");
+  if (!why.empty()) return why;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return strerror(errno);
   close(fd);
