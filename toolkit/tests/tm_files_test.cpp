@@ -976,7 +976,9 @@ TEST_F(BadFiles, AWalkThatFindsADesignNotAsItNeedsNamesTheFile) {
     ASSERT_NE(fatal_at, std::string::npos) << c.what << "\n" << d.out;
     const size_t said = d.out.find(line);
     EXPECT_EQ(said != std::string::npos, c.named) << c.what << "\n" << d.out;
-    if (c.named) EXPECT_LT(said, fatal_at) << c.what;
+    if (c.named) {
+      EXPECT_LT(said, fatal_at) << c.what;
+    }
   }
 }
 
