@@ -2,6 +2,7 @@
 // cross-reference file of a small design (reviewed goldens), and the runs
 // that fail with their message and a non-zero exit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 
@@ -96,6 +97,13 @@ TEST(Gish, FailuresExitNonZero) {
   testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref", "nothing"});
   EXPECT_NE(r.exit_code, 0) << r.out;
   EXPECT_TRUE(has(r.out, " !!! ERROR... './nothing' : No such file or directory.\n")) << r.out;
+  // A debug log of the design reader that cannot be opened (a directory
+  // at its name) ends the run, saying why.
+  unlink(w.abs("debug_fudfi").c_str());  // the log of the runs above
+  ASSERT_EQ(mkdir(w.abs("debug_fudfi").c_str(), 0755), 0);
+  r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "?? \"debug_fudfi\" : is a directory \n")) << r.out;
 }
 
 // The netlist and the cross-reference file take the place of the earlier

@@ -281,6 +281,19 @@ const Fault faults[] = {
      },
      {"!! Error : Symbol without pins \n", " ?? error in tm_package  code : 43\n"},
      true},
+    {"symbol with more pins than a list may hold",
+     [](Workspace& w) {
+       std::vector<std::string> pins;
+       for (int k = 0; k < 257; ++k) pins.push_back("P" + std::to_string(k));  // one too many
+       SheetSpec s;
+       s.symbols = {symbol(w.symbol_dir("lib/wide"), pins, {{"SPICEMODEL", "R"}})};
+       s.nets = {{}};
+       s.insts = {inst(0, {{"INST", "R1"}, {"VALUE", "1"}}, {})};
+       w.sheet("top", s);
+     },
+     {"!! Error : Symbol with more than 256 pins \n", "!!       \"lib/wide/symbol.tm_1\"\n",
+      " ?? error in tm_package  code : 43\n"},
+     true},
     {"pin not connected",
      [](Workspace& w) {
        SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1"}});

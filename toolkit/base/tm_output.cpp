@@ -126,14 +126,14 @@ void remove_leftovers(const std::string& path) {
     if (lstat(leftover.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
     // A writer holds a lock on its temporary file until the file is renamed
     // into place or removed: a file locked now is another process's write in
-    // progress, not a leftover.
-    const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      close(fd);
-      continue;
-    }
-    unlink(leftover.c_str());
-    if (fd >= 0) close(fd);
+    // progress, not a leftover. A file that cannot be opened to test the
+    // lock (its kept mode allows only writing, or neither) is left alone.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(leftover.c_str(), O_RDONLY | flags);
+    if (fd < 0) fd = open(leftover.c_str(), O_WRONLY | flags);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(leftover.c_str());
+    close(fd);
   }
   closedir(d);
 }

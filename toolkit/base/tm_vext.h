@@ -39,9 +39,6 @@ struct tm_file_io_rec_t {
   tm_string_record_t file_pathname = {};
   tm_string_record_t link_pathname = {};
   tm_file_gene_rec_t* start_buf_ptr = nullptr;  // the slot's header; none until set up
-  // A save's target slot: the temporary name its data file is written under
-  // until it is complete and renamed to file_pathname; empty otherwise.
-  char save_temp_path[512] = {};
 };
 
 constexpr int tm_max_file_slots = 32;

@@ -21,14 +21,11 @@ struct Reading {
   bool said = false;  // a line has named a file: the fatal path that follows adds none
 };
 
+using toolkit::files::text_of;
+
 Reading& reading() {
   static Reading r;
   return r;
-}
-
-std::string text_of(const tm_string_record_t& r) {
-  const int n = r.len < 0 ? 0 : (r.len > tm_string_max_len ? tm_string_max_len : r.len);
-  return std::string(r.char_, static_cast<size_t>(n));
 }
 
 // "in the header" or "in object K of N" while a data file is read.

@@ -8,9 +8,19 @@
 
 namespace toolkit::files {
 
+// The text of a string record, its length held within 0 and the record's
+// capacity.
+std::string text_of(const tm_string_record_t& r);
+
 // The path as the file opener sees it: a leading "$VELUMORA" is the install
 // root.
 std::string disk_path(const tm_string_record_t& r);
+
+// Why `path` cannot be read as a design file, found without opening it:
+// `missing` when it is not on disk, the system's reason when it cannot be
+// looked at, "it is a directory", or "it is not a regular file" (the opening
+// of a named pipe would wait for a writer); nothing for a regular file.
+std::string why_not_regular(const std::string& path, const char* missing);
 
 // While one of these lives, the reader is reading the data file `path` (named
 // by the link file `link`, empty when none): a refusal of the reader names

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -19,17 +18,13 @@
 namespace {
 
 using toolkit::files::disk_path;
+using toolkit::files::text_of;
 
 // Data files written by this process: a later save in the same process may
 // replace them; a data file found on disk otherwise is never overwritten.
 std::set<std::string>& written_here() {
   static std::set<std::string> paths;
   return paths;
-}
-
-std::string text_of(const tm_string_record_t& r) {
-  const int n = r.len < 0 ? 0 : (r.len > tm_string_max_len ? tm_string_max_len : r.len);
-  return std::string(r.char_, static_cast<size_t>(n));
 }
 
 bool exists_on_disk(const std::string& path) {
@@ -338,11 +333,8 @@ void close_without_save(tm_file_io_rec_t& slot) {
 // opened. Only a regular file is opened: a directory is refused, and so is a
 // named pipe, whose opening would wait for a writer.
 std::string why_not_readable(const std::string& path) {
-  struct stat sb;
-  if (stat(path.c_str(), &sb) != 0)
-    return errno == ENOENT ? "it is not on disk" : std::string(strerror(errno));
-  if (S_ISDIR(sb.st_mode)) return "it is a directory";
-  if (!S_ISREG(sb.st_mode)) return "it is not a regular file";
+  const std::string why = toolkit::files::why_not_regular(path, "it is not on disk");
+  if (!why.empty()) return why;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return strerror(errno);
   close(fd);
@@ -495,26 +487,13 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   slot.version = 0;
   slot.start_buf_ptr = nullptr;
   slot.file_io_id = nullptr;
-  slot.save_temp_path[0] = '\0';
+  slot.version_found = false;
 
   // The data file is written under a unique temporary name beside its final
-  // one and renamed into place once complete (tm_file_commit_bye).
-  const std::string final_path = disk_path(*pathname);
-  toolkit::output::remove_leftovers(final_path);
-  std::string tmp = final_path + std::string(toolkit::output::kTempMarker) + "XXXXXX";
-  const int fd = tmp.size() < sizeof slot.save_temp_path ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
-  FILE* f = nullptr;
-  if (fd >= 0) {
-    // Locked while it is written, so that another process's cleanup of
-    // leftovers passes it by.
-    flock(fd, LOCK_EX);
-    fchmod(fd, toolkit::output::mode_to_keep(final_path));
-    f = fdopen(fd, "w");
-    if (f == nullptr) {
-      close(fd);
-      unlink(tmp.c_str());
-    }
-  }
+  // one, locked until it is renamed into place once complete
+  // (tm_file_commit_bye); the fatal path removes it.
+  std::string why;  // the debug line names the file; the save's failure is told by the caller
+  FILE* f = toolkit::output::begin(disk_path(*pathname), &why);
   if (f == nullptr) {
     ++tm_vext.num_errors;
     tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", pathname->len,
@@ -522,7 +501,6 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
     tm_set_status(tm_code_file_open_invalid, st);
   }
   setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  memcpy(slot.save_temp_path, tmp.c_str(), tmp.size() + 1);
   slot.file_io_id = f;
   slot.already_open_ok = true;
   tm_copy_line(pathname, &slot.file_pathname);
@@ -542,17 +520,11 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
 bool tm_file_commit_bye(tm_file_index_t file_index) {
   if (file_index < 1 || file_index > tm_vext.num_file_open) return false;
   tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
-  if (slot.file_io_id == nullptr || slot.save_temp_path[0] == '\0') return false;
+  if (!toolkit::output::is_pending(slot.file_io_id)) return false;
   FILE* f = slot.file_io_id;
   slot.file_io_id = nullptr;
-  bool ok = fflush(f) == 0 && ferror(f) == 0;
-  if (ok && fsync(fileno(f)) != 0) ok = false;
-  if (fclose(f) != 0) ok = false;
-  const std::string final_path = disk_path(slot.file_pathname);
-  if (ok && rename(slot.save_temp_path, final_path.c_str()) != 0) ok = false;
-  if (!ok) unlink(slot.save_temp_path);
-  slot.save_temp_path[0] = '\0';
-  return ok;
+  std::string why;
+  return toolkit::output::commit(f, &why);
 }
 
 void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {

@@ -16,16 +16,22 @@
 #include "tm_strings.h"
 #include "tm_convert.h"
 
-namespace {
-
-std::string text_of(const tm_string_record_t& r) {
+std::string toolkit::files::text_of(const tm_string_record_t& r) {
   int n = r.len;
   if (n < 0) n = 0;
   if (n > tm_string_max_len) n = tm_string_max_len;
   return std::string(r.char_, static_cast<size_t>(n));
 }
 
-}  // namespace
+using toolkit::files::text_of;
+
+std::string toolkit::files::why_not_regular(const std::string& path, const char* missing) {
+  struct stat sb;
+  if (stat(path.c_str(), &sb) != 0) return errno == ENOENT ? missing : strerror(errno);
+  if (S_ISDIR(sb.st_mode)) return "it is a directory";
+  if (!S_ISREG(sb.st_mode)) return "it is not a regular file";
+  return "";
+}
 
 // The path as the file opener sees it: a leading "$VELUMORA" is the install root.
 std::string toolkit::files::disk_path(const tm_string_record_t& r) {
@@ -85,17 +91,6 @@ struct LinkReading {
   std::string unreadable;
 };
 
-// Why the link file at `path` cannot be read, or nothing when it is missing
-// or a regular file. Only a regular file is opened: the opening of a named
-// pipe would wait for a writer.
-std::string why_link_unreadable(const std::string& path) {
-  struct stat sb;
-  if (stat(path.c_str(), &sb) != 0) return errno == ENOENT ? "" : strerror(errno);
-  if (S_ISDIR(sb.st_mode)) return "it is a directory";
-  if (!S_ISREG(sb.st_mode)) return "it is not a regular file";
-  return "";
-}
-
 // The link files read while a scope is open, by the path as given to the
 // opener. `depth` counts the scopes open; with none, nothing is kept.
 struct LinkReadings {
@@ -122,7 +117,7 @@ LinkReading read_link(const tm_string_record_t& path) {
   }
   LinkReading r;
   FILE* f = nullptr;
-  r.unreadable = why_link_unreadable(disk_path(path));
+  r.unreadable = toolkit::files::why_not_regular(disk_path(path), "");
   if (r.unreadable.empty()) {
     tm_popen_file(&path, 'r', true, &f, &r.opened);
     if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0)

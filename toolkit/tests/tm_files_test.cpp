@@ -2,6 +2,7 @@
 // file slots with their saves, the copies, the object list dump, and the
 // reader's error path on truncated and corrupted files.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -552,6 +553,28 @@ TEST_F(Files, AFailedSaveSaysSoAndKeepsTheLink) {
       << d.out << d.log;
 }
 
+// A save stopped on the fatal path while its data file is being written
+// leaves the files on disk as they were and no temporary file beside them.
+TEST_F(Files, AStopInTheMiddleOfASaveLeavesNoTemporaryFile) {
+  saved_small();
+  const std::string before = read_file(data(1));
+  Death d = die([&] {
+    empty_toolkit();
+    tm_string_record_t next = tmtest::rec(data(2));
+    tm_file_index_t fi = 0;
+    tm_file_create_bye(&next, &fi, &st);
+    fputs("part of a design", tm_vext.filear[fi - 1].file_io_id);
+    tm_set_status(tm_code_file_close_invalid, &st);
+  });
+  EXPECT_NE(d.out.find(fatal(tm_code_file_close_invalid)), std::string::npos) << d.out;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sheet.tm", "sheet.tm_1"}));
+  EXPECT_EQ(read_file(data(1)), before);
+}
+
 // Version numbers end at 32767: a design read from that version, or whose
 // next free number would pass it, is not saved, and the link and every
 // version on disk are kept.
@@ -953,7 +976,9 @@ TEST_F(BadFiles, AWalkThatFindsADesignNotAsItNeedsNamesTheFile) {
     ASSERT_NE(fatal_at, std::string::npos) << c.what << "\n" << d.out;
     const size_t said = d.out.find(line);
     EXPECT_EQ(said != std::string::npos, c.named) << c.what << "\n" << d.out;
-    if (c.named) EXPECT_LT(said, fatal_at) << c.what;
+    if (c.named) {
+      EXPECT_LT(said, fatal_at) << c.what;
+    }
   }
 }
 

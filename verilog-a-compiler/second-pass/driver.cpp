@@ -90,6 +90,15 @@ void zeltModuleNameFromFile(const char* fileName, std::string& lower, std::strin
 }
 
 namespace {
+// A line of one to nine decimal digits: a count in either form of the
+// derivative file.
+bool allDigits(const std::string& line) {
+  if (line.empty() || line.size() > 9) return false;
+  for (char c : line)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // The reader of the derivative file: one item per line, each line checked
 // against the format. A count is decimal digits without sign or padding, a
 // flag is 0 or 1, a name is one word of at most 510 characters (no blank,
@@ -129,9 +138,7 @@ struct DerivReader {
   }
   int count(const char* message, int most = 100000000) {
     std::string t;
-    if (!next(t) || t.empty() || t.size() > 9 || (t.size() > 1 && t[0] == '0')) fail(message);
-    for (char c : t)
-      if (c < '0' || c > '9') fail(message);
+    if (!next(t) || !allDigits(t) || (t.size() > 1 && t[0] == '0')) fail(message);
     const int v = std::atoi(t.c_str());
     if (v > most) fail(message);
     return v;
@@ -161,15 +168,6 @@ struct DerivReader {
     if (next(t)) fail(message);
   }
 };
-}  // namespace
-
-namespace {
-bool allDigits(const std::string& line) {
-  if (line.empty() || line.size() > 9) return false;
-  for (char c : line)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 }  // namespace
 
 // The earlier first pass writes the derivative file in an earlier form:

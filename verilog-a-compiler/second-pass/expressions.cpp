@@ -235,10 +235,12 @@ const ZeltAnalFuncRec* currentFunction() {
   return ZeltFunclist.empty() ? nullptr : &ZeltFunclist.back();
 }
 
+}  // namespace
+
 // The call text of a module function: the name, then each argument, passed
 // by address where the formal argument says so.
-std::string callText(const char* name, const char* head, const zeltsymrec* args,
-                     const ZeltAnalFuncRec& f) {
+std::string zeltCallText(const char* name, const char* head, const zeltsymrec* args,
+                         const ZeltAnalFuncRec& f) {
   std::string out = zeltFormat(head, name);
   std::vector<std::string> pieces;
   std::string piece;
@@ -268,7 +270,6 @@ std::string callText(const char* name, const char* head, const zeltsymrec* args,
   }
   return out;
 }
-}  // namespace
 
 bool zeltIsNumberText(const char* t) {
   return t != nullptr && (zeltIsInteg(t) != 0 || zeltIsFloat(t) != 0);
@@ -572,7 +573,7 @@ zeltsymrec* zeltExprModuleCall(zeltsymrec* g, zeltsymrec* A) {
     ZeltAbortParse = 1;
     return g;
   }
-  std::string C = zeltCallWithCopyBack(*f, A, callText(g->name, "%s(", A, *f));
+  std::string C = zeltCallWithCopyBack(*f, A, zeltCallText(g->name, "%s(", A, *f));
   for (int i = 0; i < N(); ++i) {
     // An integer function returns a plain int: no fields, no derivatives.
     g->deriv[i] =

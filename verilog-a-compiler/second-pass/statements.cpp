@@ -773,29 +773,7 @@ zeltsymrec* zeltCallStatement(zeltsymrec* f, zeltsymrec* A) {
     ZeltAbortParse = 1;
     return f;
   }
-  std::string C = zeltFormat("%s( ", f->name);
-  std::vector<std::string> pieces(1);
-  int depth = 0;
-  for (const char* p = A->namexp; *p != '\0'; ++p) {
-    if (*p == '(') ++depth;
-    if (*p == ')') --depth;
-    if (*p == ',' && depth == 0)
-      pieces.emplace_back();
-    else
-      pieces.back() += *p;
-  }
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    if (static_cast<int>(k) + 1 > F->FuncNbArg)
-      zeltInternalError(
-          "!! Internal Error: '%s' Invalid Arg number:%d (not %d):  near '%s(%s)' in line "
-          "number:%d .\n",
-          f->name, static_cast<int>(k) + 1, F->FuncNbArg, f->name, A->namexp, ZeltCurLineNumber);
-    bool ptr = F->FuncArg[k].isptr;
-    bool last = k + 1 == pieces.size();
-    C += zeltFormat(ptr ? (last ? " &(%s))" : " &(%s),") : (last ? " %s)" : " %s,"),
-                    pieces[k].c_str());
-  }
-  C = zeltCallWithCopyBack(*F, A, C);
+  std::string C = zeltCallWithCopyBack(*F, A, zeltCallText(f->name, "%s( ", A, *F));
   for (int i = 0; i < N(); ++i) f->deriv[i] = f->Qderiv[i] = nullptr;
   f->val = text(C);
   f->type = TK_ANALFUNC_CODE;

@@ -313,6 +313,11 @@ zeltsymrec* zeltCallArgNext(zeltsymrec* list, zeltsymrec* e);
 zeltsymrec* zeltArgFirst(zeltsymrec* fn, zeltsymrec* e);
 zeltsymrec* zeltArgNext(zeltsymrec* fn, zeltsymrec* list, zeltsymrec* e);
 zeltsymrec* zeltCallStatement(zeltsymrec* f, zeltsymrec* args);
+// The call text of the module function f named name: head (a format
+// taking the name), then each argument of args, passed by address where the
+// formal argument says so.
+std::string zeltCallText(const char* name, const char* head, const zeltsymrec* args,
+                         const ZeltAnalFuncRec& f);
 // The call text of f with the argument list args, completed by the
 // assignments that give variables passed through a temporary their values
 // back: the whole keeps the value of the call.
