@@ -489,30 +489,37 @@ TEST_F(XKolv, ControlAEndsACoProcessWithoutWaitingForIt) {
 // A Ctrl+A typed while a command file runs stops the file before its next
 // line; also the start-up file, which runs before the event loop takes any
 // event (the press arrives behind the window's first events and the
-// pointer's move).
+// pointer's move). The file holds on a SYSTem line until the press has been
+// sent (xdotool ends only once the server has taken it), so the press is
+// waiting whatever the machine's load, with thousands of lines still to run.
 TEST_F(XKolv, ControlAStopsTheRunningCommandFile) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
-  constexpr int lines = 20000;
+  constexpr int before = 200;
+  constexpr int after = 20000;
   const std::string drive = driver("ctrla.sh",
                                    "J=sheet/current_session\n"
-                                   "wait_in $J ' ASSIgn $VAR1 x '\n"
+                                   "wait_in held yes\n"
                                    "xdotool mousemove --window $W $((WW / 2)) $((WH / 3))\n"
-                                   "n=$(grep -c ' ASSIgn ' $J)\n"
-                                   "until [ $(grep -c ' ASSIgn ' $J) -gt $((n + 100)) ]; do"
-                                   " sleep 0.05; done\n"
                                    "xdotool key ctrl+a\n"
+                                   "echo yes >pressed\n"
                                    "wait_in $J '# End of DO'\n"
                                    "xdotool key ctrl+d\n");
+  write_file(dir_.file("hold.sh"),
+             "echo yes >held\ni=0\n"
+             "while ! grep -q yes pressed 2>/dev/null && [ $i -lt 1200 ]; do"
+             " sleep 0.05; i=$((i+1)); done\n");
   std::string cmds = "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n";
-  for (int i = 0; i < lines; ++i) cmds += "ASSIgn $VAR1 x\n";
+  for (int i = 0; i < before; ++i) cmds += "ASSIgn $VAR1 x\n";
+  cmds += "SYSTem 'sh hold.sh'\n";
+  for (int i = 0; i < after; ++i) cmds += "ASSIgn $VAR1 x\n";
   write_file(dir_.file("long.cmd"), cmds);
   auto r = start(xkolv(), dir_.path(), {"sheet", "long.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = read_file(sheet + "/current_session");
   const size_t ran = count(j, "\n ASSIgn $VAR1 x \n");
-  EXPECT_GT(ran, 100u);
-  EXPECT_LT(ran, static_cast<size_t>(lines));
+  EXPECT_GE(ran, static_cast<size_t>(before));
+  EXPECT_LT(ran, static_cast<size_t>(before + after));
   EXPECT_NE(j.find("# End of DO"), std::string::npos);
 }
 
