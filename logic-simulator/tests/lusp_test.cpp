@@ -437,19 +437,20 @@ TEST_F(Lusp, WritesThatFailAreToldAndLeaveThePreviousFiles) {
       << r.out;
 }
 
-// Ctrl+S typed during a long run stops it; the commands after it run.
+// Ctrl+S typed during a long run stops it; the commands after it run. The
+// key is typed while a SYSTem line holds the command file (xdotool ends only
+// once the server has taken the press), so that it waits for the run however
+// long the machine takes to start it.
 TEST_F(Lusp, CtrlSStopsARun) {
   counter();
   write_design();
-  write_file(dir_.file("keys.sh"),
-             "exec 2>keys.log; set -x\n"
-             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-             "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
-             "sleep 1\n"
-             "xdotool mousemove --window $W 300 300; sleep 0.3\n"
-             "xdotool key ctrl+s\n");
+  write_file(dir_.file("keys.sh"), testsupport::xwait_prelude() +
+                                       "exec 2>keys.log; set -x\n"
+                                       "W=$(xwait_window 'Velumora Editor')\n"
+                                       "xdotool mousemove --window $W 300 300\n"
+                                       "xdotool key ctrl+s\n");
   write_file(dir_.file("run.cmd"), std::string("LISt Bin /rn\n") + counter_stimuli +
-                                       "! sh keys.sh >/dev/null 2>&1 &\n"
+                                       "SYSTem 'sh keys.sh'\n"
                                        "RUN 2000000\n"
                                        "RUN 20\n"
                                        "WRIte LISt rn.lst\n"
@@ -475,28 +476,40 @@ TEST_F(Lusp, CtrlSStopsARun) {
 TEST_F(Lusp, CoProcessesFromThePageKeysKeepTheKeysAlive) {
   counter();
   write_design();
-  write_file(dir_.file("luspMenuDB.reply"), "RUN 2000000\n");
+  // The menu script's first line holds it until the driver has typed
+  // Ctrl+S, so that the key waits for the run however long the machine
+  // takes to start it.
+  write_file(dir_.file("luspMenuDB.reply"), "SYSTem 'sh hold.sh'\nRUN 2000000\n");
   write_file(dir_.file("luspMenuDB.hold"), "");
-  write_file(
-      dir_.file("keys.sh"),
-      "exec 2>keys.log; set -x\n"
-      "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-      "sleep 1; xdotool mousemove --window $W 600 500; sleep 0.3\n"
-      "xdotool key Prior\n"
-      "until grep -q 'RUN -> time_start' current_session; do sleep 0.2; done\n"
-      "sleep 1; xdotool key ctrl+s\n"
-      "until grep -q 'BREAKED Request' current_session; do sleep 0.2; done\n"
-      "sleep 0.5; xdotool key ctrl+b; sleep 0.5\n"
-      "xdotool key ctrl+s\n"
-      "until grep -q 'End of Exec' current_session; do sleep 0.2; done\n"
-      // A key released while a co-process ran takes every key event
-      // then queued with it out of the queue, so a key is typed only
-      // once a click sent behind those releases has run its binding.
-      "settle() { xdotool click 2\n"
-      "  until [ $(grep -Ec '^#? STAtus BREak' current_session) -ge $1 ]; do sleep 0.2; done; }\n"
-      "settle 1; xdotool key Next\n"
-      "until grep -c 'End of Exec' current_session | grep -q 2; do sleep 0.2; done\n"
-      "settle 2; xdotool key ctrl+d\n");
+  write_file(dir_.file("hold.sh"),
+             "echo yes >held\ni=0\n"
+             "while [ ! -f pressed ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n");
+  write_file(dir_.file("keys.sh"),
+             testsupport::xwait_prelude() +
+                 "exec 2>keys.log; set -x\n"
+                 "J=current_session\n"
+                 "W=$(xwait_window 'Velumora Editor')\n"
+                 "xdotool mousemove --window $W 600 500\n"
+                 "xdotool key Prior\n"
+                 "xwait_lines held yes\n"
+                 "xdotool key ctrl+s\n"
+                 "touch pressed\n"
+                 "xwait_lines $J '# !! Simulation BREAKED Request'\n"
+                 "xdotool key ctrl+b\n"
+                 "xwait_lines $J '# !! Exec STATUS : waiting'\n"
+                 "xdotool key ctrl+s\n"
+                 // The line that started this script ended the first run.
+                 "xwait_lines $J '# End of Exec' 2\n"
+                 // A key released while a co-process ran takes every key
+                 // event then queued with it out of the queue, so a key is
+                 // typed only once a click sent behind those releases has run
+                 // its binding.
+                 "settle() { xdotool click 2; xwait_lines $J '# STAtus BREak' $1; }\n"
+                 "settle 1\n"
+                 "xdotool key Next\n"
+                 "xwait_lines $J '# End of Exec' 3\n"
+                 "settle 2\n"
+                 "xdotool key ctrl+d\n");
   write_file(dir_.file("run.cmd"), std::string(counter_stimuli) +
                                        "DEFine KEY b2 'STAtus BREak'\n"
                                        "! sh keys.sh >/dev/null 2>&1 &\n");
@@ -537,15 +550,13 @@ TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
              " i=$((i+1)); done\n"
              "echo 'SCAle TRAce TIMe 11'\n"
              "echo 'SCAle TRAce TIMe 12'\n");
-  write_file(dir_.file("keys.sh"),
-             "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-             "xdotool mousemove --window $W 600 500\n"
-             "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
-             " if [ $i -gt 600 ]; then break; fi; sleep 0.1; done; }\n"
-             "wait_for '# sh silent.sh '\n"
-             "xdotool key ctrl+a; touch go\n"
-             "wait_for ' SCAle TRAce TIMe 12'\n"
-             "xdotool key ctrl+d\n");
+  write_file(dir_.file("keys.sh"), testsupport::xwait_prelude() +
+                                       "W=$(xwait_window 'Velumora Editor')\n"
+                                       "xdotool mousemove --window $W 600 500\n"
+                                       "xwait_lines current_session '# sh silent.sh '\n"
+                                       "xdotool key ctrl+a; touch go\n"
+                                       "xwait_lines current_session ' SCAle TRAce TIMe 12'\n"
+                                       "xdotool key ctrl+d\n");
   write_file(dir_.file("run.cmd"),
              "! sh keys.sh >/dev/null 2>&1 &\n"
              "! sh silent.sh\n");
@@ -575,27 +586,43 @@ TEST_F(Lusp, TracePageAndPlot) {
                                        "PLOt TRAce\n"
                                        "PLOt TRAce Rxx\n"
                                        "DEFine KEY b1 'MARK'\n"
+                                       "DEFine KEY b2 'STAtus BREak'\n"
                                        "DEFine KEY b3 'MOVe SIGnal Trace'\n"
                                        "! sh shot.sh >/dev/null 2>&1 &\n");
-  // Once the program waits for the user, the page is captured and Ctrl+D ends it.
-  write_file(
-      dir_.file("shot.sh"),
-      "W=$(xdotool search --sync --name 'Velumora Editor' | head -1)\n"
-      "sleep 2\n"
-      "import -window root -crop 1177x819+12+106 trace.png\n"
-      // A click on the row of /c0 (the fifth), then one on the first row.
-      "xdotool mousemove 312 316; sleep 0.3; xdotool click 1; sleep 0.5\n"
-      "xdotool mousemove 312 156; sleep 0.3; xdotool click 3; sleep 0.5\n"
-      // Completion in the command entry, then the completed line run.
-      "xdotool mousemove 250 15; sleep 0.3; xdotool click --repeat 3 1; sleep 0.3\n"
-      // Return moves the keyboard focus on: a click takes it back.
-      "xdotool type 'SPI MOD?'; xdotool key Return; sleep 0.5\n"
-      "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.5\n"
-      "xdotool click 1; sleep 0.3; xdotool type 'XYZ?'; xdotool key Return; sleep 0.5\n"
-      // The base point stands where the pointer started: (512, 290).
-      "xdotool click --repeat 3 1; sleep 0.3; xdotool type 'BASE?'; xdotool key Return; sleep 0.5\n"
-      "xdotool mousemove --window $W 600 500; sleep 0.3\n"
-      "xdotool key ctrl+d\n");
+  // Once the program waits for the user, the page is captured and Ctrl+D
+  // ends it. Each step waits for the journal lines of what it did; a click's
+  // release runs its binding once the press has run its own and every event
+  // before the click has been handled and drawn. The pointer stays where a
+  // binding reads it until the binding has run.
+  write_file(dir_.file("shot.sh"),
+             testsupport::xwait_prelude() +
+                 "exec 2>shot.log; set -x\n"
+                 "J=current_session\n"
+                 "W=$(xwait_window 'Velumora Editor')\n"
+                 "xdotool mousemove --window $W 600 500 click 2\n"
+                 "xwait_lines $J '# \"$XIM \" '\n"
+                 "import -window root -crop 1177x819+12+106 trace.png\n"
+                 // A click on the row of /c0 (the fifth), then one on the first row.
+                 "xdotool mousemove 312 316 click 1\n"
+                 "xwait_lines $J '# VIEw AREa'\n"
+                 "xdotool mousemove 312 156 click 3\n"
+                 "xwait_lines $J '# SELect AREa ALL'\n"
+                 // Completion in the command entry, then the completed line
+                 // run. A click gives the entry the keyboard, End and
+                 // BackSpace empty it. The completed text reaches the
+                 // journal with the next line run: the keys that follow it
+                 // are taken in order.
+                 "entry() { xdotool mousemove 250 15 click 1 key --delay 2 End $(yes BackSpace | "
+                 "head -64); }\n"
+                 "entry; xdotool type 'SPI MOD?'; xdotool key Return\n"
+                 // Return moves the keyboard focus on: a click takes it back.
+                 "xdotool click 1 key Return\n"
+                 "xwait_lines $J ' SPIke MODel Indgene ' 2\n"
+                 "xdotool click 1 type 'XYZ?'; xdotool key Return\n"
+                 "xwait_lines $J '# cmd :  \"XYZ?\"'\n"
+                 // The base point stands where the pointer started: (512, 290).
+                 "entry; xdotool type 'BASE?'; xdotool key Return\n"
+                 "xdotool mousemove --window $W 600 500 key ctrl+d\n");
   testsupport::RunOptions o;
   o.env["DISPLAY"] = xvfb_.display();
   o.env["VELUMORA"] = testsupport::fixture_install_root();
