@@ -45,7 +45,7 @@ std::string motif_lusp() {
 // it receives to its debug log at once, so a line there means every event
 // before it has been handled).
 const char* const driver_head =
-    "W=$(xdotool search --sync --name '^lusp   ' | head -1)\n"
+    "W=$(xdotool search --sync --onlyvisible --name '^lusp   ' | head -1)\n"
     "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
     " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
