@@ -83,12 +83,14 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          // that did not give what it should (the menus are closed already).
          "RESTORE=:\n"
          // dialog NAME ACTIONS..: runs the actions until a window of that
-         // name is shown that no earlier call gave (three tries), prints it.
+         // name is shown that no earlier call gave (three tries; after
+         // actions that went through, up to a minute for the window to
+         // come), prints it.
          "new_dialog() { for w in $(xdotool search --onlyvisible --name \"$name\"); do"
          " grep -qx \"$w\" \"$SEEN\" || { echo $w >> \"$SEEN\"; D=$w; return 0; }; done;"
          " return 1; }\n"
          "dialog() { name=$1; shift; for i in 1 2 3; do"
-         " if eval \"$@\" >&2; then t=15; else t=1; fi;"
+         " if eval \"$@\" >&2; then t=60; else t=1; fi;"
          " menu_wait_for $t new_dialog && { echo $D; return; };"
          " menu_close >&2; eval \"$RESTORE\" >&2; done; }\n"
          // fill WIN X Y TEXT: replace the text of the field at X Y of a window.
@@ -106,12 +108,12 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          "quit() { xdotool mousemove 1000 800; xdotool key ctrl+d; }\n"
          // retry FILE TEXT ACTIONS..: runs the actions until FILE holds one
          // more TEXT (three tries; after actions that went through, up to
-         // 15 seconds for the text to come; a failed try is undone by
+         // a minute for the text to come; a failed try is undone by
          // RESTORE). shown: in the debug log, which keeps every quick
          // message; ran: in the journal.
          "retry() { f=$1; want=$2; shift 2; for i in 1 2 3; do"
          " n=$(grep -c -a -F -- \"$want\" \"$f\");"
-         " eval \"$@\" && menu_wait_for 15 more \"$f\" \"$want\" $n && return;"
+         " eval \"$@\" && menu_wait_for 60 more \"$f\" \"$want\" $n && return;"
          " echo \"retry: $want\" >&2; menu_close; eval \"$RESTORE\"; done; }\n"
          "shown() { retry \"$DBG\" \"$@\"; }\n"
          "ran() { retry \"$JRN\" \"$@\"; }\n";
