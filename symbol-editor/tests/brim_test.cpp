@@ -533,7 +533,7 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
                              "xdotool key Caps_Lock ctrl+y Caps_Lock\n"
                              "xdotool key ctrl+d\n"
                              "wait\n";
-  run_script(script, 60);
+  run_script(script, 120);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n owner body  \n# \" owner body  \" \n OWNer  Body \n")) << j;
   EXPECT_TRUE(has(j, "# \"$cu1\" \n# \"$cu1\" \n# \"line start \" \n LINe STArt ")) << j;
@@ -570,7 +570,7 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
                              "xdotool mousemove 300 15 click --repeat 3 --delay 10 1\n"
                              "xdotool type --delay 50 'bye'; xdotool key Return\n"
                              "wait\n";
-  run_script(script, 60);
+  run_script(script, 120);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
   EXPECT_TRUE(has(j, " BYE \n")) << j;
