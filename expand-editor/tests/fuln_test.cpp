@@ -549,7 +549,9 @@ TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
   build(dir_.path());
   // The tab stack keeps the page in view at a positive x, the other left of
   // it. Each typed line waits for its journal line: by then every event
-  // before its keys was handled.
+  // before its keys was handled. A command writes its line before it draws,
+  // so the window is taken after the next line, of a command that draws
+  // nothing.
   write_file(dir_.file("page.sh"),
              testsupport::xwait_prelude() +
                  "J=top/current_session\n"
@@ -563,6 +565,7 @@ TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
                  "entry 'ASSIGN $VAR1 a' ' ASSIgn $VAR1 a'\n"
                  "cap before.ppm\n"
                  "entry 'BASEPOINT EDIT 2 2' ' BASEpoint'\n"
+                 "entry 'ASSIGN $VAR1 c' ' ASSIgn $VAR1 c'\n"
                  "cap after.ppm\n"
                  "xdotool windowunmap --sync $W windowmap --sync $W\n"
                  "entry 'ASSIGN $VAR1 b' ' ASSIgn $VAR1 b'\n"
@@ -594,60 +597,67 @@ TEST_F(Fuln, MenusAndDialogs) {
   std::filesystem::copy(dir_.file("amp"), dir_.file(odd_sheet));
   std::filesystem::copy(dir_.file("lib/res"), dir_.file(odd_symbol));
   ASSERT_EQ(mkfifo(dir_.file("top/Kolv_To_Spice_Fifo").c_str(), 0600), 0);
-  write_file(dir_.file("reader.sh"),
-             "while :; do cat top/Kolv_To_Spice_Fifo >> requests.txt; done\n");
+  RequestPipe requests(dir_.path(), "top/Kolv_To_Spice_Fifo");
+  // Each step waits for what the program shows of it: a journal line, the
+  // quick message's window, the dialog's window. The drawing page takes the
+  // pointer's place when it handles a button, so the drag moves on only
+  // once the press has marked its corner and the next menu waits for the
+  // release's selection. The tab's click and the menu after it are handled
+  // in their order.
   write_file(dir_.file("menus.sh"),
-             ". " + sh_word(testsupport::menu_walk_script()) +
+             testsupport::xwait_prelude() + ". " + sh_word(testsupport::menu_walk_script()) +
                  "\n"
-                 "W=$(xdotool search --sync --onlyvisible --name 'Expand Editor FULN' | head "
-                 "-1)\n"
-                 "sleep 1\n"
+                 "J=top/current_session\n"
+                 "W=$(xwait_window 'Expand Editor FULN')\n"
+                 "xwait_lines $J '# End of DO'\n"
                  // Button 3 posts a menu at the pointer: the entry is reached by
                  // its place (entries 21 pixels high, separators 2) and chosen by
                  // the release; the shared walk waits for the menu and closes it
                  // again when a try goes wrong (three tries). The window is at
-                 // the screen's origin.
-                 "pick() { for i in 1 2 3; do menu $1 15 $(($1 + 40)) $((27 + 21 * $2 + 2 * $3))"
-                 " && return; done; }\n"
-                 "dialog() { D=$(xdotool search --sync --onlyvisible --name filesb | tail -1);"
-                 " xdotool mousemove --window $D 40 282; sleep 0.5; xdotool type --delay 40 "
-                 "\"$1\";"
-                 " sleep 0.3; xdotool key Return; sleep 1; }\n"
-                 "pick 615 0 0\n"
-                 "xdotool mousemove --window $W 30 115 mousedown 3; sleep 0.3\n"
-                 "xdotool mousemove --window $W 1180 920; sleep 0.3; xdotool mouseup 3; sleep "
-                 "0.8\n"
-                 "pick 573 2 2\n"
-                 "pick 669 0 0\n"
-                 "pick 573 0 0\n"
-                 "pick 62 0 0\n"
-                 "xdotool mousemove --window $W 215 80 click 1; sleep 0.8\n"
+                 // the screen's origin. With a fourth word, the pick waits for
+                 // one more journal line holding it.
+                 "pick() { n=$(grep -cF -- \"${4:-}\" $J);"
+                 " for i in 1 2 3; do menu $1 15 $(($1 + 40)) $((27 + 21 * $2 + 2 * $3))"
+                 " && break; done;"
+                 " [ -z \"${4:-}\" ] || xwait_lines $J \"$4\" $((n + 1)); }\n"
+                 // A file dialog: the text typed into its selection field, and
+                 // the journal line of the command it runs.
+                 "dialog() { D=$(timeout 60 xdotool search --sync --onlyvisible --name filesb |"
+                 " tail -1); xdotool mousemove --window $D 40 282;"
+                 " xdotool type --delay 40 \"$1\"; xdotool key Return; xwait_lines $J \"$2\"; }\n"
+                 "pick 615 0 0 ' DEFine KEY b3u '\n"
+                 "xdotool mousemove --window $W 30 115 mousedown 3\n"
+                 "xwait_lines $J ' MARK RECtangle '\n"
+                 "xdotool mousemove --window $W 1180 920 mouseup 3\n"
+                 "xwait_lines $J ' SELect AREa '\n"
+                 "pick 573 2 2 '# VIEw DOWn '\n"
+                 "pick 669 0 0 ' UNSelect ALL '\n"
+                 "pick 573 0 0 ' VIEw ALL '\n"
+                 "pick 62 0 0 '# CHEck  SHEet > nb_warnings'\n"
+                 "xdotool mousemove --window $W 215 80 click 1\n"
                  "pick 573 3 2\n"
-                 // The message boxes, counted once two counts half a second
-                 // apart agree.
-                 "boxes() { xdotool search --name Quick_Message | wc -l; }\n"
-                 "b=$(boxes); for i in $(seq 20); do sleep 0.5; c=$(boxes); [ $c = $b ] && break;"
-                 " b=$c; done\n"
-                 "echo $b > quick.txt\n"
+                 "timeout 60 xdotool search --sync --onlyvisible --name Quick_Message >/dev/null\n"
                  "pick 807 0 0\n"
                  "dialog \"" +
                  odd_sheet +
-                 "/sheet.tm\"\n"
+                 "/sheet.tm\" ' VIEw SHEet Context '\n"
+                 // The message boxes, counted once a later command has run:
+                 // View Up had been handled whole by then.
+                 "xdotool search --name Quick_Message | wc -l > quick.txt\n"
                  "pick 807 1 0\n"
                  "dialog \"" +
                  odd_symbol +
-                 "/symbol.tm\"\n"
+                 "/symbol.tm\" ' ACTivate SYMbol '\n"
                  "xdotool mousemove --window $W 85 48 click 1\n");
   write_file(dir_.file("menus.cmd"),
-             "SYSTem 'sh reader.sh >/dev/null 2>&1 &'\n"
-             "SYSTem 'sleep 1'\n"
+             "SYSTem 'sh hold.sh'\n"
              "SEND hello\n"
              "SYSTem 'sh menus.sh >/dev/null 2>&1 &'\n");
   auto r = start({"top", "menus.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("menus.journal", masked(read_file(dir_.file("top/current_session"))));
   EXPECT_EQ(read_file(dir_.file("quick.txt")), "1\n");
-  EXPECT_EQ(read_file(dir_.file("requests.txt")), "hello \n quit force \n");
+  EXPECT_EQ(requests.take(), "hello \n quit force \n");
 }
 
 // A sheet drawn by the sheet editor from a command file: two and2 gates of

@@ -479,12 +479,12 @@ class FulnXlibDriven : public FulnXlib {
 
   void xdo(const std::string& args) const {
     const std::string cmd =
-        "DISPLAY=" + xvfb_.display() + " timeout 20 xdotool " + args + " >/dev/null 2>&1";
+        "DISPLAY=" + xvfb_.display() + " timeout 60 xdotool " + args + " >/dev/null 2>&1";
     EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
   }
 
   std::string xdo_out(const std::string& args) const {
-    const std::string cmd = "DISPLAY=" + xvfb_.display() + " timeout 20 xdotool " + args;
+    const std::string cmd = "DISPLAY=" + xvfb_.display() + " timeout 60 xdotool " + args;
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[256];
@@ -503,12 +503,14 @@ class FulnXlibDriven : public FulnXlib {
     return false;
   }
 
-  // Runs the xdotool actions and waits for one more `text` in `file`.
-  void act(const std::string& file, const std::string& text, const std::string& actions) {
+  // Runs the xdotool actions and waits for one more `text` in `file`;
+  // false (a failure) when it did not come.
+  bool act(const std::string& file, const std::string& text, const std::string& actions) {
     const size_t n = count(read_file(file), text);
     xdo(actions);
-    EXPECT_TRUE(wait_for(file, text, n + 1)) << actions << " : " << text << "\n----\n"
-                                             << read_file(file);
+    const bool came = wait_for(file, text, n + 1);
+    EXPECT_TRUE(came) << actions << " : " << text << "\n----\n" << read_file(file);
+    return came;
   }
 
   // A point of a viewport (1 edit .. 4 context) as a fraction of its extent.
@@ -552,23 +554,26 @@ class FulnXlibDriven : public FulnXlib {
 
   // Button 2 down in the edit viewport, down the menu path (each element a
   // line; all but the last are headings with their longest label's length),
-  // button 2 up on the last line.
-  void choose(const std::vector<std::pair<int, int>>& path) {
+  // button 2 up on the last line. A step whose line did not come ends the
+  // walk there (false), so that the steps after it do not wait in vain.
+  bool choose(const std::vector<std::pair<int, int>>& path) {
     const std::string d = debug();
-    act(d, " FU_PROCESS_EVENTS : menu level 1 line ", at(1, 0.6, 0.6) + " mousedown 2");
+    bool walked =
+        act(d, " FU_PROCESS_EVENTS : menu level 1 line ", at(1, 0.6, 0.6) + " mousedown 2");
     Menu m = level1(13);
-    for (size_t k = 0; k < path.size(); ++k) {
+    for (size_t k = 0; walked && k < path.size(); ++k) {
       const int level = static_cast<int>(k) + 1, line = path[k].first;
-      act(d,
-          " FU_PROCESS_EVENTS : menu level " + std::to_string(level) + " line " +
-              std::to_string(line) + " \n",
-          over(m, line));
-      if (k + 1 == path.size()) break;
-      act(d, " FU_PROCESS_EVENTS : menu " + std::to_string(level + 1) + " drawn \n",
-          in_box(m, line));
+      walked = act(d,
+                   " FU_PROCESS_EVENTS : menu level " + std::to_string(level) + " line " +
+                       std::to_string(line) + " \n",
+                   over(m, line));
+      if (!walked || k + 1 == path.size()) break;
+      walked = act(d, " FU_PROCESS_EVENTS : menu " + std::to_string(level + 1) + " drawn \n",
+                   in_box(m, line));
       m = next(m, path[k + 1].second);
     }
     xdo("mouseup 2");
+    return walked;
   }
 
   // ---- The window's pixels ----
@@ -651,7 +656,14 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   fs::create_directories(dir_.file("bin"));
   write_file(dir_.file("bin/fulnKeysDB"),
              "#!/bin/sh\necho 'SEARCH keysdb'\necho\necho 'SEARCH never'\n", true);
-  write_file(dir_.file("bin/fulnMenuDB"), "#!/bin/sh\nsleep 1\necho 'SEARCH never'\n", true);
+  // The menu script stays silent until the test has pressed Control+A
+  // behind Prior (the file "pressed"; a minute at most): the press is
+  // waiting when its line comes, however loaded the machine.
+  write_file(dir_.file("bin/fulnMenuDB"),
+             "#!/bin/sh\ni=0\nwhile [ ! -e " + dir_.file("pressed") +
+                 " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                 "echo 'SEARCH never'\n",
+             true);
   write_file(dir_.file("keys.cmd"), "DEFine KEY F2 'SEARCH f2'\nREADln $VAR3 name\nSEARCH $VAR3\n");
   launch({"top", "keys.cmd"});
   const std::string j = journal();
@@ -670,7 +682,10 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   // column (the cell of "a" in "SEARCH ab"), whether the key comes before the
   // pointer rests there or after; the keys typed in the message list just
   // before stay where they were typed, however late they are handled, and
-  // each character typed on the line moves the cursor on by a cell.
+  // each character typed on the line moves the cursor on by a cell. The
+  // pointer comes to rest by the program's own clock (half a second without
+  // a move): the pause before "yxw" lets it rest on an idle machine, and on
+  // a loaded one the keys may come first, with the same line either way.
   const int x0 = 400 * extent_x_ / 100000 + 7 * extent_x_ / 1024;
   const int y = (95500 * extent_y_ / 100000 + 99500 * extent_y_ / 100000) / 2;
   const std::string column7 = pos(x0 - 5 + 13 * char_w_ + char_w_ / 2, y);
@@ -708,7 +723,10 @@ TEST_F(FulnXlibDriven, KeysTypingAndSteps) {
   act(j, "# End of Exec \n", at(1, 0.5, 0.5) + " key Next");
   EXPECT_NE(journal_text().find(" SEArch keysdb \n# End of Exec \n"), std::string::npos)
       << journal_text();
-  act(j, "# End of Exec \n", "key Prior ctrl+a");
+  const size_t ends = count(journal_text(), "# End of Exec \n");
+  xdo("key Prior ctrl+a");
+  write_file(dir_.file("pressed"), "");
+  EXPECT_TRUE(wait_for(j, "# End of Exec \n", ends + 1)) << journal_text();
   EXPECT_EQ(journal_text().find("never"), std::string::npos) << journal_text();
   const std::string before = journal_text();
   act(j, " QUIT ", "key ctrl+d");
@@ -749,15 +767,15 @@ TEST_F(FulnXlibDriven, PopUpMenus) {
   const std::string j = journal();
   // BASIC (line 3; its longest label 10) > CHECK (line 1; longest 11) >
   // USER_CHECK (line 2).
-  choose({{3, 0}, {1, 10}, {2, 11}});
-  EXPECT_TRUE(wait_for(j, " SEArch checked \n", 1)) << journal_text();
+  ASSERT_TRUE(choose({{3, 0}, {1, 10}, {2, 11}}));
+  ASSERT_TRUE(wait_for(j, " SEArch checked \n", 1)) << journal_text();
   // ADVANCE > PAGE > "20 * 12 ".
-  choose({{4, 0}, {5, 13}, {3, 8}});
-  EXPECT_TRUE(wait_for(j, "#  !!! Unknown Command  ?? \n# \"template page 20 12 \" \n", 1))
+  ASSERT_TRUE(choose({{4, 0}, {5, 13}, {3, 8}}));
+  ASSERT_TRUE(wait_for(j, "#  !!! Unknown Command  ?? \n# \"template page 20 12 \" \n", 1))
       << journal_text();
   // EDIT > DRAW NET: button 1 then hands "line continue" over.
-  choose({{2, 0}, {4, 14}});
-  EXPECT_TRUE(wait_for(j, " DEFine KEY B1U", 1)) << journal_text();
+  ASSERT_TRUE(choose({{2, 0}, {4, 14}}));
+  ASSERT_TRUE(wait_for(j, " DEFine KEY B1U", 1)) << journal_text();
   act(j, "#  !!! Unknown Command  ?? \n# \"line continue \" \n", at(1, 0.5, 0.5) + " click 1");
   act(j, " QUIT ", "key ctrl+d");
   auto r = finish();

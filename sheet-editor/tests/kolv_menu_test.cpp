@@ -52,7 +52,10 @@ int count(const std::string& text, const std::string& part) {
 // X1 Y1 ..`: the right button held from the tool-bar button through each
 // point, released on the last), which waits at each step until the menu
 // that holds the next point is posted. Every other wait is bounded as well
-// and polls for what it waits for.
+// and polls for what it waits for: a window shown, a line in the journal or
+// in the debug log. The program takes the script's keys and clicks in the
+// order they were sent, so a step that only needs the one before it taken
+// first follows it at once.
 std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
   return "set -ux\n"
          ". " +
@@ -65,7 +68,13 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          sh_word(sheet_dir + "/current_session") +
          "\n"
          "W=$(xdotool search --sync --onlyvisible --name 'Sheet Editor KOLV' | head -1)\n"
-         "sleep 1.5\n"
+         // more FILE TEXT N: FILE holds TEXT more than N times.
+         "more() { [ $(grep -c -a -F -- \"$2\" \"$1\") -gt $3 ]; }\n"
+         // holds FILE TEXT [N]: waits (a minute at most) until FILE holds
+         // TEXT more than N times (default 0).
+         "holds() { menu_wait_for 60 more \"$1\" \"$2\" \"${3:-0}\"; }\n"
+         // The start-up file has run: the program takes events.
+         "holds \"$JRN\" '# End of DO'\n"
          "SEEN='" +
          seen +
          "'\n"
@@ -74,35 +83,37 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          // that did not give what it should (the menus are closed already).
          "RESTORE=:\n"
          // dialog NAME ACTIONS..: runs the actions until a window of that
-         // name is shown that no earlier call gave (three tries), prints it.
+         // name is shown that no earlier call gave (three tries; after
+         // actions that went through, up to a minute for the window to
+         // come), prints it.
          "new_dialog() { for w in $(xdotool search --onlyvisible --name \"$name\"); do"
          " grep -qx \"$w\" \"$SEEN\" || { echo $w >> \"$SEEN\"; D=$w; return 0; }; done;"
          " return 1; }\n"
          "dialog() { name=$1; shift; for i in 1 2 3; do"
-         " if eval \"$@\" >&2; then t=15; else t=1; fi;"
+         " if eval \"$@\" >&2; then t=60; else t=1; fi;"
          " menu_wait_for $t new_dialog && { echo $D; return; };"
          " menu_close >&2; eval \"$RESTORE\" >&2; done; }\n"
          // fill WIN X Y TEXT: replace the text of the field at X Y of a window.
-         "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 1; sleep 0.3;"
-         " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; sleep 0.3; }\n"
-         "press() { xdotool mousemove --window $1 $2 $3 click 1; sleep 1; }\n"
+         // Its text is selected by a triple click, the clicks 10 ms apart:
+         // far inside the double-click time however busy the machine.
+         "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 --delay 10 1;"
+         " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; }\n"
+         "press() { xdotool mousemove --window $1 $2 $3 click 1; }\n"
          // ok WIN Y: press the OK button of an input dialog, alone and
          // centred in its row at height Y.
          "ok() { eval $(xdotool getwindowgeometry --shell $1); press $1 $((WIDTH / 2)) $2; }\n"
          // entry TEXT: type a command into the command entry.
-         "entry() { xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3;"
-         " xdotool type --delay 30 \"$1\"; xdotool key Return; sleep 1; }\n"
-         "quit() { xdotool mousemove 1000 800; sleep 0.5; xdotool key ctrl+d; }\n"
-         // more FILE TEXT N: FILE holds TEXT more than N times.
-         "more() { [ $(grep -c -a -F -- \"$2\" \"$1\") -gt $3 ]; }\n"
+         "entry() { xdotool mousemove 300 15 click --repeat 3 --delay 10 1;"
+         " xdotool type --delay 30 \"$1\"; xdotool key Return; }\n"
+         "quit() { xdotool mousemove 1000 800; xdotool key ctrl+d; }\n"
          // retry FILE TEXT ACTIONS..: runs the actions until FILE holds one
          // more TEXT (three tries; after actions that went through, up to
-         // 15 seconds for the text to come; a failed try is undone by
+         // a minute for the text to come; a failed try is undone by
          // RESTORE). shown: in the debug log, which keeps every quick
          // message; ran: in the journal.
          "retry() { f=$1; want=$2; shift 2; for i in 1 2 3; do"
          " n=$(grep -c -a -F -- \"$want\" \"$f\");"
-         " eval \"$@\" && menu_wait_for 15 more \"$f\" \"$want\" $n && return;"
+         " eval \"$@\" && menu_wait_for 60 more \"$f\" \"$want\" $n && return;"
          " echo \"retry: $want\" >&2; menu_close; eval \"$RESTORE\"; done; }\n"
          "shown() { retry \"$DBG\" \"$@\"; }\n"
          "ran() { retry \"$JRN\" \"$@\"; }\n";
@@ -329,7 +340,7 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
   write_file(dir_.file("qo.ran"), "");
   const std::string xdo =
       // A try that went wrong is undone on the EDIT page, where all this runs.
-      "RESTORE='xdotool mousemove 62 80 click 1; sleep 0.5'\n"
+      "RESTORE='xdotool mousemove 62 80 click 1'\n"
       "ran 'CHECK SHEET' menu 62 15 82 27\n"           // Options / Check Sheet
       "ran ' REDO ' menu 543 15 563 48\n"              // Do / REDO
       "ran 'view area' menu 573 15 593 48\n"           // View / Zoom
@@ -351,12 +362,13 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
       // View / Short Help on New Page Dimension
       "shown 'New Page Dimension' menu 573 15 593 92\n"
       "xdotool mousemove 18 15 click 1\n"  // the File button
-      // The message boxes, counted once two counts half a second apart
-      // agree (each box comes right after its text reaches the log).
-      "boxes() { xdotool search --name Quick_Message | wc -l; }\n"
-      "b=$(boxes); for i in $(seq 20); do sleep 0.5; c=$(boxes); [ $c = $b ] && break; b=$c; "
-      "done\n"
-      "echo $b > " +
+      // The message boxes, counted once as many are shown as the debug log
+      // holds texts of quick messages (each box is made right after its
+      // text reaches the log).
+      "boxes_shown() { [ $(xdotool search --onlyvisible --name Quick_Message | wc -l) -ge"
+      " $(grep -c -a -F ' Quick_Message : ' \"$DBG\") ]; }\n"
+      "menu_wait_for 60 boxes_shown\n"
+      "xdotool search --name Quick_Message | wc -l > " +
       dir_.file("boxes") +
       "\n"
       "quit\n";
@@ -402,9 +414,9 @@ TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
   const std::string xdo =
       "D1=$(dialog 'Adding Property' menu 765 15 785 27)\n"  // Property / Adding ..
                                                              // INSTANCE
-      "xdotool windowmove $D1 40 560; sleep 0.5\n"
+      "xdotool windowmove --sync $D1 40 560\n"
       "D2=$(dialog 'Adding Property' menu 765 15 785 73)\n"  // Property / Adding .. NET
-      "xdotool windowmove $D2 900 560; sleep 0.5\n"
+      "xdotool windowmove --sync $D2 900 560\n"
       "fill $D1 82 174 NPN1\n"
       "ok $D1 235\n"  // OK of the first: its own fields; the second is never confirmed
       "D3=$(dialog 'Adding Property' menu 765 15 785 50)\n"  // Property / Adding .. PIN
@@ -423,16 +435,18 @@ TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
       "H=$(dialog 'Change Property Height' menu 765 15 785 96)\n"
       "fill $H 121 100 ''\n"
       "ok $H 161\n"
-      "ran 'gen_lib/portin' menu 152 47 172 59\n"                      // the built-in path
-      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"  // the Generic-Library button
-      "xdotool windowmove $L 40 700; sleep 0.5\n"  // never confirmed: opening set the path
+      "ran 'gen_lib/portin' menu 152 47 172 59\n"  // the built-in path
+      // The Generic-Library button; the pointer then leaves it, so that the
+      // walk after starts with a move.
+      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1 mousemove 600 400)\n"
+      "xdotool windowmove --sync $L 40 700\n"  // never confirmed: opening set the path
       "ran 'gen_lib/portin' menu 152 47 172 59\n"
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "fill $L 203 100 /elsewhere/lib\n"
       "ok $L 161\n"
       "ran 'portout' menu 152 47 172 80\n"  // PortOUT
       // The dialogs left open lie over the usual place of the quit key.
-      "xdotool mousemove 600 400; sleep 0.5; xdotool key ctrl+d\n";
+      "xdotool mousemove 600 400; xdotool key ctrl+d\n";
   auto r = start("sheets/other", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
@@ -467,24 +481,24 @@ TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
       "fill $F 107 281 " +
       work_ +
       "/lib/res/sheet.tm\n"
-      "xdotool key Return; sleep 1.5\n"
+      "xdotool key Return; holds \"$DBG\" 'is Not a Sheet'\n"
       "F=$(dialog filesb menu 18 15 38 50)\n"  // File / Get Symbol on the EDIT page
       "fill $F 107 281 " +
       work_ +
       "/sheets/and2/symbol.tm\n"
-      "xdotool key Return; sleep 1.5\n"
-      "xdotool mousemove 203 80 click 1; sleep 1\n"  // the CONTEXT page
-      "F=$(dialog filesb menu 851 47 871 80)\n"      // Get Comp / Get Symbol
+      "xdotool key Return; holds \"$DBG\" 'Invalid Page'\n"
+      "xdotool mousemove 203 80 click 1\n"       // the CONTEXT page
+      "F=$(dialog filesb menu 851 47 871 80)\n"  // Get Comp / Get Symbol
       "fill $F 107 281 " +
       work_ +
       "/sheets/and2/symbol.tm\n"
-      "xdotool key Return; sleep 2\n"
-      "xdotool mousemove 62 80 click 1; sleep 1\n"  // the EDIT page
+      "xdotool key Return; holds \"$JRN\" 'Activate Symb'\n"
+      "xdotool mousemove 62 80 click 1\n"  // the EDIT page
       "F=$(dialog filesb menu 18 15 38 27)\n"
       "fill $F 107 281 " +
       work_ +
       "/sheets/second/sheet.tm\n"
-      "xdotool key Return; sleep 2\n"
+      "xdotool key Return; holds \"$JRN\" 'VIEw Sheet Edit'\n"
       "entry 'DO after.cmd'\n"
       "quit\n";
   auto r = start("sheets/other", "", xdo);
@@ -534,11 +548,12 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
                       t + "/requests'\n");
   script("myspice", "printf '%s\\n' \"$@\" > '" + t + "/myspice.args'\n");
   script("kolvSpiceAnalysisDB", "i=0; while [ ! -f '" + t +
-                                    "/ready' ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                    "/ready' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
                                     "echo 'SENd op'\necho 'SENd print v(out)'\n");
   const std::string xdo =
       "ran 'CHECK SHEET' menu 816 15 836 50\n"  // Spice / Doing A new Spice Analysis
-      "sleep 2\n"
+      // Its end: the circuit-file script's run and the dialog script's.
+      "holds \"$JRN\" '# End of Exec' 1\n"
       "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"  // the Spice button:
                                                                            // set-up
       "fill $S 115 120 " +
@@ -554,7 +569,7 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
       "fill $S 115 175 ''\n"
       "ok $S 235\n"  // empty options: the setting stays
       "ran 'CHECK SHEET' menu 816 15 836 50\n"
-      "sleep 2\n"
+      "holds \"$JRN\" '# End of Exec' 2\n"  // the dialog script's run
       "quit\n";
   auto r = start("top", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;

@@ -154,15 +154,16 @@ TEST_F(Kolv, KeysFromTheKeyboard) {
   const std::string keys = dir_.file("keys.sh");
   // Each step waits for its journal line. The release of a function key
   // drops the key events queued behind it (the editor's auto-repeat filter),
-  // so the key after one follows a short pause once its command has run.
+  // so the key after F2 waits for the line of F2's release binding, which
+  // runs once the release has been taken.
   write_file(keys, testsupport::xwait_prelude() +
                        "J=sheet/current_session\n"
                        "W=$(xwait_window 'Sheet Editor KOLV')\n"
                        "xwait_lines $J '# End of DO'\n"
                        "xdotool mousemove --window $W 600 500\n"
-                       "xdotool key F2; xwait_lines $J '# KEY : f2'; sleep 0.3\n"
+                       "xdotool key F2; xwait_lines $J '# KEY : f2u'\n"
                        "xdotool key Up; xwait_lines $J '# \"$CU1 \"' 2\n"
-                       "xdotool mousemove --window $W 300 16 click --repeat 3 1\n"
+                       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n"
                        "xdotool type 'GRI?'; xdotool key Return Return\n"
                        "xwait_lines $J ' GRID ON'\n"
                        "xdotool mousemove --window $W 600 500 key ctrl+y\n");
@@ -176,21 +177,29 @@ TEST_F(Kolv, KeysFromTheKeyboard) {
 // A Ctrl+A typed while a command file runs stops the file before its next
 // line; also the start-up file, which runs before the editor takes any event
 // (the press arrives behind the events of the window's start and of the
-// pointer's move).
+// pointer's move). The file holds on a SYSTem line until the press has been
+// sent (xdotool ends only once the server has taken it), so the press is
+// waiting whatever the machine's load, with thousands of lines still to run.
 TEST_F(Kolv, ControlAStopsTheRunningCommandFile) {
-  constexpr int lines = 200000;
+  constexpr int before = 600;
+  constexpr int after = 20000;
   write_file(dir_.file("ctrla.sh"), testsupport::xwait_prelude() +
                                         "J=sheet/current_session\n"
                                         "W=$(xwait_window 'Sheet Editor KOLV')\n"
-                                        "xwait_lines $J ' ASSIgn ' 100\n"
+                                        "xwait_lines held yes\n"
                                         "xdotool mousemove --window $W 600 500\n"
-                                        "n=$(grep -c ' ASSIgn ' $J)\n"
-                                        "xwait_lines $J ' ASSIgn ' $((n + 500))\n"
                                         "xdotool key ctrl+a\n"
+                                        "echo yes >pressed\n"
                                         "xwait_lines $J '# End of DO'\n"
                                         "xdotool key ctrl+z\n");
+  write_file(dir_.file("hold.sh"),
+             "echo yes >held\ni=0\n"
+             "while ! grep -q yes pressed 2>/dev/null && [ $i -lt 1200 ]; do"
+             " sleep 0.05; i=$((i+1)); done\n");
   std::string cmds = "DEFine KEY cntl_z 'QUIT'\nSYSTem 'sh ctrla.sh >/dev/null 2>&1 &'\n";
-  for (int i = 0; i < lines; ++i) cmds += "ASSIgn $VAR1 x\n";
+  for (int i = 0; i < before; ++i) cmds += "ASSIgn $VAR1 x\n";
+  cmds += "SYSTem 'sh hold.sh'\n";
+  for (int i = 0; i < after; ++i) cmds += "ASSIgn $VAR1 x\n";
   write_file(dir_.file("long.cmd"), cmds);
   auto r = start({"sheet", "long.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
@@ -198,8 +207,8 @@ TEST_F(Kolv, ControlAStopsTheRunningCommandFile) {
   const std::string echo = "\n ASSIgn $VAR1 x \n";
   size_t ran = 0;
   for (size_t p = j.find(echo); p != std::string::npos; p = j.find(echo, p + 1)) ++ran;
-  EXPECT_GT(ran, 600u);
-  EXPECT_LT(ran, static_cast<size_t>(lines));
+  EXPECT_GE(ran, static_cast<size_t>(before));
+  EXPECT_LT(ran, static_cast<size_t>(before + after));
   const size_t end = j.find("# End of DO");
   ASSERT_NE(end, std::string::npos);
   EXPECT_NE(j.find("# \"QUIT", end), std::string::npos) << j.substr(end);

@@ -6,7 +6,6 @@
 // the files and a reviewed picture of the window.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -71,18 +70,20 @@ class XKolv : public ::testing::Test {
     return testsupport::run(argv, o);
   }
 
-  // The driver script of a run: waits for kolv's window, keeps its id and
-  // geometry in W, X0, Y0, WW, WH, then runs `body` (xdotool lines).
+  // The driver script of a run: waits for kolv's window to be shown, keeps
+  // its id and geometry in W, WW, WH, then runs `body` (xdotool lines). The
+  // program takes the driver's keys and clicks in the order they were sent;
+  // a step that needs more than that waits (wait_in) for a line the program
+  // writes.
   std::string driver(const std::string& name, const std::string& body) {
     const std::string path = dir_.file(name);
     write_file(path,
-               "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
+               "W=$(xdotool search --sync --onlyvisible --name '^kolv  ' | head -1)\n"
                "eval $(xdotool getwindowgeometry --shell $W)\n"
                "WW=$WIDTH; WH=$HEIGHT\n"
                // Waits (a minute at most) for a text in a file.
                "wait_in() { i=0; while ! grep -qF -- \"$2\" \"$1\"; do i=$((i+1));"
-               " [ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n"
-               "sleep 1\n" +
+               " [ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n" +
                    body);
     return path;
   }
@@ -407,14 +408,14 @@ TEST_F(XKolv, PopUpMenuRunsTheEntryUnderThePointer) {
              // about 31 pixels high; the pointer jumps straight onto the second
              // line (a motion outside the menu would take it away).
              "MX=$((WW * 50 / 1024 + 20)); MY=$((WH * 50 / 768))\n"
-             "xdotool mousemove --window $W $((WW / 2)) $((WH / 3)); sleep 0.5\n"
+             "xdotool mousemove --window $W $((WW / 2)) $((WH / 3))\n"
              "xdotool mousedown 2; wait_in sheet/current_session '\"$DM1 \"'\n"
              "xdotool mousemove --window $W $MX $((MY + 50))\n"
              "wait_in sheet/debug_kolv 'menu level 1 line 2 '\n"
              "xdotool mouseup 2; wait_in sheet/current_session 'HARDCOPY second'\n"
              "xdotool key ctrl+d\n");
   write_file(dir_.file("d.cmd"), "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n");
-  auto r = start(xkolv(), dir_.path(), {"sheet", "d.cmd"}, 60);
+  auto r = start(xkolv(), dir_.path(), {"sheet", "d.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string j = read_file(sheet + "/current_session");
   EXPECT_NE(j.find("# \"HARDCOPY second\""), std::string::npos) << j;
@@ -431,20 +432,20 @@ TEST_F(XKolv, TypingReadlnAndControlKeys) {
   // The command viewport runs along the bottom left of the window.
   const std::string drive = driver("type.sh",
                                    "CX=$((WW * 30 / 100)); CY=$((WH * 975 / 1000))\n"
-                                   "xdotool mousemove --window $W $CX $CY; sleep 0.5\n"
-                                   "xdotool type --delay 60 ' Blue'; sleep 0.3\n"
-                                   "xdotool key Return; sleep 1\n"
-                                   "xdotool type --delay 60 'GRID OFF'; sleep 0.3\n"
-                                   "xdotool key Return; sleep 0.8\n"
-                                   "xdotool type --delay 60 'MOVE'; sleep 0.3\n"
-                                   "xdotool key Escape; sleep 0.3\n"
-                                   "xdotool key Return; sleep 0.5\n"
+                                   "xdotool mousemove --window $W $CX $CY\n"
+                                   "xdotool type --delay 60 ' Blue'\n"
+                                   "xdotool key Return\n"
+                                   "xdotool type --delay 60 'GRID OFF'\n"
+                                   "xdotool key Return\n"
+                                   "xdotool type --delay 60 'MOVE'\n"
+                                   "xdotool key Escape\n"
+                                   "xdotool key Return\n"
                                    "xdotool key ctrl+c\n");
   write_file(dir_.file("t.cmd"), "SYSTem 'sh " + drive +
                                      " >/dev/null 2>&1 &'\n"
                                      "READln $VAR3 Colour\n"
                                      "SYSTem 'echo $VAR3 >answer'\n");
-  auto r = start(xkolv(), dir_.path(), {"sheet", "t.cmd"}, 60);
+  auto r = start(xkolv(), dir_.path(), {"sheet", "t.cmd"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(dir_.file("answer")), "Blue\n");
   const std::string j = read_file(sheet + "/current_session");
@@ -456,27 +457,28 @@ TEST_F(XKolv, TypingReadlnAndControlKeys) {
   EXPECT_TRUE(file_exists(sheet + "/sheet.tm_1"));
 }
 
+// A co-process's PAUSE waits for a press; a Ctrl+A typed while the
+// co-process is silent ends it without waiting for it: it would stay silent
+// longer than the run may last, and the lines after it in the command file
+// still run.
 TEST_F(XKolv, ControlAEndsACoProcessWithoutWaitingForIt) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
   write_file(dir_.file("slow.sh"),
              "#!/bin/sh\necho 'HARDCOPY one'\necho PAUSE\necho 'HARDCOPY two'\nsleep 2\n"
-             "echo 'HARDCOPY three'\nsleep 60\necho 'HARDCOPY four'\n",
+             "echo 'HARDCOPY three'\nsleep 600\necho 'HARDCOPY four'\n",
              true);
   const std::string drive = driver("ctrla.sh",
+                                   "J=sheet/current_session\n"
                                    "xdotool mousemove --window $W $((WW / 2)) $((WH / 3))\n"
-                                   "sleep 1; xdotool click 1; sleep 3\n"
-                                   "xdotool key ctrl+a; sleep 2\n"
-                                   "xdotool key ctrl+d\n");
+                                   "wait_in $J 'HARDCOPY one'; xdotool click 1\n"
+                                   "wait_in $J 'HARDCOPY three'; xdotool key ctrl+a\n"
+                                   "wait_in $J 'HARDCOPY after'; xdotool key ctrl+d\n");
   write_file(dir_.file("c.cmd"), "SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\n!" +
                                      dir_.file("slow.sh") + "\nHARDCOPY after\n");
-  const auto t0 = std::chrono::steady_clock::now();
-  auto r = start(xkolv(), dir_.path(), {"sheet", "c.cmd"}, 90);
-  const auto secs =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0)
-          .count();
+  auto r = start(xkolv(), dir_.path(), {"sheet", "c.cmd"});
+  EXPECT_FALSE(r.timed_out) << "the co-process was waited for";
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_LT(secs, 45);
   const std::string j = read_file(sheet + "/current_session");
   EXPECT_NE(j.find("HARDCOPY one"), std::string::npos) << j;
   EXPECT_NE(j.find("HARDCOPY two"), std::string::npos) << j;
@@ -535,11 +537,19 @@ TEST_F(XKolv, ZoomAndContextViewportPicture) {
   std::filesystem::copy(fixtures + "/and2", run_dir + "/and2",
                         std::filesystem::copy_options::recursive);
   const std::string png = run_dir + "/window.png";
-  // The picture is taken by a co-process, once everything before it is drawn
-  // (the runner lists the co-process's line 150 ms after starting it).
+  // The picture is taken by a co-process once everything before it is
+  // drawn: the program synchronises with the server before it starts the
+  // co-process and again before it lists the co-process's line; the
+  // co-process waits for that line in the journal, then until kolv sleeps
+  // waiting for its output (the line's drawing sent to the server).
   write_file(run_dir + "/capture.sh",
-             "sleep 1; W=$(xdotool search --name '^kolv  ' | head -1); import -window $W "
-             "window.png\n");
+             "i=0; until grep -qF '# sh capture.sh ' sheet/current_session || [ $i -gt 1200 ];"
+             " do sleep 0.05; i=$((i+1)); done\n"
+             "p=$PPID; while [ $p -gt 1 ] && [ \"$(cut -d' ' -f2 /proc/$p/stat)\" != '(kolv)' ];"
+             " do p=$(cut -d' ' -f4 /proc/$p/stat); done\n"
+             "i=0; until [ \"$(cut -d' ' -f3 /proc/$p/stat)\" = S ] || [ $i -gt 1200 ];"
+             " do sleep 0.05; i=$((i+1)); done\n"
+             "W=$(xdotool search --name '^kolv  ' | head -1); import -window $W window.png\n");
   write_file(run_dir + "/z.cmd",
              "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1.5\n"
              "NET STArt 1.5 1\nNET CONtinue 2 1\nNET CONtinue 2 2\nVIEw SHEet amp\nPOP\n"
@@ -579,9 +589,10 @@ TEST_F(XKolv, NetContinueDrawsInTheEditAndContextViewports) {
   std::filesystem::create_directories(run_dir + "/sheet");
   std::filesystem::copy(examples + "/netlist/amp", run_dir + "/amp",
                         std::filesystem::copy_options::recursive);
+  // The program synchronises with the server before it starts a co-process:
+  // the pictures show everything drawn before.
   write_file(run_dir + "/capture.sh",
-             "sleep 1; W=$(xdotool search --name '^kolv  ' | head -1); import -window $W "
-             "\"$1\"\n");
+             "W=$(xdotool search --name '^kolv  ' | head -1); import -window $W \"$1\"\n");
   write_file(run_dir + "/n.cmd",
              "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet amp\nPOP\nGHOst ON\n"
              "NET STArt 1 2\n!sh capture.sh before.png\nNET CONtinue 3 2\n"

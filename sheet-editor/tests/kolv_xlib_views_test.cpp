@@ -218,26 +218,36 @@ TEST_F(XKolvViews, CommandViewportArrowsAndTheDialogScripts) {
   write_file(bin_ + "/kolvMenuDB", "#!/bin/sh\necho 'HARDCOPY menudb'\n", true);
   write_file(bin_ + "/kolvKeysDB", "#!/bin/sh\necho 'HARDCOPY keysdb'\n", true);
   const std::string drive = run_ + "/drive.sh";
-  write_file(drive,
-             "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
-             "eval $(xdotool getwindowgeometry --shell $W)\n"
-             "WW=$WIDTH; WH=$HEIGHT\nsleep 1\n"
-             // The command viewport runs along the bottom left of the window.
-             "xdotool mousemove --window $W $((WW * 30 / 100)) $((WH * 975 / 1000)); sleep 0.8\n"
-             "for k in Up Up Up Down; do xdotool key $k; sleep 0.3; done\n"
-             "xdotool key F5; sleep 0.8\n"
-             "xdotool getmouselocation --shell | grep -E '^X=' >ptr; xdotool key Left; sleep 0.8\n"
-             "xdotool getmouselocation --shell | grep -E '^X=' >>ptr\n"
-             "xdotool key Prior; sleep 1.5\nxdotool key Next; sleep 1.5\n"
-             "xdotool keydown Caps_Lock; sleep 0.5\nxdotool key Prior; sleep 0.8\n"
-             "xdotool key Next; sleep 0.8\nxdotool keyup Caps_Lock; sleep 0.5\n"
-             "xdotool key Caps_Lock; sleep 0.5\n"
-             "xdotool key Next; sleep 1.5\nxdotool key ctrl+d\n");
+  write_file(
+      drive,
+      "W=$(xdotool search --sync --onlyvisible --name '^kolv  ' | head -1)\n"
+      "eval $(xdotool getwindowgeometry --shell $W)\n"
+      "WW=$WIDTH; WH=$HEIGHT; J=sheet/current_session\n"
+      // waitj TEXT N: the journal holds TEXT N times (a minute at most).
+      "waitj() { i=0; while [ \"$(grep -cF -- \"$1\" $J)\" -lt \"$2\" ]; do i=$((i+1)); "
+      "[ $i -gt 1200 ] && return 1; sleep 0.05; done; }\n"
+      "x() { xdotool getmouselocation --shell | grep -E '^X='; }\n"
+      // The start-up file has run: its lines are in the message list.
+      "waitj '# End of DO' 1\n"
+      // The command viewport runs along the bottom left of the window.
+      // The keys are taken in the order they are sent; the pointer is
+      // read once the view lines of F5 show the keys before it taken,
+      // and again once Left has moved it.
+      "xdotool mousemove --window $W $((WW * 30 / 100)) $((WH * 975 / 1000))\n"
+      "for k in Up Up Up Down; do xdotool key $k; done\n"
+      "xdotool key F5; waitj '# context : ' 1\n"
+      "x0=$(x); echo \"$x0\" >ptr; xdotool key Left\n"
+      "i=0; while [ \"$(x)\" = \"$x0\" ] && [ $i -lt 1200 ]; do i=$((i+1)); sleep 0.05; done\n"
+      "x >>ptr\n"
+      "xdotool key Prior\nxdotool key Next\n"
+      "xdotool keydown Caps_Lock\nxdotool key Prior\n"
+      "xdotool key Next\nxdotool keyup Caps_Lock\n"
+      "xdotool key Caps_Lock\n"
+      "xdotool key Next\nxdotool key ctrl+d\n");
   const std::string j =
       kolv("DEFine KEY F5 '" + show.substr(0, show.size() - 1) + "'\nSYSTem 'sh " + drive +
-               " >/dev/null 2>&1 &'\n"
-               "HARDCOPY one\nHARDCOPY two\nHARDCOPY three\n",
-           60);
+           " >/dev/null 2>&1 &'\n"
+           "HARDCOPY one\nHARDCOPY two\nHARDCOPY three\n");
   // Three lines back and one forward: the line before the last but one.
   const auto v = views(j);
   ASSERT_EQ(v.size(), 1u) << j;
@@ -271,9 +281,10 @@ TEST_F(XKolvViews, CommandViewportArrowsAndTheDialogScripts) {
 // in the edit viewport; a refused VIEw ARea redraws the edit viewport, which
 // takes them away.
 TEST_F(XKolvViews, MarkKeepsTheLinksARefusedViewAreaRedraws) {
+  // The program synchronises with the server before it starts a co-process:
+  // the pictures show everything drawn before.
   write_file(run_ + "/capture.sh",
-             "sleep 1; W=$(xdotool search --name '^kolv  ' | head -1); import -window $W "
-             "\"$1\"\n");
+             "W=$(xdotool search --name '^kolv  ' | head -1); import -window $W \"$1\"\n");
   const std::string j = kolv(
       "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nSELect AREa INst Edit 0.5 0.5 1.6 1.6\n"
       "VIEw ARea Edit 0.5 0.5 2 2\nSHOw LINk Edit\n!sh capture.sh linked.png\nMARK\n"
@@ -308,17 +319,26 @@ TEST_F(XKolvViews, MarkKeepsTheLinksARefusedViewAreaRedraws) {
 // viewport where it started: the edit viewport changes as the pointer moves.
 TEST_F(XKolvViews, RubberRectangleFollowsThePointer) {
   const std::string drive = run_ + "/drive.sh";
-  write_file(drive,
-             "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
-             "eval $(xdotool getwindowgeometry --shell $W)\n"
-             "WW=$WIDTH; WH=$HEIGHT\nsleep 1\n"
-             "xdotool mousemove --window $W $((WW / 2)) $((WH / 3)); sleep 1\n"
-             "import -window $W near.png; sleep 0.3\n"
-             "xdotool mousemove --window $W $((WW / 2 + 120)) $((WH / 3 + 90)); sleep 1\n"
-             "import -window $W far.png; sleep 0.3\n"
-             "xdotool key ctrl+d\n");
+  // The script takes a picture once the start-up file has run, then after
+  // each move once the viewport has changed (a minute at most).
+  write_file(
+      drive,
+      "W=$(xdotool search --sync --onlyvisible --name '^kolv  ' | head -1)\n"
+      "eval $(xdotool getwindowgeometry --shell $W)\n"
+      "WW=$WIDTH; WH=$HEIGHT; J=sheet/current_session\n"
+      "sig() { import -window $W \"$1.png\"; "
+      "convert \"$1.png\" -crop 50%x50%+0+0 +repage -format %# info:; }\n"
+      "changed() { i=0; while [ \"$(sig $2)\" = \"$1\" ]; do i=$((i+1)); "
+      "[ $i -gt 300 ] && return 1; sleep 0.2; done; }\n"
+      "i=0; until grep -qF '# End of DO' $J || [ $i -gt 1200 ]; do i=$((i+1)); sleep 0.05; "
+      "done\n"
+      "base=$(sig base)\n"
+      "xdotool mousemove --window $W $((WW / 2)) $((WH / 3)); changed \"$base\" near\n"
+      "near=$(sig near)\n"
+      "xdotool mousemove --window $W $((WW / 2 + 120)) $((WH / 3 + 90)); changed \"$near\" far\n"
+      "xdotool key ctrl+d\n");
   const std::string j =
-      kolv("SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\nMARK RECTangle Edit 1 1\n", 60);
+      kolv("SYSTem 'sh " + drive + " >/dev/null 2>&1 &'\nMARK RECTangle Edit 1 1\n");
   EXPECT_NE(j.find(" MARK RECtangle Edit 1.00 1.00 \n"), std::string::npos) << j;
   EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
   testsupport::RunOptions o;
@@ -343,7 +363,7 @@ TEST_F(XKolvViews, GhostFollowsThePointerUntilEscape) {
   const std::string drive = run_ + "/drive.sh";
   write_file(
       drive,
-      "W=$(xdotool search --sync --name '^kolv  ' | head -1)\n"
+      "W=$(xdotool search --sync --onlyvisible --name '^kolv  ' | head -1)\n"
       "eval $(xdotool getwindowgeometry --shell $W)\n"
       "WW=$WIDTH; WH=$HEIGHT; J=sheet/current_session\n"
       // The edit viewport's inside: the upper three quarters of the window.
@@ -365,8 +385,7 @@ TEST_F(XKolvViews, GhostFollowsThePointerUntilEscape) {
   const std::string j = kolv(
       "ACTivate SYMbol and2\nINStantiate SYMbol 2 2\nBASEpoint Edit 2 2\nGHOst ON\n"
       "SYSTem 'sh " +
-          drive + " >/dev/null 2>&1 &'\n",
-      60);
+      drive + " >/dev/null 2>&1 &'\n");
   EXPECT_NE(j.find(" GHOst ON \n"), std::string::npos) << j;
   EXPECT_NE(j.find(" QUIT  \n"), std::string::npos) << j;
   std::istringstream in(read_file(run_ + "/sigs"));

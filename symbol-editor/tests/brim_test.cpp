@@ -510,30 +510,30 @@ TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
 TEST_F(BrimTest, KeysAndTheCommandEntry) {
   if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
     GTEST_SKIP() << "no xdotool";
-  testsupport::write_file(dir.file("cmdfile"), "mark e 3 3\n");
+  testsupport::write_file(dir.file("cmdfile"), "define key f5u 'status key f5u'\nmark e 3 3\n");
   // brim waits for events after its command file; xdotool types into the
   // command entry ("?" completes, Return runs), then presses an arrow (its
   // press and its release each step the cursor), F5 (line start at the
   // cursor), Ctrl+Y with Caps Lock engaged (nothing) and Ctrl+D on the EDIT
-  // page (quit without saving). Each step
-  // waits for its journal line; the release of a function key drops the key
-  // events queued behind it, so Ctrl+D follows F5 after a short pause once
-  // F5's command has run.
+  // page (quit without saving). Each step waits for its journal line; the
+  // release of a function key drops the key events queued behind it, so the
+  // keys after F5 wait for the line of F5's release binding, which runs once
+  // the release has been taken.
   const std::string script = "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
                              "J=sym/current_session\n"
                              "xwait_window 'Symbol Editor' >/dev/null\n"
                              "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
-                             "xdotool mousemove 350 15 click --repeat 3 1\n"
+                             "xdotool mousemove 350 15 click --repeat 3 --delay 10 1\n"
                              "xdotool type --delay 50 'owner?'; xdotool key Return Return\n"
                              "xwait_lines $J ' OWNer  Body'\n"
                              "xdotool mousemove 600 500 key Up\n"
                              "xwait_lines $J '# \"$cu1\"' 2\n"
-                             "xdotool key F5; xwait_lines $J ' LINe STArt'; sleep 0.3\n"
+                             "xdotool key F5; xwait_lines $J '# key : f5u'\n"
                              // With Caps Lock engaged Ctrl+Y (BYE) runs nothing.
                              "xdotool key Caps_Lock ctrl+y Caps_Lock\n"
                              "xdotool key ctrl+d\n"
                              "wait\n";
-  run_script(script, 60);
+  run_script(script, 120);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n owner body  \n# \" owner body  \" \n OWNer  Body \n")) << j;
   EXPECT_TRUE(has(j, "# \"$cu1\" \n# \"$cu1\" \n# \"line start \" \n LINe STArt ")) << j;
@@ -557,20 +557,20 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
                              "J=sym/current_session\n"
                              "xwait_window 'Symbol Editor' >/dev/null\n"
                              "xwait_lines $J ' LINe CONtinue'\n"
-                             "xdotool mousemove 203 80 click 1; sleep 1\n"  // the CONTEXT page
-                             "xdotool mousemove 16 47 click 1\n"            // the Open button
-                             "for i in $(seq 50); do F=$(xdotool search --name filesb | head -1);"
-                             " [ -n \"$F\" ] && break; sleep 0.2; done\n"
-                             "xdotool mousemove --window $F 107 281 click --repeat 3 1; sleep 0.3\n"
+                             // The CONTEXT page, then the Open button: taken in this order.
+                             "xdotool mousemove 203 80 click 1\n"
+                             "xdotool mousemove 16 47 click 1\n"
+                             "F=$(xwait_window filesb)\n"
+                             "xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1\n"
                              "xdotool key BackSpace; xdotool type --delay 30 '" +
                              other +
                              "/symbol.tm'\n"
                              "xdotool key Return\n"
                              "xwait_lines $J ' VIEw SYMbol Context'\n"
-                             "xdotool mousemove 300 15 click --repeat 3 1; sleep 0.3\n"
+                             "xdotool mousemove 300 15 click --repeat 3 --delay 10 1\n"
                              "xdotool type --delay 50 'bye'; xdotool key Return\n"
                              "wait\n";
-  run_script(script, 60);
+  run_script(script, 120);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
   EXPECT_TRUE(has(j, " BYE \n")) << j;
@@ -626,9 +626,10 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       "n=0; settle() { n=$((n+2)); xdotool mousemove 600 500 key Up;"
       " xwait_lines $J '# \"$cu1\"' $n; }\nsettle\n";
   for (const Row& r : rows)
-    typing +=
-        std::string("xdotool mousemove 350 15 click --repeat 3 1; xdotool type --delay 30 '") +
-        r.typed + "'; xdotool key Return; settle\n";
+    typing += std::string(
+                  "xdotool mousemove 350 15 click --repeat 3 --delay 10 1;"
+                  " xdotool type --delay 30 '") +
+              r.typed + "'; xdotool key Return; settle\n";
   const std::string script =
       runas + "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() + ". '" +
       testsupport::menu_walk_script() +
@@ -637,9 +638,9 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       "W=$(xwait_window 'Symbol Editor')\n"
       "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
       // pick PATH: the newest file selection dialog takes PATH and its OK.
-      "pick() { for i in $(seq 100); do F=$(xdotool search --onlyvisible --name filesb | tail -1);"
+      "pick() { for i in $(seq 600); do F=$(xdotool search --onlyvisible --name filesb | tail -1);"
       " [ -n \"$F\" ] && break; sleep 0.1; done;"
-      " xdotool mousemove --window $F 107 281 click --repeat 3 1;"
+      " xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1;"
       " xdotool key BackSpace; xdotool type --delay 20 \"$PWD/$1/symbol.tm\"; xdotool key Return; "
       "}\n"
       "xdotool mousemove 16 47 click 1; pick locked/s1; xwait_lines $DBG Quick_Message 1\n"
@@ -651,16 +652,17 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       "menu 18 15 38 50; pick lib/other; xwait_lines $J ' ACTivate SYMbol '\n"
       // The four messages put away, so that they take no keys and hide nothing.
       "shown() { [ $(xdotool search --onlyvisible --name Quick_Message | wc -l) -ge 4 ]; }\n"
-      "menu_wait shown; for q in $(xdotool search --name Quick_Message); do"
+      "menu_wait_for 60 shown; for q in $(xdotool search --name Quick_Message); do"
       " xdotool windowunmap $q; done\n" +
       typing +
       "xdotool windowsize $W 900 700; settle; xdotool windowsize $W 1200 930\n"
       // The page's strip right of 900 pixels, once drawn.
       "strip() { import -window $W big.png; convert big.png -crop 250x500+920+200 +repage "
       "-fill black -opaque black -format '%k' info:; }\n"
-      "for i in $(seq 100); do [ \"$(strip)\" -gt 1 ] && break; sleep 0.2; done\n"
+      "for i in $(seq 300); do [ \"$(strip)\" -gt 1 ] && break; sleep 0.2; done\n"
       "strip > strip.colours\n"
-      "xdotool mousemove 350 15 click --repeat 3 1; xdotool type quit; xdotool key Return\n"
+      "xdotool mousemove 350 15 click --repeat 3 --delay 10 1; xdotool type quit;"
+      " xdotool key Return\n"
       "wait\n";
   run_script(script, 120);
   chmod(dir.file("locked").c_str(), 0755);  // so that the scratch directory goes

@@ -21,15 +21,16 @@
 #   menu_at X Y
 #       True when a posted menu holds the point.
 #   menu_wait CONDITION..
-#       Runs the condition until it holds, at most MENU_WAIT seconds (10 by
-#       default); false when it never did.
+#       Runs the condition until it holds, at most MENU_WAIT seconds (60 by
+#       default: a program busy on a loaded machine posts its menu late);
+#       false when it never did.
 #
 # A posted menu is a mapped, unnamed child of the root window (the menu
 # shells carry no name; every top-level window of the programs does). Tool
 # tips are unnamed as well: turn them off in the tests (the programs'
 # resource "?.toolTipEnable: False").
 
-MENU_WAIT=${MENU_WAIT:-10}
+MENU_WAIT=${MENU_WAIT:-60}
 MENU_ROOT=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 MENU_ROOT=$(printf '%d' "$MENU_ROOT")
 

@@ -6,9 +6,9 @@
 # own checks tell what is missing.
 
 # xwait_window NAME: the id of the first viewable window whose name matches
-# NAME (the program has mapped it).
+# NAME (the program has mapped it); nothing when none came within a minute.
 xwait_window() {
-  xdotool search --sync --onlyvisible --name "$1" | head -1
+  timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -1
 }
 
 # xwait_lines FILE TEXT [COUNT]: waits until FILE (a journal) holds at least

@@ -324,18 +324,23 @@ TEST_F(XlibWindow, PopUpMenusFromAMenuFile) {
              "2 'All' 'VIEW ALL'\n"
              "1 'Quit' 'QUIT'\n");
   // Level 1 at (200, 200): 12 rows of 31 pixels, labels 4 characters wide,
-  // x 200..284, its right-hand box from x 256; level 2 from x 285.
+  // x 200..284, its right-hand box from x 256; level 2 from x 285. A button
+  // is taken where the pointer is when the program handles it, so each step
+  // waits for the program's line of the one before.
   const testsupport::RunResult r =
       run("menu",
-          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
-          "xdotool mousemove --window $W 220 245; sleep 0.5\n"
-          "xdotool mousemove --window $W 220 214; sleep 0.5\n"
-          "xdotool mousemove --window $W 270 214; sleep 0.5\n"
-          "xdotool mousemove --window $W 300 245; sleep 0.5\n"
-          "xdotool key p; sleep 0.5\n"
-          "xdotool click 1; sleep 0.5\n"
-          "xdotool mousemove --window $W 200 200; sleep 0.5; xdotool click 3; sleep 0.5\n"
-          "xdotool mousemove --window $W 220 276; sleep 0.5; xdotool click 1; sleep 0.5\n"
+          "xdotool mousemove --window $W 200 200 click 3\n"
+          "xwait_lines \"$OUT\" 'menu 1 at 200 200'\n"
+          "xdotool mousemove --window $W 220 245; xwait_lines \"$OUT\" 'line level 1 line 2'\n"
+          "xdotool mousemove --window $W 220 214; xwait_lines \"$OUT\" 'line level 1 line 1'\n"
+          "xdotool mousemove --window $W 270 214; xwait_lines \"$OUT\" 'open level 2 under'\n"
+          "xdotool mousemove --window $W 300 245; xwait_lines \"$OUT\" 'line level 2 line 2'\n"
+          "xdotool key p; xwait_lines \"$OUT\" 'shot level'\n"
+          "xdotool click 1; xwait_lines \"$OUT\" \"PICK 'REDO'\"\n"
+          "xdotool mousemove --window $W 200 200 click 3\n"
+          "xwait_lines \"$OUT\" 'menu 1 at 200 200' 2\n"
+          "xdotool mousemove --window $W 220 276; xwait_lines \"$OUT\" 'line level 1 line 3'\n"
+          "xdotool click 1; xwait_lines \"$OUT\" \"PICK 'QUIT'\"\n"
           "xdotool key Escape\n");
   const std::string& o = r.out;
   EXPECT_TRUE(has(o, "menu 1 at 200 200\n")) << o;

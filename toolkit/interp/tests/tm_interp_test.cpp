@@ -2,7 +2,6 @@
 // journal as the oracle.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 
 #include <cstring>
@@ -509,19 +508,21 @@ TEST_F(Interp, CtrlAEndsTheReadingWithoutWaitingForTheCoProcess) {
   xl.exec_interrupt_ends = true;
   xl.exec_pause = count_pause;
   tm_interp_register(&xl);
+  // After its lines the co-process stays a minute, then leaves a mark: a
+  // mark after the reading ended means the reading waited for its end.
   const std::string script = dir_.file("long.sh");
-  testsupport::write_file(script, "#!/bin/sh\necho G\necho PAUSE\necho 'MOVE 1'\nexec sleep 60\n",
+  const std::string mark = dir_.file("ran_to_its_end");
+  testsupport::write_file(script,
+                          "#!/bin/sh\necho G\necho PAUSE\necho 'MOVE 1'\nsleep 60\ntouch " +
+                              testsupport::sh_word(mark) + "\n",
                           true);
   pauses = 0;
   interrupt_after = 3;
-  const auto t0 = std::chrono::steady_clock::now();
   run("!" + script);
-  const auto secs =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], "G");
   EXPECT_EQ(pauses, 1);
-  EXPECT_LT(secs.count(), 30);
+  EXPECT_FALSE(testsupport::file_exists(mark));
   EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
   tm_interp_register(&program);
 }
