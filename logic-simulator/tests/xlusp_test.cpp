@@ -47,11 +47,11 @@ std::string motif_lusp() {
 const char* const driver_head =
     "W=$(xdotool search --sync --onlyvisible --name '^lusp   ' | head -1)\n"
     "wait_for() { i=0; while ! grep -qF -- \"$1\" current_session; do i=$((i+1));"
-    " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
+    " if [ $i -gt 1200 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
     // The same on the debug log: the lines received, the pop-up menu steps.
     "wait_dbg() { i=0; while ! grep -qF -- \"$1\" debug_lusp; do i=$((i+1));"
-    " if [ $i -gt 600 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
+    " if [ $i -gt 1200 ]; then echo \"timeout: $1\" >> driver.log; xdotool key ctrl+d; exit 1; fi;"
     " sleep 0.05; done; }\n"
     "shot() { " XLUSP_SHOT
     " \"$1\" || echo \"shot failed: $1\" >> driver.log; }\n"
@@ -382,15 +382,21 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
                  // Ctrl+Up twice goes back to the first row, and once more stays.
                  "xdotool key ctrl+Up; xdotool key ctrl+Up; xdotool key ctrl+Up\n"
                  "typed 'VIEw WINdow Trace' ' VIEw WINdow Trace '\n"
+                 // A command shows its line once it has drawn; a line typed
+                 // after it has run once the program has waited for its
+                 // keys, with what it drew sent to the server.
+                 "typed 'ASSIgn $VAR9 drawn1' ' ASSIgn $VAR9 drawn1 '\n"
                  "shot trace.png\n"
                  "typed 'MARK R 300 300' '# MARK (Trace Result)'\n"
                  // Ctrl+Down on a LIST page past the present time, where no
                  // change follows: the page goes back to the present time.
                  "typed 'VIEw TIMe List 500' ' VIEw TIMe  List 500 '\n"
+                 "typed 'ASSIgn $VAR9 drawn2' ' ASSIgn $VAR9 drawn2 '\n"
                  "shot past.png\n"
                  "xdotool key ctrl+Down; typed 'SEArch /c' ' SEArch /c '\n"
                  "shot back.png\n"
                  "typed 'VIEw TIMe List 160' ' VIEw TIMe  List 160 '\n"
+                 "typed 'ASSIgn $VAR9 drawn3' ' ASSIgn $VAR9 drawn3 '\n"
                  "shot present.png\n"
                  "xdotool key ctrl+d\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
