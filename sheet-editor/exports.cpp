@@ -337,20 +337,24 @@ struct Mentor {
   }
 };
 
+// Tells in the history that the export file `path` cannot be written,
+// naming it, and counts it in the closing summary.
+void export_failed(const std::string& path) {
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+  tm_interp_show_quoted("# !! impossible to write : ", path.c_str(), static_cast<int>(path.size()));
+}
+
 // Opens the export file `name` in the edited sheet's folder; when it cannot
 // be opened (a path longer than the opener takes included: it is never cut
-// into another name), logs why under `who` and answers null.
-// A file that cannot be written is also told in the history, naming it, and
-// counted in the closing summary.
+// into another name), logs why under `who`, tells and counts it (see
+// export_failed) and answers null.
 FILE* open_export(const std::string& dir, const char* name, const char* who, std::string* path) {
   *path = dir + "/" + name;
   FILE* s = open_for_writing(*path);
   if (s == nullptr) {
     tm_debug("!! ERROR :%s  : file_path not open : \"%.*s\" \n", who,
              static_cast<int>(path->size()), path->c_str());
-    tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
-    tm_interp_show_quoted("# !! impossible to write : ", path->c_str(),
-                          static_cast<int>(path->size()));
+    export_failed(*path);
   }
   return s;
 }
@@ -360,8 +364,7 @@ FILE* open_export(const std::string& dir, const char* name, const char* who, std
 // counted.
 bool close_export(FILE* s, const std::string& path) {
   if (tm_pclose_file(s)) return true;
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
-  tm_interp_show_quoted("# !! impossible to write : ", path.c_str(), static_cast<int>(path.size()));
+  export_failed(path);
   return false;
 }
 
