@@ -706,6 +706,8 @@ tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_re
 void fu_ready_top_sheet(tm_file_index_t slot) {
   fu_post_init_file_Index_cmd(slot);
   tm_vext.obj_pos = {0, 0};
+  tm_debug("!!! ( INITIALIZE ) : fu_pext.object_cur_origin : %d  %d\n", fu_pext.object_cur_origin.x,
+           fu_pext.object_cur_origin.y);
   tm_inq_snap_state(slot, &tm_iext.snap_state, status);
   fu_sext.tm_graphics_used = true;
   tm_vext.vertex_list_to_do = true;
