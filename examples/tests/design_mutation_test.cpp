@@ -480,7 +480,8 @@ class ConcurrentSaves : public DesignMutations {
         const Saves s = saves_in(out);
         EXPECT_EQ(static_cast<int>(s.saved.size()) + s.failed, asked) << what << "\n" << out;
         failures += s.failed;
-        saved.insert(saved.end(), s.saved.begin(), s.saved.end());
+        // A path as the program names it: relative to its directory, or whole.
+        for (const std::string& v : s.saved) saved.push_back(v[0] == '/' ? v : work_ + "/" + v);
       }
       // No version was taken twice, each is complete and on disk, and the
       // version that was there is untouched.
@@ -546,7 +547,7 @@ TEST_F(ConcurrentSaves, MotifAndXlibKolvOnOneSheet) {
 }
 
 TEST_F(ConcurrentSaves, TwoBrimOnOneSymbol) {
-  run_pairs("brim", "brim", "lib/res", "symbol", "BYE\n", 1, "BYE\n", 1);
+  run_pairs("brim", "brim", "and2", "symbol", "BYE\n", 1, "BYE\n", 1);
 }
 
 TEST_F(MutationRuns, Kolv) {

@@ -563,6 +563,10 @@ TEST_F(Files, AFailedSaveSaysSoAndKeepsTheLink) {
 TEST_F(Files, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
   saved_small();
   const std::string first = read_file(data(1));
+  // The same design again passes the limit; the lines on the standard
+  // output stay within it.
+  const rlim_t limit = first.size() - 1;
+  ASSERT_GT(limit, 300u);
   const std::string report = dir.file("report"), out = dir.file("stdout");
   const pid_t pid = fork();
   if (pid == 0) {
@@ -573,7 +577,7 @@ TEST_F(Files, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
     struct rlimit lim {};
     getrlimit(RLIMIT_FSIZE, &lim);
     const rlim_t room = lim.rlim_cur;
-    lim.rlim_cur = 100;
+    lim.rlim_cur = limit;
     setrlimit(RLIMIT_FSIZE, &lim);
     STATUS_T st{};
     std::string file, why, r;
