@@ -168,6 +168,11 @@ void kv_sync_display();
 // BYE and QUIT, once their checks are done and the end flag is set: the
 // Motif flavour ends the process, the Xlib flavour returns to its loop.
 void kv_end_session();
+// Writes the edited sheet as its next version now (SAVe, and BYE before it
+// ends the session). False when the save failed: it is then told in the
+// history after the line `head`, counted, and the sheet stays loaded as it
+// was, so that the session can go on and save again.
+bool kv_write_version(const char* head);
 // 100 ms, then a sync with the display.
 void tm_wait_sync();
 void kv_post_init_file_Index_cmd(INTEGER32 file_index);

@@ -79,6 +79,24 @@ void release_save_slot(int slots_before) {
 
 }  // namespace
 
+bool kv_write_version(const char* head) {
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.file_id_edit);
+  const int slots_before = tm_vext.num_file_open;
+  STATUS_T st = {};
+  std::string file, why;
+  if (!tm_file_save(f, &file, &why, &st)) {
+    tm_interp_show(head);
+    tm_interp_show_quoted("# !! saving file failed : ", file.c_str(),
+                          static_cast<int>(file.size()));
+    tm_interp_show(("# !! " + why + " -- the previous version is kept").c_str());
+    return false;
+  }
+  if (tm_vext.num_file_open == slots_before + 1) advance_edit_version(f, slots_before);
+  release_save_slot(slots_before);
+  kv_note_saved();
+  return true;
+}
+
 bool kv_simulator_running(const char* name) {
   const uid_t me = getuid();
   DIR* d = opendir("/proc");
@@ -142,14 +160,12 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   kv_pext.save_to_do = true;
   tm_interp_show(" SAVE ");
 
-  const int slots_before = tm_vext.num_file_open;
-  STATUS_T st = {};
-  tm_file_close(f, kv_pext.save_to_do, &st);
-  tm_check(&st);
-  if (st.all == tm_operation_ok && tm_vext.num_file_open == slots_before + 1)
-    advance_edit_version(f, slots_before);
-  release_save_slot(slots_before);
-  kv_note_saved();
+  // A save that fails (a full disk, a refused file) is told and counted, and
+  // the session goes on with its sheet, so that it can be saved again.
+  if (!kv_write_version("# SAVE ")) {
+    kv_pext.save_to_do = false;
+    return;
+  }
 
   bool netlist_ok = false;
   if (tm_vext.file_id_edit >= 1) {

@@ -67,8 +67,11 @@ void kv_bye_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   if (!end_words_ok("# BYE ", *nkeyword, keyword, &force)) return;
   kv_sweep_unused_symbols("KV_BYE_CMD");
   if (!force) kv_check_all_object(static_cast<tm_file_index_t>(tm_vext.file_id_edit), status);
+  // The version is written before the session ends: a save that fails ends
+  // nothing, so that no edit is lost and the user can save again.
+  if (!kv_write_version(force ? "# BYE Force " : "# BYE ")) return;
   tm_iext.end_flag = true;
-  kv_pext.save_to_do = true;
+  kv_pext.save_to_do = false;
   tm_interp_show(force ? " BYE Force " : " BYE ");
   kv_end_session();
 }

@@ -241,7 +241,11 @@ void kv_run_start_file() {
 void kv_close_sheets() {
   STATUS_T st = {};
   if (tm_vext.file_id_edit >= 1) {
-    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), kv_pext.save_to_do, &st);
+    // A version still to write at the end is written as BYE writes it: a
+    // failure is told and counted, never the fatal path.
+    if (kv_pext.save_to_do) kv_write_version("# BYE ");
+    kv_pext.save_to_do = false;
+    tm_file_close(static_cast<tm_file_index_t>(tm_vext.file_id_edit), false, &st);
     tm_check(&st);
   }
   kv_close_other_slots();

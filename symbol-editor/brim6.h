@@ -468,4 +468,9 @@ void bm_exec_cmd(const char* loc_str_cmd);
 void bm_init_menu_action();
 void initialize();
 void finalize();
+// Writes the edited symbol as its next version now (BYE, before it ends the
+// session). False when the save failed: it is then told in the history
+// after the line `head`, counted, and the symbol stays loaded as it was, so
+// that the session goes on and the user can save again.
+bool bm_write_version(const char* head);
 int brim_root(int argc, char** argv);

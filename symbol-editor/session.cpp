@@ -61,11 +61,25 @@ void bm_quit_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_end_main_loop();
 }
 
+bool bm_write_version(const char* head) {
+  STATUS_T st = {};
+  std::string file, why;
+  if (tm_file_save(static_cast<tm_file_index_t>(tm_vext.file_id_edit), &file, &why, &st))
+    return true;
+  bm_show(head);
+  bm_line("# !! saving file failed : \"").add(file.c_str()).add("\" ").show();
+  bm_show(("# !! " + why + " -- the previous version is kept").c_str());
+  return false;
+}
+
 void bm_bye_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_debug(" BM_BYE_CMD : START \n");
   if (!bm_count_ok(*nkeyword, 1, 1, "# BYE ", kw, 2)) return;
+  // The version is written before the session ends: a save that fails ends
+  // nothing, so that no edit is lost and the user can save again.
+  if (!bm_write_version("# BYE ")) return;
   tm_iext.end_flag = true;
-  bm_pext.save_to_do = true;
+  bm_pext.save_to_do = false;
   bm_show(" BYE ");
   if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
   tm_debug(" BM_BYE_CMD : END \n");

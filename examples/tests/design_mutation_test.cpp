@@ -19,8 +19,15 @@
 // being number VELUMORA_DESIGN_MUTATION_FIRST (default 0), so that one
 // mutation of a report can be run again alone. A finding keeps its damaged
 // tree under design-mutations/ in the build tree.
+//
+// Then two programs save one design at once (two kolv on one sheet, Motif
+// and Xlib kolv together, two brim on one symbol), VELUMORA_CONCURRENT_SAVES
+// trials of each pair (default 3): every save either gets a version of its
+// own or is told it failed, no version is ever replaced, and the link names
+// a complete version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -394,6 +401,154 @@ class MutationRuns : public DesignMutations {
     for (const std::string& f : findings) ADD_FAILURE() << f;
   }
 };
+
+// ---- Two sessions saving one design at once ----
+
+// What the saves of one run said on its standard output: the data files it
+// saved, and how many saves it was told failed.
+struct Saves {
+  std::vector<std::string> saved;
+  int failed = 0;
+};
+
+Saves saves_in(const std::string& out) {
+  Saves s;
+  const std::string head = " -- saving file :\"";
+  for (size_t p = out.find(head); p != std::string::npos; p = out.find(head, p + 1)) {
+    const size_t from = p + head.size();
+    s.saved.push_back(out.substr(from, out.find('"', from) - from));
+  }
+  const std::string failed = " !! saving file failed :";
+  for (size_t p = out.find(failed); p != std::string::npos; p = out.find(failed, p + 1)) ++s.failed;
+  return s;
+}
+
+// Whether `b` holds one whole data file: the header, as many objects as it
+// announces, the two zero bytes and nothing more.
+bool complete_version(const std::string& b) {
+  if (b.size() < 40 || designmut::get_be(b, 0, 4) != 0x40000000u ||
+      designmut::get_be(b, 36, 2) != 0xffecu)
+    return false;
+  const std::vector<designmut::Object> objects = designmut::objects_of(b);
+  if (static_cast<int>(objects.size()) != static_cast<int16_t>(designmut::get_be(b, 14, 2)))
+    return false;
+  const size_t end = objects.empty() ? 38 : objects.back().at + objects.back().size;
+  return end + 2 == b.size() && b[end] == 0 && b[end + 1] == 0;
+}
+
+class ConcurrentSaves : public DesignMutations {
+ protected:
+  // Runs `a` and `b` at the same moment on the design `dir` (of `type`),
+  // each with its command file, `trials` times from the same tree; checks
+  // what every trial left. `saves_a` and `saves_b` are the saves each
+  // command file asks for.
+  void run_pairs(const char* a, const char* b, const std::string& dir, const std::string& type,
+                 const std::string& cmds_a, int saves_a, const std::string& cmds_b, int saves_b) {
+    const int trials = setting("VELUMORA_CONCURRENT_SAVES", 3);
+    int collisions = 0, failures = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+      fresh_work();
+      const std::string design = work_ + "/" + dir;
+      const std::string link = design + "/" + type + ".tm";
+      const std::string first = read_file(link + "_1");
+      ASSERT_TRUE(complete_version(first)) << dir;
+      write_file(work_ + "/a.cmd", cmds_a);
+      write_file(work_ + "/b.cmd", cmds_b);
+      if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+      testsupport::RunOptions o;
+      o.cwd = work_;
+      o.env["VELUMORA"] = root_;
+      o.env["DISPLAY"] = xvfb_->display();
+      o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+      o.timeout_seconds = 300;
+      const testsupport::RunResult r = testsupport::run(
+          {"sh", "-c",
+           "\"$1\" \"$3\" a.cmd >a.out 2>a.err & \"$2\" \"$3\" b.cmd >b.out 2>b.err & wait", "sh",
+           testsupport::built_program(program(a).binary),
+           testsupport::built_program(program(b).binary), dir},
+          o);
+      const std::string what = std::string(a) + " and " + std::string(b) + " on " + dir +
+                               ", trial " + std::to_string(trial);
+      ASSERT_FALSE(r.timed_out) << what;
+      std::vector<std::string> saved;
+      for (const auto& [name, asked] : {std::pair{"a", saves_a}, std::pair{"b", saves_b}}) {
+        const std::string out = read_file(work_ + "/" + name + ".out");
+        const std::string err = read_file(work_ + "/" + name + ".err");
+        for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+          EXPECT_EQ(err.find(report), std::string::npos) << what << "\n" << err;
+        // Every save asked for is told: a version of its own, or a failure.
+        const Saves s = saves_in(out);
+        EXPECT_EQ(static_cast<int>(s.saved.size()) + s.failed, asked) << what << "\n" << out;
+        failures += s.failed;
+        // A path as the program names it: relative to its directory, or whole.
+        for (const std::string& v : s.saved) saved.push_back(v[0] == '/' ? v : work_ + "/" + v);
+      }
+      // No version was taken twice, each is complete and on disk, and the
+      // version that was there is untouched.
+      std::vector<std::string> sorted = saved;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << what;
+      for (const std::string& v : saved)
+        EXPECT_TRUE(complete_version(read_file(v))) << what << ": " << v;
+      EXPECT_EQ(read_file(link + "_1"), first) << what;
+      size_t versions = 0;
+      for (const auto& e : fs::directory_iterator(design)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(type + ".tm_", 0) == 0 && n.find('.', type.size() + 4) == std::string::npos)
+          ++versions;
+      }
+      EXPECT_EQ(versions, saved.size() + 1) << what;
+      // The link names a complete version, one of those saved.
+      const std::string value = read_file(link);
+      const std::string named = link + value.substr(0, value.find(' '));
+      EXPECT_TRUE(complete_version(read_file(named))) << what << ": " << value;
+      EXPECT_TRUE(saved.empty() || std::find(saved.begin(), saved.end(), named) != saved.end())
+          << what << ": " << value;
+      // A number one session found taken as it created its version.
+      const std::string logs = read_file(design + "/debug_" + std::string(a)) +
+                               read_file(design + "/debug_" + std::string(b));
+      if (logs.find("taken meanwhile") != std::string::npos) ++collisions;
+    }
+    printf(
+        "concurrent saves: %s and %s on %s: %d trials, %d with a number taken meanwhile, %d "
+        "saves told failed\n",
+        a, b, dir.c_str(), trials, collisions, failures);
+  }
+
+  // A sheet that kolv saved once, in the tree every trial starts from.
+  void saved_sheet(const std::string& dir) {
+    fs::create_directories(tree_ + "/" + dir);
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    write_file(dir_.file("first.cmd"), "SAVe\nQUIT\n");
+    testsupport::RunOptions o;
+    o.cwd = tree_;
+    o.env["VELUMORA"] = root_;
+    o.env["DISPLAY"] = xvfb_->display();
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    const testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program("sheet-editor/kolv"), dir, dir_.file("first.cmd")}, o);
+    ASSERT_TRUE(complete_version(read_file(tree_ + "/" + dir + "/sheet.tm_1"))) << r.out;
+  }
+};
+
+// Each session draws and saves four times.
+const std::string kolv_saves =
+    "NET STArt 1 1\nNET CONtinue 3 1\nSAVe\nNET STArt 5 5\nNET CONtinue 7 5\nSAVe\n"
+    "NET STArt 9 9\nNET CONtinue 11 9\nSAVe\nSAVe\nQUIT\n";
+
+TEST_F(ConcurrentSaves, TwoKolvOnOneSheet) {
+  saved_sheet("shared");
+  run_pairs("kolv", "kolv", "shared", "sheet", kolv_saves, 4, kolv_saves, 4);
+}
+
+TEST_F(ConcurrentSaves, MotifAndXlibKolvOnOneSheet) {
+  saved_sheet("shared");
+  run_pairs("kolv", "kolv_xlib", "shared", "sheet", kolv_saves, 4, kolv_saves, 4);
+}
+
+TEST_F(ConcurrentSaves, TwoBrimOnOneSymbol) {
+  run_pairs("brim", "brim", "and2", "symbol", "BYE\n", 1, "BYE\n", 1);
+}
 
 TEST_F(MutationRuns, Kolv) {
   run_program("kolv");

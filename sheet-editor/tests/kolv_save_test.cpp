@@ -198,4 +198,65 @@ TEST_F(KolvSave, AnOpenedSheetSavedTwiceKeepsEveryVersion) {
   EXPECT_LT(read_file(sheet_ + "/sheet.tm_2").size(), read_file(sheet_ + "/sheet.tm_3").size());
 }
 
+// A SAVe that fails for want of space ends nothing, in both flavours: kolv
+// runs under a file-size limit (SIGXFSZ ignored, so that a write past it
+// fails) that its journal stays within and the copied sheet passes. The
+// failure is told in the journal with the file and why, counted in the
+// closing summary, the previous version and the link stay, and once the
+// sheet is small again (UNDo of the copy) the next SAVe writes it.
+TEST_F(KolvSave, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
+  std::string draw;
+  for (int i = 0; i < 8; ++i) {
+    const std::string y = std::to_string(1 + i / 2) + (i % 2 == 0 ? "" : ".5");
+    draw += "NET STArt 1 " + y + "\nNET CONtinue 3 " + y + "\n";
+  }
+  run(sheet_, draw + "SAVe\nQUIT\n", true);
+  const std::string first = read_file(sheet_ + "/sheet.tm_1");
+  ASSERT_GT(first.size(), 2000u);
+  ASSERT_LT(first.size(), 4000u);
+  write_file(dir_.file("full.cmd"),
+             "SELect AREa ALL Edit 0.5 0.5 3.5 5\nBASEpoint Edit 1 1\nCOPy Edit 4 1\nSAVe\n"
+             "UNDo\nSAVe\nQUIT\n");
+  for (const char* kolv : {"sheet-editor/kolv", "xlib/kolv"}) {
+    const std::string sheet = dir_.path() + "/full-" + std::string(kolv).substr(0, 4);
+    std::filesystem::create_directories(sheet);
+    for (const char* f : {"sheet.tm", "sheet.tm_1"})
+      std::filesystem::copy_file(sheet_ + "/" + f, sheet + "/" + f);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = dir_.path() + "/root";
+    o.env["PATH"] = testsupport::path_with({dir_.path() + "/failing"});
+    o.cwd = dir_.path();
+    const auto r =
+        testsupport::run({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=4000 -- \"$@\"", "sh",
+                          testsupport::built_program(kolv), sheet, dir_.file("full.cmd")},
+                         o);
+    const std::string j = journal(sheet);
+    const std::string data2 = sheet + "/sheet.tm_2";
+    EXPECT_NE(j.find(" SAVE \n# SAVE \n# !! saving file failed : \"" + data2 +
+                     "\" \n# !! File too large -- the previous version is kept\n# \"UNDo\" \n"),
+              std::string::npos)
+        << kolv << "\n"
+        << j;
+    EXPECT_NE(j.find("# \"QUIT\" \n QUIT  \n"), std::string::npos) << kolv << "\n" << j;
+    EXPECT_NE(r.out.find(" !! saving file failed :\"" + data2 +
+                         "\" : File too large -- the previous version is kept\n"),
+              std::string::npos)
+        << kolv << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find(" -- saving file :\"" + data2 + "\" --\n"), std::string::npos)
+        << kolv << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find(" -- KOLV  Execution complete...1 error, 0 warning --\n"),
+              std::string::npos)
+        << kolv << "\n"
+        << r.out;
+    EXPECT_EQ(read_file(sheet + "/sheet.tm_1"), first) << kolv;
+    // The same objects again (the sheet's bounds keep the copy's extent).
+    EXPECT_EQ(read_file(data2).size(), first.size()) << kolv;
+    EXPECT_EQ(read_file(sheet + "/sheet.tm"), "_2        \n") << kolv;
+    EXPECT_FALSE(file_exists(sheet + "/sheet.tm_3")) << kolv;
+  }
+}
+
 }  // namespace

@@ -105,7 +105,8 @@ void finalize() {
   }
   tm_terminate(&st);
   tm_debug_close();
-  const int errors = std::min(tm_vext.num_errors + tm_interp_journal_failures(), 32767);
+  const int errors =
+      std::min(tm_vext.num_errors + tm_interp_journal_failures() + tm_file_failed_saves(), 32767);
   printf("\n -- brim  execution complete...");
   printf(errors <= 1 ? "%d error, " : "%d errors, ", errors);
   printf(tm_iext.num_warnings <= 1 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);

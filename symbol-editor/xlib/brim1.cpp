@@ -167,8 +167,11 @@ void bm_bye_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show(nb_par_invalid);
     return;
   }
+  // As in the Motif program: the version first, and a failed save ends
+  // nothing.
+  if (!bm_write_version("# BYE ")) return;
   tm_iext.end_flag = true;
-  bm_pext.save_to_do = true;
+  bm_pext.save_to_do = false;
   bm_show(" BYE ");
   // same as the sheet editor's Xlib loop: auto-repeat on, then wait for the
   // display.

@@ -260,6 +260,71 @@ bool ReplacedFile::commit_as(const std::string& final_path) {
   return err == 0;
 }
 
+namespace {
+
+// Gives the file `from` the name `to` only when no file has that name, and
+// takes `from` away: 0, EEXIST when `to` exists (nothing changed), or the
+// error. The kernel's rename without replacing where the file system has
+// it; else a hard link (atomic, fails on an existing name); else, on a file
+// system without hard links, the name claimed by an exclusive creation and
+// then replaced by the rename, which then replaces only our own claim.
+int rename_no_replace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+#endif
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    unlink(to.c_str());
+    return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Placed ReplacedFile::place_new(const std::string& final_path) {
+  if (!closed_) {
+    // A device or a pipe written in place has no file to give a new name.
+    if (file_ == nullptr || temp_.empty()) {
+      if (error_.empty()) error_ = file_ == nullptr ? "not open" : "is not a regular file";
+      discard();
+      return Placed::kFailed;
+    }
+    FILE* f = file_;
+    file_ = nullptr;
+    int err = 0;
+    if (fflush(f) != 0) err = errno;
+    if (err == 0 && ferror(f) != 0) err = EIO;
+    if (err == 0 && sync_ && fsync(fileno(f)) != 0) err = errno;
+    if (fclose(f) != 0 && err == 0) err = errno;
+    if (err != 0) {
+      error_ = why(err);
+      discard();
+      return Placed::kFailed;
+    }
+    closed_ = true;
+  }
+  const int err = rename_no_replace(temp_, final_path);
+  if (err == EEXIST) return Placed::kTaken;
+  if (err != 0) {
+    error_ = why(err);
+    discard();
+    return Placed::kFailed;
+  }
+  temp_.clear();
+  discard();
+  return Placed::kPlaced;
+}
+
 void ReplacedFile::discard() {
   if (file_ != nullptr) {
     fclose(file_);
@@ -341,6 +406,18 @@ void discard(FILE* f) {
 void discard_all() {
   for (auto& [f, file] : pending()) file->discard();
   pending().clear();
+}
+
+Placed place_new(FILE* f, const std::string& final_path, std::string* error) {
+  auto it = f == nullptr ? pending().end() : pending().find(f);
+  if (it == pending().end()) {
+    if (error != nullptr) *error = "not a file being replaced";
+    return Placed::kFailed;
+  }
+  const Placed placed = it->second->place_new(final_path);
+  if (placed == Placed::kFailed && error != nullptr) *error = it->second->error();
+  if (placed != Placed::kTaken) pending().erase(it);
+  return placed;
 }
 
 bool is_pending(FILE* f) {

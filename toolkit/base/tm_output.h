@@ -46,6 +46,13 @@ FILE* open_fixed(const std::string& path, const char* mode = "w", FILE* reuse = 
 // link" for ELOOP, the system's text otherwise.
 std::string why(int err);
 
+// What ReplacedFile::place_new did: kPlaced, the final name holds
+// everything written; kTaken, a file of that name exists (left as it is) and
+// the new file is kept under its temporary name, so that another name may be
+// tried; kFailed, a write, the close or the placing failed (error() says why)
+// and the temporary file is removed.
+enum class Placed { kPlaced, kTaken, kFailed };
+
 // How a ReplacedFile is written. The defaults are those of the toolkit's
 // files; a program that may be ended by a signal in the middle of a write,
 // or that needs no sync, chooses otherwise.
@@ -92,6 +99,13 @@ class ReplacedFile {
   bool commit_as(const std::string& final_path);
   void discard();
 
+  // Puts the complete file in place under `final_path` only where no file
+  // of that name exists: a file there is never replaced, whoever made it
+  // and whenever (see Placed). The first call flushes, checks every write,
+  // syncs and closes as commit does; a call after kTaken tries the new name
+  // with the file kept under its temporary name.
+  Placed place_new(const std::string& final_path);
+
  private:
   std::string path_;
   std::string temp_;
@@ -100,6 +114,7 @@ class ReplacedFile {
   bool sync_ = true;
   int slot_ = -1;  // the temporary name's entry among those removed at the end; -1: none
   int lock_ = -1;  // holds the temporary file's lock until the rename or the removal; -1: none
+  bool closed_ = false;  // place_new has closed the stream: the file waits for a free name
 };
 
 // The same for code that keeps its output stream in a record between
@@ -109,6 +124,12 @@ class ReplacedFile {
 FILE* begin(const std::string& path, std::string* error, const std::string& previous = {});
 bool commit(FILE* f, std::string* error);
 void discard(FILE* f);
+
+// ReplacedFile::place_new on a stream that `begin` returned. After kTaken
+// the stream is closed but its file stays pending under the same value of
+// `f`, so that a further call may try another name; any other answer ends
+// it.
+Placed place_new(FILE* f, const std::string& final_path, std::string* error);
 
 // Whether `f` is a stream that `begin` returned and that is not ended yet.
 bool is_pending(FILE* f);

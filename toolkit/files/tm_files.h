@@ -111,6 +111,21 @@ void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* f
 void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirname,
                     const tm_string_record_t* filetype, bool* version_found, STATUS_T* status);
 void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* status);
+// The save of tm_file_close with save, for a program whose session goes on
+// after a save that failed: when the data file or the link file cannot be
+// written (a full disk, a refused file, a symbolic link at the link's name)
+// or no version number is left, it does not end the program. The previous
+// version and the link stay as they were, the slot keeps its design, the
+// save's target slot is given back; a line " !! saving file failed :"<file>"
+// : <why> -- the previous version is kept" goes to the standard output and
+// the debug log, the failure is counted (tm_file_failed_saves), and false is
+// returned with the file and the reason in `*file` and `*why`. A design in
+// memory that cannot be copied stays fatal, as in the close.
+bool tm_file_save(tm_file_index_t sfile_index, std::string* file, std::string* why,
+                  STATUS_T* status);
+// The saves of this process that tm_file_save answered false; the closing
+// summaries count them as errors.
+int tm_file_failed_saves();
 // The reader of the open and the reopen: loads the data file open on the
 // slot's stream into slot file_index (header, objects, their checks); `path`
 // names it in the messages.

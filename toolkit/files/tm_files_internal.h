@@ -22,6 +22,13 @@ std::string disk_path(const tm_string_record_t& r);
 // of a named pipe would wait for a writer); nothing for a regular file.
 std::string why_not_regular(const std::string& path, const char* missing);
 
+// Rewrites the link file `link_pathname` to hold `link_value` (then eight
+// blanks and a newline), replacing it whole through a temporary name. False
+// with `*why` when it could not be written (a symbolic link or a directory
+// at its name included): the link file is then as it was.
+bool replace_link(const tm_string_record_t& link_pathname, const tm_string_record_t& link_value,
+                  std::string* why);
+
 // While one of these lives, the reader is reading the data file `path` (named
 // by the link file `link`, empty when none): a refusal of the reader names
 // them. `object` is the object being read (0 for the header).

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <set>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,18 +19,6 @@ namespace {
 
 using toolkit::files::disk_path;
 using toolkit::files::text_of;
-
-// Data files written by this process: a later save in the same process may
-// replace them; a data file found on disk otherwise is never overwritten.
-std::set<std::string>& written_here() {
-  static std::set<std::string> paths;
-  return paths;
-}
-
-bool exists_on_disk(const std::string& path) {
-  struct stat sb;
-  return lstat(path.c_str(), &sb) == 0;
-}
 
 // Raises a status after the open's error line naming the data path.
 [[noreturn]] void open_error(const char* which, const tm_string_record_t& path, INTEGER16 code) {
@@ -466,8 +454,22 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
   st->all = tm_operation_ok;
 }
 
-void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* file_index,
-                        STATUS_T* st) {
+namespace {
+
+// The saves of this process that failed and were told (tm_file_failed_saves).
+int failed_saves = 0;
+
+// A save that is given up after this many numbers found taken at the moment
+// of creation (by other sessions saving the same design).
+constexpr int kPlacingTries = 64;
+
+// Takes the next slot as the target of a save: its data file `pathname` is
+// written under a unique temporary name beside its final one, locked until
+// it is put in place once complete; the fatal path removes it. When the
+// temporary file cannot be created the slot is not taken: 0, with `*why`.
+// A 33rd slot is fatal (status 14).
+tm_file_index_t take_target_slot(const tm_string_record_t* pathname, std::string* why,
+                                 STATUS_T* st) {
   tm_check_string(pathname);
   if (!tm_vext.init_done) tm_set_status(tm_code_init_not_done, st);
   if (tm_vext.num_file_open >= tm_max_file_slots) {
@@ -475,6 +477,8 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
     printf(" !! error in create file (too_many_files)= '%.*s'\n", pathname->len, pathname->char_);
     tm_set_status(tm_code_too_many_files, st);
   }
+  FILE* f = toolkit::output::begin(disk_path(*pathname), why);
+  if (f == nullptr) return 0;
   const auto fi = static_cast<tm_file_index_t>(++tm_vext.num_file_open);
   tm_vext.cur_file = fi;
   tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
@@ -488,18 +492,6 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   slot.start_buf_ptr = nullptr;
   slot.file_io_id = nullptr;
   slot.version_found = false;
-
-  // The data file is written under a unique temporary name beside its final
-  // one, locked until it is renamed into place once complete
-  // (tm_file_commit_bye); the fatal path removes it.
-  std::string why;  // the debug line names the file; the save's failure is told by the caller
-  FILE* f = toolkit::output::begin(disk_path(*pathname), &why);
-  if (f == nullptr) {
-    ++tm_vext.num_errors;
-    tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", pathname->len,
-             pathname->char_);
-    tm_set_status(tm_code_file_open_invalid, st);
-  }
   setvbuf(f, nullptr, _IOFBF, 1 << 16);
   slot.file_io_id = f;
   slot.already_open_ok = true;
@@ -508,83 +500,148 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   INTEGER16 version;
   bool error;
   tm_get_path_n0version(pathname, &slot.dirname, &type, &version, &error);
-  *file_index = fi;
   auto* h = static_cast<tm_file_gene_rec_t*>(tm_alloc_forever(sizeof(tm_file_gene_rec_t)));
   h->U1.software_revision = tm_software_revision;
   tm_get_date(&h->U1.day, &h->U1.month, &h->U1.year, &h->U1.hour, &h->U1.minute);
   h->U1.fin = tm_header_fin;
   slot.start_buf_ptr = h;
   st->all = tm_operation_ok;
+  return fi;
 }
 
-bool tm_file_commit_bye(tm_file_index_t file_index) {
-  if (file_index < 1 || file_index > tm_vext.num_file_open) return false;
-  tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
-  if (!toolkit::output::is_pending(slot.file_io_id)) return false;
-  FILE* f = slot.file_io_id;
-  slot.file_io_id = nullptr;
+// Gives back the target slot of a save that failed (the last slot taken):
+// its temporary file is removed, and the slot `source` is current again.
+void give_back_target(tm_file_index_t target, tm_file_index_t source) {
+  if (target < 1 || target != tm_vext.num_file_open) return;
+  tm_file_io_rec_t& t = tm_vext.filear[target - 1];
+  if (toolkit::output::is_pending(t.file_io_id))
+    toolkit::output::discard(t.file_io_id);
+  else if (t.file_io_id != nullptr)
+    fclose(t.file_io_id);
+  tm_object_index_release(target);
+  t = tm_file_io_rec_t{};
+  --tm_vext.num_file_open;
+  tm_vext.cur_file = source;
+}
+
+// A data file this process wrote: its path, with the file's device and
+// inode. A later save in the same process may replace it (the same version
+// saved again); a data file found on disk otherwise is never overwritten,
+// nor one that took its name since.
+struct WrittenFile {
+  dev_t dev;
+  ino_t ino;
+};
+
+std::map<std::string, WrittenFile>& written_here() {
+  static std::map<std::string, WrittenFile> files;
+  return files;
+}
+
+bool exists_on_disk(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0;
+}
+
+// Whether the file at `path` is the very one this process wrote there.
+bool ours_on_disk(const std::string& path) {
+  auto it = written_here().find(path);
+  struct stat sb;
+  return it != written_here().end() && lstat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+         sb.st_dev == it->second.dev && sb.st_ino == it->second.ino;
+}
+
+void remember_written(const std::string& path) {
+  struct stat sb;
+  if (lstat(path.c_str(), &sb) == 0) written_here()[path] = {sb.st_dev, sb.st_ino};
+}
+
+// How a save ended when it failed: the status the close with save raises,
+// and the line that tells it.
+struct SaveFailure {
+  INTEGER16 code = 0;
+  std::string file;  // the file that could not be written
   std::string why;
-  return toolkit::output::commit(f, &why);
+};
+
+// Says that the save of `path` failed and why, on the standard output and in
+// the debug log: " !! saving file failed :"<path>" : <why> -- the previous
+// version is kept".
+SaveFailure save_failed(INTEGER16 code, const tm_string_record_t& source_path,
+                        const std::string& path, const std::string& why) {
+  SaveFailure f;
+  f.code = code;
+  f.file = path;
+  f.why = why;
+  const std::string line =
+      "saving file failed :\"" + path + "\" : " + why + " -- the previous version is kept";
+  tm_debug(" ## error in close file in = '%.*s'\n", source_path.len, source_path.char_);
+  tm_debug(" !! %s\n", line.c_str());
+  printf(" !! %s\n", line.c_str());
+  fflush(stdout);
+  return f;
 }
 
-void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
-  tm_debug(" tm_file_close : start: sfile_index :%d\n", sfile_index);
-  if (sfile_index < 1 || sfile_index > tm_max_file_slots) {
-    tm_debug(" tm_file_close : sfile_index : %d\n", sfile_index);
-    tm_set_status(tm_code_file_data_invalid, st);
-  }
-  if (!tm_vext.init_done && tm_vext.num_file_open == 0) {
-    tm_debug(" tm_file_close : sfile_index : %d", sfile_index);
-    tm_debug("    : init_done  : %s", truefalse(tm_vext.init_done));
-    tm_debug("    : tm_vext.num_file_open  : %d\n", tm_vext.num_file_open);
-    tm_set_status(tm_code_init_or_open_file_not_done, st);
-  }
+// The save of slot `sfile_index`: the live objects, renumbered, written as
+// the next version through a new target slot, put in place without
+// replacing any file (the next free number is taken when another session
+// took one meanwhile), then the link file rewritten to name it. Answers
+// true, or false with `*failure` when the data file or the link file could
+// not be written, or no version number was left: the previous version and
+// the link are then as they were, the source slot unchanged and the target
+// slot given back. Inconsistencies of the design in memory stay fatal.
+bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* st) {
   tm_file_io_rec_t& src = tm_vext.filear[sfile_index - 1];
-  if (!save) {
-    close_without_save(src);
-    st->all = tm_operation_ok;
-    return;
-  }
 
   // The new version: N + 1 for a design read from version N, the first
-  // version for a design never saved. A data file that is on disk and was not
-  // written by this process is never replaced: the save moves on to the next
-  // free number.
-  // Version numbers are 16-bit: after 32767 there is no next one, and the
-  // save is refused before anything is written (a wrapped number would name
-  // a data file that no open can find again).
+  // version for a design never saved. Version numbers are 16-bit: after
+  // 32767 there is no next one, and the save is refused before anything is
+  // written (a wrapped number would name a data file that no open can find
+  // again).
   INTEGER16 version = src.version;
-  auto refuse_past_last_version = [&]() {
+  auto past_last_version = [&]() {
     tm_debug(" ## error in close file in = '%.*s'\n", src.file_pathname.len,
              src.file_pathname.char_);
-    printf(
-        " !! saving file failed :\"%.*s\" -- no version number after %d, the previous version "
-        "is kept\n",
-        src.link_pathname.len, src.link_pathname.char_, static_cast<int>(version));
+    failure->code = tm_code_file_data_invalid;
+    failure->file = text_of(src.link_pathname);
+    failure->why = "no version number after " + std::to_string(version);
+    printf(" !! saving file failed :\"%s\" -- %s, the previous version is kept\n",
+           failure->file.c_str(), failure->why.c_str());
     fflush(stdout);
-    tm_set_status(tm_code_file_data_invalid, st);
+    return false;
   };
   tm_string_record_t link_value, data_path;
   if (src.version_found) {
-    if (src.version >= INT16_MAX) refuse_past_last_version();
+    if (src.version >= INT16_MAX) return past_last_version();
     tm_file_new_file_version(&src.dirname, &src.filetype, src.version, &version, &link_value,
                              &data_path);
   } else {
     tm_copy_line(&src.link_value, &link_value);
     tm_copy_line(&src.file_pathname, &data_path);
   }
-  while (exists_on_disk(disk_path(data_path)) && written_here().count(disk_path(data_path)) == 0) {
-    if (version >= INT16_MAX) refuse_past_last_version();
-    tm_file_new_file_version(&src.dirname, &src.filetype, version, &version, &link_value,
-                             &data_path);
-  }
+  // Numbers taken on disk by others are passed over at once.
+  auto pass_taken = [&]() {
+    while (exists_on_disk(disk_path(data_path)) && !ours_on_disk(disk_path(data_path))) {
+      if (version >= INT16_MAX) return false;
+      tm_file_new_file_version(&src.dirname, &src.filetype, version, &version, &link_value,
+                               &data_path);
+    }
+    return true;
+  };
+  if (!pass_taken()) return past_last_version();
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   // The new data file keeps the mode of the one it replaces, or else of the
   // version the design was read from.
   const mode_t mode =
       toolkit::output::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
-  tm_file_index_t tfi = 0;
-  tm_file_create_bye(&data_path, &tfi, st);
+  std::string why;
+  const tm_file_index_t tfi = take_target_slot(&data_path, &why, st);
+  if (tfi == 0) {
+    tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", data_path.len,
+             data_path.char_);
+    *failure = save_failed(tm_code_file_open_invalid, src.file_pathname, text_of(data_path), why);
+    return false;
+  }
   fchmod(fileno(tm_vext.filear[tfi - 1].file_io_id), mode);
 
   tm_file_gene_rec_t* sh = src.start_buf_ptr;
@@ -644,20 +701,134 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
   putc_unlocked(0, f);
 
   // The data file first, complete and in place; only then the link names it.
-  if (!tm_file_commit_bye(tfi)) {
-    ++tm_vext.num_errors;
-    tm_debug(" ## error in close file in = '%.*s'\n", data_path.len, data_path.char_);
-    printf(" !! saving file failed :\"%.*s\" -- the previous version is kept\n", data_path.len,
-           data_path.char_);
-    fflush(stdout);
-    tm_set_status(tm_code_file_close_invalid, st);
+  // A version saved earlier by this process is replaced; any other name is
+  // taken only where no file has it, so that two sessions saving one design
+  // never replace each other's version: the one that finds its number taken
+  // moves on to the next.
+  tm_vext.filear[tfi - 1].file_io_id = nullptr;
+  std::string path = disk_path(data_path);
+  bool placed = false;
+  if (ours_on_disk(path)) {
+    placed = toolkit::output::commit(f, &why);
+  } else {
+    for (int tries = 0;; ++tries) {
+      const toolkit::output::Placed p = toolkit::output::place_new(f, path, &why);
+      if (p == toolkit::output::Placed::kPlaced) placed = true;
+      if (p != toolkit::output::Placed::kTaken) break;
+      if (tries + 1 >= kPlacingTries || version >= INT16_MAX) {
+        toolkit::output::discard(f);
+        why =
+            "every version number tried up to " + std::to_string(version) + " was taken meanwhile";
+        break;
+      }
+      tm_debug(" tm_file_close : version %d taken meanwhile\n", version);
+      tm_file_new_file_version(&src.dirname, &src.filetype, version, &version, &link_value,
+                               &data_path);
+      if (!pass_taken()) {
+        toolkit::output::discard(f);
+        return past_last_version();
+      }
+      path = disk_path(data_path);
+      tm_copy_line(&data_path, &tm_vext.filear[tfi - 1].file_pathname);
+    }
   }
-  written_here().insert(disk_path(data_path));
-  bool link_ok = false;
-  tm_add_tm_link(&src.link_pathname, &link_value, &link_ok);
+  if (!placed) {
+    give_back_target(tfi, sfile_index);
+    *failure = save_failed(tm_code_file_close_invalid, src.file_pathname, text_of(data_path), why);
+    return false;
+  }
+  remember_written(path);
+  if (!toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
+    // The new version is named by no link: it goes, and the link keeps
+    // naming the previous one.
+    unlink(path.c_str());
+    written_here().erase(path);
+    give_back_target(tfi, sfile_index);
+    *failure =
+        save_failed(tm_code_file_data_invalid, src.file_pathname, text_of(src.link_pathname),
+                    "the link file cannot be written (" + why + "), the new version is removed");
+    return false;
+  }
   printf(" -- saving file :\"%.*s\" --\n", data_path.len, data_path.char_);
   fflush(stdout);
   st->all = tm_operation_ok;
+  return true;
+}
+
+}  // namespace
+
+void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* file_index,
+                        STATUS_T* st) {
+  std::string why;  // the debug line names the file; the save's failure is told by the caller
+  const tm_file_index_t fi = take_target_slot(pathname, &why, st);
+  if (fi == 0) {
+    ++tm_vext.num_errors;
+    tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", pathname->len,
+             pathname->char_);
+    tm_set_status(tm_code_file_open_invalid, st);
+  }
+  *file_index = fi;
+}
+
+bool tm_file_commit_bye(tm_file_index_t file_index) {
+  if (file_index < 1 || file_index > tm_vext.num_file_open) return false;
+  tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
+  if (!toolkit::output::is_pending(slot.file_io_id)) return false;
+  FILE* f = slot.file_io_id;
+  slot.file_io_id = nullptr;
+  std::string why;
+  return toolkit::output::commit(f, &why);
+}
+
+namespace {
+
+// The checks of the close's first steps: a slot number outside 1 to 32, or
+// no toolkit and no slot, is fatal.
+void check_close(tm_file_index_t sfile_index, STATUS_T* st) {
+  tm_debug(" tm_file_close : start: sfile_index :%d\n", sfile_index);
+  if (sfile_index < 1 || sfile_index > tm_max_file_slots) {
+    tm_debug(" tm_file_close : sfile_index : %d\n", sfile_index);
+    tm_set_status(tm_code_file_data_invalid, st);
+  }
+  if (!tm_vext.init_done && tm_vext.num_file_open == 0) {
+    tm_debug(" tm_file_close : sfile_index : %d", sfile_index);
+    tm_debug("    : init_done  : %s", truefalse(tm_vext.init_done));
+    tm_debug("    : tm_vext.num_file_open  : %d\n", tm_vext.num_file_open);
+    tm_set_status(tm_code_init_or_open_file_not_done, st);
+  }
+}
+
+}  // namespace
+
+void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
+  check_close(sfile_index, st);
+  tm_file_io_rec_t& src = tm_vext.filear[sfile_index - 1];
+  if (!save) {
+    close_without_save(src);
+    st->all = tm_operation_ok;
+    return;
+  }
+  SaveFailure failure;
+  if (!save_version(sfile_index, &failure, st)) {
+    ++tm_vext.num_errors;
+    tm_set_status(failure.code, st);
+  }
+  st->all = tm_operation_ok;
+}
+
+bool tm_file_save(tm_file_index_t sfile_index, std::string* file, std::string* why, STATUS_T* st) {
+  check_close(sfile_index, st);
+  SaveFailure f;
+  if (save_version(sfile_index, &f, st)) return true;
+  ++failed_saves;
+  if (file != nullptr) *file = f.file;
+  if (why != nullptr) *why = f.why;
+  st->all = tm_operation_ok;
+  return false;
+}
+
+int tm_file_failed_saves() {
+  return failed_saves;
 }
 
 void tm_file_inq_bounds(tm_file_index_t file_index, tm_boundsreal_t* bounds, STATUS_T* st) {

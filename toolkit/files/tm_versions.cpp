@@ -70,14 +70,18 @@ void first_token(FILE* f, tm_string_record_t* token) {
 }
 
 // Writes `content` to `path` (keeping the mode of the file it replaces) under a
-// temporary name in the same directory and renames it into place. False when
-// anything failed (nothing is left behind, `path` is as it was).
-bool replace_file(const std::string& path, const std::string& content) {
+// temporary name in the same directory and renames it into place. False with
+// `*why` when anything failed (nothing is left behind, `path` is as it was).
+bool replace_file(const std::string& path, const std::string& content, std::string* why) {
   toolkit::output::ReplacedFile out(path);
-  if (out.file() == nullptr) return false;
-  if (!content.empty() && fwrite(content.data(), 1, content.size(), out.file()) != content.size())
+  if (out.file() != nullptr && !content.empty() &&
+      fwrite(content.data(), 1, content.size(), out.file()) != content.size()) {
+    *why = toolkit::output::why(errno);
     return false;
-  return out.commit();
+  }
+  const bool ok = out.commit();
+  if (!ok) *why = out.error().empty() ? "a write failed" : out.error();
+  return ok;
 }
 
 // What one reading of a link file found: whether the file opener opened it,
@@ -122,6 +126,10 @@ LinkReading read_link(const tm_string_record_t& path) {
     tm_popen_file(&path, 'r', true, &f, &r.opened);
     if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0)
       r.unreadable = "it cannot be opened";
+    // A symbolic link whose target is not there is no missing link file:
+    // whatever it was meant to name, it names nothing now.
+    if (!r.opened && r.unreadable.empty() && toolkit::output::is_symlink(disk_path(path)))
+      r.unreadable = "it is a symbolic link to a file that is not there";
   }
   if (r.opened) {
     const int c = getc(f);
@@ -151,6 +159,32 @@ toolkit::files::LinkReadingScope::~LinkReadingScope() {
   link_readings().by_path.clear();
 }
 
+namespace {
+
+// The highest version N of a design whose data file `<type>.tm_<N>` is in
+// directory `dir` (a name of exactly that form, N from 1 to 32767); 0 for
+// none, or when the directory cannot be read.
+INTEGER16 highest_version_on_disk(const std::string& dir, const std::string& type) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return 0;
+  const std::string head = type + ".tm_";
+  INTEGER32 highest = 0;
+  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= head.size() || name.size() > head.size() + 5 ||
+        name.compare(0, head.size(), head) != 0 || name[head.size()] == '0')
+      continue;
+    INTEGER32 v = 0;
+    size_t k = head.size();
+    while (k < name.size() && name[k] >= '0' && name[k] <= '9') v = v * 10 + (name[k++] - '0');
+    if (k == name.size() && v <= 32767 && v > highest) highest = v;
+  }
+  closedir(d);
+  return static_cast<INTEGER16>(highest);
+}
+
+}  // namespace
+
 void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                               INTEGER16* fileversion, tm_string_record_t* file_pathname,
                               tm_string_record_t* link_pathname, tm_string_record_t* link_value,
@@ -179,6 +213,27 @@ void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string
     *version_found = false;
     tm_copy_const("_1", link_value);
     *fileversion = 1;
+    // Versions on disk without their link file: the design is not a new
+    // one, and the user is told so (the error counted ends an editor right
+    // after its start-up). Whoever goes on with the empty design stands past
+    // the highest version, so that neither its first save nor the report
+    // beside its data file replaces a file of the versions on disk.
+    const std::string link = disk_path(*link_pathname);
+    struct stat sb;
+    const INTEGER16 highest = lstat(link.c_str(), &sb) != 0 && errno == ENOENT
+                                  ? highest_version_on_disk(disk_path(*dirname), text_of(*filetype))
+                                  : INTEGER16{0};
+    if (highest > 0) {
+      ++tm_vext.num_errors;
+      toolkit::files::say_unreadable("the link file is missing, but versions up to \"" +
+                                         text_of(*link_pathname) + "_" + std::to_string(highest) +
+                                         "\" are on disk",
+                                     text_of(*link_pathname));
+      if (highest < 32767) {
+        *fileversion = static_cast<INTEGER16>(highest + 1);
+        tm_copy_const(("_" + std::to_string(highest + 1)).c_str(), link_value);
+      }
+    }
   }
   tm_concat_line(link_value, file_pathname);
 }
@@ -226,17 +281,26 @@ void tm_add_tm_link(const tm_string_record_t* link_pathname, const tm_string_rec
   tm_check_string(link_pathname);
   tm_check_string(link_value);
   *link_ok = false;
-  // A link file rewritten here is read anew by the next question about it.
-  link_readings().by_path.clear();
-  const std::string content = text_of(*link_value) + "        \n";
-  if (!replace_file(disk_path(*link_pathname), content)) {
+  std::string why;
+  if (!toolkit::files::replace_link(*link_pathname, *link_value, &why)) {
     ++tm_vext.num_errors;
     tm_debug("!!! ( add_tm_link ) impossible to open new link_file  : \"%.*s\" \n",
              link_pathname->len, link_pathname->char_);
+    // The stop names the link file and why.
+    printf(" !! the link file \"%.*s\" cannot be written : %s\n", link_pathname->len,
+           link_pathname->char_, why.c_str());
+    fflush(stdout);
     tm_set_status(tm_code_file_data_invalid, status);
   }
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   *link_ok = true;
+}
+
+bool toolkit::files::replace_link(const tm_string_record_t& link_pathname,
+                                  const tm_string_record_t& link_value, std::string* why) {
+  // A link file rewritten here is read anew by the next question about it.
+  link_readings().by_path.clear();
+  return replace_file(disk_path(link_pathname), text_of(link_value) + "        \n", why);
 }
 
 namespace {

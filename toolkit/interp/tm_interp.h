@@ -444,7 +444,8 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
 int tm_interp_journal_failures();
 
 // The last lines of a run: " -- <name>  Execution complete..." and the
-// counts of errors and warnings.
+// counts of errors and warnings (a journal that could not be written whole
+// and the saves that failed count as errors too).
 void tm_interp_print_summary(const char* name, int errors, int warnings);
 
 // How a program opens its journal at start-up and answers a failure.

@@ -3,15 +3,18 @@
 // reader's error path on truncated and corrupted files.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
 #include "design_mutations.h"
 #include "tm_files_test_util.h"
+#include "tm_output.h"
 
 using namespace tmfiles;
 using testsupport::read_file;
@@ -551,6 +554,127 @@ TEST_F(Files, AFailedSaveSaysSoAndKeepsTheLink) {
       d.log.find("!!! file_create_bye  file impossible to open : \"" + gone + "/sheet.tm_1\""),
       std::string::npos)
       << d.out << d.log;
+}
+
+// A save that fails for want of space (a file-size limit, SIGXFSZ ignored
+// so that the write fails) is told and counted and ends nothing: the link
+// and the previous version stay, the slot keeps its design, no slot is used
+// up and no temporary file is left; with room again the same slot saves.
+TEST_F(Files, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
+  saved_small();
+  const std::string first = read_file(data(1));
+  // The same design again passes the limit; the lines on the standard
+  // output stay within it.
+  const rlim_t limit = first.size() - 1;
+  ASSERT_GT(limit, 300u);
+  const std::string report = dir.file("report"), out = dir.file("stdout");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+    signal(SIGXFSZ, SIG_IGN);
+    empty_toolkit();
+    const tm_file_index_t fi = open_dir(dir.path());
+    struct rlimit lim {};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    const rlim_t room = lim.rlim_cur;
+    lim.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    STATUS_T st{};
+    std::string file, why, r;
+    const int slots = tm_vext.num_file_open;
+    bool ok = tm_file_save(fi, &file, &why, &st);
+    r += std::string(ok ? "saved" : "failed") + "|" + file + "|" + why + "|" +
+         std::to_string(tm_vext.num_file_open - slots) + "|" +
+         std::to_string(tm_file_failed_saves()) + "|" + std::to_string(st.all) + "\n";
+    lim.rlim_cur = room;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    ok = tm_file_save(fi, &file, &why, &st);
+    r += std::string(ok ? "saved" : "failed") + "\n";
+    fflush(stdout);
+    FILE* f = fopen(report.c_str(), "w");
+    if (f == nullptr) _exit(4);
+    fputs(r.c_str(), f);
+    fclose(f);
+    _exit(0);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+  EXPECT_EQ(read_file(report), "failed|" + data(2) + "|File too large|0|1|0\nsaved\n");
+  EXPECT_EQ(read_file(out), " !! saving file failed :\"" + data(2) +
+                                "\" : File too large -- the previous version is kept\n"
+                                " -- saving file :\"" +
+                                data(2) + "\" --\n");
+  EXPECT_EQ(read_file(data(1)), first);
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_2        \n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind("sheet.", 0) == 0)
+      names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sheet.tm", "sheet.tm_1", "sheet.tm_2"}));
+}
+
+// Versions on disk without their link file: the open says so, naming the
+// link file and the highest version, counts an error, and the empty design
+// stands past that version, so that its report and its first save replace
+// no file of the versions on disk.
+TEST_F(Files, VersionsWithoutTheirLinkAreToldAndNeverWrittenOver) {
+  saved_small();
+  const std::string v1 = read_file(data(1));
+  write_file(data(7), v1);
+  write_file(data(7) + ".ref", "the report of version 7\n");
+  std::filesystem::remove(dir.file("sheet.tm"));
+  empty_toolkit();
+  testing::internal::CaptureStdout();
+  const tm_file_index_t fi = open_dir(dir.path());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+                "\" : the link file is missing, but versions up to \"" + data(7) +
+                "\" are on disk\n");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  const tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+  EXPECT_FALSE(slot.version_found);
+  EXPECT_EQ(std::string(slot.file_pathname.char_, slot.file_pathname.len), data(8));
+  build_small();
+  save(fi);
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_8        \n");
+  EXPECT_EQ(read_file(data(1)), v1);
+  EXPECT_EQ(read_file(data(7)), v1);
+  EXPECT_EQ(read_file(data(7) + ".ref"), "the report of version 7\n");
+}
+
+// A link file that is a symbolic link to nothing: the open names it and
+// why, and a save is refused with the same name, ending nothing and leaving
+// no new version behind.
+TEST_F(Files, ADanglingSymlinkAtTheLinkFileIsNamed) {
+  ASSERT_EQ(symlink("gone", dir.file("sheet.tm").c_str()), 0);
+  testing::internal::CaptureStdout();
+  const tm_file_index_t fi = open_dir(dir.path());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+                "\" : the link file cannot be read (it is a symbolic link to a file that is not "
+                "there), so it names no version\n");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  build_small();
+  std::string file, why;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(tm_file_save(fi, &file, &why, &st));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file, dir.file("sheet.tm"));
+  EXPECT_EQ(why,
+            "the link file cannot be written (is a symbolic link), the new version is removed");
+  EXPECT_NE(said.find(" !! saving file failed :\"" + dir.file("sheet.tm") + "\" : "),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(toolkit::output::is_symlink(dir.file("sheet.tm")));
+  EXPECT_FALSE(testsupport::file_exists(data(1)));
+  EXPECT_EQ(tm_vext.num_file_open, 1);
+  // The close with save stops on the fatal path, after the same line.
+  Death d = die([&] { save(fi); });
+  EXPECT_NE(d.out.find(" !! saving file failed :\"" + dir.file("sheet.tm") + "\" : "),
+            std::string::npos)
+      << d.out;
 }
 
 // A save stopped on the fatal path while its data file is being written

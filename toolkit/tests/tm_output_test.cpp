@@ -311,3 +311,37 @@ TEST(FixedOutput, NeverFollowsASymbolicLink) {
 }
 
 }  // namespace
+
+// A file put in place under a new name never replaces one that is there:
+// the name found taken leaves both files as they were, and the next name
+// tried gets the file whole, with no temporary file left.
+TEST(Output, PlaceNewNeverReplacesAFile) {
+  TempDir dir("tm-output-new");
+  write_file(dir.file("v2"), "someone else's version\n");
+  ASSERT_EQ(symlink("nowhere", dir.file("v3").c_str()), 0);
+  out::ReplacedFile f(dir.file("v1"));
+  ASSERT_NE(f.file(), nullptr);
+  fputs("our version\n", f.file());
+  EXPECT_EQ(f.place_new(dir.file("v2")), out::Placed::kTaken);
+  EXPECT_EQ(read_file(dir.file("v2")), "someone else's version\n");
+  EXPECT_EQ(f.place_new(dir.file("v3")), out::Placed::kTaken);  // a dangling link is a name taken
+  EXPECT_EQ(f.place_new(dir.file("v4")), out::Placed::kPlaced);
+  EXPECT_EQ(read_file(dir.file("v4")), "our version\n");
+  std::set<std::string> names;
+  DIR* d = opendir(dir.path().c_str());
+  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d))
+    if (e->d_name[0] != '.') names.insert(e->d_name);
+  closedir(d);
+  EXPECT_EQ(names, (std::set<std::string>{"v2", "v3", "v4"}));
+  // Through a stream of begin: it stays pending after a name found taken.
+  std::string why;
+  FILE* s = out::begin(dir.file("w"), &why);
+  ASSERT_NE(s, nullptr) << why;
+  fputs("w\n", s);
+  EXPECT_EQ(out::place_new(s, dir.file("v4"), &why), out::Placed::kTaken);
+  EXPECT_TRUE(out::is_pending(s));
+  EXPECT_EQ(out::place_new(s, dir.file("v5"), &why), out::Placed::kPlaced);
+  EXPECT_FALSE(out::is_pending(s));
+  EXPECT_EQ(read_file(dir.file("v5")), "w\n");
+  EXPECT_EQ(read_file(dir.file("v4")), "our version\n");
+}
