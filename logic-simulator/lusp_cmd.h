@@ -150,9 +150,9 @@ void dk_reset_sim_time_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_history_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw);
-// TIMing INDex on its words; the Xlib program's refusal of a range word
-// echoes the command before the error line, the Motif program's does not.
-void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type);
+// TIMing INDex on its words; a refused range word is echoed with the
+// command before the error line, in both programs.
+void dk_timing_index(INTEGER16 n, tm_string_record_t* kw);
 void dk_spike_check_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_min_cmd(INTEGER16* nk, tm_string_record_t* kw);
 void dk_spike_model_cmd(INTEGER16* nk, tm_string_record_t* kw);

@@ -562,10 +562,10 @@ void dk_timing_coeficient_cmd(INTEGER16* nk, tm_string_record_t* kw) {
 }
 
 void dk_timing_index_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  dk_timing_index(*nk, kw, false);
+  dk_timing_index(*nk, kw);
 }
 
-void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type) {
+void dk_timing_index(INTEGER16 n, tm_string_record_t* kw) {
   const char* head = "# TIMing INDex ";
   if (n < 4 || n > 30) return refuse(head, n, kw, 2, nb_par_invalid);
   const int m = n - 3;
@@ -585,7 +585,7 @@ void dk_timing_index(INTEGER16 n, tm_string_record_t* kw, bool echo_bad_type) {
     if (a == 't' && b == 'y') choice = 2;
     if (a == 'm' && b == 'a') choice = 3;
     if (choice == 0) {
-      if (echo_bad_type) tm_interp_echo(head, n, kw, 2);
+      tm_interp_echo(head, n, kw, 2);
       return show_value("# !! Error : Invalid Timing Type : ", word(w));
     }
     dk_ext.timing_ar[s + j - 2] = choice;
@@ -797,8 +797,10 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   std::vector<unsigned char> body(net_bytes + static_cast<size_t>(h.nb_pin));
   const size_t read = fread(body.data(), 1, body.size(), dk_sst);
   close_state();
-  if (read < net_bytes) return tm_interp_show(" !! ERROR restore state (net) NOT COMPLETED ? ");
-  if (read < body.size()) return tm_interp_show(" !! ERROR restore state (pin) NOT COMPLETED ? ");
+  if (read < net_bytes)
+    return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR restore state (net) NOT COMPLETED ? ");
+  if (read < body.size())
+    return refuse("# RESTore STAte ", n, kw, 2, " !! ERROR restore state (pin) NOT COMPLETED ? ");
   for (INTEGER32 i = 1; i <= h.nb_net; ++i) {
     const unsigned char* b = &body[2 * static_cast<size_t>(i - 1)];
     if (fu_ptrto_net_rec(i)->net_type != dk_net_bus && (b[0] > 19 || b[1] > 19)) {

@@ -102,10 +102,9 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
       {dk_timing_index_cmd, "TIMing INDex 0 MAx",
        "# TIMing INDex 0 MAx \n# !! Error : Invalid start index \n"},
       {dk_timing_index_cmd, "TIMing INDex 1 MAx FOO",
-       "# !! Error : Invalid Timing Type : \"FOO\" \n"},
-      {[](INTEGER16* n, tm_string_record_t* kw) { dk_timing_index(*n, kw, true); },
-       "TIMing INDex 1 MAx FOO",
        "# TIMing INDex 1 MAx FOO \n# !! Error : Invalid Timing Type : \"FOO\" \n"},
+      {dk_timing_index_cmd, "TIMing INDex 1 m",
+       "# TIMing INDex 1 m \n# !! Error : Invalid Timing Type : \"m\" \n"},
       {dk_run_cmd, "RUN", "# RUN \n# !! Error : You should define the RUN TIME parameter ? \n"},
       {dk_run_cmd, "RUN 10 X",
        "# RUN 10 X \n# !! Error :  time for force should be Abs or Current ? \n"},
@@ -385,7 +384,7 @@ TEST_F(LuspCmd, SavedStateFile) {
   // A file cut inside the nets is refused whole (see RefusedStateFileChangesNothing).
   write_file(dir_.file("cut.sst"), f.substr(0, 36 + 3));
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte cut.sst"),
-            " !! ERROR restore state (net) NOT COMPLETED ? \n");
+            "# RESTore STAte cut.sst \n !! ERROR restore state (net) NOT COMPLETED ? \n");
   EXPECT_EQ(run(dk_restore_state_cmd, "REStore STAte none.sst"),
             "# RESTore STAte  none.sst \n !! impossible to open : \n !! \"" + dir_.path() +
                 "/none.sst\" \n");
@@ -438,9 +437,9 @@ TEST_F(LuspCmd, RefusedStateFileChangesNothing) {
   };
   const Case cases[] = {
       {"cut inside the nets", f.substr(0, 36 + 3),
-       " !! ERROR restore state (net) NOT COMPLETED ? \n"},
+       "# RESTore STAte bad.sst \n !! ERROR restore state (net) NOT COMPLETED ? \n"},
       {"cut inside the pins", f.substr(0, 36 + 6 + 1),
-       " !! ERROR restore state (pin) NOT COMPLETED ? \n"},
+       "# RESTore STAte bad.sst \n !! ERROR restore state (pin) NOT COMPLETED ? \n"},
       {"a time with no room for a run", with_time(INT32_MAX - 2),
        "# RESTore STAte bad.sst \n !! ERROR INVALID file state \n"},
       {"the last time there is", with_time(INT32_MAX),

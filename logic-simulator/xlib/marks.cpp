@@ -279,10 +279,9 @@ void dk_unselect_area_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     dk_update_viewport_context();
 }
 
-// TIMing INDex as the shared handler runs it; a refused range word is
-// echoed with the command first.
+// TIMing INDex as the shared handler runs it.
 void dk_timing_index_xl_cmd(INTEGER16* nk, tm_string_record_t* kw) {
-  dk_timing_index(*nk, kw, true);
+  dk_timing_index(*nk, kw);
 }
 
 // ---------------------------------------------------------------------------
