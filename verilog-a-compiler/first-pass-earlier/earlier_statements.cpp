@@ -113,9 +113,12 @@ void zeltWritePendingHead() {
 // ---------------------------------------------------------------------------
 // Statement sequences and local declarations.
 
+// Inside a define body the comment's line break is escaped like every
+// other line of the body, which would otherwise end there.
 void actStatementComment() {
   zeltDebug("Debug:*** COMMENT   LineNumber:%d  '%s'  \n", L(), yytext);
-  zeltOut("\n/* %s */", yytext + 2);
+  zeltStatementBreak();
+  zeltOut("/* %s */", yytext + 2);
 }
 
 namespace {
@@ -434,7 +437,9 @@ void actRepeatCount(R count) {
   zeltStatementBreak();
   zeltOutIndent("_zeltirepeat = %s ;", S(count->val));
   zeltStatementBreak();
-  zeltOutIndent("while(_zeltirepeat--) ");
+  // The counter is tested before it is counted down, and never counted
+  // down below 0: a count of 0 or less runs the body no time.
+  zeltOutIndent("while(_zeltirepeat > 0 && _zeltirepeat--) ");
   ZeltPrintLevel += 3;
 }
 

@@ -65,9 +65,9 @@ name_list
   ;
 
 macro_body
-  : expression TK_ENDLINE           { ztDefineBodyExpr($1); ztDefineEnd(); }
-  | TK_INITIAL_MODEL ')' TK_ENDLINE { ztDefineEnd(); }
-  | macro_statements TK_ENDLINE     { ztDefineEnd(); }
+  : expression TK_ENDLINE           { ztDefineBodyExpr($1); ztDefineEnd(0); }
+  | TK_INITIAL_MODEL ')' TK_ENDLINE { ztDefineEnd(0); }
+  | macro_statements TK_ENDLINE     { ztDefineEnd(1); }
   ;
 
 macro_statements

@@ -18,7 +18,7 @@ void ztEndif(zeltsymrec* directive);
 void ztDefineName(zeltsymrec* name);
 void ztDefineArgs(zeltsymrec* name, zeltsymrec* list);
 void ztDefineBodyExpr(zeltsymrec* expr);
-void ztDefineEnd();
+void ztDefineEnd(int statements);  // 1 after a body of statements
 void ztModuleHeader(zeltsymrec* name, zeltsymrec* ports);
 bool ztAnalogStart();
 void ztModuleEnd();
