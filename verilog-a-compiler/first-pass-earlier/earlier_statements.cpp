@@ -385,7 +385,9 @@ void actForAssign(R target, R value) {
       "$3:%d:%s,%s type:%d(Var:%d)  \n",
       L(), ID(target), ID(target), S(target->name), S(target->val), target->type, TK_VAR, ID(value),
       S(value->name), S(value->val), value->type, TK_VAR);
-  if (byAddress(target->name)) target->name = zeltFormat(" *%s", S(target->name));
+  // The loop variable stays a plain name even where it is a by-address
+  // formal argument: the second pass takes nothing else in a for head and
+  // dereferences such an argument itself.
   target->val = zeltText(value->val);
   target->type = TK_VAR;
 }

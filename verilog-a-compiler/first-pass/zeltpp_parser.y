@@ -206,7 +206,7 @@ if_body
   ;
 
 for_assign
-  : TK_VAR '=' expression       { $$ = ztAssign($1, $3); }
+  : TK_VAR '=' expression       { $$ = ztForAssign($1, $3); }
   ;
 
 case_items

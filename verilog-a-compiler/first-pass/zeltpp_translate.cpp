@@ -1192,6 +1192,21 @@ zeltsymrec* ztAssign(zeltsymrec* var, zeltsymrec* expr) {
   return var;
 }
 
+zeltsymrec* ztForAssign(zeltsymrec* var, zeltsymrec* expr) {
+  trace("for assign %s = %s", cstr(var->name), cstr(expr->val));
+  // In an analog function the loop variable stays a plain name even where
+  // it is a by-address formal argument: the second pass takes nothing else
+  // in a for head and dereferences such an argument itself. A csource
+  // function is plain C, where the pointer is written as such.
+  if (ZeltCsourFuncOn != 0 && !ZeltCsourFunclist.empty()) {
+    const ZeltAfArgrec* arg = findArg(ZeltCsourFunclist.back(), var->name);
+    if (arg != nullptr && arg->isptr) var->name = " *" + var->name;
+  }
+  var->val = expr->val;
+  var->type = TK_VAR;
+  return var;
+}
+
 zeltsymrec* ztContribution(zeltsymrec* tok, zeltsymrec* pair, zeltsymrec* expr, int isVoltage) {
   trace("contribution %s <+ %s", cstr(pair->val), cstr(expr->val));
   std::string nodes;

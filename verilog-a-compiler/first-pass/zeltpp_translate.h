@@ -46,6 +46,7 @@ void ztStatementComment(zeltsymrec* comment);
 void ztInitialModel();
 void ztSimpleStatement(zeltsymrec* stmt);
 zeltsymrec* ztAssign(zeltsymrec* var, zeltsymrec* expr);
+zeltsymrec* ztForAssign(zeltsymrec* var, zeltsymrec* expr);
 zeltsymrec* ztContribution(zeltsymrec* tok, zeltsymrec* pair, zeltsymrec* expr, int isVoltage);
 zeltsymrec* ztCallBuiltinStmt(zeltsymrec* fn, zeltsymrec* args);
 zeltsymrec* ztCallStmt(zeltsymrec* fn, zeltsymrec* args);

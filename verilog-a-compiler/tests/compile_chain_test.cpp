@@ -83,6 +83,32 @@ const std::string kRepeat =
 const char* const kRepeatMain =
     "  EVALUATE(RPT, 0.5, 0.25);\n  printf(\"%d %d %d\\n\", c1, c2, c3);\n";
 
+// A for loop over a by-address formal argument of a function: the loop
+// variable reaches the second pass as a plain name, which it dereferences.
+const std::string kLoopOverFormal =
+    "module lof(a, b);\n"
+    "electrical a, b;\n"
+    "real s;\n"
+    "integer i;\n"
+    "analog function real acc;\n"
+    "  input n;\n"
+    "  inout i;\n"
+    "  integer n, i;\n"
+    "  real t;\n"
+    "  begin\n"
+    "    t = 0;\n"
+    "    for (i = 0; i < n; i = i + 1) t = t + i;\n"
+    "    acc = t;\n"
+    "  end\n"
+    "endfunction\n"
+    "analog begin\n"
+    "  s = acc(5, i);\n"
+    "  I(a,b) <+ V(a,b);\n"
+    "end\n"
+    "endmodule\n";
+const char* const kLoopOverFormalMain =
+    "  EVALUATE(LOF, 0.5, 0.25);\n  printf(\"%g %d\\n\", s.val, i);\n";
+
 // A macro body of statements with line comments and a block comment
 // between them stays whole.
 const std::string kMacroComments =
@@ -273,6 +299,10 @@ const RunCase kRunCases[] = {
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},
+    {"loop over a by-address formal", "first-pass/zeltpp", "lof", kLoopOverFormal,
+     kLoopOverFormalMain, "10 5\n"},
+    {"loop over a by-address formal, earlier first pass", "first-pass-earlier/zeltpp", "lof",
+     kLoopOverFormal, kLoopOverFormalMain, "10 5\n"},
     {"macro body with comments", "first-pass/zeltpp", "mcm", kMacroComments, kMacroCommentsMain,
      "400\n"},
     {"macro body with comments, earlier first pass", "first-pass-earlier/zeltpp", "mcm",
