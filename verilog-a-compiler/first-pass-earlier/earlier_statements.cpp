@@ -113,9 +113,12 @@ void zeltWritePendingHead() {
 // ---------------------------------------------------------------------------
 // Statement sequences and local declarations.
 
+// Inside a define body the comment's line break is escaped like every
+// other line of the body, which would otherwise end there.
 void actStatementComment() {
   zeltDebug("Debug:*** COMMENT   LineNumber:%d  '%s'  \n", L(), yytext);
-  zeltOut("\n/* %s */", yytext + 2);
+  zeltStatementBreak();
+  zeltOut("/* %s */", yytext + 2);
 }
 
 namespace {
@@ -382,7 +385,9 @@ void actForAssign(R target, R value) {
       "$3:%d:%s,%s type:%d(Var:%d)  \n",
       L(), ID(target), ID(target), S(target->name), S(target->val), target->type, TK_VAR, ID(value),
       S(value->name), S(value->val), value->type, TK_VAR);
-  if (byAddress(target->name)) target->name = zeltFormat(" *%s", S(target->name));
+  // The loop variable stays a plain name even where it is a by-address
+  // formal argument: the second pass takes nothing else in a for head and
+  // dereferences such an argument itself.
   target->val = zeltText(value->val);
   target->type = TK_VAR;
 }
@@ -434,7 +439,9 @@ void actRepeatCount(R count) {
   zeltStatementBreak();
   zeltOutIndent("_zeltirepeat = %s ;", S(count->val));
   zeltStatementBreak();
-  zeltOutIndent("while(_zeltirepeat--) ");
+  // The counter is tested before it is counted down, and never counted
+  // down below 0: a count of 0 or less runs the body no time.
+  zeltOutIndent("while(_zeltirepeat > 0 && _zeltirepeat--) ");
   ZeltPrintLevel += 3;
 }
 

@@ -154,6 +154,9 @@ extern FILE* yyoutfunc;
 // Scanner and parser.
 int zeltyylex();
 int zeltyyparse();
+// After the parse, however it ended: a define body it was reading is
+// written out.
+void ztParseEnd();
 int zeltyyerror(const char* message);
 extern "C" int yywrap();
 // Starts scanning a new input stream at line 1 in the normal condition.

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   debugLine(" Debug :  FUNC file  : OPENED : \n");
 
   zeltyyparse();
+  ztParseEnd();
 
   std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", noteName.c_str());
   std::fprintf(yyoutfunc, "\n\n/* End of  FUNC C file from '%s' */ \n", noteName.c_str());

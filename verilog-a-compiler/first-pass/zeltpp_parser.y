@@ -65,9 +65,9 @@ name_list
   ;
 
 macro_body
-  : expression TK_ENDLINE           { ztDefineBodyExpr($1); ztDefineEnd(); }
-  | TK_INITIAL_MODEL ')' TK_ENDLINE { ztDefineEnd(); }
-  | macro_statements TK_ENDLINE     { ztDefineEnd(); }
+  : expression TK_ENDLINE           { ztDefineBodyExpr($1); ztDefineEnd(0); }
+  | TK_INITIAL_MODEL ')' TK_ENDLINE { ztDefineEnd(0); }
+  | macro_statements TK_ENDLINE     { ztDefineEnd(1); }
   ;
 
 macro_statements
@@ -206,7 +206,7 @@ if_body
   ;
 
 for_assign
-  : TK_VAR '=' expression       { $$ = ztAssign($1, $3); }
+  : TK_VAR '=' expression       { $$ = ztForAssign($1, $3); }
   ;
 
 case_items

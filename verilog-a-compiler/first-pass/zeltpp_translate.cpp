@@ -3,6 +3,7 @@
 #include "zeltpp_translate.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "zeltpp_parser.hpp"
@@ -256,9 +257,44 @@ namespace {
 // 1 from the define's name to the end of its body: the scanner's
 // ZeltDefineOn alone is also set by a misplaced directive.
 int gDefineOpen = 0;
+
+// The text of a define body is gathered here while the body is read, so
+// that a body of statements reaches the function file as well: the
+// csource, initnode and limitnode functions written there use the macros
+// too, and an empty definition there would drop the statements silently.
+char* gDefineText = nullptr;
+size_t gDefineSize = 0;
+FILE* gDefineOut = nullptr;
+
+void defineCaptureStart() {
+  if (gDefineOut != nullptr) return;
+  gDefineOut = open_memstream(&gDefineText, &gDefineSize);
+  if (gDefineOut != nullptr) yyout = gDefineOut;
+}
+
+// Ends the gathering: the body goes to the intermediate file and, for a
+// body of statements, to the function file too.
+void defineCaptureEnd(bool toFunctionFile) {
+  if (gDefineOut == nullptr) return;
+  std::fclose(gDefineOut);
+  gDefineOut = nullptr;
+  yyout = yyoutref;
+  if (gDefineText != nullptr) {
+    std::fwrite(gDefineText, 1, gDefineSize, yyoutref);
+    if (toFunctionFile) std::fwrite(gDefineText, 1, gDefineSize, yyoutfunc);
+  }
+  std::free(gDefineText);
+  gDefineText = nullptr;
+  gDefineSize = 0;
+}
 }  // namespace
 
+void ztParseEnd() {
+  defineCaptureEnd(false);
+}
+
 void ztRecoverTopLevel() {
+  defineCaptureEnd(false);
   ZeltPrintLevel = 1;
   ZeltDefineOn = 0;
   gDefineOpen = 0;
@@ -312,6 +348,7 @@ void ztDefineName(zeltsymrec* name) {
   name->val = name->name;
   ZeltDefineOn = 1;
   gDefineOpen = 1;
+  defineCaptureStart();
 }
 
 void ztDefineArgs(zeltsymrec* name, zeltsymrec* list) {
@@ -323,6 +360,7 @@ void ztDefineArgs(zeltsymrec* name, zeltsymrec* list) {
   name->val = name->name + "(" + list->val + ")";
   ZeltDefineOn = 1;
   gDefineOpen = 1;
+  defineCaptureStart();
 }
 
 void ztDefineBodyExpr(zeltsymrec* expr) {
@@ -333,7 +371,8 @@ void ztDefineBodyExpr(zeltsymrec* expr) {
   if (!ZeltMaclist.empty()) ZeltMaclist.back().val = expr->val;
 }
 
-void ztDefineEnd() {
+void ztDefineEnd(int statements) {
+  defineCaptureEnd(statements != 0);
   ZeltDefineOn = 0;
   gDefineOpen = 0;
   ZeltPrintLevel = 1;
@@ -1000,6 +1039,14 @@ bool ztFuncEnd(int kind, zeltsymrec* name) {
 // Statements.
 
 void ztStatementComment(zeltsymrec* comment) {
+  if (gDefineOpen != 0) {
+    // Inside a define body the comment's line break is escaped like every
+    // other line of the body, which would otherwise end there; the body
+    // reaches the function file whole.
+    lineStart(yyout);
+    std::fprintf(yyout, "/* %s */", comment->name.c_str() + 2);
+    return;
+  }
   std::fprintf(yyout, "\n/* %s */", comment->name.c_str() + 2);
   std::fprintf(yyoutfunc, "\n/* %s */", comment->name.c_str() + 2);
 }
@@ -1140,6 +1187,21 @@ zeltsymrec* ztAssign(zeltsymrec* var, zeltsymrec* expr) {
     if (arg != nullptr && arg->isptr) output = true;
   }
   if (output) var->name = " *" + var->name;
+  var->val = expr->val;
+  var->type = TK_VAR;
+  return var;
+}
+
+zeltsymrec* ztForAssign(zeltsymrec* var, zeltsymrec* expr) {
+  trace("for assign %s = %s", cstr(var->name), cstr(expr->val));
+  // In an analog function the loop variable stays a plain name even where
+  // it is a by-address formal argument: the second pass takes nothing else
+  // in a for head and dereferences such an argument itself. A csource
+  // function is plain C, where the pointer is written as such.
+  if (ZeltCsourFuncOn != 0 && !ZeltCsourFunclist.empty()) {
+    const ZeltAfArgrec* arg = findArg(ZeltCsourFunclist.back(), var->name);
+    if (arg != nullptr && arg->isptr) var->name = " *" + var->name;
+  }
   var->val = expr->val;
   var->type = TK_VAR;
   return var;
@@ -1369,7 +1431,9 @@ void ztRepeat(zeltsymrec* count) {
   lineStart(yyout);
   std::fprintf(yyout, "%*c_zeltirepeat = %s ;", ZeltPrintLevel, ' ', cstr(count->val));
   lineStart(yyout);
-  std::fprintf(yyout, "%*cwhile(_zeltirepeat--) ", ZeltPrintLevel, ' ');
+  // The counter is tested before it is counted down, and never counted
+  // down below 0: a count of 0 or less runs the body no time.
+  std::fprintf(yyout, "%*cwhile(_zeltirepeat > 0 && _zeltirepeat--) ", ZeltPrintLevel, ' ');
   ZeltPrintLevel += 3;
 }
 

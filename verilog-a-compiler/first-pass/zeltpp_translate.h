@@ -18,7 +18,7 @@ void ztEndif(zeltsymrec* directive);
 void ztDefineName(zeltsymrec* name);
 void ztDefineArgs(zeltsymrec* name, zeltsymrec* list);
 void ztDefineBodyExpr(zeltsymrec* expr);
-void ztDefineEnd();
+void ztDefineEnd(int statements);  // 1 after a body of statements
 void ztModuleHeader(zeltsymrec* name, zeltsymrec* ports);
 bool ztAnalogStart();
 void ztModuleEnd();
@@ -46,6 +46,7 @@ void ztStatementComment(zeltsymrec* comment);
 void ztInitialModel();
 void ztSimpleStatement(zeltsymrec* stmt);
 zeltsymrec* ztAssign(zeltsymrec* var, zeltsymrec* expr);
+zeltsymrec* ztForAssign(zeltsymrec* var, zeltsymrec* expr);
 zeltsymrec* ztContribution(zeltsymrec* tok, zeltsymrec* pair, zeltsymrec* expr, int isVoltage);
 zeltsymrec* ztCallBuiltinStmt(zeltsymrec* fn, zeltsymrec* args);
 zeltsymrec* ztCallStmt(zeltsymrec* fn, zeltsymrec* args);

@@ -56,7 +56,77 @@ struct RunCase {
   std::string source;
   const char* main;  // the body of the harness's main
   const char* out;   // what it prints
+  // The harness holds the function file (csource, initnode and limitnode
+  // functions) in place of the equation source.
+  bool functionFile = false;
 };
+
+// Repeat counts of 0 and less run the body no time; nested repeats each
+// count their own.
+const std::string kRepeat =
+    "module rpt(a, b);\n"
+    "electrical a, b;\n"
+    "integer k, c1, c2, c3;\n"
+    "analog begin\n"
+    "  k = -2;\n"
+    "  c1 = 5;\n"
+    "  repeat (k) c1 = c1 + 1;\n"
+    "  c2 = 5;\n"
+    "  repeat (k + 2) c2 = c2 + 1;\n"
+    "  c3 = 0;\n"
+    "  repeat (k + 5) begin\n"
+    "    repeat (2) c3 = c3 + 1;\n"
+    "  end\n"
+    "  I(a,b) <+ V(a,b);\n"
+    "end\n"
+    "endmodule\n";
+const char* const kRepeatMain =
+    "  EVALUATE(RPT, 0.5, 0.25);\n  printf(\"%d %d %d\\n\", c1, c2, c3);\n";
+
+// A for loop over a by-address formal argument of a function: the loop
+// variable reaches the second pass as a plain name, which it dereferences.
+const std::string kLoopOverFormal =
+    "module lof(a, b);\n"
+    "electrical a, b;\n"
+    "real s;\n"
+    "integer i;\n"
+    "analog function real acc;\n"
+    "  input n;\n"
+    "  inout i;\n"
+    "  integer n, i;\n"
+    "  real t;\n"
+    "  begin\n"
+    "    t = 0;\n"
+    "    for (i = 0; i < n; i = i + 1) t = t + i;\n"
+    "    acc = t;\n"
+    "  end\n"
+    "endfunction\n"
+    "analog begin\n"
+    "  s = acc(5, i);\n"
+    "  I(a,b) <+ V(a,b);\n"
+    "end\n"
+    "endmodule\n";
+const char* const kLoopOverFormalMain =
+    "  EVALUATE(LOF, 0.5, 0.25);\n  printf(\"%g %d\\n\", s.val, i);\n";
+
+// A macro body of statements with line comments and a block comment
+// between them stays whole.
+const std::string kMacroComments =
+    "`define ADDN(x, n) begin repeat (n) x = x + 1; // counted\n"
+    "  // and then\n"
+    "  x = x * 10; /* scaled\n"
+    "  by ten */ end \n"
+    "module mcm(a, b);\n"
+    "electrical a, b;\n"
+    "integer c;\n"
+    "analog begin\n"
+    "  c = 0;\n"
+    "  `ADDN(c, 4);\n"
+    "  `ADDN(c, -1);\n"
+    "  I(a,b) <+ V(a,b);\n"
+    "end\n"
+    "endmodule\n";
+const char* const kMacroCommentsMain = "  EVALUATE(MCM, 0.5, 0.25);\n  printf(\"%d\\n\", c);\n";
 
 // A function with a by-address argument: the larger of v and lo.
 const std::string kClip =
@@ -226,6 +296,48 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(FNEST, 0.5, 0.25);\n  PRINT_CURRENT(FNEST);\n", "1.0625 5.5 -5.5\n"},
+    {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
+    {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
+     "5 5 6\n"},
+    {"loop over a by-address formal", "first-pass/zeltpp", "lof", kLoopOverFormal,
+     kLoopOverFormalMain, "10 5\n"},
+    {"loop over a by-address formal, earlier first pass", "first-pass-earlier/zeltpp", "lof",
+     kLoopOverFormal, kLoopOverFormalMain, "10 5\n"},
+    {"macro body with comments", "first-pass/zeltpp", "mcm", kMacroComments, kMacroCommentsMain,
+     "400\n"},
+    {"macro body with comments, earlier first pass", "first-pass-earlier/zeltpp", "mcm",
+     kMacroComments, kMacroCommentsMain, "400\n"},
+    // A macro of statements used in a csource function does in the
+    // function file what it does in the analog block.
+    {"statement macro in a csource function", "first-pass/zeltpp", "mcs",
+     "`define BUMP(x) x = x + 1; x = x + 2; \\\n"
+     "  x = x + 3;\n"
+     "`define SEVEN t = 7;\n"
+     "module mcs(a, b);\n"
+     "electrical a, b;\n"
+     "csource function real cf;\n"
+     "  input u;\n"
+     "  real t;\n"
+     "  begin\n"
+     "    t = u;\n"
+     "    `BUMP(t);\n"
+     "    cf = t;\n"
+     "  end\n"
+     "endfunction\n"
+     "csource function integer seven;\n"
+     "  input u;\n"
+     "  integer t;\n"
+     "  begin\n"
+     "    t = u;\n"
+     "    `SEVEN;\n"
+     "    seven = t;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  I(a,b) <+ V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  printf(\"%g %d\\n\", MCScf(1.0), MCSseven(6.0));\n", "7 7\n", true},
 };
 
 TEST(GeneratedCode, ComputesWhatTheSourceSays) {
@@ -243,28 +355,37 @@ TEST(GeneratedCode, ComputesWhatTheSourceSays) {
         opts);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     if (r.exit_code != 0) continue;
-    testsupport::write_file(
-        dir.file("harness.c"),
-        std::string("#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
-                    "#include <math.h>\n"
-                    "FILE *fpDebug;\nint SpiceDebugMode;\nint NbVoltSrc;\n"
-                    "#include \"") +
-            m + "eq.c\"\n" +
-            "int NIintegrate(CKTcircuit *ckt, double *geq, double *ceq, double cap, int qcap)\n"
-            "{ (void)ckt; (void)geq; (void)ceq; (void)cap; (void)qcap; return 0; }\n"
-            // Evaluates module M at the voltages va, vb without loading a
-            // matrix; the instance's saved current a->b and its derivatives.
-            "#define EVALUATE(M, va, vb) \\\n"
-            "  static CKTcircuit hc; static M##model hmd; static M##instance hin; \\\n"
-            "  static double rhs[8], rhsOld[8], s0[8], s1[8], s2[8]; \\\n"
-            "  hc.CKTrhs = rhs; hc.CKTrhsOld = rhsOld; hc.CKTstate0 = s0; \\\n"
-            "  hc.CKTstate1 = s1; hc.CKTstate2 = s2; hin.M##modPtr = &hmd; \\\n"
-            "  hin.M##INarea = 1.0; hin.M##INtemp = 27.0; \\\n"
-            "  if (M##evaluate(1, va, vb, &hc, &hin, 0) != 0) return 3\n"
-            "#define PRINT_CURRENT(M) printf(\"%g %g %g\\n\", hin.M##INi_a_b, \\\n"
-            "  hin.M##INi_a_b_D_a, hin.M##INi_a_b_D_b)\n"
-            "int main(void)\n{\n" +
-            c.main + "  return 0;\n}\n");
+    if (c.functionFile) {
+      testsupport::write_file(dir.file("harness.c"),
+                              std::string("#include <stdio.h>\n"
+                                          "FILE *fpDebug;\nint SpiceDebugMode;\nint NbVoltSrc;\n"
+                                          "#include \"") +
+                                  m + "func.c\"\nint main(void)\n{\n" + c.main +
+                                  "  return 0;\n}\n");
+    } else {
+      testsupport::write_file(
+          dir.file("harness.c"),
+          std::string("#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
+                      "#include <math.h>\n"
+                      "FILE *fpDebug;\nint SpiceDebugMode;\nint NbVoltSrc;\n"
+                      "#include \"") +
+              m + "eq.c\"\n" +
+              "int NIintegrate(CKTcircuit *ckt, double *geq, double *ceq, double cap, int qcap)\n"
+              "{ (void)ckt; (void)geq; (void)ceq; (void)cap; (void)qcap; return 0; }\n"
+              // Evaluates module M at the voltages va, vb without loading a
+              // matrix; the instance's saved current a->b and its derivatives.
+              "#define EVALUATE(M, va, vb) \\\n"
+              "  static CKTcircuit hc; static M##model hmd; static M##instance hin; \\\n"
+              "  static double rhs[8], rhsOld[8], s0[8], s1[8], s2[8]; \\\n"
+              "  hc.CKTrhs = rhs; hc.CKTrhsOld = rhsOld; hc.CKTstate0 = s0; \\\n"
+              "  hc.CKTstate1 = s1; hc.CKTstate2 = s2; hin.M##modPtr = &hmd; \\\n"
+              "  hin.M##INarea = 1.0; hin.M##INtemp = 27.0; \\\n"
+              "  if (M##evaluate(1, va, vb, &hc, &hin, 0) != 0) return 3\n"
+              "#define PRINT_CURRENT(M) printf(\"%g %g %g\\n\", hin.M##INi_a_b, \\\n"
+              "  hin.M##INi_a_b_D_a, hin.M##INi_a_b_D_b)\n"
+              "int main(void)\n{\n" +
+              c.main + "  return 0;\n}\n");
+    }
     const std::string host = SPICE3_HOST_INCLUDE;
     auto cc = testsupport::run({"cc", "-std=gnu17", "-w", "-I.", "-I" + host,
                                 "-I" + host + "/spice3f5", "harness.c", "-lm", "-o", "harness"},
