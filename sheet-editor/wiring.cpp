@@ -25,6 +25,17 @@ void append_real(tm_string_record_t* line, INTEGER32 v) {
   tm_concat_sp(line);
 }
 
+// A wire width as it was read, not as it was typed (03 shows as 3).
+void show_width(const char* head, INTEGER16 width) {
+  tm_string_record_t line = {};
+  append(&line, head);
+  tm_string_record_t num;
+  tm_int16_to_string(width, &num);
+  tm_concat_line(&num, &line);
+  tm_concat_sp(&line);
+  tm_display_list(&line);
+}
+
 void show_point(const char* head, tm_pointreal_t p) {
   tm_string_record_t line = {};
   append(&line, head);
@@ -167,7 +178,7 @@ void kv_change_net_width_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_interp_echo("# CHAnge NET WIDth ", *nkeyword, keyword, 3);
       tm_interp_show("# !! Error :  NET width INVALID ? ");
     } else {
-      tm_interp_echo("# CHAnge NET WIDth ", *nkeyword, keyword, 3);
+      show_width("# CHAnge NET WIDth ", width);
       tm_interp_show("# !! NET width : Invalid  ? Max allowed : 64 ");
     }
     return;
@@ -218,13 +229,17 @@ void kv_template_net_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   INTEGER16 width = 0;
   bool number = false;
   if (!width_word(&keyword[2], &width, &number)) {
-    tm_interp_echo("# TEMPlate NET ", *nkeyword, keyword, 2);
-    tm_interp_show(number ? "# !! NET width : Invalid  ? Max allowed : 64 "
-                          : "# !! Error :  NET width INVALID ? ");
+    if (number) {
+      show_width("# TEMPlate NET ", width);
+      tm_interp_show("# !! NET width : Invalid  ? Max allowed : 64 ");
+    } else {
+      tm_interp_echo("# TEMPlate NET ", *nkeyword, keyword, 2);
+      tm_interp_show("# !! Error :  NET width INVALID ? ");
+    }
     return;
   }
   kv_pext.cur_net_width = static_cast<char>(width);
-  tm_interp_echo(" TEMPlate NET  ", *nkeyword, keyword, 2);
+  show_width(" TEMPlate NET  ", width);
 }
 
 void kv_template_dot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {

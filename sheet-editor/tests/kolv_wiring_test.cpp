@@ -208,6 +208,9 @@ TEST_F(WiringCommands, AnswersAndUndoAfterARefusal) {
        "CHAnge NET WIDth -3\n"
        "TEMPlate NET 0\n"
        "TEMPlate NET 64\n"
+       "CHAnge NET WIDth 0065\n"
+       "TEMPlate NET 065\n"
+       "TEMPlate NET 003\n"
        "TEMPlate DOT 0.25\n"
        "TEMPlate DOT -0.05\n"
        "TEMPlate DOT 0\n"
@@ -237,6 +240,11 @@ TEST_F(WiringCommands, AnswersAndUndoAfterARefusal) {
       "# CHAnge NET WIDth -3 \n# !! Error :  NET width INVALID ? \n",
       "# TEMPlate NET 0 \n# !! NET width : Invalid  ? Max allowed : 64 \n",
       " TEMPlate NET  64 \n",
+      // Widths are shown as read, not as typed.
+      "# CHAnge NET WIDth 65 \n# !! NET width : Invalid  ? Max allowed : 64 \n# \"TEMPlate NET "
+      "065\" "
+      "\n# TEMPlate NET 65 \n# !! NET width : Invalid  ? Max allowed : 64 \n",
+      " TEMPlate NET  3 \n",
       " TEMPlate DOT  0.25 \n",
       "# TEMPlate DOT -0.05 \n# !! DOT width : Invalid  ? Max allowed : 0.25 \n",
       " TEMPlate DOT  0.0 \n",

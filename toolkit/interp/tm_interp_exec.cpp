@@ -258,7 +258,14 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   if (strncmp(s, "$VELUMORA", 9) == 0) {
     tm_string_record_t root;
     tm_get_velumora(&root);
-    snprintf(text, sizeof text, "%.*s%s", root.len, root.char_, s + 9);
+    // The install root is a directory the user did not type: the shell must
+    // take it as one word, whatever blanks or quotes it holds.
+    const std::string_view dir(root.char_, static_cast<size_t>(root.len > 0 ? root.len : 0));
+    const bool plain = dir.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "0123456789/._+-,:@%=") == std::string_view::npos;
+    const std::string word = plain ? std::string(dir) : tm_shell_word(dir);
+    snprintf(text, sizeof text, "%s%s", word.c_str(), s + 9);
   } else {
     snprintf(text, sizeof text, "%s", s);
   }

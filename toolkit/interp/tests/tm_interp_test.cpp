@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -535,6 +536,26 @@ TEST_F(Interp, CoProcessesNestTenDeep) {
   EXPECT_EQ(tm_iext.exec_ind, 0);
   EXPECT_EQ(tm_vext.num_errors, 1);
   EXPECT_NE(journal().find("# !!! Error : too many level of Exec : "), std::string::npos);
+}
+
+// "$VELUMORA" at the start of a co-process line names the install root as
+// one shell word, whatever the root holds; only the exact upper-case word
+// is replaced.
+TEST_F(Interp, InstallRootOfACoProcessIsOneShellWord) {
+  for (const std::string& root :
+       std::vector<std::string>{dir_.file("plain"), dir_.file("ro ot"), dir_.file("it's $x")}) {
+    std::filesystem::create_directories(root + "/bin");
+    testsupport::write_file(root + "/bin/co.sh", "#!/bin/sh\necho \"MOVE $1\"\n", true);
+    ASSERT_EQ(setenv("VELUMORA", root.c_str(), 1), 0);
+    calls.clear();
+    run("!$VELUMORA/bin/co.sh word");
+    ASSERT_EQ(calls.size(), 1u) << root << "\n" << journal();
+    EXPECT_EQ(calls[0], "MOVE|word");
+  }
+  calls.clear();
+  run("!$velumora/bin/co.sh word");
+  EXPECT_TRUE(calls.empty());
+  unsetenv("VELUMORA");
 }
 
 // A program started without a shell gets each argument unchanged; its
