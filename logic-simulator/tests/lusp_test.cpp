@@ -236,7 +236,8 @@ TEST_F(Lusp, DamagedDesignFilesAreRefusedAtStartUp) {
     write_file(dir_.file("design_fu"), flatmut::mutate(good, m));
     auto r = start({".", "TYp"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find(flatmut::refusal_line(m) + " !!! ERROR...Design file open trouble.\n"),
+    EXPECT_NE(r.out.find(flatmut::refusal_line(m, "./design_fu") +
+                         " !!! ERROR...Design file open trouble.\n"),
               std::string::npos)
         << r.out;
   }

@@ -136,6 +136,71 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
   }
 }
 
+// A named pipe (without a reader) or a file no one may write at a debug log's
+// or the object dump's name is refused with a line naming it and why, the
+// run fails, and what was there stays: nothing waits on the pipe, nothing is
+// written over the protection.
+TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    const char* name;     // under the working directory
+    const char* command;  // the start command file, when the run needs one
+    bool display;
+    End end;
+    const char* shown;  // how the refusal line begins to name it
+  };
+  const Row rows[] = {
+      {"sheet-editor/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
+      {"xlib/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
+      {"symbol-editor/brim", {"s"}, "s/debug_brim", "", false, End::kExit1, "\"s/debug_brim"},
+      {"expand-editor/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
+      {"xlib/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
+      {"logic-simulator/lusp", {"s"}, "s/debug_lusp", "", false, End::kExit1, "\"s/debug_lusp"},
+      {"xlib/lusp", {"s"}, "debug_lusp2", "", false, End::kFatal, "\"debug_lusp2"},
+      {"sheet-editor/kolv",
+       {"s", "start.cmd"},
+       "s/list_obj_file",
+       "LIST OBJ\nBYE\n",
+       true,
+       End::kFatal,
+       "/s/list_obj_file"},
+  };
+  struct Kind {
+    const char* what;
+    const char* why;
+  } const kinds[] = {{"named pipe", "is a named pipe"}, {"protected file", "is write-protected"}};
+  for (const Kind& k : kinds) {
+    for (const Row& row : rows) {
+      const std::string trace = std::string(row.program) + " " + row.name + " " + k.what + "\n";
+      const std::string at = work_ + "/" + row.name;
+      fs::remove(at);
+      const bool pipe = std::string(k.what) == "named pipe";
+      if (pipe) {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+      } else {
+        write_file(at, "kept\n");
+        chmod(at.c_str(), 0444);
+      }
+      if (*row.command != '\0') write_file(work_ + "/start.cmd", row.command);
+      const testsupport::RunResult r = start(row.program, row.args, row.display);
+      EXPECT_FALSE(r.timed_out) << trace;
+      expect_end(r, row.end, trace);
+      EXPECT_NE(r.out.find(row.shown + std::string("\" : ") + k.why + " \n"), std::string::npos)
+          << trace << r.out;
+      struct stat sb;
+      ASSERT_EQ(lstat(at.c_str(), &sb), 0) << trace;
+      if (pipe) {
+        EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << trace;
+      } else {
+        EXPECT_EQ(read_file(at), "kept\n") << trace;
+        EXPECT_EQ(sb.st_mode & 07777, 0444u) << trace;
+      }
+      fs::remove(at);
+    }
+  }
+}
+
 // The object dump on a full disk: the list is cut short, so the run says so,
 // naming the file, and counts it in the closing summary.
 TEST_F(Programs, AnObjectDumpCutShortIsToldAndCounted) {
