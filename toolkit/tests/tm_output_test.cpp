@@ -309,6 +309,37 @@ TEST(OutputChecks, EveryOpenerRefusesWhatItMayNotWriteAndNeverBlocks) {
   alarm(0);
 }
 
+// A file of another owner that the process may not write, in a directory it
+// may write: the rename would replace it, so it is refused, and stays.
+TEST(OutputChecks, AnotherOwnersFileIsRefusedWhereTheDirectoryIsWritable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another owner";
+  TempDir dir("output");
+  chmod(dir.path().c_str(), 0777);
+  const std::string path = dir.file("x.hilo");
+  write_file(path, "root's\n");
+  chmod(path.c_str(), 0644);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    if (out::output_refusal(path) != EPERM) _exit(4);
+    out::ReplacedFile f(path);
+    if (f.file() != nullptr || f.error() != "is write-protected") _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(read_file(path), "root's\n");
+  // Root may write it in place: it is replaced, keeping its mode.
+  out::ReplacedFile f(path);
+  ASSERT_NE(f.file(), nullptr) << f.error();
+  fputs("new\n", f.file());
+  EXPECT_TRUE(f.commit());
+  struct stat sb;
+  ASSERT_EQ(stat(path.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0644u);
+}
+
 // A pipe with a reader waiting is refused all the same: an output is never
 // a pipe, whoever reads it.
 TEST(OutputChecks, APipeWithAReaderIsRefusedToo) {
