@@ -71,10 +71,12 @@ void property_block(FILE* f, int sep, const char* kind, const fu_arrayof_prop_ty
 // false (and `path` as it was) when anything failed.
 template <typename Fill>
 bool replace_file(const std::string& path, Fill fill) {
+  // A file replaced keeps its mode; a new one is made 0660.
+  const bool is_new = access(path.c_str(), F_OK) != 0;
   toolkit::output::ReplacedFile out(path);
   if (out.file() == nullptr) return false;
   const int fd = fileno(out.file());
-  if (fchmod(fd, 0660) != 0 || !fill(fd)) return false;
+  if ((is_new && fchmod(fd, 0660) != 0) || !fill(fd)) return false;
   return out.commit();
 }
 
@@ -392,7 +394,7 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
     return;
   }
   // The design file of the session is the new one.
-  int fd = open(design_path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = toolkit::output::open_output(design_path, O_RDWR | O_CLOEXEC);
   if (fd >= 0) {
     if (fu_sext.designfile >= 0) close(fu_sext.designfile);
     fu_sext.designfile = fd;

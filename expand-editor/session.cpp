@@ -576,8 +576,9 @@ void fu_open_session_files(const tm_string_record_t& pathname) {
   // writes the expansion of the sheets as they are now, so an expansion of
   // sheets changed since cannot be simulated by mistake.
   const std::string design_path = fu_text(pathname) + "/design_fu";
+  // Never a pipe, a device or a protected file: refused with its name.
   fu_sext.designfile =
-      open(design_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
+      toolkit::output::open_output(design_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
   if (fu_sext.designfile < 0) {
     const std::string why = toolkit::output::why(errno);
     ++tm_vext.num_errors;
@@ -737,7 +738,7 @@ void fu_close_session(const fu_closing_t& how) {
   STATUS_T st{};
   tm_terminate(&st);
   tm_interp_close_logs();
-  if (fu_debf != nullptr) fflush(fu_debf);
+  tm_interp_check_log(fu_debf, "debug_fuln2");
   tm_interp_print_summary("FULN", tm_vext.num_errors + fu_runs_refused,
                           tm_iext.num_warnings + fu_num_warnings);
   fflush(stdout);

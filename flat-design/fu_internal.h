@@ -32,6 +32,9 @@ void fu_stop_walk(const std::string& line);
 // The reader's refusal of a damaged file: one line naming the record and
 // the field, in the reader's log and on the standard output; gives false.
 bool fu_refuse_file(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The path of the flat design file being loaded, named by the refusal line
+// (a program may read more than one file: gish reads a control file too).
+void fu_set_refused_path(const std::string& path);
 // The whole-file check of a design the reader has loaded (its header `h`):
 // false, after the refusal line, at the first fault.
 bool fu_check_loaded_design(const fu_general_info_record_t& h);

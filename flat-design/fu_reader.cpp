@@ -249,6 +249,7 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
     fui_set_status(tm_code_file_data_invalid, status);
   }
   fu_sext.designfile = fd;
+  fu_set_refused_path(path);
   if (!load(fd)) {
     // Nothing the header promised and the file did not deliver is reachable.
     fu_release_design();
@@ -260,6 +261,16 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
   fu_debug("!!!  FUI_INIT_DFI : END \n");
 }
 
+namespace {
+
+bool debug_log_failed = false;
+
+}  // namespace
+
+bool fui_debug_log_failed() {
+  return debug_log_failed;
+}
+
 void fui_close_dfi(int32_t* num_errors, int32_t* num_warnings) {
   fu_debug("@@@@@@@@@@@@@@@@@@@@@@@@@@\n");
   fu_debug("@@ start of FINALISE @@@@@\n");
@@ -269,7 +280,12 @@ void fui_close_dfi(int32_t* num_errors, int32_t* num_warnings) {
     fu_sext.designfile = -1;
   }
   if (fu_debf != nullptr) {
-    fclose(fu_debf);
+    const bool written = fflush(fu_debf) == 0 && ferror(fu_debf) == 0;
+    if (fclose(fu_debf) != 0 || !written) {
+      debug_log_failed = true;
+      printf(" !!! ERROR... 'debug_fudfi' : the debug log could not be written whole.\n");
+      fflush(stdout);
+    }
     fu_debf = nullptr;
   }
   *num_errors = fu_ner;

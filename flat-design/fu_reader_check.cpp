@@ -9,9 +9,20 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fu_internal.h"
+
+namespace {
+
+std::string refused_path;
+
+}  // namespace
+
+void fu_set_refused_path(const std::string& path) {
+  refused_path = path;
+}
 
 bool fu_refuse_file(const char* format, ...) {
   char what[200];
@@ -19,8 +30,10 @@ bool fu_refuse_file(const char* format, ...) {
   va_start(ap, format);
   vsnprintf(what, sizeof what, format, ap);
   va_end(ap);
-  if (fu_debf != nullptr) fprintf(fu_debf, "!!! ERROR : FUI_INIT_DFI : invalid file : %s\n", what);
-  printf("!!! ERROR : FUI_INIT_DFI : invalid file : %s\n", what);
+  const char* path = refused_path.c_str();
+  if (fu_debf != nullptr)
+    fprintf(fu_debf, "!!! ERROR : FUI_INIT_DFI : invalid file '%s' : %s\n", path, what);
+  printf("!!! ERROR : FUI_INIT_DFI : invalid file '%s' : %s\n", path, what);
   return false;
 }
 

@@ -473,7 +473,11 @@ extern STATUS_T fui_rstatus;  // status variable of the reader's fatal calls
 extern const tm_error_array& fui_error_array;
 
 void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STATUS_T* status);
+// Closes the design file and the reader's debug log "debug_fudfi". A log
+// that could not be written whole (a full disk) is told on the standard
+// output, and fui_debug_log_failed answers true from then on.
 void fui_close_dfi(int32_t* num_errors, int32_t* num_warnings);
+bool fui_debug_log_failed();
 
 void fui_get_first_net(int32_t* net_index);
 void fui_get_next_net(int32_t* net_index);

@@ -224,7 +224,9 @@ struct dk_trace_layout {
 void dk_update_row_trace(fu_bus_rec_t* upto);
 void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);
 // Writes the TRACE page as a plot file; false when it cannot be opened.
-bool dk_plot_pcl_trace(const std::string& path, bool turned);
+// `named`: the path is the user's word (a device named there is written in
+// place; otherwise only a regular file is).
+bool dk_plot_pcl_trace(const std::string& path, bool turned, bool named);
 void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw);
 
 // What draws the Result page again (none while the program has no page).

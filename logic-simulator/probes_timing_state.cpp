@@ -692,7 +692,9 @@ bool open_state(const std::string& path, char mode) {
   memcpy(p.char_, path.data(), len);
   p.len = static_cast<INTEGER32>(len);
   bool ok = false;
-  tm_popen_file(&p, mode, mode == 'r', &dk_sst, &ok);
+  // The state file's name is the user's word: a device named there (a
+  // terminal, /dev/null) is written in place.
+  tm_popen_file(&p, mode, mode == 'r', &dk_sst, &ok, true);
   return ok && dk_sst != nullptr;
 }
 

@@ -1101,7 +1101,8 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   tm_string_record_t p = {};
   set_text(&p, path);
   bool ok = false;
-  tm_popen_file(&p, 'w', false, &dk_wli, &ok);
+  // A device is written in place only when the user named it.
+  tm_popen_file(&p, 'w', false, &dk_wli, &ok, n >= 3);
   if (!ok || dk_wli == nullptr) {
     ++tm_vext.num_errors;
     dk_debug(" DK_WRITE_LIST_CMD : impossible to open \"%s\"", path.c_str());

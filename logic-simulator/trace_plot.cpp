@@ -357,14 +357,15 @@ INTEGER16 screen_rows() {
 
 }  // namespace
 
-bool dk_plot_pcl_trace(const std::string& path, bool turned) {
+bool dk_plot_pcl_trace(const std::string& path, bool turned, bool named) {
   tm_string_record_t p = {};
   const size_t len = path.size() < tm_string_max_len ? path.size() : tm_string_max_len;
   memcpy(p.char_, path.data(), len);
   p.len = static_cast<INTEGER32>(len);
   FILE* f = nullptr;
   bool ok = false;
-  tm_popen_file(&p, 'w', false, &f, &ok);
+  // A device is written in place only when the user named it.
+  tm_popen_file(&p, 'w', false, &f, &ok, named);
   if (!ok || f == nullptr) {
     ++tm_vext.num_errors;
     dk_debug("!!! ( DK_PLOT_PCL_TRACE ) impossible to open new plot_file  : \"%s\" ", path.c_str());
@@ -419,7 +420,7 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   if (n == 4) {
     const std::string file = word(kw[3]);
-    if (!dk_plot_pcl_trace(file, turned)) {
+    if (!dk_plot_pcl_trace(file, turned, true)) {
       tm_interp_echo(head, n, kw, 2);
       return show_value("# !! Error :  Plot TRAce Not Possible in ", file);
     }
@@ -430,7 +431,7 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   std::string path =
       std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/luspplotXXXXXX";
   const int fd = mkstemp(path.data());
-  if (fd < 0 || !dk_plot_pcl_trace(path, turned)) {
+  if (fd < 0 || !dk_plot_pcl_trace(path, turned, false)) {
     if (fd >= 0) {
       close(fd);
       unlink(path.c_str());

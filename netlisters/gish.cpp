@@ -60,9 +60,12 @@ int main(int argc, char* argv[]) {
   // The netlist and the cross-reference file are written under temporary
   // names and take the place of the earlier ones only when both are whole:
   // a run that is killed or stopped leaves the earlier files as they were.
-  toolkit::output::ReplacedFile hilo_file(arg[3]);
+  // The design reader may end the run (exit) before they are destroyed:
+  // their temporary files are removed at the end all the same.
+  const toolkit::output::ReplaceOptions how{.removed_at_end = true};
+  toolkit::output::ReplacedFile hilo_file(arg[3], {}, how);
   if (hilo_file.file() == nullptr) not_found(arg[3], hilo_file.error());
-  toolkit::output::ReplacedFile xref_file(arg[4]);
+  toolkit::output::ReplacedFile xref_file(arg[4], {}, how);
   if (xref_file.file() == nullptr) {
     hilo_file.discard();
     not_found(arg[4], xref_file.error());
@@ -104,9 +107,15 @@ int main(int argc, char* argv[]) {
     printf(" !!! ERROR... '%s' and '%s' are left as they were.\n", arg[3].c_str(), arg[4].c_str());
     ++t.num_errors;  // the stop is an error of the run, and the summary says so
   }
-  fclose(debf);
+  // A debug log that lost lines (a full disk) is a failed run, told by name.
+  const bool log_written = fflush(debf) == 0 && ferror(debf) == 0;
+  if (fclose(debf) != 0 || !log_written) {
+    printf(" !!! ERROR... 'debug_gish' : the debug log could not be written whole.\n");
+    ++t.num_errors;
+  }
   INTEGER32 ner = 0, nwa = 0;
   fui_close_dfi(&ner, &nwa);
+  if (fui_debug_log_failed()) ++t.num_errors;
   const int32_t errors = t.num_errors + ner, warnings = t.num_warnings + nwa;
   printf("\n -- GISH  Execution complete...");
   printf(errors < 2 ? "%d error, " : "%d errors, ", errors);

@@ -1106,7 +1106,11 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     if (nl_ext->arrayof_file[k - 1].file_index > 0)
       tm_file_close(nl_ext->arrayof_file[k - 1].file_index, false, &st);
   }
-  tm_debug_close();
+  // A debug log that lost lines (a full disk) is told and counted.
+  if (!tm_debug_close()) {
+    ++tm_vext.num_errors;
+    printf("!! Error : writing \"%s\" failed \n", fmt.debug_name);
+  }
   print_counts(fmt.program);
   // The status tells whether the netlist is the whole design: a run ended by
   // the error limit, or that counted an error that leaves a wrong or empty

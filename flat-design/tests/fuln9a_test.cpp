@@ -701,8 +701,10 @@ TEST_F(ReaderTest, TheDamagedAdderIsRefusedWithTheLineOfItsField) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(st.all, 1);
     EXPECT_FALSE(fu_sext.open_file_ok);
-    EXPECT_EQ(out, flatmut::refusal_line(m));
-    EXPECT_NE(reader_log().find(flatmut::refusal_line(m)), std::string::npos) << reader_log();
+    // The line names the file: a program may read more than one.
+    const std::string line = flatmut::refusal_line(m, dir.path() + "/design_fu");
+    EXPECT_EQ(out, line);
+    EXPECT_NE(reader_log().find(line), std::string::npos) << reader_log();
     int32_t n = 7;
     fui_get_first_net(&n);
     EXPECT_EQ(n, 0);

@@ -236,6 +236,8 @@ void finalize() {
   st.all = tm_operation_ok;
   tm_terminate(&st);
   tm_interp_close_logs();
+  tm_interp_check_log(dk_dbf, "debug_lusp2");
+  tm_interp_check_log(fu_debf, "debug_fudfi");
   tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_iext.num_warnings);
   fflush(stdout);
 }

@@ -3,6 +3,7 @@
 // a command file. Net states it reports are compared with the headless
 // driver run on the same design with the same stimuli.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -236,7 +237,8 @@ TEST_F(Lusp, DamagedDesignFilesAreRefusedAtStartUp) {
     write_file(dir_.file("design_fu"), flatmut::mutate(good, m));
     auto r = start({".", "TYp"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find(flatmut::refusal_line(m) + " !!! ERROR...Design file open trouble.\n"),
+    EXPECT_NE(r.out.find(flatmut::refusal_line(m, "./design_fu") +
+                         " !!! ERROR...Design file open trouble.\n"),
               std::string::npos)
         << r.out;
   }
@@ -435,6 +437,65 @@ TEST_F(Lusp, WritesThatFailAreToldAndLeaveThePreviousFiles) {
     EXPECT_EQ(e.path().filename().string().find(".vlmtmp-"), std::string::npos) << e.path();
   EXPECT_NE(r.out.find(" -- LUSP  Execution complete...6 errors, 0 warning --"), std::string::npos)
       << r.out;
+}
+
+// A named pipe (without a reader) or a file no one may write at the name of
+// a state, list or plot file is refused as a write that cannot be done:
+// told, counted, and what was there stays; nothing waits on the pipe. A
+// device the user names there (/dev/null) is written in place.
+TEST_F(Lusp, PipesAndProtectedFilesAtItsOutputsAreRefused) {
+  design();
+  write_design();
+  std::string null_device;
+  for (char c : dir_.path())
+    if (c == '/') null_device += "../";
+  null_device += "dev/null";
+  for (const char* kind : {"named pipe", "protected file"}) {
+    SCOPED_TRACE(kind);
+    const bool pipe = std::string(kind) == "named pipe";
+    for (const char* f : {"keep.sst", "keep.lst", "keep.plt"}) {
+      std::filesystem::remove(dir_.file(f));
+      if (pipe) {
+        ASSERT_EQ(mkfifo(dir_.file(f).c_str(), 0644), 0);
+      } else {
+        write_file(dir_.file(f), "the previous file\n");
+        chmod(dir_.file(f).c_str(), 0444);
+      }
+    }
+    write_file(dir_.file("run.cmd"),
+               "LISt Bin /a /b /y\nTRACe /a /b /y\nFORCe Abs /a 1 0\n"
+               "RUN 40\nSAVe STAte keep.sst\nWRIte LISt keep.lst\n"
+               "PLOt TRAce NOR keep.plt\nWRIte LISt " +
+                   null_device + "\nBYE\n");
+    auto r = start({".", "TYp", "run.cmd", "design_fu"});
+    EXPECT_FALSE(r.timed_out);
+    const std::string journal = read_file(dir_.file("current_session"));
+    for (const std::string& said :
+         {std::string("# SAVe STAte  keep.sst \n !! impossible to open : \n !! \"./keep.sst\" \n"),
+          std::string("# WRIte LISt  keep.lst \n !! impossible to open : \n !! \"./keep.lst\" \n"),
+          std::string("# PLOt TRAce NOR keep.plt \n# !! Error :  Plot TRAce Not Possible in "
+                      "\"keep.plt\" \n"),
+          " WRIte LISt " + null_device + " \n"})
+      EXPECT_NE(journal.find(said), std::string::npos) << said << journal;
+    const std::string why = pipe ? "is a named pipe" : "is write-protected";
+    for (const char* f : {"keep.sst", "keep.lst", "keep.plt"}) {
+      // The plot file is named as typed; the others under the design directory.
+      const std::string shown = std::string(f).ends_with(".plt") ? f : std::string("./") + f;
+      EXPECT_NE(r.out.find("?? tm_popen_file : not written : '" + shown + "' " + why),
+                std::string::npos)
+          << f << r.out;
+      struct stat sb;
+      ASSERT_EQ(lstat(dir_.file(f).c_str(), &sb), 0);
+      if (pipe) {
+        EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << f;
+      } else {
+        EXPECT_EQ(read_file(dir_.file(f)), "the previous file\n") << f;
+      }
+    }
+    EXPECT_NE(r.out.find(" -- LUSP  Execution complete...3 errors, 0 warning --"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 // Ctrl+S typed during a long run stops it; the commands after it run. The

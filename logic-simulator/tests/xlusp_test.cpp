@@ -256,7 +256,7 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
     write_file(dir_.file("damaged_fu"), flatmut::mutate(flatmut::adder(), m));
     auto r = start(xlib_lusp(), dir_.path(), {".", "TYp", "", "damaged_fu"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m))) << r.out;
+    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m, "./damaged_fu"))) << r.out;
   }
   // A journal that cannot be written.
   std::filesystem::remove(dir_.file("current_session"));

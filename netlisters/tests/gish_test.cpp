@@ -128,19 +128,68 @@ TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
   testsupport::RunResult listing = testsupport::run({"ls", "-A", w.root()});
   EXPECT_FALSE(has(listing.out, ".vlmtmp-")) << listing.out;
 
-  for (const char* file : {"debug_gish", "x.hilo", "x.xref"}) {
-    SCOPED_TRACE(file);
-    Workspace l;
-    ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(l));
-    testsupport::write_file(l.abs("target"), "the user's file\n");
-    ASSERT_EQ(symlink(l.abs("target").c_str(), l.abs(file).c_str()), 0);
-    r = l.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
-    EXPECT_NE(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, std::string(" !!! ERROR... '") + file + "' : is a symbolic link.\n"))
-        << r.out;
-    EXPECT_EQ(l.read("target"), "the user's file\n");
-    listing = testsupport::run({"ls", "-A", l.root()});
-    EXPECT_FALSE(has(listing.out, ".vlmtmp-")) << listing.out;
+  // What may not be written at an output's name (a symbolic link, a named
+  // pipe without a reader, a directory, a file no one may write) is refused
+  // the same way; nothing waits on the pipe.
+  struct Kind {
+    const char* what;
+    const char* why;
+  } const kinds[] = {{"symbolic link", "is a symbolic link"},
+                     {"named pipe", "is a named pipe"},
+                     {"directory", "is a directory"},
+                     {"protected file", "is write-protected"}};
+  for (const Kind& k : kinds) {
+    for (const char* file : {"debug_gish", "x.hilo", "x.xref", "debug_fudfi"}) {
+      const std::string what = k.what;
+      SCOPED_TRACE(std::string(file) + " : " + what);
+      Workspace l;
+      ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(l));
+      testsupport::write_file(l.abs("target"), "the user's file\n");
+      if (what == "symbolic link") {
+        ASSERT_EQ(symlink(l.abs("target").c_str(), l.abs(file).c_str()), 0);
+      } else if (what == "named pipe") {
+        ASSERT_EQ(mkfifo(l.abs(file).c_str(), 0644), 0);
+      } else if (what == "directory") {
+        ASSERT_EQ(mkdir(l.abs(file).c_str(), 0755), 0);
+      } else {
+        testsupport::write_file(l.abs(file), "the user's file\n");
+        chmod(l.abs(file).c_str(), 0444);
+      }
+      r = l.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
+      EXPECT_NE(r.exit_code, 0) << r.out;
+      EXPECT_FALSE(r.timed_out);
+      std::string line = std::string(" !!! ERROR... '") + file + "' : " + k.why + ".\n";
+      if (std::string(file) == "debug_fudfi")
+        line =
+            what == "symbolic link"
+                ? "?? \"debug_fudfi\" is a symbolic link : the debug log is not written through it"
+                : std::string("?? \"debug_fudfi\" : ") + k.why + " \n";
+      EXPECT_TRUE(has(r.out, line)) << r.out;
+      EXPECT_EQ(l.read("target"), "the user's file\n");
+      if (what == "protected file") {
+        EXPECT_EQ(l.read(file), "the user's file\n");
+      }
+      listing = testsupport::run({"ls", "-A", l.root()});
+      EXPECT_FALSE(has(listing.out, ".vlmtmp-")) << listing.out;
+    }
+  }
+}
+
+// On a full disk (a file size limit) a debug log, the netlist or the
+// cross-reference file that lost lines is told by name and the run ends
+// with status 1.
+TEST(Gish, AFullDiskIsToldByNameAndFailsTheRun) {
+  for (const long limit : {16L, 120L, 600L}) {
+    SCOPED_TRACE(limit);
+    Workspace w;
+    ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(w));
+    testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"}, limit);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    bool named = false;
+    for (const char* f : {"debug_gish", "debug_fudfi", "x.hilo", "x.xref"})
+      named = named || has(r.out, std::string(" !!! ERROR...") + " '" + f + "'") ||
+              has(r.out, std::string(" !!! ERROR...Writing '") + f + "' failed");
+    EXPECT_TRUE(named) << r.out;
   }
 }
 
@@ -156,7 +205,8 @@ TEST(Gish, DamagedDesignFilesAreRefusedAtLoad) {
     testsupport::write_file(w.abs("design_fu"), flatmut::mutate(good, m));
     testsupport::RunResult r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m) + " !!! ERROR...Design file open trouble.\n"))
+    EXPECT_TRUE(has(r.out, flatmut::refusal_line(m, "./design_fu") +
+                               " !!! ERROR...Design file open trouble.\n"))
         << r.out;
   }
 }

@@ -3,6 +3,7 @@
 // naming and joining, and the designs at fault with their reports.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 
 #include "nl_test_util.h"
@@ -680,34 +681,77 @@ TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   EXPECT_TRUE(has(w.read("top/panafile"), " R1 (IN,N")) << w.read("top/panafile");
 }
 
-// A symbolic link planted at the debug log or at the netlist is never
-// written through: its target stays as it was, the run says which file and
-// why, and ends with a failing status.
-TEST(Netlisters, SymbolicLinksAtOutputsAreRefused) {
+// What may not be written at the debug log's or the netlist's name (a
+// symbolic link, a named pipe without a reader, a directory, a file no one
+// may write) is refused: it stays as it was, the run says which file and
+// why, and ends with a failing status. Nothing waits on the pipe.
+TEST(Netlisters, WhatMayNotBeWrittenAtAnOutputIsRefused) {
   struct Case {
     const char* program;
     const char* file;
-    const char* line;
-  } cases[] = {
-      {"pevrank", "debug_pevric3",
-       "!! Error : impossible to write \"debug_pevric3\" : is a symbolic link \n"},
-      {"wovel", "debug_wovel",
-       "!! Error : impossible to write \"debug_wovel\" : is a symbolic link \n"},
-      {"pevrank", "top/spice3file",
-       "!! Error : impossible to write \"top/spice3file\" : is a symbolic link \n"},
-      {"wovel", "top/panafile",
-       "!! Error : impossible to write \"top/panafile\" : is a symbolic link \n"},
+  } const cases[] = {
+      {"pevrank", "debug_pevric3"},
+      {"wovel", "debug_wovel"},
+      {"pevrank", "top/spice3file"},
+      {"wovel", "top/panafile"},
   };
+  struct Kind {
+    const char* what;
+    const char* why;
+  } const kinds[] = {{"symbolic link", "is a symbolic link"},
+                     {"named pipe", "is a named pipe"},
+                     {"directory", "is a directory"},
+                     {"protected file", "is write-protected"}};
+  for (const Kind& k : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " : " + k.what);
+      Workspace w;
+      w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}}));
+      testsupport::write_file(w.abs("target"), "the user's file\n");
+      const std::string what = k.what;
+      if (what == "symbolic link") {
+        std::filesystem::create_symlink(w.abs("target"), w.abs(c.file));
+      } else if (what == "named pipe") {
+        ASSERT_EQ(mkfifo(w.abs(c.file).c_str(), 0644), 0);
+      } else if (what == "directory") {
+        ASSERT_EQ(mkdir(w.abs(c.file).c_str(), 0755), 0);
+      } else {
+        testsupport::write_file(w.abs(c.file), "the user's file\n");
+        chmod(w.abs(c.file).c_str(), 0444);
+      }
+      testsupport::RunResult r = w.run(c.program, {"top"});
+      EXPECT_NE(r.exit_code, 0) << r.out;
+      EXPECT_FALSE(r.timed_out);
+      EXPECT_TRUE(has(r.out, std::string("!! Error : impossible to write \"") + c.file +
+                                 "\" : " + k.why + " \n"))
+          << r.out;
+      EXPECT_EQ(w.read("target"), "the user's file\n");
+      if (what == "protected file") {
+        EXPECT_EQ(w.read(c.file), "the user's file\n");
+      }
+    }
+  }
+}
+
+// On a full disk (a file size limit) a debug log or a netlist that lost
+// lines is told by name and the run ends with status 1; with room enough
+// the same run ends with 0.
+TEST(Netlisters, AFullDiskIsToldByNameAndFailsTheRun) {
+  struct Case {
+    const char* program;
+    const char* log;
+    const char* netlist;
+  } const cases[] = {{"pevrank", "debug_pevric3", "top/spice3file"},
+                     {"wovel", "debug_wovel", "top/panafile"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.program);
     Workspace w;
     w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}}));
-    testsupport::write_file(w.abs("target"), "the user's file\n");
-    std::filesystem::create_symlink(w.abs("target"), w.abs(c.file));
-    testsupport::RunResult r = w.run(c.program, {"top"});
-    EXPECT_NE(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(has(r.out, c.line)) << r.out;
-    EXPECT_EQ(w.read("target"), "the user's file\n");
+    testsupport::RunResult r = w.run(c.program, {"top"}, 1 << 20);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    r = w.run(c.program, {"top"}, 256);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, std::string("!! Error : writing \"") + c.log + "\" failed \n")) << r.out;
   }
 }
 

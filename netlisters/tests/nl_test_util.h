@@ -38,8 +38,12 @@ class Workspace {
     return write_sheet(abs(rel), spec, checked, errors);
   }
 
-  testsupport::RunResult run(const std::string& program, std::vector<std::string> args) const {
+  // With `file_size_limit` (bytes), every write past it fails as on a
+  // full disk.
+  testsupport::RunResult run(const std::string& program, std::vector<std::string> args,
+                             long file_size_limit = 0) const {
     args.insert(args.begin(), testsupport::built_program("netlisters/" + program));
+    if (file_size_limit > 0) args = testsupport::with_file_size_limit(file_size_limit, args);
     testsupport::RunOptions o;
     o.cwd = root();
     return testsupport::run(args, o);

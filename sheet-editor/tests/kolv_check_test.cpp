@@ -605,15 +605,42 @@ TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
   // The check left one error; each of the three exports adds one.
   EXPECT_NE(r.out.find("4 errors, "), std::string::npos) << r.out;
 
-  // A full disk under sheet_data: the write fails at its end, told the same.
-  ASSERT_EQ(unlink((sheet_ + "/sheet_data").c_str()), 0);
-  if (!testsupport::make_full_device(sheet_ + "/sheet_data")) GTEST_SKIP() << "no device";
-  run(sheet_, "GENerate DATa\nQUIT\n", &r);
-  const std::string j2 = journal_from(sheet_, "GENerate DATa\n");
-  EXPECT_NE(j2.find(data + "# GENerate DATa \n# !! Error during Data generation \n"),
-            std::string::npos)
-      << j2;
-  EXPECT_NE(r.out.find("1 error, "), std::string::npos) << r.out;
+  // A named pipe without a reader, a file no one may write or a device node
+  // at each report and export: refused the same, without waiting on the
+  // pipe or writing over the protection, and what was there stays.
+  for (const char* kind : {"named pipe", "protected file", "device"}) {
+    SCOPED_TRACE(kind);
+    for (const char* name : {"/sheet.tm_1.ref", "/sheet_data", "/sheet_script", "/symbol_script"}) {
+      const std::string at = sheet_ + name;
+      unlink(at.c_str());
+      if (std::string(kind) == "named pipe") {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+      } else if (std::string(kind) == "protected file") {
+        write_file(at, "the user's own file\n");
+        chmod(at.c_str(), 0444);
+      } else if (!testsupport::make_full_device(at)) {
+        GTEST_SKIP() << "no device";
+      }
+    }
+    run(sheet_, "CHEck SHEet\nSAVe\nGENerate DATa\nGENerate SCRipt\nGENerate SCRipt BR\nQUIT\n",
+        &r);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
+    const std::string j2 = journal_from(sheet_, "CHEck SHEet\n");
+    for (const std::string& line : {
+             std::string("# CHEck  SHEet  \n !! impossible to open : \n"),
+             std::string("# SAVE \n# !! 1 Error has been found  ...  \n"),
+             data + "# GENerate DATa \n# !! Error during Data generation \n",
+             script + "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
+             symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
+         })
+      EXPECT_NE(j2.find(line), std::string::npos) << line << "\n" << j2;
+    EXPECT_NE(r.out.find("4 errors, "), std::string::npos) << r.out;
+    if (std::string(kind) == "protected file") {
+      for (const char* name : {"/sheet_data", "/sheet_script", "/symbol_script"})
+        EXPECT_EQ(read_file(sheet_ + name), "the user's own file\n") << name;
+    }
+  }
 }
 
 // The Mentor form's coordinates: origin at the page's centre, y reversed;

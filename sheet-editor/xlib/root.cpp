@@ -99,7 +99,7 @@ void kolv_root(int argc, char** argv) {
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
   st.all = tm_operation_ok;
   tm_terminate(&st);
-  tm_debug_close();
+  tm_interp_close_logs();
   kv_print_closing_lines();
 }
 

@@ -104,7 +104,7 @@ void finalize() {
     }
   }
   tm_terminate(&st);
-  tm_debug_close();
+  tm_interp_close_logs();
   const int errors =
       std::min(tm_vext.num_errors + tm_interp_journal_failures() + tm_file_failed_saves(), 32767);
   printf("\n -- brim  execution complete...");

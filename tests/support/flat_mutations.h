@@ -20,12 +20,13 @@ struct Mutation {
   int offset;        // of the field in the record
   int width;         // of the field: 1, 2 or 4 bytes
   int32_t value;
-  const char* refusal;  // what follows "invalid file : " in the refusal line
+  const char* refusal;  // what follows "invalid file '<path>' : " in the refusal line
 };
 
-// The refusal line the reader prints (and logs) for a case.
-inline std::string refusal_line(const Mutation& m) {
-  return std::string("!!! ERROR : FUI_INIT_DFI : invalid file : ") + m.refusal + "\n";
+// The refusal line the reader prints (and logs) for a case, naming the file
+// it read at `path`.
+inline std::string refusal_line(const Mutation& m, const std::string& path) {
+  return "!!! ERROR : FUI_INIT_DFI : invalid file '" + path + "' : " + m.refusal + "\n";
 }
 
 inline std::string adder() {

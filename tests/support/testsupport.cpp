@@ -58,6 +58,14 @@ bool file_exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
 
+std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std::string>& argv) {
+  std::vector<std::string> wrapped{
+      "sh", "-c", "trap '' XFSZ && exec prlimit --fsize=" + std::to_string(bytes) + " -- \"$@\"",
+      "sh"};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  return wrapped;
+}
+
 bool make_full_device(const std::string& path) {
   struct stat full;
   if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) return false;

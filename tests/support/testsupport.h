@@ -55,6 +55,11 @@ bool file_exists(const std::string& path);
 // the process may not make devices (then the caller skips its test).
 bool make_full_device(const std::string& path);
 
+// `argv` run under a file size limit of `bytes` with SIGXFSZ ignored: every
+// write past the limit fails (EFBIG) as on a full disk, for the program and
+// the programs it starts.
+std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std::string>& argv);
+
 // Path of a built program of the project (CMake target output in the build tree).
 std::string built_program(const std::string& relative_path);
 

@@ -38,10 +38,23 @@ bool is_ours(const char* name, const std::string& base) {
   return true;
 }
 
-// A destination written in place rather than replaced: a device or a pipe
-// that already exists (a terminal, /dev/null, a FIFO a reader waits on).
-bool written_in_place(const struct stat& sb) {
-  return S_ISCHR(sb.st_mode) || S_ISFIFO(sb.st_mode);
+// Whether a regular file could not be written in place: no write bit for
+// anyone (root included, whom access() lets through), or, for another user,
+// no write access as the system checks it.
+bool write_protected(const std::string& path, const struct stat& sb) {
+  if ((sb.st_mode & 0222) == 0) return true;
+  if (geteuid() == 0 || path.empty()) return false;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// The refusal of what `sb` describes at `path` ("" for an open file).
+int refusal_of(const std::string& path, const struct stat& sb, bool device_named) {
+  if (S_ISREG(sb.st_mode)) return write_protected(path, sb) ? EPERM : 0;
+  if (S_ISLNK(sb.st_mode)) return ELOOP;
+  if (S_ISDIR(sb.st_mode)) return EISDIR;
+  if (S_ISFIFO(sb.st_mode)) return ESPIPE;
+  if (S_ISCHR(sb.st_mode) && device_named) return 0;
+  return ENODEV;
 }
 
 // The temporary names of the files removed at the end, in fixed buffers, so
@@ -143,17 +156,55 @@ bool is_symlink(const std::string& path) {
   return lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode);
 }
 
+int output_refusal(const std::string& path, bool device_named) {
+  struct stat sb;
+  if (lstat(path.c_str(), &sb) != 0) return 0;
+  return refusal_of(path, sb, device_named);
+}
+
+int output_refusal(const struct stat& sb, bool device_named) {
+  return refusal_of({}, sb, device_named);
+}
+
 std::string why(int err) {
   if (err == ELOOP) return "is a symbolic link";
   if (err == EISDIR) return "is a directory";
+  if (err == ESPIPE) return "is a named pipe";
+  if (err == ENODEV) return "is not a regular file";
+  if (err == EPERM) return "is write-protected";
   return strerror(err);
 }
 
-FILE* open_fixed(const std::string& path, const char* mode, FILE* reuse, mode_t create_mode) {
+int open_output(const std::string& path, int flags, mode_t create_mode, bool device_named) {
+  if (const int err = output_refusal(path, device_named); err != 0) {
+    errno = err;
+    return -1;
+  }
+  // Opened without waiting (a pipe put there meanwhile has no reader to
+  // wait for) and without emptying: what was opened is checked first.
+  const int fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK, create_mode);
+  if (fd < 0) return -1;
+  struct stat sb;
+  int err = fstat(fd, &sb) != 0 ? errno : output_refusal(sb, device_named);
+  if (err == 0 && (flags & O_NONBLOCK) == 0 &&
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    err = errno;
+  if (err == 0 && (flags & O_TRUNC) != 0 && S_ISREG(sb.st_mode) && ftruncate(fd, 0) != 0)
+    err = errno;
+  if (err != 0) {
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* open_fixed(const std::string& path, const char* mode, FILE* reuse, mode_t create_mode,
+                 bool device_named) {
   if (reuse != nullptr) fclose(reuse);
   const bool append = mode != nullptr && mode[0] == 'a';
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  const int fd = open(path.c_str(), flags, create_mode);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  const int fd = open_output(path, flags, create_mode, device_named);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, append ? "a" : "w");
   if (f == nullptr) {
@@ -168,20 +219,15 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
                            const ReplaceOptions& options)
     : path_(std::move(path)), sync_(options.sync) {
   struct stat sb;
-  if (lstat(path_.c_str(), &sb) == 0) {
-    if (S_ISLNK(sb.st_mode)) {
-      error_ = why(ELOOP);
-      return;
-    }
-    if (written_in_place(sb)) {
-      file_ = open_fixed(path_);
-      if (file_ == nullptr) error_ = why(errno);
-      return;
-    }
-    if (!S_ISREG(sb.st_mode)) {
-      error_ = S_ISDIR(sb.st_mode) ? why(EISDIR) : "is not a regular file";
-      return;
-    }
+  if (lstat(path_.c_str(), &sb) == 0 && S_ISCHR(sb.st_mode) && options.device_named) {
+    // A device the user named is written in place.
+    file_ = open_fixed(path_, "w", nullptr, 0666, true);
+    if (file_ == nullptr) error_ = why(errno);
+    return;
+  }
+  if (const int err = output_refusal(path_); err != 0) {
+    error_ = why(err);
+    return;
   }
   if (options.remove_leftovers) remove_leftovers(path_);
   std::string temp = path_ + std::string(kTempMarker) + "XXXXXX";
@@ -241,13 +287,9 @@ bool ReplacedFile::commit_as(const std::string& final_path) {
     err = errno;
   if (err == 0 && replacing && sync_ && fsync(fileno(f)) != 0) err = errno;
   if (fclose(f) != 0 && err == 0) err = errno;
-  // A symbolic link or a directory put at the final name meanwhile is left
-  // as it is.
-  struct stat sb;
-  if (err == 0 && replacing && lstat(final_path.c_str(), &sb) == 0) {
-    if (S_ISLNK(sb.st_mode)) err = ELOOP;
-    if (S_ISDIR(sb.st_mode)) err = EISDIR;
-  }
+  // What may not be replaced at the final name (put there meanwhile, or
+  // found under another name) is left as it is.
+  if (err == 0 && replacing) err = output_refusal(final_path);
   if (err == 0 && replacing && rename(temp_.c_str(), final_path.c_str()) != 0) err = errno;
   if (err == 0 && replacing) {
     // The temporary name is the final file now: nothing is left to remove.
@@ -360,8 +402,9 @@ void discard_pending_at_exit() {
 
 }  // namespace
 
-FILE* begin(const std::string& path, std::string* error, const std::string& previous) {
-  auto file = std::make_unique<ReplacedFile>(path, previous);
+FILE* begin(const std::string& path, std::string* error, const std::string& previous,
+            const ReplaceOptions& options) {
+  auto file = std::make_unique<ReplacedFile>(path, previous, options);
   FILE* f = file->file();
   if (f == nullptr) {
     if (error != nullptr) *error = file->error();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace toolkit::output {
@@ -34,16 +35,43 @@ void remove_leftovers(const std::string& path);
 // True when `path` itself is a symbolic link.
 bool is_symlink(const std::string& path);
 
+// Whether an output may be written at `path`: 0 when it may (nothing there,
+// or a regular file that could be written in place), else the error number
+// whose `why` text says what is there. An output is never blocked on nor
+// written over a protection: a symbolic link (ELOOP), a directory (EISDIR),
+// a named pipe (ESPIPE), a device or socket (ENODEV: "is not a regular
+// file") and a regular file that the process could not write in place
+// (EPERM: "is write-protected"; one with no write bit for anyone is
+// protected, root's writes included) are refused. A character device is
+// accepted only when the user named it (`device_named`: a terminal, /dev/null
+// given whole as the output's name).
+int output_refusal(const std::string& path, bool device_named = false);
+
+// The same for an open file's status (a descriptor opened on the name).
+int output_refusal(const struct stat& sb, bool device_named = false);
+
+// Opens `path` for writing as an output (`flags` of open(2) with O_WRONLY or
+// O_RDWR), never blocking and never through a symbolic link: the name is
+// checked by output_refusal before the open, the open itself does not wait
+// for a reader, and what was opened is checked again before it is used.
+// O_TRUNC empties the file only once it passed. A descriptor with its
+// blocking mode as `flags` asked, or -1 with errno set.
+int open_output(const std::string& path, int flags, mode_t create_mode = 0666,
+                bool device_named = false);
+
 // Opens a fixed-name output for writing from its start (mode "w" or "a"),
 // never through a symbolic link: nullptr with errno set when it cannot be
 // opened (ELOOP when `path` is a symbolic link). `reuse`, when given, is a
 // stream that is closed first and whose FILE record takes the new file, as
-// freopen does. A file created gets `create_mode` less the umask.
+// freopen does. A file created gets `create_mode` less the umask. What
+// output_refusal refuses is not opened (errno as it says).
 FILE* open_fixed(const std::string& path, const char* mode = "w", FILE* reuse = nullptr,
-                 mode_t create_mode = 0666);
+                 mode_t create_mode = 0666, bool device_named = false);
 
 // The text of a failure of the routines above and below: "is a symbolic
-// link" for ELOOP, the system's text otherwise.
+// link" for ELOOP, "is a directory", "is a named pipe", "is not a regular
+// file", "is write-protected" for the refusals of output_refusal, the
+// system's text otherwise.
 std::string why(int err);
 
 // What ReplacedFile::place_new did: kPlaced, the final name holds
@@ -68,6 +96,10 @@ struct ReplaceOptions {
   // never destroyed. At most 16 such files are written at a time: one more
   // is refused ("Too many open files").
   bool removed_at_end = false;
+  // The user named this output whole (an argument, a command word): a
+  // character device found there (a terminal, /dev/null) is written in
+  // place. Otherwise every file that is not a regular one is refused.
+  bool device_named = false;
 };
 
 // A file that takes the place of `path` once complete. The constructor
@@ -78,10 +110,10 @@ struct ReplaceOptions {
 // it is a file on disk, else those of `previous` (see mode_to_keep).
 // `commit()` flushes, checks every write, syncs, closes and renames into
 // place; `commit_as()` does the same under another final name, whose
-// permissions the file then takes (else those a new file gets). A symbolic
-// link or a directory found at the final name is left as it is and fails
-// the commit. Anything else (a failed commit, `discard()`, destruction)
-// removes the temporary file and leaves the final file as it was.
+// permissions the file then takes (else those a new file gets). Whatever
+// output_refusal refuses at the final name (put there meanwhile, or under
+// commit_as's other name) is left as it is and fails the commit. Anything else (a failed commit,
+// `discard()`, destruction) removes the temporary file and leaves the final file as it was.
 class ReplacedFile {
  public:
   explicit ReplacedFile(std::string path, const std::string& previous = {},
@@ -121,7 +153,8 @@ class ReplacedFile {
 // commands: `begin` returns the stream of a new ReplacedFile (nullptr with
 // `*error` set when it failed); `commit` or `discard` ends it. A stream that
 // `begin` did not return is only closed (commit answers false).
-FILE* begin(const std::string& path, std::string* error, const std::string& previous = {});
+FILE* begin(const std::string& path, std::string* error, const std::string& previous = {},
+            const ReplaceOptions& options = {});
 bool commit(FILE* f, std::string* error);
 void discard(FILE* f);
 

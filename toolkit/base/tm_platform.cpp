@@ -59,6 +59,10 @@ INTEGER32 xdiftimems(const struct timeval* first) {
 }
 
 int xfopen(const char* fpath, int oflag, int omode) {
+  // A descriptor opened for writing is an output: never blocked on, never
+  // written through a link or over a protection.
+  if ((oflag & O_ACCMODE) != O_RDONLY)
+    return toolkit::output::open_output(fpath, oflag, static_cast<mode_t>(omode));
   return open(fpath, oflag, static_cast<mode_t>(omode));
 }
 int xfclose(int fildes) {
@@ -221,7 +225,7 @@ bool expand_path(const tm_string_record_t* pathin, std::string* path) {
 }  // namespace
 
 void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
-                   bool* open_ok) {
+                   bool* open_ok, bool device_named) {
   *open_ok = false;
   std::string path;
   if (!expand_path(pathin, &path)) return;
@@ -231,17 +235,28 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     // only once complete (tm_pclose_file); a symbolic link is never written
     // through. With rdoly the file must exist already.
     if (rdoly) {
-      const int fd = open(path.c_str(), O_RDONLY);
+      // Only looked at: a pipe there is never waited on.
+      const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) return;
       close(fd);
     }
     std::string why;
-    *fid = toolkit::output::begin(path, &why);
+    toolkit::output::ReplaceOptions how;
+    how.device_named = device_named;
+    const int refused = toolkit::output::output_refusal(path, device_named);
+    *fid = toolkit::output::begin(path, &why, {}, how);
     if (*fid == nullptr) {
       tm_debug("!!! ( tm_popen_file ) impossible to write : \"%s\" : %s \n", path.c_str(),
                why.c_str());
       if (toolkit::output::is_symlink(path)) {
         printf("?? tm_popen_file : not written through a symbolic link :'%s' \n", path.c_str());
+      } else if (refused != 0) {
+        // A pipe, a device, a directory or a protected file: never waited
+        // on nor replaced.
+        if (rdoly)
+          printf("?? tm_popen_file : impossible to open file_name :'%s' (for W) \n", path.c_str());
+        printf("?? tm_popen_file : not written : '%s' %s \n", path.c_str(), why.c_str());
+        if (rdoly) exit(1);
       } else if (rdoly) {
         // It could be read but not written in its place.
         printf("?? tm_popen_file : impossible to open file_name :'%s' (for W) \n", path.c_str());
@@ -289,9 +304,10 @@ void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int
   *fid = -1;
   std::string path;
   if (!expand_path(pathin, &path)) return;
-  // A file written is never written through a symbolic link.
+  // A file written is never written through a symbolic link, on a pipe, a
+  // device or over a protection.
   *fid = rdoly ? open(path.c_str(), O_RDONLY | O_CLOEXEC)
-               : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
+               : toolkit::output::open_output(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
   if (*fid < 0) {
     tm_debug("!!! ( tm_popen_filei ) impossible to open file  : \"%.*s\" \n",
              static_cast<int>(path.size()), path.c_str());

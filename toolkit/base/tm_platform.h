@@ -58,9 +58,12 @@ int xgetspucode(uint32_t code, char* str);
 // The file opener, with "$VELUMORA" expansion. rorw is 'r', 'R', 'w' or 'W'.
 // A stream opened for writing writes a new file under a temporary name beside
 // the path (never through a symbolic link, which is refused with a message);
-// it must be ended by tm_pclose_file, which puts the new file in place.
+// it must be ended by tm_pclose_file, which puts the new file in place. A
+// pipe, a device, a directory or a write-protected file at the path is
+// refused with a line naming it; a character device is written in place
+// when the user named it (device_named: the path is the user's word whole).
 void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
-                   bool* open_ok);
+                   bool* open_ok, bool device_named = false);
 // Ends a stream of tm_popen_file. For one opened for writing: true when every
 // write, the flush and the close succeeded and the file is now in place;
 // false otherwise, the file it would have replaced being left as it was.

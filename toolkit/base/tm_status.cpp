@@ -111,11 +111,12 @@ void tm_debug(const char* format, ...) {
   va_end(ap);
 }
 
-void tm_debug_close() {
-  if (tm_vext.debugfile == nullptr) return;
-  fflush(tm_vext.debugfile);
-  fclose(tm_vext.debugfile);
+bool tm_debug_close() {
+  if (tm_vext.debugfile == nullptr) return true;
+  const bool written = fflush(tm_vext.debugfile) == 0 && ferror(tm_vext.debugfile) == 0;
+  const bool closed = fclose(tm_vext.debugfile) == 0;
   tm_vext.debugfile = nullptr;
+  return written && closed;
 }
 
 const char* tm_save_context_command() {

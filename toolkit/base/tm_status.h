@@ -76,8 +76,10 @@ void tm_date_of_seconds(int64_t seconds, INTEGER16* day, INTEGER16* month, INTEG
 // Writes a line to the debug log when it is open (printf-style).
 void tm_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Flushes and closes the debug log when it is open; tm_debug writes nothing
-// after it.
-void tm_debug_close();
+// after it. False when the log could not be written whole (a write, the
+// flush or the close failed: a full disk); true otherwise, none open
+// included.
+bool tm_debug_close();
 
 // The save-context command: $VELUMORA_SAVE_CONTEXT, or the default path.
 const char* tm_save_context_command();

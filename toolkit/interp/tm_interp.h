@@ -391,8 +391,14 @@ void tm_interp_check_init(const STATUS_T& init, STATUS_T* status,
                           const char* line = "!!!  INIT TM package impossible \n");
 
 // The end of a run, once the display has ended (tm_terminate): the debug log
-// closed and the journal flushed.
+// closed and the journal flushed. A debug log that could not be written
+// whole (a full disk) is told by name and counted in tm_vext.num_errors,
+// before the closing summary.
 void tm_interp_close_logs();
+// The same check for another log a program keeps open (flushed, not
+// closed): false, told ("?? \"<name>\" : the debug log could not be
+// written whole") and counted, when a write to it failed.
+bool tm_interp_check_log(FILE* f, const std::string& name);
 
 // The first steps of a root function: the error, warning and end states
 // cleared and the program's arguments stored.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "tm_interp.h"
@@ -146,8 +147,36 @@ void tm_interp_check_init(const STATUS_T& init, STATUS_T* status, const char* li
   tm_set_status(tm_code_file_data_invalid, status);
 }
 
+namespace {
+
+// The names of the logs tm_interp_open_log opened, for the line that tells
+// one could not be written.
+std::map<FILE*, std::string>& log_names() {
+  static std::map<FILE*, std::string> names;
+  return names;
+}
+
+void tell_lost_log(const std::string& name) {
+  ++tm_vext.num_errors;
+  printf("?? \"%s\" : the debug log could not be written whole \n", name.c_str());
+  fflush(stdout);
+}
+
+}  // namespace
+
+bool tm_interp_check_log(FILE* f, const std::string& name) {
+  if (f == nullptr || (fflush(f) == 0 && ferror(f) == 0)) return true;
+  tell_lost_log(name);
+  return false;
+}
+
 void tm_interp_close_logs() {
-  tm_debug_close();
+  // A debug log that lost lines (a full disk) is told and counted before the
+  // closing summary.
+  const auto named = log_names().find(tm_vext.debugfile);
+  const std::string name = named != log_names().end() ? named->second : "debug log";
+  if (named != log_names().end()) log_names().erase(named);
+  if (!tm_debug_close()) tell_lost_log(name);
   if (tm_vext.cursessfile != nullptr) fflush(tm_vext.cursessfile);
 }
 
@@ -181,7 +210,11 @@ FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_l
   if (reuse != nullptr) fflush(reuse);
   FILE* f = toolkit::output::open_fixed(path, "w", nullptr, 0660);
   if (f != nullptr) {
-    if (reuse != nullptr) fclose(reuse);
+    if (reuse != nullptr) {
+      log_names().erase(reuse);
+      fclose(reuse);
+    }
+    log_names()[f] = path;
     return f;
   }
   const int err = errno;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -95,9 +96,11 @@ TEST(ReplacedFile, RefusesASymbolicLinkAndADirectory) {
 TEST(ReplacedFile, AFullDiskFailsTheCommitAndKeepsThePreviousFile) {
   if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir("output");
-  // A device is written in place: /dev/full takes the place of a disk that
-  // fills up, and the failure reaches the commit.
-  out::ReplacedFile f("/dev/full");
+  // A device the user named is written in place: /dev/full takes the place
+  // of a disk that fills up, and the failure reaches the commit.
+  out::ReplaceOptions named;
+  named.device_named = true;
+  out::ReplacedFile f("/dev/full", {}, named);
   ASSERT_NE(f.file(), nullptr) << f.error();
   for (int i = 0; i < 20000; ++i) fputs("line of a list file\n", f.file());
   EXPECT_FALSE(f.commit());
@@ -162,6 +165,196 @@ TEST(ReplacedFile, CommitAsTakesTheFinalNameAndRefusesWhatWasPlantedThere) {
   EXPECT_EQ(read_file(target), "keep");
   EXPECT_EQ(names_in(dir.path()),
             (std::set<std::string>{"lanvofunc.c", "target", "planted_link", "planted_directory"}));
+
+  // A pipe or a write-protected file at the final name: the rename would
+  // put the file over them; it is refused and they stay.
+  const std::string pipe_name = dir.file("pipefunc.c");
+  ASSERT_EQ(mkfifo(pipe_name.c_str(), 0644), 0);
+  const std::string kept = dir.file("keptfunc.c");
+  write_file(kept, "the user's");
+  chmod(kept.c_str(), 0444);
+  for (const auto& [name, error] :
+       {std::pair{pipe_name, "is a named pipe"}, std::pair{kept, "is write-protected"}}) {
+    out::ReplacedFile f(scratch);
+    ASSERT_NE(f.file(), nullptr) << f.error();
+    fputs("text", f.file());
+    EXPECT_FALSE(f.commit_as(name));
+    EXPECT_EQ(f.error(), error);
+  }
+  struct stat pb;
+  ASSERT_EQ(lstat(pipe_name.c_str(), &pb), 0);
+  EXPECT_TRUE(S_ISFIFO(pb.st_mode));
+  EXPECT_EQ(read_file(kept), "the user's");
+  EXPECT_FALSE(file_exists(scratch));
+}
+
+// What stands at an output's name decides, before anything is opened,
+// whether it is written: every opener of an output refuses a pipe (never
+// waiting for a reader), a directory, a device the user did not name, and a
+// file that could not be written in place (no write bit for anyone, root
+// included), with the reason; the refused file stays as it was. A device
+// the user named is written in place. The alarm ends the test rather than
+// let an open hang.
+TEST(OutputChecks, EveryOpenerRefusesWhatItMayNotWriteAndNeverBlocks) {
+  alarm(60);
+  TempDir dir("output");
+  enum class Kind { pipe, directory, protected_file, device, named_device, absent, plain };
+  struct Case {
+    const char* what;
+    Kind kind;
+    const char* error;  // nullptr: written
+  } const cases[] = {
+      {"a named pipe without a reader", Kind::pipe, "is a named pipe"},
+      {"a directory", Kind::directory, "is a directory"},
+      {"a file mode 0444", Kind::protected_file, "is write-protected"},
+      {"a device not named by the user", Kind::device, "is not a regular file"},
+      {"a device the user named", Kind::named_device, nullptr},
+      {"nothing", Kind::absent, nullptr},
+      {"a writable file", Kind::plain, nullptr},
+  };
+  enum class Opener { replaced, begin, fixed, fd };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (Opener opener : {Opener::replaced, Opener::begin, Opener::fixed, Opener::fd}) {
+      SCOPED_TRACE(std::string(c.what) + ", opener " + std::to_string(static_cast<int>(opener)));
+      std::string path = dir.file("out" + std::to_string(++n));
+      switch (c.kind) {
+        case Kind::pipe:
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+          break;
+        case Kind::directory:
+          ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+          break;
+        case Kind::protected_file:
+          write_file(path, "the user's");
+          chmod(path.c_str(), 0444);
+          break;
+        case Kind::device:
+        case Kind::named_device:
+          path = "/dev/null";
+          break;
+        case Kind::absent:
+          break;
+        case Kind::plain:
+          write_file(path, "old");
+          break;
+      }
+      const bool named = c.kind == Kind::named_device;
+      out::ReplaceOptions how;
+      how.device_named = named;
+      std::string error;
+      bool written = false;
+      switch (opener) {
+        case Opener::replaced: {
+          out::ReplacedFile f(path, {}, how);
+          if (f.file() != nullptr) {
+            fputs("new", f.file());
+            written = f.commit();
+          }
+          error = f.error();
+          break;
+        }
+        case Opener::begin: {
+          FILE* f = out::begin(path, &error, {}, how);
+          if (f != nullptr) {
+            fputs("new", f);
+            written = out::commit(f, &error);
+          }
+          break;
+        }
+        case Opener::fixed: {
+          errno = 0;
+          FILE* f = out::open_fixed(path, "w", nullptr, 0666, named);
+          if (f == nullptr) error = out::why(errno);
+          if (f != nullptr) {
+            fputs("new", f);
+            written = fclose(f) == 0;
+          }
+          break;
+        }
+        case Opener::fd: {
+          errno = 0;
+          const int fd = out::open_output(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, named);
+          if (fd < 0) error = out::why(errno);
+          if (fd >= 0) written = write(fd, "new", 3) == 3 && close(fd) == 0;
+          break;
+        }
+      }
+      if (c.error == nullptr) {
+        EXPECT_TRUE(written) << error;
+        if (c.kind != Kind::named_device) {
+          EXPECT_EQ(read_file(path), "new");
+        }
+      } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(out::output_refusal(path, named) != 0, true);
+        if (c.kind == Kind::protected_file) {
+          EXPECT_EQ(read_file(path), "the user's");
+          struct stat sb;
+          ASSERT_EQ(stat(path.c_str(), &sb), 0);
+          EXPECT_EQ(sb.st_mode & 07777, 0444u);
+        }
+        if (c.kind == Kind::pipe) {
+          struct stat sb;
+          ASSERT_EQ(lstat(path.c_str(), &sb), 0);
+          EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+        }
+      }
+    }
+  }
+  // No temporary file is left beside any of them.
+  for (const std::string& name : names_in(dir.path()))
+    EXPECT_EQ(name.find(out::kTempMarker), std::string::npos) << name;
+  alarm(0);
+}
+
+// A file of another owner that the process may not write, in a directory it
+// may write: the rename would replace it, so it is refused, and stays.
+TEST(OutputChecks, AnotherOwnersFileIsRefusedWhereTheDirectoryIsWritable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another owner";
+  TempDir dir("output");
+  chmod(dir.path().c_str(), 0777);
+  const std::string path = dir.file("x.hilo");
+  write_file(path, "root's\n");
+  chmod(path.c_str(), 0644);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    if (out::output_refusal(path) != EPERM) _exit(4);
+    out::ReplacedFile f(path);
+    if (f.file() != nullptr || f.error() != "is write-protected") _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(read_file(path), "root's\n");
+  // Root may write it in place: it is replaced, keeping its mode.
+  out::ReplacedFile f(path);
+  ASSERT_NE(f.file(), nullptr) << f.error();
+  fputs("new\n", f.file());
+  EXPECT_TRUE(f.commit());
+  struct stat sb;
+  ASSERT_EQ(stat(path.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0644u);
+}
+
+// A pipe with a reader waiting is refused all the same: an output is never
+// a pipe, whoever reads it.
+TEST(OutputChecks, APipeWithAReaderIsRefusedToo) {
+  alarm(60);
+  TempDir dir("output");
+  const std::string path = dir.file("list");
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  errno = 0;
+  EXPECT_LT(out::open_output(path, O_WRONLY | O_TRUNC), 0);
+  EXPECT_EQ(out::why(errno), "is a named pipe");
+  EXPECT_EQ(out::open_fixed(path, "a"), nullptr);
+  close(reader);
+  alarm(0);
 }
 
 // A file asked not to remove leftovers leaves the temporary file of another

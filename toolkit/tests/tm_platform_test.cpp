@@ -222,8 +222,9 @@ TEST_F(Opener, StreamThatCannotOpenAfterTheProbeExitsNonZero) {
         _exit(0);
       },
       ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(read_file(out),
-            "?? tm_popen_file : impossible to open file_name :'" + dir.path() + "' (for W) \n");
+  EXPECT_EQ(read_file(out), "?? tm_popen_file : impossible to open file_name :'" + dir.path() +
+                                "' (for W) \n" + "?? tm_popen_file : not written : '" + dir.path() +
+                                "' is a directory \n");
 }
 
 TEST_F(Opener, InvalidDirectionIsFatal) {

@@ -72,8 +72,18 @@ int zeltRunChain(const std::string& intermediate, const std::string& stem,
     return 1;
   }
   int status = zeltRunProgram({"cpp", zeltOperand(intermediate)}, fileno(eqText.file()));
-  if (!eqText.commit() && status == 0) {
-    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' ??\n", eqCpp.c_str());
+  if (status != 0) {
+    // The preprocessor's own line names none of our files (on a full disk,
+    // only its standard output): the step and its files are named here, and
+    // the equation text it left short is not put in place.
+    eqText.discard();
+    std::fprintf(stderr,
+                 "!! Error : The preprocessor ended with status %d : cpp '%s' > '%s' : the Output "
+                 "File:'%s' is not written ??\n",
+                 status, intermediate.c_str(), eqCpp.c_str(), eqCpp.c_str());
+  } else if (!eqText.commit()) {
+    std::fprintf(stderr, "!! Error : Can not write the Output File:'%s' : %s ??\n", eqCpp.c_str(),
+                 eqText.error().c_str());
     status = 1;
   }
   xdelayms(50);

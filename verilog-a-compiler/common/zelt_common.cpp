@@ -14,6 +14,18 @@ void zeltOpenDebugFile() {
   if (DebugFile == nullptr) DebugFile = zelt::output::open_fixed("debug_zelt");
 }
 
+int zeltEndDebugFile(int status) {
+  if (DebugFile == nullptr) return status;
+  // A log that lost lines (a full disk) is told: the run is not a success.
+  const bool written = std::fflush(DebugFile) == 0 && std::ferror(DebugFile) == 0;
+  const bool closed = std::fclose(DebugFile) == 0;
+  DebugFile = nullptr;
+  if (written && closed) return status;
+  std::fprintf(stderr, "!! Error : Can not write the Debug File:'%s' ??\n", "debug_zelt");
+  std::fflush(stderr);
+  return status != 0 ? status : 1;
+}
+
 void zeltSetCurSymName(const char* text) {
   if (text == nullptr) text = "";
   std::strncpy(ZeltCurSymName, text, ZeltSymNameCapacity - 1);

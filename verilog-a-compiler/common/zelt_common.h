@@ -17,6 +17,12 @@ extern FILE* DebugFile;  // the debug log "debug_zelt"
 // set, when it cannot be opened.
 void zeltOpenDebugFile();
 
+// Closes the debug log at the end of a run whose exit status is `status`:
+// a log that could not be written whole (a full disk) is told on the
+// standard error stream ("!! Error : Can not write the Debug File:
+// 'debug_zelt' ??") and makes a status of 0 into 1. The status to exit with.
+int zeltEndDebugFile(int status);
+
 // Records the text of a symbol token as the "near" text of later messages.
 void zeltSetCurSymName(const char* text);
 

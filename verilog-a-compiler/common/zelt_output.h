@@ -27,8 +27,9 @@ namespace zelt::output {
 // when `path` is a symbolic link).
 using toolkit::output::open_fixed;
 
-// The text of a failure of these routines: "is a symbolic link" for ELOOP,
-// "is a directory" for EISDIR, the system's text otherwise.
+// The text of a failure of these routines: "is a symbolic link", "is a
+// directory", "is a named pipe", "is not a regular file", "is
+// write-protected" for the refusals, the system's text otherwise.
 using toolkit::output::why;
 
 // Writes to the standard error stream that the output `path` cannot be
@@ -39,13 +40,18 @@ void report_not_opened(const std::string& path, const std::string& reason);
 // temporary file is removed when the run ends (at most 16 are written at a
 // time), and the file is not synced before the rename. Leftovers of a run
 // that was killed are removed by the next write of the same name; a
-// temporary file another run is still writing is left alone.
+// temporary file another run is still writing is left alone. A pipe, a
+// device, a directory or a write-protected file at the name is refused
+// (error() says which), save a character device the user named as the
+// output on the command line (`deviceNamed`), which is written in place.
 class ReplacedFile : public toolkit::output::ReplacedFile {
  public:
-  explicit ReplacedFile(std::string path)
-      : toolkit::output::ReplacedFile(
-            std::move(path), {},
-            {.remove_leftovers = true, .sync = false, .removed_at_end = true}) {}
+  explicit ReplacedFile(std::string path, bool deviceNamed = false)
+      : toolkit::output::ReplacedFile(std::move(path), {},
+                                      {.remove_leftovers = true,
+                                       .sync = false,
+                                       .removed_at_end = true,
+                                       .device_named = deviceNamed}) {}
 };
 
 }  // namespace zelt::output

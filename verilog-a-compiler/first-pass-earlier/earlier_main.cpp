@@ -26,9 +26,7 @@ int errorStatus() {
   return status != 0 ? status : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
     const int err = errno;
@@ -97,4 +95,11 @@ int main(int argc, char** argv) {
     std::fprintf(DebugFile, "%s\n", line.c_str());
     std::fflush(DebugFile);
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  return zeltEndDebugFile(status);
 }

@@ -24,9 +24,7 @@ void debugLine(const char* format, const char* a = "", const char* b = "") {
   std::fflush(DebugFile);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   zeltOpenDebugFile();
   if (DebugFile == nullptr) {
     const int err = errno;
@@ -126,4 +124,11 @@ int main(int argc, char** argv) {
   return zeltRunChain(ZeltOutCppFileName, ZeltModuleNameLc, [](const std::string& line) {
     debugLine(" Debug : main : Exec: %s\n", line.c_str());
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  return zeltEndDebugFile(status);
 }

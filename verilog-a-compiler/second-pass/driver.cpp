@@ -372,7 +372,8 @@ int zelt4thMain(int argc, char** argv) {
   FILE* out = stdout;
   std::unique_ptr<zelt::output::ReplacedFile> outFile;
   if (argc == 3) {
-    outFile = std::make_unique<zelt::output::ReplacedFile>(argv[2]);
+    // The user named this file: a device given there is written in place.
+    outFile = std::make_unique<zelt::output::ReplacedFile>(argv[2], true);
     out = outFile->file();
     if (out == nullptr) {
       zelt::output::report_not_opened(argv[2], outFile->error());

@@ -2,5 +2,6 @@
 #include "zelt4th.h"
 
 int main(int argc, char** argv) {
-  return zelt4thMain(argc, argv);
+  // A debug log that lost lines makes the run a failure.
+  return zeltEndDebugFile(zelt4thMain(argc, argv));
 }

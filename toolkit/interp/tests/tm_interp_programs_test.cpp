@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::write_file;
 
+// A disk that fills up: a file size limit that the journal and the object
+// dump of these runs pass (and so does the debug log).
+constexpr long kSmallDisk = 32;
+
 // How a run must end: with exit status 1, or on the fatal path (SIGABRT).
 enum class End { kExit1, kFatal };
 
@@ -34,13 +38,16 @@ class Programs : public ::testing::Test {
   // working directory, on the display when `display`.
   // `as_nobody`: run as an unprivileged user, so that a directory's
   // permissions hold for the program when the tests run as root.
+  // `file_size_limit`: every write past that many bytes fails, as on a
+  // full disk.
   testsupport::RunResult start(const std::string& program, const std::vector<std::string>& args,
-                               bool display, bool as_nobody = false) {
+                               bool display, bool as_nobody = false, long file_size_limit = 0) {
     std::vector<std::string> argv;
     if (as_nobody && geteuid() == 0)
       argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     argv.push_back(testsupport::built_program(program));
     argv.insert(argv.end(), args.begin(), args.end());
+    if (file_size_limit > 0) argv = testsupport::with_file_size_limit(file_size_limit, argv);
     testsupport::RunOptions o;
     o.cwd = work_;
     o.env["VELUMORA"] = root_;
@@ -136,41 +143,117 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
   }
 }
 
-// The object dump on a full disk: the list is cut short, so the run says so,
-// naming the file, and counts it in the closing summary.
-TEST_F(Programs, AnObjectDumpCutShortIsToldAndCounted) {
-  if (!testsupport::make_full_device(work_ + "/s/list_obj_file")) GTEST_SKIP() << "no device";
-  write_file(work_ + "/start.cmd", "LIST OBJ\nQUIT\n");
-  const testsupport::RunResult r = start("sheet-editor/kolv", {"s", "start.cmd"}, true);
-  EXPECT_NE(r.out.find("?? tm_object_list : impossible to write:'" + work_ +
-                       "/s/list_obj_file' : No space left on device"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos) << r.out;
+// A named pipe (without a reader) or a file no one may write at a debug log's
+// or the object dump's name is refused with a line naming it and why, the
+// run fails, and what was there stays: nothing waits on the pipe, nothing is
+// written over the protection.
+TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    const char* name;     // under the working directory
+    const char* command;  // the start command file, when the run needs one
+    bool display;
+    End end;
+    const char* shown;  // how the refusal line begins to name it
+  };
+  const Row rows[] = {
+      {"sheet-editor/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
+      {"xlib/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
+      {"symbol-editor/brim", {"s"}, "s/debug_brim", "", false, End::kExit1, "\"s/debug_brim"},
+      {"expand-editor/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
+      {"xlib/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
+      {"logic-simulator/lusp", {"s"}, "s/debug_lusp", "", false, End::kExit1, "\"s/debug_lusp"},
+      {"xlib/lusp", {"s"}, "debug_lusp2", "", false, End::kFatal, "\"debug_lusp2"},
+      {"sheet-editor/kolv",
+       {"s", "start.cmd"},
+       "s/list_obj_file",
+       "LIST OBJ\nBYE\n",
+       true,
+       End::kFatal,
+       "/s/list_obj_file"},
+  };
+  struct Kind {
+    const char* what;
+    const char* why;
+  } const kinds[] = {{"named pipe", "is a named pipe"}, {"protected file", "is write-protected"}};
+  for (const Kind& k : kinds) {
+    for (const Row& row : rows) {
+      const std::string trace = std::string(row.program) + " " + row.name + " " + k.what + "\n";
+      const std::string at = work_ + "/" + row.name;
+      fs::remove(at);
+      const bool pipe = std::string(k.what) == "named pipe";
+      if (pipe) {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+      } else {
+        write_file(at, "kept\n");
+        chmod(at.c_str(), 0444);
+      }
+      if (*row.command != '\0') write_file(work_ + "/start.cmd", row.command);
+      const testsupport::RunResult r = start(row.program, row.args, row.display);
+      EXPECT_FALSE(r.timed_out) << trace;
+      expect_end(r, row.end, trace);
+      EXPECT_NE(r.out.find(row.shown + std::string("\" : ") + k.why + " \n"), std::string::npos)
+          << trace << r.out;
+      struct stat sb;
+      ASSERT_EQ(lstat(at.c_str(), &sb), 0) << trace;
+      if (pipe) {
+        EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << trace;
+      } else {
+        EXPECT_EQ(read_file(at), "kept\n") << trace;
+        EXPECT_EQ(sb.st_mode & 07777, 0444u) << trace;
+      }
+      fs::remove(at);
+    }
+  }
 }
 
-// The journal on a full disk: the closing summary says it could not be
-// written whole, naming it and why, and counts it.
+// The object dump on a full disk (a file size limit): the list is cut
+// short, so the run says so, naming the file and why, and counts it in the
+// closing summary, with the debug log that was cut short too.
+TEST_F(Programs, AnObjectDumpCutShortIsToldAndCounted) {
+  write_file(work_ + "/start.cmd", "LIST OBJ\nQUIT\n");
+  const testsupport::RunResult r =
+      start("sheet-editor/kolv", {"s", "start.cmd"}, true, false, kSmallDisk);
+  EXPECT_NE(r.out.find("?? tm_object_list : impossible to write:'" + work_ +
+                       "/s/list_obj_file' : File too large"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("/s/debug_kolv\" : the debug log could not be written whole \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Execution complete...3 errors, "), std::string::npos) << r.out;
+}
+
+// The journal and the debug log on a full disk (a file size limit): the
+// closing summary says each could not be written whole, naming it, and
+// counts both.
 TEST_F(Programs, AJournalCutShortIsToldInTheSummary) {
   struct Row {
     const char* program;
     const char* command;
+    const char* log;
     const char* summary;
   } rows[] = {
-      {"sheet-editor/kolv", "QUIT\n", "Execution complete...1 error, "},
-      {"symbol-editor/brim", "quit\n", "execution complete...1 error, "},
-      {"expand-editor/fuln", "QUIT\n", "Execution complete...1 error, "},
+      {"sheet-editor/kolv", "QUIT\n", "/s/debug_kolv\"", "Execution complete...2 errors, "},
+      {"xlib/kolv", "QUIT\n", "/s/debug_kolv\"", "Execution complete...2 errors, "},
+      {"symbol-editor/brim", "quit\n", "\"s/debug_brim\"", "execution complete...2 errors, "},
+      {"expand-editor/fuln", "QUIT\n", "\"fs/debug_fuln\"", "Execution complete...2 errors, "},
+      {"xlib/fuln", "QUIT\n", "\"fs/debug_fuln\"", "Execution complete...2 errors, "},
   };
   fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/sheets/empty", work_ + "/fs",
            fs::copy_options::recursive);
   for (const Row& row : rows) {
-    const std::string folder = std::string(row.program).rfind("expand", 0) == 0 ? "fs" : "s";
+    const std::string folder = std::string(row.program).ends_with("fuln") ? "fs" : "s";
     const std::string journal = work_ + "/" + folder + "/current_session";
     fs::remove(journal);
-    if (!testsupport::make_full_device(journal)) GTEST_SKIP() << "no device";
     write_file(work_ + "/start.cmd", row.command);
-    const testsupport::RunResult r = start(row.program, {folder, "start.cmd"}, true);
+    const testsupport::RunResult r =
+        start(row.program, {folder, "start.cmd"}, true, false, kSmallDisk);
     EXPECT_NE(r.out.find("/current_session\" : the journal could not be written whole "),
+              std::string::npos)
+        << row.program << r.out;
+    EXPECT_NE(r.out.find(row.log + std::string(" : the debug log could not be written whole \n")),
               std::string::npos)
         << row.program << r.out;
     EXPECT_NE(r.out.find(row.summary), std::string::npos) << row.program << r.out;

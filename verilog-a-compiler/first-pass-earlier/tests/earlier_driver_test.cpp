@@ -199,16 +199,50 @@ TEST(EarlierDriver, StepsFailWithTheProgramsStatus) {
   EXPECT_EQ(r2.exit_code, 5);
 }
 
-TEST(EarlierDriver, WriteErrorsOfEveryOutputFileAreReported) {
-  for (const char* file : {"rc.va.zeltcpp", "rc.deriv", "rc.param"}) {
+// A device node, a named pipe or a file no one may write at an output's
+// name is refused with the file's name and why; nothing waits on the pipe.
+TEST(EarlierDriver, WhatMayNotBeWrittenAtAnOutputNameIsRefused) {
+  for (const char* kind : {"device", "named pipe", "protected file"}) {
+    for (const char* file : {"rc.va.zeltcpp", "rc.deriv", "rc.param"}) {
+      SCOPED_TRACE(std::string(file) + " : " + kind);
+      testsupport::TempDir dir("zeltold-refused");
+      const std::string at = dir.file(file);
+      std::string why = "is write-protected";
+      if (std::string(kind) == "device") {
+        if (!testsupport::make_full_device(at)) GTEST_SKIP() << "no device can be made";
+        why = "is not a regular file";
+      } else if (std::string(kind) == "named pipe") {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+        why = "is a named pipe";
+      } else {
+        testsupport::write_file(at, "the user's\n");
+        chmod(at.c_str(), 0444);
+      }
+      auto r = earlier::run_source(dir, "rc.va", kRc);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_NE(r.err.find(std::string("!! Error : Can not open the Output File:'") + file +
+                           "' ??\n!! Error : '" + file + "' : " + why + " ??\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(testsupport::file_exists(dir.file("rceq.cpp")));
+    }
+  }
+}
+
+// On a full disk (a file size limit) a write that failed is told with the
+// name of the file, and the run ends with a non-zero status.
+TEST(EarlierDriver, WriteErrorsOnAFullDiskNameTheFile) {
+  for (const long limit : {64L, 300L, 1000L}) {
+    SCOPED_TRACE(limit);
     testsupport::TempDir dir("zeltold-full");
-    if (!testsupport::make_full_device(dir.file(file))) GTEST_SKIP() << "no device can be made";
-    auto r = earlier::run_source(dir, "rc.va", kRc);
-    EXPECT_EQ(r.exit_code, 1) << file;
-    EXPECT_NE(r.err.find(std::string("!! Error : Can not write the Output File:'") + file + "' ??"),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(testsupport::file_exists(dir.file("rceq.cpp")));
+    testsupport::write_file(dir.file("rc.va"), kRc);
+    testsupport::RunOptions o;
+    o.cwd = dir.path();
+    o.env["PATH"] = earlier::chain_path();
+    auto r = testsupport::run(
+        testsupport::with_file_size_limit(limit, {earlier::program(), "rc.va"}), o);
+    EXPECT_NE(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("File:'"), std::string::npos) << r.err;
   }
 }
 

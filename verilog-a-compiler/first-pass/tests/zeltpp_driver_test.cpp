@@ -2,6 +2,7 @@
 // starts and the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <string>
@@ -183,58 +184,118 @@ TEST(ZeltppDriver, TwoRunsInOneDirectoryKeepTheirFunctionFiles) {
   EXPECT_FALSE(ws.exists("__func.c"));
 }
 
-TEST(ZeltppDriver, IntermediateFileThatCannotBeWrittenStopsTheChain) {
-  Workspace ws;
-  ws.write("lanvo.va", kModule);
-  if (!testsupport::make_full_device(ws.file("lanvo.va.zeltcpp")))
-    GTEST_SKIP() << "no device can be made here";
-  auto r = ws.zeltpp({"lanvo.va"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not write the Output File:'lanvo.va.zeltcpp' ??\n");
-  EXPECT_FALSE(ws.exists("cpp.args"));
-  EXPECT_FALSE(ws.exists("lanvofunc.c"));
-}
-
-// A symbolic link planted at the name of an output is refused: its target
-// stays as it was, the run says which file and why, and ends with status 1
-// before the next step.
-TEST(ZeltppDriver, SymbolicLinksAtOutputNamesAreRefused) {
+// What stands at the name of an output and may not be written there (a
+// symbolic link, a named pipe without a reader, a device node, a directory,
+// a file no one may write) is refused before the next step: it stays as it
+// was, the run says which file and why, and ends with status 1. Nothing
+// waits on a pipe (the run's time limit would end it).
+TEST(ZeltppDriver, WhatMayNotBeWrittenAtAnOutputNameIsRefused) {
+  struct Kind {
+    const char* what;
+    const char* why;
+  } const kinds[] = {{"symbolic link", "is a symbolic link"},
+                     {"named pipe", "is a named pipe"},
+                     {"device", "is not a regular file"},
+                     {"directory", "is a directory"},
+                     {"protected file", "is write-protected"}};
   struct Case {
     const char* file;
-    const char* out;  // standard output
-    const char* err;  // standard error
-  } cases[] = {
-      {"debug_zelt", " !! Error:  'debug_zelt' : is a symbolic link \n", ""},
-      {"lanvo.va.zeltcpp", "",
-       "!! Error : Can not open the Output File:'lanvo.va.zeltcpp' ??\n"
-       "!! Error : 'lanvo.va.zeltcpp' : is a symbolic link ??\n"},
-      {"lanvo.deriv", "",
-       "!! Error : Can not open the Output File:'lanvo.deriv' ??\n"
-       "!! Error : 'lanvo.deriv' : is a symbolic link ??\n"},
-      {"lanvofunc.c", "",
-       "!! Error : Can not Rename the Output File:'lanvofunc.c' ??\n"
-       "!! Error : 'lanvofunc.c' : is a symbolic link ??\n"},
-      {"lanvoeq.cpp", "",
-       "!! Error : Can not open the Output File:'lanvoeq.cpp' ??\n"
-       "!! Error : 'lanvoeq.cpp' : is a symbolic link ??\n"},
+    const char* head;  // the first line of the refusal (standard error)
+  } const cases[] = {
+      {"debug_zelt", nullptr},
+      {"lanvo.va.zeltcpp", "Can not open the Output File"},
+      {"lanvo.deriv", "Can not open the Output File"},
+      {"lanvofunc.c", "Can not Rename the Output File"},
+      {"lanvoeq.cpp", "Can not open the Output File"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+  for (const Kind& k : kinds) {
+    for (const Case& c : cases) {
+      const std::string what = k.what;
+      SCOPED_TRACE(std::string(c.file) + " : " + what);
+      if (what == "directory" && std::string(c.file) == "debug_zelt") continue;  // below
+      Workspace ws;
+      ws.write("lanvo.va", kModule);
+      ws.write("target", "the user's file\n");
+      const std::string at = ws.file(c.file);
+      if (what == "symbolic link") {
+        ASSERT_EQ(symlink("target", at.c_str()), 0);
+      } else if (what == "named pipe") {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+      } else if (what == "device") {
+        if (!testsupport::make_full_device(at)) GTEST_SKIP() << "no device can be made here";
+      } else if (what == "directory") {
+        ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+      } else {
+        ws.write(c.file, "the user's file\n");
+        chmod(at.c_str(), 0444);
+      }
+      auto r = ws.zeltpp({"lanvo.va"});
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_FALSE(r.timed_out);
+      const std::string line = std::string("'") + c.file + "' : " + k.why;
+      if (c.head == nullptr) {
+        EXPECT_NE(r.out.find(" !! Error:  " + line + " \n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.err, std::string("!! Error : ") + c.head + ":'" + c.file + "' ??\n" +
+                             "!! Error : " + line + " ??\n");
+      }
+      EXPECT_EQ(ws.read("target"), "the user's file\n");
+      if (what == "protected file") {
+        EXPECT_EQ(ws.read(c.file), "the user's file\n");
+      }
+      EXPECT_FALSE(ws.exists("cpp.args"));
+      EXPECT_FALSE(ws.exists("zelt4th.args"));
+      // No temporary file is left behind.
+      auto listing = testsupport::run({"ls", "-A", ws.path()});
+      EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
+    }
+  }
+}
+
+// On a full disk (a file size limit every write past it fails against)
+// the run ends with a non-zero status and a line naming the file of ours
+// that could not be written, whichever it was; the preprocessor's own line
+// names none.
+TEST(ZeltppDriver, AFullDiskNamesTheFileThatFailed) {
+  for (const long limit : {64L, 400L, 2000L}) {
+    SCOPED_TRACE(limit);
     Workspace ws;
     ws.write("lanvo.va", kModule);
-    ws.write("target", "the user's file\n");
-    ASSERT_EQ(symlink("target", ws.file(c.file).c_str()), 0);
-    auto r = ws.zeltpp({"lanvo.va"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(ws.read("target"), "the user's file\n");
-    EXPECT_FALSE(ws.exists("cpp.args"));
-    EXPECT_FALSE(ws.exists("zelt4th.args"));
-    // No temporary file is left behind.
-    auto listing = testsupport::run({"ls", "-A", ws.path()});
-    EXPECT_EQ(listing.out.find(".vlmtmp-"), std::string::npos) << listing.out;
+    auto r = testsupport::run(
+        testsupport::with_file_size_limit(limit, {zelttest::zeltppProgram(), "lanvo.va"}), [&] {
+          testsupport::RunOptions o;
+          o.cwd = ws.path();
+          o.env["PATH"] = testsupport::path_with({ws.file("bin")});
+          return o;
+        }());
+    EXPECT_NE(r.exit_code, 0) << r.err;
+    bool named = false;
+    for (const char* f :
+         {"debug_zelt", "lanvo.va.zeltcpp", "lanvo.deriv", "lanvofunc.c", "lanvoeq.cpp"})
+      named = named || r.err.find(std::string("File:'") + f + "'") != std::string::npos;
+    EXPECT_TRUE(named) << r.err;
   }
+}
+
+// A preprocessor that fails while writing the equation text (its own line
+// names only its standard output) leaves a line naming the step's files,
+// and the short text is not put in place.
+TEST(ZeltppDriver, APreprocessorThatFailsIsToldWithOurFiles) {
+  Workspace ws;
+  ws.write("lanvo.va", kModule);
+  ws.write("bin/cpp",
+           "#!/bin/sh\necho partial\necho 'cpp: fatal error: write error: No space left on device' "
+           ">&2\nexit 1\n");
+  chmod(ws.file("bin/cpp").c_str(), 0755);
+  auto r = ws.zeltpp({"lanvo.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("!! Error : The preprocessor ended with status 1 : cpp 'lanvo.va.zeltcpp' > "
+                       "'lanvoeq.cpp' : the Output File:'lanvoeq.cpp' is not written ??\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(ws.exists("lanvoeq.cpp"));
+  EXPECT_FALSE(ws.exists("zelt4th.args"));
 }
 
 TEST(ZeltppDriver, InputWithoutModuleWritesNoDerivativeFile) {

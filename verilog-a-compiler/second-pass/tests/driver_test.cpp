@@ -326,6 +326,37 @@ TEST(Zelt4thDriver, FailedWriteOfTheEquationSource) {
   EXPECT_EQ(r.err, "!! Error : Can not write the Output File:'/dev/full' ??\n");
 }
 
+// A debug log that could not be written whole (a full disk: a file size
+// limit) is told by name and fails the run; a pipe or a write-protected
+// file at the output's name is refused with its name, nothing waiting on
+// the pipe.
+TEST(Zelt4thDriver, DebugLogOnAFullDiskAndOutputsThatMayNotBeWritten) {
+  TempDir dir;
+  write_file(dir.file("lanvoeq.cpp"), read_file(fixture("lanvo/lanvoeq.cpp")));
+  write_file(dir.file("lanvo.deriv"), read_file(fixture("lanvo/lanvo.deriv")));
+  RunOptions opts;
+  opts.cwd = dir.path();
+  auto r = testsupport::run(
+      testsupport::with_file_size_limit(64, {ZELT4TH_PROGRAM, "lanvoeq.cpp", "out.c"}), opts);
+  // Every file that failed is an error of the run: the status is their count.
+  EXPECT_NE(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("!! Error : Can not write the Debug File:'debug_zelt' ??\n"),
+            std::string::npos)
+      << r.err;
+  ASSERT_EQ(mkfifo(dir.file("pipe.c").c_str(), 0644), 0);
+  write_file(dir.file("kept.c"), "the user's\n");
+  chmod(dir.file("kept.c").c_str(), 0444);
+  for (const auto& [name, why] :
+       {std::pair{"pipe.c", "is a named pipe"}, std::pair{"kept.c", "is write-protected"}}) {
+    r = testsupport::run({ZELT4TH_PROGRAM, "lanvoeq.cpp", name}, opts);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string("!! Error : Can not open the Output File:'") + name +
+                         "' ??\n!! Error : '" + name + "' : " + why + " ??\n");
+  }
+  EXPECT_EQ(read_file(dir.file("kept.c")), "the user's\n");
+}
+
 std::string badStatements(int n) {
   std::string s = "int\nXevaluate ( a) \n double    a;\n{ \n";
   for (int i = 0; i < n; ++i) s += "  x = $ ;\n";
