@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <functional>
 #include <string>
 
 #include "lusp8.h"
@@ -244,6 +245,23 @@ void dk_list_cursors_to(INTEGER32 t);
 // The list file writers (the LIST columns laid out first).
 extern FILE* dk_wli;
 void dk_update_column_list(fu_bus_rec_t* upto);
+// One place of the LIST layout: a plain signal where it stands in the list,
+// with its column and name line there. A signal listed alone and again in a
+// bus, or in two buses, has a place each (its record keeps the last one).
+// `bus` is the bus it is a member of here (none for an entry); `word` the
+// outermost combined bus around it, whose name stands for all its members,
+// and `word_start` true on that word's first member.
+struct dk_list_place {
+  fu_signal_rec_t* sig;
+  INTEGER16 column;
+  INTEGER16 row;
+  const fu_bus_rec_t* bus;
+  const fu_bus_rec_t* word;
+  bool word_start;
+};
+// Lays out the LIST columns as dk_update_column_list does and hands every
+// place to `visit` (when given) in list order, left to right.
+void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit);
 void dk_list_wfile_signame();
 void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end);
 

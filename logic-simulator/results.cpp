@@ -2,6 +2,7 @@
 // BUS), the commands that steer the result pages, the LIST columns with
 // their result cursors, and the list file of WRIte LISt.
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "dk_engine.h"
@@ -788,18 +789,34 @@ namespace {
 
 constexpr INTEGER32 max_column = 1024;
 
-// A plain signal steps the column by its letters and a gap.
-void column_bus(fu_bus_rec_t* bus, int depth);
+// The LIST layout walk. A signal or bus may stand at more than one place
+// of the list (listed alone and again inside a listed bus, or inside two
+// buses): its record keeps the column of its last place, so whatever writes
+// the list takes each place's column and name line from this walk.
+struct layout_walk {
+  const std::function<void(const dk_list_place&)>* visit;
+  const fu_bus_rec_t* word;  // the outermost combined bus around the walk
+  bool word_started;
+};
+
+void column_bus(layout_walk* lw, fu_bus_rec_t* bus, int depth);
 
 // A bus entry or member: its row is the line after the present one, its
-// members follow; a combined bus followed by something other than a
-// combined bus leaves a gap after its word.
-void column_bus_entry(fu_signal_rec_t* s, int depth) {
+// members follow.
+void column_bus_entry(layout_walk* lw, fu_signal_rec_t* s, int depth) {
   s->row = static_cast<INTEGER16>(dk_ext.list_work_row % 4 + 1);
   s->column = dk_ext.list_work_column;
-  column_bus(s->bus, depth + 1);
+  const fu_bus_rec_t* outer = lw->word;
+  if (outer == nullptr && s->bus != nullptr && s->bus->combine) {
+    lw->word = s->bus;
+    lw->word_started = false;
+  }
+  column_bus(lw, s->bus, depth + 1);
+  lw->word = outer;
 }
 
+// A combined bus followed by something other than a combined bus leaves a
+// gap after its word.
 void gap_after(const fu_signal_rec_t* s) {
   if (s->bus == nullptr || !s->bus->combine || s->next == nullptr) return;
   const fu_signal_rec_t* nx = s->next;
@@ -807,20 +824,32 @@ void gap_after(const fu_signal_rec_t* s) {
   ++dk_ext.list_work_column;
 }
 
-void column_bus(fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr || depth > 1000) return;
+// A plain signal takes the next name line and the present column; the
+// column then steps by its letters and a gap (no gap inside a combined
+// bus).
+void column_plain(layout_walk* lw, fu_signal_rec_t* s, const fu_bus_rec_t* bus) {
   const bool two = dk_ext.list_state_on;
+  dk_ext.list_work_row = static_cast<INTEGER16>(dk_ext.list_work_row % 4 + 1);
+  s->row = dk_ext.list_work_row;
+  s->column = dk_ext.list_work_column;
+  if (lw->visit != nullptr) {
+    dk_list_place p{s, s->column, s->row, bus, lw->word, lw->word != nullptr && !lw->word_started};
+    (*lw->visit)(p);
+  }
+  if (lw->word != nullptr) lw->word_started = true;
+  const int step = bus != nullptr && bus->combine ? (two ? 2 : 1) : (two ? 3 : 2);
+  dk_ext.list_work_column = static_cast<INTEGER16>(dk_ext.list_work_column + step);
+}
+
+void column_bus(layout_walk* lw, fu_bus_rec_t* bus, int depth) {
+  if (bus == nullptr || depth > 1000) return;
   for (fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
     if (m->sig_bus) {
-      column_bus_entry(m, depth);
+      column_bus_entry(lw, m, depth);
       gap_after(m);
       continue;
     }
-    dk_ext.list_work_row = static_cast<INTEGER16>(dk_ext.list_work_row % 4 + 1);
-    m->row = dk_ext.list_work_row;
-    m->column = dk_ext.list_work_column;
-    const int step = bus->combine ? (two ? 2 : 1) : (two ? 3 : 2);
-    dk_ext.list_work_column = static_cast<INTEGER16>(dk_ext.list_work_column + step);
+    column_plain(lw, m, bus);
   }
 }
 
@@ -915,83 +944,41 @@ bool place(INTEGER32 pos, const std::string& text, INTEGER32* end, const char* w
   return true;
 }
 
-// The first plain member of a bus (members that are buses searched in turn).
-const fu_signal_rec_t* first_plain(const fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr || depth > 1000) return nullptr;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (!m->sig_bus) return m;
-    if (const fu_signal_rec_t* f = first_plain(m->bus, depth + 1)) return f;
-  }
-  return nullptr;
-}
-
-void bus_wfile_signame(INTEGER16 line, const fu_bus_rec_t* bus, INTEGER32* pos, int depth) {
-  if (bus == nullptr || depth > 1000) return;
-  const INTEGER32 w = name_width();
-  if (bus->combine) {
-    const fu_signal_rec_t* f = first_plain(bus, depth);
-    if (f == nullptr || f->row != line) return;
-    const std::string name = word(bus->name).substr(0, static_cast<size_t>(w));
-    place(f->column + 15, name, pos, " DK_LIST_BUS_WFILE_SIGNAME", bus->name);
-    return;
-  }
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus) {
-      bus_wfile_signame(line, m->bus, pos, depth + 1);
-      continue;
-    }
-    if (m->row != line) continue;
-    place(m->column + 15, word(m->name).substr(0, static_cast<size_t>(w)), pos,
-          " DK_LIST_BUS_WFILE_SIGNAME", m->name);
-  }
-}
-
-// Writes letters at a signal's column of a result row.
-void put_letters(std::string* row, INTEGER32* pos, const fu_signal_rec_t* s, INTEGER32 t,
-                 const char* who) {
+// Writes a signal's letters at a column of a result row.
+void put_letters(std::string* row, INTEGER32* pos, const fu_signal_rec_t* s, INTEGER16 column,
+                 INTEGER32 t, const char* who) {
   const std::string l = letters_of(s, t);
   if (l.empty()) return;
-  if (s->column < 1 || s->column + 14 + static_cast<INTEGER32>(l.size()) > dk_wfile_len) {
-    dk_debug("%s : INVALID column : %d : name : \"%.*s\"", who, s->column, s->name.len,
-             s->name.char_);
+  if (column < 1 || column + 14 + static_cast<INTEGER32>(l.size()) > dk_wfile_len) {
+    dk_debug("%s : INVALID column : %d : name : \"%.*s\"", who, column, s->name.len, s->name.char_);
     return;
   }
-  if (s->column > *pos) row->append(static_cast<size_t>(s->column - *pos), ' ');
+  if (column > *pos) row->append(static_cast<size_t>(column - *pos), ' ');
   *row += l;
-  *pos = s->column + static_cast<INTEGER32>(l.size());
-}
-
-void wfile_bus_result(std::string* row, INTEGER32* pos, const fu_bus_rec_t* bus, INTEGER32 t,
-                      int depth) {
-  if (bus == nullptr || depth > 1000) return;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus)
-      wfile_bus_result(row, pos, m->bus, t, depth + 1);
-    else
-      put_letters(row, pos, m, t, " DK_LIST_WFILEBUSRESULT ");
-  }
+  *pos = column + static_cast<INTEGER32>(l.size());
 }
 
 }  // namespace
 
-void dk_update_column_list(fu_bus_rec_t* upto) {
+void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit) {
   dk_ext.list_work_row = 0;
   dk_ext.list_work_column = 1;
   const INTEGER32 w = static_cast<INTEGER32>(tm_vext.bitmap_size.xmax - tm_vext.bitmap_size.xmin);
   dk_ext.list_last_column = static_cast<INTEGER16>(w / 14 - (dk_ext.list_state_on ? 29 : 25));
-  const INTEGER16 step = dk_ext.list_state_on ? 3 : 2;
+  layout_walk lw{visit, nullptr, false};
   for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
     if (!s->sig_bus) {
-      dk_ext.list_work_row = static_cast<INTEGER16>(dk_ext.list_work_row % 4 + 1);
-      s->row = dk_ext.list_work_row;
-      s->column = dk_ext.list_work_column;
-      dk_ext.list_work_column = static_cast<INTEGER16>(dk_ext.list_work_column + step);
+      column_plain(&lw, s, nullptr);
       continue;
     }
-    column_bus_entry(s, 0);
+    column_bus_entry(&lw, s, 0);
     if (upto != nullptr && s->bus == upto) return;
     gap_after(s);
   }
+}
+
+void dk_update_column_list(fu_bus_rec_t* upto) {
+  dk_list_layout(upto, nullptr);
 }
 
 INTEGER32 dk_list_get_nextime(INTEGER32 t) {
@@ -1027,19 +1014,25 @@ void dk_list_wfile_signame() {
     dk_debug(" DK_LIST_WFILE_SIGNAME : no LIST signal");
     return;
   }
-  const INTEGER32 w = name_width();
+  const size_t w = static_cast<size_t>(name_width());
   for (INTEGER16 line = 1; line <= 4; ++line) {
     memset(dk_ext.wfile_ar, ' ', sizeof dk_ext.wfile_ar);
     INTEGER32 pos = 15;
-    for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
-      if (s->sig_bus) {
-        bus_wfile_signame(line, s->bus, &pos, 0);
-        continue;
+    // A combined bus is one word under its own name, on the line of its
+    // first member; any other signal stands under its own name.
+    const std::function<void(const dk_list_place&)> name = [&](const dk_list_place& p) {
+      if (p.row != line) return;
+      if (p.word != nullptr) {
+        if (p.word_start)
+          place(p.column + 15, word(p.word->name).substr(0, w), &pos, " DK_LIST_BUS_WFILE_SIGNAME",
+                p.word->name);
+        return;
       }
-      if (s->row != line) continue;
-      place(s->column + 15, word(s->name).substr(0, static_cast<size_t>(w)), &pos,
-            " DK_LIST_WFILE_SIGNAME", s->name);
-    }
+      place(p.column + 15, word(p.sig->name).substr(0, w), &pos,
+            p.bus != nullptr ? " DK_LIST_BUS_WFILE_SIGNAME" : " DK_LIST_WFILE_SIGNAME",
+            p.sig->name);
+    };
+    dk_list_layout(nullptr, &name);
     fwrite(dk_ext.wfile_ar, 1, static_cast<size_t>(pos), dk_wli);
     fputc('\n', dk_wli);
   }
@@ -1053,23 +1046,17 @@ void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end) {
   }
   INTEGER32 t = begin;
   for (int rows = 0; rows < 10000 && t <= end; ++rows) {
-    for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
-      if (s->sig_bus)
-        cursor_bus_to(s->bus, t, 0);
-      else
-        cursor_to(s, t);
-    }
+    dk_list_cursors_to(t);
     std::string tt = time_text(t);
     if (tt.size() > 12) tt = tt.substr(tt.size() - 12);
     std::string row(12 - tt.size(), ' ');
     row += tt + "  ";
     INTEGER32 pos = 1;
-    for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
-      if (s->sig_bus)
-        wfile_bus_result(&row, &pos, s->bus, t, 0);
-      else
-        put_letters(&row, &pos, s, t, " DK_LIST_WFILE_SIGRESULT ");
-    }
+    const std::function<void(const dk_list_place&)> letters = [&](const dk_list_place& p) {
+      put_letters(&row, &pos, p.sig, p.column, t,
+                  p.bus != nullptr ? " DK_LIST_WFILEBUSRESULT " : " DK_LIST_WFILE_SIGRESULT ");
+    };
+    dk_list_layout(nullptr, &letters);
     row += '\n';
     fwrite(row.data(), 1, row.size(), dk_wli);
     if (dk_ext.list_change_on) {

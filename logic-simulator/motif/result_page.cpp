@@ -1,6 +1,7 @@
 // The Result page of the logic simulator on the screen: the LIST and TRACE
 // layouts from the page size, the LIST page's names and rows, the TRACE
 // page through the screen painter, and the copy to the window.
+#include <functional>
 #include <string>
 
 #include <Xm/Xm.h>
@@ -75,49 +76,25 @@ int64_t name_y(INTEGER16 row) {
   return dk_ext.list_sig1n_y0 + static_cast<int64_t>(dk_ext.list_stepv) * (row - 1);
 }
 
-void list_bus_names(const fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr || depth > 1000) return;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus) {
-      list_bus_names(m->bus, depth + 1);
-      if (bus->combine) return;
-      continue;
-    }
-    if (!column_shown(m->column)) continue;
-    if (bus->combine) {
-      text_at(name_x(m->column), name_y(m->row), fitted_name(bus->name, true));
-      return;
-    }
-    text_at(name_x(m->column), name_y(m->row), fitted_name(m->name, false));
-  }
-}
-
-void list_bus_letters(const fu_bus_rec_t* bus, int64_t y, INTEGER32 t, int depth) {
-  if (bus == nullptr || depth > 1000) return;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus) {
-      list_bus_letters(m->bus, y, t, depth + 1);
-      continue;
-    }
-    const std::string l = dk_list_letters(m, t);
-    if (!l.empty() && column_shown(m->column))
-      text_at(dk_ext.list_sig1r_x0 +
-                  static_cast<int64_t>(dk_ext.list_steph) * (m->column - dk_ext.list_cur_column),
-              y, l);
-  }
-}
-
+// Draws the LIST page: every place of the layout (a signal listed alone and
+// again inside a bus shows at both) under its name, then the rows.
 void draw_list() {
   if (dk_ext.list_signal == nullptr) return;
-  dk_update_column_list(nullptr);
-  fu_signal_rec_t* first = dk_ext.list_signal;
-  while (first->previous != nullptr) first = first->previous;
-  for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
-    if (s->sig_bus)
-      list_bus_names(s->bus, 0);
-    else if (column_shown(s->column))
-      text_at(name_x(s->column), name_y(s->row), fitted_name(s->name, true));
-  }
+  // A combined bus is one word under its name, written at its first shown
+  // member; other bus members show their first characters, entries their
+  // last (the end of a path).
+  bool word_pending = false;
+  const std::function<void(const dk_list_place&)> name = [&](const dk_list_place& p) {
+    if (p.word_start) word_pending = true;
+    if (!column_shown(p.column)) return;
+    if (p.word != nullptr) {
+      if (word_pending) text_at(name_x(p.column), name_y(p.row), fitted_name(p.word->name, true));
+      word_pending = false;
+      return;
+    }
+    text_at(name_x(p.column), name_y(p.row), fitted_name(p.sig->name, p.bus == nullptr));
+  };
+  dk_list_layout(nullptr, &name);
   if (dk_ext.list_cur_time < 0) return;
   INTEGER32 t = dk_ext.list_cur_time;
   const INTEGER32 rows = page_height() / 22 - 12;
@@ -129,17 +106,14 @@ void draw_list() {
     text_at(dk_ext.list_sig1t_x0 +
                 static_cast<int64_t>(dk_ext.list_steph) * (13 - static_cast<int64_t>(tt.size())),
             y, tt);
-    for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
-      if (s->sig_bus) {
-        list_bus_letters(s->bus, y, t, 0);
-        continue;
-      }
-      const std::string l = dk_list_letters(s, t);
-      if (!l.empty() && column_shown(s->column))
+    const std::function<void(const dk_list_place&)> letters = [&](const dk_list_place& p) {
+      const std::string l = dk_list_letters(p.sig, t);
+      if (!l.empty() && column_shown(p.column))
         text_at(dk_ext.list_sig1r_x0 +
-                    static_cast<int64_t>(dk_ext.list_steph) * (s->column - dk_ext.list_cur_column),
+                    static_cast<int64_t>(dk_ext.list_steph) * (p.column - dk_ext.list_cur_column),
                 y, l);
-    }
+    };
+    dk_list_layout(nullptr, &letters);
     if (dk_ext.list_change_on) {
       const INTEGER32 next = dk_list_get_nextime(t);
       if (next <= t) break;

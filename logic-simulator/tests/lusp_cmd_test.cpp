@@ -280,6 +280,62 @@ TEST_F(LuspCmd, BusesRefuseToHoldThemselves) {
             "      50.000  1S 0S 0S1S1S\n");
 }
 
+// A signal or bus listed at more than one place (alone and again inside a
+// listed bus, twice in one bus) shows at each place under its own heading.
+TEST_F(LuspCmd, ListFileShowsEverySignalWhereverItIsListed) {
+  design();
+  run(dk_define_bus_cmd, "DEFine BUS Nocomb B1 /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS C B5 B1 /y");
+  run(dk_define_bus_cmd, "DEFine BUS C B6 B1 B1");
+  struct {
+    const char* list;
+    const char* file;
+  } cases[] = {
+      {"LISt Bin /a B1 /y B5",
+       "               /a          B5 \n"
+       "                  /a \n"
+       "                     /b \n"
+       "                        /y \n\n\n"
+       "         0.0  1S 1S 1S iU 1S 1S iU\n"
+       "       2.000  1S 1S 1S iS 1S 1S iS\n"
+       "      11.000  1S 1S 1S 1S 1S 1S 1S\n"
+       "      30.000  1S 1S 0S 1S 1S 0S 1S\n"
+       "      32.000  1S 1S 0S 0S 1S 0S 0S\n"
+       "      40.000  1S 1S 0S 0S 1S 0S 0S\n"},
+      // B5's own name stays in front; B1 alone after it, then /y.
+      {"LISt Bin B5 B1 /y",
+       "               B5          /b \n"
+       "                              /y \n"
+       "               \n"
+       "                        /a \n\n\n"
+       "         0.0  1S 1S iU 1S 1S iU\n"
+       "       2.000  1S 1S iS 1S 1S iS\n"
+       "      11.000  1S 1S 1S 1S 1S 1S\n"
+       "      30.000  1S 0S 1S 1S 0S 1S\n"
+       "      32.000  1S 0S 0S 1S 0S 0S\n"
+       "      40.000  1S 0S 0S 1S 0S 0S\n"},
+      {"LISt Bin B1 B1 B6 /y",
+       "               /a          B6           /y \n"
+       "                  /b \n"
+       "                     /a \n"
+       "                        /b \n\n\n"
+       "         0.0  1S 1S 1S 1S 1S 1S 1S 1S  iU\n"
+       "       2.000  1S 1S 1S 1S 1S 1S 1S 1S  iS\n"
+       "      11.000  1S 1S 1S 1S 1S 1S 1S 1S  1S\n"
+       "      30.000  1S 0S 1S 0S 1S 0S 1S 0S  1S\n"
+       "      32.000  1S 0S 1S 0S 1S 0S 1S 0S  0S\n"
+       "      40.000  1S 0S 1S 0S 1S 0S 1S 0S  0S\n"},
+  };
+  for (const auto& c : cases) {
+    run(dk_forget_cmd, "FORGet L *");
+    run(dk_reset_sim_time_cmd, "RESet SIM TIMe");
+    run(dk_list_cmd, c.list);
+    force_and_run(40);
+    run(dk_write_list_cmd, "WRIte LISt shared.lst");
+    EXPECT_EQ(read_file(dir_.file("shared.lst")), c.file) << c.list;
+  }
+}
+
 // Rows start at every change; nothing is shown before a signal's first
 // recorded change; a range of one time writes one row.
 TEST_F(LuspCmd, ListFileRows) {

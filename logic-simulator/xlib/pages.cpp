@@ -3,6 +3,7 @@
 // taken from the window's character cell), the context viewport with the
 // viewed sheet, the base-point marker and the link lines of SHOw LINk.
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "lusp_context.h"
@@ -112,58 +113,16 @@ void assign_columns(fu_bus_rec_t* upto) {
   dk_ext.list_last_column = dk_ext.list_state_on ? 59 : 63;
 }
 
-fu_signal_rec_t* first_of(fu_signal_rec_t* s) {
-  if (s == nullptr) return nullptr;
-  while (s->previous != nullptr) s = s->previous;
-  return s;
-}
-
-void list_bus_write_signame(const fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr) {
-    tm_debug(" DK_LIST_BUS_WRITE_SIGNAME  :END (no bus): \n");
-    return;
-  }
-  if (bus->signal == nullptr) {
-    tm_debug(" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal): ");
-    tm_debug(" : name : \"%.*s\"\n", bus->name.len, bus->name.char_);
-    return;
-  }
-  if (depth > 1000) return;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus) {
-      list_bus_write_signame(m->bus, depth + 1);
-      continue;
-    }
-    check_column(" DK_LIST_BUSWRITESIGNAME", m->name);
-    if (!column_shown(m->column)) continue;
-    if (bus->combine) {
-      text_at(list_name_x(m->column), list_name_y(m->row), list_name(bus->name, false));
-      return;
-    }
-    text_at(list_name_x(m->column), list_name_y(m->row), list_name(m->name, false));
-  }
-}
-
-void list_writebusresult(int k, const fu_bus_rec_t* bus, INTEGER32 t, int depth) {
-  if (bus == nullptr) {
-    tm_debug(" DK_LIST_WRITEBUSRESULT   :END (no bus): \n");
-    return;
-  }
-  if (bus->signal == nullptr) {
-    tm_debug(" DK_LIST_WRITEBUSRESULT    :END (no bus_signal): \"%.*s\"\n", bus->name.len,
-             bus->name.char_);
-    return;
-  }
-  if (depth > 1000) return;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus) {
-      list_writebusresult(k, m->bus, t, depth + 1);
-      continue;
-    }
-    check_column(" DK_LIST_WRITE_SIGNAME", m->name);
-    const std::string l = dk_list_letters(m, t);
-    if (!l.empty() && column_shown(m->column)) text_at(list_state_x(m->column), list_row_y(k), l);
-  }
+// Hands every place of the LIST layout to `visit`, with this page's fixed
+// number of columns (a signal listed alone and again inside a bus has a
+// place each).
+void walk_places(const std::function<void(const dk_list_place&)>& visit) {
+  const std::function<void(const dk_list_place&)> v = [&](const dk_list_place& p) {
+    dk_ext.list_last_column = dk_ext.list_state_on ? 59 : 63;
+    visit(p);
+  };
+  dk_list_layout(nullptr, &v);
+  dk_ext.list_last_column = dk_ext.list_state_on ? 59 : 63;
 }
 
 }  // namespace
@@ -209,17 +168,23 @@ void dk_list_write_signame() {
     tm_debug(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
     return;
   }
-  fu_signal_rec_t* first = first_of(dk_ext.list_signal);
-  for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
-    if (s->sig_bus) {
-      assign_columns(s->bus);
-      list_bus_write_signame(s->bus, 0);
-      continue;
+  // A combined bus is one word under its name, written at its first shown
+  // member; other bus members show their first characters, entries their
+  // last (the end of a path).
+  bool word_pending = false;
+  walk_places([&](const dk_list_place& p) {
+    check_column(p.bus != nullptr ? " DK_LIST_BUSWRITESIGNAME" : " DK_LIST_WRITE_SIGNAME",
+                 p.sig->name);
+    if (p.word_start) word_pending = true;
+    if (!column_shown(p.column)) return;
+    if (p.word != nullptr) {
+      if (word_pending)
+        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.word->name, false));
+      word_pending = false;
+      return;
     }
-    check_column(" DK_LIST_WRITE_SIGNAME", s->name);
-    if (column_shown(s->column))
-      text_at(list_name_x(s->column), list_name_y(s->row), list_name(s->name, true));
-  }
+    text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, p.bus == nullptr));
+  });
 }
 
 void dk_list_write_sigresult() {
@@ -231,7 +196,6 @@ void dk_list_write_sigresult() {
     tm_debug(" DK_LIST_WRITE_SIGRESULT  : END (negative time): \n");
     return;
   }
-  fu_signal_rec_t* first = first_of(dk_ext.list_signal);
   INTEGER32 t = dk_ext.list_cur_time;
   for (int k = 1; k <= 20; ++k) {
     dk_list_cursors_to(t);
@@ -239,17 +203,12 @@ void dk_list_write_sigresult() {
     if (tt.size() > 12) tt = tt.substr(tt.size() - 12);
     text_at(static_cast<int64_t>(dk_ext.list_steph) * (14 - static_cast<int64_t>(tt.size())),
             list_row_y(k), tt);
-    for (fu_signal_rec_t* s = first; s != nullptr; s = s->next) {
-      if (s->sig_bus) {
-        assign_columns(s->bus);
-        list_writebusresult(k, s->bus, t, 0);
-        continue;
-      }
-      check_column(" DK_LIST_WRITE_SIGNAME", s->name);
+    walk_places([&](const dk_list_place& p) {
+      check_column(" DK_LIST_WRITE_SIGNAME", p.sig->name);
       // A signal before its first recorded change shows nothing.
-      const std::string l = dk_list_letters(s, t);
-      if (!l.empty() && column_shown(s->column)) text_at(list_state_x(s->column), list_row_y(k), l);
-    }
+      const std::string l = dk_list_letters(p.sig, t);
+      if (!l.empty() && column_shown(p.column)) text_at(list_state_x(p.column), list_row_y(k), l);
+    });
     if (dk_ext.list_change_on) {
       const INTEGER32 next = dk_list_get_nextime(t);
       if (next <= t) break;
