@@ -305,7 +305,13 @@ void fu_run_cmd(int16_t nb_words, tm_string_record_t*) {
     fu_sext.max_pin_cur = fu_sext.max_inst_cur = fu_sext.max_net_cur = 0;
     fu_sext.max_net_child_cur = fu_sext.max_pinm_cur = fu_sext.max_macro_cur = 0;
     fu_show("# RUN ");
-    fu_show(fu_walk_stop);
+    // The reason, and for some a line that names what it was about.
+    for (size_t from = 0; from < fu_walk_stop.size();) {
+      size_t end = fu_walk_stop.find('\n', from);
+      if (end == std::string::npos) end = fu_walk_stop.size();
+      fu_show(std::string_view(fu_walk_stop).substr(from, end - from));
+      from = end + 1;
+    }
     return;
   }
   if (tm_vext.num_errors > 30) {

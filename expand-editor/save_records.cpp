@@ -14,20 +14,12 @@ std::string path_line(const std::string& path) {
   return " sim_path  : \"" + path + "\"\n";
 }
 
-// Saves a text the walk built; a text longer than the file's strings allow
-// is kept as far as it goes and counted as an error.
+// Saves a text the walk built, whole: one longer than the file's strings
+// allow ends the walk (the saver says which).
 int32_t save_text(const std::string& s) {
-  std::string t = s;
-  if (t.size() > static_cast<size_t>(fu_max_saved_len)) {
-    fu_count_error();
-    fu_show("# !! Error : text longer than " + std::to_string(fu_max_saved_len) +
-            " characters, cut : ");
-    fu_show("#  \"" + t.substr(0, 90) + "...\" ");
-    t.resize(fu_max_saved_len);
-  }
   int32_t idx = 0;
   fu_string_record_t* r = nullptr;
-  fu_save_string(fu_rec(t), &idx, &r);
+  fu_save_string(fu_rec(s), &idx, &r);
   return idx;
 }
 

@@ -130,12 +130,12 @@ std::optional<std::string> pin_prop(uint8_t fi, const FirstPin& p, const char* n
   return v ? v : fu_prop_pin(fi, p.pin, name);
 }
 
+// Saves a name or path whole; one longer than the file's strings allow ends
+// the walk (the saver says which).
 int32_t save_str(const std::string& s) {
-  std::string t =
-      s.size() > static_cast<size_t>(fu_max_saved_len) ? s.substr(0, fu_max_saved_len) : s;
   int32_t idx = 0;
   fu_string_record_t* r = nullptr;
-  fu_save_string(fu_rec(t), &idx, &r);
+  fu_save_string(fu_rec(s), &idx, &r);
   return idx;
 }
 

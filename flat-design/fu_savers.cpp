@@ -27,6 +27,20 @@ bool walk_ending() {
   return fu_walk_active && !fu_walk_stop.empty();
 }
 
+// A text longer than the file's strings allow (its lines are in the log).
+// Outside RUN's walk that is the fatal stop; during it the walk ends with a
+// reason and a second line that names the text, so that no name is ever cut
+// into another one.
+void text_too_long(const tm_string_record_t& text) {
+  if (!fu_walk_active) fu_error_stop();
+  ++tm_vext.num_errors;
+  const int32_t head = text.len < 0 ? 0 : (text.len > 80 ? 80 : text.len);
+  fu_stop_walk("# !! Error : RUN stopped : text longer than " + std::to_string(fu_max_saved_len) +
+               " characters, design_fu left empty \n#  \"" +
+               std::string(text.char_, static_cast<size_t>(head)) + (text.len > head ? "..." : "") +
+               "\" ");
+}
+
 // Raises a record count by one within the limit; the messages name the
 // saver. 0 when the pool of `what` is full.
 int32_t next_index(int32_t* count, const char* over_line, const char* what) {
@@ -56,12 +70,13 @@ fu_prop_record_t* new_prop(int32_t index, const char* tag) {
 void fu_save_string(tm_string_record_t str, int32_t* index, fu_string_record_t** ptrto_string_rec) {
   *index = 0;
   *ptrto_string_rec = nullptr;
+  if (walk_ending()) return;
   if (static_cast<uint32_t>(str.len) > static_cast<uint32_t>(fu_max_saved_len)) {
     tm_debug(" FU_SAVE_STRING  : error of string :  str.len : %d\n", str.len);
     tm_debug(" string : \"%.*s\"\n", shown(str.len), str.char_);
-    fu_error_stop();
+    text_too_long(str);
+    return;
   }
-  if (walk_ending()) return;
   int32_t n = next_index(&fu_sext.max_string_cur,
                          " FU_SAVE_STRING  : error of max_string_cur  : %d   %d\n", "strings");
   if (n == 0) return;
@@ -111,12 +126,13 @@ void fu_save_prop_str(tm_string_record_t nvalue, int32_t* index,
                       fu_prop_record_t** ptrto_prop_rec) {
   *index = 0;
   *ptrto_prop_rec = nullptr;
+  if (walk_ending()) return;
   if (static_cast<uint32_t>(nvalue.len) > static_cast<uint32_t>(fu_max_saved_len)) {
     tm_debug(" FU_SAVE_PROP_STR : error of string :  nvalue.len : %d\n", nvalue.len);
     tm_debug(" FU_SAVE_PROP_STR : nvalue : \"%.*s\"\n", shown(nvalue.len), nvalue.char_);
-    fu_error_stop();
+    text_too_long(nvalue);
+    return;
   }
-  if (walk_ending()) return;
   int32_t n = next_index(&fu_sext.max_prop_cur,
                          " FU_SAVE_PROP_STR : error of max_prop_cur   : %d   %d\n", "properties");
   if (n == 0) return;

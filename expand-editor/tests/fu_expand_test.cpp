@@ -1144,7 +1144,7 @@ TEST_F(ExpandTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
   EXPECT_EQ(slurp(blocker), "");
 }
 
-TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
+TEST_F(ExpandTest, LongPathsAreKeptUpToWhatTheFileAllowsAndNeverCut) {
   // A library under a directory name long enough for data paths of 100 to
   // 127 characters, and one beyond.
   // nand2's data path is 110 characters long.
@@ -1158,24 +1158,84 @@ TEST_F(ExpandTest, LongSymbolPathsAreKeptUpToWhatTheFileAllows) {
   Symbol far{deeper + "/inv", {{"MODEL", "inv"}}, {pin("A", "IN"), pin("Y", "OUT")}};
   write_symbol_file(nand.dir);
   write_symbol_file(far.dir);
-  Sheet t;
-  t.symbols = {nand, far};
-  t.nets = {named("A"), named("B")};
-  t.instances = {Instance{0, {{"INST", "U1"}}, {on(0), on(0), on(1)}},
-                 Instance{1, {{"INST", "U2"}}, {on(1), on(0)}}};
-  std::string sheet = dir.path() + "/long";
-  write_sheet(sheet, t);
-  Session s(sheet);
+  std::string p1 = nand.dir + "/symbol.tm_1";
+  ASSERT_GT(p1.size(), 100u);
+  ASSERT_GT(far.dir.size() + 12, 127u);
+  struct Case {
+    const char* what;
+    bool with_far;
+  };
+  for (const Case& c :
+       {Case{"paths up to 127 characters", false}, Case{"a path beyond 127 characters", true}}) {
+    SCOPED_TRACE(c.what);
+    Sheet t;
+    t.symbols = {nand, far};
+    t.nets = {named("A"), named("B")};
+    t.instances = {Instance{0, {{"INST", "U1"}}, {on(0), on(0), on(1)}}};
+    if (c.with_far) t.instances.push_back(Instance{1, {{"INST", "U2"}}, {on(1), on(0)}});
+    std::string sheet = dir.path() + "/long" + (c.with_far ? "2" : "1");
+    fresh_toolkit();
+    write_sheet(sheet, t);
+    Session s(sheet);
+    run_settings(s);
+    s.run("RUN");
+    std::string h = s.history();
+    EXPECT_TRUE(contains(h, " RUN \n")) << h;
+    if (!c.with_far) {
+      EXPECT_EQ(tm_vext.num_errors, 0) << h;
+      EXPECT_EQ(flat_path(fu_ptrto_inst_rec(1)->file_path), p1);
+      continue;
+    }
+    // The longer path is never cut into another name: RUN refuses the
+    // design with its reason and a line that names the path.
+    EXPECT_EQ(tm_vext.num_errors, 1) << h;
+    EXPECT_TRUE(contains(h,
+                         "# RUN \n# !! Error : RUN stopped : text longer than 127 characters, "
+                         "design_fu left empty \n#  \"" +
+                             far.dir.substr(0, 80) + "...\" \n"))
+        << h;
+    EXPECT_EQ(slurp(sheet + "/design_fu"), "");
+    EXPECT_EQ(fu_sext.max_inst_cur, 0);
+  }
+}
+
+// Long INST values on the road down: the paths of the sheet two levels
+// below the top reach 126 characters, so the net paths made there (net
+// children of the ports) pass 127. RUN ends with the line that names the
+// first of them, not the program.
+TEST_F(ExpandTest, ANetPathBeyondWhatTheFileAllowsStopsRunNotTheProgram) {
+  const std::string u(62, 'U'), x(62, 'X');
+  Library lib(dir.path());
+  Symbol outer{dir.path() + "/outer", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  Symbol inner{dir.path() + "/inner", {}, {pin("A", "IN"), pin("Y", "OUT")}};
+  write_symbol_file(outer.dir);
+  write_symbol_file(inner.dir);
+  // A sheet between ports A and Y around one instance of `sub`.
+  auto block = [&](const Symbol& sub, const std::string& inst) {
+    Sheet b;
+    b.symbols = {lib.portin, lib.portout, sub};
+    b.nets = {named("A"), named("Y")};
+    b.instances = {Instance{0, {}, {on(0, {{"NET", "A"}})}},
+                   Instance{1, {}, {on(1, {{"NET", "Y"}})}},
+                   Instance{2, {{"INST", inst}}, {on(0), on(1)}}};
+    return b;
+  };
+  write_sheet(inner.dir, block(lib.inv, "I1"));
+  write_sheet(outer.dir, block(inner, x));
+  std::string top = dir.path() + "/longtop";
+  write_sheet(top, block(outer, u));
+  Session s(top);
   run_settings(s);
   s.run("RUN");
   std::string h = s.history();
-  EXPECT_EQ(tm_vext.num_errors, 1) << h;  // the path beyond 127 characters
-  EXPECT_TRUE(contains(h, "# !! Error : text longer than 127 characters, cut : ")) << h;
-  std::string p1 = nand.dir + "/symbol.tm_1";
-  ASSERT_GT(p1.size(), 100u);
-  EXPECT_EQ(flat_path(fu_ptrto_inst_rec(1)->file_path), p1);
-  EXPECT_EQ(flat_path(fu_ptrto_inst_rec(2)->file_path).size(), 127u);
-  EXPECT_TRUE(contains(h, " RUN \n"));
+  EXPECT_EQ(tm_vext.num_errors, 1) << h;
+  EXPECT_TRUE(contains(h,
+                       "# !! Error : RUN stopped : text longer than 127 characters, design_fu "
+                       "left empty \n#  \"/" +
+                           u + "/" + x.substr(0, 80 - 2 - u.size()) + "...\" \n"))
+      << h;
+  EXPECT_EQ(slurp(top + "/design_fu"), "");
+  EXPECT_FALSE(walk_records_left());
 }
 
 // What the walk and the savers report and go on from: a timing index above
