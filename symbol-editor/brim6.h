@@ -372,6 +372,10 @@ BM_RUN(bm_instantiate_symbol_run)
 BM_RUN(bm_change_symb_search_path_run)
 BM_RUN(bm_check_symbol_run)
 #undef BM_RUN
+// GROw SYMbol's body; `page_always`: a file without a live component still
+// takes the new page size (the Xlib flavour), where the Motif program's
+// body (bm_grow_symbol_run) leaves such a page as it is.
+void bm_grow_symbol_body(INTEGER16* nkeyword, bm_array_keyword_t keyword, bool page_always);
 
 // ---------------------------------------------------------------------------
 // Command handlers, by the file that holds them in this folder (or in
