@@ -78,6 +78,12 @@ typedef void (*bm_handler_t)(INTEGER16* nkeyword, bm_array_keyword_t keyword);
 // The status word the model routines pass to the toolkit.
 extern STATUS_T bm_status;
 
+// The closing summary's counts: num_errors and the warnings, with what a
+// CHEck SYMbol set aside (tm_check_counts_begin), the errors with a journal
+// that could not be written whole.
+int bm_summary_errors();
+int bm_summary_warnings();
+
 // One line under construction for the history pane and the journal. Texts
 // past the record's room are dropped, never fatal.
 struct bm_line {
