@@ -1239,6 +1239,12 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
   EXPECT_EQ(delay->valuet[1], 0);
   EXPECT_EQ(delay->valuet[2], 0);
   EXPECT_EQ(fu_ptrto_prop_rec(fu_ptrto_inst_rec(1)->first_prop)->valuet[1], 15);
+  // A CHEck SHEet now holds its own counts; the RUN's findings are kept
+  // aside for the closing summary.
+  const int aside = tm_failures_aside(), warned = tm_warnings_aside();
+  s.run("CHEck SHEet");
+  EXPECT_EQ(tm_failures_aside() - aside, 6);
+  EXPECT_EQ(tm_warnings_aside() - warned, 6);
   // The pin without PINTYPE is an output: on its net's output chain only.
   const fu_pin_record_t* a = fu_ptrto_pin_rec(fu_ptrto_inst_rec(1)->first_pin_ind);
   EXPECT_EQ(a->io_type, fu_io_out);
