@@ -3,8 +3,10 @@
 #include "fu_expand_util.h"
 
 void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
-  tm_vext.num_errors = 0;
-  fu_num_warnings = 0;
+  // The check's counts take the place of the previous check's; what the
+  // session counted since (a RUN's findings, failures) is kept for the
+  // closing summary.
+  tm_check_counts_begin(&fu_num_warnings);
   std::string tail;
   for (int k = 3; k <= nkeyword; ++k) tail += fu_text(keyword[k - 1]) + " ";
   if (nkeyword < 2 || nkeyword > 3) {
@@ -22,7 +24,8 @@ void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
   const bool reported = fu_check_sheet_file(nkeyword, keyword, static_cast<uint8_t>(fid), &c);
   // A report that could not be written is an error of its own, counted in
   // the closing summary like the check's.
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors + (reported ? 0 : 1));
-  if (!reported) return;
-  fu_num_warnings = static_cast<INTEGER16>(fu_num_warnings + c.warnings);
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors);
+  if (reported) fu_num_warnings = static_cast<INTEGER16>(fu_num_warnings + c.warnings);
+  tm_check_counts_stored(fu_num_warnings);
+  if (!reported) tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
 }

@@ -235,7 +235,9 @@ tm_interp_program_t fu_interp_program() {
   p.exec_trace_name = "fu_exec_cmd";
   p.commands = fu_commands;
   p.ncommands = fu_ncommands;
-  p.split = tm_split_single_quotes;
+  // Only a command that opens with a quote runs to its closing quote; a
+  // ";" inside quotes later in a command ends the command.
+  p.split = tm_split_opening_quote;
   p.subst_limit_grows = false;
   p.top_arg = fu_pext.ext_arg;
   p.top_var = fu_pext.top_var;
@@ -250,6 +252,7 @@ tm_interp_program_t fu_interp_program() {
   p.exec_own_tables = true;        // each co-process run has its own empty tables
   p.exec_empty_line_ends = true;   // an empty co-process line ends the run
   p.exec_long_line_pieces = true;  // a longer co-process line runs in pieces of 198
+  p.exec_interrupt_ends = true;    // Control+A ends the reading and the pipe is closed
   p.journal_lines = false;         // the debug log gets the lines, the journal what they show
   p.loose_var_forms = true;        // "$VAR1x" names no variable; ASSIgn's count is also unknown
   return p;

@@ -56,6 +56,18 @@ int32_t save_kept(const fu_arrayof_prop_type_t& table, int32_t count, Owner owne
       case 'T': {
         int32_t a, b, c;
         fu_decode_3_valuet(v, &num, &a, &b, &c, &error);
+        // A time is a delay: the flat design holds none below 0 (a
+        // bracketed negative value decodes) nor above the bound every reader
+        // of the file checks. Such a value is the property's error, 0 kept.
+        bool outside = false;
+        for (int32_t* t : {&a, &b, &c}) {
+          if (*t < 0 || *t > fu_max_time) {
+            fu_debug(" FU_SAVE_PROP_TIME : time %d outside 0 to %d steps\n", *t, fu_max_time);
+            outside = true;
+          }
+        }
+        if (outside) a = b = c = 0;
+        error = error || outside;
         fu_save_prop_time(a, b, c, &idx, &p);
         break;
       }

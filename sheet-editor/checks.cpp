@@ -640,8 +640,9 @@ void orphan_vertices(Run& r) {
 }  // namespace
 
 void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
-  tm_vext.num_errors = 0;
-  tm_vext.num_warnings = 0;
+  // The check's counts take the place of the previous check's; the failures
+  // of the session counted since are kept for the closing summary.
+  tm_check_counts_begin(&tm_vext.num_warnings);
   if (*nkeyword != 2 && *nkeyword != 3) {
     tm_interp_echo("# CHEck  SHEet  ", *nkeyword, keyword, 2);
     tm_interp_show(nb_par_invalid);
@@ -683,6 +684,7 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
 
   tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + r.nb_error);
   tm_vext.num_warnings = static_cast<INTEGER16>(tm_vext.num_warnings + r.nb_warning);
+  tm_check_counts_stored(tm_vext.num_warnings);
   tm_vext.check_data_done = 2;
   show(r.nb_error < 2 ? "# CHEck  SHEet > nb_error    = %d " : "# CHEck  SHEet > nb_errors   = %d ",
        r.nb_error);

@@ -841,7 +841,9 @@ void widen(tm_boundsreal_t* b, tm_pointreal_t p) {
   if (p.y > b->ymax) b->ymax = p.y;
 }
 
+// An empty box (a holder without live children) adds nothing.
 void widen_box(tm_boundsreal_t* b, const tm_boundsreal_t& c, tm_pointreal_t o) {
+  if (c.xmin > c.xmax || c.ymin > c.ymax) return;
   widen(b, {c.xmin + o.x, c.ymin + o.y});
   widen(b, {c.xmax + o.x, c.ymax + o.y});
 }

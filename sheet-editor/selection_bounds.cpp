@@ -16,6 +16,7 @@ struct Union {
                       tm_bounds_empty_max};
   bool ok = false;
   void add(const tm_boundsreal_t& b) {
+    if (b.xmin > b.xmax || b.ymin > b.ymax) return;  // an empty box adds nothing
     box.xmin = tm_minr(box.xmin, b.xmin);
     box.ymin = tm_minr(box.ymin, b.ymin);
     box.xmax = tm_maxr(box.xmax, b.xmax);

@@ -78,6 +78,12 @@ typedef void (*bm_handler_t)(INTEGER16* nkeyword, bm_array_keyword_t keyword);
 // The status word the model routines pass to the toolkit.
 extern STATUS_T bm_status;
 
+// The closing summary's counts: num_errors and the warnings, with what a
+// CHEck SYMbol set aside (tm_check_counts_begin), the errors with a journal
+// that could not be written whole.
+int bm_summary_errors();
+int bm_summary_warnings();
+
 // One line under construction for the history pane and the journal. Texts
 // past the record's room are dropped, never fatal.
 struct bm_line {
@@ -372,6 +378,10 @@ BM_RUN(bm_instantiate_symbol_run)
 BM_RUN(bm_change_symb_search_path_run)
 BM_RUN(bm_check_symbol_run)
 #undef BM_RUN
+// GROw SYMbol's body; `page_always`: a file without a live component still
+// takes the new page size (the Xlib flavour), where the Motif program's
+// body (bm_grow_symbol_run) leaves such a page as it is.
+void bm_grow_symbol_body(INTEGER16* nkeyword, bm_array_keyword_t keyword, bool page_always);
 
 // ---------------------------------------------------------------------------
 // Command handlers, by the file that holds them in this folder (or in

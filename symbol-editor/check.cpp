@@ -316,10 +316,21 @@ struct check_run {
 
 }  // namespace
 
+int bm_summary_errors() {
+  const int e = tm_vext.num_errors + tm_failures_aside() + tm_interp_journal_failures() +
+                tm_file_failed_saves();
+  return std::min(e, 32767);
+}
+
+int bm_summary_warnings() {
+  return std::min(tm_iext.num_warnings + tm_warnings_aside(), 32767);
+}
+
 void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
-  tm_vext.num_errors = 0;
-  tm_iext.num_warnings = 0;
+  // The check's counts take the place of the previous check's; the failures
+  // of the session counted since are kept for the closing summary.
+  tm_check_counts_begin(&tm_iext.num_warnings);
   if (n != 2 && n != 3) return bm_refuse("# CHEck  SYMbol  ", n, kw, 3, bm_nb_par_invalid);
   const tm_file_index_t f = bm_edit_file();
   const std::string path = bm_slot_data_path(f) + ".ref";
@@ -335,6 +346,7 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
     bm_line(" !! impossible to open : \"").add(path.c_str()).add("\" ").show();
     bm_line(" !! \"").add(path.c_str()).add("\" ").add(report.error().c_str()).add(" ").show();
+    ++tm_vext.num_errors;  // a report not written is a failure of the session
     return;
   }
   fprintf(run.ref, "#    \"%s\"\n", path.c_str());
@@ -354,6 +366,7 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
       }
   tm_vext.num_errors = static_cast<INTEGER16>(std::min(run.nb_error, 32767));
   tm_iext.num_warnings = static_cast<INTEGER16>(std::min(run.nb_warning, 32767));
+  tm_check_counts_stored(tm_iext.num_warnings);
   tm_vext.check_data_done = 2;
   char line[80];
   snprintf(

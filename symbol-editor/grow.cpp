@@ -111,7 +111,9 @@ void grow_listing(tm_file_index_t f) {
   }
 }
 
-void grow(tm_file_index_t f, INTEGER32 d) {
+// `page_always`: the page takes its new size even when the file holds no
+// live component (the Xlib flavour); otherwise such a file keeps its page.
+void grow(tm_file_index_t f, INTEGER32 d, bool page_always) {
   bm_new_undo_step();
   bool have_ref = false;
   tm_pointreal_t R{0, 0}, Q{0, 0};
@@ -119,13 +121,17 @@ void grow(tm_file_index_t f, INTEGER32 d) {
   const tm_pointreal_t Pn{(div_units(P.x) * d / 100 + 2) * 5000,
                           (div_units(P.y) * d / 100 + 2) * 5000};
   bool page_set = false;
+  if (page_always && d > 100) {
+    tm_set_page_dim(f, Pn, &bm_status);
+    page_set = true;
+  }
   bm_for_live_comps(f, [&](INTEGER16 comp) {
     const tm_pointreal_t A = bm_abs_origin(f, comp);
     if (!have_ref) {
       have_ref = true;
       R = A;
       Q = {(div_units(R.x) * d / 100 + 1) * 5000, (div_units(R.y) * d / 100 + 1) * 5000};
-      if (d > 100) {
+      if (d > 100 && !page_set) {
         tm_set_page_dim(f, Pn, &bm_status);
         page_set = true;
       }
@@ -287,7 +293,7 @@ void grow(tm_file_index_t f, INTEGER32 d) {
     }
     bm_compute_set_new_comp_bounds(f, comp, &bm_status);
   });
-  if (have_ref && d > 0 && d < 100) {
+  if ((have_ref || page_always) && d > 0 && d < 100) {
     tm_set_page_dim(f, Pn, &bm_status);
     page_set = true;
   }
@@ -307,6 +313,10 @@ void grow(tm_file_index_t f, INTEGER32 d) {
 }  // namespace
 
 void bm_grow_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  bm_grow_symbol_body(nkeyword, kw, false);
+}
+
+void bm_grow_symbol_body(INTEGER16* nkeyword, bm_array_keyword_t kw, bool page_always) {
   const INTEGER16 n = *nkeyword;
   const tm_file_index_t f = bm_edit_file();
   INTEGER16 hi = 0;
@@ -347,7 +357,7 @@ void bm_grow_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show("# !! impossible to GROw SYMbol ( invalid coefficient ? ) ");
     return;
   }
-  grow(f, d);
+  grow(f, d, page_always);
   bm_repaint_current();
   bm_line(" GROw SYMbol ").add(kw[2]).show();
 }

@@ -486,6 +486,8 @@ void bm_compute_set_new_object_bounds(tm_file_index_t f, INTEGER16 obj_id, STATU
     tm_object_gene_rec_t* g = bm_obj(f, c);
     if (tm_gene_deleted(g)) return;
     seen = true;
+    // A child's empty box (a holder without live children) adds nothing.
+    if (g->bounds.xmin > g->bounds.xmax || g->bounds.ymin > g->bounds.ymax) return;
     const tm_pointreal_t o = g->origin;
     b.xmin = std::min(b.xmin, g->bounds.xmin + o.x);
     b.ymin = std::min(b.ymin, g->bounds.ymin + o.y);

@@ -1259,7 +1259,7 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
                  Instance{0, {{"INST", "G3"}, {"WEIGHT", "(1"}}, {on(0), on(1)}},
                  Instance{0, {{"INST", "G4"}, {"TIMIND", "-2"}}, {on(0), on(1)}},
                  Instance{0, {{"INST", "G5"}, {"TIMIND", "7"}}, {on(0), on(1)}},
-                 Instance{0, {{"INST", "G6"}}, {on(0), on(1)}},
+                 Instance{0, {{"INST", "G6"}, {"DELAY", "(-0.25)"}}, {on(0), on(1)}},
                  Instance{1, {{"INST", "L1"}}, {on(0)}}};
   const std::string top = dir.path() + "/bad";
   write_sheet(top, t);
@@ -1280,15 +1280,31 @@ TEST_F(ExpandTest, TheWalkReportsBadValuesAndGoesOn) {
            "# ? Warning Pintype Not Defined so \"OUTPUT\" assumed FOR pin : \n#  \" /G3/A\" \n",
            "# !! Error on Timing Index : \"-2\" \n# !! : \"/G4\" \n# Processing : \"/G4\" \n",
            "# !! Error : Symbol of : \"" + dir.path() + "/lib/lost\"  not found ? \n",
+           // A negative time decodes but is no delay: refused, 0 kept, so
+           // that the flat design reader takes the file.
+           "# !! Error found on property value \n#    Instance Path : \"/G6\" \n"
+           "#    Property Name :  \"DELAY\" \n#    Property Value :  \"(-0.25)\" \n",
        })
     EXPECT_TRUE(contains(h, want)) << want << "\n----\n" << h;
-  EXPECT_EQ(tm_vext.num_errors, 5) << h;
+  EXPECT_EQ(tm_vext.num_errors, 6) << h;
   EXPECT_EQ(fu_num_warnings, 6) << h;  // pin A of each gate
   ASSERT_EQ(fu_sext.max_inst_cur, 6);
   // A bad TIMIND leaves the index as it was; 7 holds for the instances after it.
   const int8_t timing[] = {0, 0, 0, 0, 7, 7};
   for (int32_t i = 1; i <= 6; ++i)
     EXPECT_EQ(fu_ptrto_inst_rec(i)->timing_index, timing[i - 1]) << i;
+  const fu_prop_record_t* delay = fu_ptrto_prop_rec(fu_ptrto_inst_rec(6)->first_prop);
+  EXPECT_EQ(delay->prop_type, fu_prop_time);
+  EXPECT_EQ(delay->valuet[0], 0);
+  EXPECT_EQ(delay->valuet[1], 0);
+  EXPECT_EQ(delay->valuet[2], 0);
+  EXPECT_EQ(fu_ptrto_prop_rec(fu_ptrto_inst_rec(1)->first_prop)->valuet[1], 15);
+  // A CHEck SHEet now holds its own counts; the RUN's findings are kept
+  // aside for the closing summary.
+  const int aside = tm_failures_aside(), warned = tm_warnings_aside();
+  s.run("CHEck SHEet");
+  EXPECT_EQ(tm_failures_aside() - aside, 6);
+  EXPECT_EQ(tm_warnings_aside() - warned, 6);
   // The pin without PINTYPE is an output: on its net's output chain only.
   const fu_pin_record_t* a = fu_ptrto_pin_rec(fu_ptrto_inst_rec(1)->first_pin_ind);
   EXPECT_EQ(a->io_type, fu_io_out);

@@ -540,6 +540,32 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
   expect_golden("keys.journal", masked(read_file(dir_.path() + "/top/current_session")));
 }
 
+// Control+A while a co-process runs ends the run: the script holds after
+// its first line until the press has been sent (xdotool ends only once the
+// server has taken it), so the press waits in the queue when the next line
+// arrives, and neither that line nor any later one runs.
+TEST_F(Fuln, ControlAEndsACoProcessRun) {
+  build(dir_.path());
+  write_file(dir_.file("slow.sh"),
+             "echo 'SEARCH one'\ni=0\n"
+             "while [ ! -e pressed ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+             "echo 'SEARCH never'\necho 'SEARCH never2'\n");
+  write_file(dir_.file("keys.sh"), testsupport::xwait_prelude() +
+                                       "J=top/current_session\n"
+                                       "W=$(xwait_window 'Expand Editor FULN')\n"
+                                       "xdotool mousemove --window $W 600 500\n"
+                                       "xwait_lines $J ' SEArch one'\n"
+                                       "xdotool key ctrl+a; touch pressed\n"
+                                       "xwait_lines $J '# End of Exec' 2\n"
+                                       "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"), "! sh keys.sh >/dev/null 2>&1 &\n! sh slow.sh\n");
+  auto r = start({"top", "run.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string j = read_file(dir_.path() + "/top/current_session");
+  EXPECT_NE(j.find("# sh slow.sh \n SEArch one \n# End of Exec \n"), std::string::npos) << j;
+  EXPECT_EQ(j.find("never"), std::string::npos) << j;
+}
+
 // After a command typed into the entry the EDIT page's window shows what
 // the command drew into the page, before anything exposes it: the window,
 // captured from the screen before and after BASEpoint moved the base-point

@@ -218,6 +218,39 @@ TEST_F(FulnXlib, CommandFilesOfTheMotifTestsWriteTheSameDesignAndJournal) {
   }
 }
 
+// A line is cut into commands at ";" outside a quote only where a command
+// opens with the quote: such a command runs to its closing quote, while a
+// quote later in a command protects nothing. Both flavours.
+TEST_F(FulnXlib, OnlyAQuoteThatOpensACommandHoldsASemicolon) {
+  const std::string base = dir_.path() + "/split";
+  for (const std::string& program : {motif_fuln(), xlib_fuln()}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(base);
+    fs::create_directories(base);
+    build(base);
+    write_file(base + "/split.cmd",
+               "SYSTEM 'echo a;echo b > q1.txt'\n"
+               "\"MARK;X\";SEARCH after1\n"
+               "'SEARCH x;y';SEARCH after2\n"
+               "SEARCH 'p;q'\n"
+               "QUIT\n");
+    auto r = start(program, base, {"top", "split.cmd"});
+    EXPECT_NE(r.out.find(" -- FULN  Execution complete..."), std::string::npos) << r.out;
+    const std::string j = read_file(base + "/top/current_session");
+    // The SYSTem line is cut at its ";": the shell gets an unclosed quote,
+    // the rest is an unknown command, and no file is written.
+    EXPECT_FALSE(testsupport::file_exists(base + "/q1.txt"));
+    EXPECT_FALSE(testsupport::file_exists(base + "/top/q1.txt"));
+    for (const char* line : {
+             "#  !!! Unknown Command  ?? \n# \"echo b > q1.txt'\" \n",
+             "#  !!! Unknown Command  ?? \n# \"\"MARK;X\"\" \n SEArch after1 \n",
+             "#  !!! Unknown Command  ?? \n# \"'SEARCH x;y'\" \n SEArch after2 \n",
+             " SEArch 'p \n#  !!! Unknown Command  ?? \n# \"q'\" \n",
+         })
+      EXPECT_NE(j.find(line), std::string::npos) << line << "\n---\n" << j;
+  }
+}
+
 // Area and name selection on a sheet the sheet editor drew.
 TEST_F(FulnXlib, SelectionOnASheetDrawnByKolv) {
   std::string journal[2];

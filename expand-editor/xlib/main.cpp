@@ -27,7 +27,6 @@ const tm_interp_program_t fu_xl_program = [] {
   p.flush = tm_xl_app_flush;
   // The handlers draw into the viewports themselves, a co-process line leaves
   // the pointer where it is, and the output is read until it ends.
-  p.exec_interrupt_ends = true;    // Control+A ends the reading and the pipe is closed
   p.end_flag_stops = false;        // BYE and QUIT only end the event loops; the lines go on
   p.xlib_inline_forms = true;      // a wrong count of SYSTem is also an unknown command
   p.assign_refusal_traced = true;  // of ASSIgn's lines, a second word that is no reference

@@ -170,6 +170,36 @@ const std::vector<parity_case>& parity_cases() {
   return cases;
 }
 
+// The closing summary counts the warnings the run showed: here the spikes
+// of a pulse on an input shorter than the gate's delay. Both flavours.
+TEST_F(XLusp, TheClosingSummaryCountsTheRunsWarnings) {
+  ASSERT_TRUE(xvfb_.ok());
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string m = design_dir("spike_motif");
+  const std::string x = dir_.file("spike_xlib");
+  std::filesystem::create_directories(x);
+  std::filesystem::copy_file(m + "/design_fu", x + "/design_fu");
+  const std::string commands =
+      "FORCe Abs /b 1 0\nFORCe Abs /a 0 0\nFORCe Abs /a 1 10\nFORCe Abs /a 0 10.1\n"
+      "FORCe Abs /a 1 20\nFORCe Abs /a 0 20.1\nRUN 100\nBYE\n";
+  for (const std::string& d : {m, x}) {
+    SCOPED_TRACE(d);
+    write_file(d + "/run.cmd", commands);
+    auto r = start(d == m ? motif_lusp() : xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+    const std::string j = read_file(d + "/current_session");
+    size_t shown = 0;
+    for (const char* w : {"# !! SPIKE on pin", "WARNING", "Warning"})
+      for (size_t p = j.find(w); p != std::string::npos; p = j.find(w, p + 1)) ++shown;
+    EXPECT_GE(shown, 2u) << j;
+    const std::string counted =
+        std::to_string(shown) + (shown < 2 ? " warning --" : " warnings --");
+    EXPECT_TRUE(has(r.out, " -- LUSP  Execution complete...0 error, " + counted)) << counted << "\n"
+                                                                                  << r.out << "\n"
+                                                                                  << j;
+  }
+}
+
 TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
   ASSERT_TRUE(xvfb_.ok());
   for (const parity_case& c : parity_cases()) {

@@ -183,6 +183,7 @@ void initialize() {
   tm_debug("%12c%38s\n\n", ' ', second);
   tm_vext.num_errors = 0;
   tm_iext.num_warnings = 0;
+  tm_vext.num_warnings = 0;
   dk_ext.file_level_max = 0;
   dk_ext.file_level_cur = 0;
   tm_vext.file_id_edit = 0;
@@ -258,6 +259,6 @@ void finalize() {
   tm_interp_close_logs();
   tm_interp_check_log(dk_dbf, "debug_lusp2");
   tm_interp_check_log(fu_debf, "debug_fudfi");
-  tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_iext.num_warnings);
+  tm_interp_print_summary("LUSP", tm_vext.num_errors, tm_vext.num_warnings + tm_iext.num_warnings);
   fflush(stdout);
 }

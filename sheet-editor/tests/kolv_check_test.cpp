@@ -602,8 +602,15 @@ TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
            symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
        })
     EXPECT_NE(j.find(line), std::string::npos) << line << "\n" << j;
-  // The check left one error; each of the three exports adds one.
-  EXPECT_NE(r.out.find("4 errors, "), std::string::npos) << r.out;
+  // Each refused report (CHEck SHEet's and the one of the check SAVe runs)
+  // and each of the three exports counts one: the later check keeps the
+  // earlier failure.
+  size_t refused = 0;
+  for (size_t p = j.find(" !! impossible to open : \n"); p != std::string::npos;
+       p = j.find(" !! impossible to open : \n", p + 1))
+    ++refused;
+  EXPECT_EQ(refused, 2u) << j;
+  EXPECT_NE(r.out.find("5 errors, "), std::string::npos) << r.out;
 
   // A named pipe without a reader, a file no one may write or a device node
   // at each report and export: refused the same, without waiting on the

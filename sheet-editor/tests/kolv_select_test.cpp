@@ -412,6 +412,19 @@ TEST_F(KolvSelect, ThePageImageIsNeverWrittenThroughALink) {
   EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos) << r.out;
   tmpng::Image page;
   EXPECT_TRUE(read_ppm(dir_.file("page.ppm"), &page));
+  // A CHEck SHEet after the failure keeps it in the closing summary, beside
+  // the check's own errors.
+  const auto c = kolv("sel", "DODIRectbin kv_page_image linked.ppm\nCHEck SHEet\nQUIT\n");
+  const std::string j = journal("sel");
+  const size_t at = j.find("# CHEck  SHEet > nb_error");
+  ASSERT_NE(at, std::string::npos) << j;
+  const int found = atoi(j.c_str() + j.find('=', at) + 1);
+  const int total = found + 1;
+  EXPECT_NE(c.out.find("Execution complete..." + std::to_string(total) +
+                       (total < 2 ? " error, " : " errors, ")),
+            std::string::npos)
+      << c.out << j;
+  EXPECT_EQ(read_file(dir_.file("target")), "the user's file\n");
 }
 
 // The EDIT page with the ghost of a selection moved by the pointer: U1 with

@@ -208,6 +208,53 @@ TEST_F(KolvSymbols, PlacedAtEveryRotationAndFlipWithPinsOnTheirNets) {
   EXPECT_EQ(count(dump, "object_type :             net\n"), 16) << dump;
 }
 
+// The boxes of a saved sheet, read back by the toolkit: every live object's
+// box is the empty one (a holder with nothing live in it) or lies within
+// the page. A holder whose only children have empty boxes must not make its
+// fathers' boxes endless (the symbol, its instance, the main object).
+std::vector<std::string> boxes_off_the_page(const std::string& sheet) {
+  tm_init_nograph(status);
+  tm_string_record_t d, t;
+  tm_copy_const(sheet.c_str(), &d);
+  tm_copy_const("sheet", &t);
+  tm_file_index_t f = 0;
+  STATUS_T st = {};
+  tm_file_open(&d, &t, &f, &st);
+  EXPECT_EQ(st.all, 0);
+  INTEGER16 hi = 0;
+  tm_object_inq_object_id_max(f, &hi, &st);
+  EXPECT_GT(hi, 20);
+  std::vector<std::string> out;
+  for (INTEGER16 id = 1; id <= hi; ++id) {
+    const tm_object_gene_rec_t* g = tm_object_at(f, id, &st);
+    if (tm_gene_deleted(g)) continue;
+    const tm_boundsreal_t& b = g->bounds;
+    if (b.xmin > b.xmax || b.ymin > b.ymax) {
+      if (b.xmin != 1000000000 || b.ymin != 1000000000 || b.xmax != -1000000000 ||
+          b.ymax != -1000000000)
+        out.push_back(std::to_string(id) + " reversed");
+      continue;
+    }
+    for (const INTEGER32 v : {b.xmin, b.ymin, b.xmax, b.ymax})
+      if (v < -2000000 || v > 2000000) {
+        out.push_back(std::to_string(id) + " " + tm_type_name(g->object_type) + " " +
+                      std::to_string(b.xmin) + " " + std::to_string(b.ymin) + " " +
+                      std::to_string(b.xmax) + " " + std::to_string(b.ymax));
+        break;
+      }
+  }
+  return out;
+}
+
+TEST_F(KolvSymbols, PlacingASymbolKeepsEveryBoxFinite) {
+  const std::string j =
+      kolv("sheet",
+           "ACTivate SYMbol lib/and2\nINStantiate SYMbol 2 2\nINStantiate SYMbol 4 3 90\nBYE\n");
+  EXPECT_NE(j.find(" INStantiate SYMbol 4.00 3.00 90 \n"), std::string::npos) << j;
+  const std::vector<std::string> off = boxes_off_the_page(dir_.file("sheet"));
+  EXPECT_TRUE(off.empty()) << testing::PrintToString(off);
+}
+
 TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
   std::string many;
   for (int i = 0; i < 50; ++i) many += "ACTivate SYMbol and2\nACTivate SYMbol and3\n";

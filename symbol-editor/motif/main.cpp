@@ -105,11 +105,11 @@ void finalize() {
   }
   tm_terminate(&st);
   tm_interp_close_logs();
-  const int errors =
-      std::min(tm_vext.num_errors + tm_interp_journal_failures() + tm_file_failed_saves(), 32767);
+  const int errors = bm_summary_errors();
   printf("\n -- brim  execution complete...");
   printf(errors <= 1 ? "%d error, " : "%d errors, ", errors);
-  printf(tm_iext.num_warnings <= 1 ? "%d warning --\n" : "%d warnings --\n", tm_iext.num_warnings);
+  const int warnings = bm_summary_warnings();
+  printf(warnings <= 1 ? "%d warning --\n" : "%d warnings --\n", warnings);
   printf(tm_vext.check_data_done == 2 ? "          check data done . "
                                       : "          check data not done . ");
   printf("\n\n");

@@ -408,6 +408,12 @@ TEST_F(BrimTest, OutputsAreNeverWrittenThroughASymbolicLink) {
                   "# !! error during script generation \n QUIT \n"))
       << r.journal;
   EXPECT_TRUE(has(r.result.out, "execution complete...2 errors, ")) << r.result.out;
+  // A CHEck SYMbol after them keeps them in the closing summary; its report,
+  // refused here too, is one more.
+  r = brim("generate data\ngenerate script m\ncheck symbol\nquit\n");
+  EXPECT_TRUE(has(echoes(r.journal), " !! impossible to open : \"sym/symbol.tm_1.ref\" \n"))
+      << r.journal;
+  EXPECT_TRUE(has(r.result.out, "execution complete...3 errors, ")) << r.result.out;
   EXPECT_EQ(read_file(dir.file("target")), "keep\n");
 }
 

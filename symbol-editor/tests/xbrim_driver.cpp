@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
   // command file) for none.
   tm_file_close(bm_pext.file_id_edit, bm_pext.save_to_do, &st);
   tm_terminate(&st);
-  printf(" -- brim  execution complete...%d error(s), %d warning(s) --\n",
-         tm_vext.num_errors + tm_file_failed_saves(), tm_iext.num_warnings);
+  printf(" -- brim  execution complete...%d error(s), %d warning(s) --\n", bm_summary_errors(),
+         bm_summary_warnings());
   fflush(stdout);
   if (tm_vext.debugfile != nullptr) fclose(tm_vext.debugfile);
   // Like the editor, which ends its process group: the design data is not

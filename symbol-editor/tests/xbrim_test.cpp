@@ -425,6 +425,45 @@ TEST_F(XbrimTest, GrowRefusesCoefficientsOfZeroAndBelowAndScalesBodyRectangles) 
       << file("list_obj_file");
 }
 
+// In a file without a live component GROw SYMbol still sizes the page
+// anew: grown before (2) or shrunk after (0.5) the components it has none of.
+TEST_F(XbrimTest, GrowSizesThePageOfAFileWithoutComponents) {
+  // The page of the last saved version, read by the toolkit (set up once,
+  // below).
+  const auto page = [&] {
+    STATUS_T st{};
+    tm_string_record_t d, type;
+    tm_copy_const(dir.file("sym").c_str(), &d);
+    tm_copy_const("symbol", &type);
+    tm_file_index_t slot = 0;
+    tm_file_open(&d, &type, &slot, &st);
+    tm_pointreal_t p{0, 0};
+    tm_inq_page_dim(slot, &p, &st);
+    tm_file_close(slot, false, &st);
+    EXPECT_EQ(st.all, tm_operation_ok);
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+  };
+  {
+    // The new symbol's component deleted: the saved file holds none.
+    STATUS_T st{};
+    const tm_file_index_t slot = brimtest::open_saved_symbol(dir.file("sym"), &st);
+    tm_vext.file_id_edit = slot;
+    bm_setup_new_apfile(&st);
+    tm_object_at(slot, 3, &st)->status |= tm_status_deleted;
+    tm_file_close(slot, true, &st);
+    ASSERT_EQ(st.all, tm_operation_ok);
+  }
+  ASSERT_EQ(page(), "800000 600000");
+  auto r = xbrim("grow symbol\ngrow symbol 2\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  EXPECT_TRUE(has(brimtest::echoes(r.journal), " GROw SYMbol 2\n")) << r.journal;
+  EXPECT_EQ(page(), "1610000 1210000");
+  r = xbrim("grow symbol 0.5\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  EXPECT_TRUE(has(brimtest::echoes(r.journal), " GROw SYMbol 0.5\n")) << r.journal;
+  EXPECT_EQ(page(), "815000 615000");
+}
+
 // Property names over 64 and values over 95 characters are refused; the
 // run goes on.
 TEST_F(XbrimTest, TooLongNamesAndValuesAreRefused) {

@@ -161,8 +161,8 @@ void bm_line_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 // The handlers whose bodies both flavours share. MOVe tests pin overlaps at
 // the pins' places after the move, CHAnge SYMbol SEArch_path keeps the old
 // references in its undo step, GROw SYMbol scales body rectangles and
-// refuses coefficients of 0 or below, the property value commands refuse
-// texts that a property cannot hold: all in the shared bodies.
+// refuses coefficients of 0 or below (its page rule apart, below), the property value commands
+// refuse texts that a property cannot hold: all in the shared bodies.
 
 #define BM_XL_SHARED(NAME)                                           \
   void bm_##NAME##_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) { \
@@ -181,5 +181,11 @@ BM_XL_SHARED(move)
 BM_XL_SHARED(change_prop_value)
 BM_XL_SHARED(edit_property)
 BM_XL_SHARED(check_symbol)
-BM_XL_SHARED(grow_symbol)
 #undef BM_XL_SHARED
+
+// GROw SYMbol sizes the page anew even in a file without a live component.
+void bm_grow_symbol_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  bm_xl_enter();
+  bm_grow_symbol_body(nkeyword, kw, true);
+  bm_xl_leave();
+}

@@ -284,3 +284,37 @@ void tm_get_date(INTEGER16* day, INTEGER16* month, INTEGER16* year, INTEGER16* h
   }
   tm_date_of_seconds(static_cast<int64_t>(tv.tv_sec), day, month, year, hour, minute);
 }
+
+namespace {
+
+// The counts the last check stored, and what the checks set aside.
+int checked_errors = 0;
+int checked_warnings = 0;
+int failures_aside = 0;
+int warnings_aside = 0;
+
+}  // namespace
+
+void tm_check_counts_begin(INTEGER16* warnings) {
+  if (tm_vext.num_errors > checked_errors) failures_aside += tm_vext.num_errors - checked_errors;
+  checked_errors = 0;
+  tm_vext.num_errors = 0;
+  if (warnings != nullptr) {
+    if (*warnings > checked_warnings) warnings_aside += *warnings - checked_warnings;
+    *warnings = 0;
+  }
+  checked_warnings = 0;
+}
+
+void tm_check_counts_stored(INTEGER16 warnings) {
+  checked_errors = tm_vext.num_errors;
+  checked_warnings = warnings;
+}
+
+int tm_failures_aside() {
+  return failures_aside;
+}
+
+int tm_warnings_aside() {
+  return warnings_aside;
+}

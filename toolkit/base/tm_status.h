@@ -84,3 +84,16 @@ bool tm_debug_close();
 // The save-context command: $VELUMORA_SAVE_CONTEXT, or the default path.
 const char* tm_save_context_command();
 constexpr const char* tm_save_context_default = "/users/velumora/bin/save_context";
+
+// A design check (CHEck SHEet, CHEck SYMbol) stores its own counts in
+// tm_vext.num_errors and in the program's warning count, which a save and
+// the commands that need a clean design read. What the session counted
+// there since the last check (files not written, command files and
+// co-processes not started, a RUN's findings) is set aside at the start of a
+// check, which empties both; the closing summaries add it back. After
+// storing its counts, the check tells them.
+void tm_check_counts_begin(INTEGER16* warnings);
+void tm_check_counts_stored(INTEGER16 warnings);
+// The errors and the warnings set aside by the checks so far.
+int tm_failures_aside();
+int tm_warnings_aside();

@@ -203,6 +203,12 @@ void tm_compute_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_id, 
   if (obj_id <= 0 || father <= 0) tm_set_status(tm_code_object_id_invalid, st);
   tm_object_gene_rec_t* g = tm_object_at(file_index, obj_id, st);
   tm_object_gene_rec_t* f = tm_object_at(file_index, father, st);
+  // An empty box (a holder without children yet) adds nothing: shifted and
+  // merged, its reversed corners would make the father's box endless.
+  if (g->bounds.xmin > g->bounds.xmax || g->bounds.ymin > g->bounds.ymax) {
+    st->all = tm_operation_ok;
+    return;
+  }
   // The box in the father's frame, summed wide: one that 32-bit coordinates
   // cannot hold (an origin far out in a damaged file) is refused, never
   // wrapped.

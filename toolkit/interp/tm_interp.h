@@ -450,8 +450,9 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
 int tm_interp_journal_failures();
 
 // The last lines of a run: " -- <name>  Execution complete..." and the
-// counts of errors and warnings (a journal that could not be written whole
-// and the saves that failed count as errors too).
+// counts of errors and warnings. The counts include what a design check set
+// aside (tm_check_counts_begin), the errors of a journal not written whole and
+// the saves that failed.
 void tm_interp_print_summary(const char* name, int errors, int warnings);
 
 // How a program opens its journal at start-up and answers a failure.

@@ -265,7 +265,8 @@ int tm_interp_journal_failures() {
 }
 
 void tm_interp_print_summary(const char* name, int errors, int warnings) {
-  errors += tm_interp_journal_failures() + tm_file_failed_saves();
+  errors += tm_failures_aside() + tm_interp_journal_failures() + tm_file_failed_saves();
+  warnings += tm_warnings_aside();
   printf("\n -- %s  Execution complete...", name);
   printf(errors < 2 ? "%d error, " : "%d errors, ", errors);
   printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
