@@ -116,14 +116,14 @@ int take_end_slot(const std::string& temp, int* err) {
 
 }  // namespace
 
-mode_t mode_to_keep(const std::string& replaced, const std::string& previous) {
+mode_t mode_to_keep(const std::string& replaced, const std::string& previous, mode_t fresh) {
   struct stat sb;
   if (stat(replaced.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return sb.st_mode & 07777;
   if (!previous.empty() && stat(previous.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
     return sb.st_mode & 07777;
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return fresh & ~mask;
 }
 
 void remove_leftovers(const std::string& path) {
@@ -217,11 +217,11 @@ FILE* open_fixed(const std::string& path, const char* mode, FILE* reuse, mode_t 
 
 ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
                            const ReplaceOptions& options)
-    : path_(std::move(path)), sync_(options.sync) {
+    : path_(std::move(path)), sync_(options.sync), create_mode_(options.create_mode) {
   struct stat sb;
   if (lstat(path_.c_str(), &sb) == 0 && S_ISCHR(sb.st_mode) && options.device_named) {
     // A device the user named is written in place.
-    file_ = open_fixed(path_, "w", nullptr, 0666, true);
+    file_ = open_fixed(path_, "w", nullptr, create_mode_, true);
     if (file_ == nullptr) error_ = why(errno);
     return;
   }
@@ -256,7 +256,7 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
   // file, so that it lasts past the close of the stream until the rename.
   lock_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (lock_ >= 0) flock(lock_, LOCK_EX);
-  fchmod(fd, mode_to_keep(path_, previous));
+  fchmod(fd, mode_to_keep(path_, previous, create_mode_));
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
     error_ = why(errno);
@@ -283,7 +283,7 @@ bool ReplacedFile::commit_as(const std::string& final_path) {
   if (fflush(f) != 0) err = errno;
   if (err == 0 && ferror(f) != 0) err = EIO;
   if (err == 0 && replacing && final_path != path_ &&
-      fchmod(fileno(f), mode_to_keep(final_path)) != 0)
+      fchmod(fileno(f), mode_to_keep(final_path, {}, create_mode_)) != 0)
     err = errno;
   if (err == 0 && replacing && sync_ && fsync(fileno(f)) != 0) err = errno;
   if (fclose(f) != 0 && err == 0) err = errno;

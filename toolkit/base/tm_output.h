@@ -22,9 +22,10 @@ inline constexpr std::string_view kTempMarker = ".vlmtmp-";
 
 // The permission bits a file written in place of `replaced` gets: those of
 // `replaced` when it is a file on disk, else those of `previous` (the file
-// the new one follows, none when empty), else 0666 less the umask, as
+// the new one follows, none when empty), else `fresh` less the umask, as
 // creating the file in place would give.
-mode_t mode_to_keep(const std::string& replaced, const std::string& previous = {});
+mode_t mode_to_keep(const std::string& replaced, const std::string& previous = {},
+                    mode_t fresh = 0666);
 
 // Removes what an interrupted write of `path` left behind: the regular files
 // of its directory named `path`'s name, the marker and six letters or
@@ -100,6 +101,8 @@ struct ReplaceOptions {
   // character device found there (a terminal, /dev/null) is written in
   // place. Otherwise every file that is not a regular one is refused.
   bool device_named = false;
+  // The permission bits of a file that did not exist, less the umask.
+  mode_t create_mode = 0666;
 };
 
 // A file that takes the place of `path` once complete. The constructor
@@ -144,6 +147,7 @@ class ReplacedFile {
   std::string error_;
   FILE* file_ = nullptr;
   bool sync_ = true;
+  mode_t create_mode_ = 0666;
   int slot_ = -1;  // the temporary name's entry among those removed at the end; -1: none
   int lock_ = -1;  // holds the temporary file's lock until the rename or the removal; -1: none
   bool closed_ = false;  // place_new has closed the stream: the file waits for a free name

@@ -243,6 +243,8 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     std::string why;
     toolkit::output::ReplaceOptions how;
     how.device_named = device_named;
+    // A file the opener creates gets read and write for its owner and group.
+    how.create_mode = 0660;
     const int refused = toolkit::output::output_refusal(path, device_named);
     *fid = toolkit::output::begin(path, &why, {}, how);
     if (*fid == nullptr) {

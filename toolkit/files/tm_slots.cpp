@@ -633,7 +633,7 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
   // The new data file keeps the mode of the one it replaces, or else of the
   // version the design was read from.
   const mode_t mode =
-      toolkit::output::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname));
+      toolkit::output::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname), 0660);
   std::string why;
   const tm_file_index_t tfi = take_target_slot(&data_path, &why, st);
   if (tfi == 0) {

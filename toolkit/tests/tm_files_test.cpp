@@ -447,7 +447,7 @@ TEST_F(Files, AVersionOpenedAtTwelveSavesThirteenTwiceAndKeepsTwelve) {
 
 // A save keeps who may read the design: the new data file takes the mode of
 // the version it follows and the link file keeps its own; a first save gives
-// both 0666 less the umask.
+// both 0660 less the umask, read and write for the owner and the group.
 TEST_F(Files, ASaveKeepsTheModeOfTheFilesItReplaces) {
   auto mode_of = [](const std::string& path) {
     struct stat sb {};
@@ -456,8 +456,8 @@ TEST_F(Files, ASaveKeepsTheModeOfTheFilesItReplaces) {
   };
   const mode_t mask = umask(022);
   saved_small();
-  EXPECT_EQ(mode_of(data(1)), 0644u);
-  EXPECT_EQ(mode_of(dir.file("sheet.tm")), 0644u);
+  EXPECT_EQ(mode_of(data(1)), 0640u);
+  EXPECT_EQ(mode_of(dir.file("sheet.tm")), 0640u);
 
   umask(027);  // the owner's umask need not be the one the files were made with
   chmod(data(1).c_str(), 0644);
