@@ -370,7 +370,10 @@ zeltsymrec* zeltExprVar(zeltsymrec* tok) {
   } else if (plain) {
     tok->val = copy(zeltNotrecText(n));
   } else {
-    bool eval = ZeltAnalogFuncOn == 2;
+    // In the evaluate function the fields that no earlier assignment gave a
+    // text are known to be zero and are left out; inside a loop body the
+    // statements below run again, so every field is read there.
+    bool eval = ZeltAnalogFuncOn == 2 && ZeltLoopDepth == 0;
     zeltvarrec* r = eval ? zeltgetvar(n) : nullptr;
     tok->val =
         (eval && r != nullptr && r->val == nullptr) ? nullptr : text(zeltFormat("%s.val", n));

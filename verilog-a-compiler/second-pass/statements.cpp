@@ -6,6 +6,7 @@
 #include "zelt4th.h"
 
 int ZeltIfBlockOn = 0;
+int ZeltLoopDepth = 0;
 int ZeltOpenBDone = 0;
 int ZeltNumArgFunc = 0;
 int ZeltVarQderNbArg = 0;
@@ -197,7 +198,8 @@ void writeAssignment(zeltsymrec* r) {
     const char* sig = ZeltElectrArg[i];
     if (r->deriv[i] != nullptr)
       zeltOut("\n%*c%s.D_%s=%s ; ", L(), ' ', x, sig, r->deriv[i]);
-    else if (!eval || s == nullptr || s->deriv[i] != nullptr || ZeltIfBlockOn > 0)
+    else if (!eval || s == nullptr || s->deriv[i] != nullptr || ZeltIfBlockOn > 0 ||
+             ZeltLoopDepth > 0)
       zeltOut("\n%*c%s.D_%s= 0.0 ; ", L(), ' ', x, sig);
   }
   if (r->val != nullptr)
@@ -209,7 +211,7 @@ void writeAssignment(zeltsymrec* r) {
       const char* sig = ZeltElectrArg[i];
       if (r->Qderiv[i] != nullptr)
         zeltOut("\n%*c%s.QD_%s=%s ; ", L(), ' ', x, sig, r->Qderiv[i]);
-      else if (!eval || s == nullptr || s->Qderiv[i] != nullptr)
+      else if (!eval || s == nullptr || s->Qderiv[i] != nullptr || ZeltLoopDepth > 0)
         zeltOut("\n%*c%s.QD_%s= 0.0 ; ", L(), ' ', x, sig);
     }
     if (r->Qval != nullptr)
@@ -434,6 +436,7 @@ static void writeLoopAssign(const zeltsymrec* a, const char* tail) {
 
 void zeltForBegin() {
   zeltOut("\n%*cfor( ", L(), ' ');
+  ZeltLoopDepth++;
 }
 void zeltForInit(zeltsymrec* a) {
   writeLoopAssign(a, " ; ");
@@ -455,15 +458,18 @@ void zeltForStep(zeltsymrec* a) {
 }
 void zeltForEnd() {
   closeBody();
+  if (ZeltLoopDepth > 0) ZeltLoopDepth--;
 }
 
 void zeltWhileHead(zeltsymrec* e) {
   pushHeadTemporaries();
   zeltOut("\n%*cwhile(%s) ", L(), ' ', condText(e));
   openBody();
+  ZeltLoopDepth++;
 }
 void zeltWhileEnd() {
   closeBody();
+  if (ZeltLoopDepth > 0) ZeltLoopDepth--;
   popHeadTemporaries();
 }
 

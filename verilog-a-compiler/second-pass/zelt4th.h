@@ -169,6 +169,8 @@ extern int ZeltAnalogFuncOn;
 extern int ZeltPrintLevel;
 extern int ZeltDdtFound;
 extern int ZeltIfBlockOn;
+// Depth of the for and while bodies being translated.
+extern int ZeltLoopDepth;
 extern int ZeltOpenBDone;
 extern int ZeltNumArgFunc;
 extern int ZeltVarQderNbArg;

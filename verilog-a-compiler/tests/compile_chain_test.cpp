@@ -128,6 +128,30 @@ const std::string kMacroComments =
     "endmodule\n";
 const char* const kMacroCommentsMain = "  EVALUATE(MCM, 0.5, 0.25);\n  printf(\"%d\\n\", c);\n";
 
+// Sums built over loop iterations: each pass reads what the pass before
+// gave the variables, derivatives included.
+const std::string kLoopSum =
+    "module lsum(a, b);\n"
+    "electrical a, b;\n"
+    "real s, p, t, q;\n"
+    "integer k;\n"
+    "analog begin\n"
+    "  s = 0;\n"
+    "  p = 1;\n"
+    "  for (k = 0; k < 3; k = k + 1) begin\n"
+    "    s = s + p*V(a);\n"
+    "    p = p*V(b);\n"
+    "  end\n"
+    "  t = 0;\n"
+    "  q = 1;\n"
+    "  repeat (3) begin\n"
+    "    t = t + q*V(a);\n"
+    "    q = q*V(b);\n"
+    "  end\n"
+    "  I(a,b) <+ s + t;\n"
+    "end\n"
+    "endmodule\n";
+
 // A function with a by-address argument: the larger of v and lo.
 const std::string kClip =
     "analog function integer clip;\n"
@@ -303,6 +327,9 @@ const RunCase kRunCases[] = {
      kLoopOverFormalMain, "10 5\n"},
     {"loop over a by-address formal, earlier first pass", "first-pass-earlier/zeltpp", "lof",
      kLoopOverFormal, kLoopOverFormalMain, "10 5\n"},
+    // I = 2*va*(1 + vb + vb*vb): at 0.5, 0.25 its derivatives are 2.625 and 1.5.
+    {"sums over loop iterations", "first-pass/zeltpp", "lsum", kLoopSum,
+     "  EVALUATE(LSUM, 0.5, 0.25);\n  PRINT_CURRENT(LSUM);\n", "1.3125 2.625 1.5\n"},
     {"macro body with comments", "first-pass/zeltpp", "mcm", kMacroComments, kMacroCommentsMain,
      "400\n"},
     {"macro body with comments, earlier first pass", "first-pass-earlier/zeltpp", "mcm",
