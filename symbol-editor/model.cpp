@@ -440,6 +440,33 @@ void bm_check_loaded_geometry(tm_file_index_t slot, STATUS_T* st) {
   }
 }
 
+namespace {
+
+// A symbol file whose main object holds no component family (the stub
+// symbols that only give a netlister a version to name are such files) is
+// edited as a symbol without a component: it gets an empty family under its
+// main object, in memory; only a save writes it, as a new version.
+void add_missing_comp_family(tm_file_index_t slot, INTEGER16 primary, STATUS_T* st) {
+  INTEGER16 fam = 0, comp = 0;
+  bm_inq_first_comp_id_or_none(slot, &fam, &comp, st);
+  if (fam != 0 || primary > bm_id_max(slot) || bm_obj(slot, primary)->object_type != tm_type_main)
+    return;
+  tm_debug(
+      " : bm_prepare_edit_symbol : \"%s\" holds no component family : an empty one is "
+      "added \n",
+      bm_text(tm_vext.filear[slot - 1].file_pathname).c_str());
+  tm_file_select(slot, st);
+  INTEGER16 type = 0, cid = 0;
+  tm_object_open(slot, primary, &type, st);
+  const INTEGER16 cf = create(slot, tm_type_component_family, {0, 0}, st);
+  tm_component_family(&cid, st);
+  tm_object_close(slot, cf, st);
+  tm_object_close(slot, primary, st);
+  tm_check(st);
+}
+
+}  // namespace
+
 void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(slot, &primary, st);
@@ -447,6 +474,7 @@ void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
     bm_setup_new_apfile(st);
   } else {
     bm_check_loaded_geometry(slot, st);
+    add_missing_comp_family(slot, primary, st);
     bm_set_fixed_bits(slot);
   }
 }

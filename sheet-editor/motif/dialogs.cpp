@@ -50,10 +50,12 @@ void copy_into(char* dst, size_t cap, const std::string& s) {
   snprintf(dst, cap, "%s", s.c_str());
 }
 
-// A path the command language can carry as one word: no blank, comma,
-// semicolon, quote or "$".
 bool one_word(const std::string& s) {
-  return !s.empty() && s.find_first_of(" ,;'\"$\t") == std::string::npos;
+  return kv_one_word(s);
+}
+
+std::string refused_as(const char* what) {
+  return kv_not_one_word(what);
 }
 
 // ---- The information dialogs that take text ----
@@ -105,6 +107,25 @@ kv_input_dialog_t* kv_input_dialog(const char* name, const char* head,
   XtPopup(XtParent(rec->dialog), XtGrabNone);
   sync_wait(0);
   return rec;
+}
+
+bool kv_one_word(const std::string& s) {
+  if (s.empty() || s.find_first_of(" ,;'\"$") != std::string::npos) return false;
+  for (const unsigned char c : s)
+    if (c < 33 || c > 126) return false;
+  return true;
+}
+
+bool kv_quotable_value(const std::string& s) {
+  if (s.find_first_of(";'\"$") != std::string::npos) return false;
+  for (const unsigned char c : s)
+    if (c < 32 || c > 126) return false;
+  return true;
+}
+
+std::string kv_not_one_word(const char* what) {
+  return std::string(" : blanks, commas, quotes, ';', '$' or characters outside ASCII in ") + what +
+         " can not be given to a command";
 }
 
 std::string kv_field_text(Widget w, size_t n) {
@@ -213,11 +234,7 @@ bool directory_usable(const std::string& dir, const std::string& parent, const s
     return false;
   }
   if (!one_word(dir)) {
-    snprintf(buf, sizeof buf,
-             " !! Error ... '%s' : blanks, commas, quotes, ';' or '$' in the path can not be "
-             "given to a command \n\n",
-             dir.c_str());
-    kv_menu_message(buf);
+    kv_menu_message(" !! Error ... '" + dir + "'" + refused_as("the path") + " \n\n");
     return false;
   }
   return true;
@@ -297,10 +314,29 @@ void kv_SaveExistingSchematic_cb(Widget, XtPointer, XtPointer) {
 
 namespace {
 
+// A name or value of the property dialog as the ADD PROperty it binds takes
+// it: whole, one word, within its record; otherwise it is refused by name.
+bool property_text_usable(const std::string& text, const char* what, size_t most) {
+  if (text.empty()) return true;
+  if (text.size() > most) {
+    kv_menu_message(" !! Error ... the Property " + std::string(what) + " '" + text +
+                    "' is longer than " + std::to_string(most) +
+                    " characters : nothing is done \n\n");
+    return false;
+  }
+  if (!one_word(text)) {
+    kv_menu_message(" !! Error ... '" + text + "'" + refused_as("the property") +
+                    " : nothing is done \n\n");
+    return false;
+  }
+  return true;
+}
+
 void add_prop_ok(kv_input_dialog_t* rec, const char* owner) {
-  const std::string name = kv_field_text(rec->fields[0], 60);
-  const std::string value = kv_field_text(rec->fields[1], 92);
+  const std::string name = kv_field_text(rec->fields[0], std::string::npos);
+  const std::string value = kv_field_text(rec->fields[1], std::string::npos);
   kv_dialog_finish(rec);
+  if (!property_text_usable(name, "NAME", 60) || !property_text_usable(value, "VALUE", 92)) return;
   copy_into(add_propname, sizeof add_propname, name);
   copy_into(add_propvalue, sizeof add_propvalue, value);
   if (name.empty() || value.empty()) return;
@@ -347,9 +383,21 @@ void ChaHeight_ONSel_Prop_BUTOK_cb(Widget, XtPointer client, XtPointer) {
 
 void kv_menu_lib_path_BUTOK_cb(Widget, XtPointer client, XtPointer) {
   auto* rec = static_cast<kv_input_dialog_t*>(client);
-  const std::string p = kv_field_text(rec->fields[0], 92);
+  const std::string p = kv_field_text(rec->fields[0], std::string::npos);
   const int n = rec->menu;
   kv_dialog_finish(rec);
+  // The path is used whole in the placing lines of the menu's items, or
+  // refused: a cut or split one would name another library.
+  if (p.size() > 92) {
+    kv_menu_message(" !! Error ... the Lib Path '" + p +
+                    "' is longer than 92 characters : the path is not changed \n\n");
+    return;
+  }
+  if (!p.empty() && !one_word(p)) {
+    kv_menu_message(" !! Error ... '" + p + "'" + refused_as("the path") +
+                    " : the path is not changed \n\n");
+    return;
+  }
   copy_into(propheight, sizeof propheight, p);
   if (p.empty()) {
     kv_menu_message("  !! Error : Invalid Generic Lib Path ??\n");

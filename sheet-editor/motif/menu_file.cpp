@@ -93,6 +93,24 @@ bool run(const std::string& text) {
   return kv_menu_run(text);
 }
 
+// The symbol an item places, as the placing line names it: refused with a
+// message when the line would split or change it.
+bool placing_words_usable(const OpenMotif_InstClientData* d) {
+  const std::string path = std::string(d->lib_path) + "/" + d->symb_name;
+  if (kv_one_word(path)) return true;
+  kv_menu_message(" !! Error ... '" + path + "'" + kv_not_one_word("the symbol path") +
+                  " : nothing is run \n\n");
+  return false;
+}
+
+bool value_usable(const char* value) {
+  if (kv_quotable_value(value)) return true;
+  kv_menu_message(std::string(" !! Error ... the VALUE '") + value +
+                  "' : quotes, ';', '$' or characters outside ASCII in the value can not be "
+                  "given to a command : nothing is run \n\n");
+  return false;
+}
+
 const char* place_message =
     " 1=> Click   Down  Middle Button to define      the INstance Position . \n 2=> Release Up "
     "   Middle Button to place       the INstance            \n";
@@ -217,6 +235,7 @@ void kv_read_menu(const tm_string_record_t* path) {
 void InstSymb_cb(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<OpenMotif_InstClientData*>(client);
   if (d == nullptr || d->lib_path == nullptr || d->symb_name == nullptr) return;
+  if (!placing_words_usable(d)) return;
   if (!run(std::string(" sear / ; act symb  ") + d->lib_path + "/" + d->symb_name + " ")) return;
   run(" def key b2 ' BASEPOINT ' ");
   run(" def key b2u ' INST SYMB ' ");
@@ -228,6 +247,7 @@ void Instantiate_Value_cb(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<OpenMotif_InstClientData*>(client);
   if (d == nullptr || d->lib_path == nullptr || d->symb_name == nullptr || d->prop_val == nullptr)
     return;
+  if (!placing_words_usable(d) || !value_usable(d->prop_val)) return;
   if (!run(std::string(" sear / ; act symb  ") + d->lib_path + "/" + d->symb_name + " ")) return;
   run(" def key b2 ' BASEPOINT ; INST SYMB ' ");
   run(std::string(" def key b2u ' cha prop value VALUE \"") + d->prop_val + "\" '");
@@ -238,6 +258,7 @@ void Instantiate_Value_cb(Widget, XtPointer client, XtPointer) {
 void Setting_Value_cb(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<OpenMotif_InstClientData*>(client);
   if (d == nullptr || d->prop_val == nullptr) return;
+  if (!value_usable(d->prop_val)) return;
   run(std::string(" cha prop value VALUE \"") + d->prop_val + "\" ");
 }
 

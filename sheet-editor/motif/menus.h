@@ -27,6 +27,17 @@ KV_CB(kv_menu_path_cb);
 bool kv_menu_run(const std::string& line);
 // Shows a text in a new quick-message box.
 void kv_menu_message(const std::string& text);
+// A text the command language carries as one word: not empty, no blank,
+// comma, semicolon, quote or "$", and no byte that the command reader turns
+// into a blank (controls, DEL and bytes above 126).
+bool kv_one_word(const std::string& text);
+// A text that can stand between double quotes in a bound command line:
+// blanks and commas allowed, no semicolon, quote, "$" or byte outside 32 to
+// 126.
+bool kv_quotable_value(const std::string& text);
+// The end of the message that refuses such a text: " : blanks, commas, ...
+// in WHAT can not be given to a command".
+std::string kv_not_one_word(const char* what);
 
 // ---- Dialogs (dialogs.cpp) ----
 // The directory and names chosen in the file dialogs (kolv).

@@ -27,9 +27,18 @@ void fork_failed(const char* text) {
 
 void kv_menu17_spice_setup_Activate_cb(Widget, XtPointer client, XtPointer) {
   auto* rec = static_cast<kv_input_dialog_t*>(client);
-  const std::string name = kv_field_text(rec->fields[0], 60);
-  const std::string options = kv_field_text(rec->fields[1], 92);
+  const std::string name = kv_field_text(rec->fields[0], std::string::npos);
+  const std::string options = kv_field_text(rec->fields[1], std::string::npos);
   kv_dialog_finish(rec);
+  // A name or options cut to the dialog's texts would start another program
+  // or give it other options: they are refused whole and the setting stays.
+  if (name.size() > 60 || options.size() > 92) {
+    kv_menu_message(" !! Error ... the Spice " +
+                    std::string(name.size() > 60 ? "NAME '" + name + "' is longer than 60"
+                                                 : "Options '" + options + "' are longer than 92") +
+                    " characters : the setting is not changed \n\n");
+    return;
+  }
   // The dialog's scratch texts, as the property dialogs keep them.
   snprintf(add_propname, sizeof add_propname, "%s", name.c_str());
   snprintf(add_propvalue, sizeof add_propvalue, "%s", options.c_str());

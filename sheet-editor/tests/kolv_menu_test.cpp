@@ -408,7 +408,9 @@ TEST_F(KolvMenus, MenusUnderTheMouse) {
 
 // The property, height and library-path dialogs: each filled and confirmed,
 // or left open; two dialogs open at once each keep their own fields; opening
-// the library-path dialog already sets the library's path.
+// the library-path dialog already sets the library's path. A name longer
+// than its field and a path with a blank are refused whole, never bound cut
+// or split into other words.
 TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
   const std::string long_name(80, 'N');
   const std::string xdo =
@@ -442,6 +444,9 @@ TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
       "xdotool windowmove --sync $L 40 700\n"  // never confirmed: opening set the path
       "ran 'gen_lib/portin' menu 152 47 172 59\n"
       "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
+      "fill $L 203 100 '/else where'\n"
+      "ok $L 161\n"
+      "L=$(dialog 'Set Lib Path' xdotool mousemove 152 47 click 1)\n"
       "fill $L 203 100 /elsewhere/lib\n"
       "ok $L 161\n"
       "ran 'portout' menu 152 47 172 80\n"  // PortOUT
@@ -450,12 +455,18 @@ TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
   auto r = start("sheets/other", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
-  EXPECT_EQ(count(journal_, ran(" DEF KEY b2 BASEpoint ")), 2) << trace;
+  EXPECT_EQ(count(journal_, ran(" DEF KEY b2 BASEpoint ")), 1) << trace;
   EXPECT_TRUE(has(journal_, ran(" DEF KEY b2u ' Owner BODY ; Add Prop MODEL NPN1 ' "))) << trace;
   EXPECT_FALSE(has(journal_, "Owner NET")) << trace;
-  EXPECT_TRUE(has(
-      journal_, ran(" DEF KEY b2u ' Owner PIN ; Add Prop " + long_name.substr(0, 60) + " VCC ' ")))
-      << trace;
+  EXPECT_FALSE(has(journal_, "Owner PIN")) << trace;
+  EXPECT_TRUE(has(debug_, message(" !! Error ... the Property NAME '" + long_name +
+                                  "' is longer than 60 characters : nothing is done \n\n")))
+      << debug_;
+  EXPECT_TRUE(has(debug_, message(" !! Error ... '/else where' : blanks, commas, quotes, ';', '$' "
+                                  "or characters outside ASCII in the path can not be given to a "
+                                  "command : the path is not changed \n\n")))
+      << debug_;
+  EXPECT_FALSE(has(journal_, "else where")) << trace;
   EXPECT_EQ(count(journal_, "# \" DEF KEY b2u ' Owner BODY"), 1) << trace;
   EXPECT_TRUE(has(journal_, ran(" CHANGE prop  Height 0.10"))) << trace;
   EXPECT_EQ(count(journal_, "CHANGE prop"), 1) << trace;
@@ -520,7 +531,8 @@ TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
 // directory as one word, the simulator is started without a shell, found on
 // PATH, with its options as words and the circuit file last, the requests
 // of the analysis dialog reach it through the pipe; the set-up dialog
-// changes the simulator; a second analysis finds the circuit file and
+// changes the simulator (a name longer than its field is refused whole, not
+// cut into another program's name); a second analysis finds the circuit file and
 // removes the pipe of the first. ngspice then runs the circuit file.
 TEST_F(KolvMenus, NewSpiceAnalysis) {
   cwd_ = dir_.path() + "/run a'b";
@@ -559,7 +571,7 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
       "fill $S 115 120 " +
       std::string(70, 'x') +
       "\n"
-      "ok $S 235\n"  // a name of 70 characters is kept cut to 60
+      "ok $S 235\n"  // a name of 70 characters is refused whole
       "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"
       "fill $S 115 120 myspice\n"
       "fill $S 115 175 '-b  -r'\n"
@@ -577,8 +589,10 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
   EXPECT_EQ(read_file(t + "/spice.args"), "-x\n-w\n" + top + ".cir\n") << trace;
   EXPECT_EQ(read_file(t + "/myspice.args"), "-b\n-r\n" + top + ".cir\n") << trace;
   EXPECT_EQ(read_file(t + "/cir.args"), "1\n" + top + "\n") << trace;
-  EXPECT_TRUE(
-      has(debug_, " kv_menu17_spice_setup_Activate_cb : '" + std::string(60, 'x') + "' '-x -w'\n"))
+  EXPECT_FALSE(has(debug_, " kv_menu17_spice_setup_Activate_cb : 'xxx")) << debug_;
+  EXPECT_TRUE(has(debug_, message(" !! Error ... the Spice NAME '" + std::string(70, 'x') +
+                                  "' is longer than 60 characters : the setting is not "
+                                  "changed \n\n")))
       << debug_;
   EXPECT_EQ(read_file(t + "/requests").substr(0, 20), "op \nprint v(out) \n") << trace;
   EXPECT_EQ(count(journal_, ran(" CHECK SHEET ")), 2) << trace;
@@ -669,6 +683,40 @@ TEST_F(KolvMenus, MenuFileBlocksAndLimits) {
                   "items , '23 A \"/Many/Item512\" \"s512\"' and the next left out ... \n"))
       << r.out;
   EXPECT_TRUE(has(r.out, "0 error, 1 warning")) << r.out;
+}
+
+// Items of the menu definition file whose placing or value line would split
+// or change a library path, a symbol name or a value run nothing and say
+// why; a value with a blank stays one quoted word and runs.
+TEST_F(KolvMenus, MenuItemsRefuseWordsTheirLinesWouldSplit) {
+  fs::create_directories(root_ + "/mkolv");
+  write_file(root_ + "/mkolv/init_menu",
+             "21 T \"blank\"\n21 P \"lib\" \"/libs/with blank\"\n21 A \"/Blank/Place\" \"res\"\n"
+             "22 T \"values\"\n22 P \"lib\" \"/libs/fine\"\n22 I \"/Val/Semi\" \"res\" \"10;k\"\n"
+             "22 S \"/Val/Quote\" \"1'0\"\n22 S \"/Val/Dollar\" \"$VAR1\"\n"
+             "22 S \"/Val/Blank\" \"1 k\"\n");
+  auto r = start("sheets/other",
+                 "DODIRectbin kv_menu_item \"/Blank/Place\"\n"
+                 "DODIRectbin kv_menu_item \"/Val/Semi\"\n"
+                 "DODIRectbin kv_menu_item \"/Val/Quote\"\n"
+                 "DODIRectbin kv_menu_item \"/Val/Dollar\"\n"
+                 "DODIRectbin kv_menu_item \"/Val/Blank\"\n"
+                 "QUIT\n");
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  EXPECT_FALSE(has(journal_, "act symb")) << journal_;
+  EXPECT_FALSE(has(journal_, "def key")) << journal_;
+  EXPECT_TRUE(has(debug_, message(" !! Error ... '/libs/with blank/res' : blanks, commas, quotes, "
+                                  "';', '$' or characters outside ASCII in the symbol path can "
+                                  "not be given to a command : nothing is run \n\n")))
+      << debug_;
+  for (const char* v : {"10;k", "1'0", "$VAR1"})
+    EXPECT_TRUE(has(debug_, message(std::string(" !! Error ... the VALUE '") + v +
+                                    "' : quotes, ';', '$' or characters outside ASCII in the "
+                                    "value can not be given to a command : nothing is run \n\n")))
+        << v << "\n"
+        << debug_;
+  EXPECT_EQ(count(journal_, "cha prop value VALUE"), 1) << journal_;
+  EXPECT_TRUE(has(journal_, ran(" cha prop value VALUE \"1 k\" "))) << journal_;
 }
 
 }  // namespace

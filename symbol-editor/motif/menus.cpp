@@ -2,6 +2,7 @@
 // (the File, Options and Help menus, the tool-bar buttons), the file
 // selection dialogs of Open Symb and Get Symb, About, Help and the quick
 // message.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -305,14 +306,32 @@ void file_ok(Widget, XtPointer client, XtPointer call, bool activate) {
              name.c_str());
     return fail(msg);
   }
+  // The directory goes into a command line as one word, whole: a blank,
+  // comma, quote, ';' or '$' would split it into other words, a byte outside
+  // ASCII would become a blank and a line too long would be cut.
+  const bool word_ok =
+      dir.find_first_of(" ,;'\"$") == std::string::npos &&
+      std::all_of(dir.begin(), dir.end(), [](unsigned char c) { return c >= 33 && c <= 126; });
+  if (!word_ok) {
+    snprintf(msg, sizeof msg,
+             " !! Error ... '%s' : blanks, commas, quotes, ';', '$' or characters outside ASCII "
+             "in the path can not be given to a command \n\n",
+             dir.c_str());
+    return fail(msg);
+  }
+  const std::string line =
+      !activate
+          ? std::string(tm_vext.numpage == 0 ? " VIEw SYMbol Edit " : " VIEw SYMBol Context ") + dir
+          : "Activate Symb  " + dir;
+  if (line.size() > 198) {
+    return fail(
+        " !! Error ... the command line would be longer than 198 characters : nothing is run "
+        "\n\n");
+  }
   printf(" Open an Existing    Directory +  Symbol    Schem Path=%s, basename=%s\n\n\n",
          parent.c_str(), name.c_str());
-  if (!activate) {
-    run_line(
-        (std::string(tm_vext.numpage == 0 ? " VIEw SYMbol Edit " : " VIEw SYMBol Context ") + dir)
-            .c_str());
-  } else if (tm_vext.numpage == 1) {
-    run_line(("Activate Symb  " + dir).c_str());
+  if (!activate || tm_vext.numpage == 1) {
+    run_line(line.c_str());
   } else {
     fail(" !! Error ... Invalid Page ...\n   please Switch to Context Page ...\n\n");
   }

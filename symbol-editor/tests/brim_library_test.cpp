@@ -4,6 +4,7 @@
 // (replayed into a new directory) and the property commands.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 
@@ -201,6 +202,40 @@ TEST_F(LibraryTest, SymbolFileWithoutComponentFamilyIsRefused) {
                   "# ACTivate SYMbol lib/res R x \n# !! Error : No Symbol Available ? \n"
                   " VIEw SYMbol c lib/res \n QUIT \n"))
       << r.journal;
+}
+
+// The same symbol opened for editing is a symbol with no component: it is
+// checked and dumped; CREate COMponent gives it its first component, which a
+// save writes as a new version beside the untouched first one; QUIT writes
+// nothing.
+TEST_F(LibraryTest, SymbolFileWithoutComponentFamilyIsEditedAsOneWithoutComponent) {
+  mkdir(dir.file("lib/res").c_str(), 0775);
+  const std::string lib = std::string(BRIM_EXAMPLES) + "/netlist/lib/res/";
+  const std::string first = read_file(lib + "symbol.tm_1");
+  testsupport::write_file(dir.file("lib/res/symbol.tm"), read_file(lib + "symbol.tm"));
+  testsupport::write_file(dir.file("lib/res/symbol.tm_1"), first);
+  auto r = brim("lib/res", "check symbol\ngenerate data\nadd pin 3 3\nquit\n");
+  EXPECT_EQ(r.result.signal, SIGKILL) << r.result.out;  // the quit, not a fatal status
+  EXPECT_TRUE(has(echoes(r.journal),
+                  "# CHEck  SYMbol > nb_error    = 0 \n# CHEck  SYMbol > nb_warning  = 0 \n"
+                  " CHEck  SYMbol \n GENerate DATa \n# ADD PIN 3 3 \n"
+                  "# !! Error : No Edit Component Available ? \n QUIT \n"))
+      << r.journal;
+  EXPECT_TRUE(has(read_file(dir.file("lib/res/symbol_data")),
+                  "#  brim  data  \"\n#\n# brim : end of brim data . \n"));
+  EXPECT_FALSE(file_exists(dir.file("lib/res/symbol.tm_2")));
+
+  r = brim("lib/res", "create component 3 3\nadd pin 3.5 3\nbye\n");
+  EXPECT_TRUE(has(echoes(r.journal),
+                  " CREate COMponent 3.00 3.00 \n"
+                  "#!! Warning: this is now the New Edit Component .\n ADD PIN 3.50 3.00 \n"
+                  " BYE \n"))
+      << r.journal;
+  EXPECT_EQ(read_file(dir.file("lib/res/symbol.tm_1")), first);
+  brim("lib/res", "generate data\nquit\n");
+  const std::string data = read_file(dir.file("lib/res/symbol_data"));
+  EXPECT_TRUE(has(data, "$comp_5  3.00  3.00\n")) << data;
+  EXPECT_TRUE(has(data, "    $comp_pin_16 3.50 3.00\n")) << data;
 }
 
 // A property name takes 63 characters, as every command that uses it later

@@ -583,6 +583,55 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 
+// A symbol chosen in the Open dialog whose path holds a blank is refused
+// with a quick message (kept in the debug log) instead of being viewed under
+// the first word of its path; a path the command line holds whole is
+// viewed.
+TEST_F(BrimTest, OpenDialogRefusesAPathACommandWouldSplit) {
+  if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
+    GTEST_SKIP() << "no xdotool";
+  for (const char* d : {"lib", "lib/my lib", "lib/my lib/res", "lib/other"})
+    mkdir(dir.file(d).c_str(), 0775);
+  run_brim(x, dir.path(), "lib/my lib/res", "bye\n", {}, velumora());
+  run_brim(x, dir.path(), "lib/other", "bye\n", {}, velumora());
+  ASSERT_TRUE(file_exists(dir.file("lib/my lib/res/symbol.tm")));
+  testsupport::write_file(dir.file("cmdfile"), "mark e 3 3\n");
+  const std::string blank = dir.file("lib/my lib/res");
+  const std::string other = dir.file("lib/other");
+  auto pick = [](const std::string& path) {
+    return "xdotool mousemove 16 47 click 1\n"
+           "F=$(xwait_window filesb)\n"
+           "xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1\n"
+           "xdotool key BackSpace; xdotool type --delay 30 '" +
+           path +
+           "/symbol.tm'\n"
+           "xdotool key Return\n";
+  };
+  const std::string script = "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
+                             "J=sym/current_session; DBG=sym/debug_brim\n"
+                             "xwait_window 'Symbol Editor' >/dev/null\n"
+                             "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
+                             "xdotool mousemove 203 80 click 1\n" +  // the CONTEXT page
+                             pick(blank) +
+                             "xwait_lines $DBG 'can not be given to a command'\n" + pick(other) +
+                             "xwait_lines $J ' VIEw SYMbol Context'\n"
+                             // The quick message may lie over the page: quit
+                             // from the command entry.
+                             "xdotool mousemove 300 15 click --repeat 3 --delay 10 1\n"
+                             "xdotool type --delay 50 'quit'; xdotool key Return\n"
+                             "wait\n";
+  run_script(script, 120);
+  const std::string j = read_file(dir.file("sym/current_session"));
+  const std::string dbg = read_file(dir.file("sym/debug_brim"));
+  EXPECT_TRUE(has(j, " QUIT \n")) << j;
+  EXPECT_TRUE(has(dbg, " Quick_Message : \" !! Error ... '" + blank +
+                           "' : blanks, commas, quotes, ';', '$' or characters outside ASCII in "
+                           "the path can not be given to a command \n\n\"\n"))
+      << dbg;
+  EXPECT_FALSE(has(j, "my")) << j;
+  EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
+}
+
 // The file dialogs' checks, each refusal a quick message (kept in the debug
 // log): Open needs write rights on the parent directory and a symbol there;
 // Get Symb reads the parent but must be able to write the symbol's link

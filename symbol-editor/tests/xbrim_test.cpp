@@ -523,4 +523,20 @@ bye
   EXPECT_TRUE(has(file("symbol.tm_1.ref"), "\"lib2/and2/symbol.tm_1\"")) << file("symbol.tm_1.ref");
 }
 
+// A symbol file whose main object holds no component family (the netlist
+// example's resistor) opens as a symbol without a component and takes one.
+TEST_F(XbrimTest, SymbolFileWithoutComponentFamilyTakesAComponent) {
+  const std::string lib = std::string(BRIM_EXAMPLES) + "/netlist/lib/res/";
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    testsupport::write_file(dir.file(std::string("sym/") + f), read_file(lib + f));
+  const auto r = xbrim("check symbol\nadd pin 3 3\ncreate component 3 3\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, "# CHEck  SYMbol > nb_error    = 0 \n")) << e;
+  EXPECT_TRUE(has(e, "# !! Error : No Edit Component Available ? \n CREate COMponent 3.00 3.00 \n"))
+      << e;
+  EXPECT_EQ(file("symbol.tm_1"), read_file(lib + "symbol.tm_1"));
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_2")));
+}
+
 }  // namespace
