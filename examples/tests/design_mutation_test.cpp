@@ -448,7 +448,7 @@ const std::vector<NameCommand>& name_commands() {
       {"kolv PLOt", "sheet-editor/kolv", "PLOt Norotate ", false, "top", false},
       {"kolv_xlib PLOt", "xlib/kolv", "PLOt Norotate ", false, "top", true},
       {"kolv_xlib $PMENU", "xlib/kolv", "$PMENU ", false, "top", true},
-      {"brim PLOt", "symbol-editor/brim", "PLOt Norotate ", false, "lib/res", false},
+      {"brim PLOt", "symbol-editor/brim", "PLOt Norotate ", false, "and2", false},
       {"fuln_xlib $PMENU", "xlib/fuln", "$PMENU ", false, "top", true},
       {"lusp WRIte LISt", "logic-simulator/lusp", "WRIte LISt ", true, ".", false},
       {"lusp SAVe STAte", "logic-simulator/lusp", "SAVe STAte ", true, ".", false},
@@ -486,20 +486,20 @@ class HostileNames : public DesignMutations {
     if (!c.lusp) return work_;
     const std::string d = work_ + "/lusp";
     fs::create_directories(d);
-    fs::copy(source + "/examples/hilo/adder/design_fu", d + "/design_fu");
+    fs::copy(source + "/examples/lusp/design_fu", d + "/design_fu");
     return d;
   }
 
   // Runs `c`'s program in `dir` with the command file `cmdfile` and the
   // arguments after it.
   testsupport::RunResult run_named(const NameCommand& c, const std::string& dir,
-                                   const std::string& cmdfile,
-                                   const std::vector<std::string>& args) {
+                                   const std::string& cmdfile, const std::vector<std::string>& args,
+                                   int timeout = 90) {
     testsupport::RunOptions o;
     o.cwd = dir;
     o.env["VELUMORA"] = root_;
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.timeout_seconds = 90;
+    o.timeout_seconds = timeout;
     if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
     o.env["DISPLAY"] = xvfb_->display();
     std::vector<std::string> argv = {testsupport::built_program(c.binary)};
@@ -645,7 +645,11 @@ class HostileNames : public DesignMutations {
   // (it makes whole.out) or the start is refused; a file named by a piece
   // of the name (a decoy that makes decoy.out) never runs.
   void start_file_source(const NameCommand& c, std::vector<std::string>* findings) {
-    std::vector<designmut::HostileName> names = names_for(c, "start file", 198, "sf");
+    // At and past the file opener's limit (192 characters), at and past an
+    // argument's (198).
+    std::vector<designmut::HostileName> names = names_for(c, "start file", 192, "sf");
+    names.push_back({"sf" + std::string(196, 'A'), "an argument at its limit"});
+    names.push_back({"sf" + std::string(197, 'B'), "an argument one past its limit"});
     for (const designmut::HostileName& n : names) {
       if (n.name.size() > 255) continue;  // no such file can be made
       std::vector<std::string> found;
@@ -654,13 +658,23 @@ class HostileNames : public DesignMutations {
       for (const std::string& p : designmut::name_pieces(n.name))
         if (p != n.name && !fs::exists(dir + "/" + p))
           write_file(dir + "/" + p, "!touch decoy.out\nQUIT\n");
-      const testsupport::RunResult r = run_named(c, dir, n.name, {});
+      // A name the file opener refuses (longer than 192 characters) is
+      // refused by DO, which names it; the session then waits for the user,
+      // and is ended by the test.
+      const bool opener_refuses =
+          n.name.size() > 192 && n.name.size() <= 198 && !designmut::has_control(n.name);
+      const testsupport::RunResult r = run_named(c, dir, n.name, {}, opener_refuses ? 15 : 90);
       ++runs_;
       const std::string text = said(c, dir, r);
       const bool refused = designmut::has_control(n.name) || n.name.size() > 198;
-      if (r.timed_out) found.push_back("no end within 90 s");
       if (fs::exists(dir + "/decoy.out")) found.push_back("a file named by a piece of it ran");
-      if (refused) {
+      if (opener_refuses) {
+        if (fs::exists(dir + "/whole.out")) found.push_back("it ran, not refused");
+        if (text.find("file not found : \"" + n.name.substr(0, 20)) == std::string::npos)
+          found.push_back("refused without a line naming it");
+      } else if (r.timed_out) {
+        found.push_back("no end within 90 s");
+      } else if (refused) {
         if (fs::exists(dir + "/whole.out")) found.push_back("it ran, not refused");
         if (r.exit_code == 0 || text.find("invalid usage  : arg") == std::string::npos)
           found.push_back("refused without a failing status and a line naming it");
@@ -690,7 +704,11 @@ class HostileNames : public DesignMutations {
       const testsupport::RunResult r = run_named(c, dir, "run.cmd", {});
       ++runs_;
       const std::string back = read_file(dir + "/back.men");
-      const bool kept = back.find("'" + std::string(c.head) + n.name + "'") != std::string::npos;
+      // A tab is a blank of the language, in a menu line as in any other.
+      std::string as_read = n.name;
+      for (char& ch : as_read)
+        if (ch == '\t') ch = ' ';
+      const bool kept = back.find("'" + std::string(c.head) + as_read + "'") != std::string::npos;
       const bool refused = designmut::has_refused_control(n.name) || n.name.size() > limit;
       if (r.timed_out) found.push_back("no end within 90 s");
       if (refused) {
@@ -713,23 +731,76 @@ class HostileNames : public DesignMutations {
 };
 
 // Each command that writes a file under a name it is given, from each source
-// of its program.
-TEST_F(HostileNames, EverySourceAgainstEveryWritingCommand) {
-  std::vector<std::string> findings;
-  std::set<std::string> programs_done;
-  for (const NameCommand& c : name_commands()) {
-    lines_source(c, "command-file word", false, &findings);
-    lines_source(c, "co-process line", true, &findings);
-    argument_source(c, &findings);
-    // The start-up file and the menu file are the program's, not the
-    // command's: once a program.
-    if (programs_done.insert(c.binary).second) {
-      start_file_source(c, &findings);
-      if (c.menu) menu_source(c, &findings);
+// of its program (the start-up file's name and the menu file once a
+// program); one test a command, so that they run side by side.
+class NameRuns : public HostileNames {
+ protected:
+  void run_command(const std::string& key) {
+    std::vector<std::string> findings;
+    bool first_of_program = true;
+    for (const NameCommand& c : name_commands()) {
+      if (key != c.key) {
+        if (strcmp(c.binary, program_of(key)) == 0 && found_before(c.key, key))
+          first_of_program = false;
+        continue;
+      }
+      lines_source(c, "command-file word", false, &findings);
+      lines_source(c, "co-process line", true, &findings);
+      argument_source(c, &findings);
+      if (first_of_program) {
+        start_file_source(c, &findings);
+        if (c.menu) menu_source(c, &findings);
+      }
     }
+    printf("hostile names: %s: %d runs, %zu findings\n", key.c_str(), runs_, findings.size());
+    for (const std::string& f : findings) ADD_FAILURE() << f;
   }
-  printf("hostile names: %d runs, %zu findings\n", runs_, findings.size());
-  for (const std::string& f : findings) ADD_FAILURE() << f;
+
+ private:
+  static const char* program_of(const std::string& key) {
+    for (const NameCommand& c : name_commands())
+      if (key == c.key) return c.binary;
+    throw std::runtime_error("no command " + key);
+  }
+  // Whether `other` comes before `key` in the table.
+  static bool found_before(const std::string& other, const std::string& key) {
+    for (const NameCommand& c : name_commands()) {
+      if (other == c.key) return true;
+      if (key == c.key) return false;
+    }
+    return false;
+  }
+};
+
+TEST_F(NameRuns, KolvPlot) {
+  run_command("kolv PLOt");
+}
+TEST_F(NameRuns, KolvXlibPlot) {
+  run_command("kolv_xlib PLOt");
+}
+TEST_F(NameRuns, KolvXlibPrintMenu) {
+  run_command("kolv_xlib $PMENU");
+}
+TEST_F(NameRuns, BrimPlot) {
+  run_command("brim PLOt");
+}
+TEST_F(NameRuns, FulnXlibPrintMenu) {
+  run_command("fuln_xlib $PMENU");
+}
+TEST_F(NameRuns, LuspWriteList) {
+  run_command("lusp WRIte LISt");
+}
+TEST_F(NameRuns, LuspSaveState) {
+  run_command("lusp SAVe STAte");
+}
+TEST_F(NameRuns, LuspPlotTrace) {
+  run_command("lusp PLOt TRAce");
+}
+TEST_F(NameRuns, LuspXlibWriteList) {
+  run_command("lusp_xlib WRIte LISt");
+}
+TEST_F(NameRuns, LuspXlibSaveState) {
+  run_command("lusp_xlib SAVe STAte");
 }
 
 // gish takes each argument whole or refuses it: the netlist and the
@@ -838,6 +909,111 @@ TEST_F(HostileNames, GishArgumentsAndControlFile) {
   }
   printf("hostile names (gish): %d runs, %zu findings\n", runs, findings.size());
   for (const std::string& f : findings) ADD_FAILURE() << f;
+}
+
+// A name typed into the command entry (Motif) or onto the command line
+// (Xlib) of kolv: a line as long as the entry takes runs whole; a longer one
+// is refused, naming it, never run cut. (Characters outside the keyboard's
+// map are not typed here: xdotool maps them on a spare key for a moment,
+// which a program reading its events later than the moment cannot see.)
+TEST_F(HostileNames, TypedLines) {
+  struct Flavour {
+    const char* key;
+    const char* binary;
+    const char* window;
+    const char* place;  // where the pointer goes to type, in the window
+    size_t longest;     // the longest line taken
+  } const flavours[] = {
+      {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
+       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n", 197},
+      {"kolv_xlib", "xlib/kolv", "^kolv  ",
+       "eval $(xdotool getwindowgeometry --shell $W)\n"
+       "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n",
+       194},
+  };
+  std::vector<std::string> findings;
+  for (const Flavour& f : flavours) {
+    fresh_work();
+    const std::string head = "PLOt Norotate ";
+    std::string too_long = head + "tl";
+    while (too_long.size() < f.longest + 1) too_long += 'n';
+    std::string longest = head + "tk";
+    while (longest.size() < f.longest) longest += 'n';
+    const std::string longest_name = longest.substr(head.size());
+    std::string typed;
+    int n = 0;
+    for (const std::string& line : {too_long, longest}) {
+      ++n;
+      typed += "xdotool type --delay 20 -- '" + line +
+               "'; xdotool key Return\n"
+               "xwait_lines $J 'Norotate t' " +
+               std::to_string(n) + "\n" + f.place;
+    }
+    write_file(work_ + "/type.sh", testsupport::xwait_prelude() + "J=top/current_session\n" +
+                                       "W=$(xwait_window '" + f.window + "')\n" +
+                                       "xwait_lines $J '# End of DO'\n" + f.place + typed +
+                                       "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
+    write_file(work_ + "/run.cmd", "SYSTem 'sh type.sh >type.log 2>&1 &'\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 180;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(f.binary), "top", "run.cmd"}, o);
+    const std::string journal = read_file(work_ + "/top/current_session");
+    const std::string what = std::string(f.key) + ": ";
+    for (const std::string& name : {longest_name})
+      if (!fs::exists(work_ + "/" + name))
+        findings.push_back(what + "\"" + designmut::shown_name(name) + "\" not written whole\n" +
+                           journal);
+    for (const std::string& file : files_in(work_))
+      if (file.rfind("tl", 0) == 0)
+        findings.push_back(what + "the line too long wrote \"" + designmut::shown_name(file) +
+                           "\"");
+    if (journal.find("typed line longer than " + std::to_string(f.longest) + " characters") ==
+            std::string::npos ||
+        journal.find("# !! \"" + too_long.substr(0, 40)) == std::string::npos)
+      findings.push_back(what + "the line too long was not refused naming it\n" + journal);
+    if (r.timed_out) findings.push_back(what + "no end within 180 s");
+  }
+  for (const std::string& f : findings) ADD_FAILURE() << f;
+}
+
+// The Motif sheet editor's menu file: a line holding a control character or
+// longer than a record is refused, naming the file and the line, and the
+// session does not start (status 1); never read cut or with the character
+// as a blank.
+TEST_F(HostileNames, MotifMenuFileLines) {
+  const std::string menu = root_ + "/mkolv/init_menu";
+  fs::create_directories(root_ + "/mkolv");
+  struct Case {
+    std::string line;
+    const char* said;
+  } const cases[] = {
+      {"21 T Tip\x01one", "menu line holding a control character"},
+      {"21 T " + std::string(200, 'x'), "menu line longer than 198 characters"},
+  };
+  for (const Case& c : cases) {
+    fresh_work();
+    write_file(menu, c.line + "\n");
+    write_file(work_ + "/run.cmd", "QUIT\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 90;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program("sheet-editor/kolv"), "top", "run.cmd"}, o);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mkolv/init_menu"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  }
+  fs::remove(menu);
 }
 
 }  // namespace

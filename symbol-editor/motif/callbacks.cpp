@@ -29,8 +29,7 @@ void display_sync() {
 }
 
 void run_line(const char* text) {
-  bm_line line(text);
-  bm_process_command(&line.r, bm_pext.ext_arg, bm_pext.top_var);
+  tm_interp_run_text(text, bm_process_command, bm_pext.ext_arg, bm_pext.top_var);
 }
 
 void one_word(const char* w, void (*handler)(INTEGER16*, bm_array_keyword_t)) {

@@ -445,7 +445,9 @@ inline std::vector<HostileName> hostile_names(size_t limit, const std::string& t
       {tag + "k;QUIT.plt", "a semicolon"},
       {tag + "it's.plt", "a single quote"},
       {tag + "\"q\".plt", "double quotes"},
-      {tag + "a\x01b.plt", "a control character"},
+      {tag + "a\x01"
+             "b.plt",
+       "a control character"},
       {tag + "del\x7f.plt", "DEL"},
       {tag + "esc\x1b[0m.plt", "an escape sequence"},
       {tag + "tab\tx.plt", "a tab"},

@@ -298,10 +298,10 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
 // that. False at the end of the stream.
 bool tm_interp_read_whole_line(FILE* f, std::string* line, bool* failed, int* control);
 
-// The length of the next piece of a long line: 198 characters, or less so
-// that the piece ends after a blank, a comma or a ";" and no word is cut in
-// two; 0 when the next 198 characters hold no such end (a word longer than
-// a command record).
+// The length of the next piece of a long line: the whole rest when it holds
+// at most 198 characters, else up to the last ";" within 198 characters, so
+// that no command (and no name in it) is cut in two; 0 when the next 198
+// characters hold no ";" (a command longer than a record).
 size_t tm_interp_piece_length(std::string_view rest);
 
 // A line typed into a command entry (`text`, NUL-terminated) as the
@@ -309,6 +309,15 @@ size_t tm_interp_piece_length(std::string_view rest);
 // than `max` characters or holding a control character is refused (false)
 // with a line naming it; `line` then holds what is shown.
 bool tm_interp_take_typed(const char* text, size_t max, tm_string_record_t* line);
+
+// Runs a line a front-end made (a menu item, a dialog's choice) through
+// `process` with the tables given; a line longer than a command record or
+// holding a control character (a tab is a blank) is refused with a line
+// naming it (false), never run cut or with a name changed.
+bool tm_interp_run_text(std::string_view text,
+                        void (*process)(tm_string_record_t* line, tm_string_record_t* args,
+                                        tm_string_record_t* vars),
+                        tm_string_record_t* args, tm_string_record_t* vars);
 
 // The refusal of a line of `source` ("command file", "co-process", ...)
 // holding a control character at `at` (from 1; -1: a line too long to be

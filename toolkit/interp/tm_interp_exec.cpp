@@ -236,22 +236,22 @@ void run_output(shell_pipe* sp, const char* text) {
       if (!tm_interp_read_whole_line(sp->out, &whole, &failed, &control)) break;
       show_head();
       std::string_view rest = whole;
-      // A word longer than a record refuses the whole line: no piece of it
-      // runs without the word.
-      bool word_too_long = false;
-      for (size_t at = 0; at < rest.size() && !word_too_long;
-           at += tm_interp_piece_length(rest.substr(at)))
-        word_too_long = tm_interp_piece_length(rest.substr(at)) == 0;
       bool go_on = true;
       do {
-        const bool whole_line = control != 0 || word_too_long;
-        const size_t n =
-            whole_line ? std::min<size_t>(rest.size(), 198) : tm_interp_piece_length(rest);
-        memcpy(line.char_, rest.data(), n);
-        line.len = static_cast<INTEGER32>(n);
-        line.char_[n] = '\0';
-        go_on = run_line(line, word_too_long, control);
-        rest.remove_prefix(whole_line ? rest.size() : n);
+        size_t n = control != 0 ? rest.size() : tm_interp_piece_length(rest);
+        // A command longer than a record is refused, named, and the rest
+        // of the line goes on after it.
+        const bool too_long = n == 0;
+        if (too_long) {
+          const size_t semicolon = rest.find(';');
+          n = semicolon == std::string_view::npos ? rest.size() : semicolon + 1;
+        }
+        const size_t kept = std::min<size_t>(n, 198);
+        memcpy(line.char_, rest.data(), kept);
+        line.len = static_cast<INTEGER32>(kept);
+        line.char_[kept] = '\0';
+        go_on = run_line(line, too_long, control);
+        rest.remove_prefix(n);
       } while (go_on && !rest.empty() && !tm_interp_ended());
       if (!go_on) break;
     } else {

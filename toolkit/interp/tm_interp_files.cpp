@@ -171,11 +171,9 @@ bool tm_interp_read_whole_line(FILE* f, std::string* line, bool* failed, int* co
 size_t tm_interp_piece_length(std::string_view rest) {
   const size_t max = 198;
   if (rest.size() <= max) return rest.size();
-  // A piece that ends between two words, or at a ";", ends there.
-  const auto is_end = [](char c) { return c == ' ' || c == ';' || c == ','; };
-  if (is_end(rest[max - 1]) || is_end(rest[max])) return max;
-  for (size_t n = max - 1; n > 0; --n)
-    if (is_end(rest[n - 1])) return n;
+  // A piece ends after a ";": a command is never cut in two.
+  for (size_t n = max; n > 0; --n)
+    if (rest[n - 1] == ';') return n;
   return 0;
 }
 
@@ -219,6 +217,33 @@ bool tm_interp_take_typed(const char* text, size_t max, tm_string_record_t* line
     tm_interp_refuse_control("typed", line, control);
     return false;
   }
+  return true;
+}
+
+bool tm_interp_run_text(std::string_view text,
+                        void (*process)(tm_string_record_t* line, tm_string_record_t* args,
+                                        tm_string_record_t* vars),
+                        tm_string_record_t* args, tm_string_record_t* vars) {
+  tm_string_record_t line = {};
+  if (text.size() > static_cast<size_t>(tm_string_max_len)) {
+    // Not run cut: a name at its end would be another name.
+    tm_debug(" run_text : line longer than %d characters : \"%.*s\"\n", tm_string_max_len,
+             static_cast<int>(text.size()), text.data());
+    ++tm_vext.num_errors;
+    tm_interp_show("# !! Error : command line longer than 199 characters, not run ");
+    tm_interp_show_quoted("# !! ", text.data(), static_cast<int>(text.size()));
+    return false;
+  }
+  int control = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    line.char_[i] =
+        take_byte(static_cast<unsigned char>(text[i]), static_cast<int>(i) + 1, &control);
+  line.len = static_cast<INTEGER32>(text.size());
+  if (control != 0) {
+    tm_interp_refuse_control("command", &line, control);
+    return false;
+  }
+  process(&line, args, vars);
   return true;
 }
 

@@ -29,15 +29,11 @@ void tm_interp_print_args(int argc, char** argv) {
     printf("' \n");
   }
   // An argument is used whole or refused, never cut into another name: the
-  // directory may be a UTF-8 name; the command file and its arguments enter
-  // the command language, which holds ASCII only.
+  // directory, the command file and its arguments may be UTF-8 names (the
+  // command language keeps bytes of 128 and more); a control character
+  // would cut one into two words.
   if (const int bad = tm_arg_with_control(argc, argv); bad != 0) {
     printf(" !!! invalid usage  : arg %d holds a control character\n", bad);
-    fflush(stdout);
-    exit(1);
-  }
-  if (const int bad = tm_arg_non_ascii(argc, argv, 3); bad != 0) {
-    printf(" !!! invalid usage  : arg %d holds a character that is not ASCII\n", bad);
     fflush(stdout);
     exit(1);
   }

@@ -473,28 +473,26 @@ TEST_F(Interp, ADirectoryIsNoCommandFile) {
 }
 
 // Where the program asks for it, a co-process line longer than 198
-// characters runs in pieces of at most 198, each a line of its own ending
-// between two words (after a blank, a comma or a ";"), so that no name is
-// cut in two; a "!" command in a piece runs. A word longer than a command
-// record refuses its whole line, naming it: no piece runs without it.
+// characters runs in pieces of at most 198, each ending after a ";", so that
+// no command (and no name in it) is cut in two; a "!" command in a piece
+// runs. A command longer than a record is refused, naming it, and the line
+// goes on after it.
 TEST_F(Interp, CoProcessLongLinesRunInPiecesWhereAsked) {
   tm_interp_program_t pieces = program;
   pieces.exec_long_line_pieces = true;
   tm_interp_register(&pieces);
   const std::string script = dir_.file("co.sh");
-  std::string longline = "MOVE " + std::string(192, 'a') + " MOVE " + std::string(192, 'b') + " G";
+  std::string longline = "MOVE " + std::string(150, 'a') + ";MOVE " + std::string(150, 'b') + ";G";
   longline += "\n" + std::string(198, 'c') + "\n" + std::string(150, 'd') + ";!touch " +
-              dir_.file("made") + "\nMOVE " + std::string(192, 'e') + " G " + std::string(20, 'g') +
-              "\nMOVE " + std::string(200, 'h') + "\n";
+              dir_.file("made") + "\nMOVE " + std::string(200, 'h') + ";G x\n";
   testsupport::write_file(script, "#!/bin/sh\nprintf '" + longline + "'\n", true);
   run("!" + script);
   tm_interp_register(&program);
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[0], "MOVE|" + std::string(192, 'a'));
-  EXPECT_EQ(calls[1], "MOVE|" + std::string(192, 'b'));
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "MOVE|" + std::string(150, 'a'));
+  EXPECT_EQ(calls[1], "MOVE|" + std::string(150, 'b'));
   EXPECT_EQ(calls[2], "G");
-  EXPECT_EQ(calls[3], "MOVE|" + std::string(192, 'e'));
-  EXPECT_EQ(calls[4], "G|" + std::string(20, 'g'));
+  EXPECT_EQ(calls[3], "G|x");
   EXPECT_TRUE(testsupport::file_exists(dir_.file("made")));
   const std::string j = journal();
   EXPECT_NE(j.find("# \"" + std::string(150, 'c')), std::string::npos);
