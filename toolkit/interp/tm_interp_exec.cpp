@@ -241,7 +241,7 @@ void run_output(shell_pipe* sp, const char* text) {
         size_t n = control != 0 ? rest.size() : tm_interp_piece_length(rest);
         // A command longer than a record is refused, named, and the rest
         // of the line goes on after it.
-        const bool too_long = n == 0;
+        const bool too_long = n == 0 && !rest.empty();
         if (too_long) {
           const size_t semicolon = rest.find(';');
           n = semicolon == std::string_view::npos ? rest.size() : semicolon + 1;

@@ -283,6 +283,13 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     ++tm_vext.num_errors;
     tm_interp_echo("# DO ", *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : file not found : ", name.char_, name.len);
+    // Refused whole, never cut: say why.
+    if (name.len > tm_max_path_len) {
+      char why[96];
+      snprintf(why, sizeof why, "# !!! the name is longer than the %d characters a path may hold ",
+               tm_max_path_len);
+      tm_interp_show(why);
+    }
     return;
   }
   tm_iext.commandfile[level] = f;

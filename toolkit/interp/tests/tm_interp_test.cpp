@@ -457,6 +457,16 @@ TEST_F(Interp, NamesInLinesAreWholeOrRefused) {
         "# !! Error : co-process line holds a control character (byte 7), not run \n"
         "# !! \"MOVE d  e\" \n"})
     EXPECT_NE(j.find(refused), std::string::npos) << refused << "\n" << j;
+  // A command file named past what a path may hold is refused whole, saying
+  // why, never opened under a cut name.
+  const std::string long_name(193, 'n');
+  run("DO " + long_name);
+  const std::string j2 = journal();
+  const size_t refused = j2.find("# !!! Error : file not found : \"" + long_name.substr(0, 100));
+  EXPECT_NE(refused, std::string::npos) << j2;
+  EXPECT_NE(j2.find("# !!! the name is longer than the 192 characters a path may hold ", refused),
+            std::string::npos)
+      << j2;
 }
 
 // A directory named as a command file opens but is none: it is refused as a
