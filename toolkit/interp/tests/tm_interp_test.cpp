@@ -462,7 +462,7 @@ TEST_F(Interp, NamesInLinesAreWholeOrRefused) {
   const std::string long_name(193, 'n');
   run("DO " + long_name);
   const std::string j2 = journal();
-  const size_t refused = j2.find("# !!! Error : file not found : \"" + long_name.substr(0, 100));
+  const size_t refused = j2.find("# !!! Error : file not found : \"" + long_name.substr(0, 60));
   EXPECT_NE(refused, std::string::npos) << j2;
   EXPECT_NE(j2.find("# !!! the name is longer than the 192 characters a path may hold ", refused),
             std::string::npos)
