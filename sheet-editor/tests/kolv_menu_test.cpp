@@ -450,11 +450,16 @@ TEST_F(KolvMenus, DialogsConfirmedOrLeftOpen) {
   auto r = start("sheets/other", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
-  EXPECT_EQ(count(journal_, ran(" DEF KEY b2 BASEpoint ")), 2) << trace;
+  EXPECT_EQ(count(journal_, ran(" DEF KEY b2 BASEpoint ")), 1) << trace;  // the PIN one refused
   EXPECT_TRUE(has(journal_, ran(" DEF KEY b2u ' Owner BODY ; Add Prop MODEL NPN1 ' "))) << trace;
   EXPECT_FALSE(has(journal_, "Owner NET")) << trace;
-  EXPECT_TRUE(has(
-      journal_, ran(" DEF KEY b2u ' Owner PIN ; Add Prop " + long_name.substr(0, 60) + " VCC ' ")))
+  // A property name longer than its field holds is refused, named, never
+  // cut into another name.
+  EXPECT_FALSE(has(journal_, "Add Prop " + long_name.substr(0, 60))) << trace;
+  EXPECT_TRUE(has(journal_,
+                  "# !! Error : dialog text longer than 60 characters, refused \n"
+                  "# !! \"" +
+                      long_name.substr(0, 40)))
       << trace;
   EXPECT_EQ(count(journal_, "# \" DEF KEY b2u ' Owner BODY"), 1) << trace;
   EXPECT_TRUE(has(journal_, ran(" CHANGE prop  Height 0.10"))) << trace;
@@ -559,7 +564,7 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
       "fill $S 115 120 " +
       std::string(70, 'x') +
       "\n"
-      "ok $S 235\n"  // a name of 70 characters is kept cut to 60
+      "ok $S 235\n"  // a name of 70 characters is refused
       "S=$(dialog 'Setup Executable' xdotool mousemove 816 15 click 1)\n"
       "fill $S 115 120 myspice\n"
       "fill $S 115 175 '-b  -r'\n"
@@ -577,9 +582,15 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
   EXPECT_EQ(read_file(t + "/spice.args"), "-x\n-w\n" + top + ".cir\n") << trace;
   EXPECT_EQ(read_file(t + "/myspice.args"), "-b\n-r\n" + top + ".cir\n") << trace;
   EXPECT_EQ(read_file(t + "/cir.args"), "1\n" + top + "\n") << trace;
-  EXPECT_TRUE(
-      has(debug_, " kv_menu17_spice_setup_Activate_cb : '" + std::string(60, 'x') + "' '-x -w'\n"))
+  // A program name longer than its field holds is refused, named, never cut
+  // into another name: the setting stays.
+  EXPECT_FALSE(has(debug_, " kv_menu17_spice_setup_Activate_cb : '" + std::string(60, 'x')))
       << debug_;
+  EXPECT_TRUE(has(journal_,
+                  "# !! Error : dialog text longer than 60 characters, refused \n"
+                  "# !! \"" +
+                      std::string(40, 'x')))
+      << trace;
   EXPECT_EQ(read_file(t + "/requests").substr(0, 20), "op \nprint v(out) \n") << trace;
   EXPECT_EQ(count(journal_, ran(" CHECK SHEET ")), 2) << trace;
   EXPECT_EQ(count(journal_, ran(" ! kolvSpiceAnalysisDB ")), 2) << trace;
