@@ -15,11 +15,7 @@ char fu_error_message[4096] = "";
 INTEGER32 FulnSpice_fifo_fd = -10;
 
 void fu_run_line(const char* text) {
-  tm_string_record_t line = {};
-  const size_t n = strnlen(text, tm_string_max_len);
-  memcpy(line.char_, text, n);
-  line.len = static_cast<INTEGER32>(n);
-  fu_process_command(&line, fu_pext.ext_arg, fu_pext.top_var);
+  tm_interp_run_text(text, fu_process_command, fu_pext.ext_arg, fu_pext.top_var);
 }
 
 namespace {

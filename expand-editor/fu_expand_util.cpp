@@ -12,7 +12,8 @@ tm_string_record_t fu_rec(std::string_view s) {
   size_t n = s.size() < static_cast<size_t>(tm_string_max_len) ? s.size() : tm_string_max_len;
   for (size_t k = 0; k < n; ++k) {
     char c = s[k];
-    r.char_[k] = (c >= 32 && c <= 126) ? c : '?';
+    // Bytes of 128 and more are kept: a UTF-8 name is shown whole.
+    r.char_[k] = (static_cast<unsigned char>(c) >= 32 && c != 127) ? c : '?';
   }
   r.len = static_cast<INTEGER32>(n);
   return r;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "fu_expand_util.h"
 
 namespace {
@@ -104,10 +106,16 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
   tm_init_vertex_segment_list(fi, &cst);
 
   std::string ref = fu_text(tm_vext.filear[fi - 1].file_pathname) + ".ref";
-  tm_string_record_t ref_rec = fu_rec(ref);
+  // The path is used whole or refused, never cut or changed into another
+  // file's name.
   FILE* report = nullptr;
   bool open_ok = false;
-  tm_popen_file(&ref_rec, 'W', false, &report, &open_ok);
+  if (ref.size() <= static_cast<size_t>(tm_string_max_len)) {
+    tm_string_record_t ref_rec = {};
+    memcpy(ref_rec.char_, ref.data(), ref.size());
+    ref_rec.len = static_cast<INTEGER32>(ref.size());
+    tm_popen_file(&ref_rec, 'W', false, &report, &open_ok);
+  }
   if (!open_ok || report == nullptr) {
     tm_debug("!! ERROR :  CHECK_SHEET : file_ref_path not open : \"%s\" \n", ref.c_str());
     fu_show("# CHEck  SHEet  " + tail);

@@ -687,10 +687,11 @@ std::string state_path(const tm_string_record_t& name) {
 }
 
 bool open_state(const std::string& path, char mode) {
+  // The path is used whole or refused, never cut into another file's name.
+  if (path.size() > static_cast<size_t>(tm_string_max_len)) return false;
   tm_string_record_t p = {};
-  const size_t len = path.size() < tm_string_max_len ? path.size() : tm_string_max_len;
-  memcpy(p.char_, path.data(), len);
-  p.len = static_cast<INTEGER32>(len);
+  memcpy(p.char_, path.data(), path.size());
+  p.len = static_cast<INTEGER32>(path.size());
   bool ok = false;
   // The state file's name is the user's word: a device named there (a
   // terminal, /dev/null) is written in place.

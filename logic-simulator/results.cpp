@@ -1085,11 +1085,14 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   tm_get_arg(2, &dir, &st);
   const std::string path =
       word(dir) + "/" + (n >= 3 ? word(kw[2]) : std::string("lusp_list_result"));
-  tm_string_record_t p = {};
-  set_text(&p, path);
+  // The path is used whole or refused, never cut into another file's name.
   bool ok = false;
-  // A device is written in place only when the user named it.
-  tm_popen_file(&p, 'w', false, &dk_wli, &ok, n >= 3);
+  if (path.size() <= static_cast<size_t>(tm_string_max_len)) {
+    tm_string_record_t p = {};
+    set_text(&p, path);
+    // A device is written in place only when the user named it.
+    tm_popen_file(&p, 'w', false, &dk_wli, &ok, n >= 3);
+  }
   if (!ok || dk_wli == nullptr) {
     ++tm_vext.num_errors;
     dk_debug(" DK_WRITE_LIST_CMD : impossible to open \"%s\"", path.c_str());

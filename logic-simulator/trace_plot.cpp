@@ -358,14 +358,16 @@ INTEGER16 screen_rows() {
 }  // namespace
 
 bool dk_plot_pcl_trace(const std::string& path, bool turned, bool named) {
-  tm_string_record_t p = {};
-  const size_t len = path.size() < tm_string_max_len ? path.size() : tm_string_max_len;
-  memcpy(p.char_, path.data(), len);
-  p.len = static_cast<INTEGER32>(len);
+  // The path is used whole or refused, never cut into another file's name.
   FILE* f = nullptr;
   bool ok = false;
-  // A device is written in place only when the user named it.
-  tm_popen_file(&p, 'w', false, &f, &ok, named);
+  if (path.size() <= static_cast<size_t>(tm_string_max_len)) {
+    tm_string_record_t p = {};
+    memcpy(p.char_, path.data(), path.size());
+    p.len = static_cast<INTEGER32>(path.size());
+    // A device is written in place only when the user named it.
+    tm_popen_file(&p, 'w', false, &f, &ok, named);
+  }
   if (!ok || f == nullptr) {
     ++tm_vext.num_errors;
     dk_debug("!!! ( DK_PLOT_PCL_TRACE ) impossible to open new plot_file  : \"%s\" ", path.c_str());

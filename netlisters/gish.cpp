@@ -12,6 +12,7 @@
 #include "gish_core.h"
 #include "gish_reader.h"
 #include "tm_output.h"
+#include "tm_platform.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ int main(int argc, char* argv[]) {
   FILE* debf = toolkit::output::open_fixed("debug_gish");
   if (debf == nullptr) not_found("debug_gish", toolkit::output::why(errno));
 
+  // Every argument is used whole (a UTF-8 name included) or refused, never
+  // cut into another name: one longer than a string record or holding a
+  // control character ends the run before anything is opened.
+  const std::string refusal = tm_arg_refusal(argc, argv);
+  if (!refusal.empty()) {
+    fputs(refusal.c_str(), stdout);
+    fclose(debf);
+    return 1;
+  }
   // The command line: the words up to the first absent or empty one.
   std::vector<std::string> arg;
   for (INTEGER16 n = 1; n <= 9; ++n) {
@@ -76,8 +86,11 @@ int main(int argc, char* argv[]) {
   const std::string design = arg.size() == 6 ? arg[5] : "design_fu";
   char dbuf[208] = {}, nbuf[208] = {};
   fui_string_record_t dir{0, dbuf}, name{0, nbuf};
-  fui_copy_const(arg[1].c_str(), &dir);
-  fui_copy_const(design.c_str(), &name);
+  // Whole: the reader refuses a path its records cannot hold.
+  memcpy(dbuf, arg[1].data(), arg[1].size());
+  dir.len = static_cast<int32_t>(arg[1].size());
+  memcpy(nbuf, design.data(), design.size());
+  name.len = static_cast<int32_t>(design.size());
   STATUS_T st{};
   fui_init_dfi(dir, name, &st);
   if (st.all != 0) {

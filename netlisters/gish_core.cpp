@@ -358,11 +358,28 @@ class control_reader {
     int c = first;
     *at_line_end = false;
     while (c != EOF && !blank(c)) {
-      if (s.size() < max_text) s += static_cast<char>(c);
+      s += static_cast<char>(c);
       c = get();
     }
     *at_line_end = c == '\n';
+    whole(s);
     return s;
+  }
+  // A name is used whole or refused: one longer than the reader's names or
+  // holding a control character ends the run, named.
+  static void whole(const std::string& name) {
+    const char* why = nullptr;
+    if (name.size() > static_cast<size_t>(max_text))
+      why = "is longer than 200 characters";
+    else
+      for (char ch : name)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) why = "holds a control character";
+    if (why == nullptr) return;
+    std::string shown;
+    for (char ch : name.substr(0, 200))
+      shown += static_cast<unsigned char>(ch) < 32 || ch == 127 ? '?' : ch;
+    printf("\n !!! ERROR...The name \"%s\" in the control file %s.\n", shown.c_str(), why);
+    throw stop{1};
   }
   bool eof() const { return eof_; }
 
@@ -387,9 +404,10 @@ void translator::read_control_file(FILE* control) {
     while (ch != ')' && ch != EOF) {
       std::string name;
       while (ch != EOF && !control_reader::blank(ch) && ch != ',' && ch != ')') {
-        if (name.size() < max_text) name += static_cast<char>(ch);
+        name += static_cast<char>(ch);
         ch = rd.get();
       }
+      control_reader::whole(name);
       fprintf(log_, "$$$$$  type pin_name \"%s\"\n", name.c_str());
       rev.insert(rev.begin(), name);
       if (static_cast<int>(rev.size()) > max_pins) {

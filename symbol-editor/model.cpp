@@ -27,7 +27,9 @@ bm_line::bm_line(const char* start) {
 
 bm_line& bm_line::add(const char* text) {
   for (const char* p = text; *p != '\0' && r.len < tm_string_max_len; ++p) {
-    const char c = (*p < 32 || *p > 126) ? ' ' : *p;
+    // Bytes of 128 and more are kept: a UTF-8 name is used whole.
+    const unsigned char u = static_cast<unsigned char>(*p);
+    const char c = (u < 32 || u == 127) ? ' ' : *p;
     r.char_[r.len++] = c;
   }
   r.char_[r.len] = '\0';
@@ -39,7 +41,8 @@ bm_line& bm_line::add(const tm_string_record_t& text) {
       text.len < 0 ? 0 : (text.len > tm_string_max_len ? tm_string_max_len : text.len);
   for (INTEGER32 i = 0; i < n && r.len < tm_string_max_len; ++i) {
     const char c = text.char_[i];
-    r.char_[r.len++] = (c < 32 || c > 126) ? ' ' : c;
+    const unsigned char u = static_cast<unsigned char>(c);
+    r.char_[r.len++] = (u < 32 || u == 127) ? ' ' : c;
   }
   r.char_[r.len] = '\0';
   return *this;

@@ -78,8 +78,16 @@ extern tm_point16_t tm_xl_app_last_pixel_pos;
 void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
                               tm_string_record_t* var_father);
 // One printable character, Return or Linefeed typed into the command line.
+// A line that could not take every key typed into it (longer than the
+// command line holds) is refused at Return, naming it, never run cut.
 void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym,
                             tm_string_record_t* arg_father, tm_string_record_t* var_father);
+// A character outside ASCII typed into the command line: its UTF-8 bytes
+// (`text`, NUL-terminated), inserted as one.
+void tm_xl_app_text_action(char* vpid, tm_point16_t* pix_pos, const char* text);
+// The UTF-8 text of the character the last key press typed when it lies
+// outside ASCII (a Latin-1 or Unicode key symbol), empty otherwise.
+const char* tm_xl_key_text();
 // Runs a binding's text (nothing when empty) with the dispatcher.
 void tm_xl_app_run_binding(const tm_string_record_t* binding, tm_string_record_t* arg_father,
                            tm_string_record_t* var_father);

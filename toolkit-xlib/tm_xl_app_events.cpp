@@ -12,6 +12,13 @@ tm_point16_t tm_xl_app_last_pixel_pos = {0, 0};
 
 namespace {
 
+// Keys were typed that the command line could not hold: the line is not
+// the one typed, and Return refuses it.
+bool typed_overflow = false;
+
+// Puts `nb` bytes typed (one character) into the command line.
+void insert_typed(char* vpid, tm_point16_t* pix_pos, const char* bytes, int nb);
+
 const tm_xl_app_t* g_app = nullptr;
 
 const char* trace() {
@@ -242,6 +249,11 @@ bool key_press(INTEGER32 keysym, INTEGER32 state, tm_string_record_t* arg,
   if (keysym == XK_Escape && g_app != nullptr && g_app->escape != nullptr) g_app->escape();
   const bool control = state >= 4 && state <= 7;
   if (!control) {
+    if (const char* text = tm_xl_key_text(); text[0] != '\0') {
+      char id = tm_vext.viewport_id;
+      tm_xl_app_text_action(&id, &tm_vext.pixel_pos, text);
+      return false;
+    }
     if ((keysym >= 0x20 && keysym <= 0x7E) || keysym == XK_Return || keysym == XK_Linefeed) {
       char id = tm_vext.viewport_id;
       tm_xl_app_ascii_action(&id, &tm_vext.pixel_pos, &keysym, arg, var);
@@ -260,6 +272,7 @@ bool key_press(INTEGER32 keysym, INTEGER32 state, tm_string_record_t* arg,
         tm_again_action(tm_vext.viewport_id, tm_vext.pixel_pos);
         return false;
       case XK_Escape:
+        typed_overflow = false;
         tm_iext.str_cmd.len = 0;
         tm_display_cmd(&tm_iext.str_cmd);
         return false;
@@ -467,12 +480,21 @@ void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym
     bool blank = true;
     for (INTEGER32 i = 0; i < cmd.len; ++i)
       if (cmd.char_[i] != ' ') blank = false;
+    const bool overflow = typed_overflow;
+    typed_overflow = false;
     if (cmd.len <= 0 || blank) return;
     tm_string_record_t line = cmd;
     memset(cmd.char_, ' ', sizeof cmd.char_);
     cmd.len = 0;
-    if (g_app != nullptr && g_app->process_command != nullptr)
+    if (overflow) {
+      // Keys were typed past the end of the line: what it holds is not the
+      // line typed, and a name in it would be cut into another.
+      ++tm_vext.num_errors;
+      tm_interp_show("# !! Error : typed line longer than 194 characters, not run ");
+      tm_interp_show_quoted("# !! ", line.char_, line.len);
+    } else if (g_app != nullptr && g_app->process_command != nullptr) {
       g_app->process_command(&line, arg_father, var_father);
+    }
     tm_display_cmd(&cmd);
     return;
   }
@@ -481,8 +503,24 @@ void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym
     tm_set_status(tm_xl_code_invalid_string, status);
     return;
   }
-  if (cmd.len > 193) return;
   const char c = static_cast<char>(*keysym);
+  insert_typed(vpid, pix_pos, &c, 1);
+}
+
+void tm_xl_app_text_action(char* vpid, tm_point16_t* pix_pos, const char* text) {
+  if (g_app != nullptr && g_app->typed_key_trace != nullptr)
+    tm_debug(" %s : text : \"%s\"  viewport : %d \n", g_app->typed_key_trace, text, *vpid);
+  insert_typed(vpid, pix_pos, text, static_cast<int>(strlen(text)));
+}
+
+namespace {
+
+void insert_typed(char* vpid, tm_point16_t* pix_pos, const char* bytes, int nb) {
+  tm_string_record_t& cmd = tm_iext.str_cmd;
+  if (cmd.len + nb > 194) {
+    typed_overflow = true;
+    return;
+  }
   if (*vpid != 0 && *vpid == tm_vext.viewport_cmd) {
     const tm_viewport_rec_t& v = vp(*vpid);
     const INTEGER32 step = tm_vext.cmd_step > 0 ? tm_vext.cmd_step : 1;
@@ -490,21 +528,25 @@ void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym
         tm_vext.istart_cmd + (pix_pos->x - v.pixel_bounds.xmin - tm_vext.cmd_x0 + 5) / step - 6;
     if (p <= 0) p = 1;
     if (p > cmd.len) {
-      cmd.char_[cmd.len] = c;
+      memcpy(cmd.char_ + cmd.len, bytes, static_cast<size_t>(nb));
       p = cmd.len + 1;
     } else {
-      memmove(cmd.char_ + p, cmd.char_ + p - 1, static_cast<size_t>(cmd.len - p + 1));
-      cmd.char_[p - 1] = c;
+      memmove(cmd.char_ + p - 1 + nb, cmd.char_ + p - 1, static_cast<size_t>(cmd.len - p + 1));
+      memcpy(cmd.char_ + p - 1, bytes, static_cast<size_t>(nb));
     }
-    ++cmd.len;
+    cmd.len += nb;
+    p += nb - 1;
     tm_display_cmd(&cmd);
     pix_pos->x = static_cast<INTEGER16>(v.pixel_bounds.xmin + tm_vext.cmd_x0 +
                                         (p + 7 - tm_vext.istart_cmd) * tm_vext.cmd_step);
     pix_pos->y = static_cast<INTEGER16>((v.pixel_bounds.ymin + v.pixel_bounds.ymax) / 2);
     tm_cursor_set_position(*pix_pos, status);
   } else {
-    cmd.char_[cmd.len++] = c;
+    memcpy(cmd.char_ + cmd.len, bytes, static_cast<size_t>(nb));
+    cmd.len += nb;
     tm_display_cmd(&cmd);
     line_position = 0;
   }
 }
+
+}  // namespace

@@ -25,6 +25,45 @@ using tm_xl::vp;
 
 namespace {
 
+// The UTF-8 text of the character the last key press typed, when it lies
+// outside ASCII.
+char key_text[8] = "";
+
+void key_text_of(const XKeyEvent& event) {
+  key_text[0] = '\0';
+  XKeyEvent copy = event;
+  char bytes[16];
+  KeySym full = NoSymbol;
+  XLookupString(&copy, bytes, sizeof bytes, &full, nullptr);
+  uint32_t cp = 0;
+  if (full >= 0xA0 && full <= 0xFF)
+    cp = static_cast<uint32_t>(full);  // Latin-1 key symbols are their code points
+  else if ((full & 0xFF000000) == 0x01000000)
+    cp = static_cast<uint32_t>(full & 0x00FFFFFF);  // Unicode key symbols
+  if (cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+  char* o = key_text;
+  if (cp < 0x800) {
+    *o++ = static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    *o++ = static_cast<char>(0xE0 | (cp >> 12));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xF0 | (cp >> 18));
+    *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  *o = '\0';
+}
+
+}  // namespace
+
+const char* tm_xl_key_text() {
+  return key_text;
+}
+
+namespace {
+
 constexpr int rest_ms = 500;
 constexpr int repost_ms = 40;
 
@@ -323,6 +362,7 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
       char buf[21];
       uint32_t sym = 0;
       XKeyEvent key = ev.xkey;
+      if (press) key_text_of(key);
       const int len = xlookupstring(&key, buf, 20, &sym, nullptr);
       if (len > 20) {
         tm_debug(" !!! error event_wait buflen : %2d \n", len);

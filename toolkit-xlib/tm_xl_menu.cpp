@@ -545,9 +545,23 @@ void tm_read_menu(tm_string_record_t* file_name) {
     if (c == EOF) break;
     ungetc(c, tm_fmen);
     tm_string_record_t buf;
-    INTEGER16 iposr = 0;
-    tm_read_one_line(tm_fmen, &buf, &iposr);
-    if (buf.len >= 1 && buf.char_[0] == '#') continue;
+    bool cut = false;
+    int control = 0;
+    tm_read_whole_line(tm_fmen, &buf, &cut, &control);
+    if (buf.len >= 1 && buf.char_[0] == '#' && !cut && control == 0) continue;
+    // A name in the line is used whole or the line refused: one longer than
+    // a record or holding a control character ends the reading, named.
+    if (cut || control != 0) {
+      ++tm_vext.num_errors;
+      tm_debug("!!!  menu_file  : line %s : \"%.*s\" \n",
+               cut ? "longer than 198 characters" : "holding a control character", buf.len,
+               buf.char_);
+      list_two("# $rmenu ",
+               cut ? "# !!!   menu line longer than 198 characters : "
+                   : "# !!!   menu line holding a control character : ",
+               buf);
+      break;
+    }
     int level = 0;
     tm_string_record_t label, cmd;
     bool cmd_on = false;

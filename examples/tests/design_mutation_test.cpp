@@ -25,6 +25,17 @@
 // trials of each pair (default 3): every save either gets a version of its
 // own or is told it failed, no version is ever replaced, and the link names
 // a complete version.
+//
+// The hostile-name table runs the same programs (and lusp, both flavours,
+// and gish) with names from every source a name comes from (an argument, a
+// command-file word, the name of the start-up command file, a co-process
+// line, a menu file, a control file) against every command that writes a
+// file under a name it is given: the fixed names of
+// designmut::hostile_names at each source's limit, then
+// VELUMORA_NAME_DRAWS names (default 2) drawn from
+// VELUMORA_DESIGN_MUTATION_SEED for each command and source. Each name is
+// used whole or refused with a line naming it; never cut, split (but where
+// the language itself ends a word) or changed into another name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,9 +43,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -570,6 +584,591 @@ TEST_F(MutationRuns, Pevrank) {
 }
 TEST_F(MutationRuns, Wovel) {
   run_program("wovel");
+}
+
+// ---- The hostile-name table ----
+
+// A command that writes a file under a name it is given, in one program.
+struct NameCommand {
+  const char* key;     // program and command, for the reports
+  const char* binary;  // in the build tree
+  const char* head;    // the command up to the name: "PLOt Norotate "
+  bool lusp;           // run as lusp (its directory, delay and flat design)
+  const char* on;      // the design it runs on (not lusp)
+  bool menu;           // an Xlib program: its menu file can be read and printed
+};
+
+const std::vector<NameCommand>& name_commands() {
+  static const std::vector<NameCommand> all = {
+      {"kolv PLOt", "sheet-editor/kolv", "PLOt Norotate ", false, "top", false},
+      {"kolv_xlib PLOt", "xlib/kolv", "PLOt Norotate ", false, "top", true},
+      {"kolv_xlib $PMENU", "xlib/kolv", "$PMENU ", false, "top", true},
+      {"brim PLOt", "symbol-editor/brim", "PLOt Norotate ", false, "and2", false},
+      {"fuln_xlib $PMENU", "xlib/fuln", "$PMENU ", false, "top", true},
+      {"lusp WRIte LISt", "logic-simulator/lusp", "WRIte LISt ", true, ".", false},
+      {"lusp SAVe STAte", "logic-simulator/lusp", "SAVe STAte ", true, ".", false},
+      {"lusp PLOt TRAce", "logic-simulator/lusp", "PLOt TRAce NORotate ", true, ".", false},
+      {"lusp_xlib WRIte LISt", "xlib/lusp", "WRIte LISt ", true, ".", true},
+      {"lusp_xlib SAVe STAte", "xlib/lusp", "SAVe STAte ", true, ".", true},
+  };
+  return all;
+}
+
+// The files of a directory (its top level).
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// printf's format for the bytes of a line: every byte in octal.
+std::string printf_octal(const std::string& line) {
+  std::string out;
+  for (char c : line) {
+    char b[8];
+    snprintf(b, sizeof b, "\\%03o", static_cast<unsigned char>(c));
+    out += b;
+  }
+  return out;
+}
+
+class HostileNames : public DesignMutations {
+ protected:
+  // A fresh directory to run `c` in: the work tree, or for lusp a directory
+  // holding the half adder's flat design.
+  std::string fresh_for(const NameCommand& c) {
+    fresh_work();
+    if (!c.lusp) return work_;
+    const std::string d = work_ + "/lusp";
+    fs::create_directories(d);
+    fs::copy(source + "/examples/lusp/design_fu", d + "/design_fu");
+    return d;
+  }
+
+  // Runs `c`'s program in `dir` with the command file `cmdfile` and the
+  // arguments after it.
+  testsupport::RunResult run_named(const NameCommand& c, const std::string& dir,
+                                   const std::string& cmdfile, const std::vector<std::string>& args,
+                                   int timeout = 90) {
+    testsupport::RunOptions o;
+    o.cwd = dir;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = timeout;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    std::vector<std::string> argv = {testsupport::built_program(c.binary)};
+    if (c.lusp)
+      argv.insert(argv.end(), {".", "TYp", cmdfile, "design_fu"});
+    else
+      argv.insert(argv.end(), {c.on, cmdfile});
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
+  }
+
+  // What the run printed and journalled.
+  std::string said(const NameCommand& c, const std::string& dir, const testsupport::RunResult& r) {
+    const std::string journal =
+        c.lusp ? dir + "/current_session" : dir + "/" + c.on + "/current_session";
+    return r.out + "\n" + read_file(journal);
+  }
+
+  // One run of `c` from the source `source` with `names`; the findings go
+  // to `findings`. `lines` makes the run's command file and co-process
+  // script from the names; `args` its arguments.
+  void one_run(const NameCommand& c, const std::string& source,
+               const std::vector<designmut::HostileName>& names, size_t limit, bool whole,
+               const std::function<void(const std::string& dir, std::string* cmdfile,
+                                        std::vector<std::string>* args)>& prepare,
+               std::vector<std::string>* findings) {
+    const std::string dir = fresh_for(c);
+    // What the program writes whatever it is asked: a run that quits at once.
+    if (baseline_.count(c.key) == 0) {
+      write_file(dir + "/quit.cmd", "QUIT\n");
+      const std::vector<std::string> before = files_in(dir);
+      run_named(c, dir, "quit.cmd", {});
+      std::set<std::string>& b = baseline_[c.key];
+      for (const std::string& f : files_in(dir)) b.insert(f);
+      fs::remove(dir + "/quit.cmd");
+      fresh_for(c);
+    }
+    std::string cmdfile;
+    std::vector<std::string> args;
+    prepare(dir, &cmdfile, &args);
+    std::set<std::string> before(baseline_[c.key]);
+    for (const std::string& f : files_in(dir)) before.insert(f);
+    const testsupport::RunResult r = run_named(c, dir, cmdfile, args);
+    std::vector<std::string> made;
+    for (const std::string& f : files_in(dir))
+      if (before.count(f) == 0) made.push_back(f);
+    std::vector<std::string> found;
+    if (r.timed_out) found.push_back("no end within 90 s");
+    for (const char* report :
+         {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"})
+      if (r.err.find(report) != std::string::npos || r.out.find(report) != std::string::npos)
+        found.push_back(std::string("sanitizer report: ") + report);
+    for (const std::string& f : designmut::name_verdict(names, made, said(c, dir, r), limit, whole))
+      found.push_back(f);
+    ++runs_;
+    for (const std::string& f : found)
+      findings->push_back(std::string(c.key) + ", " + source + ": " + f +
+                          "\n--- output (end) ---\n" +
+                          (r.out.size() > 1200 ? r.out.substr(r.out.size() - 1200) : r.out));
+  }
+
+  // The names of one source for `c`: the fixed table and the drawn ones.
+  std::vector<designmut::HostileName> names_for(const NameCommand& c, const std::string& source,
+                                                size_t limit, const std::string& tag) {
+    std::vector<designmut::HostileName> names = designmut::hostile_names(limit, tag);
+    const int draws = setting("VELUMORA_NAME_DRAWS", 2);
+    const int seed = setting("VELUMORA_DESIGN_MUTATION_SEED", 1);
+    designmut::Draw d(static_cast<uint64_t>(seed) * 0x100000001b3ull +
+                      std::hash<std::string>()(std::string(c.key) + source) % 1000003);
+    for (int i = 0; i < draws; ++i) {
+      designmut::HostileName n =
+          designmut::draw_hostile_name(d, limit, tag + "d" + std::to_string(i) + "_");
+      n.what = "drawn name " + std::to_string(i) + " of seed " + std::to_string(seed);
+      names.push_back(n);
+    }
+    return names;
+  }
+
+  // Runs the names as lines of `c` (a command-file word or a co-process
+  // line): the names that hold no ";" together, each other alone (a ";"
+  // starts a command of its own, which may end the session).
+  void lines_source(const NameCommand& c, const std::string& source, bool coprocess,
+                    std::vector<std::string>* findings) {
+    const size_t limit = 198 - strlen(c.head);
+    const std::vector<designmut::HostileName> names =
+        names_for(c, source, limit, coprocess ? "co" : "fw");
+    std::vector<std::vector<designmut::HostileName>> batches(1);
+    for (const designmut::HostileName& n : names)
+      if (n.name.find(';') == std::string::npos)
+        batches[0].push_back(n);
+      else
+        batches.push_back({n});
+    for (const auto& batch : batches) {
+      one_run(
+          c, source, batch, limit, false,
+          [&](const std::string& dir, std::string* cmdfile, std::vector<std::string>*) {
+            std::string lines;
+            for (const designmut::HostileName& n : batch) lines += c.head + n.name + "\n";
+            *cmdfile = "run.cmd";
+            if (coprocess) {
+              write_file(dir + "/co.sh", "printf '" + printf_octal(lines) + "'\n");
+              write_file(dir + "/run.cmd", "!sh co.sh\nQUIT\n");
+            } else {
+              write_file(dir + "/run.cmd", lines + "QUIT\n");
+            }
+          },
+          findings);
+    }
+  }
+
+  // The names as arguments of the start-up command file, each reached as
+  // $ARGn: the names an argument may hold together, each other alone (an
+  // argument too long or holding a control character refuses the start).
+  void argument_source(const NameCommand& c, std::vector<std::string>* findings) {
+    // The command with the name in place of its reference fits a record.
+    const size_t limit = 199 - strlen(c.head);
+    std::vector<designmut::HostileName> names = names_for(c, "argument", limit, "ar");
+    names.push_back({std::string(198, 'A'), "an argument at its limit"});
+    names.push_back({std::string(199, 'B'), "an argument one past its limit"});
+    std::vector<std::vector<designmut::HostileName>> batches(1);
+    for (const designmut::HostileName& n : names)
+      if (n.name.find(';') == std::string::npos && !designmut::has_control(n.name) &&
+          n.name.size() <= 198)
+        batches[0].push_back(n);
+      else
+        batches.push_back({n});
+    for (const auto& batch : batches)
+      one_run(
+          c, "argument", batch, limit, false,
+          [&](const std::string& dir, std::string* cmdfile, std::vector<std::string>* args) {
+            std::string lines;
+            for (size_t k = 0; k < batch.size(); ++k) {
+              lines += c.head + std::string("$ARG") + std::to_string(k + 1) + "\n";
+              args->push_back(batch[k].name);
+            }
+            *cmdfile = "run.cmd";
+            write_file(dir + "/run.cmd", lines + "QUIT\n");
+          },
+          findings);
+  }
+
+  // The name of the start-up command file itself: the file named so runs
+  // (it makes whole.out) or the start is refused; a file named by a piece
+  // of the name (a decoy that makes decoy.out) never runs.
+  void start_file_source(const NameCommand& c, std::vector<std::string>* findings) {
+    // At and past the file opener's limit (192 characters), at and past an
+    // argument's (198).
+    std::vector<designmut::HostileName> names = names_for(c, "start file", 192, "sf");
+    names.push_back({"sf" + std::string(196, 'A'), "an argument at its limit"});
+    names.push_back({"sf" + std::string(197, 'B'), "an argument one past its limit"});
+    for (const designmut::HostileName& n : names) {
+      if (n.name.size() > 255) continue;  // no such file can be made
+      std::vector<std::string> found;
+      const std::string dir = fresh_for(c);
+      write_file(dir + "/" + n.name, "!touch whole.out\nQUIT\n");
+      for (const std::string& p : designmut::name_pieces(n.name))
+        if (p != n.name && !fs::exists(dir + "/" + p))
+          write_file(dir + "/" + p, "!touch decoy.out\nQUIT\n");
+      // A name the file opener refuses (longer than 192 characters) is
+      // refused by DO, which names it; the session then waits for the user,
+      // and is ended by the test.
+      const bool opener_refuses =
+          n.name.size() > 192 && n.name.size() <= 198 && !designmut::has_control(n.name);
+      const testsupport::RunResult r = run_named(c, dir, n.name, {}, opener_refuses ? 15 : 90);
+      ++runs_;
+      const std::string text = said(c, dir, r);
+      const bool refused = designmut::has_control(n.name) || n.name.size() > 198;
+      if (fs::exists(dir + "/decoy.out")) found.push_back("a file named by a piece of it ran");
+      if (opener_refuses) {
+        if (fs::exists(dir + "/whole.out")) found.push_back("it ran, not refused");
+        if (text.find("file not found : \"" + n.name.substr(0, 20)) == std::string::npos)
+          found.push_back("refused without a line naming it");
+      } else if (r.timed_out) {
+        found.push_back("no end within 90 s");
+      } else if (refused) {
+        if (fs::exists(dir + "/whole.out")) found.push_back("it ran, not refused");
+        if (r.exit_code == 0 || text.find("invalid usage  : arg") == std::string::npos)
+          found.push_back("refused without a failing status and a line naming it");
+      } else if (!fs::exists(dir + "/whole.out")) {
+        found.push_back("it did not run whole");
+      }
+      for (const std::string& f : found)
+        findings->push_back(std::string(c.key) + ", start file " + n.what + " \"" +
+                            designmut::shown_name(n.name) + "\": " + f +
+                            "\n--- output (end) ---\n" +
+                            (r.out.size() > 1200 ? r.out.substr(r.out.size() - 1200) : r.out));
+    }
+  }
+
+  // The names in the commands of a menu file that an Xlib program reads
+  // ($RMENU) and prints back ($PMENU): each command kept whole, or the line
+  // refused with a line naming it (the reading then stops: one name a run).
+  void menu_source(const NameCommand& c, std::vector<std::string>* findings) {
+    const std::string pre = "1 'w' '";
+    const size_t limit = 198 - pre.size() - strlen(c.head) - 1;
+    for (const designmut::HostileName& n : names_for(c, "menu file", limit, "mf")) {
+      if (n.name.find('\'') != std::string::npos) continue;  // the file's own quote
+      std::vector<std::string> found;
+      const std::string dir = fresh_for(c);
+      write_file(dir + "/menu.men", pre + c.head + n.name + "'\n");
+      write_file(dir + "/run.cmd", "$RMENU menu.men\n$PMENU back.men\nQUIT\n");
+      const testsupport::RunResult r = run_named(c, dir, "run.cmd", {});
+      ++runs_;
+      const std::string back = read_file(dir + "/back.men");
+      // A tab is a blank of the language, in a menu line as in any other.
+      std::string as_read = n.name;
+      for (char& ch : as_read)
+        if (ch == '\t') ch = ' ';
+      const bool kept = back.find("'" + std::string(c.head) + as_read + "'") != std::string::npos;
+      const bool refused = designmut::has_refused_control(n.name) || n.name.size() > limit;
+      if (r.timed_out) found.push_back("no end within 90 s");
+      if (refused) {
+        if (back.find(n.name.substr(0, 8)) != std::string::npos)
+          found.push_back("its command was kept, not refused");
+        const std::string text = said(c, dir, r);
+        if (text.find("# !!!   menu line") == std::string::npos)
+          found.push_back("refused without a line naming it");
+      } else if (!kept) {
+        found.push_back("its command was not kept whole:\n" + back);
+      }
+      for (const std::string& f : found)
+        findings->push_back(std::string(c.key) + ", menu file " + n.what + " \"" +
+                            designmut::shown_name(n.name) + "\": " + f);
+    }
+  }
+
+  std::map<std::string, std::set<std::string>> baseline_;
+  int runs_ = 0;
+};
+
+// Each command that writes a file under a name it is given, from each source
+// of its program (the start-up file's name and the menu file once a
+// program); one test a command, so that they run side by side.
+class NameRuns : public HostileNames {
+ protected:
+  void run_command(const std::string& key) {
+    std::vector<std::string> findings;
+    bool first_of_program = true;
+    for (const NameCommand& c : name_commands()) {
+      if (key != c.key) {
+        if (strcmp(c.binary, program_of(key)) == 0 && found_before(c.key, key))
+          first_of_program = false;
+        continue;
+      }
+      lines_source(c, "command-file word", false, &findings);
+      lines_source(c, "co-process line", true, &findings);
+      argument_source(c, &findings);
+      if (first_of_program) {
+        start_file_source(c, &findings);
+        if (c.menu) menu_source(c, &findings);
+      }
+    }
+    printf("hostile names: %s: %d runs, %zu findings\n", key.c_str(), runs_, findings.size());
+    for (const std::string& f : findings) ADD_FAILURE() << f;
+  }
+
+ private:
+  static const char* program_of(const std::string& key) {
+    for (const NameCommand& c : name_commands())
+      if (key == c.key) return c.binary;
+    throw std::runtime_error("no command " + key);
+  }
+  // Whether `other` comes before `key` in the table.
+  static bool found_before(const std::string& other, const std::string& key) {
+    for (const NameCommand& c : name_commands()) {
+      if (other == c.key) return true;
+      if (key == c.key) return false;
+    }
+    return false;
+  }
+};
+
+TEST_F(NameRuns, KolvPlot) {
+  run_command("kolv PLOt");
+}
+TEST_F(NameRuns, KolvXlibPlot) {
+  run_command("kolv_xlib PLOt");
+}
+TEST_F(NameRuns, KolvXlibPrintMenu) {
+  run_command("kolv_xlib $PMENU");
+}
+TEST_F(NameRuns, BrimPlot) {
+  run_command("brim PLOt");
+}
+TEST_F(NameRuns, FulnXlibPrintMenu) {
+  run_command("fuln_xlib $PMENU");
+}
+TEST_F(NameRuns, LuspWriteList) {
+  run_command("lusp WRIte LISt");
+}
+TEST_F(NameRuns, LuspSaveState) {
+  run_command("lusp SAVe STAte");
+}
+TEST_F(NameRuns, LuspPlotTrace) {
+  run_command("lusp PLOt TRAce");
+}
+TEST_F(NameRuns, LuspXlibWriteList) {
+  run_command("lusp_xlib WRIte LISt");
+}
+TEST_F(NameRuns, LuspXlibSaveState) {
+  run_command("lusp_xlib SAVe STAte");
+}
+
+// gish takes each argument whole or refuses it: the netlist and the
+// cross-reference file are written under the names given, the design
+// directory is the one named; a name in its control file is used whole or
+// refused, naming it, and the netlist is then left as it was.
+TEST_F(HostileNames, GishArgumentsAndControlFile) {
+  const std::string gish = testsupport::built_program("netlisters/gish");
+  std::vector<std::string> findings;
+  int runs = 0;
+  const auto gish_run = [&](const std::string& cwd, const std::vector<std::string>& args) {
+    testsupport::RunOptions o;
+    o.cwd = cwd;
+    o.timeout_seconds = 60;
+    std::vector<std::string> argv = {gish};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ++runs;
+    return testsupport::run(argv, o);
+  };
+  const std::string adder = source + "/examples/hilo/adder/design_fu";
+  const std::string ctl = source + "/examples/hilo/types.ctl";
+  // The netlist's name from the table (the cross-reference file beside it).
+  int seed_count = setting("VELUMORA_NAME_DRAWS", 2);
+  std::vector<designmut::HostileName> names = designmut::hostile_names(198, "gn");
+  designmut::Draw d(static_cast<uint64_t>(setting("VELUMORA_DESIGN_MUTATION_SEED", 1)) + 77);
+  for (int i = 0; i < seed_count; ++i) names.push_back(designmut::draw_hostile_name(d, 198, "gd"));
+  for (const designmut::HostileName& n : names) {
+    if (n.name.size() > 255) continue;
+    fresh_work();
+    fs::create_directories(work_ + "/d");
+    fs::copy(adder, work_ + "/d/design_fu");
+    const auto r = gish_run(work_, {"d", ctl, n.name, "x.xref"});
+    std::vector<std::string> made;
+    for (const std::string& f : files_in(work_))
+      if (f != "debug_gish" && f != "debug_fudfi" && f != "x.xref" && f != "d" && f != "top" &&
+          f != "amp" && f != "lib" && f != "and2" && f != "and3" && f != "small")
+        made.push_back(f);
+    for (const std::string& f : designmut::name_verdict({n}, made, r.out, 198, true))
+      findings.push_back("gish netlist " + n.what + ": " + f + "\n" + r.out);
+    const bool refused = designmut::has_control(n.name) || n.name.size() > 198;
+    if (refused && r.exit_code == 0)
+      findings.push_back("gish netlist " + n.what + ": status 0 after a refusal");
+  }
+  // The design directory: at and past the old cut of 99 characters, at the
+  // limit of an argument and one past, holding é.
+  for (const std::string& dir :
+       {std::string(99, 'q'), std::string(100, 'r'), "\xc3\xa9" + std::string(120, 's'),
+        std::string(188, 't'), std::string(189, 'u'), std::string(198, 'v'),
+        std::string(199, 'w')}) {
+    fresh_work();
+    // The name the old cut would have read holds another design: never
+    // netlisted in its place.
+    const std::string cut = dir.substr(0, 99);
+    if (cut != dir) {
+      fs::create_directories(work_ + "/" + cut);
+      fs::copy(adder, work_ + "/" + cut + "/design_fu");
+    }
+    if (dir.size() <= 255) {
+      fs::create_directories(work_ + "/" + dir);
+      if (dir.size() <= 198) fs::copy(adder, work_ + "/" + dir + "/design_fu");
+    }
+    if (cut != dir && fs::exists(work_ + "/" + dir + "/design_fu"))
+      fs::remove(work_ + "/" + dir + "/design_fu");
+    const auto r = gish_run(work_, {dir, ctl, "n.hilo", "n.xref"});
+    // The directory named holds no design (but the one at 99 characters):
+    // a netlist means another directory was read.
+    const bool should_work = cut == dir;
+    const bool written = fs::exists(work_ + "/n.hilo");
+    if (written != should_work || (r.exit_code == 0) != should_work)
+      findings.push_back("gish design directory of " + std::to_string(dir.size()) +
+                         " characters: netlist " + (written ? "written" : "not written") +
+                         ", status " + std::to_string(r.exit_code) + "\n" + r.out);
+    if (!should_work && r.out.find(dir.substr(0, 40)) == std::string::npos &&
+        r.out.find("invalid usage  : arg") == std::string::npos)
+      findings.push_back("gish design directory of " + std::to_string(dir.size()) +
+                         " characters: refused without a line naming it\n" + r.out);
+  }
+  // A name in the control file: a type holding é is used whole (it names no
+  // type of the design: a warning); one holding a control character or
+  // longer than the reader's names refuses the run, naming it.
+  const std::string control = read_file(ctl);
+  struct ControlCase {
+    std::string name;
+    bool refused;
+  } const control_cases[] = {{"\xc3\xa9TYPE", false},
+                             {std::string(200, 'T'), false},
+                             {std::string(201, 'T'), true},
+                             {"CT\x01X", true}};
+  for (const ControlCase& k : control_cases) {
+    fresh_work();
+    fs::create_directories(work_ + "/d");
+    fs::copy(adder, work_ + "/d/design_fu");
+    write_file(work_ + "/t.ctl", control + "\nUNIT " + k.name + " O(Y) I(A, B)\n");
+    write_file(work_ + "/n.hilo", "earlier netlist\n");
+    const auto r = gish_run(work_, {"d", "t.ctl", "n.hilo", "n.xref"});
+    const bool kept = read_file(work_ + "/n.hilo") == "earlier netlist\n";
+    std::string shown = k.name.substr(0, 20);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 32) c = '?';
+    if (k.refused && (!kept || r.exit_code == 0 || r.out.find(shown) == std::string::npos))
+      findings.push_back("gish control file name \"" + designmut::shown_name(k.name) +
+                         "\": not refused with a line naming it\n" + r.out);
+    if (!k.refused && (kept || r.exit_code != 0))
+      findings.push_back("gish control file name \"" + designmut::shown_name(k.name) +
+                         "\": not used\n" + r.out);
+  }
+  printf("hostile names (gish): %d runs, %zu findings\n", runs, findings.size());
+  for (const std::string& f : findings) ADD_FAILURE() << f;
+}
+
+// A name typed into the command entry (Motif) or onto the command line
+// (Xlib) of kolv: a line as long as the entry takes runs whole; a longer one
+// is refused, naming it, never run cut. (Characters outside the keyboard's
+// map are not typed here: xdotool maps them on a spare key for a moment,
+// which a program reading its events later than the moment cannot see.)
+TEST_F(HostileNames, TypedLines) {
+  struct Flavour {
+    const char* key;
+    const char* binary;
+    const char* window;
+    const char* place;  // where the pointer goes to type, in the window
+    size_t longest;     // the longest line taken
+  } const flavours[] = {
+      {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
+       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n", 197},
+      {"kolv_xlib", "xlib/kolv", "^kolv  ",
+       "eval $(xdotool getwindowgeometry --shell $W)\n"
+       "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n",
+       194},
+  };
+  std::vector<std::string> findings;
+  for (const Flavour& f : flavours) {
+    fresh_work();
+    const std::string head = "PLOt Norotate ";
+    std::string too_long = head + "tl";
+    while (too_long.size() < f.longest + 1) too_long += 'n';
+    std::string longest = head + "tk";
+    while (longest.size() < f.longest) longest += 'n';
+    const std::string longest_name = longest.substr(head.size());
+    std::string typed;
+    int n = 0;
+    for (const std::string& line : {too_long, longest}) {
+      ++n;
+      typed += "xdotool type --delay 20 -- '" + line +
+               "'; xdotool key Return\n"
+               "xwait_lines $J 'Norotate t' " +
+               std::to_string(n) + "\n" + f.place;
+    }
+    write_file(work_ + "/type.sh", testsupport::xwait_prelude() + "J=top/current_session\n" +
+                                       "W=$(xwait_window '" + f.window + "')\n" +
+                                       "xwait_lines $J '# End of DO'\n" + f.place + typed +
+                                       "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
+    write_file(work_ + "/run.cmd", "SYSTem 'sh type.sh >type.log 2>&1 &'\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 180;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(f.binary), "top", "run.cmd"}, o);
+    const std::string journal = read_file(work_ + "/top/current_session");
+    const std::string what = std::string(f.key) + ": ";
+    for (const std::string& name : {longest_name})
+      if (!fs::exists(work_ + "/" + name))
+        findings.push_back(what + "\"" + designmut::shown_name(name) + "\" not written whole\n" +
+                           journal);
+    for (const std::string& file : files_in(work_))
+      if (file.rfind("tl", 0) == 0)
+        findings.push_back(what + "the line too long wrote \"" + designmut::shown_name(file) +
+                           "\"");
+    if (journal.find("typed line longer than " + std::to_string(f.longest) + " characters") ==
+            std::string::npos ||
+        journal.find("# !! \"" + too_long.substr(0, 40)) == std::string::npos)
+      findings.push_back(what + "the line too long was not refused naming it\n" + journal);
+    if (r.timed_out) findings.push_back(what + "no end within 180 s");
+  }
+  for (const std::string& f : findings) ADD_FAILURE() << f;
+}
+
+// The Motif sheet editor's menu file: a line holding a control character or
+// longer than a record is refused, naming the file and the line, and the
+// session does not start (status 1); never read cut or with the character
+// as a blank.
+TEST_F(HostileNames, MotifMenuFileLines) {
+  const std::string menu = root_ + "/mkolv/init_menu";
+  fs::create_directories(root_ + "/mkolv");
+  struct Case {
+    std::string line;
+    const char* said;
+  } const cases[] = {
+      {"21 T Tip\x01one", "menu line holding a control character"},
+      {"21 T " + std::string(200, 'x'), "menu line longer than 198 characters"},
+  };
+  for (const Case& c : cases) {
+    fresh_work();
+    write_file(menu, c.line + "\n");
+    write_file(work_ + "/run.cmd", "QUIT\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 90;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program("sheet-editor/kolv"), "top", "run.cmd"}, o);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mkolv/init_menu"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  }
+  fs::remove(menu);
 }
 
 }  // namespace

@@ -35,12 +35,7 @@ void dk_set_quick_message() {
 namespace {
 
 void run(const std::string& text) {
-  tm_string_record_t line = {};
-  const size_t n =
-      text.size() < static_cast<size_t>(tm_string_max_len) ? text.size() : tm_string_max_len;
-  memcpy(line.char_, text.data(), n);
-  line.len = static_cast<INTEGER32>(n);
-  dk_process_command(&line, dk_ext.ext_arg, dk_ext.top_var);
+  tm_interp_run_text(text, dk_process_command, dk_ext.ext_arg, dk_ext.top_var);
 }
 
 void message(const char* text) {

@@ -130,9 +130,26 @@ std::string kv_not_one_word(const char* what) {
 
 std::string kv_field_text(Widget w, size_t n) {
   char* t = XmTextFieldGetString(w);
-  std::string s = cut(t, n);
+  const std::string s = t != nullptr ? t : "";
   XtFree(t);
-  return s;
+  // A text is used whole or refused, naming it: one longer than its field
+  // holds, or holding a control character, is never cut into another name.
+  bool control = false;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) control = true;
+  if (s.size() <= n && !control) return s;
+  ++tm_vext.num_errors;
+  char head[112];
+  if (control)
+    snprintf(head, sizeof head, "# !! Error : dialog text holds a control character, refused ");
+  else
+    snprintf(head, sizeof head, "# !! Error : dialog text longer than %zu characters, refused ", n);
+  tm_interp_show(head);
+  std::string shown = s.substr(0, 150);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  tm_interp_show_quoted("# !! ", shown.data(), static_cast<int>(shown.size()));
+  return {};
 }
 
 void kv_dialog_finish(kv_input_dialog_t* rec) {

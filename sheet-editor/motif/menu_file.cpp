@@ -137,9 +137,22 @@ void kv_read_menu(const tm_string_record_t* path) {
     if (c == EOF) break;
     ungetc(c, f);
     tm_string_record_t line;
-    INTEGER16 ipos = 0;
-    tm_read_one_line(f, &line, &ipos);
+    bool cut = false;
+    int control = 0;
+    tm_read_whole_line(f, &line, &cut, &control);
     tm_debug(" kv_read_menu : \"%.*s\"\n", line.len, line.char_);
+    // A name in the line is used whole or the line refused: one longer than
+    // a record or holding a control character ends the reading, named.
+    if (cut) {
+      menu_error("# !!! error :'%s' =>  menu line longer than 198 characters '%s' ... \n", path,
+                 line);
+      break;
+    }
+    if (control != 0) {
+      menu_error("# !!! error :'%s' =>  menu line holding a control character '%s' ... \n", path,
+                 line);
+      break;
+    }
     if (line.len == 0 || line.char_[0] == '#' || line.char_[0] == ' ') continue;
     if (line.len < 2 || line.char_[0] < '0' || line.char_[0] > '9' || line.char_[1] < '0' ||
         line.char_[1] > '9') {

@@ -70,7 +70,8 @@ struct kv_input_dialog_t {
 kv_input_dialog_t* kv_input_dialog(const char* name, const char* head,
                                    const kv_dialog_field_t* fields, int nfields, XtCallbackProc ok,
                                    bool resize_any = false);
-// The text of a field, cut to n characters.
+// The text of a field, whole; empty when it is longer than n characters or
+// holds a control character (refused with a line naming it).
 std::string kv_field_text(Widget w, size_t n);
 // Ends a dialog once its OK has read its fields.
 void kv_dialog_finish(kv_input_dialog_t* rec);

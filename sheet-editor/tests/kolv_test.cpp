@@ -103,8 +103,8 @@ TEST_F(Kolv, StartUpFileJournalAndSummary) {
   expect_golden("start.journal", masked(read_file(sheet_ + "/current_session")));
   expect_golden("start.stdout", summary(r.out));
   // The command file's over-long line is cut: its tail never runs. The
-  // co-process's over-long line runs in pieces of 198 characters, the last
-  // of which holds a "!" command.
+  // co-process's over-long line runs command by command: its first command,
+  // longer than 198 characters, is refused; the "!" command after it runs.
   EXPECT_FALSE(testsupport::file_exists(dir_.path() + "/never-made"));
   EXPECT_TRUE(testsupport::file_exists(dir_.path() + "/piece-ran"));
   EXPECT_TRUE(testsupport::file_exists(sheet_ + "/list_obj_file"));

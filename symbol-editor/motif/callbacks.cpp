@@ -29,8 +29,7 @@ void display_sync() {
 }
 
 void run_line(const char* text) {
-  bm_line line(text);
-  bm_process_command(&line.r, bm_pext.ext_arg, bm_pext.top_var);
+  tm_interp_run_text(text, bm_process_command, bm_pext.ext_arg, bm_pext.top_var);
 }
 
 void one_word(const char* w, void (*handler)(INTEGER16*, bm_array_keyword_t)) {
@@ -49,7 +48,7 @@ using brim_motif::one_word;
 
 // The line of the command entry, for Return in the entry and on a page: the
 // display is synchronised; the entry's text (traced on standard output when
-// `trace`) is cut to its first 197 characters; a text ending in "?" is
+// `trace`) is taken whole or refused (tm_interp_take_typed); a text ending in "?" is
 // completed and put back into the entry, any other is run with the
 // top-level tables and the entry emptied.
 void entry_line(bool trace) {
@@ -57,11 +56,14 @@ void entry_line(bool trace) {
   char* text = XmTextFieldGetString(tm_vext.entrycmd);
   if (text == nullptr) return;
   if (trace) printf(" cmd_activate_cb :  New Brim Commande Entry contents: %s\n", text);
+  // Used whole (a UTF-8 name included) or refused, naming it: a line
+  // longer than 197 characters or holding a control character.
   tm_string_record_t line;
-  tm_copy_string(text, static_cast<INTEGER32>(std::min<size_t>(std::strlen(text), 197)), &line);
-  tm_rest_string(&line);
+  const bool taken = tm_interp_take_typed(text, 197, &line);
   XtFree(text);
-  if (line.len > 0 && line.char_[line.len - 1] == '?') {
+  if (!taken) {
+    if (tm_vext.entrycmd != nullptr) XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
+  } else if (line.len > 0 && line.char_[line.len - 1] == '?') {
     bm_expand_cmd(&line);
     line.char_[line.len] = '\0';
     XmTextFieldSetString(tm_vext.entrycmd, line.char_);

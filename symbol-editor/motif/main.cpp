@@ -142,13 +142,11 @@ int brim_root(int argc, char** argv) {
     tm_display_cmd(&tm_iext.str_cmd);
     bm_show("# BRIM  version OpenMotif 3.04  20avril 2014  ");
     tm_vext.file_id_context = tm_vext.file_id_edit;
-    if (init_do_file.len > 0) {
-      bm_line line(" do ");
-      line.add(init_do_file).add(" ");
-      if (bm_pext.nb_of_ext_arg >= 1 && bm_pext.nb_of_ext_arg <= 30)
-        for (int k = 0; k < bm_pext.nb_of_ext_arg; ++k) line.word(bm_pext.ext_arg[k]);
-      bm_process_command(&line.r, bm_pext.ext_arg, bm_pext.top_var);
-    }
+    // The file name and each argument are one word whole.
+    const INTEGER16 nargs =
+        bm_pext.nb_of_ext_arg >= 1 && bm_pext.nb_of_ext_arg <= 30 ? bm_pext.nb_of_ext_arg : 0;
+    tm_interp_run_start_file(&init_do_file, nargs, bm_pext.ext_arg, bm_pext.top_var,
+                             bm_process_command, " do ");
     tm_vext.all_init_done = true;
     if (!tm_iext.end_flag) XtAppMainLoop(tm_vext.app);
   }

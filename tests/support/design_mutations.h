@@ -6,9 +6,18 @@
 // Every mutation is drawn from a seed alone, with arithmetic of its own (no
 // library distribution), so that a seed gives the same mutation on every
 // machine.
+//
+// The hostile-name table: names that every source of a name (an argument, a
+// command-file word, a co-process line, a typed line, a menu file, a control
+// file) hands to the commands that write a file: bytes of 128 and more, blanks,
+// ";", quotes, control characters, names at and one past a limit, and names
+// drawn from a seed. What a run did with a name is judged by name_verdict:
+// used whole, or refused with a line naming it; never cut, split or changed
+// into another name.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -346,6 +355,194 @@ inline Mutation mutate_design(const std::string& root, const std::string& design
       break;
   }
   return m;
+}
+
+// ---- Hostile names ----
+
+struct HostileName {
+  std::string name;
+  std::string what;
+};
+
+// The bytes where the command language ends a word or a command.
+inline bool separator(char c) {
+  return c == ' ' || c == ';' || c == ',' || c == '\t' || c == '\'' || c == '"';
+}
+
+inline bool has_control(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
+  return false;
+}
+
+// A control character the language takes as a blank (a tab) does not make a
+// line refused; any other does.
+inline bool has_refused_control(const std::string& s) {
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) < 32 && c != '\t') || c == 127) return true;
+  return false;
+}
+
+inline bool has_separator(const std::string& s) {
+  for (char c : s)
+    if (separator(c)) return true;
+  return false;
+}
+
+// The words the language may cut a name into: its pieces between
+// separators.
+inline std::vector<std::string> name_pieces(const std::string& name) {
+  std::vector<std::string> pieces;
+  std::string cur;
+  for (char c : name) {
+    if (separator(c)) {
+      if (!cur.empty()) pieces.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) pieces.push_back(cur);
+  return pieces;
+}
+
+// The name as a report shows it: printable ASCII as it is, other bytes as
+// \xNN.
+inline std::string shown_name(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127) {
+      out += c;
+    } else {
+      char b[8];
+      snprintf(b, sizeof b, "\\x%02x", u);
+      out += b;
+    }
+  }
+  return out.size() > 80 ? out.substr(0, 60) + "...(" + std::to_string(s.size()) + " bytes)" : out;
+}
+
+// The fixed table for a source whose longest whole name is `limit` bytes;
+// `tag` starts every name, so that the names of one run differ from their
+// first bytes on. Names that end a session (";QUIT") are left to runs of
+// their own by the caller (splits_commands).
+inline std::vector<HostileName> hostile_names(size_t limit, const std::string& tag) {
+  const std::string e = "\xc3\xa9";              // é
+  const std::string smile = "\xf0\x9f\x98\x80";  // an emoji
+  auto at = [&](size_t n, const std::string& middle, const std::string& end) {
+    std::string s = tag + middle;
+    while (s.size() + end.size() < n) s += 'n';
+    return s + end;
+  };
+  std::vector<HostileName> t = {
+      {e + tag + "mission.lst", "\xc3\xa9 first"},
+      {smile + tag + "plan.plt", "an emoji first"},
+      {tag + e + "-plan.plt", "\xc3\xa9 inside"},
+      {tag + "-" + smile, "an emoji last"},
+      {tag + "\xe9latin.plt", "a lone byte of 128 and more"},
+      {tag + "my plan.plt", "a blank"},
+      {tag + "k;QUIT.plt", "a semicolon"},
+      {tag + "it's.plt", "a single quote"},
+      {tag + "\"q\".plt", "double quotes"},
+      {tag + "a\x01"
+             "b.plt",
+       "a control character"},
+      {tag + "del\x7f.plt", "DEL"},
+      {tag + "esc\x1b[0m.plt", "an escape sequence"},
+      {tag + "tab\tx.plt", "a tab"},
+      {at(limit, "L", ".plt"), "at the limit"},
+      {at(limit + 1, "M", ".plt"), "one past the limit"},
+      {at(limit, "U", e), "at the limit, ending in a two-byte character"},
+      {at(limit + 1, "V", e), "one past the limit, a two-byte character across it"},
+      {at(limit + 2, "W", smile), "past the limit, a four-byte character across it"},
+  };
+  return t;
+}
+
+// A name drawn from `d`: a mix of plain letters, bytes of 128 and more,
+// whole UTF-8 characters, separators and control characters, its length near
+// `limit` or short.
+inline HostileName draw_hostile_name(Draw& d, size_t limit, const std::string& tag) {
+  static const char* const parts[] = {
+      "a",    "Z",    "0", ".",  "-", "_",   "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+      "\xff", "\x80", " ", ";",  "'", "\"",  ",",        "\x01",         "\x1f",
+      "\x7f", "\t",   "$", "\\", "*", "\xc3"};
+  std::string s = tag;
+  const size_t want = d.below(3) == 0 ? limit - 2 + d.below(5) : 1 + d.below(24);
+  while (s.size() < want) s += parts[d.below(std::size(parts))];
+  // Never a path: the name stays in the directory it is written in.
+  for (char& c : s)
+    if (c == '/') c = '_';
+  return {s, "drawn"};
+}
+
+// What a run did with the names it was given, from the files it left in its
+// directory (`made`: every file that was not there before, nor one the
+// program writes whatever it is asked) and from what it printed (`said`:
+// its standard output and its journal). `whole` tells whether the source
+// carries a name as one word (an argument used as a file name) or whether
+// the language may cut it at its separators (a line). `limit` is the longest
+// name the source takes whole. Answers the findings, empty when each name
+// was used whole or refused with a line naming it.
+inline std::vector<std::string> name_verdict(const std::vector<HostileName>& names,
+                                             const std::vector<std::string>& made,
+                                             const std::string& said, size_t limit, bool whole) {
+  std::vector<std::string> findings;
+  auto made_one = [&](const std::string& f) {
+    for (const std::string& m : made)
+      if (m == f) return true;
+    return false;
+  };
+  // Every file made must be a name given, or a piece of one the language
+  // cut at its separators (never a name cut at a capacity, nor one whose
+  // bytes were changed).
+  for (const std::string& m : made) {
+    bool known = false;
+    for (const HostileName& n : names) {
+      if (m == n.name) known = true;
+      if (!whole && !has_refused_control(n.name))
+        for (const std::string& p : name_pieces(n.name))
+          if (m == p) known = true;
+    }
+    if (!known) findings.push_back("a file named \"" + shown_name(m) + "\" was made");
+  }
+  for (const HostileName& n : names) {
+    const bool refused_control = has_refused_control(n.name) || (whole && has_control(n.name));
+    const bool too_long = n.name.size() > limit;
+    if (refused_control || too_long) {
+      if (made_one(n.name))
+        findings.push_back(n.what + ": \"" + shown_name(n.name) + "\" was used, not refused");
+      // The refusal names it: its first bytes, a control character shown
+      // as a blank, or the argument's number.
+      std::string head = n.name.substr(0, 16);
+      for (char& c : head)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+      const std::string first = head.substr(0, head.find(' '));
+      // In a line of a refusal, or right after one.
+      auto in_refusal = [&](const std::string& text) {
+        if (text.size() < 3) return false;
+        for (size_t p = said.find(text); p != std::string::npos; p = said.find(text, p + 1)) {
+          size_t from = said.rfind('\n', p);
+          from = from == std::string::npos || from == 0 ? 0 : said.rfind('\n', from - 1);
+          const std::string before = said.substr(from == std::string::npos ? 0 : from,
+                                                 p - (from == std::string::npos ? 0 : from));
+          for (const char* mark : {"!!", "Unknown Command", "ERROR", "error"})
+            if (before.find(mark) != std::string::npos) return true;
+        }
+        return false;
+      };
+      const bool named = in_refusal(head) || in_refusal(first) ||
+                         said.find("invalid usage  : arg") != std::string::npos;
+      if (!named)
+        findings.push_back(n.what + ": \"" + shown_name(n.name) +
+                           "\" refused without a line naming it");
+      continue;
+    }
+    if ((whole || !has_separator(n.name)) && !made_one(n.name))
+      findings.push_back(n.what + ": \"" + shown_name(n.name) + "\" not used whole");
+  }
+  return findings;
 }
 
 }  // namespace designmut

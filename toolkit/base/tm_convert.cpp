@@ -64,7 +64,8 @@ void tm_read_one_line(FILE* iofile, tm_string_record_t* buf, INTEGER16* iposr) {
     c = getc(iofile);
     if (c == EOF) break;
     if (c == '\n') break;
-    buf->char_[n++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+    // Bytes of 128 and more are kept: a UTF-8 name is used whole.
+    buf->char_[n++] = (c >= 32 && c != 127) ? static_cast<char>(c) : ' ';
   }
   // Drop the character that ended the line (the newline, or the 199th
   // character of an over-long line).
@@ -72,6 +73,34 @@ void tm_read_one_line(FILE* iofile, tm_string_record_t* buf, INTEGER16* iposr) {
   buf->len = n;
   buf->char_[n] = '\0';
   *iposr = 1;
+}
+
+void tm_read_whole_line(FILE* iofile, tm_string_record_t* buf, bool* cut, int* control) {
+  buf->len = 0;
+  buf->char_[0] = '\0';
+  *cut = false;
+  *control = 0;
+  int n = 0;
+  int at = 0;
+  int cr_at = 0;  // a carriage return, taken as such only before the line end
+  for (int c = getc(iofile); c != EOF && c != '\n'; c = getc(iofile)) {
+    ++at;
+    if (cr_at != 0 && *control == 0) *control = cr_at;
+    cr_at = c == '\r' ? at : 0;
+    char k = static_cast<char>(c);
+    if (c == '\t' || c == '\r') {
+      k = ' ';
+    } else if (c < 32 || c == 127) {
+      if (*control == 0) *control = at;
+      k = ' ';
+    }
+    if (n < 198)
+      buf->char_[n++] = k;
+    else
+      *cut = true;
+  }
+  buf->len = n;
+  buf->char_[n] = '\0';
 }
 
 void tm_findchar(const tm_string_record_t* buf, const tm_char_set_t* term_chars, char* ch,

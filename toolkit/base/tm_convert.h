@@ -18,7 +18,15 @@ void tm_conver_char(int ch, char chhex[2]);
 void tm_conver_int16(INTEGER32 vint, char res1[2], char res2[2]);
 
 // Reads one line (at most 198 characters) into buf; iposr becomes 1.
+// Control characters become blanks; bytes of 128 and more are kept.
 void tm_read_one_line(FILE* iofile, tm_string_record_t* buf, INTEGER16* iposr);
+// Reads one whole line for a reader that takes names from it (menu files):
+// at most 198 characters kept, the rest read and dropped and `*cut` set; a
+// tab, and a carriage return before the line end, kept as blanks, bytes of
+// 128 and more as they are; `*control` gets the position (from 1) of the
+// first other control character (kept as a blank), 0 when none. A line cut
+// or holding a control character is the reader's to refuse, never to use.
+void tm_read_whole_line(FILE* iofile, tm_string_record_t* buf, bool* cut, int* control);
 // Skips the characters of term_chars from iposr on.
 void tm_findchar(const tm_string_record_t* buf, const tm_char_set_t* term_chars, char* ch,
                  INTEGER16* iposr);

@@ -188,7 +188,8 @@ void tm_rest_string(tm_string_record_t* str) {
   if (str->len > 198) str->len = 198;
   for (int i = 0; i < str->len; ++i) {
     char& c = str->char_[i];
-    if (printable(c)) continue;
+    // Bytes of 128 and more are kept: a UTF-8 name is used whole.
+    if (printable(c) || static_cast<unsigned char>(c) >= 128) continue;
     if (c == '\n') {
       if (str->char_[i + 1] != '\0') {
         c = ';';

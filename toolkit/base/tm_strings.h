@@ -18,7 +18,8 @@ INTEGER32 xstrlen(const char* str);
 INTEGER32 tm_length(const char* str_in);
 char tm_upper_case(char ch);
 
-// Cleans a record that came from outside (control characters, newlines...).
+// Cleans a record that came from outside (control characters, newlines...);
+// bytes of 128 and more are kept.
 void tm_rest_string(tm_string_record_t* str);
 
 // Building records.

@@ -220,6 +220,23 @@ bool tm_interp_substitute(tm_string_record_t* cmd, const char* letters,
     const int vlen = (v.len > 0 && v.len <= tm_string_max_len) ? v.len : 0;
     char rest[tm_string_capacity];
     const int tail = cur - (p - 1 + ref_len);
+    if (p - 1 + vlen + tail > tm_string_max_len) {
+      // Not run cut: a name at the end of the command would be another name.
+      tm_debug(" substitution : command longer than %d characters : \"%.*s\"\n", tm_string_max_len,
+               cur, s);
+      ++tm_vext.num_errors;
+      tm_interp_show(
+          "# !! Error : command longer than 199 characters once its references are "
+          "replaced, not run ");
+      // The command as it would have been, as far as a history line shows.
+      const std::string whole = std::string(s, static_cast<size_t>(p - 1)) +
+                                std::string(v.char_, static_cast<size_t>(vlen)) +
+                                std::string(s + p - 1 + ref_len, static_cast<size_t>(tail));
+      tm_interp_show_quoted("# !! ", whole.data(), static_cast<int>(whole.size()));
+      cmd->len = 0;
+      cmd->char_[0] = '\0';
+      return false;
+    }
     memcpy(rest, s + p - 1 + ref_len, static_cast<size_t>(tail));
     cmd->len = p - 1;
     append(cmd, v.char_, vlen);
@@ -269,6 +286,12 @@ const tm_command_t* tm_interp_find_command(const tm_interp_program_t* program, I
 
 namespace {
 
+// The words the next line runs as, when given (the start-up command file).
+struct given_words_t {
+  INTEGER16 count = 0;
+  tm_array_keyword_t words;
+} given;
+
 void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* keyword,
                tm_string_record_t* var_father, bool* go_on) {
   if (c->var_handler != nullptr) {
@@ -286,6 +309,12 @@ void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* k
 }
 
 }  // namespace
+
+void tm_interp_give_words(INTEGER16 nkeyword, const tm_string_record_t* keyword) {
+  given.count = 0;
+  for (INTEGER16 i = 0; i < nkeyword && i < tm_interp_max_words; ++i)
+    given.words[given.count++] = keyword[i];
+}
 
 void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg_father,
                                tm_string_record_t* var_father) {
@@ -321,6 +350,23 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
   }
 
   set_busy(true);
+  if (given.count > 0) {
+    // The words as given, each one whole.
+    tm_array_keyword_t keyword;
+    INTEGER16 nkeyword = given.count;
+    for (INTEGER16 i = 0; i < nkeyword; ++i) keyword[i] = given.words[i];
+    given.count = 0;
+    bool go_on = true;
+    if (const tm_command_t* c = tm_interp_find_command(prog, nkeyword, keyword)) {
+      run_entry(c, &nkeyword, keyword, var_father, &go_on);
+    } else {
+      tm_interp_show(prog->msg_unknown);
+      tm_interp_show_quoted("# ", loc_str_cmd->char_, loc_str_cmd->len);
+    }
+    set_busy(false);
+    if (prog->after_command != nullptr) prog->after_command();
+    return;
+  }
   const tm_string_record_t line = *loc_str_cmd;
   INTEGER16 pos = 1;
   int count = 0;

@@ -222,7 +222,9 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
 bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_interp_split_t split,
                             tm_string_record_t* cmd);
 // Replaces "$" + letters (ARG or VAR, any case) + 1 or 2 digits by the
-// table's entries. False when an invalid number stopped the replacing.
+// table's entries. False when an invalid number stopped the replacing, or
+// when the command would grow past 199 characters: it is then refused with
+// a line naming it and emptied, never run cut.
 bool tm_interp_substitute(tm_string_record_t* cmd, const char* letters,
                           const tm_string_record_t* table, bool limit_grows,
                           const char* msg_error_on, const char* msg_invalid);
@@ -282,16 +284,45 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // Reads one line of a command file or of a co-process's output. At most 198
-// characters are kept (control characters, the NUL included, and bytes
-// above 126 as blanks); the rest of a longer line is read and dropped and
-// `*cut` set, so that no part of it can run as a command of its own.
-// Answers false at the end of the input; `*failed` tells a read error.
-bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed);
+// characters are kept: a tab, and a carriage return before the line end,
+// as blanks; bytes of 128 and more as they are. `*control` gets the
+// position (from 1) of the first other control character, the NUL
+// included (kept as a blank), 0 when none: such a line is refused, never
+// run with a name cut into two words. The rest of a longer line is read and
+// dropped and `*cut` set, so that no part of it can run as a command of its
+// own. Answers false at the end of the input; `*failed` tells a read error.
+bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed, int* control);
 
-// Reads the next piece of a line: up to the line end (consumed) or 198
-// characters, the rest of a longer line left for the next call. Cleaned as
-// tm_interp_read_line cleans. False at the end of the stream.
-bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed);
+// Reads a whole line (up to 64 KiB kept, the rest dropped) as
+// tm_interp_read_line cleans it; `*control` is -1 for a line longer than
+// that. False at the end of the stream.
+bool tm_interp_read_whole_line(FILE* f, std::string* line, bool* failed, int* control);
+
+// The length of the next piece of a long line: the whole rest when it holds
+// at most 198 characters, else up to the last ";" within 198 characters, so
+// that no command (and no name in it) is cut in two; 0 when the next 198
+// characters hold no ";" (a command longer than a record).
+size_t tm_interp_piece_length(std::string_view rest);
+
+// A line typed into a command entry (`text`, NUL-terminated) as the
+// interpreter takes it: cleaned as tm_interp_read_line cleans. A text longer
+// than `max` characters or holding a control character is refused (false)
+// with a line naming it; `line` then holds what is shown.
+bool tm_interp_take_typed(const char* text, size_t max, tm_string_record_t* line);
+
+// Runs a line a front-end made (a menu item, a dialog's choice) through
+// `process` with the tables given; a line longer than a command record or
+// holding a control character (a tab is a blank) is refused with a line
+// naming it (false), never run cut or with a name changed.
+bool tm_interp_run_text(std::string_view text,
+                        void (*process)(tm_string_record_t* line, tm_string_record_t* args,
+                                        tm_string_record_t* vars),
+                        tm_string_record_t* args, tm_string_record_t* vars);
+
+// The refusal of a line of `source` ("command file", "co-process", ...)
+// holding a control character at `at` (from 1; -1: a line too long to be
+// read): one error and two history lines naming the line.
+void tm_interp_refuse_control(const char* source, const tm_string_record_t* line, int at);
 
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of
@@ -436,13 +467,20 @@ struct tm_interp_log_t {
 FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_log_t& how);
 
 // Runs the start-up command file `file` (nothing when its name is empty)
-// through the program's dispatcher: " DO ", the file name and each of the
-// first `nargs` entries of `args`, each followed by a blank, with the tables
-// `args` and `vars`.
+// through the program's dispatcher: the line " DO " (or `verb`), the file
+// name and each of the first `nargs` entries of `args`, each followed by a
+// blank, is journalled and shown as the program's lines are, but it runs as
+// the words it was made of: the file name and each argument are one word
+// whole, never split again at a blank or a ";".
 void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
                               tm_string_record_t* args, tm_string_record_t* vars,
                               void (*process)(tm_string_record_t* line, tm_string_record_t* args,
-                                              tm_string_record_t* vars));
+                                              tm_string_record_t* vars),
+                              const char* verb = " DO ");
+// The words the next line given to tm_interp_process_command runs as, in
+// place of the words of its text (none: its text's words); the dispatcher
+// takes them once.
+void tm_interp_give_words(INTEGER16 nkeyword, const tm_string_record_t* keyword);
 
 // 1 when the journal could not be written whole (a full disk): a line
 // naming it and why is printed on the standard output; 0 otherwise. The

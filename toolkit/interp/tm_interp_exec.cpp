@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -163,31 +165,20 @@ void run_output(shell_pipe* sp, const char* text) {
   if (!may_be_missing) show_head();
 
   bool abandoned = false;
-  for (;;) {
-    // What the run has shown so far reaches the screen before the program
-    // waits for the co-process.
-    tm_interp_flush();
-    tm_string_record_t line;
-    bool cut = false;
-    bool failed = false;
-    // After BYE or QUIT (where the program asks for it) nothing more of the
-    // co-process runs; it is not waited for.
-    if (tm_interp_ended() || !output_ready(*sp, prog)) {
-      abandoned = true;
-      break;
-    }
-    if (prog != nullptr && prog->exec_long_line_pieces) {
-      if (!tm_interp_read_piece(sp->out, &line, &failed)) break;
-    } else if (!tm_interp_read_line(sp->out, &line, &cut, &failed)) {
-      break;
-    }
-    show_head();
-    if (line.len == 0 && !cut && prog != nullptr && prog->exec_empty_line_ends) break;
+  const bool pieces = prog != nullptr && prog->exec_long_line_pieces;
+  // Runs one line (or piece) of the output; false when the reading ends.
+  const auto run_line = [&](tm_string_record_t& line, bool cut, int control) {
+    if (line.len == 0 && !cut && control == 0 && prog != nullptr && prog->exec_empty_line_ends)
+      return false;
     trim(&line);
     // A line longer than a command record is not run cut (where the program
     // does not run such lines in pieces): its words would name something
-    // else than the ones printed.
-    if (cut) {
+    // else than the ones printed. A line holding a control character is not
+    // run either: the character would cut a name into two words.
+    if (control != 0) {
+      tm_interp_refuse_control("co-process", &line, control);
+      line.len = 0;
+    } else if (cut) {
       tm_debug("#  %s :  line longer than 198 characters : \"%.*s\"\n", trace_name(), line.len,
                line.char_);
       ++tm_vext.num_errors;
@@ -200,9 +191,9 @@ void run_output(shell_pipe* sp, const char* text) {
       if (interrupted()) {
         if (prog != nullptr && prog->exec_interrupt_ends) {
           abandoned = true;
-          break;
+          return false;
         }
-        continue;
+        return true;
       }
       tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
       if (pause_lines && tm_const_iden_string("PAUSE", &line)) {
@@ -217,11 +208,58 @@ void run_output(shell_pipe* sp, const char* text) {
         if (arg != nullptr && var != nullptr) tm_interp_process_command(&line, arg, var);
       }
     }
-    if (failed) break;
     if (line.len > 0) {
       tm_interp_flush();
       xdelayms(150);
     }
+    return true;
+  };
+  for (;;) {
+    // What the run has shown so far reaches the screen before the program
+    // waits for the co-process.
+    tm_interp_flush();
+    tm_string_record_t line;
+    bool cut = false;
+    bool failed = false;
+    int control = 0;
+    // After BYE or QUIT (where the program asks for it) nothing more of the
+    // co-process runs; it is not waited for.
+    if (tm_interp_ended() || !output_ready(*sp, prog)) {
+      abandoned = true;
+      break;
+    }
+    if (pieces) {
+      // A line longer than a command record runs in pieces of at most 198
+      // characters, each ending between two words, so that no name is cut
+      // in two; a word longer than a record refuses the rest of the line.
+      std::string whole;
+      if (!tm_interp_read_whole_line(sp->out, &whole, &failed, &control)) break;
+      show_head();
+      std::string_view rest = whole;
+      bool go_on = true;
+      do {
+        size_t n = control != 0 ? rest.size() : tm_interp_piece_length(rest);
+        // A command longer than a record is refused, named, and the rest
+        // of the line goes on after it.
+        const bool too_long = n == 0 && !rest.empty();
+        if (too_long) {
+          const size_t semicolon = rest.find(';');
+          n = semicolon == std::string_view::npos ? rest.size() : semicolon + 1;
+        }
+        const size_t kept = std::min<size_t>(n, 198);
+        memcpy(line.char_, rest.data(), kept);
+        line.len = static_cast<INTEGER32>(kept);
+        line.char_[kept] = '\0';
+        go_on = run_line(line, too_long, control);
+        rest.remove_prefix(n);
+      } while (go_on && !rest.empty() && !tm_interp_ended());
+      if (!go_on) break;
+    } else {
+      if (!tm_interp_read_line(sp->out, &line, &cut, &failed, &control)) break;
+      show_head();
+      if (!run_line(line, cut, control)) break;
+    }
+    if (failed) break;
   }
   const int wstatus = end_shell(sp, abandoned);
   --tm_iext.exec_ind;

@@ -98,21 +98,43 @@ void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_recor
 
 }  // namespace
 
-bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed) {
+namespace {
+
+// One byte of a line as the line keeps it: a tab (and a carriage return
+// before the line end) is a blank, bytes of 128 and more stay as they are
+// (a UTF-8 name is used whole); any other control character is kept as a
+// blank too, its position noted so that the line is refused, never run
+// with a name changed into another.
+char take_byte(int c, int at, int* control) {
+  if (c == '\t' || c == '\r') return ' ';
+  if (c < 32 || c == 127) {
+    if (*control == 0) *control = at;
+    return ' ';
+  }
+  return static_cast<char>(c);
+}
+
+}  // namespace
+
+bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* failed, int* control) {
   line->len = 0;
   line->char_[0] = '\0';
   *cut = false;
   *failed = false;
+  *control = 0;
   int c = getc(f);
   if (c == EOF) {
     *failed = ferror(f) != 0;
     return false;
   }
-  // A NUL is a control character like any other: a blank, so that the words
-  // after it are never dropped and the line run cut into another command.
+  int at = 0;
+  int cr_at = 0;  // a carriage return, taken as such only before the line end
   while (c != EOF && c != '\n') {
+    ++at;
+    if (cr_at != 0 && *control == 0) *control = cr_at;
+    cr_at = c == '\r' ? at : 0;
     if (line->len < 198)
-      line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
+      line->char_[line->len++] = take_byte(c, at, control);
     else
       *cut = true;
     c = getc(f);
@@ -122,23 +144,106 @@ bool tm_interp_read_line(FILE* f, tm_string_record_t* line, bool* cut, bool* fai
   return true;
 }
 
-bool tm_interp_read_piece(FILE* f, tm_string_record_t* line, bool* failed) {
-  line->len = 0;
-  line->char_[0] = '\0';
+bool tm_interp_read_whole_line(FILE* f, std::string* line, bool* failed, int* control) {
+  line->clear();
   *failed = false;
+  *control = 0;
   int c = getc(f);
   if (c == EOF) {
     *failed = ferror(f) != 0;
     return false;
   }
-  int taken = 0;
+  int at = 0;
+  int cr_at = 0;
   while (c != EOF && c != '\n') {
-    line->char_[line->len++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : ' ';
-    if (++taken == 198) break;
+    ++at;
+    if (cr_at != 0 && *control == 0) *control = cr_at;
+    cr_at = c == '\r' ? at : 0;
+    // Past 64 KiB the rest is read and dropped: such a line is refused.
+    if (line->size() < 65536) line->push_back(take_byte(c, at, control));
     c = getc(f);
   }
+  if (at > 65536 && *control == 0) *control = -1;
   if (c == EOF && ferror(f)) *failed = true;
-  line->char_[line->len] = '\0';
+  return true;
+}
+
+size_t tm_interp_piece_length(std::string_view rest) {
+  const size_t max = 198;
+  if (rest.size() <= max) return rest.size();
+  // A piece ends after a ";": a command is never cut in two.
+  for (size_t n = max; n > 0; --n)
+    if (rest[n - 1] == ';') return n;
+  return 0;
+}
+
+void tm_interp_refuse_control(const char* source, const tm_string_record_t* line, int at) {
+  char head[120];
+  if (at > 0)
+    snprintf(head, sizeof head,
+             "# !! Error : %s line holds a control character (byte %d), not run ", source, at);
+  else
+    snprintf(head, sizeof head, "# !! Error : %s line longer than 65536 characters, not run ",
+             source);
+  tm_debug(" %s : refused line : \"%.*s\"\n", source, line->len, line->char_);
+  ++tm_vext.num_errors;
+  tm_interp_show(head);
+  tm_interp_show_quoted("# !! ", line->char_, line->len);
+}
+
+bool tm_interp_take_typed(const char* text, size_t max, tm_string_record_t* line) {
+  line->len = 0;
+  line->char_[0] = '\0';
+  if (text == nullptr) return true;
+  const size_t n = strlen(text);
+  int control = 0;
+  const size_t kept = n < max ? n : max;
+  for (size_t i = 0; i < kept; ++i)
+    line->char_[i] =
+        take_byte(static_cast<unsigned char>(text[i]), static_cast<int>(i) + 1, &control);
+  line->len = static_cast<INTEGER32>(kept);
+  line->char_[kept] = '\0';
+  if (n > max) {
+    // Not run cut: a name at its end would be another name.
+    char head[96];
+    snprintf(head, sizeof head, "# !! Error : typed line longer than %zu characters, not run ",
+             max);
+    ++tm_vext.num_errors;
+    tm_interp_show(head);
+    tm_interp_show_quoted("# !! ", line->char_, line->len);
+    return false;
+  }
+  if (control != 0) {
+    tm_interp_refuse_control("typed", line, control);
+    return false;
+  }
+  return true;
+}
+
+bool tm_interp_run_text(std::string_view text,
+                        void (*process)(tm_string_record_t* line, tm_string_record_t* args,
+                                        tm_string_record_t* vars),
+                        tm_string_record_t* args, tm_string_record_t* vars) {
+  tm_string_record_t line = {};
+  if (text.size() > static_cast<size_t>(tm_string_max_len)) {
+    // Not run cut: a name at its end would be another name.
+    tm_debug(" run_text : line longer than %d characters : \"%.*s\"\n", tm_string_max_len,
+             static_cast<int>(text.size()), text.data());
+    ++tm_vext.num_errors;
+    tm_interp_show("# !! Error : command line longer than 199 characters, not run ");
+    tm_interp_show_quoted("# !! ", text.data(), static_cast<int>(text.size()));
+    return false;
+  }
+  int control = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    line.char_[i] =
+        take_byte(static_cast<unsigned char>(text[i]), static_cast<int>(i) + 1, &control);
+  line.len = static_cast<INTEGER32>(text.size());
+  if (control != 0) {
+    tm_interp_refuse_control("command", &line, control);
+    return false;
+  }
+  process(&line, args, vars);
   return true;
 }
 
@@ -178,6 +283,13 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     ++tm_vext.num_errors;
     tm_interp_echo("# DO ", *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : file not found : ", name.char_, name.len);
+    // Refused whole, never cut: say why.
+    if (name.len > tm_max_path_len) {
+      char why[96];
+      snprintf(why, sizeof why, "# !!! the name is longer than the %d characters a path may hold ",
+               tm_max_path_len);
+      tm_interp_show(why);
+    }
     return;
   }
   tm_iext.commandfile[level] = f;
@@ -190,10 +302,15 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     tm_string_record_t line;
     bool cut = false;
     bool failed = false;
-    if (!tm_interp_read_line(f, &line, &cut, &failed)) break;
+    int control = 0;
+    if (!tm_interp_read_line(f, &line, &cut, &failed, &control)) break;
     // A line longer than a command record is not run cut: its words would
-    // name something else (a file, a signal) than the ones written.
-    if (cut) {
+    // name something else (a file, a signal) than the ones written. A line
+    // holding a control character is not run either: the character would
+    // cut a name into two words.
+    if (control != 0 && !cut) {
+      tm_interp_refuse_control("command file", &line, control);
+    } else if (cut) {
       tm_debug(" DO : line longer than 198 characters : \"%.*s\"\n", line.len, line.char_);
       ++tm_vext.num_errors;
       tm_interp_show("# !! Error : command file line longer than 198 characters, not run ");

@@ -30,15 +30,11 @@ void tm_interp_print_args(int argc, char** argv) {
     printf("' \n");
   }
   // An argument is used whole or refused, never cut into another name: the
-  // directory may be a UTF-8 name; the command file and its arguments enter
-  // the command language, which holds ASCII only.
+  // directory, the command file and its arguments may be UTF-8 names (the
+  // command language keeps bytes of 128 and more); a control character
+  // would cut one into two words.
   if (const int bad = tm_arg_with_control(argc, argv); bad != 0) {
     printf(" !!! invalid usage  : arg %d holds a control character\n", bad);
-    fflush(stdout);
-    exit(1);
-  }
-  if (const int bad = tm_arg_non_ascii(argc, argv, 3); bad != 0) {
-    printf(" !!! invalid usage  : arg %d holds a character that is not ASCII\n", bad);
     fflush(stdout);
     exit(1);
   }
@@ -128,7 +124,13 @@ bool tm_interp_run_init_key(const tm_interp_init_key_t& how) {
   tm_array_param_t vars;
   tm_interp_empty_params(args);
   tm_interp_empty_params(vars);
+  // The path is one word whole.
+  tm_string_record_t words[2];
+  tm_copy_const("DO", &words[0]);
+  words[1] = path;
+  tm_interp_give_words(2, words);
   how.process(&line, args, vars);
+  tm_interp_give_words(0, nullptr);
   if (!how.close_first && *file != nullptr) {
     fclose(*file);
     *file = nullptr;
@@ -237,17 +239,27 @@ FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_l
 void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
                               tm_string_record_t* args, tm_string_record_t* vars,
                               void (*process)(tm_string_record_t* line, tm_string_record_t* args,
-                                              tm_string_record_t* vars)) {
+                                              tm_string_record_t* vars),
+                              const char* verb) {
   if (file->len <= 0) return;
+  // The words as given: DO, the file name, then the arguments (as many as a
+  // command holds).
+  tm_array_keyword_t words;
+  INTEGER16 n = 0;
+  tm_copy_const("DO", &words[n++]);
+  words[n++] = *file;
   tm_string_record_t line = {};
-  tm_copy_const(" DO ", &line);
+  tm_copy_const(verb, &line);
   tm_concat_line(file, &line);
   tm_concat_sp(&line);
   for (int i = 0; i < nargs && i < tm_interp_max_params; ++i) {
     tm_concat_line(&args[i], &line);
     tm_concat_sp(&line);
+    if (n < tm_interp_max_words) words[n++] = args[i];
   }
+  tm_interp_give_words(n, words);
   process(&line, args, vars);
+  tm_interp_give_words(0, nullptr);
 }
 
 int tm_interp_journal_failures() {

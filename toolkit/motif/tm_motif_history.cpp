@@ -15,6 +15,7 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include "tm_interp.h"
 #include "tm_motif_internal.h"
 #include "tm_platform.h"
 
@@ -70,17 +71,13 @@ void tm_motif_command_activate(void (*expand)(tm_string_record_t* line),
   XSync(tm_vext.dpy, False);
   char* text = XmTextFieldGetString(tm_vext.entrycmd);
   tm_string_record_t line = {};
-  if (text != nullptr) {
-    const size_t n = strnlen(text, 197);
-    memcpy(line.char_, text, n);
-    line.len = static_cast<INTEGER32>(n);
-    XtFree(text);
-  }
-  for (int i = 0; i < line.len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line.char_[i]);
-    if (c < 32 || c > 126) line.char_[i] = ' ';
-  }
-  if (line.len > 0 && line.char_[line.len - 1] == '?') {
+  // Used whole (a UTF-8 name included) or refused, naming it: a line
+  // longer than 197 characters or holding a control character.
+  const bool taken = tm_interp_take_typed(text, 197, &line);
+  if (text != nullptr) XtFree(text);
+  if (!taken) {
+    XmTextFieldSetString(tm_vext.entrycmd, const_cast<char*>(""));
+  } else if (line.len > 0 && line.char_[line.len - 1] == '?') {
     // A setting command completed with its present value, left for editing.
     expand(&line);
     line.char_[line.len < tm_string_max_len ? line.len : tm_string_max_len] = '\0';

@@ -231,9 +231,11 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
   build_menus(tm_vext.toolbar01a, 1, 5);
   tm_vext.label_entry =
       XtVaCreateManagedWidget("Command Entry:", xmLabelGadgetClass, tm_vext.toolbar01a, nullptr);
+  // The entry takes a longer line than the interpreter does, so that no key
+  // typed is dropped: a line it would cut is refused at Return, named.
   tm_vext.entrycmd = XtVaCreateManagedWidget(
       "Command Entry", xmTextFieldWidgetClass, tm_vext.toolbar01a, XmNcolumns, 50, XmNmaxLength,
-      100, XmNeditable, True, XmNvalue, "# type here your Command ...", nullptr);
+      4096, XmNeditable, True, XmNvalue, "# type here your Command ...", nullptr);
   build_menus(tm_vext.toolbar01a, 11, 19);
 
   // Tool bar B.

@@ -229,7 +229,7 @@ TEST(Lines, ReadOneLine) {
   }
   fclose(f);
   std::vector<std::string> expected = {"first line",
-                                       "with  controls ",
+                                       "with  controls\xe9",
                                        "",
                                        std::string(198, 'L'),
                                        std::string(51, 'L'),

@@ -197,7 +197,7 @@ TEST(Strings, RestStringCleansOutsideText) {
       {std::string("a\nb"), "a;b"},
       {std::string("ab\n"), "ab"},
       {std::string("a\tb"), "a b"},
-      {std::string("a\x7f\xe9z"), "a  z"},
+      {std::string("a\x7f\xe9z"), "a \xe9z"},
       {std::string(199, 'r'), std::string(198, 'r')},
       {std::string("ab\0cd", 5), "ab"},
   };

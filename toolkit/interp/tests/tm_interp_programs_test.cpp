@@ -328,8 +328,10 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
 // A name is used whole or refused, never cut into another name: the sheet
 // editor edits and saves the sheet of a directory named in UTF-8 (and not
 // the directory its name would be cut to), the netlister netlists it; a
-// control character in any argument, or a byte that is not ASCII in one
-// that enters the command language or names a property, is refused.
+// control character in any argument (DEL included), or a byte that is not
+// ASCII in one that names a property, is refused. The command language keeps
+// bytes of 128 and more: the arguments of the start-up file may hold them
+// (the hostile-name table of examples/tests runs them).
 TEST_F(Programs, NamesAreUsedWholeOrRefused) {
   const std::string utf8 = "top\xc3\xa9";
   fs::create_directories(work_ + "/top");
@@ -360,9 +362,9 @@ TEST_F(Programs, NamesAreUsedWholeOrRefused) {
        false,
        " !!! invalid usage  : arg 2 holds a control character\n"},
       {"sheet-editor/kolv",
-       {utf8, "start.cmd", "caf\xc3\xa9"},
+       {utf8, "start.cmd", "caf\x7f"},
        false,
-       " !!! invalid usage  : arg 4 holds a character that is not ASCII\n"},
+       " !!! invalid usage  : arg 4 holds a control character\n"},
       {"netlisters/pevrank",
        {"top\tx"},
        false,

@@ -423,23 +423,51 @@ TEST_F(Interp, CommandFileLinesLongerThanARecordAreRefusedWhole) {
   EXPECT_NE(j.find("# End of DO "), std::string::npos);
 }
 
-// A NUL byte is a control character like the others: a blank. The words
-// after it stay on the line, so that a line is never run cut into another
-// command ("MOVE a\0 b" is MOVE with two words, not MOVE a), in a command
-// file as in a co-process's output.
-TEST_F(Interp, NulBytesAreBlanksAndNeverCutALine) {
+// A name is used whole or refused: a byte of 128 or more stays as it is (a
+// UTF-8 name), a tab is a blank, and a line holding any other control
+// character (the NUL included) is refused with a line naming it, never run
+// with the character changed into a blank that would cut a name in two, in
+// a command file as in a co-process's output.
+TEST_F(Interp, NamesInLinesAreWholeOrRefused) {
   using namespace std::string_literals;
-  const std::string cmd = dir_.file("nul.cmd");
-  testsupport::write_file(cmd, "MOVE a\0 b\nG\0 x\nMOVE c\n"s);
+  const std::string cmd = dir_.file("names.cmd");
+  testsupport::write_file(
+      cmd,
+      "MOVE \xc3\xa9mission.lst\nMOVE a\0 b\nG\x01x\nMOVE \xf0\x9f\x98\x80.plt\n"
+      "MOVE\tt\r\nMOVE a\rb\nMOVE c\n"s);
   run("DO " + cmd);
   const std::string script = dir_.file("co.sh");
-  testsupport::write_file(script, "#!/bin/sh\nprintf 'MOVE d\\000 e\\n'\n", true);
+  testsupport::write_file(
+      script, "#!/bin/sh\nprintf 'MOVE d\\000 e\\nMOVE \\303\\251-plan.plt\\n'\n", true);
   run("!" + script);
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[0], "MOVE|a|b");
-  EXPECT_EQ(calls[1], "G|x");
-  EXPECT_EQ(calls[2], "MOVE|c");
-  EXPECT_EQ(calls[3], "MOVE|d|e");
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "MOVE|\xc3\xa9mission.lst");
+  EXPECT_EQ(calls[1], "MOVE|\xf0\x9f\x98\x80.plt");
+  EXPECT_EQ(calls[2], "MOVE|t");
+  EXPECT_EQ(calls[3], "MOVE|c");
+  EXPECT_EQ(calls[4], "MOVE|\xc3\xa9-plan.plt");
+  EXPECT_EQ(tm_vext.num_errors, 4);
+  const std::string j = journal();
+  for (const char* refused :
+       {"# !! Error : command file line holds a control character (byte 7), not run \n"
+        "# !! \"MOVE a  b\" \n",
+        "# !! Error : command file line holds a control character (byte 2), not run \n"
+        "# !! \"G x\" \n",
+        "# !! Error : command file line holds a control character (byte 7), not run \n"
+        "# !! \"MOVE a b\" \n",
+        "# !! Error : co-process line holds a control character (byte 7), not run \n"
+        "# !! \"MOVE d  e\" \n"})
+    EXPECT_NE(j.find(refused), std::string::npos) << refused << "\n" << j;
+  // A command file named past what a path may hold is refused whole, saying
+  // why, never opened under a cut name.
+  const std::string long_name(193, 'n');
+  run("DO " + long_name);
+  const std::string j2 = journal();
+  const size_t refused = j2.find("# !!! Error : file not found : \"" + long_name.substr(0, 60));
+  EXPECT_NE(refused, std::string::npos) << j2;
+  EXPECT_NE(j2.find("# !!! the name is longer than the 192 characters a path may hold ", refused),
+            std::string::npos)
+      << j2;
 }
 
 // A directory named as a command file opens but is none: it is refused as a
@@ -456,27 +484,35 @@ TEST_F(Interp, ADirectoryIsNoCommandFile) {
 }
 
 // Where the program asks for it, a co-process line longer than 198
-// characters runs in pieces of 198, each a line of its own (400 characters:
-// 198, 198 and 4); a "!" command in a piece runs.
+// characters runs in pieces of at most 198, each ending after a ";", so that
+// no command (and no name in it) is cut in two; a "!" command in a piece
+// runs. A command longer than a record is refused, naming it, and the line
+// goes on after it.
 TEST_F(Interp, CoProcessLongLinesRunInPiecesWhereAsked) {
   tm_interp_program_t pieces = program;
   pieces.exec_long_line_pieces = true;
   tm_interp_register(&pieces);
   const std::string script = dir_.file("co.sh");
-  std::string longline = "MOVE " + std::string(193, 'a') + "MOVE " + std::string(193, 'b') + "G";
-  longline +=
-      "\n" + std::string(198, 'c') + "\n" + std::string(150, 'd') + ";!touch " + dir_.file("made");
-  testsupport::write_file(script, "#!/bin/sh\nprintf '" + longline + "\\n'\n", true);
+  std::string longline = "MOVE " + std::string(150, 'a') + ";MOVE " + std::string(150, 'b') + ";G";
+  longline += "\n" + std::string(198, 'c') + "\n" + std::string(150, 'd') + ";!touch " +
+              dir_.file("made") + "\nMOVE " + std::string(200, 'h') + ";G x\n";
+  testsupport::write_file(script, "#!/bin/sh\nprintf '" + longline + "'\n", true);
   run("!" + script);
   tm_interp_register(&program);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], "MOVE|" + std::string(193, 'a'));
-  EXPECT_EQ(calls[1], "MOVE|" + std::string(193, 'b'));
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "MOVE|" + std::string(150, 'a'));
+  EXPECT_EQ(calls[1], "MOVE|" + std::string(150, 'b'));
   EXPECT_EQ(calls[2], "G");
+  EXPECT_EQ(calls[3], "G|x");
   EXPECT_TRUE(testsupport::file_exists(dir_.file("made")));
   const std::string j = journal();
   EXPECT_NE(j.find("# \"" + std::string(150, 'c')), std::string::npos);
-  EXPECT_EQ(j.find("longer than 198 characters"), std::string::npos) << j;
+  EXPECT_NE(j.find("# !! Error : co-process line longer than 198 characters, not run \n"
+                   "# !! \"MOVE " +
+                   std::string(20, 'h')),
+            std::string::npos)
+      << j;
+  EXPECT_EQ(tm_vext.num_errors, 1);
 }
 
 // A first character that starts no command: one debug line.
@@ -664,29 +700,44 @@ TEST(InterpJournal, OpensEmptyInTheDirectoryOrSaysWhyNot) {
   tm_vext.num_errors = 0;
 }
 
-// The start-up command file runs as one DO line with its arguments; the last
-// lines of a run count errors and warnings in the singular up to one.
+// The start-up command file's line is " DO ", its name and its arguments,
+// journalled as the program's lines are; it runs as those words, each one
+// whole: a name holding blanks or a ";" is one name. The last lines of a
+// run count errors and warnings in the singular up to one.
 std::string start_line;
-void keep_line(tm_string_record_t* line, tm_string_record_t*, tm_string_record_t*) {
+void keep_line(tm_string_record_t* line, tm_string_record_t* args, tm_string_record_t* vars) {
   start_line.assign(line->char_, static_cast<size_t>(line->len));
+  tm_interp_process_command(line, args, vars);
 }
 
-TEST(InterpStart, StartFileLineAndSummary) {
+TEST_F(Interp, StartFileLineAndSummary) {
   tm_array_param_t args;
   tm_array_param_t vars;
   tm_interp_empty_params(args);
   tm_interp_empty_params(vars);
   tm_copy_const("a1", &args[0]);
-  tm_copy_const("b 2", &args[1]);
+  tm_copy_const("b2", &args[1]);
   tm_string_record_t file = {};
   start_line = "none";
   tm_interp_run_start_file(&file, 2, args, vars, keep_line);
   EXPECT_EQ(start_line, "none");
-  tm_copy_const("init.do", &file);
+  const std::string name = dir_.file("my k;G y.cmd");
+  testsupport::write_file(name, "MOVE $ARG1 $ARG2\n");
+  testsupport::write_file(dir_.file("my"), "G my\n");
+  tm_copy_const(name.c_str(), &file);
   tm_interp_run_start_file(&file, 2, args, vars, keep_line);
-  EXPECT_EQ(start_line, " DO init.do a1 b 2 ");
+  EXPECT_EQ(start_line, " DO " + name + " a1 b2 ");
   tm_interp_run_start_file(&file, 0, args, vars, keep_line);
-  EXPECT_EQ(start_line, " DO init.do ");
+  EXPECT_EQ(start_line, " DO " + name + " ");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "MOVE|a1|b2");
+  EXPECT_EQ(calls[1], "MOVE");
+  EXPECT_NE(journal().find("# \" DO " + name + " a1 b2 \" \n# DO " + name + " a1 b2 \n"),
+            std::string::npos)
+      << journal();
+  // The next line is split into its words again.
+  run("MOVE p q");
+  EXPECT_EQ(calls.back(), "MOVE|p|q");
 
   testing::internal::CaptureStdout();
   tm_interp_print_summary("KOLV", 1, 1);
