@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "fuln9a.h"
 #include "gish_core.h"
 #include "gish_reader.h"
@@ -22,6 +24,28 @@ namespace {
   printf(" !!! ERROR... '%s' File Not Found.\n", name.c_str());
   if (!why.empty()) printf(" !!! ERROR... '%s' : %s.\n", name.c_str(), why.c_str());
   exit(1);
+}
+
+// Whether two names reach one file: the same file when both exist, else the
+// same name in the same directory.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  const bool ea = stat(a.c_str(), &sa) == 0, eb = stat(b.c_str(), &sb) == 0;
+  if (ea && eb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (ea != eb) return false;
+  auto split = [](const std::string& p) {
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return std::make_pair(std::string("."), p);
+    return std::make_pair(slash == 0 ? std::string("/") : p.substr(0, slash), p.substr(slash + 1));
+  };
+  const auto [da, na] = split(a);
+  const auto [db, nb] = split(b);
+  if (na != nb) return false;
+  struct stat pa {
+  }, pb{};
+  if (stat(da.c_str(), &pa) != 0 || stat(db.c_str(), &pb) != 0) return da == db;
+  return pa.st_dev == pb.st_dev && pa.st_ino == pb.st_ino;
 }
 
 }  // namespace
@@ -67,6 +91,17 @@ int main(int argc, char* argv[]) {
   printf("%14s        a VELUMORA design tool\n", "");
   FILE* ctl = fopen(arg[2].c_str(), "r");
   if (ctl == nullptr) not_found(arg[2], strerror(errno));
+  // Each output is a file of its own: one that is also the other output, an
+  // input or the debug log would replace what the run needs or wrote.
+  const std::string design = arg.size() == 6 ? arg[5] : "design_fu";
+  for (const size_t out : {size_t{3}, size_t{4}}) {
+    std::string other;
+    if (out == 4 && same_file(arg[4], arg[3])) other = "the HILO netlist";
+    if (same_file(arg[out], arg[2])) other = "the control file";
+    if (same_file(arg[out], arg[1] + "/" + design)) other = "the flat design file";
+    if (same_file(arg[out], "debug_gish")) other = "the debug log";
+    if (!other.empty()) not_found(arg[out], "is also " + other);
+  }
   // The netlist and the cross-reference file are written under temporary
   // names and take the place of the earlier ones only when both are whole:
   // a run that is killed or stopped leaves the earlier files as they were.
@@ -83,7 +118,6 @@ int main(int argc, char* argv[]) {
   FILE* hilo = hilo_file.file();
   FILE* xref = xref_file.file();
 
-  const std::string design = arg.size() == 6 ? arg[5] : "design_fu";
   char dbuf[208] = {}, nbuf[208] = {};
   fui_string_record_t dir{0, dbuf}, name{0, nbuf};
   // Whole: the reader refuses a path its records cannot hold.

@@ -128,6 +128,33 @@ TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
   testsupport::RunResult listing = testsupport::run({"ls", "-A", w.root()});
   EXPECT_FALSE(has(listing.out, ".vlmtmp-")) << listing.out;
 
+  // An output that is also the other output, an input or the debug log is
+  // refused before anything is read or written: the netlist is never lost
+  // under the cross-reference file, nor an input under an output.
+  const std::string netlist = w.read("x.hilo"), controls = w.read("types.ctl");
+  struct Same {
+    std::vector<std::string> args;
+    const char* line;
+  } const sames[] = {
+      {{".", "types.ctl", "y.out", "./y.out"},
+       " !!! ERROR... './y.out' : is also the HILO netlist.\n"},
+      {{".", "types.ctl", "types.ctl", "y.xref"},
+       " !!! ERROR... 'types.ctl' : is also the control file.\n"},
+      {{".", "types.ctl", "x.hilo", "./design_fu"},
+       " !!! ERROR... './design_fu' : is also the flat design file.\n"},
+      {{".", "types.ctl", "debug_gish", "y.xref"},
+       " !!! ERROR... 'debug_gish' : is also the debug log.\n"},
+  };
+  for (const Same& c : sames) {
+    r = w.run("gish", c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
+  }
+  EXPECT_EQ(w.read("x.hilo"), netlist);
+  EXPECT_EQ(w.read("types.ctl"), controls);
+  EXPECT_FALSE(w.read("design_fu").empty());
+  EXPECT_FALSE(w.exists("y.out"));
+
   // What may not be written at an output's name (a symbolic link, a named
   // pipe without a reader, a directory, a file no one may write) is refused
   // the same way; nothing waits on the pipe.
