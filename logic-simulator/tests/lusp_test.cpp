@@ -568,6 +568,50 @@ TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
       << j;
 }
 
+// RUN leaves the Result page showing what it recorded: the page captured
+// after a RUN of the command file, and after a RUN bound to a key, is the
+// one UPDAte List draws for the same results.
+TEST_F(Lusp, RunRedrawsTheResultPage) {
+  design();
+  write_design();
+  write_file(dir_.file("shot.sh"),
+             testsupport::xwait_prelude() +
+                 "J=current_session\n"
+                 "W=$(xwait_window 'Velumora Editor')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "shot() { import -window root -crop 1177x819+12+106 $1.png; }\n"
+                 "shot run\n"
+                 "xdotool mousemove --window $W 600 500 key shift+F9\n"
+                 "xwait_lines $J ' UPDAte  List'\n"
+                 "shot update\n"
+                 "xdotool key F5\n"
+                 "xwait_lines $J ' RUN 50'\n"
+                 "shot run2\n"
+                 "xdotool key shift+F9\n"
+                 "xwait_lines $J ' UPDAte  List' 2\n"
+                 "shot update2\n"
+                 "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"),
+             "LISt Bin /a /b /y\n"
+             "FORCe Abs /a 1 0\n"
+             "FORCe Abs /b 1 0\n"
+             "FORCe Abs /b 0 30\n"
+             "FORCe Abs /b 1 120\n"
+             "RUN 100\n"
+             "DEFine KEY F5 'RUN 50'\n"
+             "! sh shot.sh >/dev/null 2>&1 &\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  for (const auto& [ran, updated] :
+       {std::pair{"run.png", "update.png"}, {"run2.png", "update2.png"}}) {
+    auto cmp =
+        testsupport::run({"compare", "-metric", "AE", dir_.file(ran), dir_.file(updated), "null:"});
+    EXPECT_EQ(cmp.exit_code, 0) << ran << " " << cmp.err;
+  }
+  // The first capture is not the page drawn before the run.
+  EXPECT_NE(read_file(dir_.file("run.png")), read_file(dir_.file("run2.png")));
+}
+
 // The TRACE page of the counter on the screen (the drawing area captured
 // from the server) against a reviewed golden image, its plot file read by
 // hp2xx, and the plot handed to the print command.
