@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -132,16 +133,17 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   expected += "/y " + dkt::state_of("/y") + "\n";
   // A break on /y at 1 stops the next run when /y rises; a plain RUN ends it.
   dk_ext.break_signal = nullptr;
+  // The break record belongs to the test; it is taken off the net at the end.
+  auto brk = std::make_unique<fu_break_signal_rec_t>();
+  fu_net_record_t* brk_net = nullptr;
   {
     tm_string_record_t w = {};
     memcpy(w.char_, "/y", 2);
     w.len = 2;
-    fu_net_record_t* net = nullptr;
-    ASSERT_NE(dk_find_net(&w, &net), 0);
-    auto* brk = new fu_break_signal_rec_t{};
-    brk->net = net;
+    ASSERT_NE(dk_find_net(&w, &brk_net), 0);
+    brk->net = brk_net;
     brk->state = dkt::state_code("1S");
-    net->net.break_signal = brk;
+    brk_net->net.break_signal = brk.get();
   }
   dkt::force("/a", "1S", t(250));
   EXPECT_FALSE(dkt::run(t(400)));
@@ -151,6 +153,7 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   dk_ext.time_breaked = false;
   dk_exec_all_event(&none);
   expected += "/y " + dkt::state_of("/y") + "\n";
+  brk_net->net.break_signal = nullptr;
   // The break stays armed: the continued run stops at the next rise.
   EXPECT_EQ(expected, "/y 1S\n/y 0S\n/y 0S\n/y 1S\n/y 1S\n");
   std::string ours;
