@@ -1070,6 +1070,23 @@ void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end) {
   }
 }
 
+namespace {
+
+// The greatest column that the entries of a chain take, bus members
+// included (0 for none).
+INTEGER32 greatest_column(const fu_signal_rec_t* s, int depth) {
+  INTEGER32 most = 0;
+  for (; s != nullptr && depth <= 1000; s = s->next) {
+    const INTEGER32 c = s->sig_bus
+                            ? (s->bus != nullptr ? greatest_column(s->bus->signal, depth + 1) : 0)
+                            : s->column;
+    most = std::max(most, c);
+  }
+  return most;
+}
+
+}  // namespace
+
 void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   if (n != 2 && n != 3 && n != 5) return refuse("# WRIte LISt ", n, kw, 2, nb_par_invalid);
@@ -1079,6 +1096,18 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       return refuse("# WRIte LISt ", n, kw, 2, "# !! Error : Invalid begin_time ");
     if (!read_time(kw[4], &end))
       return refuse("# WRIte LISt ", n, kw, 2, "# !! Error : Invalid end_time ");
+  }
+  // Every line of the file is built in a buffer of dk_wfile_len characters:
+  // a list whose last column leaves no room there for a whole name and its
+  // letters is refused, rather than written with the entries that do not
+  // fit left out.
+  dk_update_column_list(nullptr);
+  if (greatest_column(first_of(dk_ext.list_signal), 0) + 14 + (dk_ext.list_state_on ? 12 : 8) >
+      dk_wfile_len) {
+    ++tm_vext.num_errors;
+    return refuse("# WRIte LISt ", n, kw, 2,
+                  "# !! Error : too many LIST columns for the list file ( 1024 characters a "
+                  "line ) ? ");
   }
   tm_string_record_t dir;
   STATUS_T st = {};

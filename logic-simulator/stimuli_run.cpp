@@ -181,6 +181,8 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   } else {
     tm_interp_echo(" RUN ", n, kw, 1);
   }
+  // The Result page shows what the run recorded.
+  update_result_page();
 }
 
 bool dk_list_obj_test(INTEGER16 n, const tm_string_record_t* kw) {

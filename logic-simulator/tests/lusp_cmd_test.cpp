@@ -375,6 +375,35 @@ TEST_F(LuspCmd, ListFileRows) {
   EXPECT_EQ(std::count(z.begin(), z.end(), '\n'), 6 + 10000);
 }
 
+// A line of the list file holds 1024 characters: a list whose last entry
+// would not fit whole is refused and counted, and no file is written, rather
+// than one that leaves the entries past the line out; the widest list that
+// fits is written whole.
+TEST_F(LuspCmd, ListFileTooWideIsRefused) {
+  design();
+  force_and_run(20);
+  const std::string ten = "LISt Bin /a /a /a /a /a /a /a /a /a /a";
+  // 330 entries of three columns: the last at column 988, whose name ends
+  // at 988 + 14 + 12 = 1014.
+  for (int i = 0; i < 33; ++i) run(dk_list_cmd, ten.c_str());
+  EXPECT_EQ(run(dk_write_list_cmd, "WRIte LISt fits.lst"), " WRIte LISt fits.lst \n");
+  const std::string fits = read_file(dir_.file("fits.lst"));
+  EXPECT_EQ(std::count(fits.begin(), fits.end(), '/'), 330);
+  // The last row ends with the letters of the last entry at 1002 and 1003.
+  const size_t at = fits.rfind('\n', fits.size() - 2) + 1;
+  const std::string row = fits.substr(at, fits.find('\n', at) - at);
+  EXPECT_EQ(row.size(), 1003u);
+  EXPECT_EQ(row.substr(1001), "1S");
+  // Four more: the last at column 1000.
+  run(dk_list_cmd, "LISt Bin /a /a /a /a");
+  tm_vext.num_errors = 0;
+  EXPECT_EQ(run(dk_write_list_cmd, "WRIte LISt wide.lst"),
+            "# WRIte LISt wide.lst \n# !! Error : too many LIST columns for the list file ( 1024 "
+            "characters a line ) ? \n");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  EXPECT_FALSE(testsupport::file_exists(dir_.file("wide.lst")));
+}
+
 // A painter that keeps the x of every vertical segment (a change of level).
 struct edge_painter : dk_trace_painter {
   mutable std::vector<int64_t> edges;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -133,16 +134,17 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   expected += "/y " + dkt::state_of("/y") + "\n";
   // A break on /y at 1 stops the next run when /y rises; a plain RUN ends it.
   dk_ext.break_signal = nullptr;
+  // The break record belongs to the test; it is taken off the net at the end.
+  auto brk = std::make_unique<fu_break_signal_rec_t>();
+  fu_net_record_t* brk_net = nullptr;
   {
     tm_string_record_t w = {};
     memcpy(w.char_, "/y", 2);
     w.len = 2;
-    fu_net_record_t* net = nullptr;
-    ASSERT_NE(dk_find_net(&w, &net), 0);
-    auto* brk = new fu_break_signal_rec_t{};
-    brk->net = net;
+    ASSERT_NE(dk_find_net(&w, &brk_net), 0);
+    brk->net = brk_net;
     brk->state = dkt::state_code("1S");
-    net->net.break_signal = brk;
+    brk_net->net.break_signal = brk.get();
   }
   dkt::force("/a", "1S", t(250));
   EXPECT_FALSE(dkt::run(t(400)));
@@ -152,6 +154,7 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   dk_ext.time_breaked = false;
   dk_exec_all_event(&none);
   expected += "/y " + dkt::state_of("/y") + "\n";
+  brk_net->net.break_signal = nullptr;
   // The break stays armed: the continued run stops at the next rise.
   EXPECT_EQ(expected, "/y 1S\n/y 0S\n/y 0S\n/y 1S\n/y 1S\n");
   std::string ours;
@@ -627,6 +630,50 @@ TEST_F(Lusp, CtrlAWhileACoProcessIsSilentSkipsItsNextLine) {
   EXPECT_NE(j.find("# sh silent.sh \n SCAle TRAce TIMe 12.000 \n# End of Exec \n"),
             std::string::npos)
       << j;
+}
+
+// RUN leaves the Result page showing what it recorded: the page captured
+// after a RUN of the command file, and after a RUN bound to a key, is the
+// one UPDAte List draws for the same results.
+TEST_F(Lusp, RunRedrawsTheResultPage) {
+  design();
+  write_design();
+  write_file(dir_.file("shot.sh"),
+             testsupport::xwait_prelude() +
+                 "J=current_session\n"
+                 "W=$(xwait_window 'Velumora Editor')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "shot() { import -window root -crop 1177x819+12+106 $1.png; }\n"
+                 "shot run\n"
+                 "xdotool mousemove --window $W 600 500 key shift+F9\n"
+                 "xwait_lines $J ' UPDAte  List'\n"
+                 "shot update\n"
+                 "xdotool key F5\n"
+                 "xwait_lines $J ' RUN 50'\n"
+                 "shot run2\n"
+                 "xdotool key shift+F9\n"
+                 "xwait_lines $J ' UPDAte  List' 2\n"
+                 "shot update2\n"
+                 "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"),
+             "LISt Bin /a /b /y\n"
+             "FORCe Abs /a 1 0\n"
+             "FORCe Abs /b 1 0\n"
+             "FORCe Abs /b 0 30\n"
+             "FORCe Abs /b 1 120\n"
+             "RUN 100\n"
+             "DEFine KEY F5 'RUN 50'\n"
+             "! sh shot.sh >/dev/null 2>&1 &\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  for (const auto& [ran, updated] :
+       {std::pair{"run.png", "update.png"}, {"run2.png", "update2.png"}}) {
+    auto cmp =
+        testsupport::run({"compare", "-metric", "AE", dir_.file(ran), dir_.file(updated), "null:"});
+    EXPECT_EQ(cmp.exit_code, 0) << ran << " " << cmp.err;
+  }
+  // The first capture is not the page drawn before the run.
+  EXPECT_NE(read_file(dir_.file("run.png")), read_file(dir_.file("run2.png")));
 }
 
 // The TRACE page of the counter on the screen (the drawing area captured
