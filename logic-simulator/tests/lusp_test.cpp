@@ -458,12 +458,7 @@ TEST_F(Lusp, PipesAndProtectedFilesAtItsOutputsAreRefused) {
     const bool pipe = std::string(kind) == "named pipe";
     for (const char* f : {"keep.sst", "keep.lst", "keep.plt"}) {
       std::filesystem::remove(dir_.file(f));
-      if (pipe) {
-        ASSERT_EQ(mkfifo(dir_.file(f).c_str(), 0644), 0);
-      } else {
-        write_file(dir_.file(f), "the previous file\n");
-        chmod(dir_.file(f).c_str(), 0444);
-      }
+      ASSERT_TRUE(testsupport::plant_obstacle(dir_.file(f), kind, "", "the previous file\n"));
     }
     write_file(dir_.file("run.cmd"),
                "LISt Bin /a /b /y\nTRACe /a /b /y\nFORCe Abs /a 1 0\n"
@@ -480,7 +475,7 @@ TEST_F(Lusp, PipesAndProtectedFilesAtItsOutputsAreRefused) {
                       "\"keep.plt\" \n"),
           " WRIte LISt " + null_device + " \n"})
       EXPECT_NE(journal.find(said), std::string::npos) << said << journal;
-    const std::string why = pipe ? "is a named pipe" : "is write-protected";
+    const std::string why = testsupport::obstacle(kind).why;
     for (const char* f : {"keep.sst", "keep.lst", "keep.plt"}) {
       // The plot file is named as typed; the others under the design directory.
       const std::string shown = std::string(f).ends_with(".plt") ? f : std::string("./") + f;

@@ -158,30 +158,14 @@ TEST(Gish, OutputsAreReplacedWholeAndNeverWrittenThroughALink) {
   // What may not be written at an output's name (a symbolic link, a named
   // pipe without a reader, a directory, a file no one may write) is refused
   // the same way; nothing waits on the pipe.
-  struct Kind {
-    const char* what;
-    const char* why;
-  } const kinds[] = {{"symbolic link", "is a symbolic link"},
-                     {"named pipe", "is a named pipe"},
-                     {"directory", "is a directory"},
-                     {"protected file", "is write-protected"}};
-  for (const Kind& k : kinds) {
+  for (const testsupport::Obstacle& k : testsupport::obstacles()) {
     for (const char* file : {"debug_gish", "x.hilo", "x.xref", "debug_fudfi"}) {
       const std::string what = k.what;
       SCOPED_TRACE(std::string(file) + " : " + what);
       Workspace l;
       ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(l));
       testsupport::write_file(l.abs("target"), "the user's file\n");
-      if (what == "symbolic link") {
-        ASSERT_EQ(symlink(l.abs("target").c_str(), l.abs(file).c_str()), 0);
-      } else if (what == "named pipe") {
-        ASSERT_EQ(mkfifo(l.abs(file).c_str(), 0644), 0);
-      } else if (what == "directory") {
-        ASSERT_EQ(mkdir(l.abs(file).c_str(), 0755), 0);
-      } else {
-        testsupport::write_file(l.abs(file), "the user's file\n");
-        chmod(l.abs(file).c_str(), 0444);
-      }
+      ASSERT_TRUE(testsupport::plant_obstacle(l.abs(file), what, l.abs("target")));
       r = l.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
       EXPECT_NE(r.exit_code, 0) << r.out;
       EXPECT_FALSE(r.timed_out);

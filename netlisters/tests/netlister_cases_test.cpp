@@ -3,7 +3,6 @@
 // naming and joining, and the designs at fault with their reports.
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <string>
 
 #include "nl_test_util.h"
@@ -695,30 +694,14 @@ TEST(Netlisters, WhatMayNotBeWrittenAtAnOutputIsRefused) {
       {"pevrank", "top/spice3file"},
       {"wovel", "top/panafile"},
   };
-  struct Kind {
-    const char* what;
-    const char* why;
-  } const kinds[] = {{"symbolic link", "is a symbolic link"},
-                     {"named pipe", "is a named pipe"},
-                     {"directory", "is a directory"},
-                     {"protected file", "is write-protected"}};
-  for (const Kind& k : kinds) {
+  for (const testsupport::Obstacle& k : testsupport::obstacles()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.file) + " : " + k.what);
       Workspace w;
       w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}}));
       testsupport::write_file(w.abs("target"), "the user's file\n");
       const std::string what = k.what;
-      if (what == "symbolic link") {
-        std::filesystem::create_symlink(w.abs("target"), w.abs(c.file));
-      } else if (what == "named pipe") {
-        ASSERT_EQ(mkfifo(w.abs(c.file).c_str(), 0644), 0);
-      } else if (what == "directory") {
-        ASSERT_EQ(mkdir(w.abs(c.file).c_str(), 0755), 0);
-      } else {
-        testsupport::write_file(w.abs(c.file), "the user's file\n");
-        chmod(w.abs(c.file).c_str(), 0444);
-      }
+      ASSERT_TRUE(testsupport::plant_obstacle(w.abs(c.file), what, w.abs("target")));
       testsupport::RunResult r = w.run(c.program, {"top"});
       EXPECT_NE(r.exit_code, 0) << r.out;
       EXPECT_FALSE(r.timed_out);

@@ -620,14 +620,9 @@ TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
     for (const char* name : {"/sheet.tm_1.ref", "/sheet_data", "/sheet_script", "/symbol_script"}) {
       const std::string at = sheet_ + name;
       unlink(at.c_str());
-      if (std::string(kind) == "named pipe") {
-        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
-      } else if (std::string(kind) == "protected file") {
-        write_file(at, "the user's own file\n");
-        chmod(at.c_str(), 0444);
-      } else if (!testsupport::make_full_device(at)) {
-        GTEST_SKIP() << "no device";
-      }
+      const bool planted = testsupport::plant_obstacle(at, kind, "", "the user's own file\n");
+      if (!planted && std::string(kind) == "device") GTEST_SKIP() << "no device";
+      ASSERT_TRUE(planted);
     }
     run(sheet_, "CHEck SHEet\nSAVe\nGENerate DATa\nGENerate SCRipt\nGENerate SCRipt BR\nQUIT\n",
         &r);

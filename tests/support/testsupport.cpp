@@ -78,6 +78,38 @@ bool make_full_device(const std::string& path) {
   return full_now;
 }
 
+const std::vector<Obstacle>& obstacles(bool with_device) {
+  static const std::vector<Obstacle> kinds = {{"symbolic link", "is a symbolic link"},
+                                              {"named pipe", "is a named pipe"},
+                                              {"directory", "is a directory"},
+                                              {"protected file", "is write-protected"}};
+  static const std::vector<Obstacle> with = {{"symbolic link", "is a symbolic link"},
+                                             {"named pipe", "is a named pipe"},
+                                             {"device", "is not a regular file"},
+                                             {"directory", "is a directory"},
+                                             {"protected file", "is write-protected"}};
+  return with_device ? with : kinds;
+}
+
+const Obstacle& obstacle(const std::string& what) {
+  for (const Obstacle& k : obstacles(true))
+    if (what == k.what) return k;
+  throw std::invalid_argument("no obstacle of the kind " + what);
+}
+
+bool plant_obstacle(const std::string& path, const std::string& what, const std::string& target,
+                    const std::string& contents) {
+  if (what == "symbolic link") return symlink(target.c_str(), path.c_str()) == 0;
+  if (what == "named pipe") return mkfifo(path.c_str(), 0644) == 0;
+  if (what == "device") return make_full_device(path);
+  if (what == "directory") return mkdir(path.c_str(), 0755) == 0;
+  if (what == "protected file") {
+    write_file(path, contents);
+    return chmod(path.c_str(), 0444) == 0;
+  }
+  throw std::invalid_argument("no obstacle of the kind " + what);
+}
+
 std::string built_program(const std::string& relative_path) {
   return std::string(VELUMORA_BINARY_DIR) + "/" + relative_path;
 }

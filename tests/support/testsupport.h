@@ -55,6 +55,25 @@ bool file_exists(const std::string& path);
 // the process may not make devices (then the caller skips its test).
 bool make_full_device(const std::string& path);
 
+// What may stand at an output's name and may not be written there: `what`
+// names the kind, `why` is how the programs tell it ("is a named pipe").
+struct Obstacle {
+  const char* what;
+  const char* why;
+};
+// The kinds: "symbolic link", "named pipe", "directory", "protected file",
+// and with `with_device` also "device" (after the named pipe).
+const std::vector<Obstacle>& obstacles(bool with_device = false);
+// The kind named `what` (one of the above; throws for any other name).
+const Obstacle& obstacle(const std::string& what);
+// Makes `path` an obstacle of the kind named `what`: a symbolic link to
+// `target` (written as given), a named pipe, a device (make_full_device), a
+// directory, or a file holding `contents` that no one may write. False when
+// it could not be made (for a device: the caller skips its test).
+bool plant_obstacle(const std::string& path, const std::string& what,
+                    const std::string& target = "",
+                    const std::string& contents = "the user's file\n");
+
 // `argv` run under a file size limit of `bytes` with SIGXFSZ ignored: every
 // write past the limit fails (EFBIG) as on a full disk, for the program and
 // the programs it starts.

@@ -173,22 +173,14 @@ TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
        End::kFatal,
        "/s/list_obj_file"},
   };
-  struct Kind {
-    const char* what;
-    const char* why;
-  } const kinds[] = {{"named pipe", "is a named pipe"}, {"protected file", "is write-protected"}};
-  for (const Kind& k : kinds) {
+  for (const char* kind : {"named pipe", "protected file"}) {
+    const testsupport::Obstacle& k = testsupport::obstacle(kind);
     for (const Row& row : rows) {
       const std::string trace = std::string(row.program) + " " + row.name + " " + k.what + "\n";
       const std::string at = work_ + "/" + row.name;
       fs::remove(at);
       const bool pipe = std::string(k.what) == "named pipe";
-      if (pipe) {
-        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
-      } else {
-        write_file(at, "kept\n");
-        chmod(at.c_str(), 0444);
-      }
+      ASSERT_TRUE(testsupport::plant_obstacle(at, k.what, "", "kept\n")) << trace;
       if (*row.command != '\0') write_file(work_ + "/start.cmd", row.command);
       const testsupport::RunResult r = start(row.program, row.args, row.display);
       EXPECT_FALSE(r.timed_out) << trace;

@@ -207,17 +207,10 @@ TEST(EarlierDriver, WhatMayNotBeWrittenAtAnOutputNameIsRefused) {
       SCOPED_TRACE(std::string(file) + " : " + kind);
       testsupport::TempDir dir("zeltold-refused");
       const std::string at = dir.file(file);
-      std::string why = "is write-protected";
-      if (std::string(kind) == "device") {
-        if (!testsupport::make_full_device(at)) GTEST_SKIP() << "no device can be made";
-        why = "is not a regular file";
-      } else if (std::string(kind) == "named pipe") {
-        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
-        why = "is a named pipe";
-      } else {
-        testsupport::write_file(at, "the user's\n");
-        chmod(at.c_str(), 0444);
-      }
+      const std::string why = testsupport::obstacle(kind).why;
+      const bool planted = testsupport::plant_obstacle(at, kind, "", "the user's\n");
+      if (!planted && std::string(kind) == "device") GTEST_SKIP() << "no device can be made";
+      ASSERT_TRUE(planted);
       auto r = earlier::run_source(dir, "rc.va", kRc);
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_NE(r.err.find(std::string("!! Error : Can not open the Output File:'") + file +

@@ -190,14 +190,6 @@ TEST(ZeltppDriver, TwoRunsInOneDirectoryKeepTheirFunctionFiles) {
 // was, the run says which file and why, and ends with status 1. Nothing
 // waits on a pipe (the run's time limit would end it).
 TEST(ZeltppDriver, WhatMayNotBeWrittenAtAnOutputNameIsRefused) {
-  struct Kind {
-    const char* what;
-    const char* why;
-  } const kinds[] = {{"symbolic link", "is a symbolic link"},
-                     {"named pipe", "is a named pipe"},
-                     {"device", "is not a regular file"},
-                     {"directory", "is a directory"},
-                     {"protected file", "is write-protected"}};
   struct Case {
     const char* file;
     const char* head;  // the first line of the refusal (standard error)
@@ -208,7 +200,7 @@ TEST(ZeltppDriver, WhatMayNotBeWrittenAtAnOutputNameIsRefused) {
       {"lanvofunc.c", "Can not Rename the Output File"},
       {"lanvoeq.cpp", "Can not open the Output File"},
   };
-  for (const Kind& k : kinds) {
+  for (const testsupport::Obstacle& k : testsupport::obstacles(/*with_device=*/true)) {
     for (const Case& c : cases) {
       const std::string what = k.what;
       SCOPED_TRACE(std::string(c.file) + " : " + what);
@@ -217,18 +209,9 @@ TEST(ZeltppDriver, WhatMayNotBeWrittenAtAnOutputNameIsRefused) {
       ws.write("lanvo.va", kModule);
       ws.write("target", "the user's file\n");
       const std::string at = ws.file(c.file);
-      if (what == "symbolic link") {
-        ASSERT_EQ(symlink("target", at.c_str()), 0);
-      } else if (what == "named pipe") {
-        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
-      } else if (what == "device") {
-        if (!testsupport::make_full_device(at)) GTEST_SKIP() << "no device can be made here";
-      } else if (what == "directory") {
-        ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
-      } else {
-        ws.write(c.file, "the user's file\n");
-        chmod(at.c_str(), 0444);
-      }
+      const bool planted = testsupport::plant_obstacle(at, what, "target");
+      if (!planted && what == "device") GTEST_SKIP() << "no device can be made here";
+      ASSERT_TRUE(planted);
       auto r = ws.zeltpp({"lanvo.va"});
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_FALSE(r.timed_out);
