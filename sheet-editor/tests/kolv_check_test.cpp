@@ -637,7 +637,7 @@ TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
              symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
          })
       EXPECT_NE(j2.find(line), std::string::npos) << line << "\n" << j2;
-    EXPECT_NE(r.out.find("4 errors, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("5 errors, "), std::string::npos) << r.out;
     if (std::string(kind) == "protected file") {
       for (const char* name : {"/sheet_data", "/sheet_script", "/symbol_script"})
         EXPECT_EQ(read_file(sheet_ + name), "the user's own file\n") << name;
