@@ -794,7 +794,8 @@ TEST_F(Lusp, ShellAndPageCommandsSession) {
   std::filesystem::create_directories(root + "/lusp");
   write_file(root + "/lusp/init_key", "DEFine KEY f5 'POP Result'\n");
   // A co-process whose lines run with empty $ARG and $VAR tables: a line of
-  // 300 characters runs as two of 198 and 102, a tab reads as a blank.
+  // 300 characters is refused whole (never run cut into pieces), a tab reads
+  // as a blank.
   write_file(dir_.file("co.sh"),
              "echo 'COMmand x$VAR3'\n"
              "echo 'SEArch /" +

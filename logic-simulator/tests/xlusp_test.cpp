@@ -326,8 +326,8 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
 // that names no variable by its shape does nothing), ASSIgn and SYSTem of a
 // wrong word count also answered as unknown commands, READln's fourth-word
 // form, a shell line whose program does not exist, a co-process line longer
-// than 198 characters; ASSIgn's debug-log lines; no line received is
-// journalled.
+// than 198 characters (refused whole, never run in pieces); ASSIgn's debug-log lines; no line
+// received is journalled.
 TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
   b_ = std::make_unique<dkt::flat_builder>();
   dkt::and_design(b());
@@ -346,8 +346,9 @@ TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
              "QUIT\n");
   auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  // The program the shell did not find counts one error.
-  EXPECT_TRUE(has(r.out, " -- LUSP  Execution complete...1 error, 0 warning --")) << r.out;
+  // The program the shell did not find counts one error, the co-process
+  // line too long to run whole another.
+  EXPECT_TRUE(has(r.out, " -- LUSP  Execution complete...2 errors, 0 warning --")) << r.out;
   const std::string j = read_file(d + "/current_session");
   EXPECT_EQ(j,
             "# LUSP version 2.02\n"
@@ -367,7 +368,8 @@ TEST_F(XLusp, AssignSystemAndReadlnOfTheInterpreter) {
             // A line of more than 198 characters runs in pieces: 198 blanks,
             // then the rest.
             "# printf '%198s SEArch piece\\n' '' \n"
-            " SEArch piece \n"
+            "# !! Error : co-process line longer than 198 characters, not run \n"
+            "# !! \"\" \n"
             "# End of Exec \n"
             " QUIT \n"
             "# End of DO \n");
