@@ -8,6 +8,9 @@ tm_interp_program_t dk_interp_program(const tm_command_t* commands, int ncommand
   p.exec_trace_name = "dk_exec_cmd";
   p.commands = commands;
   p.ncommands = ncommands;
+  // Only a command that opens with a quote runs to its closing quote; a
+  // ";" inside quotes later in a command ends the command.
+  p.split = tm_split_opening_quote;
   p.subst_limit_grows = false;
   p.top_arg = dk_ext.ext_arg;
   p.top_var = dk_ext.top_var;

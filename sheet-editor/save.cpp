@@ -181,8 +181,10 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_interp_show("# !! SAVE : the directory name is too long for the netlister pevrank ...");
       tm_debug(" KV_SAVE_CMD : directory too long for %s : '%s'\n", netlister, dir);
     } else if (!run_netlister(dir)) {
+      // A netlister that failed is counted in the closing summary, as told.
       tm_interp_show("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ...");
       tm_debug(" KV_SAVE_CMD : %s failed on '%s'\n", netlister, dir);
+      ++tm_vext.num_errors;
     } else {
       netlist_ok = true;
     }

@@ -60,7 +60,6 @@ const tm_command_t dk_commands[] = {
 const tm_interp_program_t dk_program = [] {
   tm_interp_program_t p =
       dk_interp_program(dk_commands, static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]));
-  p.split = tm_split_opening_quote;
   tm_motif_interp_hooks(&p);
   // The wait for the server is a flush only.
   p.sync = tm_motif_flush;

@@ -322,6 +322,38 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
   EXPECT_TRUE(has(read_file(dir_.file("debug_lusp")), " DK_QUIT_CMD  : QUIT OK \n"));
 }
 
+// A line is cut into commands at ";" outside a quote only where a command
+// opens with the quote: such a command runs to its closing quote, while a
+// quote later in a command protects nothing. Both flavours.
+TEST_F(XLusp, OnlyAQuoteThatOpensACommandHoldsASemicolon) {
+  ASSERT_TRUE(xvfb_.ok());
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string m = design_dir("split_motif");
+  const std::string x = dir_.file("split_xlib");
+  std::filesystem::create_directories(x);
+  std::filesystem::copy_file(m + "/design_fu", x + "/design_fu");
+  for (const std::string& d : {m, x}) {
+    SCOPED_TRACE(d);
+    write_file(d + "/run.cmd",
+               "\"MARK;X\";SEArch after1\n"
+               "'SEArch x;y';SEArch after2\n"
+               "SEArch 'p;q'\n"
+               "SEArch \"r;s\"\n"
+               "QUIT\n");
+    auto r = start(d == m ? motif_lusp() : xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+    EXPECT_TRUE(has(r.out, " -- LUSP  Execution complete...")) << r.out;
+    const std::string j = read_file(d + "/current_session");
+    for (const char* line : {
+             "#  !!! Unknown Command  ?? \n# \"\"MARK;X\"\" \n SEArch after1 \n",
+             "#  !!! Unknown Command  ?? \n# \"'SEArch x;y'\" \n SEArch after2 \n",
+             " SEArch 'p \n#  !!! Unknown Command  ?? \n# \"q'\" \n",
+             " SEArch \"r \n#  !!! Unknown Command  ?? \n# \"s\"\" \n",
+         })
+      EXPECT_TRUE(has(j, line)) << line << "\n---\n" << j;
+  }
+}
+
 // The interpreter's own commands in this flavour: ASSIgn's second word (one
 // that names no variable by its shape does nothing), ASSIgn and SYSTem of a
 // wrong word count also answered as unknown commands, READln's fourth-word

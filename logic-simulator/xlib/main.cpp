@@ -45,7 +45,6 @@ const tm_command_t dk_commands[] = {
 const tm_interp_program_t dk_program = [] {
   tm_interp_program_t p =
       dk_interp_program(dk_commands, static_cast<int>(sizeof dk_commands / sizeof dk_commands[0]));
-  p.split = tm_split_both_quotes;
   p.set_busy = tm_xl_app_set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;
   p.sync = tm_xl_app_flush;

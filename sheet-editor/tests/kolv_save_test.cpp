@@ -70,12 +70,17 @@ class KolvSave : public ::testing::Test {
     std::filesystem::create_directories(dir_.path() + "/failing");
     write_file(dir_.path() + "/failing/pevrank", "#!/bin/sh\nexit 3\n");
     chmod((dir_.path() + "/failing/pevrank").c_str(), 0755);
+    // A netlister that succeeds and writes nothing.
+    std::filesystem::create_directories(dir_.path() + "/quiet");
+    write_file(dir_.path() + "/quiet/pevrank", "#!/bin/sh\nexit 0\n");
+    chmod((dir_.path() + "/quiet/pevrank").c_str(), 0755);
   }
 
   // Runs kolv on `sheet` with the command file `cmds`; the pipe of the sheet
   // directory has a reader (the test) whose bytes are answered.
   std::string run(const std::string& sheet, const std::string& cmds, bool failing_netlister,
-                  testsupport::RunResult* result = nullptr) {
+                  testsupport::RunResult* result = nullptr,
+                  const char* program = "sheet-editor/kolv") {
     std::filesystem::create_directories(sheet);
     const std::string fifo = sheet + "/Kolv_To_Spice_Fifo";
     mkfifo(fifo.c_str(), 0600);
@@ -92,8 +97,8 @@ class KolvSave : public ::testing::Test {
     o.env["PATH"] = testsupport::path_with(front);
     o.cwd = dir_.path();
     o.timeout_seconds = 300;
-    auto r = testsupport::run(
-        {testsupport::built_program("sheet-editor/kolv"), sheet, dir_.file("cmds.cmd")}, o);
+    auto r =
+        testsupport::run({testsupport::built_program(program), sheet, dir_.file("cmds.cmd")}, o);
     if (result != nullptr) *result = r;
     std::string got;
     char buf[4096];
@@ -131,13 +136,37 @@ TEST_F(KolvSave, RequestsGoOnlyToThisUsersSimulatorByItsExactName) {
   // A failing netlister: reported, nothing sent.
   std::filesystem::remove(sheet_ + "/spice3file");
   std::string j2;
-  EXPECT_EQ(run(sheet_, "SAVe\nQUIT\n", true), "");
+  testsupport::RunResult r2;
+  EXPECT_EQ(run(sheet_, "SAVe\nQUIT\n", true, &r2), "");
   j2 = journal(sheet_);
   EXPECT_NE(j2.find("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ..."),
             std::string::npos)
       << j2;
+  // The failure told is counted in the closing summary.
+  EXPECT_NE(r2.out.find(" -- KOLV  Execution complete...1 error, 0 warning --\n"),
+            std::string::npos)
+      << r2.out;
   EXPECT_FALSE(file_exists(sheet_ + "/spice3file"));
   EXPECT_TRUE(file_exists(sheet_ + "/sheet.tm_1"));
+}
+
+// The Xlib flavour counts a failed netlister in its closing summary too,
+// once for each SAVe that met it.
+TEST_F(KolvSave, AFailedNetlisterIsCountedInTheXlibFlavour) {
+  testsupport::RunResult r;
+  const std::string sheet = dir_.path() + "/xsheet";
+  // This flavour runs the netlister only over a netlist already there.
+  std::filesystem::create_directories(sheet);
+  write_file(sheet + "/spice3file", "* an earlier netlist\n");
+  EXPECT_EQ(run(sheet, "SAVe\nSAVe\nQUIT\n", true, &r, "xlib/kolv"), "");
+  const std::string j = journal(sheet);
+  const std::string told = "# !! SAVE : the netlister pevrank failed, no request sent to SPICE ...";
+  const size_t first = j.find(told);
+  EXPECT_NE(first, std::string::npos) << j;
+  EXPECT_NE(j.find(told, first + 1), std::string::npos) << j;
+  EXPECT_NE(r.out.find(" -- KOLV  Execution complete...2 errors, 0 warning --\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(KolvSave, FortySavesInOneSessionEachSucceed) {
@@ -225,7 +254,7 @@ TEST_F(KolvSave, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = dir_.path() + "/root";
-    o.env["PATH"] = testsupport::path_with({dir_.path() + "/failing"});
+    o.env["PATH"] = testsupport::path_with({dir_.path() + "/quiet"});
     o.cwd = dir_.path();
     const auto r =
         testsupport::run({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=4000 -- \"$@\"", "sh",
@@ -247,7 +276,12 @@ TEST_F(KolvSave, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
     EXPECT_NE(r.out.find(" -- saving file :\"" + data2 + "\" --\n"), std::string::npos)
         << kolv << "\n"
         << r.out;
-    EXPECT_NE(r.out.find(" -- KOLV  Execution complete...1 error, 0 warning --\n"),
+    // The debug log outgrows the same limit: that loss is told and counted
+    // as well, beside the failed save.
+    EXPECT_NE(r.out.find(" : the debug log could not be written whole \n"), std::string::npos)
+        << kolv << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find(" -- KOLV  Execution complete...2 errors, 0 warning --\n"),
               std::string::npos)
         << kolv << "\n"
         << r.out;
