@@ -208,7 +208,10 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
              path.c_str());
     else
       printf("?? \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
-    tm_set_status(tm_code_init_or_open_file_not_done, st);
+    // A dump that cannot be written is told and counted; the session, with
+    // its unsaved edits, goes on.
+    ++tm_vext.num_errors;
+    return;
   }
   FILE* f = tm_lsto;
   fprintf(f, "!!!! @@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n");

@@ -23,7 +23,9 @@ using testsupport::write_file;
 constexpr long kSmallDisk = 32;
 
 // How a run must end: with exit status 1, or on the fatal path (SIGABRT).
-enum class End { kExit1, kFatal };
+// How a run ends: status 1, the fatal path, or the command file run to its
+// end with one error counted in the closing summary.
+enum class End { kExit1, kFatal, kGoesOn };
 
 class Programs : public ::testing::Test {
  protected:
@@ -68,6 +70,9 @@ class Programs : public ::testing::Test {
   static void expect_end(const testsupport::RunResult& r, End end, const std::string& trace) {
     if (end == End::kExit1)
       EXPECT_EQ(r.exit_code, 1) << trace << r.out << r.err;
+    else if (end == End::kGoesOn)
+      EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos)
+          << trace << r.out << r.err;
     else
       EXPECT_EQ(r.signal, SIGABRT) << trace << r.out << r.err;
   }
@@ -124,7 +129,7 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
        "s/list_obj_file",
        "LIST OBJ\nBYE\n",
        true,
-       End::kFatal,
+       End::kGoesOn,
        "/s/list_obj_file\" is a symbolic link : the object list is not written through it"},
   };
   const std::string target = dir_.file("target");
@@ -170,7 +175,7 @@ TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
        "s/list_obj_file",
        "LIST OBJ\nBYE\n",
        true,
-       End::kFatal,
+       End::kGoesOn,
        "/s/list_obj_file"},
   };
   for (const char* kind : {"named pipe", "protected file"}) {
