@@ -477,7 +477,9 @@ tm_file_index_t take_target_slot(const tm_string_record_t* pathname, std::string
     printf(" !! error in create file (too_many_files)= '%.*s'\n", pathname->len, pathname->char_);
     tm_set_status(tm_code_too_many_files, st);
   }
-  FILE* f = toolkit::output::begin(disk_path(*pathname), why);
+  toolkit::output::ReplaceOptions how;
+  how.create_mode = 0660;  // a new data file, as the toolkit's opener makes it
+  FILE* f = toolkit::output::begin(disk_path(*pathname), why, {}, how);
   if (f == nullptr) return 0;
   const auto fi = static_cast<tm_file_index_t>(++tm_vext.num_file_open);
   tm_vext.cur_file = fi;

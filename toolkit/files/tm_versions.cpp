@@ -73,7 +73,9 @@ void first_token(FILE* f, tm_string_record_t* token) {
 // temporary name in the same directory and renames it into place. False with
 // `*why` when anything failed (nothing is left behind, `path` is as it was).
 bool replace_file(const std::string& path, const std::string& content, std::string* why) {
-  toolkit::output::ReplacedFile out(path);
+  toolkit::output::ReplaceOptions how;
+  how.create_mode = 0660;  // a new link file, as the toolkit's opener makes it
+  toolkit::output::ReplacedFile out(path, {}, how);
   if (out.file() != nullptr && !content.empty() &&
       fwrite(content.data(), 1, content.size(), out.file()) != content.size()) {
     *why = toolkit::output::why(errno);

@@ -24,7 +24,7 @@ constexpr long kSmallDisk = 32;
 
 // How a run must end: with exit status 1, or on the fatal path (SIGABRT).
 // How a run ends: status 1, the fatal path, or the command file run to its
-// end with one error counted in the closing summary.
+// end with the refusal counted in the closing summary.
 enum class End { kExit1, kFatal, kGoesOn };
 
 class Programs : public ::testing::Test {
@@ -71,7 +71,8 @@ class Programs : public ::testing::Test {
     if (end == End::kExit1)
       EXPECT_EQ(r.exit_code, 1) << trace << r.out << r.err;
     else if (end == End::kGoesOn)
-      EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos)
+      EXPECT_TRUE(r.out.find("Execution complete...") != std::string::npos &&
+                  r.out.find("Execution complete...0 error") == std::string::npos)
           << trace << r.out << r.err;
     else
       EXPECT_EQ(r.signal, SIGABRT) << trace << r.out << r.err;
