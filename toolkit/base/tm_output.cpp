@@ -215,6 +215,21 @@ FILE* open_fixed(const std::string& path, const char* mode, FILE* reuse, mode_t 
   return f;
 }
 
+namespace {
+
+// Flushes, checks, optionally syncs and closes a stream written for the
+// user: 0, or the first error met (the stream is closed either way).
+int close_written(FILE* f, bool sync) {
+  int err = 0;
+  if (fflush(f) != 0) err = errno;
+  if (err == 0 && ferror(f) != 0) err = EIO;
+  if (err == 0 && sync && fsync(fileno(f)) != 0) err = errno;
+  if (fclose(f) != 0 && err == 0) err = errno;
+  return err;
+}
+
+}  // namespace
+
 ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
                            const ReplaceOptions& options)
     : path_(std::move(path)), sync_(options.sync), create_mode_(options.create_mode) {
@@ -280,13 +295,10 @@ bool ReplacedFile::commit_as(const std::string& final_path) {
   // A device or a pipe written in place has no temporary file to rename.
   const bool replacing = !temp_.empty();
   int err = 0;
-  if (fflush(f) != 0) err = errno;
-  if (err == 0 && ferror(f) != 0) err = EIO;
-  if (err == 0 && replacing && final_path != path_ &&
+  if (replacing && final_path != path_ &&
       fchmod(fileno(f), mode_to_keep(final_path, {}, create_mode_)) != 0)
     err = errno;
-  if (err == 0 && replacing && sync_ && fsync(fileno(f)) != 0) err = errno;
-  if (fclose(f) != 0 && err == 0) err = errno;
+  if (const int closed = close_written(f, replacing && sync_); err == 0) err = closed;
   // What may not be replaced at the final name (put there meanwhile, or
   // found under another name) is left as it is.
   if (err == 0 && replacing) err = output_refusal(final_path);
@@ -343,12 +355,7 @@ Placed ReplacedFile::place_new(const std::string& final_path) {
     }
     FILE* f = file_;
     file_ = nullptr;
-    int err = 0;
-    if (fflush(f) != 0) err = errno;
-    if (err == 0 && ferror(f) != 0) err = EIO;
-    if (err == 0 && sync_ && fsync(fileno(f)) != 0) err = errno;
-    if (fclose(f) != 0 && err == 0) err = errno;
-    if (err != 0) {
+    if (const int err = close_written(f, sync_); err != 0) {
       error_ = why(err);
       discard();
       return Placed::kFailed;
