@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tm_xl_app.h"
+#include "tm_xlib_internal.h"
 
 INTEGER32 line_position = 0;
 tm_point16_t tm_xl_app_last_pixel_pos = {0, 0};
@@ -274,6 +275,7 @@ bool key_press(INTEGER32 keysym, INTEGER32 state, tm_string_record_t* arg,
       case XK_Escape:
         typed_overflow = false;
         tm_iext.str_cmd.len = 0;
+        tm_vext.istart_cmd = 1;
         tm_display_cmd(&tm_iext.str_cmd);
         return false;
       default:
@@ -537,6 +539,7 @@ void insert_typed(char* vpid, tm_point16_t* pix_pos, const char* bytes, int nb) 
     cmd.len += nb;
     p += nb - 1;
     tm_display_cmd(&cmd);
+    tm_xl::keep_cmd_column_shown(p + 1);
     pix_pos->x = static_cast<INTEGER16>(v.pixel_bounds.xmin + tm_vext.cmd_x0 +
                                         (p + 7 - tm_vext.istart_cmd) * tm_vext.cmd_step);
     pix_pos->y = static_cast<INTEGER16>((v.pixel_bounds.ymin + v.pixel_bounds.ymax) / 2);

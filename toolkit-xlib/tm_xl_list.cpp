@@ -98,6 +98,23 @@ void tm_display_cmd(tm_string_record_t* line) {
   tm_check(&st);
 }
 
+void tm_xl::keep_cmd_column_shown(INTEGER32 column) {
+  const int id = tm_vext.viewport_cmd;
+  if (id < 1 || id > tm_vext.viewport_id_max || tm_vext.cmd_step <= 0) return;
+  const tm_viewport_rec_t& v = vp(id);
+  // Cells of the line that fit, the prompt's six included, keeping the last
+  // one free so that the pointer never stands on the border.
+  const INTEGER32 cells =
+      (v.pixel_bounds.xmax - v.pixel_bounds.xmin - tm_vext.cmd_x0) / tm_vext.cmd_step - 1;
+  INTEGER32 start = tm_vext.istart_cmd;
+  if (column < start) start = column;
+  if (column + 6 - start > cells) start = column + 6 - cells;
+  start = std::clamp<INTEGER32>(start, 1, 140);
+  if (start == tm_vext.istart_cmd) return;
+  tm_vext.istart_cmd = static_cast<INTEGER16>(start);
+  tm_display_cmd(&tm_iext.str_cmd);
+}
+
 void tm_display_cmd_part(tm_string_record_t* piece) {
   STATUS_T* st = status;
   tm_xl::need_init(st);
@@ -159,6 +176,7 @@ void remove_at(INTEGER32 p, tm_point16_t pmin, tm_point16_t pix_pos) {
   cmd.char_[cmd.len] = '\0';
   tm_display_cmd(&cmd);
   if (p >= 1) {
+    tm_xl::keep_cmd_column_shown(p);
     STATUS_T st{};
     const tm_point16_t to = {
         static_cast<INTEGER16>(pmin.x + tm_vext.cmd_x0 +

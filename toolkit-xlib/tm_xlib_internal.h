@@ -55,6 +55,12 @@ void draw_lines(const XPoint* pts, int n);
 // Sets the clip list of the graphics context to one rectangle.
 void set_clip(int x, int y, int w, int h);
 
+// Scrolls the command line (istart_cmd, 1..140) so that the left edge of
+// character `column` lies inside the command viewport, and redraws it when
+// it moved. The pointer follows the typing cursor there; left past the
+// viewport's edge, the keys that follow would land outside every viewport.
+void keep_cmd_column_shown(INTEGER32 column);
+
 // The program exits through exit paths that restore the server's key
 // auto-repeat; tm_init installs them.
 void install_exit_guards();

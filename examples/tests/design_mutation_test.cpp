@@ -1068,7 +1068,9 @@ TEST_F(HostileNames, GishArgumentsAndControlFile) {
 
 // A name typed into the command entry (Motif) or onto the command line
 // (Xlib) of kolv: a line as long as the entry takes runs whole; a longer one
-// is refused, naming it, never run cut. (Characters outside the keyboard's
+// is refused, naming it, never run cut. The Xlib command line scrolls as it
+// grows, so that the pointer, which follows the typing, stays on it and the
+// keys after the sixtieth still reach it. (Characters outside the keyboard's
 // map are not typed here: xdotool maps them on a spare key for a moment,
 // which a program reading its events later than the moment cannot see.)
 TEST_F(HostileNames, TypedLines) {
@@ -1088,10 +1090,6 @@ TEST_F(HostileNames, TypedLines) {
   };
   std::vector<std::string> findings;
   for (const Flavour& f : flavours) {
-    // The Xlib command line takes no more keys once a long line has been
-    // typed into it by xdotool (the program waits on its next event with
-    // nothing received); until that is understood the row is not run.
-    if (std::string(f.key) == "kolv_xlib") continue;
     fresh_work();
     const std::string head = "PLOt Norotate ";
     std::string too_long = head + "tl";
@@ -1136,7 +1134,8 @@ TEST_F(HostileNames, TypedLines) {
             std::string::npos ||
         journal.find("# !! \"" + too_long.substr(0, 40)) == std::string::npos)
       findings.push_back(what + "the line too long was not refused naming it\n" + journal);
-    if (r.timed_out) findings.push_back(what + "no end within 180 s");
+    if (r.timed_out)
+      findings.push_back(what + "no end within 180 s\n" + read_file(work_ + "/type.log"));
   }
   for (const std::string& f : findings) ADD_FAILURE() << f;
 }
