@@ -308,6 +308,36 @@ TEST(OrmaskeqHost, SubstrateTransistorCurrent) {
   }
 }
 
+// A transient with constant sources stays at the operating point: every
+// charge, the thermal one included, is constant, so no capacitance carries a
+// current.  The substrate sits at -2 V and its coupling capacitance is large,
+// so a charge that does not follow the capacitance's own voltage shows.
+TEST(OrmaskeqHost, ConstantSourcesKeepTheOperatingPointInATransient) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  for (int type : {1, -1}) {
+    Circuit ckt(tight());
+    const int b = ckt.node("b"), c = ckt.node("c"), s = ckt.node("s");
+    const int brb = ckt.add_vsource("VB", b, 0, dc(0.85 * type));
+    const int brc = ckt.add_vsource("VC", c, 0, dc(1.5 * type));
+    const int brs = ckt.add_vsource("VS", s, 0, dc(-2.0 * type));
+    ckt.add_instance(add_model(ckt, *p, with(kFullCard, {{"csu", 1e-13}}), type), "q1",
+                     {c, b, 0, s});
+    std::vector<double> x;
+    auto st = ckt.op(&x);
+    ASSERT_TRUE(st) << st.message;
+    spice3host::TranResult res;
+    st = ckt.tran(1e-12, 1e-10, 0, false, &res);
+    ASSERT_TRUE(st) << st.message;
+    ASSERT_GT(res.time.size(), 10u);
+    for (std::size_t k = 0; k < res.time.size(); ++k) {
+      EXPECT_LT(rel(res.x[k][brc], x[brc]), 1e-6) << "type " << type << " t " << res.time[k];
+      EXPECT_LT(rel(res.x[k][brb], x[brb]), 1e-6) << "type " << type << " t " << res.time[k];
+      EXPECT_NEAR(res.x[k][brs], x[brs], 1e-9) << "type " << type << " t " << res.time[k];
+    }
+  }
+}
+
 // One instance alone, every node driven by hand: the currents the device's
 // stamps give into each node, A x - rhs, at the voltages v (by node number).
 struct Bench {
