@@ -794,22 +794,18 @@ static void hictun(int lm, double v_j, double c_j, double *i, double *g, ORMASKi
   *g = (i_st / v_d) * e * (1.0 - pow(c, 1.0 / z) * (1.0 - z) * v * (c_z1 + a_bet));
 }
 
-/* The limited exponential of the substrate transistor: exp(a), continued
-   linearly above 70 and 0 below -14, as the other junction exponentials;
-   *slope is its derivative. */
+/* The exponential of the substrate transistor: exp(a), continued linearly
+   above 70 so that a large forward voltage cannot overflow; below, the plain
+   exponential (it has no lower cut).  *slope is its derivative. */
 static double limited_exp(double a, double *slope) {
   double r;
   if (a > 70.0) {
     *slope = ORMASK_EXP70;
     return ORMASK_EXP70 * (a - 70.0 + 1.0);
   }
-  if (a > -14.0) {
-    r = exp(a);
-    *slope = r;
-    return r;
-  }
-  *slope = 0.0;
-  return 0.0;
+  r = exp(a);
+  *slope = r;
+  return r;
 }
 
 static void hicsutr(int lm, double ut, ORMASKinstance *here) {

@@ -273,6 +273,71 @@ TEST(OrmaskeqHost, PnpMirrorsNpn) {
   }
 }
 
+// The parasitic substrate transistor alone (no series resistances, so bp is
+// b, ci is c and si is s; no collector-substrate diode): the substrate
+// current is itss (e(v_bci / (msf ut)) - e(v_sci / (msf ut))), where e is
+// the plain exponential up to exp(70) and its linear continuation above,
+// whatever the reverse bias.
+TEST(OrmaskeqHost, SubstrateTransistorCurrent) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  const double ut = 1.38064852e-23 * 300.15 / 1.6021766208e-19;
+  auto e = [](double a) { return a > 70 ? std::exp(70.0) * (a - 69) : std::exp(a); };
+  struct Row {
+    double itss, msf, vb, vc, vs;
+  };
+  for (const Row& r : std::vector<Row>{{1e-15, 1.0, 0.3, 0.0, -0.2},
+                                       {1e-3, 1.0, 0.0, 0.5, -1.0},  // far below exp(-14)
+                                       {1e-3, 1.2, -0.1, 0.45, -2.0},
+                                       {1e-30, 1.0, 2.0, 0.0, 1.0}}) {  // beyond exp(70)
+    Options o = tight();
+    o.gmin = 0;
+    Circuit ckt(o);
+    const int b = ckt.node("b"), c = ckt.node("c"), s = ckt.node("s");
+    ckt.add_vsource("VB", b, 0, dc(r.vb));
+    ckt.add_vsource("VC", c, 0, dc(r.vc));
+    const int brs = ckt.add_vsource("VS", s, 0, dc(r.vs));
+    ckt.add_instance(add_model(ckt, *p, {{"itss", r.itss}, {"msf", r.msf}}), "q1", {c, b, 0, s});
+    std::vector<double> x;
+    auto st = ckt.op(&x);
+    ASSERT_TRUE(st) << st.message;
+    const double um = r.msf * ut;
+    const double i_tsu = r.itss * (e((r.vb - r.vc) / um) - e((r.vs - r.vc) / um));
+    EXPECT_LT(rel(x[brs], i_tsu), 1e-9)
+        << "vb " << r.vb << " vc " << r.vc << " vs " << r.vs << ": " << x[brs] << " want " << i_tsu;
+  }
+}
+
+// A transient with constant sources stays at the operating point: every
+// charge, the thermal one included, is constant, so no capacitance carries a
+// current.  The substrate sits at -2 V and its coupling capacitance is large,
+// so a charge that does not follow the capacitance's own voltage shows.
+TEST(OrmaskeqHost, ConstantSourcesKeepTheOperatingPointInATransient) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  for (int type : {1, -1}) {
+    Circuit ckt(tight());
+    const int b = ckt.node("b"), c = ckt.node("c"), s = ckt.node("s");
+    const int brb = ckt.add_vsource("VB", b, 0, dc(0.85 * type));
+    const int brc = ckt.add_vsource("VC", c, 0, dc(1.5 * type));
+    const int brs = ckt.add_vsource("VS", s, 0, dc(-2.0 * type));
+    ckt.add_instance(add_model(ckt, *p, with(kFullCard, {{"csu", 1e-13}}), type), "q1",
+                     {c, b, 0, s});
+    std::vector<double> x;
+    auto st = ckt.op(&x);
+    ASSERT_TRUE(st) << st.message;
+    spice3host::TranResult res;
+    st = ckt.tran(1e-12, 1e-10, 0, false, &res);
+    ASSERT_TRUE(st) << st.message;
+    ASSERT_GT(res.time.size(), 10u);
+    for (std::size_t k = 0; k < res.time.size(); ++k) {
+      EXPECT_LT(rel(res.x[k][brc], x[brc]), 1e-6) << "type " << type << " t " << res.time[k];
+      EXPECT_LT(rel(res.x[k][brb], x[brb]), 1e-6) << "type " << type << " t " << res.time[k];
+      EXPECT_NEAR(res.x[k][brs], x[brs], 1e-9) << "type " << type << " t " << res.time[k];
+    }
+  }
+}
+
 // One instance alone, every node driven by hand: the currents the device's
 // stamps give into each node, A x - rhs, at the voltages v (by node number).
 struct Bench {
