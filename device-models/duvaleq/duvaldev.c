@@ -62,7 +62,11 @@ void EKVprepare(EKVmodel *m, double temp) {
   m->IBN = U(ibn);
   m->cj_grading_a = U(mj);
   m->cj_grading_b = U(mjsw);
-  m->junction_transit = U(tt) * U(js) * U(as);
+  /* The equations subtract the storage factor times the diode's conductance
+     from a side's capacitance (and its current from the charge): the factor
+     is -tt IS, so that a forward-biased junction stores tt times its current
+     and its diffusion capacitance is positive. */
+  m->junction_transit = -U(tt) * U(js) * U(as);
   m->deltaVFB_amp = 2.0 * U(q0) / U(cox);
   m->deltaL_amp = U(lambda) * Lc * log(10.0);
   m->T0 = U(e0) != 0 ? U(cox) / (U(e0) * eps_si) : 0.0;

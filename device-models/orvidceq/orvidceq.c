@@ -571,8 +571,8 @@ void ORVIDCevaluate(double v_c, double v_b, double v_e, double v_s, double v_ci,
   block_t(m->cjs0, m->vds, m->zs, m->vpts, &vds_t, &cjs0_t, &vpts_t);
   itss_t = mulc(rexp(mulc(r_VgVT, 1.0 / m->msf)), m->itss);
   tsf_t = mulc(rexp(mulc(ln_qtt0, m->zetacx - 1.0)), m->tsf);
-  /* msc divides, as the emission coefficient of every other current. */
-  iscs_t = mulc(rexp(mulc(r_VgVT, m->msc)), m->iscs); /* msc multiplies here */
+  /* msc multiplies the band-gap term here, where msf divides for itss_t. */
+  iscs_t = mulc(rexp(mulc(r_VgVT, m->msc)), m->iscs);
 
   /* 2. internal base-emitter diodes */
   dio(ibeis_t, m->mbei, Vbiei, &ibei, &gbei);

@@ -8,9 +8,9 @@
 // channel current; a p-channel device at mirrored voltages gives mirrored
 // currents; every stored derivative against central differences; the loaded
 // rows give the branch currents; the junction charge is the integral of the
-// junction capacitance; the inversion charge enters the bulk charge; the
-// operating-point values are the instance's own; Id-Vg and Id-Vd curves
-// against reviewed goldens.
+// junction capacitance, a forward junction storing tt times its current; the
+// inversion charge enters the bulk charge; the operating-point values are the
+// instance's own; Id-Vg and Id-Vd curves against reviewed goldens.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -295,6 +295,29 @@ TEST(Duvaleq, JunctionChargeIsTheIntegralOfTheCapacitance) {
                      1e-10 * 24e-6 * std::pow(1 + vr / 0.8, -0.33);
     // the intrinsic source charge adds its own (small, off) share
     EXPECT_NEAR(b.charge_d(1, SP), c, 0.02 * c) << vr;
+  }
+}
+
+// A forward-biased junction stores the transit time times its current: the
+// charge that tt adds to a side is tt times the side's diode current, and the
+// capacitance it adds is tt times the diode's conductance, positive (n- and
+// p-channel, source side forward, gate off).
+TEST(Duvaleq, ForwardJunctionStoresTransitTimeTimesItsCurrent) {
+  for (double type : {1.0, -1.0}) {
+    Bench with_tt({{"type", type}, {"tt", 1e-9}}), without({{"type", type}, {"tt", 0}});
+    for (double vf : {0.3, 0.6, 0.75}) {
+      for (Bench* b : {&with_tt, &without}) {
+        b->at(0.0, 0.0, -type * vf, 0.0);
+        b->evaluate();
+      }
+      const double i = with_tt.current(3), g = with_tt.current_d(3, SP);
+      EXPECT_LT(type * i, 0.0) << vf;  // forward: from the bulk into the source
+      EXPECT_NEAR(with_tt.charge(1) - without.charge(1), 1e-9 * i, 1e-9 * std::fabs(1e-9 * i))
+          << type << " " << vf;
+      EXPECT_NEAR(with_tt.charge_d(1, SP) - without.charge_d(1, SP), 1e-9 * g, 1e-9 * 1e-9 * g)
+          << type << " " << vf;
+      EXPECT_GT(with_tt.charge_d(1, SP), without.charge_d(1, SP)) << type << " " << vf;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -324,6 +325,122 @@ TEST(Orvidceq, TransientSettlesAtTheOperatingPoint) {
   // The collector went down from the supply: the stage switched.
   EXPECT_NEAR(tr.x.front()[c], 3.0, 1e-6);
   EXPECT_LT(tr.x.back()[c], 1.0);
+}
+
+// The three analog functions through the plug-in's exported symbols: each
+// form at its threshold (the series and polynomial forms take the threshold
+// itself), the base resistance's cases, and every derivative field against
+// central differences of the function's own value.
+struct Rec {
+  double val;
+  double D[10];
+};
+using Fct = Rec (*)(Rec, Rec);
+using Fci = Rec (*)(Rec, Rec, Rec);
+using Rbi = Rec (*)(Rec, Rec, Rec, Rec, Rec, Rec, Rec, Rec, Rec, Rec, Rec);
+
+TEST(Orvidceq, AnalogFunctionsAtTheirThresholds) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  const auto fct = reinterpret_cast<Fct>(ov->symbol("HICFCT"));
+  const auto fci = reinterpret_cast<Fci>(ov->symbol("HICFCI"));
+  const auto rbi = reinterpret_cast<Rbi>(ov->symbol("HICRBI"));
+  ASSERT_TRUE(fct && fci && rbi);
+  // Argument k of a call carries the derivative 1 in field k; call(a) gives
+  // the result for the argument values a.
+  using Call = std::function<Rec(const std::vector<double>&)>;
+  auto rec = [](const std::vector<double>& a, std::size_t k) {
+    Rec r{};
+    r.val = a[k];
+    if (k < 10) r.D[k] = 1;
+    return r;
+  };
+  const Call call_fct = [&](const std::vector<double>& a) { return fct(rec(a, 0), rec(a, 1)); };
+  const Call call_fci = [&](const std::vector<double>& a) {
+    return fci(rec(a, 0), rec(a, 1), rec(a, 2));
+  };
+  // rbi0 fdqr0 fgeo fqi qp0 VT sel Qjei Qjci Qf ibei; sel carries no derivative.
+  const Call call_rbi = [&](const std::vector<double>& a) {
+    Rec sel{};
+    sel.val = a[6];
+    Rec ib{};
+    ib.val = a[10];
+    ib.D[6] = 1;
+    return rbi(rec(a, 0), rec(a, 1), rec(a, 2), rec(a, 3), rec(a, 4), rec(a, 5), sel, rec(a, 7),
+               rec(a, 8), rec(a, 9), ib);
+  };
+  // The base resistance with charge reference (1 + fdqr0) qp0 and the
+  // crowding factor of eta.
+  auto rbi_of = [](const std::vector<double>& a) {
+    const double f = (1 + a[1]) * a[4];
+    const double fp = a[9] > 0 ? (a[7] + a[9] * a[3]) / (a[7] + a[9]) : 1.0;
+    double r = a[0] * f / (f + a[7] + a[8] + a[9]);
+    const double eta = r * a[10] * a[2] / a[5];
+    if (a[10] >= 1e-20 && eta >= 0.001) r *= eta < 0.02 ? 1 - 0.5 * eta : std::log1p(eta) / eta;
+    return a[6] == 1 ? r * fp : fp;
+  };
+  const double z = 1e-6, z2 = z * z;
+  const std::vector<double> rb = {40, 0.1, 0.7, 0.9, 2e-14, 0.0258, 1, 1e-14, 5e-15, 2e-14, 1e-4};
+  auto with = [](std::vector<double> a, std::size_t k, double v) {
+    a[k] = v;
+    return a;
+  };
+  struct Case {
+    const char* what;
+    const Call* fn;
+    std::vector<double> args;
+    double want;
+    bool smooth;  // no threshold within the difference step
+  };
+  const std::vector<Case> cases = {
+      {"HICFCT series at a = 1e-6", &call_fct, {2, 0.5e-6}, 0.5 * 1e-6 * 0.5e-6, false},
+      {"HICFCT log form", &call_fct, {2, 0.3}, (0.6 - std::log(1.6)) / 2, true},
+      {"HICFCT negative a", &call_fct, {-2, 0.3}, 0.5 * -0.6 * 0.3, true},
+      {"HICFCI polynomial at z = 1e-6",
+       &call_fci,
+       {2, 1, 0.5e-6},
+       ((2 - 1) * (2 - z2) + 1 * 1.5 * (z + 3 - z2 - z2 * z)) * 0.25e-12,
+       false},
+      {"HICFCI log form",
+       &call_fci,
+       {2, 1, 0.3},
+       ((1 - 0.5) * 0.25 * (1.6 * 1.6 * (2 * std::log(1.6) - 1) + 1) +
+        0.5 * (1.6 * 1.6 * 1.6 * (3 * std::log(1.6) - 1) + 1) / 9) /
+           2,
+       true},
+      {"HICRBI eta >= 0.02", &call_rbi, rb, rbi_of(rb), true},
+      {"HICRBI 0.001 <= eta < 0.02", &call_rbi, with(rb, 10, 2.6e-5), rbi_of(with(rb, 10, 2.6e-5)),
+       true},
+      {"HICRBI eta < 0.001", &call_rbi, with(rb, 10, 1e-6), rbi_of(with(rb, 10, 1e-6)), true},
+      {"HICRBI ibei below 1e-20", &call_rbi, with(rb, 10, 0.99e-20), rbi_of(with(rb, 10, 0.99e-20)),
+       false},
+      {"HICRBI Qf = 0", &call_rbi, with(rb, 9, 0.0), rbi_of(with(rb, 9, 0.0)), false},
+      {"HICRBI fp (selector 2)", &call_rbi, with(rb, 6, 2), rbi_of(with(rb, 6, 2)), true},
+      {"HICRBI fp (selector 3)", &call_rbi, with(rb, 6, 3), rbi_of(with(rb, 6, 3)), true},
+      {"HICRBI rbi0 = 0", &call_rbi, with(rb, 0, 0.0), 0.0, false},
+      {"HICRBI rbi0 = 0, fp", &call_rbi, with(with(rb, 0, 0.0), 6, 2), 1.0, false},
+  };
+  for (const auto& c : cases) {
+    const Rec r = (*c.fn)(c.args);
+    EXPECT_NEAR(r.val, c.want, 1e-12 * std::fabs(c.want)) << c.what;
+    for (std::size_t k = 0; k < c.args.size(); ++k) {
+      const std::size_t field = c.fn == &call_rbi && k == 10 ? 6 : k;
+      if (field >= 10 || (c.fn == &call_rbi && k == 6)) continue;
+      if (c.args[0] == 0 && c.fn == &call_rbi) {
+        EXPECT_EQ(r.D[field], 0.0) << c.what << " field " << field;
+        continue;
+      }
+      if (!c.smooth) continue;
+      const double h = 1e-6 * std::max(std::fabs(c.args[k]), 1e-30);
+      const double up = (*c.fn)(with(c.args, k, c.args[k] + h)).val;
+      const double down = (*c.fn)(with(c.args, k, c.args[k] - h)).val;
+      const double fd = (up - down) / (2 * h);
+      EXPECT_NEAR(
+          r.D[field], fd,
+          1e-6 * std::fabs(fd) + 1e-9 * std::fabs(r.val) / std::max(std::fabs(c.args[k]), 1e-300))
+          << c.what << " derivative by argument " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The stored branches of the generated HICUM level-0 equations (plug-in
+// liborbent) in the cases where they have closed forms: the thermal branch
+// with and without self-heating (the switch at rth = 1e-10, the power limit),
+// the resistive branches at the nominal temperature, the substrate diode at
+// zero bias and the gmin term of the internal base-collector branch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orbentdefs.h"
+#include "spice3host.h"
+
+namespace {
+
+using spice3host::Circuit;
+using spice3host::Options;
+using spice3host::Plugin;
+using Card = std::vector<std::pair<std::string, double>>;
+
+enum { C, B, E, S, CI, BI, EI, TSH };
+enum { TSH_GND, S_CI, B_CI, B_E, EI_E, CI_C, B_BI, BI_EI, CI_EI, BI_CI };
+
+const Card kCard = {
+    {"is", 1e-16},    {"mcf", 1.0},    {"mcr", 1.0},      {"vef", 20},       {"iqf", 0.1},
+    {"iqr", 0.01},    {"iqfh", 0.05},  {"tfh", 2},        {"ibes", 1e-18},   {"mbe", 1.02},
+    {"ires", 1e-16},  {"mre", 2},      {"ibcs", 1e-16},   {"mbc", 1.03},     {"cje0", 8e-15},
+    {"vde", 0.9},     {"ze", 0.5},     {"aje", 2.5},      {"t0", 1e-12},     {"dt0h", 2e-13},
+    {"tbvl", 1e-13},  {"tef0", 1e-12}, {"gte", 2},        {"thcs", 3e-11},   {"ahc", 0.1},
+    {"tr", 2e-11},    {"rci0", 50},    {"vlim", 0.5},     {"vpt", 5},        {"vces", 0.1},
+    {"cjci0", 5e-15}, {"vdci", 0.7},   {"zci", 0.4},      {"vptci", 5},      {"cjcx0", 6e-15},
+    {"vdcx", 0.7},    {"zcx", 0.4},    {"vptcx", 5},      {"fbc", 0.3},      {"rbi0", 40},
+    {"vr0e", 2.5},    {"vr0c", 20},    {"fgeo", 0.7},     {"rbx", 10},       {"rcx", 8},
+    {"re", 2},        {"iscs", 1e-17}, {"msc", 1},        {"cjs0", 4e-15},   {"vds", 0.6},
+    {"zs", 0.5},      {"vpts", 100},   {"cbcpar", 2e-15}, {"cbepar", 1e-15}, {"eavl", 15},
+    {"kavl", 1.5},    {"alkav", 1e-3}, {"aleav", 1e-3},   {"zetact", 3},     {"zetabet", 3.5},
+    {"zetaci", 1.2},  {"alvs", 1e-3},  {"alces", 4e-4},   {"rth", 300},      {"cth", 1e-11},
+    {"tjmax", 200},   {"tnom", 27},    {"dt", 0}};
+
+Card with(Card card, const Card& changes) {
+  for (const auto& [k, v] : changes) {
+    bool found = false;
+    for (auto& [ck, cv] : card)
+      if (ck == k) {
+        cv = v;
+        found = true;
+      }
+    if (!found) card.emplace_back(k, v);
+  }
+  return card;
+}
+
+using Evaluate = int (*)(double, double, double, double, double, double, double, double,
+                         CKTcircuit*, ORBENTinstance*, int);
+
+// One instance at the instance temperature tnom (27 C), evaluated with the
+// load switch off at the voltages v (signal order c b e s ci bi ei tsh).
+struct Stored {
+  double i[10], d[10][8], q[6], qd[6][8];
+};
+
+Stored evaluate(Plugin& p, const Card& card, const std::vector<double>& v, double area,
+                double gmin) {
+  Options o;
+  o.gmin = gmin;
+  o.temp = 300.15;
+  Circuit ckt(o);
+  GENmodel* m = ckt.add_model(p, "hm");
+  for (const auto& [k, val] : card) EXPECT_EQ(ckt.set_model_param(m, k, val), OK) << k;
+  const int c = ckt.node("c"), b = ckt.node("b"), e = ckt.node("e"), s = ckt.node("s"),
+            t = ckt.node("t");
+  GENinstance* g = ckt.add_instance(m, "q1", {c, b, e, s, t});
+  EXPECT_EQ(ckt.set_instance_param(g, "area", area), OK);
+  EXPECT_EQ(ckt.set_instance_param(g, "temp", 27.0), OK);
+  EXPECT_TRUE(ckt.setup());
+  auto* inst = reinterpret_cast<ORBENTinstance*>(g);
+  const auto fn = reinterpret_cast<Evaluate>(p.symbol("ORBENTevaluate"));
+  Stored r{};
+  EXPECT_NE(fn, nullptr);
+  if (fn == nullptr) return r;
+  EXPECT_EQ(fn(v[C], v[B], v[E], v[S], v[CI], v[BI], v[EI], v[TSH], ckt.ckt(), inst, 0), 0);
+  for (int k = 0; k < 10; ++k) {
+    r.i[k] = inst->ORBENTINi[k];
+    for (int j = 0; j < 8; ++j) r.d[k][j] = inst->ORBENTINi_D[k][j];
+  }
+  for (int k = 0; k < 6; ++k) {
+    r.q[k] = inst->ORBENTINq[k];
+    for (int j = 0; j < 8; ++j) r.qd[k][j] = inst->ORBENTINq_D[k][j];
+  }
+  return r;
+}
+
+std::unique_ptr<Plugin> load_plugin() {
+  std::string err;
+  auto p = Plugin::load(ORBENT_PLUGIN, "", &err);
+  EXPECT_TRUE(p) << err;
+  return p;
+}
+
+const std::vector<double> kBias = {2.0, 0.85, 0.05, -1.0, 1.9, 0.83, 0.01, 3.0};
+
+// Without self-heating (rth not above 1e-10, NaN included) the thermal node
+// sees a unit conductance and a unit capacitance, times the area; just
+// above 1e-10 the conductance is 1/rth.
+TEST(OrbenteqBranches, ThermalBranchSwitchesAtRth1e10) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  const double area = 2.5;
+  for (double rth : {1e-10, 0.0, -5.0, std::nan(""), 2e-10}) {
+    const Stored r = evaluate(*p, with(kCard, {{"rth", rth}, {"tjmax", 1e6}}), kBias, area, 0);
+    const bool heating = rth > 1e-10;
+    const double g = heating ? 1 / rth : 1.0;
+    const double cth = heating ? 1e-11 : 1.0;
+    // with self-heating the power adds its own small temperature derivative
+    EXPECT_NEAR(r.d[TSH_GND][TSH], area * g, 1e-9 * area * g) << rth;
+    EXPECT_DOUBLE_EQ(r.q[0], area * cth * kBias[TSH]) << rth;
+    EXPECT_DOUBLE_EQ(r.qd[0][TSH], area * cth) << rth;
+    for (int j = 0; j < TSH; ++j) EXPECT_EQ(r.qd[0][j], 0.0) << rth << " column " << j;
+    if (!heating) {
+      EXPECT_DOUBLE_EQ(r.i[TSH_GND], area * kBias[TSH]) << rth;
+      for (int j = 0; j < TSH; ++j) EXPECT_EQ(r.d[TSH_GND][j], 0.0) << rth << " column " << j;
+    }
+  }
+}
+
+// Above the power limit (tjmax + 273.15 - Tamb)/rth the dissipated power is
+// the limit, without derivatives; a limit below zero replaces every power
+// above it.
+TEST(OrbenteqBranches, DissipatedPowerAboveTheLimitIsTheLimit) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  for (double tjmax : {27.001, -100.0}) {
+    const double rth = 300, area = 1.5;
+    const Stored r = evaluate(*p, with(kCard, {{"tjmax", tjmax}}), kBias, area, 0);
+    const double limit = (tjmax + 273.15 - 300.15) / rth;
+    EXPECT_NEAR(r.i[TSH_GND], area * (kBias[TSH] / rth - limit), 1e-12 * area * kBias[TSH] / rth)
+        << tjmax;
+    EXPECT_DOUBLE_EQ(r.d[TSH_GND][TSH], area / rth) << tjmax;
+    for (int j = 0; j < TSH; ++j) EXPECT_EQ(r.d[TSH_GND][j], 0.0) << tjmax << " column " << j;
+  }
+}
+
+// At the nominal temperature with no thermal rise the series resistances are
+// the parameters; with rbi0 = 0 the base resistance is rbx alone; the
+// substrate diode carries nothing at V(s,ci) = 0; gmin adds
+// gmin V(bi,ci) across the internal base-collector junction only.
+TEST(OrbenteqBranches, ResistiveBranchesSubstrateDiodeAndGmin) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  const double area = 3.0, gmin = 1e-9;
+  std::vector<double> v = kBias;
+  v[TSH] = 0;
+  v[S] = v[CI];
+  const Card card = with(kCard, {{"rbi0", 0.0}});
+  const Stored r = evaluate(*p, card, v, area, gmin);
+  const Stored r0 = evaluate(*p, card, v, area, 0);
+  struct Row {
+    int branch, from, to;
+    double ohms;
+  };
+  for (const Row& row : {Row{EI_E, EI, E, 2.0}, Row{CI_C, CI, C, 8.0}, Row{B_BI, B, BI, 10.0}}) {
+    EXPECT_NEAR(r.i[row.branch], area * (v[row.from] - v[row.to]) / row.ohms, 1e-14)
+        << "branch " << row.branch;
+    EXPECT_NEAR(r.d[row.branch][row.from], area / row.ohms, 1e-12) << "branch " << row.branch;
+    EXPECT_NEAR(r.d[row.branch][row.to], -area / row.ohms, 1e-12) << "branch " << row.branch;
+  }
+  EXPECT_EQ(r.i[S_CI], 0.0);
+  const double term = area * gmin * (v[BI] - v[CI]);
+  EXPECT_NEAR(r.i[BI_CI] - r0.i[BI_CI], term, 1e-9 * std::fabs(term));
+  EXPECT_NEAR(r.d[BI_CI][BI] - r0.d[BI_CI][BI], area * gmin, 1e-9 * area * gmin);
+  EXPECT_NEAR(r.d[BI_CI][CI] - r0.d[BI_CI][CI], -area * gmin, 1e-9 * area * gmin);
+  for (int k = 0; k < 10; ++k) {
+    if (k == BI_CI) continue;
+    EXPECT_EQ(r.i[k], r0.i[k]) << "branch " << k;
+  }
+}
+
+}  // namespace
