@@ -106,6 +106,7 @@ struct SameCase {
   bool netlist;                   // spice3file present: SAVe runs pevrank in both flavours
   const char* summary = nullptr;  // the closing summary's counts, when checked
   const char* listed = nullptr;   // a text the object listing must hold
+  bool plotted = false;           // the commands write turned.plt and upright.plt
 };
 
 std::ostream& operator<<(std::ostream& o, const SameCase& c) {
@@ -119,6 +120,7 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
   std::string out[2];
   std::string lists[2];
   std::string nets[2];
+  std::string plots[2][2];
   const std::string programs[2] = {mkolv(), xkolv()};
   for (int k = 0; k < 2; ++k) {
     const std::string run_dir = dir_.path() + (k == 0 ? "/motif" : "/xlib");
@@ -144,6 +146,8 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     out[k] = r.out;
     lists[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/list_obj_file"), run_dir, "@");
     nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir, "@");
+    plots[k][0] = read_file(run_dir + "/turned.plt");
+    plots[k][1] = read_file(run_dir + "/upright.plt");
   }
   ASSERT_FALSE(lists[0].empty()) << out[0];
   if (c.listed != nullptr) EXPECT_NE(lists[0].find(c.listed), std::string::npos) << lists[0];
@@ -151,6 +155,21 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
   if (c.netlist) {
     EXPECT_NE(nets[0].find("End of Netlist"), std::string::npos) << nets[0];
     EXPECT_EQ(nets[1], nets[0]);
+  }
+  // Plot files named by PLOt: byte for byte the same from both flavours.
+  for (int p = 0; p < 2; ++p) EXPECT_TRUE(plots[1][p] == plots[0][p]) << c.name << " plot " << p;
+  if (c.plotted) {
+    EXPECT_EQ(plots[0][0].rfind("\x1b"
+                                "E\n\x1b%0B\nIN;\nRO90;\n",
+                                0),
+              0u)
+        << plots[0][0];
+    EXPECT_EQ(plots[0][1].rfind("\x1b"
+                                "E\n\x1b%0B\nIN;\nIP0,0,7920,10920;\n",
+                                0),
+              0u);
+    EXPECT_NE(plots[0][1].find("\nRA"), std::string::npos) << "no junction dot";
+    EXPECT_NE(plots[0][1].find("\nPW 1.2;\n"), std::string::npos) << "no wide wire";
   }
 }
 
@@ -194,6 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nUPDate Symbol\nUPDate Clear\n"
                  "UNSelect ALl\nUPDate Symbol\nLIST OBJ\nBYE\n",
                  false, false},
+        // Plots of turned and mirrored instances, a wide wire with a
+        // junction and a frame, on the paper turned and upright.
+        SameCase{"plots", "plotted",
+                 "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2.5 1\n"
+                 "INStantiate SYMbol 4 1\nUNSelect ALl\nSELect AREa INst Edit 2 0.5 3 1.5\n"
+                 "BASEpoint Edit 2.5 1\nROTate 90\nFLIp V\nUNSelect ALl\n"
+                 "SELect AREa INst Edit 3.5 0.5 4.5 1.5\nBASEpoint Edit 4 1\nROTate 270\n"
+                 "UNSelect ALl\nTEMPlate NET 3\nNET STArt 0.5 2\nNET CONtinue 5 2\n"
+                 "NET STArt 2 2\nNET CONtinue 2 2.5\nADD FRAme 0.2 0.2 5.5 3\nUNSelect ALl\n"
+                 "PLOt Rotate turned.plt\nPLOt Norotate upright.plt\nLIST OBJ\nBYE\n",
+                 false, false, nullptr, nullptr, true},
         // The closing summary counts the warnings of the last check (three
         // frames of the same name: two warnings).
         SameCase{"warnings", "framed",
