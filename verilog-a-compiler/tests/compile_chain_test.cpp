@@ -320,6 +320,18 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(FNEST, 0.5, 0.25);\n  PRINT_CURRENT(FNEST);\n", "1.0625 5.5 -5.5\n"},
+    // A named branch read through its name is the voltage between its
+    // nodes, or of its one node: I = 0.25 + 2*0.5.
+    {"named branches read by name", "first-pass/zeltpp", "nbr",
+     "module nbr(a, b);\n"
+     "electrical a, b;\n"
+     "branch (a, b) bab;\n"
+     "branch (a) ba;\n"
+     "analog begin\n"
+     "  I(a,b) <+ V(bab) + 2*V(ba);\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(NBR, 0.5, 0.25);\n  PRINT_CURRENT(NBR);\n", "1.25 3 -1\n"},
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},
