@@ -332,6 +332,25 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(NBR, 0.5, 0.25);\n  PRINT_CURRENT(NBR);\n", "1.25 3 -1\n"},
+    // A by-address formal given an expression gets the expression's value
+    // and derivatives: w = va*vb + va, y = 2*w.
+    {"by-address formal given an expression", "first-pass/zeltpp", "fexp",
+     "module fexp(a, b);\n"
+     "electrical a, b;\n"
+     "real y;\n"
+     "analog function real dbl;\n"
+     "  inout w;\n"
+     "  begin\n"
+     "    w = 2*w;\n"
+     "    dbl = w;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  y = dbl(V(a)*V(b) + V(a));\n"
+     "  I(a,b) <+ y;\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FEXP, 0.5, 0.25);\n  PRINT_CURRENT(FEXP);\n", "1.25 2.5 1\n"},
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},
