@@ -94,7 +94,8 @@ enum {
   LT = 296,
   GT = 297,
   LE = 298,
-  GE = 299
+  GE = 299,
+  PRINTF = 310
 };
 
 TEST(Zelt4thScanner, TokensOfTheLanguage) {
@@ -183,9 +184,14 @@ TEST(Zelt4thScanner, LinesAndCopiedText) {
   EXPECT_EQ(l.copied, "\n/* one\n two */");
   EXPECT_EQ(l.line, 2);
 
+  // A copied call is one statement token; so is a run of calls with only
+  // blanks and line ends between them (a strobe and its line end).
   l = lex("printf(\"%d\\n\", (x));y");
   EXPECT_EQ(l.copied, "\nprintf(\"%d\\n\", (x));");
-  EXPECT_EQ(l.tokens, (std::vector<Tok>{{VAR, "y"}}));
+  EXPECT_EQ(l.tokens, (std::vector<Tok>{{PRINTF, ""}, {VAR, "y"}}));
+  l = lex("printf(\"a\");\n   printf(\"\\n\");\n# 7 \"f\"\nprintf(\"b\");y");
+  EXPECT_EQ(l.tokens, (std::vector<Tok>{{PRINTF, ""}, {PRINTF, ""}, {VAR, "y"}}));
+  EXPECT_EQ(l.line, 7);
 
   l = lex("// note\nx");
   EXPECT_EQ(l.tokens, (std::vector<Tok>{{COMMENT, "// note"}, {VAR, "x"}}));
