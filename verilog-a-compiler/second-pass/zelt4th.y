@@ -131,7 +131,7 @@ statements
 
 statement
   : TK_COMMENT { zeltStmtComment($1->name); }
-  | TK_PRINTF { }
+  | TK_PRINTF { std::fputs($1->val, zeltyyout); }
   | TK_INITIAL_MODEL { zeltInitialModel(); } statement { zeltInitialModelEnd(); }
   | TK_DOUBLE name_list TK_NEW_EXEC { zeltLocalDecl($2, 39); }
   | TK_DOUBLEREC name_list TK_NEW_EXEC { zeltLocalDecl($2, 40); }

@@ -352,7 +352,8 @@ const RunCase kRunCases[] = {
      "endmodule\n",
      "  EVALUATE(FEXP, 0.5, 0.25);\n  PRINT_CURRENT(FEXP);\n", "1.25 2.5 1\n"},
     // A strobe is the whole body of the if, the else or the initial-model
-    // block that holds it: the contribution after it stays unconditional.
+    // block that holds it: the contribution after it stays unconditional;
+    // a strobe after an if stays outside it.
     {"strobe as a conditional body", "first-pass/zeltpp", "sbody",
      "module sbody(a, b);\n"
      "electrical a, b;\n"
@@ -361,10 +362,12 @@ const RunCase kRunCases[] = {
      "  y = 2;\n"
      "  if (V(a,b) > 10) $strobe(\"big\"); else y = 3;\n"
      "  @(initial_model) $strobe(\"first\");\n"
+     "  if (V(a,b) > 10) y = 4;\n"
+     "  $strobe(\"after\");\n"
      "  I(a,b) <+ y*V(a,b);\n"
      "end\n"
      "endmodule\n",
-     "  EVALUATE(SBODY, 0.5, 0.25);\n  PRINT_CURRENT(SBODY);\n", "first\n0.75 3 -3\n"},
+     "  EVALUATE(SBODY, 0.5, 0.25);\n  PRINT_CURRENT(SBODY);\n", "first\nafter\n0.75 3 -3\n"},
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},
