@@ -1716,9 +1716,26 @@ zeltsymrec* ztCond(zeltsymrec* c, zeltsymrec* a, zeltsymrec* b) {
 }
 
 zeltsymrec* ztVoltage(zeltsymrec* tok, zeltsymrec* pair, int isVoltage) {
-  const char* head =
-      isVoltage ? (pair->nbarg == 1 ? "V(" : "V2(") : (pair->nbarg == 1 ? "I(" : "I2(");
-  tok->val = head + pair->val + ")";
+  // A named branch stands for its node pair, as in a contribution: read
+  // through its name, it is the voltage (or current) between those nodes,
+  // and a branch to ground is its one node.
+  std::string nodes = pair->val;
+  int nbarg = pair->nbarg;
+  if (nbarg == 1) {
+    for (const auto& b : ZeltModSbranchArg) {
+      if (b.name == pair->val) {
+        const std::string toGround = ",gnd";
+        const bool grounded =
+            b.val.size() > toGround.size() &&
+            b.val.compare(b.val.size() - toGround.size(), std::string::npos, toGround) == 0;
+        nodes = grounded ? b.val.substr(0, b.val.size() - toGround.size()) : b.val;
+        nbarg = grounded ? 1 : 2;
+        break;
+      }
+    }
+  }
+  const char* head = isVoltage ? (nbarg == 1 ? "V(" : "V2(") : (nbarg == 1 ? "I(" : "I2(");
+  tok->val = head + nodes + ")";
   tok->type = isVoltage ? TK_V : TK_I;
   return tok;
 }

@@ -2,6 +2,7 @@
 // derivative text per electrical signal (none is an exact zero) and its
 // charge part (what stands under ddt) with the charge's derivative texts.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -848,7 +849,22 @@ zeltsymrec* zeltExprNeg(zeltsymrec* a) {
   return ops.release(a);
 }
 
+// True when the record stands for its own name alone, perhaps in
+// parentheses: the operand of an address form that is a variable.
+static bool namesItself(const zeltsymrec* a) {
+  if (a->name == nullptr || a->namexp == nullptr) return false;
+  const unsigned char first = static_cast<unsigned char>(a->name[0]);
+  if (!std::isalpha(first) && first != '_') return false;
+  std::string t = a->namexp;
+  while (t.size() >= 2 && t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
+  return t == a->name;
+}
+
 zeltsymrec* zeltExprPtr(zeltsymrec* a, int type) {
+  // The first pass hands every by-address argument over as "&(...)": of a
+  // variable it is that variable; of any other expression it stands for the
+  // expression's value, which the call passes through a temporary.
+  if (type == ZELT_ADDRESS_TYPE && !namesItself(a)) return a;
   a->type = type;
   return a;
 }

@@ -462,6 +462,15 @@ void zeltForEnd() {
 }
 
 void zeltWhileHead(zeltsymrec* e) {
+  if (ZeltOpenBDone == 1) {
+    // Temporaries written before the head would be computed once, and the
+    // condition would never see the loop change their arguments.
+    zeltError(
+        "!! Error: a call of a module function with an expression argument is not supported in "
+        "a 'while' head, near '%s' in line number:%d .\n",
+        condText(e), ZeltCurLineNumber);
+    ZeltAbortParse = 1;
+  }
   pushHeadTemporaries();
   zeltOut("\n%*cwhile(%s) ", L(), ' ', condText(e));
   openBody();

@@ -8,8 +8,9 @@
 %}
 
 /* The empty case body may stand before a statement or end the item: the
-   parser reads the statement (the 19 expected shift/reduce conflicts). */
-%expect 19
+   parser reads the statement (the 20 expected shift/reduce conflicts, one per
+   token that starts a statement). */
+%expect 20
 %define api.prefix {zeltyy}
 %define api.value.type {struct szeltsymrec *}
 
@@ -55,6 +56,7 @@
 %token TK_GT 297
 %token TK_LE 298
 %token TK_GE 299
+%token TK_PRINTF 310
 
 /* Loosest first; the conditional groups to the right, as in C. Unary '*'
    and '&' bind as tightly as the unary minus, as in C: "*p + 1" is
@@ -129,6 +131,7 @@ statements
 
 statement
   : TK_COMMENT { zeltStmtComment($1->name); }
+  | TK_PRINTF { std::fputs($1->val, zeltyyout); }
   | TK_INITIAL_MODEL { zeltInitialModel(); } statement { zeltInitialModelEnd(); }
   | TK_DOUBLE name_list TK_NEW_EXEC { zeltLocalDecl($2, 39); }
   | TK_DOUBLEREC name_list TK_NEW_EXEC { zeltLocalDecl($2, 40); }

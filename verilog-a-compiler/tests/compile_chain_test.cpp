@@ -320,6 +320,54 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(FNEST, 0.5, 0.25);\n  PRINT_CURRENT(FNEST);\n", "1.0625 5.5 -5.5\n"},
+    // A named branch read through its name is the voltage between its
+    // nodes, or of its one node: I = 0.25 + 2*0.5.
+    {"named branches read by name", "first-pass/zeltpp", "nbr",
+     "module nbr(a, b);\n"
+     "electrical a, b;\n"
+     "branch (a, b) bab;\n"
+     "branch (a) ba;\n"
+     "analog begin\n"
+     "  I(a,b) <+ V(bab) + 2*V(ba);\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(NBR, 0.5, 0.25);\n  PRINT_CURRENT(NBR);\n", "1.25 3 -1\n"},
+    // A by-address formal given an expression gets the expression's value
+    // and derivatives: w = va*vb + va, y = 2*w.
+    {"by-address formal given an expression", "first-pass/zeltpp", "fexp",
+     "module fexp(a, b);\n"
+     "electrical a, b;\n"
+     "real y;\n"
+     "analog function real dbl;\n"
+     "  inout w;\n"
+     "  begin\n"
+     "    w = 2*w;\n"
+     "    dbl = w;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  y = dbl(V(a)*V(b) + V(a));\n"
+     "  I(a,b) <+ y;\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(FEXP, 0.5, 0.25);\n  PRINT_CURRENT(FEXP);\n", "1.25 2.5 1\n"},
+    // A strobe is the whole body of the if, the else or the initial-model
+    // block that holds it: the contribution after it stays unconditional;
+    // a strobe after an if stays outside it.
+    {"strobe as a conditional body", "first-pass/zeltpp", "sbody",
+     "module sbody(a, b);\n"
+     "electrical a, b;\n"
+     "real y;\n"
+     "analog begin\n"
+     "  y = 2;\n"
+     "  if (V(a,b) > 10) $strobe(\"big\"); else y = 3;\n"
+     "  @(initial_model) $strobe(\"first\");\n"
+     "  if (V(a,b) > 10) y = 4;\n"
+     "  $strobe(\"after\");\n"
+     "  I(a,b) <+ y*V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(SBODY, 0.5, 0.25);\n  PRINT_CURRENT(SBODY);\n", "first\nafter\n0.75 3 -3\n"},
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},

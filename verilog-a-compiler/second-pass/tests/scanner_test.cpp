@@ -24,6 +24,8 @@ struct Lexed {
   int line = 0;        // line number at the end
 };
 
+constexpr int kPrintfCall = 310;  // the token of a printf call
+
 Lexed lex(const std::string& input) {
   if (ZeltElectrNbArg < 1) {
     ZeltElectrNbArg = 1;
@@ -42,7 +44,11 @@ Lexed lex(const std::string& input) {
     zeltyylval = nullptr;
     int code = zeltyylex();
     if (code == 0) break;
-    out.tokens.push_back({code, zeltyylval != nullptr ? zeltyylval->name : ""});
+    // A printf call carries the text the parser writes for it.
+    const char* text = zeltyylval == nullptr ? ""
+                       : code == kPrintfCall ? zeltyylval->val
+                                             : zeltyylval->name;
+    out.tokens.push_back({code, text});
   }
   out.line = ZeltCurLineNumber;
   std::fclose(copy);
@@ -94,7 +100,8 @@ enum {
   LT = 296,
   GT = 297,
   LE = 298,
-  GE = 299
+  GE = 299,
+  PRINTF = 310
 };
 
 TEST(Zelt4thScanner, TokensOfTheLanguage) {
@@ -183,9 +190,17 @@ TEST(Zelt4thScanner, LinesAndCopiedText) {
   EXPECT_EQ(l.copied, "\n/* one\n two */");
   EXPECT_EQ(l.line, 2);
 
+  // A printf call is one statement token carrying its text, which the
+  // parser writes when it takes the statement; so is a run of calls with
+  // only blanks and line ends between them (a strobe and its line end).
   l = lex("printf(\"%d\\n\", (x));y");
-  EXPECT_EQ(l.copied, "\nprintf(\"%d\\n\", (x));");
-  EXPECT_EQ(l.tokens, (std::vector<Tok>{{VAR, "y"}}));
+  EXPECT_EQ(l.copied, "");
+  EXPECT_EQ(l.tokens, (std::vector<Tok>{{PRINTF, "\nprintf(\"%d\\n\", (x));"}, {VAR, "y"}}));
+  l = lex("printf(\"a\");\n   printf(\"\\n\");\n# 7 \"f\"\nprintf(\"b\");y");
+  EXPECT_EQ(l.tokens, (std::vector<Tok>{{PRINTF, "\nprintf(\"a\");\n   printf(\"\\n\");"},
+                                        {PRINTF, "\nprintf(\"b\");"},
+                                        {VAR, "y"}}));
+  EXPECT_EQ(l.line, 7);
 
   l = lex("// note\nx");
   EXPECT_EQ(l.tokens, (std::vector<Tok>{{COMMENT, "// note"}, {VAR, "x"}}));

@@ -155,6 +155,19 @@ TEST(Zelt4thStatements, IntegerFunctionsAndForHeads) {
                               "is not supported in a 'for' head"),
             std::string::npos)
       << r.result.err;
+
+  // Nor before a while head, where they would be computed once and the
+  // condition would not follow the loop.
+  TempDir dir2;
+  r = translate(dir2, "t",
+                "DoubleRec\nh ( x) \n DoubleRec x;\n{ \n return x ;\n}\n" +
+                    evaluate(" while (h(bb+1) < 10) bb = bb + 1 ;"),
+                kDeriv);
+  EXPECT_EQ(r.result.exit_code, 1);
+  EXPECT_NE(r.result.err.find("!! Error: a call of a module function with an expression argument "
+                              "is not supported in a 'while' head"),
+            std::string::npos)
+      << r.result.err;
 }
 
 }  // namespace
