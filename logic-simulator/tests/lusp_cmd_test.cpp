@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,48 @@ TEST_F(LuspCmd, TraceWaveformsAndSampling) {
   edge_painter wide;
   dk_trace_draw(wide, l);
   for (int64_t x : wide.edges) EXPECT_TRUE(x >= 0 && x <= 400) << x;
+}
+
+// A painter that keeps the names written at the right of the rows, one a
+// row from the first shown.
+struct name_painter : dk_trace_painter {
+  mutable std::map<int64_t, std::string> names;
+  void line(int64_t, int64_t, int64_t, int64_t, INTEGER32, INTEGER16) const override {}
+  void text(int64_t x, int64_t y, const std::string& t) const override {
+    if (x != 1000) return;
+    std::string n = t;
+    n.erase(n.find_last_not_of(' ') + 1);
+    names[y / 10 + 1] = n;
+  }
+  void grid(int64_t, int64_t, int64_t, int64_t, int, int) const override {}
+};
+
+// The TRACE names of buses inside buses: a member bus names its rows by its
+// own rule; a combined bus names the row of its first plain member and
+// stops there.
+TEST_F(LuspCmd, TraceNamesOfBusesInsideBuses) {
+  design();
+  run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
+  run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
+  run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  struct {
+    const char* trace;
+    std::map<int64_t, std::string> names;  // row -> name
+  } cases[] = {
+      {"TRACe OUT /b", {{1, "/a"}, {2, "/b"}, {3, "OUT"}, {4, "/b"}}},
+      {"TRACe TWO", {{1, "CB"}, {2, "TWO"}}},
+      {"TRACe YFIRST /b", {{1, "YFIRST"}, {4, "/b"}}},
+  };
+  const dk_trace_layout l{0, 400, 13, -1, 12, 0, 10, 1000, 0, 10, 200};
+  for (const auto& c : cases) {
+    run(dk_forget_cmd, "FORGet T *");
+    run(dk_trace_cmd, c.trace);
+    name_painter p;
+    dk_trace_draw(p, l);
+    EXPECT_EQ(p.names, c.names) << c.trace;
+  }
 }
 
 TEST_F(LuspCmd, SavedStateFile) {
