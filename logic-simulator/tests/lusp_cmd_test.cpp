@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,49 @@ TEST_F(LuspCmd, TraceNamesOfBusesInsideBuses) {
     name_painter p;
     dk_trace_draw(p, l);
     EXPECT_EQ(p.names, c.names) << c.trace;
+  }
+}
+
+// The LIST page names of buses inside buses, as both pages write them: a
+// member bus names its members by its own rule; a combined bus writes its
+// name at its first plain member and nothing more of it; each place of a
+// bus listed twice is named.
+TEST_F(LuspCmd, ListPageNamesOfBusesInsideBuses) {
+  design();
+  run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
+  run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
+  run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  struct {
+    const char* list;
+    std::map<INTEGER16, std::string> names;  // column -> name
+  } cases[] = {
+      {"LISt Bin OUT /b", {{1, "/a"}, {4, "/b"}, {7, "OUT"}, {12, "/b"}}},
+      {"LISt Bin TWO", {{1, "CB"}, {6, "TWO"}}},
+      {"LISt Bin CB CB", {{1, "CB"}, {5, "CB"}}},
+      {"LISt Bin YFIRST /b", {{1, "YFIRST"}, {10, "/b"}}},
+  };
+  for (const auto& c : cases) {
+    run(dk_forget_cmd, "FORGet L *");
+    run(dk_list_cmd, c.list);
+    std::map<INTEGER16, std::string> names;
+    std::set<int> done;
+    const std::function<void(const dk_list_place&)> name = [&](const dk_list_place& p) {
+      switch (dk_list_page_name(p, true, &done)) {
+        case dk_list_name_kind::entry:
+        case dk_list_name_kind::member:
+          names[p.column] = dkc::word(p.sig->name);
+          break;
+        case dk_list_name_kind::combined:
+          names[p.column] = dkc::word(p.bus->name);
+          break;
+        case dk_list_name_kind::none:
+          break;
+      }
+    };
+    dk_list_layout(nullptr, &name);
+    EXPECT_EQ(names, c.names) << c.list;
   }
 }
 
