@@ -5,7 +5,9 @@
 #include <deque>
 #include <memory>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "lusp8.h"
 #include "tm_interp.h"
@@ -250,7 +252,9 @@ void dk_update_column_list(fu_bus_rec_t* upto);
 // bus, or in two buses, has a place each (its record keeps the last one).
 // `bus` is the bus it is a member of here (none for an entry); `word` the
 // outermost combined bus around it, whose name stands for all its members,
-// and `word_start` true on that word's first member.
+// and `word_start` true on that word's first member; `buses` the places of
+// the buses around it, outermost first (each place of a bus in the walk has
+// a number of its own).
 struct dk_list_place {
   fu_signal_rec_t* sig;
   INTEGER16 column;
@@ -258,7 +262,15 @@ struct dk_list_place {
   const fu_bus_rec_t* bus;
   const fu_bus_rec_t* word;
   bool word_start;
+  const std::vector<int>* buses;
 };
+// The name the LIST page writes at a place, visited in layout order: a bus
+// inside a bus names its members by its own rule; a combined bus writes its
+// own name at its first shown plain member, and nothing more of it is named
+// after that; a separate bus names each shown plain member; an entry its
+// own name. `done` keeps the places of the combined buses already named.
+enum class dk_list_name_kind { none, entry, member, combined };
+dk_list_name_kind dk_list_page_name(const dk_list_place& p, bool shown, std::set<int>* done);
 // Lays out the LIST columns as dk_update_column_list does and hands every
 // place to `visit` (when given) in list order, left to right.
 void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit);

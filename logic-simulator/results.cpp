@@ -797,6 +797,8 @@ struct layout_walk {
   const std::function<void(const dk_list_place&)>* visit;
   const fu_bus_rec_t* word;  // the outermost combined bus around the walk
   bool word_started;
+  std::vector<int> buses;  // the bus places around the walk, outermost first
+  int bus_places;          // bus places numbered so far
 };
 
 void column_bus(layout_walk* lw, fu_bus_rec_t* bus, int depth);
@@ -811,7 +813,9 @@ void column_bus_entry(layout_walk* lw, fu_signal_rec_t* s, int depth) {
     lw->word = s->bus;
     lw->word_started = false;
   }
+  lw->buses.push_back(++lw->bus_places);
   column_bus(lw, s->bus, depth + 1);
+  lw->buses.pop_back();
   lw->word = outer;
 }
 
@@ -833,7 +837,8 @@ void column_plain(layout_walk* lw, fu_signal_rec_t* s, const fu_bus_rec_t* bus) 
   s->row = dk_ext.list_work_row;
   s->column = dk_ext.list_work_column;
   if (lw->visit != nullptr) {
-    dk_list_place p{s, s->column, s->row, bus, lw->word, lw->word != nullptr && !lw->word_started};
+    dk_list_place p{
+        s, s->column, s->row, bus, lw->word, lw->word != nullptr && !lw->word_started, &lw->buses};
     (*lw->visit)(p);
   }
   if (lw->word != nullptr) lw->word_started = true;
@@ -965,7 +970,7 @@ void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_p
   dk_ext.list_work_column = 1;
   const INTEGER32 w = static_cast<INTEGER32>(tm_vext.bitmap_size.xmax - tm_vext.bitmap_size.xmin);
   dk_ext.list_last_column = static_cast<INTEGER16>(w / 14 - (dk_ext.list_state_on ? 29 : 25));
-  layout_walk lw{visit, nullptr, false};
+  layout_walk lw{visit, nullptr, false, {}, 0};
   for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
     if (!s->sig_bus) {
       column_plain(&lw, s, nullptr);
@@ -975,6 +980,17 @@ void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_p
     if (upto != nullptr && s->bus == upto) return;
     gap_after(s);
   }
+}
+
+dk_list_name_kind dk_list_page_name(const dk_list_place& p, bool shown, std::set<int>* done) {
+  if (p.buses != nullptr)
+    for (int b : *p.buses)
+      if (done->count(b) != 0) return dk_list_name_kind::none;
+  if (!shown) return dk_list_name_kind::none;
+  if (p.bus == nullptr) return dk_list_name_kind::entry;
+  if (!p.bus->combine) return dk_list_name_kind::member;
+  if (p.buses != nullptr && !p.buses->empty()) done->insert(p.buses->back());
+  return dk_list_name_kind::combined;
 }
 
 void dk_update_column_list(fu_bus_rec_t* upto) {

@@ -163,15 +163,6 @@ std::string name20(const tm_string_record_t& n) {
   return s;
 }
 
-const fu_signal_rec_t* first_plain(const fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr || depth > 1000) return nullptr;
-  for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (!m->sig_bus) return m;
-    if (const fu_signal_rec_t* p = first_plain(m->bus, depth + 1)) return p;
-  }
-  return nullptr;
-}
-
 struct name_frame {
   const dk_trace_painter* painter;
   int64_t x;
@@ -184,17 +175,18 @@ void name_at(const name_frame& f, INTEGER16 row, const tm_string_record_t& name)
   f.painter->text(f.x, f.y0 + f.pitch * (row - f.first_row), name20(name));
 }
 
+// A member bus is named by its own rule, wherever it stands; a combined bus
+// names the row of its first plain member and is done, a separate bus names
+// each plain member's row.
 void bus_names(const name_frame& f, const fu_bus_rec_t* bus, int depth) {
   if (bus == nullptr || depth > 1000) return;
-  if (bus->combine) {
-    if (const fu_signal_rec_t* p = first_plain(bus, depth)) name_at(f, p->row, bus->name);
-    return;
-  }
   for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
-    if (m->sig_bus)
+    if (m->sig_bus) {
       bus_names(f, m->bus, depth + 1);
-    else
-      name_at(f, m->row, m->name);
+      continue;
+    }
+    name_at(f, m->row, bus->combine ? bus->name : m->name);
+    if (bus->combine) return;
   }
 }
 

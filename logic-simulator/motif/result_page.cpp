@@ -2,6 +2,7 @@
 // layouts from the page size, the LIST page's names and rows, the TRACE
 // page through the screen painter, and the copy to the window.
 #include <functional>
+#include <set>
 #include <string>
 
 #include <Xm/Xm.h>
@@ -80,19 +81,23 @@ int64_t name_y(INTEGER16 row) {
 // again inside a bus shows at both) under its name, then the rows.
 void draw_list() {
   if (dk_ext.list_signal == nullptr) return;
-  // A combined bus is one word under its name, written at its first shown
-  // member; other bus members show their first characters, entries their
-  // last (the end of a path).
-  bool word_pending = false;
+  // Entries show the end of their path, bus members their first
+  // characters; a combined bus is named at its first shown plain member.
+  std::set<int> done;
   const std::function<void(const dk_list_place&)> name = [&](const dk_list_place& p) {
-    if (p.word_start) word_pending = true;
-    if (!column_shown(p.column)) return;
-    if (p.word != nullptr) {
-      if (word_pending) text_at(name_x(p.column), name_y(p.row), fitted_name(p.word->name, true));
-      word_pending = false;
-      return;
+    switch (dk_list_page_name(p, column_shown(p.column), &done)) {
+      case dk_list_name_kind::entry:
+        text_at(name_x(p.column), name_y(p.row), fitted_name(p.sig->name, true));
+        break;
+      case dk_list_name_kind::member:
+        text_at(name_x(p.column), name_y(p.row), fitted_name(p.sig->name, false));
+        break;
+      case dk_list_name_kind::combined:
+        text_at(name_x(p.column), name_y(p.row), fitted_name(p.bus->name, true));
+        break;
+      case dk_list_name_kind::none:
+        break;
     }
-    text_at(name_x(p.column), name_y(p.row), fitted_name(p.sig->name, p.bus == nullptr));
   };
   dk_list_layout(nullptr, &name);
   if (dk_ext.list_cur_time < 0) return;

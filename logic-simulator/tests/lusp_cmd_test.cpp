@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,91 @@ TEST_F(LuspCmd, TraceWaveformsAndSampling) {
   edge_painter wide;
   dk_trace_draw(wide, l);
   for (int64_t x : wide.edges) EXPECT_TRUE(x >= 0 && x <= 400) << x;
+}
+
+// A painter that keeps the names written at the right of the rows, one a
+// row from the first shown.
+struct name_painter : dk_trace_painter {
+  mutable std::map<int64_t, std::string> names;
+  void line(int64_t, int64_t, int64_t, int64_t, INTEGER32, INTEGER16) const override {}
+  void text(int64_t x, int64_t y, const std::string& t) const override {
+    if (x != 1000) return;
+    std::string n = t;
+    n.erase(n.find_last_not_of(' ') + 1);
+    names[y / 10 + 1] = n;
+  }
+  void grid(int64_t, int64_t, int64_t, int64_t, int, int) const override {}
+};
+
+// The TRACE names of buses inside buses: a member bus names its rows by its
+// own rule; a combined bus names the row of its first plain member and
+// stops there.
+TEST_F(LuspCmd, TraceNamesOfBusesInsideBuses) {
+  design();
+  run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
+  run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
+  run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  struct {
+    const char* trace;
+    std::map<int64_t, std::string> names;  // row -> name
+  } cases[] = {
+      {"TRACe OUT /b", {{1, "/a"}, {2, "/b"}, {3, "OUT"}, {4, "/b"}}},
+      {"TRACe TWO", {{1, "CB"}, {2, "TWO"}}},
+      {"TRACe YFIRST /b", {{1, "YFIRST"}, {4, "/b"}}},
+  };
+  const dk_trace_layout l{0, 400, 13, -1, 12, 0, 10, 1000, 0, 10, 200};
+  for (const auto& c : cases) {
+    run(dk_forget_cmd, "FORGet T *");
+    run(dk_trace_cmd, c.trace);
+    name_painter p;
+    dk_trace_draw(p, l);
+    EXPECT_EQ(p.names, c.names) << c.trace;
+  }
+}
+
+// The LIST page names of buses inside buses, as both pages write them: a
+// member bus names its members by its own rule; a combined bus writes its
+// name at its first plain member and nothing more of it; each place of a
+// bus listed twice is named.
+TEST_F(LuspCmd, ListPageNamesOfBusesInsideBuses) {
+  design();
+  run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
+  run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
+  run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
+  run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  struct {
+    const char* list;
+    std::map<INTEGER16, std::string> names;  // column -> name
+  } cases[] = {
+      {"LISt Bin OUT /b", {{1, "/a"}, {4, "/b"}, {7, "OUT"}, {12, "/b"}}},
+      {"LISt Bin TWO", {{1, "CB"}, {6, "TWO"}}},
+      {"LISt Bin CB CB", {{1, "CB"}, {5, "CB"}}},
+      {"LISt Bin YFIRST /b", {{1, "YFIRST"}, {10, "/b"}}},
+  };
+  for (const auto& c : cases) {
+    run(dk_forget_cmd, "FORGet L *");
+    run(dk_list_cmd, c.list);
+    std::map<INTEGER16, std::string> names;
+    std::set<int> done;
+    const std::function<void(const dk_list_place&)> name = [&](const dk_list_place& p) {
+      switch (dk_list_page_name(p, true, &done)) {
+        case dk_list_name_kind::entry:
+        case dk_list_name_kind::member:
+          names[p.column] = dkc::word(p.sig->name);
+          break;
+        case dk_list_name_kind::combined:
+          names[p.column] = dkc::word(p.bus->name);
+          break;
+        case dk_list_name_kind::none:
+          break;
+      }
+    };
+    dk_list_layout(nullptr, &name);
+    EXPECT_EQ(names, c.names) << c.list;
+  }
 }
 
 TEST_F(LuspCmd, SavedStateFile) {

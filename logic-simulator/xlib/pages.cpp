@@ -4,6 +4,7 @@
 // viewed sheet, the base-point marker and the link lines of SHOw LINk.
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "lusp_context.h"
@@ -168,22 +169,23 @@ void dk_list_write_signame() {
     tm_debug(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
     return;
   }
-  // A combined bus is one word under its name, written at its first shown
-  // member; other bus members show their first characters, entries their
-  // last (the end of a path).
-  bool word_pending = false;
+  std::set<int> done;
   walk_places([&](const dk_list_place& p) {
     check_column(p.bus != nullptr ? " DK_LIST_BUSWRITESIGNAME" : " DK_LIST_WRITE_SIGNAME",
                  p.sig->name);
-    if (p.word_start) word_pending = true;
-    if (!column_shown(p.column)) return;
-    if (p.word != nullptr) {
-      if (word_pending)
-        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.word->name, false));
-      word_pending = false;
-      return;
+    switch (dk_list_page_name(p, column_shown(p.column), &done)) {
+      case dk_list_name_kind::entry:
+        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, true));
+        break;
+      case dk_list_name_kind::member:
+        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, false));
+        break;
+      case dk_list_name_kind::combined:
+        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.bus->name, false));
+        break;
+      case dk_list_name_kind::none:
+        break;
     }
-    text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, p.bus == nullptr));
   });
 }
 
