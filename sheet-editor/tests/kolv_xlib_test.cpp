@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"update", "upd",
                  "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nNET STArt 0.5 1\n"
                  "NET CONtinue 1 1\nNET STArt 1.5 1.5\nNET CONtinue 2.5 1.5\n"
-                 "SYSTem 'cp and2/symbol.tm_1 and2/symbol.tm_2; printf \"_2        \\n\" "
-                 ">and2/symbol.tm'\n"
+                 "SYSTem 'cp and2/symbol.tm_1 and2/symbol.tm_2'\n"
+                 "SYSTem 'printf \"_2        \\n\" >and2/symbol.tm'\n"
                  "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nUPDate Symbol\nUPDate Clear\n"
                  "UNSelect ALl\nUPDate Symbol\nLIST OBJ\nBYE\n",
                  false, false},
@@ -333,6 +333,38 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
   EXPECT_EQ(read_file(dir_.file("vars")), "[four][][][Blue]\n");
   EXPECT_NE(read_file(sheet + "/debug_kolv").find("#  kv_exec_cmd : START : \"true\" \n"),
             std::string::npos);
+}
+
+// This flavour cuts a line at every ";" except inside a quote that opens the
+// command, and looks for references up to the end of the command as each
+// replacement makes it longer.
+TEST_F(XKolv, LinesCutAtSemicolonsAndReferencesBehindALongValue) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  struct Row {
+    const char* line;
+    std::string journal;  // what follows the journalled line
+  };
+  const Row rows[] = {
+      {"HARDCOPY 'c;d' e", " HARDcopy 'c \n#  !!! Unknown Command  ?? \n# \"d' e\" \n"},
+      {"'HARDCOPY q;r'", "#  !!! Unknown Command  ?? \n# \"'HARDCOPY q;r'\" \n"},
+      {"HARDCOPY \"s;t\"", " HARDcopy \"s \n#  !!! Unknown Command  ?? \n# \"t\"\" \n"},
+      {"HARDCOPY $ARG1$ARG2", " HARDcopy " + forty + "two \n"},
+      {"SEND $ARG1 $ARG2", "# Send Data to SPICE : \n"},
+      {"ASSI $VAR1 x$ARG1$ARG2", " ASSIgn $VAR1 x" + forty + "two \n"},
+  };
+  std::string cmds;
+  for (const Row& r : rows) cmds += std::string(r.line) + "\n";
+  write_file(dir_.file("l.cmd"), cmds + "QUIT\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "l.cmd", forty, "two"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(sheet + "/current_session");
+  for (const Row& row : rows)
+    EXPECT_NE(j.find("# \"" + std::string(row.line) + "\" \n" + row.journal), std::string::npos)
+        << row.line << "\n"
+        << j;
+  EXPECT_NE(j.find(" SENd " + forty + " two \n"), std::string::npos) << j;
 }
 
 // ---------------------------------------------------------------------------
