@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"update", "upd",
                  "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nNET STArt 0.5 1\n"
                  "NET CONtinue 1 1\nNET STArt 1.5 1.5\nNET CONtinue 2.5 1.5\n"
-                 "SYSTem 'cp and2/symbol.tm_1 and2/symbol.tm_2'\n"
-                 "SYSTem 'printf \"_2        \\n\" >and2/symbol.tm'\n"
+                 "SYSTem 'cp and2/symbol.tm_1 and2/symbol.tm_2; printf \"_2        \\n\" "
+                 ">and2/symbol.tm'\n"
                  "SELect AREa INst Edit 0.5 0.5 1.6 1.6\nUPDate Symbol\nUPDate Clear\n"
                  "UNSelect ALl\nUPDate Symbol\nLIST OBJ\nBYE\n",
                  false, false},
@@ -354,10 +354,10 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
             std::string::npos);
 }
 
-// This flavour cuts a line at every ";" except inside a quote that opens the
-// command, and looks for references up to the end of the command as each
-// replacement makes it longer.
-TEST_F(XKolv, LinesCutAtSemicolonsAndReferencesBehindALongValue) {
+// A ";" inside a quoted word stays in it, single or double quotes alike, so
+// a name is used whole; references are looked for up to the end of the
+// command as each replacement makes it longer.
+TEST_F(XKolv, QuotedSemicolonsStayInTheWordAndReferencesBehindALongValue) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
   const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
@@ -366,9 +366,10 @@ TEST_F(XKolv, LinesCutAtSemicolonsAndReferencesBehindALongValue) {
     std::string journal;  // what follows the journalled line
   };
   const Row rows[] = {
-      {"HARDCOPY 'c;d' e", " HARDcopy 'c \n#  !!! Unknown Command  ?? \n# \"d' e\" \n"},
+      {"HARDCOPY 'c;d'", " HARDcopy 'c;d' \n"},
+      {"HARDCOPY \"s;t\"", " HARDcopy \"s;t\" \n"},
       {"'HARDCOPY q;r'", "#  !!! Unknown Command  ?? \n# \"'HARDCOPY q;r'\" \n"},
-      {"HARDCOPY \"s;t\"", " HARDcopy \"s \n#  !!! Unknown Command  ?? \n# \"t\"\" \n"},
+      {"HARDCOPY u ; HARDCOPY v", " HARDcopy u \n HARDcopy v \n"},
       {"HARDCOPY $ARG1$ARG2", " HARDcopy " + forty + "two \n"},
       {"SEND $ARG1 $ARG2", "# Send Data to SPICE : \n"},
       {"ASSI $VAR1 x$ARG1$ARG2", " ASSIgn $VAR1 x" + forty + "two \n"},
