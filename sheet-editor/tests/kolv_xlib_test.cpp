@@ -227,25 +227,6 @@ TEST_F(XKolv, NewSheetStartUpFileWithByeSavesAndExitsNormally) {
       << r.out;
 }
 
-// The start-up command file takes thirty arguments, though one command holds
-// DO, the file name and only 28 more; a thirty-first is not taken, and a DO
-// in the file gets its own.
-TEST_F(XKolv, StartUpFileTakesThirtyArguments) {
-  std::filesystem::create_directories(dir_.path() + "/sheet");
-  write_file(dir_.file("a.cmd"), "HARDCOPY [$ARG1][$ARG28][$ARG29][$ARG30]\nDO b.cmd x y\nQUIT\n");
-  write_file(dir_.file("b.cmd"), "HARDCOPY [$ARG2][$ARG29]\n");
-  std::vector<std::string> args = {"sheet", "a.cmd"};
-  for (int i = 1; i <= 31; ++i) args.push_back("a" + std::to_string(i));
-  auto r = start(xkolv(), dir_.path(), args);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  const std::string j = read_file(dir_.path() + "/sheet/current_session");
-  EXPECT_NE(j.find(" HARDcopy [a1][a28][a29][a30] \n"), std::string::npos) << j;
-  EXPECT_NE(j.find("# DO a.cmd a1 a2 "), std::string::npos) << j;
-  EXPECT_NE(j.find(" a28 a29 a30 \n"), std::string::npos) << j;
-  EXPECT_EQ(j.find("a31"), std::string::npos) << j;
-  EXPECT_NE(j.find(" HARDcopy [y][] \n"), std::string::npos) << j;
-}
-
 TEST_F(XKolv, QuitWritesNothingAndKeysFileRunsBeforeTheSheet) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);

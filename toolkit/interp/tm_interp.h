@@ -481,11 +481,6 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
 // place of the words of its text (none: its text's words); the dispatcher
 // takes them once.
 void tm_interp_give_words(INTEGER16 nkeyword, const tm_string_record_t* keyword);
-// The arguments of the start-up command file, all of them: a command's words
-// hold DO, the file name and 28 more, so the DO that tm_interp_run_start_file
-// runs takes its $ARG table (and its echo) from these; taken once, by the
-// next DO (none: the DO's own words).
-void tm_interp_give_start_args(INTEGER16 nargs, const tm_string_record_t* args);
 
 // 1 when the journal could not be written whole (a full disk): a line
 // naming it and why is printed on the standard output; 0 otherwise. The

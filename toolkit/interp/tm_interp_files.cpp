@@ -247,57 +247,22 @@ bool tm_interp_run_text(std::string_view text,
   return true;
 }
 
-namespace {
-
-// The start-up command file's arguments, for the DO that runs it.
-struct start_args_t {
-  INTEGER16 count = -1;  // -1: none given
-  tm_array_param_t args;
-} start_args;
-
-}  // namespace
-
-void tm_interp_give_start_args(INTEGER16 nargs, const tm_string_record_t* args) {
-  start_args.count = -1;
-  if (args == nullptr) return;
-  start_args.count = 0;
-  for (INTEGER16 i = 0; i < nargs && i < tm_interp_max_params; ++i)
-    start_args.args[start_args.count++] = args[i];
-}
-
 void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_array_param_t args;
   tm_array_param_t vars;
   tm_interp_empty_params(args);
   tm_interp_empty_params(vars);
   for (int i = 2; i < *nkeyword && i - 2 < tm_interp_max_params; ++i) args[i - 2] = keyword[i];
-  // The start-up command file takes every argument given for it, also those
-  // past the words one command holds; its echo names them all.
-  tm_string_record_t all_words[2 + tm_interp_max_params];
-  INTEGER16 nwords = *nkeyword;
-  const tm_string_record_t* words = keyword;
-  if (start_args.count >= 0 && nwords >= 2) {
-    INTEGER16 n = 0;
-    all_words[n++] = keyword[0];
-    all_words[n++] = keyword[1];
-    for (INTEGER16 i = 0; i < start_args.count; ++i) {
-      args[i] = start_args.args[i];
-      all_words[n++] = start_args.args[i];
-    }
-    nwords = n;
-    words = all_words;
-  }
-  start_args.count = -1;
 
   tm_string_record_t name = {};
-  if (nwords >= 2) name = words[1];
+  if (*nkeyword >= 2) name = keyword[1];
 
   if (tm_iext.do_ind < 0) tm_iext.do_ind = 0;
   ++tm_iext.do_ind;
   if (tm_iext.do_ind > tm_interp_max_do_level) {
     --tm_iext.do_ind;
     ++tm_vext.num_errors;
-    tm_interp_echo("# DO ", nwords, words, 1);
+    tm_interp_echo("# DO ", *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : too many level of DO FILE : ", name.char_, name.len);
     return;
   }
@@ -316,7 +281,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   if (!ok || f == nullptr) {
     --tm_iext.do_ind;
     ++tm_vext.num_errors;
-    tm_interp_echo("# DO ", nwords, words, 1);
+    tm_interp_echo("# DO ", *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : file not found : ", name.char_, name.len);
     // Refused whole, never cut: say why.
     if (name.len > tm_max_path_len) {
@@ -328,7 +293,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   tm_iext.commandfile[level] = f;
-  tm_interp_echo("# DO ", nwords, words, 1);
+  tm_interp_echo("# DO ", *nkeyword, keyword, 1);
   for (;;) {
     if (interrupted() || tm_interp_ended()) break;
     const int c = getc(f);

@@ -258,10 +258,8 @@ void tm_interp_run_start_file(const tm_string_record_t* file, INTEGER16 nargs,
     if (n < tm_interp_max_words) words[n++] = args[i];
   }
   tm_interp_give_words(n, words);
-  tm_interp_give_start_args(nargs, args);
   process(&line, args, vars);
   tm_interp_give_words(0, nullptr);
-  tm_interp_give_start_args(0, nullptr);
 }
 
 int tm_interp_journal_failures() {
