@@ -365,6 +365,39 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
             std::string::npos);
 }
 
+// A ";" inside a quoted word stays in it, single or double quotes alike, so
+// a name is used whole; references are looked for up to the end of the
+// command as each replacement makes it longer.
+TEST_F(XKolv, QuotedSemicolonsStayInTheWordAndReferencesBehindALongValue) {
+  const std::string sheet = dir_.path() + "/sheet";
+  std::filesystem::create_directories(sheet);
+  const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  struct Row {
+    const char* line;
+    std::string journal;  // what follows the journalled line
+  };
+  const Row rows[] = {
+      {"HARDCOPY 'c;d'", " HARDcopy 'c;d' \n"},
+      {"HARDCOPY \"s;t\"", " HARDcopy \"s;t\" \n"},
+      {"'HARDCOPY q;r'", "#  !!! Unknown Command  ?? \n# \"'HARDCOPY q;r'\" \n"},
+      {"HARDCOPY u ; HARDCOPY v", " HARDcopy u \n HARDcopy v \n"},
+      {"HARDCOPY $ARG1$ARG2", " HARDcopy " + forty + "two \n"},
+      {"SEND $ARG1 $ARG2", "# Send Data to SPICE : \n"},
+      {"ASSI $VAR1 x$ARG1$ARG2", " ASSIgn $VAR1 x" + forty + "two \n"},
+  };
+  std::string cmds;
+  for (const Row& r : rows) cmds += std::string(r.line) + "\n";
+  write_file(dir_.file("l.cmd"), cmds + "QUIT\n");
+  auto r = start(xkolv(), dir_.path(), {"sheet", "l.cmd", forty, "two"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string j = read_file(sheet + "/current_session");
+  for (const Row& row : rows)
+    EXPECT_NE(j.find("# \"" + std::string(row.line) + "\" \n" + row.journal), std::string::npos)
+        << row.line << "\n"
+        << j;
+  EXPECT_NE(j.find(" SENd " + forty + " two \n"), std::string::npos) << j;
+}
+
 // ---------------------------------------------------------------------------
 // Menus.
 
