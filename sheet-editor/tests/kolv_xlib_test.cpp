@@ -365,8 +365,9 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
             std::string::npos);
 }
 
-// A ";" inside a quoted word stays in it, single or double quotes alike, so
-// a name is used whole; references are looked for up to the end of the
+// A ";" inside a single-quoted word stays in it, so a name is used whole; a
+// double quote protects nothing, as in the Motif flavour; references are
+// looked for up to the end of the
 // command as each replacement makes it longer.
 TEST_F(XKolv, QuotedSemicolonsStayInTheWordAndReferencesBehindALongValue) {
   const std::string sheet = dir_.path() + "/sheet";
@@ -378,7 +379,7 @@ TEST_F(XKolv, QuotedSemicolonsStayInTheWordAndReferencesBehindALongValue) {
   };
   const Row rows[] = {
       {"HARDCOPY 'c;d'", " HARDcopy 'c;d' \n"},
-      {"HARDCOPY \"s;t\"", " HARDcopy \"s;t\" \n"},
+      {"HARDCOPY \"s;t\"", " HARDcopy \"s \n#  !!! Unknown Command  ?? \n# \"t\"\" \n"},
       {"'HARDCOPY q;r'", "#  !!! Unknown Command  ?? \n# \"'HARDCOPY q;r'\" \n"},
       {"HARDCOPY u ; HARDCOPY v", " HARDcopy u \n HARDcopy v \n"},
       {"HARDCOPY $ARG1$ARG2", " HARDcopy " + forty + "two \n"},
