@@ -343,6 +343,21 @@ TEST_F(Files, SavedDesignReopensAsTheSameTree) {
   EXPECT_EQ(reinterpret_cast<tm_object_net_rec_t*>(obj(s.net, 3))->fin, tm_object_fin);
 }
 
+// A path keeps the bytes of a UTF-8 name whole: a design whose symbol lies
+// in a directory named so is saved and read back with the same bytes.
+TEST_F(Files, PathsWithUtf8BytesAreReadBackAsSaved) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_copy_const("/lib/\xc3\xafnv/symbol.tm_12",
+                &reinterpret_cast<tm_object_symbol_rec_t*>(obj(s.symbol))->path);
+  save(1);
+  const tm_file_index_t back = open_dir(dir.path());
+  for (INTEGER16 id = 1; id <= s.poly16; ++id)
+    EXPECT_EQ(object_bytes(1, id), object_bytes(back, id)) << "object " << id;
+  EXPECT_EQ(tmtest::text(reinterpret_cast<tm_object_symbol_rec_t*>(obj(s.symbol, back))->path),
+            "/lib/\xc3\xafnv/symbol.tm_12");
+}
+
 TEST_F(Files, SavedBytesMatchTheGoldenFile) {
   saved_small();
   const std::string bytes = read_file(data(1));
