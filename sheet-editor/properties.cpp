@@ -18,6 +18,10 @@ const char* const kv_prop_name_too_long =
     "# !! Error : property name too long ( 63 characters at most ) ? ";
 const char* const kv_prop_value_too_long =
     "# !! Error : property value too long ( 95 characters at most ) ? ";
+const char* const kv_prop_name_not_ascii =
+    "# !! Error : property name holds a character that is not ASCII ? ";
+const char* const kv_prop_value_not_ascii =
+    "# !! Error : property value holds a character that is not ASCII ? ";
 
 namespace {
 
@@ -307,6 +311,8 @@ tm_pointreal_t turned_back(tm_file_index_t f, INTEGER16 inst, tm_pointreal_t off
 const char* kv_prop_text_refusal(const tm_string_record_t* name, const tm_string_record_t* value) {
   if (name != nullptr && name->len > kv_prop_name_max) return kv_prop_name_too_long;
   if (value != nullptr && value->len > kv_prop_value_max) return kv_prop_value_too_long;
+  if (name != nullptr && !tm_string_is_printable_ascii(name)) return kv_prop_name_not_ascii;
+  if (value != nullptr && !tm_string_is_printable_ascii(value)) return kv_prop_value_not_ascii;
   return nullptr;
 }
 

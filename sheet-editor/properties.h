@@ -32,8 +32,11 @@ constexpr INTEGER32 kv_prop_name_max = tm_name_max_len;    // 63
 constexpr INTEGER32 kv_prop_value_max = tm_value_max_len;  // 95
 extern const char* const kv_prop_name_too_long;
 extern const char* const kv_prop_value_too_long;
+extern const char* const kv_prop_name_not_ascii;
+extern const char* const kv_prop_value_not_ascii;
 
-// The message line for a name or value that does not fit, or none.
+// The message line for a name or value that does not fit, or holds a
+// character that is not printable ASCII, or none.
 const char* kv_prop_text_refusal(const tm_string_record_t* name, const tm_string_record_t* value);
 
 // Gives a property a new value (at most kv_prop_value_max characters) as one

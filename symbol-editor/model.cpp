@@ -120,6 +120,18 @@ bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t k
               "# !! Error : property value too long ( 95 characters at most ) ? ");
     return false;
   }
+  // Name and value records hold printable ASCII: a name or value holding
+  // another byte is refused whole.
+  if (name != nullptr && !tm_string_is_printable_ascii(name)) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property name holds a character that is not ASCII ? ");
+    return false;
+  }
+  if (value != nullptr && !tm_string_is_printable_ascii(value)) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property value holds a character that is not ASCII ? ");
+    return false;
+  }
   return true;
 }
 

@@ -147,6 +147,8 @@ TEST_F(KolvProps, PropertyCommands) {
           n64 + " V 1 1\nADD PROperty " + n63 + " V 1 1\nADD PROperty N " + v96 +
           " 1 1\nADD PROperty N " + v95 +
           " 1 1\n"
+          // A name or value that is not ASCII (the records hold ASCII).
+          "ADD PROperty N caf\xc3\xa9 1 1\nADD PROperty caf\xc3\xa9 V 1 1\n"
           // TEMPlate PROperty.
           "TEMPlate PROperty\nTEMPlate PROperty -1\nTEMPlate PROperty x\n"
           "TEMPlate PROperty 0\nTEMPlate PROperty 0.03\n"
@@ -175,7 +177,7 @@ TEST_F(KolvProps, PropertyCommands) {
           "EDIt PROperty\nEDIt PROperty V 1\nEDIt PROperty V x 1\nEDIt PROperty V 9 1\n"
           "EDIt PROperty " +
           v96 + " 6.65 5.3\nEDIt PROperty banner 6.65 5.3\n" + status +
-          "EDIt PROperty nothing 0.3 0.3\n"
+          "EDIt PROperty nothing 0.3 0.3\nEDIt PROperty caf\xc3\xa9 6.65 5.3\n"
           "EDIt PROperty X[1:2]x 5.15 3.1\nSTAtus PROperty\n"
           // CHAnge PROperty over every property of the instances, nets and
           // frame.
@@ -192,7 +194,7 @@ TEST_F(KolvProps, PropertyCommands) {
           "CHAnge PROperty VALue\nCHAnge PROperty VALue NET A[0:3]X\n"
           "CHAnge PROperty VALue NOSUCH 1\nCHAnge PROperty VALue LABEL " +
           v96 + "\nCHAnge PROperty VALue LABEL " + v95 + "\nCHAnge PROperty VALue " + n64 + " 1\n" +
-          status +
+          "CHAnge PROperty VALue LABEL caf\xc3\xa9\n" + status +
           "UNSelect ALl\nCHAnge PROperty VALue 1\nSELect PROperty Edit INST *\n"
           "CHAnge PROperty VALue INST Q\nCHAnge PROperty VALue NET A[0:3]\n" +
           status +

@@ -274,6 +274,8 @@ select area all e 3.05 2.95 3.1 3.05
 add property NETS 6 3.2 3.1
 add property )" + long_name + R"( 1
 add property name )" + long_value + R"(
+add property name café 3.2 3.1
+add property café 1 3.2 3.1
 add property X y 9 9
 add property X y x 3
 add property X y 3 x
@@ -311,6 +313,8 @@ select property x INST
 select property e NOSUCH
 change property value )" + long_value +
                                      R"(
+change property value INST café
+edit property café 3.2 3.2
 quit
 )");
   expect_golden("properties.journal", echoes(r.journal));

@@ -154,6 +154,11 @@ void tm_check_string(const tm_string_record_t* str) {
   }
 }
 
+bool tm_string_is_printable_ascii(const tm_string_record_t* str) {
+  return str->len >= 0 && str->len <= tm_string_max_len &&
+         first_bad_char(str->char_, str->len) == 0;
+}
+
 void tm_check_name(const tm_name_record_t* str) {
   check_small("name", str->len, str->char_, tm_name_capacity);
 }

@@ -12,6 +12,9 @@
 void tm_check_string(const tm_string_record_t* str);
 void tm_check_name(const tm_name_record_t* str);
 void tm_check_value(const tm_value_record_t* str);
+// Whether a string record holds printable ASCII only, as a name or value
+// record must: a command refuses a name or value that does not.
+bool tm_string_is_printable_ascii(const tm_string_record_t* str);
 
 // Length of a NUL-terminated string, at most 99 (longer ones are reported).
 INTEGER32 xstrlen(const char* str);

@@ -64,18 +64,20 @@ void check_order(const char* which, const tm_string_record_t& path, INTEGER16 id
       "object " + std::to_string(id) + " : " + field + " " + std::to_string(value) + " " + why);
 }
 
-// A text of object `id` holds only what the text rules allow (printable
-// ASCII, as every save has checked): a later check of it never fails.
+// A text of object `id` holds only what the text rules allow, as every save
+// wrote it: a path keeps the bytes of a UTF-8 name whole and refuses only
+// control characters, a name or value holds printable ASCII. A later check
+// of it never fails.
 void check_text(const char* which, const tm_string_record_t& path, INTEGER16 id, const char* field,
-                const char* chars, INTEGER32 len) {
+                const char* chars, INTEGER32 len, bool utf8 = false) {
   for (INTEGER32 i = 0; i < len; ++i) {
     const unsigned char c = static_cast<unsigned char>(chars[i]);
-    if (c >= 32 && c <= 126) continue;
+    if (c >= 32 && (c <= 126 || (utf8 && c != 127))) continue;
     tm_debug(" ## %s : object %d : %s : invalid char %d at %d\n", which, id, field, c, i + 1);
     refuse_loaded(which, path,
                   "object " + std::to_string(id) + " : its " + field + " holds byte " +
                       std::to_string(c) + " at " + std::to_string(i + 1) +
-                      ", outside printable ASCII");
+                      (utf8 ? ", a control character" : ", outside printable ASCII"));
   }
 }
 
@@ -176,7 +178,7 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
         auto* r = reinterpret_cast<tm_object_symbol_rec_t*>(g);
         check_link(which, path, k, "instance", r->instance, n);
         check_type(which, path, fi, k, "instance", r->instance, tm_type_instance);
-        check_text(which, path, k, "path", r->path.char_, r->path.len);
+        check_text(which, path, k, "path", r->path.char_, r->path.len, true);
         break;
       }
       case tm_type_tag: {

@@ -187,6 +187,35 @@ INTEGER16 highest_version_on_disk(const std::string& dir, const std::string& typ
 
 }  // namespace
 
+namespace {
+
+// Reads a link file as tm_read_tm_link does, and gives what the reading
+// found besides.
+LinkReading read_tm_link(const tm_string_record_t* link_pathname, tm_string_record_t* link_value,
+                         bool* link_found) {
+  status->all = tm_operation_ok;
+  *link_found = false;
+  link_value->len = 0;
+  link_value->char_[0] = '\0';
+  const LinkReading r = read_link(*link_pathname);
+  // A link file that is empty, or there but unreadable, names no version:
+  // the design reads as a new one, and the error counted says it is not.
+  if (!r.unreadable.empty() || r.empty) {
+    ++tm_vext.num_errors;
+    toolkit::files::say_unreadable(
+        r.empty ? "the link file is empty, so it names no version"
+                : "the link file cannot be read (" + r.unreadable + "), so it names no version",
+        text_of(*link_pathname));
+    return r;
+  }
+  if (!r.opened) return r;
+  *link_value = r.token;
+  *link_found = link_value->len > 0;
+  return r;
+}
+
+}  // namespace
+
 void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                               INTEGER16* fileversion, tm_string_record_t* file_pathname,
                               tm_string_record_t* link_pathname, tm_string_record_t* link_value,
@@ -201,7 +230,7 @@ void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string
   tm_concat_const(".tm", file_pathname);
   tm_copy_line(file_pathname, link_pathname);
   bool found = false;
-  tm_read_tm_link(link_pathname, link_value, &found);
+  const LinkReading r = read_tm_link(link_pathname, link_value, &found);
   if (found) {
     *version_found = true;
     tm_string_record_t number;
@@ -215,22 +244,26 @@ void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string
     *version_found = false;
     tm_copy_const("_1", link_value);
     *fileversion = 1;
-    // Versions on disk without their link file: the design is not a new
-    // one, and the user is told so (the error counted ends an editor right
-    // after its start-up). Whoever goes on with the empty design stands past
-    // the highest version, so that neither its first save nor the report
-    // beside its data file replaces a file of the versions on disk.
+    // Versions on disk without a link file naming one (none there, or one
+    // whose first line holds no version): the design is not a new one, and
+    // the user is told so (the error counted ends an editor right after its
+    // start-up). Whoever goes on with the empty design stands past the
+    // highest version, so that neither its first save nor the report beside
+    // its data file replaces a file of the versions on disk.
     const std::string link = disk_path(*link_pathname);
     struct stat sb;
-    const INTEGER16 highest = lstat(link.c_str(), &sb) != 0 && errno == ENOENT
+    const bool missing = lstat(link.c_str(), &sb) != 0 && errno == ENOENT;
+    const bool names_none = r.opened && !r.empty && r.unreadable.empty() && r.token.len == 0;
+    const INTEGER16 highest = missing || names_none
                                   ? highest_version_on_disk(disk_path(*dirname), text_of(*filetype))
                                   : INTEGER16{0};
     if (highest > 0) {
       ++tm_vext.num_errors;
-      toolkit::files::say_unreadable("the link file is missing, but versions up to \"" +
-                                         text_of(*link_pathname) + "_" + std::to_string(highest) +
-                                         "\" are on disk",
-                                     text_of(*link_pathname));
+      toolkit::files::say_unreadable(
+          std::string(missing ? "the link file is missing" : "the link file names no version") +
+              ", but versions up to \"" + text_of(*link_pathname) + "_" + std::to_string(highest) +
+              "\" are on disk",
+          text_of(*link_pathname));
       if (highest < 32767) {
         *fileversion = static_cast<INTEGER16>(highest + 1);
         tm_copy_const(("_" + std::to_string(highest + 1)).c_str(), link_value);
@@ -258,24 +291,7 @@ void tm_file_new_file_version(const tm_string_record_t* dirname, const tm_string
 
 void tm_read_tm_link(const tm_string_record_t* link_pathname, tm_string_record_t* link_value,
                      bool* link_found) {
-  status->all = tm_operation_ok;
-  *link_found = false;
-  link_value->len = 0;
-  link_value->char_[0] = '\0';
-  const LinkReading r = read_link(*link_pathname);
-  // A link file that is empty, or there but unreadable, names no version:
-  // the design reads as a new one, and the error counted says it is not.
-  if (!r.unreadable.empty() || r.empty) {
-    ++tm_vext.num_errors;
-    toolkit::files::say_unreadable(
-        r.empty ? "the link file is empty, so it names no version"
-                : "the link file cannot be read (" + r.unreadable + "), so it names no version",
-        text_of(*link_pathname));
-    return;
-  }
-  if (!r.opened) return;
-  *link_value = r.token;
-  *link_found = link_value->len > 0;
+  read_tm_link(link_pathname, link_value, link_found);
 }
 
 void tm_add_tm_link(const tm_string_record_t* link_pathname, const tm_string_record_t* link_value,

@@ -343,6 +343,21 @@ TEST_F(Files, SavedDesignReopensAsTheSameTree) {
   EXPECT_EQ(reinterpret_cast<tm_object_net_rec_t*>(obj(s.net, 3))->fin, tm_object_fin);
 }
 
+// A path keeps the bytes of a UTF-8 name whole: a design whose symbol lies
+// in a directory named so is saved and read back with the same bytes.
+TEST_F(Files, PathsWithUtf8BytesAreReadBackAsSaved) {
+  open_dir(dir.path());
+  Small s = build_small();
+  tm_copy_const("/lib/\xc3\xafnv/symbol.tm_12",
+                &reinterpret_cast<tm_object_symbol_rec_t*>(obj(s.symbol))->path);
+  save(1);
+  const tm_file_index_t back = open_dir(dir.path());
+  for (INTEGER16 id = 1; id <= s.poly16; ++id)
+    EXPECT_EQ(object_bytes(1, id), object_bytes(back, id)) << "object " << id;
+  EXPECT_EQ(tmtest::text(reinterpret_cast<tm_object_symbol_rec_t*>(obj(s.symbol, back))->path),
+            "/lib/\xc3\xafnv/symbol.tm_12");
+}
+
 TEST_F(Files, SavedBytesMatchTheGoldenFile) {
   saved_small();
   const std::string bytes = read_file(data(1));
@@ -615,33 +630,48 @@ TEST_F(Files, AFullDiskSaveIsToldAndTheSessionSavesAgain) {
   EXPECT_EQ(names, (std::vector<std::string>{"sheet.tm", "sheet.tm_1", "sheet.tm_2"}));
 }
 
-// Versions on disk without their link file: the open says so, naming the
-// link file and the highest version, counts an error, and the empty design
-// stands past that version, so that its report and its first save replace
-// no file of the versions on disk.
+// Versions on disk without a link file naming one (none there, or one whose
+// first line is empty): the open says so, naming the link file and the
+// highest version, counts an error, and the empty design stands past that
+// version, so that its report and its first save replace no file of the
+// versions on disk.
 TEST_F(Files, VersionsWithoutTheirLinkAreToldAndNeverWrittenOver) {
-  saved_small();
-  const std::string v1 = read_file(data(1));
-  write_file(data(7), v1);
-  write_file(data(7) + ".ref", "the report of version 7\n");
-  std::filesystem::remove(dir.file("sheet.tm"));
-  empty_toolkit();
-  testing::internal::CaptureStdout();
-  const tm_file_index_t fi = open_dir(dir.path());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
-                "\" : the link file is missing, but versions up to \"" + data(7) +
-                "\" are on disk\n");
-  EXPECT_EQ(tm_vext.num_errors, 1);
-  const tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
-  EXPECT_FALSE(slot.version_found);
-  EXPECT_EQ(std::string(slot.file_pathname.char_, slot.file_pathname.len), data(8));
-  build_small();
-  save(fi);
-  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_8        \n");
-  EXPECT_EQ(read_file(data(1)), v1);
-  EXPECT_EQ(read_file(data(7)), v1);
-  EXPECT_EQ(read_file(data(7) + ".ref"), "the report of version 7\n");
+  struct Case {
+    const char* link;  // the link file's content; nullptr: no link file
+    const char* said;
+  } cases[] = {{nullptr, "the link file is missing"},
+               {"\n_7        \n", "the link file names no version"},
+               {"        \n", "the link file names no version"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    empty_toolkit();
+    saved_small();
+    const std::string v1 = read_file(data(1));
+    write_file(data(7), v1);
+    write_file(data(7) + ".ref", "the report of version 7\n");
+    if (c.link == nullptr)
+      std::filesystem::remove(dir.file("sheet.tm"));
+    else
+      write_file(dir.file("sheet.tm"), c.link);
+    empty_toolkit();
+    testing::internal::CaptureStdout();
+    const tm_file_index_t fi = open_dir(dir.path());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+                  "\" : " + c.said + ", but versions up to \"" + data(7) + "\" are on disk\n");
+    EXPECT_EQ(tm_vext.num_errors, 1);
+    const tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];
+    EXPECT_FALSE(slot.version_found);
+    EXPECT_EQ(std::string(slot.file_pathname.char_, slot.file_pathname.len), data(8));
+    build_small();
+    save(fi);
+    EXPECT_EQ(read_file(dir.file("sheet.tm")), "_8        \n");
+    EXPECT_EQ(read_file(data(1)), v1);
+    EXPECT_EQ(read_file(data(7)), v1);
+    EXPECT_EQ(read_file(data(7) + ".ref"), "the report of version 7\n");
+  }
 }
 
 // A link file that is a symbolic link to nothing: the open names it and
