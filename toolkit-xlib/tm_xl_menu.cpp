@@ -604,8 +604,50 @@ void tm_read_menu(tm_string_record_t* file_name) {
   tm_fmen = nullptr;
 }
 
+namespace {
+
+// Every defined entry in file order: (l1), then its level-2 entries each
+// followed by its own subtree, then (l1 + 1) ...
+template <typename F>
+void each_entry(F&& visit) {
+  for (INTEGER32 a = 1; a <= tm_menu_width; ++a) {
+    const INTEGER32 p1[4] = {a, 0, 0, 0};
+    if (const tm_menu_rec_t* e = entry(1, p1)) visit(1, e);
+    for (INTEGER32 b = 1; b <= tm_menu_width; ++b) {
+      const INTEGER32 p2[4] = {a, b, 0, 0};
+      if (const tm_menu_rec_t* e = entry(2, p2)) visit(2, e);
+      for (INTEGER32 c = 1; c <= tm_menu_width; ++c) {
+        const INTEGER32 p3[4] = {a, b, c, 0};
+        if (const tm_menu_rec_t* e = entry(3, p3)) visit(3, e);
+        for (INTEGER32 d = 1; d <= tm_menu_width; ++d) {
+          const INTEGER32 p4[4] = {a, b, c, d};
+          if (const tm_menu_rec_t* e = entry(4, p4)) visit(4, e);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void tm_print_menu(tm_string_record_t* file_name) {
   if (file_name->len <= 0) return;
+  // A label or command is written between single quotes, which it cannot
+  // hold: a file holding one would read back as other entries. Nothing is
+  // written then, and the text is named.
+  const tm_string_record_t* quoted = nullptr;
+  each_entry([&](int, const tm_menu_rec_t* e) {
+    if (quoted != nullptr) return;
+    if (memchr(e->str.char_, '\'', static_cast<size_t>(e->str.len)) != nullptr)
+      quoted = &e->str;
+    else if (e->cmd_on && memchr(e->cmd.char_, '\'', static_cast<size_t>(e->cmd.len)) != nullptr)
+      quoted = &e->cmd;
+  });
+  if (quoted != nullptr) {
+    ++tm_vext.num_errors;
+    list_two("# $pmenu ", "# !!! error : quote not writable : ", *quoted);
+    return;
+  }
   bool open_ok = false;
   tm_fmen = nullptr;
   tm_popen_file(file_name, 'w', false, &tm_fmen, &open_ok);
@@ -615,22 +657,7 @@ void tm_print_menu(tm_string_record_t* file_name) {
     tm_fmen = nullptr;
     return;
   }
-  for (INTEGER32 a = 1; a <= tm_menu_width; ++a) {
-    const INTEGER32 p1[4] = {a, 0, 0, 0};
-    if (const tm_menu_rec_t* e = entry(1, p1)) write_entry(1, e);
-    for (INTEGER32 b = 1; b <= tm_menu_width; ++b) {
-      const INTEGER32 p2[4] = {a, b, 0, 0};
-      if (const tm_menu_rec_t* e = entry(2, p2)) write_entry(2, e);
-      for (INTEGER32 c = 1; c <= tm_menu_width; ++c) {
-        const INTEGER32 p3[4] = {a, b, c, 0};
-        if (const tm_menu_rec_t* e = entry(3, p3)) write_entry(3, e);
-        for (INTEGER32 d = 1; d <= tm_menu_width; ++d) {
-          const INTEGER32 p4[4] = {a, b, c, d};
-          if (const tm_menu_rec_t* e = entry(4, p4)) write_entry(4, e);
-        }
-      }
-    }
-  }
+  each_entry([](int level, const tm_menu_rec_t* e) { write_entry(level, e); });
   const bool written = tm_pclose_file(tm_fmen);
   tm_fmen = nullptr;
   if (!written) {

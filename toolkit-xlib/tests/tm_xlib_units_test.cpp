@@ -396,6 +396,39 @@ TEST_F(XlibMenus, PrintAndReadBackClosesGaps) {
   EXPECT_EQ(label(3), "");
 }
 
+// A label or command holding a single quote cannot be written between the
+// file's quotes: nothing is written (a file there keeps its text), the
+// error is counted and the text named in the list.
+TEST_F(XlibMenus, PrintRefusesASingleQuote) {
+  STATUS_T st{};
+  tm_string_record_t plain = rec("Plain"), cmd = rec("BYE");
+  tm_string_record_t quoted_cmd = rec("SYSTem 'xterm &'"), quoted_label = rec("it's");
+  struct Case {
+    tm_string_record_t* label;
+    tm_string_record_t* cmd;
+    const char* named;
+  };
+  for (const Case& c : {Case{&plain, &quoted_cmd, "\"SYSTem 'xterm &'\" "},
+                        Case{&quoted_label, &cmd, "\"it's\" "}}) {
+    tm_vext.num_errors = 0;
+    tm_vext.nlinlist_end = 0;
+    tm_vext.nb_list_line_max = 500;
+    tm_vext.nb_line_in_listviewp = 7;
+    tm_vext.transcript_state = true;
+    tm_def_menu1_rec(1, &plain, true, &cmd, &st);
+    tm_def_menu2_rec(1, 4, c.label, true, c.cmd, &st);
+    testsupport::write_file(dir_.file("kept_menu"), "1 'Kept' \n");
+    tm_string_record_t name = rec(dir_.file("kept_menu"));
+    tm_print_menu(&name);
+    EXPECT_EQ(testsupport::read_file(dir_.file("kept_menu")), "1 'Kept' \n") << c.named;
+    EXPECT_EQ(tm_vext.num_errors, 1) << c.named;
+    ASSERT_EQ(tm_vext.nlinlist_end, 2) << c.named;
+    EXPECT_EQ(str(tm_vext.line_list[1]), "# $pmenu ");
+    EXPECT_EQ(str(tm_vext.line_list[2]),
+              std::string("# !!! error : quote not writable : ") + c.named);
+  }
+}
+
 TEST(XlibStrncpy, BoundedCopyWithoutPadding) {
   char t[8];
   memset(t, '#', sizeof t);
