@@ -19,6 +19,9 @@ namespace {
 
 FILE* tm_fmen = nullptr;  // the menu file being read or written
 
+// The longest menu-file line the reader takes whole.
+constexpr INTEGER32 tm_menu_line_max = 198;
+
 bool in_range(INTEGER32 l) {
   return l >= 1 && l <= tm_menu_width;
 }
@@ -633,19 +636,31 @@ void each_entry(F&& visit) {
 void tm_print_menu(tm_string_record_t* file_name) {
   if (file_name->len <= 0) return;
   // A label or command is written between single quotes, which it cannot
-  // hold: a file holding one would read back as other entries. Nothing is
-  // written then, and the text is named.
-  const tm_string_record_t* quoted = nullptr;
-  each_entry([&](int, const tm_menu_rec_t* e) {
-    if (quoted != nullptr) return;
-    if (memchr(e->str.char_, '\'', static_cast<size_t>(e->str.len)) != nullptr)
-      quoted = &e->str;
-    else if (e->cmd_on && memchr(e->cmd.char_, '\'', static_cast<size_t>(e->cmd.len)) != nullptr)
-      quoted = &e->cmd;
+  // hold, and every entry on one line the reader takes whole (at most 198
+  // characters): a file breaking either would read back as other entries or
+  // stop at that line. Nothing is written then, and the text is named.
+  const tm_string_record_t* refused = nullptr;
+  const char* why = nullptr;
+  each_entry([&](int level, const tm_menu_rec_t* e) {
+    if (refused != nullptr) return;
+    const bool quote_in_label =
+        memchr(e->str.char_, '\'', static_cast<size_t>(e->str.len)) != nullptr;
+    const bool quote_in_cmd =
+        e->cmd_on && memchr(e->cmd.char_, '\'', static_cast<size_t>(e->cmd.len)) != nullptr;
+    // "N" and 2N - 1 blanks, the quoted label and a blank, the command as
+    // " '...' ".
+    const INTEGER32 length = 2 * level + 1 + e->str.len + 2 + (e->cmd_on ? e->cmd.len + 4 : 0);
+    if (quote_in_label || quote_in_cmd) {
+      refused = quote_in_label ? &e->str : &e->cmd;
+      why = "# !!! error : quote not writable : ";
+    } else if (length > tm_menu_line_max) {
+      refused = &e->str;
+      why = "# !!! error : menu line too long : ";
+    }
   });
-  if (quoted != nullptr) {
+  if (refused != nullptr) {
     ++tm_vext.num_errors;
-    list_two("# $pmenu ", "# !!! error : quote not writable : ", *quoted);
+    list_two("# $pmenu ", why, *refused);
     return;
   }
   bool open_ok = false;
