@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <sys/stat.h>
+
 #include "tm_xlib_internal.h"
 #include "tm_interp.h"
 #include "tm_platform.h"
@@ -533,6 +535,15 @@ void tm_read_menu(tm_string_record_t* file_name) {
   bool open_ok = false;
   tm_fmen = nullptr;
   tm_popen_file(file_name, 'r', true, &tm_fmen, &open_ok);
+  // Only a plain file is a menu file: a directory opens but reads as an
+  // empty file, which would leave the tree cleared and nothing said.
+  struct stat info {};
+  if (open_ok && tm_fmen != nullptr &&
+      (fstat(fileno(tm_fmen), &info) != 0 || !S_ISREG(info.st_mode))) {
+    fclose(tm_fmen);
+    tm_fmen = nullptr;
+    open_ok = false;
+  }
   if (!open_ok || tm_fmen == nullptr) {
     ++tm_vext.num_errors;
     tm_debug("!!!  menu_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 #include <string>
 
@@ -370,11 +371,17 @@ TEST_F(XlibMenus, ReadFileErrorsStopTheReading) {
     EXPECT_EQ(label(1), "A") << c.text;
     EXPECT_EQ(label(2), "") << c.text;
   }
-  tm_vext.num_errors = 0;
-  tm_string_record_t missing = rec(dir_.file("none"));
-  tm_read_menu(&missing);
-  EXPECT_EQ(tm_vext.num_errors, 1);
-  EXPECT_EQ(label(1), "A");  // left as it was
+  // A missing file, a directory and a device are no menu files: counted,
+  // the tree left as it was.
+  std::filesystem::create_directories(dir_.file("a_dir"));
+  for (const std::string& path :
+       {dir_.file("none"), dir_.file("a_dir"), std::string("/dev/null")}) {
+    tm_vext.num_errors = 0;
+    tm_string_record_t name = rec(path);
+    tm_read_menu(&name);
+    EXPECT_EQ(tm_vext.num_errors, 1) << path;
+    EXPECT_EQ(label(1), "A") << path;  // left as it was
+  }
 }
 
 TEST_F(XlibMenus, PrintAndReadBackClosesGaps) {
