@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <sys/stat.h>
+
 #include "tm_xlib_internal.h"
 #include "tm_interp.h"
 #include "tm_platform.h"
@@ -18,6 +20,9 @@ using tm_xl::vp;
 namespace {
 
 FILE* tm_fmen = nullptr;  // the menu file being read or written
+
+// The longest menu-file line the reader takes whole.
+constexpr INTEGER32 tm_menu_line_max = 198;
 
 bool in_range(INTEGER32 l) {
   return l >= 1 && l <= tm_menu_width;
@@ -530,6 +535,15 @@ void tm_read_menu(tm_string_record_t* file_name) {
   bool open_ok = false;
   tm_fmen = nullptr;
   tm_popen_file(file_name, 'r', true, &tm_fmen, &open_ok);
+  // Only a plain file is a menu file: a directory opens but reads as an
+  // empty file, which would leave the tree cleared and nothing said.
+  struct stat info {};
+  if (open_ok && tm_fmen != nullptr &&
+      (fstat(fileno(tm_fmen), &info) != 0 || !S_ISREG(info.st_mode))) {
+    fclose(tm_fmen);
+    tm_fmen = nullptr;
+    open_ok = false;
+  }
   if (!open_ok || tm_fmen == nullptr) {
     ++tm_vext.num_errors;
     tm_debug("!!!  menu_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);
@@ -604,8 +618,62 @@ void tm_read_menu(tm_string_record_t* file_name) {
   tm_fmen = nullptr;
 }
 
+namespace {
+
+// Every defined entry in file order: (l1), then its level-2 entries each
+// followed by its own subtree, then (l1 + 1) ...
+template <typename F>
+void each_entry(F&& visit) {
+  for (INTEGER32 a = 1; a <= tm_menu_width; ++a) {
+    const INTEGER32 p1[4] = {a, 0, 0, 0};
+    if (const tm_menu_rec_t* e = entry(1, p1)) visit(1, e);
+    for (INTEGER32 b = 1; b <= tm_menu_width; ++b) {
+      const INTEGER32 p2[4] = {a, b, 0, 0};
+      if (const tm_menu_rec_t* e = entry(2, p2)) visit(2, e);
+      for (INTEGER32 c = 1; c <= tm_menu_width; ++c) {
+        const INTEGER32 p3[4] = {a, b, c, 0};
+        if (const tm_menu_rec_t* e = entry(3, p3)) visit(3, e);
+        for (INTEGER32 d = 1; d <= tm_menu_width; ++d) {
+          const INTEGER32 p4[4] = {a, b, c, d};
+          if (const tm_menu_rec_t* e = entry(4, p4)) visit(4, e);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void tm_print_menu(tm_string_record_t* file_name) {
   if (file_name->len <= 0) return;
+  // A label or command is written between single quotes, which it cannot
+  // hold, and every entry on one line the reader takes whole (at most 198
+  // characters): a file breaking either would read back as other entries or
+  // stop at that line. Nothing is written then, and the text is named.
+  const tm_string_record_t* refused = nullptr;
+  const char* why = nullptr;
+  each_entry([&](int level, const tm_menu_rec_t* e) {
+    if (refused != nullptr) return;
+    const bool quote_in_label =
+        memchr(e->str.char_, '\'', static_cast<size_t>(e->str.len)) != nullptr;
+    const bool quote_in_cmd =
+        e->cmd_on && memchr(e->cmd.char_, '\'', static_cast<size_t>(e->cmd.len)) != nullptr;
+    // "N" and 2N - 1 blanks, the quoted label and a blank, the command as
+    // " '...' ".
+    const INTEGER32 length = 2 * level + 1 + e->str.len + 2 + (e->cmd_on ? e->cmd.len + 4 : 0);
+    if (quote_in_label || quote_in_cmd) {
+      refused = quote_in_label ? &e->str : &e->cmd;
+      why = "# !!! error : quote not writable : ";
+    } else if (length > tm_menu_line_max) {
+      refused = &e->str;
+      why = "# !!! error : menu line too long : ";
+    }
+  });
+  if (refused != nullptr) {
+    ++tm_vext.num_errors;
+    list_two("# $pmenu ", why, *refused);
+    return;
+  }
   bool open_ok = false;
   tm_fmen = nullptr;
   tm_popen_file(file_name, 'w', false, &tm_fmen, &open_ok);
@@ -615,22 +683,7 @@ void tm_print_menu(tm_string_record_t* file_name) {
     tm_fmen = nullptr;
     return;
   }
-  for (INTEGER32 a = 1; a <= tm_menu_width; ++a) {
-    const INTEGER32 p1[4] = {a, 0, 0, 0};
-    if (const tm_menu_rec_t* e = entry(1, p1)) write_entry(1, e);
-    for (INTEGER32 b = 1; b <= tm_menu_width; ++b) {
-      const INTEGER32 p2[4] = {a, b, 0, 0};
-      if (const tm_menu_rec_t* e = entry(2, p2)) write_entry(2, e);
-      for (INTEGER32 c = 1; c <= tm_menu_width; ++c) {
-        const INTEGER32 p3[4] = {a, b, c, 0};
-        if (const tm_menu_rec_t* e = entry(3, p3)) write_entry(3, e);
-        for (INTEGER32 d = 1; d <= tm_menu_width; ++d) {
-          const INTEGER32 p4[4] = {a, b, c, d};
-          if (const tm_menu_rec_t* e = entry(4, p4)) write_entry(4, e);
-        }
-      }
-    }
-  }
+  each_entry([](int level, const tm_menu_rec_t* e) { write_entry(level, e); });
   const bool written = tm_pclose_file(tm_fmen);
   tm_fmen = nullptr;
   if (!written) {

@@ -847,9 +847,12 @@ class HostileNames : public DesignMutations {
   // The names in the commands of a menu file that an Xlib program reads
   // ($RMENU) and prints back ($PMENU): each command kept whole, or the line
   // refused with a line naming it (the reading then stops: one name a run).
+  // The print spaces the line out ("1 'w'  '...' "): a command too long for
+  // the reader on that line is not printed, and the print says so.
   void menu_source(const NameCommand& c, std::vector<std::string>* findings) {
     const std::string pre = "1 'w' '";
     const size_t limit = 198 - pre.size() - strlen(c.head) - 1;
+    const size_t print_limit = 198 - strlen("1 'w'  '' ") - strlen(c.head);
     for (const designmut::HostileName& n : names_for(c, "menu file", limit, "mf")) {
       if (n.name.find('\'') != std::string::npos) continue;  // the file's own quote
       std::vector<std::string> found;
@@ -872,6 +875,10 @@ class HostileNames : public DesignMutations {
         const std::string text = said(c, dir, r);
         if (text.find("# !!!   menu line") == std::string::npos)
           found.push_back("refused without a line naming it");
+      } else if (n.name.size() > print_limit) {
+        if (!back.empty()) found.push_back("printed a line longer than its reader takes:\n" + back);
+        if (said(c, dir, r).find("# !!! error : menu line too long : ") == std::string::npos)
+          found.push_back("not printed, without a line naming it");
       } else if (!kept) {
         found.push_back("its command was not kept whole:\n" + back);
       }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 #include <string>
 
@@ -370,11 +371,17 @@ TEST_F(XlibMenus, ReadFileErrorsStopTheReading) {
     EXPECT_EQ(label(1), "A") << c.text;
     EXPECT_EQ(label(2), "") << c.text;
   }
-  tm_vext.num_errors = 0;
-  tm_string_record_t missing = rec(dir_.file("none"));
-  tm_read_menu(&missing);
-  EXPECT_EQ(tm_vext.num_errors, 1);
-  EXPECT_EQ(label(1), "A");  // left as it was
+  // A missing file, a directory and a device are no menu files: counted,
+  // the tree left as it was.
+  std::filesystem::create_directories(dir_.file("a_dir"));
+  for (const std::string& path :
+       {dir_.file("none"), dir_.file("a_dir"), std::string("/dev/null")}) {
+    tm_vext.num_errors = 0;
+    tm_string_record_t name = rec(path);
+    tm_read_menu(&name);
+    EXPECT_EQ(tm_vext.num_errors, 1) << path;
+    EXPECT_EQ(label(1), "A") << path;  // left as it was
+  }
 }
 
 TEST_F(XlibMenus, PrintAndReadBackClosesGaps) {
@@ -394,6 +401,63 @@ TEST_F(XlibMenus, PrintAndReadBackClosesGaps) {
   EXPECT_EQ(label(2), "Third");
   EXPECT_EQ(label(2, 1), "Sub|DO x");
   EXPECT_EQ(label(3), "");
+}
+
+// What a menu file cannot hold is not written: a label or command holding
+// a single quote (the file's quotes have no escape), and an entry whose line
+// would be longer than the 198 characters the reader takes. Nothing is
+// written (a file there keeps its text), the error is counted and the text
+// named in the list. A level-4 line of exactly 198 characters is written and
+// reads back whole.
+TEST_F(XlibMenus, PrintRefusesWhatItsFileCannotHold) {
+  STATUS_T st{};
+  tm_string_record_t plain = rec("Plain"), cmd = rec("BYE");
+  tm_string_record_t label18 = rec("abcdefghijklmnopqr");
+  // 9 + 18 + 2 + 4 = 33 characters around the command.
+  tm_string_record_t cmd165 = rec("HARDCOPY " + std::string(156, 'z'));
+  tm_string_record_t cmd166 = rec("HARDCOPY " + std::string(157, 'z'));
+  tm_string_record_t quoted_cmd = rec("SYSTem 'xterm &'"), quoted_label = rec("it's");
+  struct Case {
+    tm_string_record_t* label;
+    tm_string_record_t* cmd;
+    const char* refusal;  // nullptr: written
+  };
+  for (const Case& c :
+       {Case{&plain, &quoted_cmd, "# !!! error : quote not writable : \"SYSTem 'xterm &'\" "},
+        Case{&quoted_label, &cmd, "# !!! error : quote not writable : \"it's\" "},
+        Case{&label18, &cmd166, "# !!! error : menu line too long : \"abcdefghijklmnopqr\" "},
+        Case{&label18, &cmd165, nullptr}}) {
+    tm_vext.num_errors = 0;
+    tm_vext.nlinlist_end = 0;
+    tm_vext.nb_list_line_max = 500;
+    tm_vext.nb_line_in_listviewp = 7;
+    tm_vext.transcript_state = true;
+    tm_def_menu1_rec(1, &plain, true, &cmd, &st);
+    tm_def_menu2_rec(1, 1, &plain, false, &plain, &st);
+    tm_def_menu3_rec(1, 1, 1, &plain, false, &plain, &st);
+    tm_def_menu4_rec(1, 1, 1, 4, c.label, true, c.cmd, &st);
+    testsupport::write_file(dir_.file("kept_menu"), "1 'Kept' \n");
+    tm_string_record_t name = rec(dir_.file("kept_menu"));
+    tm_print_menu(&name);
+    const std::string text = testsupport::read_file(dir_.file("kept_menu"));
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(tm_vext.num_errors, 0);
+      const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+      EXPECT_EQ(last.size(), 199u) << last;  // 198 and the newline
+      tm_read_menu(&name);
+      EXPECT_EQ(tm_vext.num_errors, 0);
+      tm_string_record_t s, got;
+      bool on = false;
+      tm_get_menu4_rec(1, 1, 1, 1, &s, &on, &got, &st);
+      EXPECT_EQ(str(got), str(cmd165));
+      continue;
+    }
+    EXPECT_EQ(text, "1 'Kept' \n") << c.refusal;
+    EXPECT_EQ(tm_vext.num_errors, 1) << c.refusal;
+    ASSERT_EQ(tm_vext.nlinlist_end, 2) << c.refusal;
+    EXPECT_EQ(str(tm_vext.line_list[1]), "# $pmenu ");
+    EXPECT_EQ(str(tm_vext.line_list[2]), c.refusal);
+  }
 }
 
 TEST(XlibStrncpy, BoundedCopyWithoutPadding) {
