@@ -361,6 +361,31 @@ quit
   EXPECT_TRUE(has(e, " MOVe 2.90 3.50 \n")) << e;
 }
 
+// Once the edit component is deleted, the commands that build in it refuse,
+// each with its own line; its frame went with it.
+TEST_F(XbrimTest, DeletedEditComponentRefusals) {
+  const auto r = xbrim(R"(add frame 1 1 2 2
+line start 1 1
+arc continue 2 2
+select area all e 0.5 0.5 3.5 3.5
+delete
+add pin 2 2
+add frame 1 1 2 2
+change frame dimension 1 1
+arc stop 3 2.5
+quit
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, " ADD FRAme 1.00 1.00 2.00 2.00 \n")) << e;
+  EXPECT_TRUE(has(e, " DELete \n")) << e;
+  for (const char* refusal :
+       {"# ADD PIN 2 2 \n# !! Error : Edit Component Deleted ? \n",
+        "# ADD FRAme 1 1 2 2 \n# !! Error : Edit Component Deleted ? \n",
+        "# CHAnge FRAme DIMension 1 1 \n# !! Error : NO FRAME existing in edit component ? \n",
+        "# ARC STOp 3.00 2.50 \n# !! Error : No Edit Component Available ? \n"})
+    EXPECT_TRUE(has(e, refusal)) << refusal << "\n" << e;
+}
+
 // A check whose report cannot be written says so in the message list and in
 // the debug log and checks nothing.
 TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
