@@ -18,6 +18,10 @@ const char* const kv_prop_name_too_long =
     "# !! Error : property name too long ( 63 characters at most ) ? ";
 const char* const kv_prop_value_too_long =
     "# !! Error : property value too long ( 95 characters at most ) ? ";
+const char* const kv_prop_name_bad_char =
+    "# !! Error : property name invalid ( printable ASCII characters only ) ? ";
+const char* const kv_prop_value_bad_char =
+    "# !! Error : property value invalid ( printable ASCII characters only ) ? ";
 
 namespace {
 
@@ -307,6 +311,10 @@ tm_pointreal_t turned_back(tm_file_index_t f, INTEGER16 inst, tm_pointreal_t off
 const char* kv_prop_text_refusal(const tm_string_record_t* name, const tm_string_record_t* value) {
   if (name != nullptr && name->len > kv_prop_name_max) return kv_prop_name_too_long;
   if (value != nullptr && value->len > kv_prop_value_max) return kv_prop_value_too_long;
+  // A property record holds printable ASCII only: any other byte would end
+  // the program at the next drawing of the property.
+  if (name != nullptr && !tm_fits_name_value(name)) return kv_prop_name_bad_char;
+  if (value != nullptr && !tm_fits_name_value(value)) return kv_prop_value_bad_char;
   return nullptr;
 }
 

@@ -120,6 +120,18 @@ bool bm_prop_texts_fit(const char* head, INTEGER16 n, const bm_array_keyword_t k
               "# !! Error : property value too long ( 95 characters at most ) ? ");
     return false;
   }
+  // A property record holds printable ASCII only: any other byte would end
+  // the program at the next drawing of the property.
+  if (name != nullptr && !tm_fits_name_value(name)) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property name invalid ( printable ASCII characters only ) ? ");
+    return false;
+  }
+  if (value != nullptr && !tm_fits_name_value(value)) {
+    bm_refuse(head, n, kw, first,
+              "# !! Error : property value invalid ( printable ASCII characters only ) ? ");
+    return false;
+  }
   return true;
 }
 

@@ -520,6 +520,40 @@ TEST_F(XbrimTest, TooLongNamesAndValuesAreRefused) {
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 
+// A property record holds printable ASCII: a name or value with another
+// byte (a UTF-8 letter) is refused where it enters, and the editor goes on
+// (it used to end at the next drawing of the property).
+TEST_F(XbrimTest, PropertyTextsOutsidePrintableAsciiAreRefused) {
+  const std::string name =
+      "# !! Error : property name invalid ( printable ASCII characters only ) ? ";
+  const std::string value =
+      "# !! Error : property value invalid ( printable ASCII characters only ) ? ";
+  struct Case {
+    std::string command, echo, refusal;
+  } cases[] = {
+      {"add property m\xc3\xb6"
+       "del x 3.5 3.6",
+       "# ADD PROperty m\xc3\xb6"
+       "del x 3.5 3.6 ",
+       name},
+      {"add property model w\xc3\xa9rt 3.5 3.6", "# ADD PROperty model w\xc3\xa9rt 3.5 3.6 ",
+       value},
+      {"change property value w\xc3\xa9rt", "# CHAnge PROperty VALue w\xc3\xa9rt ", value},
+      {"change property value model w\xc3\xa9rt", "# CHAnge PROperty VALue model w\xc3\xa9rt ",
+       value},
+      {"edit property w\xc3\xa9rt 3.5 3.6", "# EDIt PROperty w\xc3\xa9rt 3.5 3.6 ", value},
+  };
+  std::string commands = "select area all e 3.05 2.95 3.15 3.05\nadd property model ok 3.5 3.6\n";
+  for (const Case& c : cases) commands += c.command + "\n";
+  const auto r = xbrim(commands + "generate data\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  const std::string e = brimtest::echoes(r.journal);
+  for (const Case& c : cases)
+    EXPECT_TRUE(has(e, c.echo + "\n" + c.refusal + "\n")) << c.command << "\n" << e;
+  EXPECT_TRUE(has(e, " BYE \n")) << e;
+  EXPECT_TRUE(has(file("symbol_data"), "\"model\"  \"ok\"")) << file("symbol_data");
+}
+
 // CHAnge SYMbol SEArch_path opens an undo step but records nothing in it:
 // the new references stay through UNDO.
 TEST_F(XbrimTest, SearchPathChangeStaysThroughUndo) {

@@ -162,6 +162,11 @@ void tm_check_value(const tm_value_record_t* str) {
   check_small("value", str->len, str->char_, tm_value_capacity);
 }
 
+bool tm_fits_name_value(const tm_string_record_t* str) {
+  return str->len >= 0 && str->len <= tm_string_max_len &&
+         first_bad_char(str->char_, str->len) == 0;
+}
+
 INTEGER32 xstrlen(const char* str) {
   if (str == nullptr) return 0;
   INTEGER32 n = 0;

@@ -12,6 +12,9 @@
 void tm_check_string(const tm_string_record_t* str);
 void tm_check_name(const tm_name_record_t* str);
 void tm_check_value(const tm_value_record_t* str);
+// True when a name or value record could hold the text of this record: its
+// bytes are printable ASCII. Commands refuse a property text that fails it.
+bool tm_fits_name_value(const tm_string_record_t* str);
 
 // Length of a NUL-terminated string, at most 99 (longer ones are reported).
 INTEGER32 xstrlen(const char* str);
