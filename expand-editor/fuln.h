@@ -55,6 +55,10 @@ void fu_end_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword, bool bye, void
 // the current page is tm_vext.numpage.
 // Designs are drawn only while this holds (a display, and display on).
 bool fu_front_can_draw();
+// Every page is on the screen at once (the Xlib window's viewports), so a
+// command that works on another page than the current one draws there; in
+// the Motif tab stack the other page is hidden and is drawn when shown.
+bool fu_front_every_page_shown();
 // The page has been fitted to a design once (pixel conversions work).
 bool fu_front_page_fitted(int page);
 // The whole picture of a file slot, or a rectangle of it, on the current page.

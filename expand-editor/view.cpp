@@ -65,8 +65,9 @@ INTEGER16 primary_of(tm_file_index_t f) {
   return st.all == 0 ? primary : 0;
 }
 
-// Saves the current page and the drawing switch and switches drawing off
-// while a page other than the current one is loaded.
+// Saves the current page and the drawing switch and, where the other page
+// is hidden (the Motif tab stack), switches drawing off while a page other
+// than the current one is loaded.
 struct PageSwitch {
   INTEGER32 page = tm_vext.numpage;
   bool display = tm_vext.display_on;
@@ -74,7 +75,7 @@ struct PageSwitch {
   void to(INTEGER32 p) {
     if (tm_vext.numpage == p) return;
     tm_vext.numpage = p;
-    tm_vext.display_on = false;
+    if (!fu_front_every_page_shown()) tm_vext.display_on = false;
     changed = true;
   }
   ~PageSwitch() {

@@ -214,6 +214,10 @@ bool fu_front_can_draw() {
   return tm_vext.display_on && tm_vext.dpy != nullptr;
 }
 
+bool fu_front_every_page_shown() {
+  return false;
+}
+
 bool fu_front_page_fitted(int page) {
   return tm_vext.dpy != nullptr && (page == 0 || page == 1) &&
          tm_vext.curdarea_object_scale[page] != 0;

@@ -995,6 +995,37 @@ TEST_F(FulnXlibDriven, SheetViewportsAndCursorSteps) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
+// ACTivate SYMbol typed with the pointer in the edit viewport shows the
+// symbol in the context viewport at once, and the context viewport's later
+// redraws (an exposure) draw it with the cross at its component's origin.
+TEST_F(FulnXlibDriven, ActivatedSymbolShowsInTheContextViewport) {
+  draw_with_kolv(dir_.path());
+  write_file(dir_.file("idle.cmd"), "DEFine KEY F5 'SEARCH .'\nSEARCH .\n");
+  launch({"flat", "idle.cmd"});
+  const std::string j = journal();
+  ASSERT_TRUE(wait_for(j, " SEArch . \n", 1)) << journal_text();
+  const fupix::Image c0 = shot(4);
+  xdo(at(1, 0.5, 0.5) + " type 'ACTivate SYMbol lib/and2'");
+  act(j, " ACTivate SYMbol lib/and2 \n", "key Return");
+  act(j, " SEArch . ", "key F5");
+  const fupix::Image c1 = shot(4);
+  EXPECT_GT(differ(c1, c0, {}, 0), 100) << "the context viewport still shows the sheet ";
+  act(debug(), " FU_PROCESS_EVENTS : expose \n",
+      "windowunmap --sync " + window_ + " windowmap --sync " + window_);
+  act(j, " SEArch . ", "key F5");
+  const fupix::Image c2 = shot(4);
+  // The same picture, with the white cross at the component's origin added.
+  const auto whites = [this](const fupix::Image& im) {
+    return static_cast<int>(im.px.size()) - ink(im, colour(7));
+  };
+  EXPECT_GT(whites(c2), whites(c1)) << "no component cross";
+  EXPECT_LE(differ(c2, c1, {}, 0), 200);
+  EXPECT_EQ(debug_text().find("INVALID file index"), std::string::npos) << debug_text();
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
 // Caps Lock just switched on: Next and Prior are refused with the warning
 // and run nothing; switched off again, they run their dialog scripts.
 TEST_F(FulnXlibDriven, CapsLockRefusesTheDialogScripts) {

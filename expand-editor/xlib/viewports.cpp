@@ -187,6 +187,10 @@ bool fu_front_can_draw() {
   return tm_vext.display_on && tm_vext.dpy != nullptr;
 }
 
+bool fu_front_every_page_shown() {
+  return true;
+}
+
 bool fu_front_page_fitted(int page) {
   return tm_vext.dpy != nullptr && (page == 0 || page == 1) &&
          tm_vext.viewport[fu_page_viewport(page) - 1].object_scale != 0 &&

@@ -245,6 +245,24 @@ TEST_F(KolvProps, FullLengthValueReadFromTheSheetFile) {
   EXPECT_EQ(count(dump, full), 2) << dump;
 }
 
+// A property record holds printable ASCII: a name or value with another
+// byte (a UTF-8 letter) is refused where it enters and the editor goes on
+// (it used to end at the next drawing of the property).
+TEST_F(KolvProps, PropertyTextsOutsidePrintableAsciiAreRefused) {
+  const std::string j =
+      kolv("sel", "OWNer Frame\nSELect OBJect Edit F_" + id(ids_.frame) +
+                      "\nADD PROperty D\xc3\xa9"
+                      "cor x 6.6 5.2\n"
+                      "ADD PROperty DATE w\xc3\xa9rt 6.6 5.2\n"
+                      "SELect PROperty Edit *\nCHAnge PROperty VALue w\xc3\xa9rt\n"
+                      "EDIt PROperty w\xc3\xa9rt 6.65 5.3\nQUIT\n");
+  EXPECT_EQ(count(j, "# !! Error : property name holds a character that is not ASCII ? \n"), 1)
+      << j;
+  EXPECT_EQ(count(j, "# !! Error : property value holds a character that is not ASCII ? \n"), 3)
+      << j;
+  EXPECT_NE(j.find(" QUIT "), std::string::npos) << "the program ended before QUIT\n" << j;
+}
+
 // ADD FRAme and CHAnge FRAme DIMension with their refusals. A size word
 // that does not read counts as 0 (the smallest frame on that axis), and a
 // size that a selected frame cannot take ends the command there: the frames

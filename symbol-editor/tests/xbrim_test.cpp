@@ -361,6 +361,31 @@ quit
   EXPECT_TRUE(has(e, " MOVe 2.90 3.50 \n")) << e;
 }
 
+// Once the edit component is deleted, the commands that build in it refuse,
+// each with its own line; its frame went with it.
+TEST_F(XbrimTest, DeletedEditComponentRefusals) {
+  const auto r = xbrim(R"(add frame 1 1 2 2
+line start 1 1
+arc continue 2 2
+select area all e 0.5 0.5 3.5 3.5
+delete
+add pin 2 2
+add frame 1 1 2 2
+change frame dimension 1 1
+arc stop 3 2.5
+quit
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e, " ADD FRAme 1.00 1.00 2.00 2.00 \n")) << e;
+  EXPECT_TRUE(has(e, " DELete \n")) << e;
+  for (const char* refusal :
+       {"# ADD PIN 2 2 \n# !! Error : Edit Component Deleted ? \n",
+        "# ADD FRAme 1 1 2 2 \n# !! Error : Edit Component Deleted ? \n",
+        "# CHAnge FRAme DIMension 1 1 \n# !! Error : NO FRAME existing in edit component ? \n",
+        "# ARC STOp 3.00 2.50 \n# !! Error : No Edit Component Available ? \n"})
+    EXPECT_TRUE(has(e, refusal)) << refusal << "\n" << e;
+}
+
 // A check whose report cannot be written says so in the message list and in
 // the debug log and checks nothing.
 TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
@@ -493,6 +518,38 @@ TEST_F(XbrimTest, TooLongNamesAndValuesAreRefused) {
   EXPECT_TRUE(has(e, "# !! Error : property value too long ( 95 characters at most ) ? \n")) << e;
   EXPECT_TRUE(has(e, " ADD PROperty model " + std::string(95, 'v') + " ")) << e;
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
+}
+
+// A property record holds printable ASCII: a name or value with another
+// byte (a UTF-8 letter) is refused where it enters, and the editor goes on
+// (it used to end at the next drawing of the property).
+TEST_F(XbrimTest, PropertyTextsOutsidePrintableAsciiAreRefused) {
+  const std::string name = "# !! Error : property name holds a character that is not ASCII ? ";
+  const std::string value = "# !! Error : property value holds a character that is not ASCII ? ";
+  struct Case {
+    std::string command, echo, refusal;
+  } cases[] = {
+      {"add property m\xc3\xb6"
+       "del x 3.5 3.6",
+       "# ADD PROperty m\xc3\xb6"
+       "del x 3.5 3.6 ",
+       name},
+      {"add property model w\xc3\xa9rt 3.5 3.6", "# ADD PROperty model w\xc3\xa9rt 3.5 3.6 ",
+       value},
+      {"change property value w\xc3\xa9rt", "# CHAnge PROperty VALue w\xc3\xa9rt ", value},
+      {"change property value model w\xc3\xa9rt", "# CHAnge PROperty VALue model w\xc3\xa9rt ",
+       value},
+      {"edit property w\xc3\xa9rt 3.5 3.6", "# EDIt PROperty w\xc3\xa9rt 3.5 3.6 ", value},
+  };
+  std::string commands = "select area all e 3.05 2.95 3.15 3.05\nadd property model ok 3.5 3.6\n";
+  for (const Case& c : cases) commands += c.command + "\n";
+  const auto r = xbrim(commands + "generate data\nbye\n");
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.out;
+  const std::string e = brimtest::echoes(r.journal);
+  for (const Case& c : cases)
+    EXPECT_TRUE(has(e, c.echo + "\n" + c.refusal + "\n")) << c.command << "\n" << e;
+  EXPECT_TRUE(has(e, " BYE \n")) << e;
+  EXPECT_TRUE(has(file("symbol_data"), "\"model\"  \"ok\"")) << file("symbol_data");
 }
 
 // CHAnge SYMbol SEArch_path opens an undo step but records nothing in it:

@@ -299,12 +299,26 @@ void bm_display_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 BM_XL_SHARED(activate_symbol)
 BM_XL_SHARED(add_pin)
 BM_XL_SHARED(add_frame)
-BM_XL_SHARED(change_frame_dimension)
 BM_XL_SHARED(arc_stop)
 BM_XL_SHARED(add_property)
 BM_XL_SHARED(change_prop_orientation)
 BM_XL_SHARED(change_prop_position)
 #undef BM_XL_SHARED
+
+// A deleted edit component is still a component here: its frame went with
+// it, so the resize finds no frame to change.
+void bm_change_frame_dimension_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
+  const INTEGER16 n = *nkeyword;
+  bm_xl_enter();
+  if ((n == 3 || n == 5) && bm_edit_comp_valid(false) && !bm_edit_comp_valid(true)) {
+    bm_pext.mark_rect_done = false;
+    bm_refuse("# CHAnge FRAme DIMension ", n, kw, 4,
+              "# !! Error : NO FRAME existing in edit component ? ");
+  } else {
+    bm_change_frame_dimension_run(nkeyword, kw);
+  }
+  bm_xl_leave();
+}
 
 // ARC COntinue begins an arc only at the point that LINe STArt has just set.
 void bm_arc_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {

@@ -93,6 +93,11 @@ TEST(Strings, CopiesBetweenKinds) {
   // A string record keeps the bytes of a UTF-8 name (a path, an argument).
   tm_string_record_t utf8 = rec("/d/top\xc3\xa9");
   tm_check_string(&utf8);
+  // ...which a name or value record cannot hold.
+  EXPECT_FALSE(tm_string_is_printable_ascii(&utf8));
+  const tm_string_record_t plain = rec("A[0:7] ~x"), tab = rec("a\tb");
+  EXPECT_TRUE(tm_string_is_printable_ascii(&plain));
+  EXPECT_FALSE(tm_string_is_printable_ascii(&tab));
 }
 
 // Each of these records breaks a rule: fatal status 69 with the listed lines
