@@ -1,5 +1,6 @@
 #include "nl_walk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -1033,17 +1034,17 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   // The netlist in the sheet directory, emptied before the sheet is read: a
   // run that stops early leaves what it wrote before the stop, never the
   // netlist of an earlier run. It is never written through a symbolic link.
-  tm_string_record_t netlist_path = path;
-  tm_concat_const("/", &netlist_path);
-  tm_concat_const(fmt.netlist_name, &netlist_path);
-  const std::string netlist_file(netlist_path.char_, static_cast<size_t>(netlist_path.len));
+  // The name is built whole: a record would cut a long directory's name.
+  const std::string netlist_file =
+      std::string(path.char_, static_cast<size_t>(std::max<INTEGER32>(path.len, 0))) + "/" +
+      fmt.netlist_name;
   nl_ext->netlistfile = toolkit::output::open_fixed(netlist_file, "w", nullptr, 0660);
   if (nl_ext->netlistfile == nullptr) {
     printf("!! Error : impossible to write \"%s\" : %s \n", netlist_file.c_str(),
            toolkit::output::why(errno).c_str());
     ++tm_vext.num_errors;
-    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%.*s\" \n",
-             netlist_path.len, netlist_path.char_);
+    tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
+             netlist_file.c_str());
     tm_set_status(tm_code_file_data_invalid, &st);
   }
   tm_debug(" OPEN  NETLIST_FILE_pathname DONE \n");
@@ -1100,7 +1101,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   nl_ext->netlistfile = nullptr;
   if (!written) {
     ++tm_vext.num_errors;
-    printf("!! Error : writing \"%.*s\" failed \n", netlist_path.len, netlist_path.char_);
+    printf("!! Error : writing \"%s\" failed \n", netlist_file.c_str());
   }
   for (int k = 1; k <= nl_ext->file_level_max; ++k) {
     if (nl_ext->arrayof_file[k - 1].file_index > 0)

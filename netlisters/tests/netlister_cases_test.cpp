@@ -1,6 +1,7 @@
 // The netlisters on designs that show one rule each: the worked example of
 // the SPICE3 format, device pin orders, model names and line splitting, net
 // naming and joining, and the designs at fault with their reports.
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -480,6 +481,20 @@ TEST(Pevrank, ArgumentsAreEchoedAndAControlCharacterIsRefused) {
   EXPECT_TRUE(has(r.out, " !!! invalid usage  : arg 2 holds a control character\n")) << r.out;
   EXPECT_FALSE(w.exists("top/spice3file"));
   EXPECT_FALSE(w.exists("debug_pevric3"));
+}
+
+// A sheet directory whose name fills the command-line record: the netlist
+// is opened under the whole name in it, never under a cut one (which named
+// the directory itself and ended the run on the fatal path).
+TEST(Pevrank, ALongDirectoryNameIsUsedWhole) {
+  Workspace w;
+  const std::string dir(198, 'd');
+  w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "1"}}));
+  std::filesystem::rename(w.abs("top"), w.abs(dir));
+  testsupport::RunResult r = w.run("pevrank", {dir});
+  EXPECT_NE(r.signal, SIGABRT) << r.out;
+  EXPECT_FALSE(has(r.out, "\"" + dir + "/\" : is a directory")) << r.out;
+  EXPECT_TRUE(w.exists(dir + "/spice3file")) << r.out;
 }
 
 // The second argument names the property that marks a primitive: MODEL by
