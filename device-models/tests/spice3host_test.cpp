@@ -600,16 +600,31 @@ TEST(Spice3Host, CommandLineRunner) {
                               "V1 in 0 DC 2 AC 1\n"
                               "R1 in a 1k\n"
                               "N1 a 0 m r=1k c=1n\n"
-                              ".print V(a) V(N1#ncNode) @N1[Ia]\n"
+                              ".print V(a) V(N1#ncNode) @N1[Ia] @N1[anode] @N1[ncnode]\n"
                               ".op\n"
                               ".ac lin 1 1meg 1meg\n"
                               ".end\n");
   auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("rc.cir")});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("V(a)                 = 1.33333333\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("V(N1#ncNode)         = 0.666666667\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("N1[Ia]               = 0.000666666667\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("AC\nfrequency"), std::string::npos) << r.out;
+  // Node voltages, a real instance parameter and integer ones: the numbers
+  // of the instance's nodes (in is 1, V1's branch 2, a 3, the internal 4).
+  for (const char* line :
+       {"V(a)                 = 1.33333333\n", "V(N1#ncNode)         = 0.666666667\n",
+        "N1[Ia]               = 0.000666666667\n", "N1[anode]            = 3\n",
+        "N1[ncnode]           = 4\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  // In the AC table an integer is a real part with no imaginary part.
+  const auto ac = r.out.find("AC\nfrequency");
+  ASSERT_NE(ac, std::string::npos) << r.out;
+  const auto first = r.out.find('\n', ac + 3) + 1;  // the row after the heads
+  std::istringstream values(r.out.substr(first, r.out.find('\n', first) - first));
+  std::vector<double> ac_row;
+  for (double v; values >> v;) ac_row.push_back(v);
+  ASSERT_EQ(ac_row.size(), 11u) << r.out;
+  EXPECT_EQ(ac_row[7], 3.0);
+  EXPECT_EQ(ac_row[8], 0.0);
+  EXPECT_EQ(ac_row[9], 4.0);
+  EXPECT_EQ(ac_row[10], 0.0);
   // Errors name the line and end with status 1.
   testsupport::write_file(tmp.file("bad.cir"),
                           "bad\n"

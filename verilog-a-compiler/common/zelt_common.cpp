@@ -189,3 +189,14 @@ double zeltStr2Float(const char* text) {
   }
   return sign * value * factor;
 }
+
+std::string zeltNamedBranchAccess(const std::string& declared, bool isVoltage) {
+  const std::string toGround = ",gnd";
+  std::string nodes = declared;
+  if (nodes.size() > toGround.size() &&
+      nodes.compare(nodes.size() - toGround.size(), std::string::npos, toGround) == 0)
+    nodes.resize(nodes.size() - toGround.size());
+  const bool pair = nodes.find(',') != std::string::npos;
+  const char* head = isVoltage ? (pair ? "V2(" : "V(") : (pair ? "I2(" : "I(");
+  return head + nodes + ")";
+}

@@ -1,9 +1,11 @@
 // Shared by both passes of the Verilog-A compiler: the run-wide error
-// counters, the debug log, the help banner and the number-literal routines.
+// counters, the debug log, the help banner, the number-literal routines and
+// the reading of a named branch.
 // Token codes and symbol records are each pass's own and live elsewhere.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 extern int ZeltCurErrNumber;   // errors counted so far: the pass's exit status
 extern int ZeltCurWarnNumber;  // warnings counted so far (first pass)
@@ -39,3 +41,9 @@ void AfficherAide();
 int zeltIsInteg(const char* text);
 int zeltIsFloat(const char* text);
 double zeltStr2Float(const char* text);
+
+// The access text of a branch read through its name, V(br) or I(br)
+// (`isVoltage` tells which): the branch stands for the nodes it was declared
+// on, `declared` ("a,b", "a,gnd" or the one node "a"). A pair gives V2(a,b)
+// or I2(a,b); one node, alone or with the ground, gives V(a) or I(a).
+std::string zeltNamedBranchAccess(const std::string& declared, bool isVoltage);

@@ -818,10 +818,27 @@ void actAccess(R access, R nodes, int kind) {
         L(), ID(access), S(access->name), S(access->val), access->type, TK_I, ID(nodes),
         S(nodes->name), S(nodes->val), nodes->type, TK_I, nodes->nbarg);
   const bool one = nodes->nbarg == 1;
-  if (kind == TK_V)
+  // A named branch read through its name stands for the nodes it was
+  // declared on, as it does in a contribution: its name alone would read
+  // the branch's variable, which nothing sets.
+  const ZeltSingleNameBranchRec* named = nullptr;
+  if (one) {
+    for (const auto& b : ZeltModSbranchArg) {
+      if (same(b.name, nodes->val)) {
+        named = &b;
+        break;
+      }
+    }
+  }
+  if (named != nullptr) {
+    const std::string text = zeltNamedBranchAccess(S(named->val), kind == TK_V);
+    zeltCheckWorkText(text);
+    access->val = zeltText(text);
+  } else if (kind == TK_V) {
     access->val = zeltFormat(one ? "V(%s)" : "V2(%s)", S(nodes->val));
-  else
+  } else {
     access->val = zeltFormat(one ? "I(%s)" : "I2(%s)", S(nodes->val));
+  }
   access->type = kind;
 }
 

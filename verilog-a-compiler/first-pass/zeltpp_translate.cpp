@@ -1719,23 +1719,22 @@ zeltsymrec* ztVoltage(zeltsymrec* tok, zeltsymrec* pair, int isVoltage) {
   // A named branch stands for its node pair, as in a contribution: read
   // through its name, it is the voltage (or current) between those nodes,
   // and a branch to ground is its one node.
-  std::string nodes = pair->val;
-  int nbarg = pair->nbarg;
-  if (nbarg == 1) {
+  const ZeltSingleNameBranchRec* named = nullptr;
+  if (pair->nbarg == 1) {
     for (const auto& b : ZeltModSbranchArg) {
       if (b.name == pair->val) {
-        const std::string toGround = ",gnd";
-        const bool grounded =
-            b.val.size() > toGround.size() &&
-            b.val.compare(b.val.size() - toGround.size(), std::string::npos, toGround) == 0;
-        nodes = grounded ? b.val.substr(0, b.val.size() - toGround.size()) : b.val;
-        nbarg = grounded ? 1 : 2;
+        named = &b;
         break;
       }
     }
   }
-  const char* head = isVoltage ? (nbarg == 1 ? "V(" : "V2(") : (nbarg == 1 ? "I(" : "I2(");
-  tok->val = head + nodes + ")";
+  if (named != nullptr) {
+    tok->val = zeltNamedBranchAccess(named->val, isVoltage != 0);
+  } else {
+    const char* head =
+        isVoltage ? (pair->nbarg == 1 ? "V(" : "V2(") : (pair->nbarg == 1 ? "I(" : "I2(");
+    tok->val = head + pair->val + ")";
+  }
   tok->type = isVoltage ? TK_V : TK_I;
   return tok;
 }

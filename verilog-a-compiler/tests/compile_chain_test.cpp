@@ -152,6 +152,19 @@ const std::string kLoopSum =
     "end\n"
     "endmodule\n";
 
+// A named branch read through its name is the voltage between its nodes,
+// or of its one node: I = 0.25 + 2*0.5.
+const std::string kNamedBranches =
+    "module nbr(a, b);\n"
+    "electrical a, b;\n"
+    "branch (a, b) bab;\n"
+    "branch (a) ba;\n"
+    "analog begin\n"
+    "  I(a,b) <+ V(bab) + 2*V(ba);\n"
+    "end\n"
+    "endmodule\n";
+const char* const kNamedBranchesMain = "  EVALUATE(NBR, 0.5, 0.25);\n  PRINT_CURRENT(NBR);\n";
+
 // A function with a by-address argument: the larger of v and lo.
 const std::string kClip =
     "analog function integer clip;\n"
@@ -320,18 +333,10 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(FNEST, 0.5, 0.25);\n  PRINT_CURRENT(FNEST);\n", "1.0625 5.5 -5.5\n"},
-    // A named branch read through its name is the voltage between its
-    // nodes, or of its one node: I = 0.25 + 2*0.5.
-    {"named branches read by name", "first-pass/zeltpp", "nbr",
-     "module nbr(a, b);\n"
-     "electrical a, b;\n"
-     "branch (a, b) bab;\n"
-     "branch (a) ba;\n"
-     "analog begin\n"
-     "  I(a,b) <+ V(bab) + 2*V(ba);\n"
-     "end\n"
-     "endmodule\n",
-     "  EVALUATE(NBR, 0.5, 0.25);\n  PRINT_CURRENT(NBR);\n", "1.25 3 -1\n"},
+    {"named branches read by name", "first-pass/zeltpp", "nbr", kNamedBranches, kNamedBranchesMain,
+     "1.25 3 -1\n"},
+    {"named branches read by name, earlier first pass", "first-pass-earlier/zeltpp", "nbr",
+     kNamedBranches, kNamedBranchesMain, "1.25 3 -1\n"},
     // A by-address formal given an expression gets the expression's value
     // and derivatives: w = va*vb + va, y = 2*w.
     {"by-address formal given an expression", "first-pass/zeltpp", "fexp",

@@ -75,6 +75,23 @@ TEST(ZeltNumbers, InvalidScaleMessage) {
             "!! Error: Invalid scale factor 'x'(x:78) for :'1.5x' in line number:4 .\n");
 }
 
+// A named branch read through its name: a pair of nodes is their
+// difference, one node (alone or with the ground) its own voltage; a node
+// whose name only ends in "gnd" is no ground.
+TEST(ZeltBranches, NamedBranchAccess) {
+  struct Case {
+    const char* declared;
+    bool isVoltage;
+    const char* access;
+  };
+  const Case cases[] = {
+      {"a,b", true, "V2(a,b)"},       {"a,b", false, "I2(a,b)"},    {"a,gnd", true, "V(a)"},
+      {"a,gnd", false, "I(a)"},       {"a", true, "V(a)"},          {"a", false, "I(a)"},
+      {"a,xgnd", true, "V2(a,xgnd)"}, {"gnd,b", true, "V2(gnd,b)"}, {"node,gnd", true, "V(node)"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(zeltNamedBranchAccess(c.declared, c.isVoltage), c.access) << c.declared;
+}
+
 TEST(ZeltDiagnostics, SyntaxErrorBeforeFirstSymbol) {
   ZeltCurErrNumber = 0;
   ZeltCurLineNumber = 1;

@@ -103,6 +103,8 @@ struct PrintItem {
   int node = -1;                // V(node)
   GENinstance* inst = nullptr;  // @inst[keyword]
   std::string keyword;
+  // The parameter's type: an integer or a flag is asked for in iValue.
+  int dataType = IF_REAL;
 };
 
 // Points of one .ac or .dc sweep at most.
@@ -296,7 +298,7 @@ class Runner {
       for (std::size_t i = 1; i < mi; ++i) nodes.push_back(circuit_->node(w[i]));
       GENinstance* inst = circuit_->add_instance(m, w[0], nodes);
       if (inst == nullptr) fail(line, "cannot make instance");
-      instances_[lower(w[0])] = inst;
+      instances_[lower(w[0])] = {p, inst};
       params(line, w, mi + 1, nullptr, inst);
     } else {
       fail(line, "unknown element " + w[0]);
@@ -317,8 +319,11 @@ class Runner {
         const std::string inst = lower(w[i].substr(1, open - 1));
         if (!instances_.count(inst)) fail(line, "no instance " + inst);
         item.label = w[i].substr(1);
-        item.inst = instances_[inst];
+        const auto [plugin, instance] = instances_[inst];
+        item.inst = instance;
         item.keyword = w[i].substr(open + 1, w[i].size() - open - 2);
+        if (const IFparm* parm = plugin->find_instance_parm(item.keyword); parm != nullptr)
+          item.dataType = parm->dataType;
       } else {
         fail(line, "cannot print " + w[i]);
       }
@@ -330,6 +335,7 @@ class Runner {
     if (p.inst == nullptr) return circuit_->voltage(p.node);
     IFvalue v{};
     if (circuit_->ask_instance(p.inst, p.keyword, &v) != OK) throw Error{"cannot ask " + p.label};
+    if (p.dataType & (IF_INTEGER | IF_FLAG)) return v.iValue;
     return v.rValue;
   }
 
@@ -337,6 +343,7 @@ class Runner {
     if (p.inst == nullptr) return circuit_->ac_voltage(p.node);
     IFvalue v{};
     if (circuit_->ask_instance(p.inst, p.keyword, &v) != OK) throw Error{"cannot ask " + p.label};
+    if (p.dataType & (IF_INTEGER | IF_FLAG)) return {static_cast<double>(v.iValue), 0.0};
     return {v.cValue.real, v.cValue.imag};
   }
 
@@ -430,7 +437,7 @@ class Runner {
   std::vector<std::unique_ptr<Plugin>> plugins_;  // outlive the circuit
   std::unique_ptr<Circuit> circuit_;
   std::map<std::string, std::pair<Plugin*, GENmodel*>> models_;
-  std::map<std::string, GENinstance*> instances_;
+  std::map<std::string, std::pair<Plugin*, GENinstance*>> instances_;
   std::vector<std::pair<int, std::vector<std::string>>> prints_raw_;
   std::vector<PrintItem> prints_;
   std::vector<Analysis> analyses_;
