@@ -1072,8 +1072,9 @@ TEST_F(HostileNames, GishArgumentsAndControlFile) {
 // is refused, naming it, never run cut. The Xlib command line scrolls as it
 // grows, so that the pointer, which follows the typing, stays on it and the
 // keys after the sixtieth still reach it. (Characters outside the keyboard's
-// map are not typed here: xdotool maps them on a spare key for a moment,
-// which a program reading its events later than the moment cannot see.)
+// map are typed by the next test, which maps them for the whole run first:
+// xdotool maps them on a spare key for a moment only, which a program
+// reading its events later than the moment cannot see.)
 TEST_F(HostileNames, TypedLines) {
   struct Flavour {
     const char* key;

@@ -11,9 +11,9 @@
 // command-file word, a co-process line, a typed line, a menu file, a control
 // file, a file-selection dialog) hands to the commands that write or read a
 // file: bytes of 128 and more, blanks, ";", quotes, control characters, names
-// at and one past a limit, and names drawn from a seed. What a run did with a name is judged by name_verdict:
-// used whole, or refused with a line naming it; never cut, split or changed
-// into another name.
+// at and one past a limit, and names drawn from a seed. What a run did with a
+// name is judged by name_verdict: used whole, or refused with a line naming
+// it; never cut, split or changed into another name.
 #pragma once
 
 #include <cstdint>
