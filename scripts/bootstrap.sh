@@ -14,7 +14,7 @@ packages=(
   # the sparse solver of the SPICE3 host (KLU)
   libsuitesparse-dev
   # test-only tools
-  xvfb xauth xdotool x11-utils imagemagick hp2xx ngspice iverilog python3 libpng-dev
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick hp2xx ngspice iverilog python3 libpng-dev
 )
 
 missing=()

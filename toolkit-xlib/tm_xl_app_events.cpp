@@ -529,6 +529,8 @@ void insert_typed(char* vpid, tm_point16_t* pix_pos, const char* bytes, int nb) 
     INTEGER32 p =
         tm_vext.istart_cmd + (pix_pos->x - v.pixel_bounds.xmin - tm_vext.cmd_x0 + 5) / step - 6;
     if (p <= 0) p = 1;
+    // Never inside a UTF-8 character: after it.
+    while (p <= cmd.len && (static_cast<unsigned char>(cmd.char_[p - 1]) & 0xC0) == 0x80) ++p;
     if (p > cmd.len) {
       memcpy(cmd.char_ + cmd.len, bytes, static_cast<size_t>(nb));
       p = cmd.len + 1;

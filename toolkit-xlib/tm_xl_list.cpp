@@ -162,16 +162,24 @@ void tm_again_action(char vpid, tm_point16_t pix_pos) {
 
 namespace {
 
-// Removes character p (1-based) of the command line, redraws it and puts
-// the pointer on the left edge of position p.
+// Removes the character at byte p (1-based) of the command line, all of
+// its bytes (a UTF-8 character is never left cut into another byte), redraws
+// the line and puts the pointer on the left edge of where it began.
 void remove_at(INTEGER32 p, tm_point16_t pmin, tm_point16_t pix_pos) {
   tm_string_record_t& cmd = tm_iext.str_cmd;
   p = std::min<INTEGER32>(std::max<INTEGER32>(p, 1), cmd.len);
-  if (cmd.len <= 1) {
+  const auto continuation = [&](INTEGER32 at) {
+    return (static_cast<unsigned char>(cmd.char_[at - 1]) & 0xC0) == 0x80;
+  };
+  INTEGER32 last = p;
+  while (p > 1 && continuation(p)) --p;
+  while (last < cmd.len && continuation(last + 1)) ++last;
+  const INTEGER32 n = last - p + 1;
+  if (cmd.len <= n) {
     cmd.len = 0;
   } else {
-    memmove(cmd.char_ + p - 1, cmd.char_ + p, static_cast<size_t>(cmd.len - p));
-    --cmd.len;
+    memmove(cmd.char_ + p - 1, cmd.char_ + last, static_cast<size_t>(cmd.len - last));
+    cmd.len -= n;
   }
   cmd.char_[cmd.len] = '\0';
   tm_display_cmd(&cmd);

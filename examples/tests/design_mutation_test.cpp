@@ -29,7 +29,8 @@
 // The hostile-name table runs the same programs (and lusp, both flavours,
 // and gish) with names from every source a name comes from (an argument, a
 // command-file word, the name of the start-up command file, a co-process
-// line, a menu file, a control file) against every command that writes a
+// line, a menu file, a control file, a typed line, the keys typed outside
+// ASCII, the file-selection dialogs) against every command that writes a
 // file under a name it is given: the fixed names of
 // designmut::hostile_names at each source's limit, then
 // VELUMORA_NAME_DRAWS names (default 2) drawn from
@@ -1078,8 +1079,9 @@ TEST_F(HostileNames, GishArgumentsAndControlFile) {
 // is refused, naming it, never run cut. The Xlib command line scrolls as it
 // grows, so that the pointer, which follows the typing, stays on it and the
 // keys after the sixtieth still reach it. (Characters outside the keyboard's
-// map are not typed here: xdotool maps them on a spare key for a moment,
-// which a program reading its events later than the moment cannot see.)
+// map are typed by the next test, which maps them for the whole run first:
+// xdotool maps them on a spare key for a moment only, which a program
+// reading its events later than the moment cannot see.)
 TEST_F(HostileNames, TypedLines) {
   struct Flavour {
     const char* key;
@@ -1143,6 +1145,269 @@ TEST_F(HostileNames, TypedLines) {
       findings.push_back(what + "the line too long was not refused naming it\n" + journal);
     if (r.timed_out)
       findings.push_back(what + "no end within 180 s\n" + read_file(work_ + "/type.log"));
+  }
+  for (const std::string& f : findings) ADD_FAILURE() << f;
+}
+
+// Characters outside ASCII typed on the keyboard into the command entry
+// (Motif) or onto the command line (Xlib) of kolv: their UTF-8 bytes reach
+// the command whole, and a BackSpace takes away the whole character before
+// it, never one of its bytes. The keys are mapped on spare keycodes for the
+// whole run first (xdotool's own mapping of a key outside the keymap lasts a
+// moment only). In a row, "\b" is a BackSpace.
+TEST_F(HostileNames, TypedCharactersOutsideAscii) {
+  if (testsupport::run({"sh", "-c", "command -v xmodmap"}).exit_code != 0)
+    GTEST_SKIP() << "no xmodmap to map the keys";
+  struct Flavour {
+    const char* key;
+    const char* binary;
+    const char* window;
+    const char* place;
+  } const flavours[] = {
+      {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
+       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n"},
+      {"kolv_xlib", "xlib/kolv", "^kolv  ",
+       "eval $(xdotool getwindowgeometry --shell $W)\n"
+       "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n"},
+  };
+  struct Row {
+    std::string keys;  // after "PLOt Norotate "
+    std::string name;  // the file it writes
+  } const rows[] = {
+      {"\xc3\xa9-plan.plt", "\xc3\xa9-plan.plt"},         {"tk\xc3\xa9x.plt", "tk\xc3\xa9x.plt"},
+      {"\xf0\x9f\x98\x80s.plt", "\xf0\x9f\x98\x80s.plt"}, {"bs\xc3\xa9\bx.plt", "bsx.plt"},
+      {"em\xf0\x9f\x98\x80\by.plt", "emy.plt"},
+  };
+  std::vector<std::string> findings;
+  for (const Flavour& f : flavours) {
+    fresh_work();
+    std::string typed;
+    int n = 0;
+    for (const Row& row : rows) {
+      ++n;
+      std::string keys = "PLOt Norotate " + row.keys;
+      for (size_t b = keys.find('\b'); b != std::string::npos; b = keys.find('\b'))
+        keys.replace(b, 1, "'; xdotool key BackSpace; xdotool type --delay 30 -- '");
+      typed += f.place + std::string("xdotool type --delay 30 -- '") + keys +
+               "'; xdotool key Return\nxwait_lines $J 'Norotate' " + std::to_string(n) + "\n";
+    }
+    write_file(work_ + "/type.sh",
+               testsupport::xwait_prelude() + "J=top/current_session\n" + "W=$(xwait_window '" +
+                   f.window + "')\n" + "xwait_lines $J '# End of DO'\n" +
+                   "xmodmap -e 'keycode 250 = eacute' -e 'keycode 251 = U1F600'\n" + typed +
+                   f.place + "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
+    write_file(work_ + "/run.cmd", "SYSTem 'sh type.sh >type.log 2>&1 &'\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 180;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(f.binary), "top", "run.cmd"}, o);
+    const std::string journal = read_file(work_ + "/top/current_session");
+    const std::string what = std::string(f.key) + ": ";
+    std::vector<std::string> made;
+    for (const std::string& file : files_in(work_))
+      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".plt") == 0) made.push_back(file);
+    for (const Row& row : rows)
+      if (std::find(made.begin(), made.end(), row.name) == made.end())
+        findings.push_back(what + "\"" + designmut::shown_name(row.name) + "\" not written\n" +
+                           journal);
+    for (const std::string& file : made) {
+      bool asked = false;
+      for (const Row& row : rows) asked = asked || file == row.name;
+      if (!asked) findings.push_back(what + "\"" + designmut::shown_name(file) + "\" written");
+    }
+    if (r.timed_out)
+      findings.push_back(what + "no end within 180 s\n" + read_file(work_ + "/type.log"));
+  }
+  for (const std::string& f : findings) ADD_FAILURE() << f;
+}
+
+// The name of a directory typed into the selection field of each Motif
+// program's file-selection dialog (Open: a sheet, or a symbol for brim):
+// the program views exactly that directory, or refuses it with a message
+// naming it (the debug log keeps each message shown); never another
+// directory, a name cut or split at a blank or ";", nor nothing at all.
+// Directories named by the pieces a name could be cut into are there too,
+// so that a cut name would find one.
+TEST_F(HostileNames, FileSelectionDialogs) {
+  if (testsupport::run({"sh", "-c", "command -v xmodmap"}).exit_code != 0)
+    GTEST_SKIP() << "no xmodmap to map the keys";
+  struct Dialog {
+    const char* key;
+    const char* binary;
+    std::vector<std::string> args;
+    const char* window;
+    const char* dir;   // of the journal and debug log, in the work tree
+    const char* log;   // the debug log
+    const char* kind;  // the link file a chosen directory holds
+    const char* pre;   // what makes the dialog's choice take effect
+    const char* used;  // the journal line's head when a name is viewed
+    bool relative;     // the line names the directory by its name alone
+  } const dialogs[] = {
+      {"kolv",
+       "sheet-editor/kolv",
+       {"top", "run.cmd"},
+       "Sheet Editor KOLV",
+       "top",
+       "debug_kolv",
+       "sheet",
+       "",
+       " VIEw SHEet Edit ",
+       false},
+      {"brim",
+       "symbol-editor/brim",
+       {"and2", "run.cmd"},
+       "Symbol Editor",
+       "and2",
+       "debug_brim",
+       "symbol",
+       "",
+       " VIEw SYMbol Edit ",
+       false},
+      {"fuln",
+       "expand-editor/fuln",
+       {"top", "run.cmd"},
+       "Expand Editor FULN",
+       "top",
+       "debug_fuln",
+       "sheet",
+       "",
+       " VIEw SHEet Edit ",
+       true},
+      // The sheet chosen is shown from the CONTEXT page.
+      {"lusp",
+       "logic-simulator/lusp",
+       {".", "TYp", "run.cmd", "design_fu"},
+       "Velumora Editor",
+       ".",
+       "debug_lusp",
+       "sheet",
+       "xdotool mousemove 203 80 click 1\n",
+       " VIEw SHEet ",
+       false},
+  };
+  const std::string e = "\xc3\xa9", smile = "\xf0\x9f\x98\x80";
+  std::vector<std::string> names = {e + "amp", smile + "amp", "a" + e + "b",
+                                    "my amp",  "k;QUIT",      "it's",
+                                    "q\"x",    "z" + e,       std::string(230, 'L')};
+  std::vector<std::string> findings;
+  for (const Dialog& d : dialogs) {
+    const size_t before = findings.size();
+    fresh_work();
+    if (d.key == std::string("lusp"))
+      fs::copy(source + "/examples/lusp/design_fu", work_ + "/design_fu");
+    // At the limit of the program's line and one past (the name alone for
+    // fuln, whose words are records).
+    std::vector<std::string> table = names;
+    const size_t room = d.relative ? 199 : 199 - strlen(d.used) - work_.size() - 1;
+    table.push_back("A" + std::string(room - 1, 'a'));
+    table.push_back("B" + std::string(room, 'b'));
+    // Each name, and what it could be cut into, a design of the kind.
+    const std::string model = work_ + (d.kind == std::string("sheet") ? "/amp" : "/and2");
+    std::set<std::string> decoys;
+    for (const std::string& n : table) {
+      for (const std::string& p : designmut::name_pieces(n)) decoys.insert(p);
+      decoys.insert(n.substr(0, 199));
+      decoys.insert(n.substr(0, room));
+      std::string ascii;
+      for (char c : n)
+        if (static_cast<unsigned char>(c) < 128) ascii += c;
+      decoys.insert(ascii);
+    }
+    for (const std::string& n : table) decoys.insert(n);
+    for (const std::string& n : decoys)
+      if (!n.empty() && n.size() <= 255 && !fs::exists(work_ + "/" + n))
+        fs::copy(model, work_ + "/" + n, fs::copy_options::recursive);
+    std::string list;
+    for (const std::string& n : table) list += n + "\n";
+    write_file(work_ + "/names.txt", list);
+    const std::string at = std::string(d.dir) + "/";
+    write_file(work_ + "/pick.sh",
+               testsupport::xwait_prelude() + "J='" + at + "current_session'; D='" + at + d.log +
+                   "'\n"
+                   "W=$(xwait_window '" +
+                   d.window +
+                   "')\n"
+                   "xwait_lines $J '# End of DO'\n"
+                   "xmodmap -e 'keycode 250 = eacute' -e 'keycode 251 = U1F600'\n" +
+                   d.pre +
+                   // Each name: Open, the name typed into the selection
+                   // field, Return; then the journal line of its view or a
+                   // message more.
+                   "seen() { echo $(( $(grep -acF -- '" + d.used +
+                   "' $J) + $(grep -acF '!!' $J) + $(grep -acF Quick_Message $D) )); }\n"
+                   "n=$(seen)\n"
+                   "while IFS= read -r name; do\n"
+                   " xdotool mousemove --window $W 16 47 click 1\n"
+                   " F=$(xwait_window filesb)\n"
+                   " xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1\n"
+                   " xdotool key BackSpace\n"
+                   " xdotool type --delay 20 -- \"$PWD/$name/" +
+                   d.kind +
+                   ".tm\"; xdotool key Return\n"
+                   " n=$((n + 1)); i=0\n"
+                   " while [ $(seen) -lt $n ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+                   " n=$(seen)\n"
+                   " for q in $(xdotool search --onlyvisible --name Quick_Message); do"
+                   " xdotool windowunmap $q; done\n"
+                   "done < names.txt\n"
+                   "xdotool mousemove --window $W 300 15 click --repeat 3 --delay 10 1\n"
+                   "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
+    write_file(work_ + "/run.cmd", "SYSTem 'sh pick.sh >pick.log 2>&1 &'\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 300;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    std::vector<std::string> argv = {testsupport::built_program(d.binary)};
+    argv.insert(argv.end(), d.args.begin(), d.args.end());
+    const testsupport::RunResult r = testsupport::run(argv, o);
+    const std::string journal = read_file(work_ + "/" + at + "current_session");
+    const std::string log = read_file(work_ + "/" + at + d.log);
+    const std::string what = std::string(d.key) + " file dialog, ";
+    auto shown = [&](const std::string& n) { return d.relative ? n : work_ + "/" + n; };
+    // Every directory viewed is one of the names, whole.
+    for (size_t p = journal.find("\n" + std::string(d.used)); p != std::string::npos;
+         p = journal.find("\n" + std::string(d.used), p + 1)) {
+      const size_t from = p + 1 + strlen(d.used);
+      std::string arg = journal.substr(from, journal.find('\n', from) - from);
+      if (!arg.empty() && arg.back() == ' ') arg.pop_back();
+      if (arg.empty() || (!d.relative && arg.rfind(work_ + "/", 0) != 0)) continue;
+      bool whole = false;
+      for (const std::string& n : table) whole = whole || arg == shown(n);
+      if (!whole)
+        findings.push_back(what + "viewed \"" + designmut::shown_name(arg) + "\", no name given");
+    }
+    for (const std::string& n : table) {
+      const bool used =
+          journal.find("\n" + std::string(d.used) + shown(n) + " \n") != std::string::npos;
+      bool refused = false;
+      for (size_t p = log.find(" Quick_Message : "); p != std::string::npos && !refused;
+           p = log.find(" Quick_Message : ", p + 1)) {
+        const size_t end = log.find("\"\n", p);
+        refused = log.substr(p, end == std::string::npos ? std::string::npos : end - p).find(n) !=
+                  std::string::npos;
+      }
+      // Or refused by the command, in a line naming it: its first bytes.
+      const std::string head = shown(n.substr(0, 20));
+      for (size_t p = journal.find(head); p != std::string::npos && !refused;
+           p = journal.find(head, p + 1)) {
+        const size_t line = journal.rfind('\n', p);
+        refused = journal.compare(line == std::string::npos ? 0 : line + 1, 4, "# !!") == 0;
+      }
+      if (!used && !refused)
+        findings.push_back(what + "\"" + designmut::shown_name(n) +
+                           "\": neither viewed nor refused naming it");
+    }
+    if (r.timed_out)
+      findings.push_back(what + "no end within 300 s\n" + read_file(work_ + "/pick.log"));
+    if (findings.size() > before) findings.back() += "\n--- journal ---\n" + journal;
   }
   for (const std::string& f : findings) ADD_FAILURE() << f;
 }

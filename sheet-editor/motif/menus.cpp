@@ -551,9 +551,9 @@ bool kv_menu_run(const std::string& line) {
   if (line.size() > static_cast<size_t>(tm_string_max_len)) {
     tm_debug(" kv_menu_run : line too long (%d) : \"%.60s\"\n", static_cast<int>(line.size()),
              line.c_str());
-    kv_menu_message(
-        " !! Error ... the command line would be longer than 199 characters : "
-        "nothing is run \n\n");
+    kv_menu_message(" !! Error ... '" + line +
+                    "' : the command line would be longer than 199 characters : nothing is run "
+                    "\n\n");
     return false;
   }
   kv_run_line(line.c_str());

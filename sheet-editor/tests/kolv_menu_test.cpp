@@ -674,7 +674,8 @@ TEST_F(KolvMenus, MenuFileBlocksAndLimits) {
   EXPECT_FALSE(has(journal_, "/s512")) << journal_;
   EXPECT_FALSE(has(journal_, "lll")) << journal_;
   EXPECT_EQ(count(journal_, ran(" def key b2u ' INST SYMB ' ")), 3) << journal_;
-  EXPECT_TRUE(has(debug_, message(" !! Error ... the command line would be longer than 199 "
+  EXPECT_TRUE(has(debug_, message(" !! Error ... ' sear / ; act symb  " + long_lib +
+                                  "/sym ' : the command line would be longer than 199 "
                                   "characters : nothing is run \n\n")))
       << debug_;
   EXPECT_EQ(count(journal_, "# !! Error : no menu item ? "), 1) << journal_;

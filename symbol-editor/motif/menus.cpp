@@ -324,9 +324,11 @@ void file_ok(Widget, XtPointer client, XtPointer call, bool activate) {
           ? std::string(tm_vext.numpage == 0 ? " VIEw SYMbol Edit " : " VIEw SYMBol Context ") + dir
           : "Activate Symb  " + dir;
   if (line.size() > 198) {
-    return fail(
-        " !! Error ... the command line would be longer than 198 characters : nothing is run "
-        "\n\n");
+    snprintf(msg, sizeof msg,
+             " !! Error ... '%s' : the command line would be longer than 198 characters : "
+             "nothing is run \n\n",
+             dir.c_str());
+    return fail(msg);
   }
   printf(" Open an Existing    Directory +  Symbol    Schem Path=%s, basename=%s\n\n\n",
          parent.c_str(), name.c_str());

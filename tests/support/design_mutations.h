@@ -9,11 +9,11 @@
 //
 // The hostile-name table: names that every source of a name (an argument, a
 // command-file word, a co-process line, a typed line, a menu file, a control
-// file) hands to the commands that write a file: bytes of 128 and more, blanks,
-// ";", quotes, control characters, names at and one past a limit, and names
-// drawn from a seed. What a run did with a name is judged by name_verdict:
-// used whole, or refused with a line naming it; never cut, split or changed
-// into another name.
+// file, a file-selection dialog) hands to the commands that write or read a
+// file: bytes of 128 and more, blanks, ";", quotes, control characters, names
+// at and one past a limit, and names drawn from a seed. What a run did with a
+// name is judged by name_verdict: used whole, or refused with a line naming
+// it; never cut, split or changed into another name.
 #pragma once
 
 #include <cstdint>

@@ -259,7 +259,7 @@ int tm_darea_event_page();
 void tm_darea_pointer_position(Widget w, const char* report_as);
 // The quick-message box: a new information dialog "Quick_Message" under the
 // top window showing the text, OK its default button, without Cancel and
-// Help, popped up without grab.
+// Help, popped up without grab; the debug log keeps the text.
 void tm_quick_message(const char* text);
 
 // ---------------------------------------------------------------------------

@@ -189,6 +189,9 @@ void tm_darea_pointer_position(Widget w, const char* report_as) {
 }
 
 void tm_quick_message(const char* text) {
+  // The debug log keeps every message shown.
+  tm_debug(" Quick_Message : \"%s\"\n", text != nullptr ? text : "");
+  if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   Widget d =
       XmCreateInformationDialog(tm_vext.top_window, const_cast<char*>("Quick_Message"), nullptr, 0);
   XmString xs = XmStringCreateLtoR(const_cast<char*>(text != nullptr ? text : ""),
