@@ -15,8 +15,11 @@ tm_shell_text_hook_t tm_command_entry_hook = nullptr;
 
 void tm_display_list(tm_string_record_t* line_new) {
   if (line_new->len <= 0) return;
-  if (line_new->len > 98) line_new->len = 98;
+  // The journal keeps the line whole: replayed as a command file, a line
+  // cut here would run another command, or write under another name. Only
+  // the history pane shows the first 98 characters.
   tm_journal_line(line_new->char_, line_new->len, true);
+  if (line_new->len > 98) line_new->len = 98;
   line_new->char_[line_new->len] = '\n';
   line_new->char_[line_new->len + 1] = '\0';
   line_new->len += 1;

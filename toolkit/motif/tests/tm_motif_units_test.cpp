@@ -296,14 +296,14 @@ TEST(NoDisplay, HistoryLinesGoToTheJournalOnly) {
   const std::string text = std::string(120, 'z');
   tm_copy_string(text.c_str(), 120, &long_line);
   tm_display_list(&long_line);
-  EXPECT_EQ(long_line.len, 99);
+  EXPECT_EQ(long_line.len, 99);  // the pane's 98 characters; the journal has all
   tm_pixel_pos_action();
   tm_string_record_t cmd = rec("ZOOm IN");
   tm_display_cmd(&cmd);
   fclose(tm_vext.cursessfile);
   tm_vext.cursessfile = nullptr;
   EXPECT_EQ(testsupport::read_file(path),
-            "# a line\n" + std::string(98, 'z') + "\n pixel_pos 0 0\nZOOm IN\n");
+            "# a line\n" + std::string(120, 'z') + "\n pixel_pos 0 0\nZOOm IN\n");
   // A second start is fatal.
   EXPECT_DEATH(tm_init_nograph(status), "");
 }

@@ -245,7 +245,9 @@ TEST_F(MotifWindow, JournalLines) {
   Session s = run_script(script);
   const std::string& j = s.journal;
   EXPECT_TRUE(contains(j, "# \"say # hello\"\n# hello\n")) << j;
-  EXPECT_TRUE(contains(j, "\n" + long_line.substr(0, 98) + "\n# \"cmd"));
+  // The journal keeps a long line whole (replayed, a cut line would run
+  // another command); the history pane shows its first 98 characters.
+  EXPECT_TRUE(contains(j, "\n" + long_line + "\n# \"cmd")) << j;
   EXPECT_TRUE(contains(j, "# \"cmd INStantiate SYMbol\"\nINStantiate SYMbol\n"));
   // The key listing: buttons, then twelve function keys of eight lines each,
   // then the control keys.
@@ -257,8 +259,11 @@ TEST_F(MotifWindow, JournalLines) {
                        "#  \"f3su\" : 'release' \n#  \"f3c\" : '' \n"));
   EXPECT_TRUE(contains(j, "\n#  \"f12au\" : '' \n# \n# \"cntl_n\" : '' \n"));
   EXPECT_TRUE(contains(j, "\n# \"cntl_z\" : '' \n"));
-  // A shown file: each line quoted; a long line loses its closing quote.
-  EXPECT_TRUE(contains(j, "\n# \"first line\" \n# \"  tab\" \n# \"" + std::string(95, 'n') + "\n"));
+  // A shown file: each line quoted, whole in the journal (the history pane
+  // cuts a long one before its closing quote).
+  EXPECT_TRUE(
+      contains(j, "\n# \"first line\" \n# \"  tab\" \n# \"" + std::string(96, 'n') + "\" \n"))
+      << j;
   EXPECT_TRUE(contains(s.result.out, "show ok\nshow refused\nshow refused\n"));
   EXPECT_TRUE(contains(s.debug, "!!! display_file  file not found : \""));
   // The HISTORY text: the banner, then the lines shown, the same as the
@@ -283,7 +288,7 @@ TEST_F(MotifWindow, JournalLines) {
     const std::string line = j.substr(p, e - p);
     const bool command_line = line.size() > 3 && line.rfind("# \"", 0) == 0 && line.back() == '"' &&
                               contains(script, line.substr(3, line.size() - 4) + "\n");
-    if (!command_line && line != "INStantiate SYMbol") shown += line + "\n";
+    if (!command_line && line != "INStantiate SYMbol") shown += line.substr(0, 98) + "\n";
     p = e + 1;
   }
   EXPECT_EQ("# VELUMORA version Open Motif 3.06 \n" + shown, history + "");
