@@ -674,6 +674,43 @@ class HostileNames : public DesignMutations {
     return r.out + "\n" + read_file(journal);
   }
 
+  // A flavour of kolv that the typed-line tests type into.
+  struct Typed {
+    const char* key;
+    const char* binary;
+    const char* window;
+    const char* place;  // where the pointer goes to type, in the window
+    size_t longest;     // the longest line taken
+  };
+  static constexpr Typed kolv_flavours[] = {
+      {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
+       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n", 197},
+      {"kolv_xlib", "xlib/kolv", "^kolv  ",
+       "eval $(xdotool getwindowgeometry --shell $W)\n"
+       "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n",
+       194},
+  };
+
+  // Runs `f` on the sheet "top" of a fresh work tree: once its start-up
+  // file has ended, the shell lines `typing` run (J names the journal, W the
+  // window), then QUIT is typed where the pointer types.
+  testsupport::RunResult run_typing(const Typed& f, const std::string& typing) {
+    fresh_work();
+    write_file(work_ + "/type.sh", testsupport::xwait_prelude() + "J=top/current_session\n" +
+                                       "W=$(xwait_window '" + f.window + "')\n" +
+                                       "xwait_lines $J '# End of DO'\n" + typing + f.place +
+                                       "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
+    write_file(work_ + "/run.cmd", "SYSTem 'sh type.sh >type.log 2>&1 &'\n");
+    testsupport::RunOptions o;
+    o.cwd = work_;
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 180;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    return testsupport::run({testsupport::built_program(f.binary), "top", "run.cmd"}, o);
+  }
+
   // One run of `c` from the source `source` with `names`; the findings go
   // to `findings`. `lines` makes the run's command file and co-process
   // script from the names; `args` its arguments.
@@ -1083,23 +1120,8 @@ TEST_F(HostileNames, GishArgumentsAndControlFile) {
 // xdotool maps them on a spare key for a moment only, which a program
 // reading its events later than the moment cannot see.)
 TEST_F(HostileNames, TypedLines) {
-  struct Flavour {
-    const char* key;
-    const char* binary;
-    const char* window;
-    const char* place;  // where the pointer goes to type, in the window
-    size_t longest;     // the longest line taken
-  } const flavours[] = {
-      {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
-       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n", 197},
-      {"kolv_xlib", "xlib/kolv", "^kolv  ",
-       "eval $(xdotool getwindowgeometry --shell $W)\n"
-       "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n",
-       194},
-  };
   std::vector<std::string> findings;
-  for (const Flavour& f : flavours) {
-    fresh_work();
+  for (const Typed& f : kolv_flavours) {
     const std::string head = "PLOt Norotate ";
     std::string too_long = head + "tl";
     while (too_long.size() < f.longest + 1) too_long += 'n';
@@ -1110,25 +1132,12 @@ TEST_F(HostileNames, TypedLines) {
     int n = 0;
     for (const std::string& line : {too_long, longest}) {
       ++n;
-      typed += "xdotool type --delay 20 -- '" + line +
+      typed += f.place + std::string("xdotool type --delay 20 -- '") + line +
                "'; xdotool key Return\n"
                "xwait_lines $J 'Norotate t' " +
-               std::to_string(n) + "\n" + f.place;
+               std::to_string(n) + "\n";
     }
-    write_file(work_ + "/type.sh", testsupport::xwait_prelude() + "J=top/current_session\n" +
-                                       "W=$(xwait_window '" + f.window + "')\n" +
-                                       "xwait_lines $J '# End of DO'\n" + f.place + typed +
-                                       "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
-    write_file(work_ + "/run.cmd", "SYSTem 'sh type.sh >type.log 2>&1 &'\n");
-    testsupport::RunOptions o;
-    o.cwd = work_;
-    o.env["VELUMORA"] = root_;
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.timeout_seconds = 180;
-    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
-    o.env["DISPLAY"] = xvfb_->display();
-    const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(f.binary), "top", "run.cmd"}, o);
+    const testsupport::RunResult r = run_typing(f, typed);
     const std::string journal = read_file(work_ + "/top/current_session");
     const std::string what = std::string(f.key) + ": ";
     for (const std::string& name : {longest_name})
@@ -1158,18 +1167,6 @@ TEST_F(HostileNames, TypedLines) {
 TEST_F(HostileNames, TypedCharactersOutsideAscii) {
   if (testsupport::run({"sh", "-c", "command -v xmodmap"}).exit_code != 0)
     GTEST_SKIP() << "no xmodmap to map the keys";
-  struct Flavour {
-    const char* key;
-    const char* binary;
-    const char* window;
-    const char* place;
-  } const flavours[] = {
-      {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
-       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n"},
-      {"kolv_xlib", "xlib/kolv", "^kolv  ",
-       "eval $(xdotool getwindowgeometry --shell $W)\n"
-       "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n"},
-  };
   struct Row {
     std::string keys;  // after "PLOt Norotate "
     std::string name;  // the file it writes
@@ -1179,8 +1176,7 @@ TEST_F(HostileNames, TypedCharactersOutsideAscii) {
       {"em\xf0\x9f\x98\x80\by.plt", "emy.plt"},
   };
   std::vector<std::string> findings;
-  for (const Flavour& f : flavours) {
-    fresh_work();
+  for (const Typed& f : kolv_flavours) {
     std::string typed;
     int n = 0;
     for (const Row& row : rows) {
@@ -1191,21 +1187,8 @@ TEST_F(HostileNames, TypedCharactersOutsideAscii) {
       typed += f.place + std::string("xdotool type --delay 30 -- '") + keys +
                "'; xdotool key Return\nxwait_lines $J 'Norotate' " + std::to_string(n) + "\n";
     }
-    write_file(work_ + "/type.sh",
-               testsupport::xwait_prelude() + "J=top/current_session\n" + "W=$(xwait_window '" +
-                   f.window + "')\n" + "xwait_lines $J '# End of DO'\n" +
-                   "xmodmap -e 'keycode 250 = eacute' -e 'keycode 251 = U1F600'\n" + typed +
-                   f.place + "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
-    write_file(work_ + "/run.cmd", "SYSTem 'sh type.sh >type.log 2>&1 &'\n");
-    testsupport::RunOptions o;
-    o.cwd = work_;
-    o.env["VELUMORA"] = root_;
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.timeout_seconds = 180;
-    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
-    o.env["DISPLAY"] = xvfb_->display();
     const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(f.binary), "top", "run.cmd"}, o);
+        run_typing(f, "xmodmap -e 'keycode 250 = eacute' -e 'keycode 251 = U1F600'\n" + typed);
     const std::string journal = read_file(work_ + "/top/current_session");
     const std::string what = std::string(f.key) + ": ";
     std::vector<std::string> made;
