@@ -423,7 +423,7 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   // A file of its own for the print command, never a fixed name in /tmp.
   const char* tmp = getenv("TMPDIR");
   std::string path =
-      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/luspplotXXXXXX";
+      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/luspplottempXXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0 || !dk_plot_pcl_trace(path, turned, false)) {
     if (fd >= 0) {

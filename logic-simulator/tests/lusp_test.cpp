@@ -776,9 +776,10 @@ TEST_F(Lusp, TracePageAndPlot) {
   // The turned plot went to the print command from a file of its own, removed afterwards.
   const std::string printed = read_file(dir_.file("printed.plt"));
   EXPECT_NE(printed.find("RO90;\nIP0,0,10920,7920;\nSC0,2730,0,1980;\n"), std::string::npos);
-  // Its path was made unique under TMPDIR, not the fixed name in /tmp.
+  // Its path was made unique under TMPDIR, not the fixed name in /tmp, and
+  // still begins with that name.
   const std::string handed = read_file(dir_.file("lp_vomu.log"));
-  EXPECT_EQ(handed.rfind(dir_.path() + "/luspplot", 0), 0u) << handed;
+  EXPECT_EQ(handed.rfind(dir_.path() + "/luspplottemp", 0), 0u) << handed;
   EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 1) << handed;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().rfind("luspplot", 0), std::string::npos) << e.path();

@@ -200,6 +200,62 @@ TEST_F(XLusp, TheClosingSummaryCountsTheRunsWarnings) {
   }
 }
 
+// Ctrl+S and Ctrl+B during a run, in both flavours. The keys are pressed
+// before the runs and wait in the queue: a run is looked into only after a
+// force or clock edge, so the first run (only the gate's output pending) ends
+// untouched with both keys still queued behind it; the next one stops at its
+// first force on Ctrl+S, and the run that continues it shows its time on
+// Ctrl+B and goes on to its end.
+TEST_F(XLusp, CtrlSStopsAndCtrlBShowsARunAfterAForce) {
+  ASSERT_TRUE(xvfb_.ok());
+  b_ = std::make_unique<dkt::flat_builder>();
+  dkt::and_design(b());
+  const std::string m = design_dir("keys_motif");
+  const std::string x = dir_.file("keys_xlib");
+  std::filesystem::create_directories(x);
+  std::filesystem::copy_file(m + "/design_fu", x + "/design_fu");
+  const std::string press = testsupport::xwait_prelude() +
+                            "W=$(xwait_window 'Velumora Editor|^lusp   ')\n"
+                            "xdotool mousemove --window $W 300 300\n"
+                            "xdotool key \"$1\"\n";
+  const std::string commands =
+      "LISt Bin /a /y\n"
+      "FORCe Abs /a 1 0\nFORCe Abs /b 1 0\n"
+      "RUN 0.1\n"
+      "SYSTem 'sh press.sh ctrl+b'\n"
+      "RUN 5 Abs\n"
+      "SYSTem 'sh press.sh ctrl+s'\n"
+      "FORCe Abs /a 0 6\n"
+      "RUN 10 Abs\n"
+      "RUN\n"
+      "WRIte LISt keys.lst\n"
+      "BYE\n";
+  const std::string shown =
+      "#  RUN -> time_start: 0.100 ->time_end: 5.000\n"
+      " RUN 5 Abs \n"
+      " SYSTem 'sh press.sh ctrl+s' \n"
+      " FORCE Abs /a 0 6 \n"
+      "#  RUN -> time_start: 5.000 ->time_end: 10.000\n"
+      "# !! Simulation BREAKED Request \n"
+      "#    time : 6.000\n"
+      " RUN 10 Abs \n"
+      "#  RUN -> time_start: 6.000 ->time_end: 10.000\n"
+      "# !! Simulation STATUS : time = 6.000\n"
+      " RUN \n";
+  for (const std::string& d : {m, x}) {
+    SCOPED_TRACE(d);
+    write_file(d + "/press.sh", press);
+    write_file(d + "/run.cmd", commands);
+    start(d == m ? motif_lusp() : xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+    const std::string j = read_file(d + "/current_session");
+    EXPECT_TRUE(has(j, shown)) << j;
+    // The stopped run went on to its end: /a low from 6 on, and a row at 10.
+    const std::string list = read_file(d + "/keys.lst");
+    EXPECT_TRUE(has(list, "       6.000  0S")) << list;
+    EXPECT_TRUE(has(list, "      10.000  0S")) << list;
+  }
+}
+
 TEST_F(XLusp, CommandFilesOfTheMotifTestsGiveTheSameResults) {
   ASSERT_TRUE(xvfb_.ok());
   for (const parity_case& c : parity_cases()) {

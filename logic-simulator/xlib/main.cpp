@@ -32,10 +32,20 @@ void flush_display() {
   if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }
 
+// The run asks by X event type (a key press is 2); the toolkit of this
+// flavour counts its kinds from 0, so a press asked for as 2 was never found
+// and Ctrl+S and Ctrl+B did nothing during a run.
 bool find_key(INTEGER32 evtype, INTEGER32 keysym, INTEGER32 state) {
   if (tm_vext.dpy == nullptr) return false;
+  INTEGER16 kind = 0;
+  if (evtype == KeyPress)
+    kind = tm_ev_key_press;
+  else if (evtype == KeyRelease)
+    kind = tm_ev_key_release;
+  else
+    return false;
   STATUS_T st = {};
-  return tm_find_event(static_cast<INTEGER16>(evtype), keysym, state, &st);
+  return tm_find_event(kind, keysym, state, &st);
 }
 
 // The Xlib flavour's table: the list of both flavours with its own entries.
