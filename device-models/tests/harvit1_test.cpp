@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "ngspice_reference.h"
+#include "model_card.h"
 #include "spice3host.h"
 #include "testsupport.h"
 
@@ -54,7 +55,8 @@ using spice3host::Plugin;
 using spice3host::Source;
 using Rows = ngspice_reference::Rows;
 
-using Card = std::vector<std::pair<std::string, double>>;
+using modeltest::Card;
+using modeltest::with;
 
 // The full card of the comparison.
 const Card kFullCard = {
@@ -64,19 +66,6 @@ const Card kFullCard = {
     {"cje", 1e-12}, {"vje", 0.8},  {"mje", 0.35}, {"cjc", 6e-13}, {"vjc", 0.7},  {"mjc", 0.4},
     {"xcjc", 0.6},  {"tf", 3e-10}, {"xtf", 2},    {"vtf", 3},     {"itf", 0.04}, {"tr", 8e-9},
     {"xtb", 1.5},   {"eg", 1.12},  {"xti", 3.5}};
-
-Card with(Card card, const Card& changes) {
-  for (const auto& [k, v] : changes) {
-    bool found = false;
-    for (auto& [ck, cv] : card)
-      if (ck == k) {
-        cv = v;
-        found = true;
-      }
-    if (!found) card.emplace_back(k, v);
-  }
-  return card;
-}
 
 constexpr double kKqOurs = 1.3806226e-23 / 1.6021918e-19;
 constexpr double kKqNgspice = 1.38064852e-23 / 1.6021766208e-19;

@@ -441,15 +441,21 @@ void zeltForBegin() {
 void zeltForInit(zeltsymrec* a) {
   writeLoopAssign(a, " ; ");
 }
+// A loop head cannot hold a call of a module function with an expression
+// argument: the temporaries written before the head would be computed once,
+// and the condition would never see the loop change their arguments.
+static void refuseHeadCall(const char* head, zeltsymrec* e) {
+  if (ZeltOpenBDone != 1) return;
+  zeltError(
+      "!! Error: a call of a module function with an expression argument is not supported in "
+      "a '%s' head, near '%s' in line number:%d .\n",
+      head, condText(e), ZeltCurLineNumber);
+  ZeltAbortParse = 1;
+}
+
 void zeltForCond(zeltsymrec* e) {
   zeltOut("%s; ", condText(e));
-  if (ZeltOpenBDone == 1) {
-    zeltError(
-        "!! Error: a call of a module function with an expression argument is not supported in "
-        "a 'for' head, near '%s' in line number:%d .\n",
-        condText(e), ZeltCurLineNumber);
-    ZeltAbortParse = 1;
-  }
+  refuseHeadCall("for", e);
 }
 void zeltForStep(zeltsymrec* a) {
   writeLoopAssign(a, " ");
@@ -462,15 +468,7 @@ void zeltForEnd() {
 }
 
 void zeltWhileHead(zeltsymrec* e) {
-  if (ZeltOpenBDone == 1) {
-    // Temporaries written before the head would be computed once, and the
-    // condition would never see the loop change their arguments.
-    zeltError(
-        "!! Error: a call of a module function with an expression argument is not supported in "
-        "a 'while' head, near '%s' in line number:%d .\n",
-        condText(e), ZeltCurLineNumber);
-    ZeltAbortParse = 1;
-  }
+  refuseHeadCall("while", e);
   pushHeadTemporaries();
   zeltOut("\n%*cwhile(%s) ", L(), ' ', condText(e));
   openBody();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ngspice_reference.h"
+#include "model_card.h"
 #include "spice3host.h"
 #include "testsupport.h"
 
@@ -42,7 +43,8 @@ using spice3host::Options;
 using spice3host::Plugin;
 using spice3host::Source;
 using Rows = ngspice_reference::Rows;
-using Card = std::vector<std::pair<std::string, double>>;
+using modeltest::Card;
+using modeltest::with;
 
 const std::string kPlugin = std::string(ORMASK_PLUGIN_DIR) + "/libormask.so";
 
@@ -76,19 +78,6 @@ const Card kFullCard = {
     {"zetaci", 1.2},  {"alvs", 1e-3},   {"alces", 4e-4},  {"zetarbi", 0.5}, {"zetarbx", 0.2},
     {"zetarcx", 0.2}, {"zetare", 0.5},  {"alfav", 1e-4},  {"alqav", -1e-4}, {"rth", 300},
     {"cth", 1e-11},   {"hjci", 0.5},    {"tjmax", 500}};
-
-Card with(Card card, const Card& changes) {
-  for (const auto& [k, v] : changes) {
-    bool found = false;
-    for (auto& [ck, cv] : card)
-      if (ck == k) {
-        cv = v;
-        found = true;
-      }
-    if (!found) card.emplace_back(k, v);
-  }
-  return card;
-}
 
 std::string num(double v) {
   char buf[64];
