@@ -53,6 +53,17 @@ class LuspCmd : public DkDesign {
     const char* argv[] = {"lusp", d.c_str(), "TYp"};
     tm_store_arg(3, argv);
   }
+  // The design with buses inside buses: SEP separate, CB combined, and the
+  // combined OUT (a net, then SEP), TWO (holding CB) and YFIRST (a net
+  // first, then SEP).
+  void nested_buses() {
+    design();
+    run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
+    run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
+    run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
+    run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
+    run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  }
   static std::vector<INTEGER32> triple(const char* prop) {
     const fu_prop_record_t* p = dk_pin_prop(fu_ptrto_pin_rec(1), prop);
     return {p->valuet[0], p->valuet[1], p->valuet[2]};
@@ -463,12 +474,7 @@ struct name_painter : dk_trace_painter {
 // own rule; a combined bus names the row of its first plain member and
 // stops there.
 TEST_F(LuspCmd, TraceNamesOfBusesInsideBuses) {
-  design();
-  run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
-  run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
-  run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
-  run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
-  run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  nested_buses();
   struct {
     const char* trace;
     std::map<int64_t, std::string> names;  // row -> name
@@ -492,12 +498,7 @@ TEST_F(LuspCmd, TraceNamesOfBusesInsideBuses) {
 // name at its first plain member and nothing more of it; each place of a
 // bus listed twice is named.
 TEST_F(LuspCmd, ListPageNamesOfBusesInsideBuses) {
-  design();
-  run(dk_define_bus_cmd, "DEFine BUS Nocomb SEP /a /b");
-  run(dk_define_bus_cmd, "DEFine BUS Comb CB /a /b");
-  run(dk_define_bus_cmd, "DEFine BUS Comb OUT SEP /y /a");
-  run(dk_define_bus_cmd, "DEFine BUS Comb TWO CB /y");
-  run(dk_define_bus_cmd, "DEFine BUS Comb YFIRST /y SEP");
+  nested_buses();
   struct {
     const char* list;
     std::map<INTEGER16, std::string> names;  // column -> name

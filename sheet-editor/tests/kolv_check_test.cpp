@@ -594,13 +594,14 @@ TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
   const std::string data = "# !! impossible to write : \"@DIR@/sheet/sheet_data\" \n";
   const std::string script = "# !! impossible to write : \"@DIR@/sheet/sheet_script\" \n";
   const std::string symbol = "# !! impossible to write : \"@DIR@/sheet/symbol_script\" \n";
-  for (const std::string& line : {
-           std::string("# CHEck  SHEet  \n !! impossible to open : \n"),
-           std::string("# SAVE \n# !! 1 Error has been found  ...  \n"),
-           data + "# GENerate DATa \n# !! Error during Data generation \n",
-           script + "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
-           symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
-       })
+  const std::string refusals[] = {
+      std::string("# CHEck  SHEet  \n !! impossible to open : \n"),
+      std::string("# SAVE \n# !! 1 Error has been found  ...  \n"),
+      data + "# GENerate DATa \n# !! Error during Data generation \n",
+      script + "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
+      symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
+  };
+  for (const std::string& line : refusals)
     EXPECT_NE(j.find(line), std::string::npos) << line << "\n" << j;
   // Each refused report (CHEck SHEet's and the one of the check SAVe runs)
   // and each of the three exports counts one: the later check keeps the
@@ -629,13 +630,7 @@ TEST_F(KolvCheck, LinkedOutputsAreRefusedAndTheSheetStaysUnchecked) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_FALSE(file_exists(sheet_ + "/sheet.tm_2"));
     const std::string j2 = journal_from(sheet_, "CHEck SHEet\n");
-    for (const std::string& line : {
-             std::string("# CHEck  SHEet  \n !! impossible to open : \n"),
-             std::string("# SAVE \n# !! 1 Error has been found  ...  \n"),
-             data + "# GENerate DATa \n# !! Error during Data generation \n",
-             script + "# GENerate SCRipt  KOlv \n# !! Error during script generation \n",
-             symbol + "# GENerate SCRipt  BRim \n# !! Error during script generation \n",
-         })
+    for (const std::string& line : refusals)
       EXPECT_NE(j2.find(line), std::string::npos) << line << "\n" << j2;
     EXPECT_NE(r.out.find("5 errors, "), std::string::npos) << r.out;
     if (std::string(kind) == "protected file") {

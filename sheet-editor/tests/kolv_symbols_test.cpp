@@ -124,7 +124,8 @@ struct Placed {
   tm_pointreal_t origin;
 };
 
-std::vector<Placed> read_back(const std::string& sheet) {
+// Opens the sheet saved in directory `sheet` in this process.
+tm_file_index_t open_saved_sheet(const std::string& sheet) {
   tm_init_nograph(status);
   tm_string_record_t d, t;
   tm_copy_const(sheet.c_str(), &d);
@@ -133,6 +134,12 @@ std::vector<Placed> read_back(const std::string& sheet) {
   STATUS_T st = {};
   tm_file_open(&d, &t, &f, &st);
   EXPECT_EQ(st.all, 0);
+  return f;
+}
+
+std::vector<Placed> read_back(const std::string& sheet) {
+  const tm_file_index_t f = open_saved_sheet(sheet);
+  STATUS_T st = {};
   std::vector<Placed> out;
   INTEGER16 fam = 0, inst = 0;
   kv_inq_first_inst_id(f, &fam, &inst, &st);
@@ -213,14 +220,8 @@ TEST_F(KolvSymbols, PlacedAtEveryRotationAndFlipWithPinsOnTheirNets) {
 // the page. A holder whose only children have empty boxes must not make its
 // fathers' boxes endless (the symbol, its instance, the main object).
 std::vector<std::string> boxes_off_the_page(const std::string& sheet) {
-  tm_init_nograph(status);
-  tm_string_record_t d, t;
-  tm_copy_const(sheet.c_str(), &d);
-  tm_copy_const("sheet", &t);
-  tm_file_index_t f = 0;
+  const tm_file_index_t f = open_saved_sheet(sheet);
   STATUS_T st = {};
-  tm_file_open(&d, &t, &f, &st);
-  EXPECT_EQ(st.all, 0);
   INTEGER16 hi = 0;
   tm_object_inq_object_id_max(f, &hi, &st);
   EXPECT_GT(hi, 20);
