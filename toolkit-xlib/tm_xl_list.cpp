@@ -107,6 +107,9 @@ void tm_xl::keep_cmd_column_shown(INTEGER32 column) {
   const INTEGER32 cells =
       (v.pixel_bounds.xmax - v.pixel_bounds.xmin - tm_vext.cmd_x0) / tm_vext.cmd_step - 1;
   INTEGER32 start = tm_vext.istart_cmd;
+  // A line made shorter scrolls back as far as its end allows: no character
+  // stays hidden on the left while the viewport has room on the right.
+  start = std::min<INTEGER32>(start, std::max<INTEGER32>(1, tm_iext.str_cmd.len + 7 - cells));
   if (column < start) start = column;
   if (column + 6 - start > cells) start = column + 6 - cells;
   start = std::clamp<INTEGER32>(start, 1, 140);

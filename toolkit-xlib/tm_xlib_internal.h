@@ -59,6 +59,7 @@ void set_clip(int x, int y, int w, int h);
 // character `column` lies inside the command viewport, and redraws it when
 // it moved. The pointer follows the typing cursor there; left past the
 // viewport's edge, the keys that follow would land outside every viewport.
+// A line that got shorter scrolls back so that its end is shown.
 void keep_cmd_column_shown(INTEGER32 column);
 
 // The program exits through exit paths that restore the server's key

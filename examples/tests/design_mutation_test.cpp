@@ -1158,6 +1158,33 @@ TEST_F(HostileNames, TypedLines) {
   for (const std::string& f : findings) ADD_FAILURE() << f;
 }
 
+// A line typed past the width of the Xlib command line scrolls; BackSpace
+// or Delete that make it short enough to fit scroll it back whole, so that
+// the pointer put at the left of the line types in front of its first
+// character, not into the middle of what was hidden.
+TEST_F(HostileNames, ShortenedLineScrollsBack) {
+  const Typed& f = kolv_flavours[1];
+  const std::string left =
+      "xdotool mousemove --window $W $((WIDTH * 5 / 100)) $((HEIGHT * 975 / 1000))\n";
+  std::string typed;
+  for (const char* key : {"BackSpace", "Delete"}) {
+    const std::string name = std::string(key, 2);
+    typed += std::string(f.place) + "xdotool type --delay 20 -- 'Norotate " + name +
+             std::string(75, 'n') + "'\nxdotool key --delay 20 --repeat 40 " + key + "\n" + left +
+             "xdotool type --delay 20 -- 'PLOt '; xdotool key Return\n"
+             "xwait_lines $J 'Norotate " +
+             name + "'\n";
+  }
+  const testsupport::RunResult r = run_typing(f, typed);
+  const std::string journal = read_file(work_ + "/top/current_session");
+  for (const char* key : {"BackSpace", "Delete"}) {
+    const std::string name = std::string(key, 2) + std::string(35, 'n');
+    EXPECT_TRUE(fs::exists(work_ + "/" + name)) << key << ": \"" << name << "\" not written\n"
+                                                << journal;
+  }
+  EXPECT_FALSE(r.timed_out) << read_file(work_ + "/type.log");
+}
+
 // Characters outside ASCII typed on the keyboard into the command entry
 // (Motif) or onto the command line (Xlib) of kolv: their UTF-8 bytes reach
 // the command whole, and a BackSpace takes away the whole character before
