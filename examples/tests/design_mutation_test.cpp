@@ -1164,8 +1164,10 @@ TEST_F(HostileNames, TypedLines) {
 // character, not into the middle of what was hidden.
 TEST_F(HostileNames, ShortenedLineScrollsBack) {
   const Typed& f = kolv_flavours[1];
-  const std::string left =
-      "xdotool mousemove --window $W $((WIDTH * 5 / 100)) $((HEIGHT * 975 / 1000))\n";
+  // The pointer goes to the line's left edge by the program's own steps,
+  // taken in turn after the keys before them (a move of the pointer by
+  // xdotool could overtake keys the program has not read yet).
+  const std::string left = "xdotool key --delay 20 --repeat 70 Left\n";
   std::string typed;
   for (const char* key : {"BackSpace", "Delete"}) {
     const std::string name = std::string(key, 2);
