@@ -390,19 +390,22 @@ inline bool has_separator(const std::string& s) {
 }
 
 // The words the language may cut a name into: its pieces between
-// separators.
+// separators. A quote inside a word may end it or stay in it (the
+// programs keep a quote that does not open a word), so both cuts count.
 inline std::vector<std::string> name_pieces(const std::string& name) {
   std::vector<std::string> pieces;
-  std::string cur;
-  for (char c : name) {
-    if (separator(c)) {
-      if (!cur.empty()) pieces.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
+  for (const bool quotes_cut : {true, false}) {
+    std::string cur;
+    for (char c : name) {
+      if (separator(c) && (quotes_cut || (c != '\'' && c != '"'))) {
+        if (!cur.empty()) pieces.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
     }
+    if (!cur.empty()) pieces.push_back(cur);
   }
-  if (!cur.empty()) pieces.push_back(cur);
   return pieces;
 }
 
