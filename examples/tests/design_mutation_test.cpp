@@ -424,6 +424,7 @@ class MutationRuns : public DesignMutations {
 struct Saves {
   std::vector<std::string> saved;
   int failed = 0;
+  std::vector<std::string> told;  // each failure as the program told it
 };
 
 Saves saves_in(const std::string& out) {
@@ -434,7 +435,13 @@ Saves saves_in(const std::string& out) {
     s.saved.push_back(out.substr(from, out.find('"', from) - from));
   }
   const std::string failed = " !! saving file failed :";
-  for (size_t p = out.find(failed); p != std::string::npos; p = out.find(failed, p + 1)) ++s.failed;
+  for (size_t p = out.find(failed); p != std::string::npos; p = out.find(failed, p + 1)) {
+    ++s.failed;
+    // The failure and its reason, the two lines that tell it.
+    size_t end = out.find('\n', p);
+    if (end != std::string::npos) end = out.find('\n', end + 1);
+    s.told.push_back(out.substr(p, end == std::string::npos ? std::string::npos : end - p));
+  }
   return s;
 }
 
@@ -495,6 +502,7 @@ class ConcurrentSaves : public DesignMutations {
         const Saves s = saves_in(out);
         EXPECT_EQ(static_cast<int>(s.saved.size()) + s.failed, asked) << what << "\n" << out;
         failures += s.failed;
+        for (const std::string& t : s.told) printf("%s: %s\n", what.c_str(), t.c_str());
         // A path as the program names it: relative to its directory, or whole.
         for (const std::string& v : s.saved) saved.push_back(v[0] == '/' ? v : work_ + "/" + v);
       }
