@@ -472,7 +472,8 @@ struct segment_painter : dk_trace_painter {
 // recorded nothing before: its waveform starts at the left edge in iU (drive
 // U: colour 4, style 4, at the middle) and changes where the run changed it
 // after the tracing. A net listed before the run keeps its whole history on
-// every page.
+// every page. A reset restarts the members of a bus that no page shows as
+// well, so that the bus listed after the reset reads the new run.
 TEST_F(LuspCmd, NetsShownAfterARunStartAtTimeZeroInIU) {
   design();
   run(dk_list_cmd, "LISt Bin /y");
@@ -503,6 +504,20 @@ TEST_F(LuspCmd, NetsShownAfterARunStartAtTimeZeroInIU) {
                             {320, 117, 320, 143, 5, 0},
                             {320, 143, 400, 143, 5, 0},
                         }));
+  run(dk_reset_sim_time_cmd, "RESet SIM TIMe");
+  EXPECT_EQ(dkt::history("/y"), "0:iU");
+  EXPECT_EQ(dkt::history("/b"), "0:iU");
+  ASSERT_TRUE(dkt::run(40));
+  EXPECT_EQ(dkt::history("/y"), y);
+  run(dk_list_cmd, "LISt Bin B1");
+  run(dk_write_list_cmd, "WRIte LISt bus.lst");
+  EXPECT_EQ(read_file(dir_.file("bus.lst")).substr(84),
+            "         0.0  iU iU 1S\n"
+            "       2.000  iS iS 1S\n"
+            "      11.000  1S 1S 1S\n"
+            "      30.000  1S 1S 0S\n"
+            "      32.000  0S 0S 0S\n"
+            "      40.000  0S 0S 0S\n");
 }
 
 // A painter that keeps the names written at the right of the rows, one a
