@@ -856,10 +856,19 @@ TEST_F(LuspContext, PickingProbesListsAndTraces) {
   EXPECT_EQ(run(dk_forget_cmd, "FORGet P p2"), " FORGet P p2 \n");
   EXPECT_EQ(tmdesign::rec_of<tm_object_net_rec_t>(s_.net)->ptrto_probe, nullptr);
 
+  // After a run, a net listed by its probe, or picked, has recorded nothing
+  // before: its history starts at time 0 with iU.
+  const std::string flat = "/N_" + id(s_.net);
+  dkt::force(flat, "1S", 0);
+  ASSERT_TRUE(dkt::run(10));
+  EXPECT_EQ(run(dk_list_cmd, "LISt Bin p1"), " LIST Bin p1 \n");
+  EXPECT_EQ(dkt::history(flat), "0:iU");
+  run(dk_forget_cmd, "FORGet L *");
   // LISt and TRACe pick the net under the cursor, by the flat net's name.
   EXPECT_EQ(run(dk_list_cmd, "LISt Hex"), " LIST Hex N_" + id(s_.net) + " \n");
   ASSERT_NE(dk_ext.list_signal, nullptr);
   EXPECT_EQ(dk_ext.list_signal->base_number, 0);
+  EXPECT_EQ(dkt::history(flat), "0:iU");
   EXPECT_EQ(run(dk_trace_cmd, "TRACe"), " TRACe N_" + id(s_.net) + " \n");
   // The level's sheet must be the one shown, the page the CONTEXT page.
   dk_ext.arrayof_file[0].file_index = 2;
