@@ -235,13 +235,13 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw);
 // What draws the Result page again (none while the program has no page).
 extern void (*dk_result_page_hook)();
 
-// The LIST rows: the next row time in change mode, a signal's letters at a
-// time (none before its first record), every LIST cursor moved to a time.
+// The LIST rows: the next row time in change mode, a signal's letters at its
+// cursor (none without recorded states), every LIST cursor moved to a time.
 INTEGER32 dk_list_get_nextime(INTEGER32 t);
 // The latest recorded change before a time over all LIST entries, -1 when
 // none (paging backwards).
 INTEGER32 dk_list_get_prevtime(INTEGER32 t);
-std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t);
+std::string dk_list_letters(const fu_signal_rec_t* s);
 void dk_list_cursors_to(INTEGER32 t);
 
 // The list file writers (the LIST columns laid out first).

@@ -248,14 +248,10 @@ fu_signal_rec_t* net_signal(fu_net_record_t* net, const std::string& name, INTEG
   s->sig_bus = false;
   s->base_number = radix;
   s->net = net;
-  // A net nothing recorded yet: its history starts with its present state
-  // at the present time, so that nothing is shown for the time before.
-  if (dk_history(net) == nullptr) {
-    auto* h = new fu_list_state_rec_t{};
-    h->time = dk_ext.cur_time;
-    h->state = net->net.cur_state.state;
-    net->net.list_state = h;
-  }
+  // A net nothing recorded yet gets its history here: one record at time 0
+  // with state 0 (iU), whatever the present time; the run loop appends the
+  // changes from now on.
+  if (dk_history(net) == nullptr) net->net.list_state = new fu_list_state_rec_t{};
   s->list_state = s->list_state_cur = dk_history(net);
   return s;
 }
@@ -923,11 +919,12 @@ void prev_of_bus(fu_bus_rec_t* bus, INTEGER32 t, INTEGER32* prev, int depth) {
   }
 }
 
-// The letters of a signal at the cursor's time: none before its first
-// recorded change.
-std::string letters_of(const fu_signal_rec_t* s, INTEGER32 t) {
+// The letters of a signal at its cursor (moved to a row's time: the state in
+// force then, or the first recorded state when the row lies before it); none
+// for a signal without recorded states.
+std::string letters_of(const fu_signal_rec_t* s) {
   const fu_list_state_rec_t* c = s->list_state_cur;
-  if (c == nullptr || c->time > t) return {};
+  if (c == nullptr) return {};
   char st[2];
   dk_state_to_statechar(c->state, st);
   return dk_ext.list_state_on ? std::string(st, 2) : std::string(st, 1);
@@ -951,8 +948,8 @@ bool place(INTEGER32 pos, const std::string& text, INTEGER32* end, const char* w
 
 // Writes a signal's letters at a column of a result row.
 void put_letters(std::string* row, INTEGER32* pos, const fu_signal_rec_t* s, INTEGER16 column,
-                 INTEGER32 t, const char* who) {
-  const std::string l = letters_of(s, t);
+                 const char* who) {
+  const std::string l = letters_of(s);
   if (l.empty()) return;
   if (column < 1 || column + 14 + static_cast<INTEGER32>(l.size()) > dk_wfile_len) {
     dk_debug("%s : INVALID column : %d : name : \"%.*s\"", who, column, s->name.len, s->name.char_);
@@ -1012,8 +1009,8 @@ INTEGER32 dk_list_get_prevtime(INTEGER32 t) {
   return prev;
 }
 
-std::string dk_list_letters(const fu_signal_rec_t* s, INTEGER32 t) {
-  return letters_of(s, t);
+std::string dk_list_letters(const fu_signal_rec_t* s) {
+  return letters_of(s);
 }
 
 void dk_list_cursors_to(INTEGER32 t) {
@@ -1069,7 +1066,7 @@ void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end) {
     row += tt + "  ";
     INTEGER32 pos = 1;
     const std::function<void(const dk_list_place&)> letters = [&](const dk_list_place& p) {
-      put_letters(&row, &pos, p.sig, p.column, t,
+      put_letters(&row, &pos, p.sig, p.column,
                   p.bus != nullptr ? " DK_LIST_WFILEBUSRESULT " : " DK_LIST_WFILE_SIGRESULT ");
     };
     dk_list_layout(nullptr, &letters);

@@ -111,13 +111,13 @@ bool draw_signal(const waveform_frame& f, fu_signal_rec_t* s, const char* who) {
   dk_signal_cursor_to(s, start);
   fu_list_state_rec_t* c = s->list_state_cur;
   if (c == nullptr) return true;
-  if (f.unsimulated_ends && end <= start && c->time <= start) return false;
-  // Nothing is drawn for the time before the signal's first record.
-  if (c->time > end) return true;
+  if (f.unsimulated_ends && end <= start) return false;
+  // The waveform starts at the left edge with the state in force there, or
+  // with the first recorded state when the window starts before it.
   const int64_t mid = f.row_y(f, s->row);
   auto y_of = [&](int level) { return mid + level * f.up * f.half; };
   look cur = look_of(c->state, look{0, 4, 4});
-  int64_t x = c->time > start ? x_of(f, c->time) : f.x_first;
+  int64_t x = f.x_first;
   INTEGER32 sample = c->time > start ? c->time : start;
   for (;;) {
     fu_list_state_rec_t* next = c->next;

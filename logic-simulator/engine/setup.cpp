@@ -664,6 +664,9 @@ void restart_bus(fu_bus_rec_t* bus, std::unordered_set<fu_net_record_t*>* done, 
 
 }  // namespace
 
+// The members of the buses that no page shows yet restart too: a bus listed
+// after the reset must read the nets' new histories, not the records the
+// reset gave up.
 void dk_init_list_state() {
   std::unordered_set<fu_net_record_t*> done;
   for (int which = 0; which < 2; ++which) {
@@ -675,6 +678,7 @@ void dk_init_list_state() {
         restart_signal(s, &done);
     }
   }
+  for (fu_bus_rec_t* b = dk_ext.start_sim_bus; b != nullptr; b = b->next) restart_bus(b, &done, 0);
 }
 
 void dk_init_bus_list_state(fu_bus_rec_t* bus) {

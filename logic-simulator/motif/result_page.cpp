@@ -112,7 +112,7 @@ void draw_list() {
                 static_cast<int64_t>(dk_ext.list_steph) * (13 - static_cast<int64_t>(tt.size())),
             y, tt);
     const std::function<void(const dk_list_place&)> letters = [&](const dk_list_place& p) {
-      const std::string l = dk_list_letters(p.sig, t);
+      const std::string l = dk_list_letters(p.sig);
       if (!l.empty() && column_shown(p.column))
         text_at(dk_ext.list_sig1r_x0 +
                     static_cast<int64_t>(dk_ext.list_steph) * (p.column - dk_ext.list_cur_column),

@@ -349,8 +349,10 @@ TEST_F(LuspCmd, ListFileShowsEverySignalWhereverItIsListed) {
   }
 }
 
-// Rows start at every change; nothing is shown before a signal's first
-// recorded change; a range of one time writes one row.
+// Rows start at every change; a range of one time writes one row. A net
+// listed after a run has recorded nothing before: its history starts at
+// time 0 with state iU and holds the changes from the listing on, whatever
+// state the net had then.
 TEST_F(LuspCmd, ListFileRows) {
   design();
   force_and_run(20);
@@ -358,29 +360,28 @@ TEST_F(LuspCmd, ListFileRows) {
   dkt::force("/b", "0S", 30);
   ASSERT_TRUE(dkt::run(40));
   run(dk_list_cmd, "LISt Bin /b");
+  EXPECT_EQ(dkt::history("/y"), "0:iU 32:0S");
+  EXPECT_EQ(dkt::history("/b"), "0:iU");
   run(dk_write_list_cmd, "WRIte LISt one.lst 35 35");
-  // /b was listed at 40: nothing is shown for it before.
   EXPECT_EQ(read_file(dir_.file("one.lst")),
             "               /a \n"
             "                  /y \n"
             "                     /b \n"
             "               \n\n\n"
-            "      35.000  1S 0S\n");
+            "      35.000  iU 0S iU\n");
   run(dk_write_list_cmd, "WRIte LISt all.lst");
   EXPECT_EQ(read_file(dir_.file("all.lst")).substr(84),
-            "         0.0  \n"
-            "      20.000  1S 1S\n"
-            "      32.000  1S 0S\n"
-            "      40.000  1S 0S 0S\n");
+            "         0.0  iU iU iU\n"
+            "      32.000  iU 0S iU\n"
+            "      40.000  iU 0S iU\n");
   // Paging steps from change to change, forwards and backwards.
-  EXPECT_EQ(dk_list_get_nextime(0), 20);
-  EXPECT_EQ(dk_list_get_nextime(20), 32);
+  EXPECT_EQ(dk_list_get_nextime(0), 32);
   EXPECT_EQ(dk_list_get_nextime(32), 40);
   EXPECT_EQ(dk_list_get_nextime(40), 40);  // the present time: no change after it
-  EXPECT_EQ(dk_list_get_prevtime(100), 40);
+  EXPECT_EQ(dk_list_get_prevtime(100), 32);
   EXPECT_EQ(dk_list_get_prevtime(40), 32);
-  EXPECT_EQ(dk_list_get_prevtime(32), 20);
-  EXPECT_EQ(dk_list_get_prevtime(20), -1);
+  EXPECT_EQ(dk_list_get_prevtime(32), 0);
+  EXPECT_EQ(dk_list_get_prevtime(0), -1);
   run(dk_switche_list_cmd, "SWItche LISt Period");
   run(dk_period_list_cmd, "PERiod LISt 0");
   run(dk_write_list_cmd, "WRIte LISt zero.lst 0 0");
@@ -394,11 +395,11 @@ TEST_F(LuspCmd, ListFileRows) {
 // fits is written whole.
 TEST_F(LuspCmd, ListFileTooWideIsRefused) {
   design();
-  force_and_run(20);
   const std::string ten = "LISt Bin /a /a /a /a /a /a /a /a /a /a";
   // 330 entries of three columns: the last at column 988, whose name ends
   // at 988 + 14 + 12 = 1014.
   for (int i = 0; i < 33; ++i) run(dk_list_cmd, ten.c_str());
+  force_and_run(20);
   EXPECT_EQ(run(dk_write_list_cmd, "WRIte LISt fits.lst"), " WRIte LISt fits.lst \n");
   const std::string fits = read_file(dir_.file("fits.lst"));
   EXPECT_EQ(std::count(fits.begin(), fits.end(), '/'), 330);
@@ -454,6 +455,69 @@ TEST_F(LuspCmd, TraceWaveformsAndSampling) {
   edge_painter wide;
   dk_trace_draw(wide, l);
   for (int64_t x : wide.edges) EXPECT_TRUE(x >= 0 && x <= 400) << x;
+}
+
+// A painter that keeps every segment: from, to, colour and style.
+struct segment_painter : dk_trace_painter {
+  mutable std::vector<std::vector<int64_t>> segments;
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, INTEGER32 color,
+            INTEGER16 style) const override {
+    segments.push_back({x1, y1, x2, y2, color, style});
+  }
+  void text(int64_t, int64_t, const std::string&) const override {}
+  void grid(int64_t, int64_t, int64_t, int64_t, int, int) const override {}
+};
+
+// A net traced after a run, or first shown by a bus made after it, has
+// recorded nothing before: its waveform starts at the left edge in iU (drive
+// U: colour 4, style 4, at the middle) and changes where the run changed it
+// after the tracing. A net listed before the run keeps its whole history on
+// every page. A reset restarts the members of a bus that no page shows as
+// well, so that the bus listed after the reset reads the new run.
+TEST_F(LuspCmd, NetsShownAfterARunStartAtTimeZeroInIU) {
+  design();
+  run(dk_list_cmd, "LISt Bin /y");
+  force_and_run(20);
+  run(dk_trace_cmd, "TRACe /a /b /y");
+  run(dk_define_bus_cmd, "DEFine BUS Nocomb B1 /y /b");
+  EXPECT_EQ(dkt::history("/a"), "0:iU");
+  EXPECT_EQ(dkt::history("/b"), "0:iU");
+  ASSERT_TRUE(dkt::run(40));
+  const std::string y = "0:iU 2:iS 11:1S 32:0S";
+  EXPECT_EQ(dkt::history("/y"), y);
+  EXPECT_EQ(dkt::history("/b"), "0:iU 30:0S");
+  dk_ext.trace_cur_time = 0;
+  dk_ext.trace_scale = 2;  // a window of 40 over 400 units: x = 10 t
+  const dk_trace_layout l{0, 400, 13, -1, 4, 50, 40, 0, 50, 40, 20};
+  segment_painter p;
+  dk_trace_draw(p, l);
+  // Rows 1 to 3 have their middles at 50, 90 and 130; level 0 lies 13 below.
+  EXPECT_EQ(p.segments, (std::vector<std::vector<int64_t>>{
+                            {0, 50, 400, 50, 4, 4},
+                            {0, 90, 300, 90, 4, 4},
+                            {300, 90, 300, 103, 5, 0},
+                            {300, 103, 400, 103, 5, 0},
+                            {0, 130, 20, 130, 4, 4},
+                            {20, 130, 110, 130, 1, 0},
+                            {110, 130, 110, 117, 5, 0},
+                            {110, 117, 320, 117, 5, 0},
+                            {320, 117, 320, 143, 5, 0},
+                            {320, 143, 400, 143, 5, 0},
+                        }));
+  run(dk_reset_sim_time_cmd, "RESet SIM TIMe");
+  EXPECT_EQ(dkt::history("/y"), "0:iU");
+  EXPECT_EQ(dkt::history("/b"), "0:iU");
+  ASSERT_TRUE(dkt::run(40));
+  EXPECT_EQ(dkt::history("/y"), y);
+  run(dk_list_cmd, "LISt Bin B1");
+  run(dk_write_list_cmd, "WRIte LISt bus.lst");
+  EXPECT_EQ(read_file(dir_.file("bus.lst")).substr(84),
+            "         0.0  iU iU 1S\n"
+            "       2.000  iS iS 1S\n"
+            "      11.000  1S 1S 1S\n"
+            "      30.000  1S 1S 0S\n"
+            "      32.000  0S 0S 0S\n"
+            "      40.000  0S 0S 0S\n");
 }
 
 // A painter that keeps the names written at the right of the rows, one a
@@ -792,10 +856,19 @@ TEST_F(LuspContext, PickingProbesListsAndTraces) {
   EXPECT_EQ(run(dk_forget_cmd, "FORGet P p2"), " FORGet P p2 \n");
   EXPECT_EQ(tmdesign::rec_of<tm_object_net_rec_t>(s_.net)->ptrto_probe, nullptr);
 
+  // After a run, a net listed by its probe, or picked, has recorded nothing
+  // before: its history starts at time 0 with iU.
+  const std::string flat = "/N_" + id(s_.net);
+  dkt::force(flat, "1S", 0);
+  ASSERT_TRUE(dkt::run(10));
+  EXPECT_EQ(run(dk_list_cmd, "LISt Bin p1"), " LIST Bin p1 \n");
+  EXPECT_EQ(dkt::history(flat), "0:iU");
+  run(dk_forget_cmd, "FORGet L *");
   // LISt and TRACe pick the net under the cursor, by the flat net's name.
   EXPECT_EQ(run(dk_list_cmd, "LISt Hex"), " LIST Hex N_" + id(s_.net) + " \n");
   ASSERT_NE(dk_ext.list_signal, nullptr);
   EXPECT_EQ(dk_ext.list_signal->base_number, 0);
+  EXPECT_EQ(dkt::history(flat), "0:iU");
   EXPECT_EQ(run(dk_trace_cmd, "TRACe"), " TRACe N_" + id(s_.net) + " \n");
   // The level's sheet must be the one shown, the page the CONTEXT page.
   dk_ext.arrayof_file[0].file_index = 2;

@@ -138,6 +138,26 @@ const std::vector<parity_case>& parity_cases() {
        "BYE\n",
        {"y1.lst", "y2.lst", "y3.lst", "y4.lst", "y5.lst"},
        {}},
+      // Nets first shown after a run: their histories start at time 0 with
+      // iU. The reset restarts the histories of every shown net.
+      {"nets shown after a run",
+       false,
+       "FORCe Abs /a 1 0\n"
+       "FORCe Abs /b 1 0\n"
+       "FORCe Abs /b 0 60\n"
+       "RUN 50\n"
+       "LISt Bin /a /y\n"
+       "TRACe /a /y\n"
+       "DEFine BUS Nocomb B1 /b\n"
+       "LISt Bin B1\n"
+       "RUN 50 Current\n"
+       "WRIte LISt after.lst\n"
+       "RESet SIM TIMe\n"
+       "RUN 100\n"
+       "WRIte LISt reset.lst\n"
+       "BYE\n",
+       {"after.lst", "reset.lst"},
+       {"after_run.lst", "after_run_reset.lst"}},
       {"the counter's list file",
        true,
        std::string("SWItche LISt Value\n"

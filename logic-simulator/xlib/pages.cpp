@@ -207,8 +207,7 @@ void dk_list_write_sigresult() {
             list_row_y(k), tt);
     walk_places([&](const dk_list_place& p) {
       check_column(" DK_LIST_WRITE_SIGNAME", p.sig->name);
-      // A signal before its first recorded change shows nothing.
-      const std::string l = dk_list_letters(p.sig, t);
+      const std::string l = dk_list_letters(p.sig);
       if (!l.empty() && column_shown(p.column)) text_at(list_state_x(p.column), list_row_y(k), l);
     });
     if (dk_ext.list_change_on) {
