@@ -115,9 +115,10 @@ tm_object_gene_rec_t* record_of(tm_file_index_t file_index, INTEGER16 id) {
   return header_of(file_index).ptr_to_ar_objindex->entry[static_cast<size_t>(id - 1)];
 }
 
-// The version of a symbol's data path: the number after the last ".tm_" of
-// its first word (the path proper; a component selector, a property name
-// and value, may follow it after a blank). 0 when there is none.
+// The version of a symbol's data path: the number after the last ".tm_" (the
+// "t" and "m" in either case, as the path splitting of the files layer finds
+// it) of its first word (the path proper; a component selector, a property
+// name and value, may follow it after a blank). 0 when there is none.
 INTEGER16 path_version(const tm_string_record_t& path) {
   int end = path.len;
   if (end < 0) end = 0;
@@ -125,8 +126,11 @@ INTEGER16 path_version(const tm_string_record_t& path) {
   int word_end = 0;
   while (word_end < end && path.char_[word_end] != ' ' && path.char_[word_end] != ',') ++word_end;
   int start = -1;
-  for (int i = 0; i + 4 <= word_end; ++i)
-    if (memcmp(path.char_ + i, ".tm_", 4) == 0) start = i + 4;
+  for (int i = 0; i + 4 <= word_end; ++i) {
+    const char* c = path.char_ + i;
+    if (c[0] == '.' && (c[1] == 't' || c[1] == 'T') && (c[2] == 'm' || c[2] == 'M') && c[3] == '_')
+      start = i + 4;
+  }
   if (start < 0) return 0;
   INTEGER32 v = 0;
   for (int i = start; i < word_end && path.char_[i] >= '0' && path.char_[i] <= '9'; ++i) {

@@ -145,6 +145,27 @@ TEST_F(Objects, ReopenedObjectsLevelAndChild) {
   EXPECT_EQ(obj(s.inst_pinfam)->status, 0);
 }
 
+// An instance takes the version of its symbol's data path as the path
+// splitting finds it: the digits after the last ".tm_", "t" and "m" in either
+// case, in the path proper before a component selector.
+TEST_F(Objects, InstanceTakesTheVersionOfItsSymbolsPath) {
+  struct Case {
+    const char* path;
+    INTEGER16 version;
+  } cases[] = {{"/lib/and2/symbol.tm_12", 12},      {"/x/Symbols/symbol.TM_3", 3},
+               {"/x/Symbols/symbol.Tm_4", 4},       {"/lib/x.tm_9/symbol.tm_2", 2},
+               {"/lib/and2/symbol.tm_5 COMP A", 5}, {"/lib/and2/symbol.tm_", 0},
+               {"/lib/and2/symbol.tm", 0}};
+  for (const Case& c : cases) {
+    fresh_toolkit();
+    const INTEGER16 sym = add_symbol(c.path);
+    close_obj(sym);
+    const INTEGER16 inst = add_instance(sym, {0, 0});
+    close_obj(inst);
+    EXPECT_EQ(rec_of<tm_object_instance_rec_t>(inst)->n0_version, c.version) << c.path;
+  }
+}
+
 TEST_F(Objects, IndexGrowsAtMultiplesOfTwoThousand) {
   INTEGER16 main = make_open(tm_type_main, {0, 0}, tm_main);
   struct Step {
