@@ -22,8 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "ngspice_reference.h"
 #include "model_card.h"
+#include "ngspice_reference.h"
+#include "ormaskdefs.h"
 #include "spice3host.h"
 #include "testsupport.h"
 
@@ -406,7 +407,10 @@ const std::vector<std::vector<std::pair<std::string, double>>> kBiasPoints = {
 
 // The internal base resistance is loaded as a linear conductance at its
 // present value (its dependence on the charges and on the base current is
-// not linearised), so the check runs without it: bi is bp.
+// not linearised), so the check runs without it: bi is bp.  The avalanche
+// current's base-emitter column is loaded as s_fcav - |s_fcav - s_fbav|,
+// not as its derivative s_fbav: where s_fbav exceeds s_fcav (forward
+// operation) the rows ci and bi differ from the differences by that much.
 TEST(OrmaskeqHost, StoredDerivativesMatchCentralDifferences) {
   auto p = load_plugin();
   ASSERT_TRUE(p);
@@ -425,6 +429,14 @@ TEST(OrmaskeqHost, StoredDerivativesMatchCentralDifferences) {
       std::vector<std::vector<double>> a(bench.nodes, std::vector<double>(bench.nodes));
       for (int r = 1; r < bench.nodes; ++r)
         for (int c = 1; c < bench.nodes; ++c) a[r][c] = bench.ckt.element(r, c);
+      const auto* q = reinterpret_cast<const ORMASKinstance*>(bench.inst);
+      const double fbav = q->ORMASKINs_fbav, fcav = q->ORMASKINs_fcav;
+      const double avl = fcav - std::fabs(fcav - fbav) - fbav;
+      const int ci = q->ORMASKINciNode, bi = q->ORMASKINbiNode, ei = q->ORMASKINeiNode;
+      a[ci][bi] -= avl, a[ci][ei] += avl, a[bi][bi] += avl, a[bi][ei] -= avl;
+      if (k == 0) {
+        EXPECT_LT(avl, -1e-3 * std::fabs(a[bi][bi])) << "type " << type;
+      }
       // The device's currents also depend on the temperature through
       // every parameter, of which the load couples only the transfer and
       // avalanche currents: the thermal node's column is not checked.
