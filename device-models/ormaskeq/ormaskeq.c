@@ -1167,7 +1167,8 @@ static int hiclmat(double ut, double d_tim, double d_tim0, ORMASKinstance *here,
     rhs[npd] += -g * vciei;
     here->ORMASKINs_pc = s_pc;
   } else {
-    *P(pdPD) += gmin;
+    /* no thermal network: the diagonal is set, not added to */
+    *P(pdPD) = gmin;
     rhs[npd] += gmin * V(VPD);
   }
   return OK;

@@ -475,6 +475,26 @@ TEST(OrmaskeqHost, ZeroBiasGivesZeroCurrents) {
   }
 }
 
+// Without a thermal network (rth 0) the temperature node is the ground and
+// its diagonal is set to gmin, whatever the emitter and substrate
+// resistances of a grounded emitter and substrate stamped into the ground's
+// diagonal before it.
+TEST(OrmaskeqHost, NoThermalNetworkSetsTheTemperatureDiagonalToGmin) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  for (int type : {1, -1}) {
+    Circuit ckt(tight());
+    const int b = ckt.node("b"), c = ckt.node("c");
+    ckt.add_instance(add_model(ckt, *p, with(kFullCard, {{"rth", 0}}), type), "q1", {c, b, 0, 0});
+    ASSERT_TRUE(ckt.setup());
+    EXPECT_LT(ckt.find_node("q1#tnode"), 1);
+    ckt.set_solution(b, 0.85 * type);
+    ckt.set_solution(c, 2.0 * type);
+    ASSERT_TRUE(ckt.load_at(MODEDCOP | MODEINITFLOAT));
+    EXPECT_EQ(ckt.element(0, 0), ckt.ckt()->CKTgmin) << "type " << type;
+  }
+}
+
 // At the operating point the currents the device reports at its terminals
 // are those of the sources that feed them, and the device's stamps give
 // them as A x - rhs.
