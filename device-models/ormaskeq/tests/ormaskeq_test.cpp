@@ -526,6 +526,30 @@ TEST(OrmaskeqHost, ResidualIdentityAtTheOperatingPoint) {
   EXPECT_LT(rel(dt.rValue, 300 * pdis.rValue), 1e-6);
 }
 
+// The parameter code sets each given flag of the records by its name: the
+// model's one bit per card value (type, level, tnom, tjmax, then the
+// parameters, cth the 105th), the instance's one bit per instance value.
+TEST(OrmaskeqHost, ParameterCodeSetsTheNamedGivenFlags) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  Circuit ckt(tight());
+  GENmodel* m = ckt.add_model(*p, "hm");
+  for (const char* k : {"type", "tnom", "is", "c10", "cibgap", "cth"})
+    ASSERT_EQ(ckt.set_model_param(m, k, 1.0), OK) << k;
+  GENinstance* q = ckt.add_instance(m, "q1", {0, 0, 0, 0});
+  ASSERT_EQ(ckt.set_instance_param(q, "temp", 30.0), OK);
+  const auto* mod = reinterpret_cast<const ORMASKmodel*>(m);
+  EXPECT_EQ(mod->ORMASKtypeGiven + mod->ORMASKtnomGiven + mod->ORMASKisGiven + mod->ORMASKc10Given +
+                mod->ORMASKcibgapGiven + mod->ORMASKcthGiven,
+            6u);
+  EXPECT_EQ(mod->ORMASKlevelGiven + mod->ORMASKtjmaxGiven + mod->ORMASKqp0Given +
+                mod->ORMASKalqavGiven + mod->ORMASKrthGiven,
+            0u);
+  const auto* inst = reinterpret_cast<const ORMASKinstance*>(q);
+  EXPECT_EQ(inst->ORMASKINtempGiven, 1u);
+  EXPECT_EQ(inst->ORMASKINmultGiven + inst->ORMASKINdtaGiven + inst->ORMASKINoffGiven, 0u);
+}
+
 TEST(OrmaskeqHost, InternalErrorFailsTheAnalysisWithItsCode) {
   testsupport::TempDir tmp;
   testsupport::write_file(tmp.file("bad.cir"),
