@@ -275,6 +275,7 @@
 #define ORMASK_WORK_FIELD(p) double ORMASKIN##p;
 #define ORMASK_NOMINAL_FIELD(p) double ORMASKIN##p##_tnom;
 #define ORMASK_POINTER_FIELD(p) double *ORMASKIN##p##ptr;
+#define ORMASK_GIVEN_FIELD(p) unsigned int ORMASK##p##Given : 1;
 
 /* Number of 32-bit words of the model's given flags (type, level, tnom,
    tjmax, then one per parameter: 105 bits). */
@@ -292,8 +293,19 @@ typedef struct sORMASKmodel {
   double ORMASKtnom;  /* kelvin */
   double ORMASKtjmax; /* kelvin */
   ORMASK_MODEL_PARAMETERS(ORMASK_MODEL_FIELD)
-  /* Given flags, bit k of word k / 32 for flag k. */
-  unsigned int ORMASKgiven[ORMASK_MODEL_GIVEN_WORDS];
+  /* Given flags, one bit each, packed 32 to a word: flag k (type, level,
+     tnom, tjmax, then one per parameter) is bit k % 32 of word k / 32, by
+     its name or through the words. */
+  union {
+    unsigned int ORMASKgiven[ORMASK_MODEL_GIVEN_WORDS];
+    struct {
+      unsigned int ORMASKtypeGiven : 1;
+      unsigned int ORMASKlevelGiven : 1;
+      unsigned int ORMASKtnomGiven : 1;
+      unsigned int ORMASKtjmaxGiven : 1;
+      ORMASK_MODEL_PARAMETERS(ORMASK_GIVEN_FIELD)
+    };
+  };
 } ORMASKmodel;
 
 struct sORMASKinstance {
@@ -335,8 +347,16 @@ struct sORMASKinstance {
       ORMASKINg_jsc, ORMASKINg_rbi, ORMASKINs_pb, ORMASKINs_pt, ORMASKINs_pc;
   double ORMASKINc_jei, ORMASKINc_jci, ORMASKINc_dei, ORMASKINc_dci, ORMASKINc_jep, ORMASKINc_jcx2,
       ORMASKINc_jcx1, ORMASKINc_js, ORMASKINc_dsu;
-  /* Given flags of mult, icvbe, icvce, icves, temp, dta, off (bits 0..6). */
-  unsigned int ORMASKINgiven;
+  /* Given flags of the instance parameters, one bit each in one word. */
+  struct {
+    unsigned int ORMASKINmultGiven : 1;
+    unsigned int ORMASKINicvbeGiven : 1;
+    unsigned int ORMASKINicvceGiven : 1;
+    unsigned int ORMASKINicvesGiven : 1;
+    unsigned int ORMASKINtempGiven : 1;
+    unsigned int ORMASKINdtaGiven : 1;
+    unsigned int ORMASKINoffGiven : 1;
+  };
 };
 
 /* State slots per instance (0 to 36). */

@@ -209,15 +209,15 @@ int ORMASKparam(int param, IFvalue *value, GENinstance *inst, IFvalue *select) {
   switch (param) {
     case ID_TEMP:
       here->ORMASKINtemp = value->rValue + CONSTCtoK;
-      here->ORMASKINgiven |= 1u << 4;
+      here->ORMASKINtempGiven = 1;
       return OK;
     case ID_DTEMP:
       here->ORMASKINdta = value->rValue;
-      here->ORMASKINgiven |= 1u << 5;
+      here->ORMASKINdtaGiven = 1;
       return OK;
     case ID_OFF:
       here->ORMASKINoff = value->iValue;
-      here->ORMASKINgiven |= 1u << 6;
+      here->ORMASKINoffGiven = 1;
       return OK;
     default:
       return E_BADPARM;
@@ -313,7 +313,7 @@ int ORMASKtemp(GENmodel *inModel, CKTcircuit *ckt) {
         *field_at(here, nominal_offset[k]) = v;
         *field_at(here, work_offset[k]) = v;
       }
-      if (!(here->ORMASKINgiven & (1u << 4))) here->ORMASKINtemp = ckt->CKTtemp + here->ORMASKINdta;
+      if (!here->ORMASKINtempGiven) here->ORMASKINtemp = ckt->CKTtemp + here->ORMASKINdta;
       here->ORMASKINmult = 1.0;
     }
   return OK;

@@ -1033,11 +1033,13 @@ static int hiclmat(double ut, double d_tim, double d_tim0, ORMASKinstance *here,
   LOAD_CAP(16, c_dci, P(biBI), P(biCI), P(ciBI), P(ciCI), nbi, nci, vbici, &here->ORMASKINi_dci,
            &here->ORMASKINg_dci, &here->ORMASKINc_dci);
 
-  /* 7. avalanche current, ci to bi: the base-emitter column takes s_fbav
-     itself (s_fcav - |s_fcav - s_fbav| would be 2 s_fcav - s_fbav, not the
-     derivative, whenever s_fbav exceeds s_fcav, as in forward operation) */
+  /* 7. avalanche current, ci to bi: the base-emitter column takes
+     s_fcav - |s_fcav - s_fbav|, which is s_fbav where s_fbav <= s_fcav and
+     stays below s_fcav otherwise (a self-heated device then still finds its
+     operating point deep in avalanche) */
+  g = fabs(s_fcav - s_fbav);
   g_2 = s_fcav;
-  g_1 = s_fbav;
+  g_1 = g_2 - g;
   g_r = -(g_1 + g_2);
   *P(ciBI) += g_1, *P(ciCI) += g_2, *P(ciEI) += g_r;
   *P(biBI) -= g_1, *P(biCI) -= g_2, *P(biEI) -= g_r;
@@ -1165,7 +1167,8 @@ static int hiclmat(double ut, double d_tim, double d_tim0, ORMASKinstance *here,
     rhs[npd] += -g * vciei;
     here->ORMASKINs_pc = s_pc;
   } else {
-    *P(pdPD) += gmin;
+    /* no thermal network: the diagonal is set, not added to */
+    *P(pdPD) = gmin;
     rhs[npd] += gmin * V(VPD);
   }
   return OK;

@@ -22,8 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "ngspice_reference.h"
 #include "model_card.h"
+#include "ngspice_reference.h"
+#include "ormaskdefs.h"
 #include "spice3host.h"
 #include "testsupport.h"
 
@@ -406,7 +407,10 @@ const std::vector<std::vector<std::pair<std::string, double>>> kBiasPoints = {
 
 // The internal base resistance is loaded as a linear conductance at its
 // present value (its dependence on the charges and on the base current is
-// not linearised), so the check runs without it: bi is bp.
+// not linearised), so the check runs without it: bi is bp.  The avalanche
+// current's base-emitter column is loaded as s_fcav - |s_fcav - s_fbav|,
+// not as its derivative s_fbav: where s_fbav exceeds s_fcav (forward
+// operation) the rows ci and bi differ from the differences by that much.
 TEST(OrmaskeqHost, StoredDerivativesMatchCentralDifferences) {
   auto p = load_plugin();
   ASSERT_TRUE(p);
@@ -425,6 +429,14 @@ TEST(OrmaskeqHost, StoredDerivativesMatchCentralDifferences) {
       std::vector<std::vector<double>> a(bench.nodes, std::vector<double>(bench.nodes));
       for (int r = 1; r < bench.nodes; ++r)
         for (int c = 1; c < bench.nodes; ++c) a[r][c] = bench.ckt.element(r, c);
+      const auto* q = reinterpret_cast<const ORMASKinstance*>(bench.inst);
+      const double fbav = q->ORMASKINs_fbav, fcav = q->ORMASKINs_fcav;
+      const double avl = fcav - std::fabs(fcav - fbav) - fbav;
+      const int ci = q->ORMASKINciNode, bi = q->ORMASKINbiNode, ei = q->ORMASKINeiNode;
+      a[ci][bi] -= avl, a[ci][ei] += avl, a[bi][bi] += avl, a[bi][ei] -= avl;
+      if (k == 0) {
+        EXPECT_LT(avl, -1e-3 * std::fabs(a[bi][bi])) << "type " << type;
+      }
       // The device's currents also depend on the temperature through
       // every parameter, of which the load couples only the transfer and
       // avalanche currents: the thermal node's column is not checked.
@@ -463,6 +475,26 @@ TEST(OrmaskeqHost, ZeroBiasGivesZeroCurrents) {
   }
 }
 
+// Without a thermal network (rth 0) the temperature node is the ground and
+// its diagonal is set to gmin, whatever the emitter and substrate
+// resistances of a grounded emitter and substrate stamped into the ground's
+// diagonal before it.
+TEST(OrmaskeqHost, NoThermalNetworkSetsTheTemperatureDiagonalToGmin) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  for (int type : {1, -1}) {
+    Circuit ckt(tight());
+    const int b = ckt.node("b"), c = ckt.node("c");
+    ckt.add_instance(add_model(ckt, *p, with(kFullCard, {{"rth", 0}}), type), "q1", {c, b, 0, 0});
+    ASSERT_TRUE(ckt.setup());
+    EXPECT_LT(ckt.find_node("q1#tnode"), 1);
+    ckt.set_solution(b, 0.85 * type);
+    ckt.set_solution(c, 2.0 * type);
+    ASSERT_TRUE(ckt.load_at(MODEDCOP | MODEINITFLOAT));
+    EXPECT_EQ(ckt.element(0, 0), ckt.ckt()->CKTgmin) << "type " << type;
+  }
+}
+
 // At the operating point the currents the device reports at its terminals
 // are those of the sources that feed them, and the device's stamps give
 // them as A x - rhs.
@@ -492,6 +524,30 @@ TEST(OrmaskeqHost, ResidualIdentityAtTheOperatingPoint) {
   ASSERT_EQ(ckt.ask_instance(q, "p_dis", &pdis), OK);
   EXPECT_GT(pdis.rValue, 0.0);
   EXPECT_LT(rel(dt.rValue, 300 * pdis.rValue), 1e-6);
+}
+
+// The parameter code sets each given flag of the records by its name: the
+// model's one bit per card value (type, level, tnom, tjmax, then the
+// parameters, cth the 105th), the instance's one bit per instance value.
+TEST(OrmaskeqHost, ParameterCodeSetsTheNamedGivenFlags) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  Circuit ckt(tight());
+  GENmodel* m = ckt.add_model(*p, "hm");
+  for (const char* k : {"type", "tnom", "is", "c10", "cibgap", "cth"})
+    ASSERT_EQ(ckt.set_model_param(m, k, 1.0), OK) << k;
+  GENinstance* q = ckt.add_instance(m, "q1", {0, 0, 0, 0});
+  ASSERT_EQ(ckt.set_instance_param(q, "temp", 30.0), OK);
+  const auto* mod = reinterpret_cast<const ORMASKmodel*>(m);
+  EXPECT_EQ(mod->ORMASKtypeGiven + mod->ORMASKtnomGiven + mod->ORMASKisGiven + mod->ORMASKc10Given +
+                mod->ORMASKcibgapGiven + mod->ORMASKcthGiven,
+            6u);
+  EXPECT_EQ(mod->ORMASKlevelGiven + mod->ORMASKtjmaxGiven + mod->ORMASKqp0Given +
+                mod->ORMASKalqavGiven + mod->ORMASKrthGiven,
+            0u);
+  const auto* inst = reinterpret_cast<const ORMASKinstance*>(q);
+  EXPECT_EQ(inst->ORMASKINtempGiven, 1u);
+  EXPECT_EQ(inst->ORMASKINmultGiven + inst->ORMASKINdtaGiven + inst->ORMASKINoffGiven, 0u);
 }
 
 TEST(OrmaskeqHost, InternalErrorFailsTheAnalysisWithItsCode) {
