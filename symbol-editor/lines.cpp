@@ -176,6 +176,7 @@ INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p)
   tm_object_open(f, pinfam, &type, &bm_status);
   tm_object_create(f, tm_type_pin, {p.x - fo.x, p.y - fo.y}, &pin, &bm_status);
   tm_pin(&cid, &bm_status);
+  tm_debug(" bm_add_pin : pin %d made \n", pin);
   tm_debug(" bm_add_pin : properties of pin %d \n", pin);
   struct {
     const char* name;
@@ -220,6 +221,7 @@ void bm_add_pin_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_find_pin_at_pt1(f, p, &other, &found);
   if (found) return bm_refuse(head, n, kw, 3, "# !! Error : already existing PIN at point ? ");
   bm_new_undo_step();
+  tm_debug(" bm_add_pin : start \n");
   tm_debug(" bm_add_pin : new pin at %d %d \n", p.x, p.y);
   bm_add_pin_prim(f, c.pinfam, p);
   bm_line(" ADD PIN ").point(p).show();
