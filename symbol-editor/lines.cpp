@@ -145,11 +145,16 @@ void bm_arc_stop_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     const int64_t b = static_cast<int64_t>((p2.y - p1.y) / 100) * ((p3.x - p1.x) / 100);
     if (a - b == 0) return refuse("# ARC STop ", "# !!! Invalid ARC STop ( 3 alined points ) ? ");
   }
+  auto take_point = [&] {
+    bm_new_undo_step();
+    bm_pext.nb_of_pt = 3;
+    bm_pext.ptar[2] = p3;
+  };
+  const bool point_first = bm_arc_stop_takes_point_first();
+  if (point_first) take_point();
   if (!bm_edit_comp_valid(true))
     return refuse("# ARC STOp ", "# !! Error : No Edit Component Available ? ");
-  bm_new_undo_step();
-  bm_pext.nb_of_pt = 3;
-  bm_pext.ptar[2] = p3;
+  if (!point_first) take_point();
   const tm_file_index_t f = bm_edit_file();
   const INTEGER16 gr = edit_body_graphics();
   const tm_pointreal_t go = bm_abs_origin(f, gr);
