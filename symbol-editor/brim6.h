@@ -315,6 +315,11 @@ void bm_end_main_loop();
 // The page word of COPy: true when its first letter counts in either case
 // (Xlib), false when only e and c count (Motif).
 bool bm_page_word_any_case();
+// ARC STop: true when the undo step is opened and the third point taken
+// before the edit component is looked at (Xlib), so that a refusal there
+// still uses up the arc's second point; false when the check comes first
+// (Motif).
+bool bm_arc_stop_takes_point_first();
 // The Motif program's page repaints after an exposure (it refits).
 void bm_expose_darea_edit();
 void bm_expose_darea_context();

@@ -145,11 +145,16 @@ void bm_arc_stop_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     const int64_t b = static_cast<int64_t>((p2.y - p1.y) / 100) * ((p3.x - p1.x) / 100);
     if (a - b == 0) return refuse("# ARC STop ", "# !!! Invalid ARC STop ( 3 alined points ) ? ");
   }
+  auto take_point = [&] {
+    bm_new_undo_step();
+    bm_pext.nb_of_pt = 3;
+    bm_pext.ptar[2] = p3;
+  };
+  const bool point_first = bm_arc_stop_takes_point_first();
+  if (point_first) take_point();
   if (!bm_edit_comp_valid(true))
     return refuse("# ARC STOp ", "# !! Error : No Edit Component Available ? ");
-  bm_new_undo_step();
-  bm_pext.nb_of_pt = 3;
-  bm_pext.ptar[2] = p3;
+  if (!point_first) take_point();
   const tm_file_index_t f = bm_edit_file();
   const INTEGER16 gr = edit_body_graphics();
   const tm_pointreal_t go = bm_abs_origin(f, gr);
@@ -176,6 +181,7 @@ INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p)
   tm_object_open(f, pinfam, &type, &bm_status);
   tm_object_create(f, tm_type_pin, {p.x - fo.x, p.y - fo.y}, &pin, &bm_status);
   tm_pin(&cid, &bm_status);
+  tm_debug(" bm_add_pin : pin %d made \n", pin);
   tm_debug(" bm_add_pin : properties of pin %d \n", pin);
   struct {
     const char* name;
@@ -220,6 +226,7 @@ void bm_add_pin_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_find_pin_at_pt1(f, p, &other, &found);
   if (found) return bm_refuse(head, n, kw, 3, "# !! Error : already existing PIN at point ? ");
   bm_new_undo_step();
+  tm_debug(" bm_add_pin : start \n");
   tm_debug(" bm_add_pin : new pin at %d %d \n", p.x, p.y);
   bm_add_pin_prim(f, c.pinfam, p);
   bm_line(" ADD PIN ").point(p).show();

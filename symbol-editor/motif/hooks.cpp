@@ -105,6 +105,10 @@ bool bm_page_word_any_case() {
   return false;
 }
 
+bool bm_arc_stop_takes_point_first() {
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // The handlers of this flavour whose bodies are shared.
 

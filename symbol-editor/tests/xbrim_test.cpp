@@ -386,6 +386,30 @@ quit
     EXPECT_TRUE(has(e, refusal)) << refusal << "\n" << e;
 }
 
+// ARC STop opens its undo step and takes the third point before it looks at
+// the edit component: refused there, the arc's second point is used up (the
+// next ARC STop asks for ARC COntinue) and the step it opened stays empty.
+TEST_F(XbrimTest, ArcStopTakesItsPointBeforeTheEditComponentCheck) {
+  const auto r = xbrim(R"(line start 2 2
+arc continue 2.5 2
+select object e c_3
+delete
+arc stop 2.5 2.5
+arc stop 2.5 2.6
+undo
+generate data
+quit
+)");
+  const std::string e = brimtest::echoes(r.journal);
+  EXPECT_TRUE(has(e,
+                  "# ARC STOp 2.50 2.50 \n# !! Error : No Edit Component Available ? \n"
+                  "# ARC STop 2.50 2.60 \n# ! ARC STop ( ARC COntinue not done ) ? \n"
+                  "# UNDO  ; error ? : impossible to undo one step \n"))
+      << e;
+  // The DELete before it was not undone.
+  EXPECT_FALSE(has(file("symbol_data"), "$comp_3")) << file("symbol_data");
+}
+
 // A check whose report cannot be written says so in the message list and in
 // the debug log and checks nothing.
 TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {

@@ -156,6 +156,10 @@ bool bm_page_word_any_case() {
   return true;
 }
 
+bool bm_arc_stop_takes_point_first() {
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // BYE and DEFine MENu.
 
