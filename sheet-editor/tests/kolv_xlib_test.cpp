@@ -366,9 +366,11 @@ TEST_F(XKolv, AssignReadlnAndSystemForms) {
 }
 
 // A ";" inside a single-quoted word stays in it, so a name is used whole; a
-// double quote protects nothing, as in the Motif flavour; references are
-// looked for up to the end of the
-// command as each replacement makes it longer.
+// double quote inside a command protects nothing, as in the Motif flavour; a
+// command that opens with a quote runs to its closing quote, ";" included,
+// and ends there (an unclosed one without its trailing blanks); references
+// are looked for up to the end of the command as each replacement makes it
+// longer.
 TEST_F(XKolv, QuotedSemicolonsStayInTheWordAndReferencesBehindALongValue) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
@@ -381,6 +383,9 @@ TEST_F(XKolv, QuotedSemicolonsStayInTheWordAndReferencesBehindALongValue) {
       {"HARDCOPY 'c;d'", " HARDcopy 'c;d' \n"},
       {"HARDCOPY \"s;t\"", " HARDcopy \"s \n#  !!! Unknown Command  ?? \n# \"t\"\" \n"},
       {"'HARDCOPY q;r'", "#  !!! Unknown Command  ?? \n# \"'HARDCOPY q;r'\" \n"},
+      {"\"HARDCOPY w;x\";HARDCOPY y",
+       "#  !!! Unknown Command  ?? \n# \"\"HARDCOPY w;x\"\" \n HARDcopy y \n"},
+      {"\"HARDCOPY open;   ", "#  !!! Unknown Command  ?? \n# \"\"HARDCOPY open;\" \n# \""},
       {"HARDCOPY u ; HARDCOPY v", " HARDcopy u \n HARDcopy v \n"},
       {"HARDCOPY $ARG1$ARG2", " HARDcopy " + forty + "two \n"},
       {"SEND $ARG1 $ARG2", "# Send Data to SPICE : \n"},

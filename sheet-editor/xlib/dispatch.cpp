@@ -19,10 +19,12 @@ void set_busy(bool busy) {
 
 const tm_interp_program_t kv_program = [] {
   tm_interp_program_t p = kv_interp_program();
-  // A line is cut at ";" as in the Motif flavour (a single-quoted word
-  // keeps its ";", so a quoted name is used whole). A reference is looked
-  // for up to the end of the command as it grows with each replaced one, so
-  // that one behind a long replacement is still replaced.
+  // A command that opens with a quote runs to its closing quote, ";"
+  // included; in any other command a single-quoted word keeps its ";", so
+  // that a quoted name is used whole. A reference is looked for up to the
+  // end of the command as it grows with each replaced one, so that one
+  // behind a long replacement is still replaced.
+  p.split = tm_split_opening_or_single_quotes;
   p.subst_limit_grows = true;
   p.set_busy = set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;

@@ -63,6 +63,19 @@ bool word_matches(const char* letters, const tm_string_record_t* word) {
   return tm_const_equal_string(letters, word);
 }
 
+// Whether the command the tokenizer reads next from `pos` opens with a
+// quote: one ";" at the position is skipped, then blanks (tm_rd_string_t).
+bool opens_with_quote(const tm_string_record_t* line, INTEGER16 pos) {
+  const int len = line->len;
+  int p = pos;
+  if (p < 1 || p > len || p > 200) return false;
+  if (line->char_[p - 1] == ';' && p < len) ++p;
+  while (p <= len && line->char_[p - 1] == ' ') ++p;
+  if (p > len) return false;
+  const char c = line->char_[p - 1];
+  return (c == '\'' || c == '"') && p < len && p <= 199;
+}
+
 }  // namespace
 
 void tm_interp_register(const tm_interp_program_t* program) {
@@ -160,10 +173,34 @@ bool tm_interp_next_command(const tm_string_record_t* line, INTEGER16* pos, tm_i
                             tm_string_record_t* cmd) {
   cmd->len = 0;
   cmd->char_[0] = '\0';
-  if (split == tm_split_opening_quote) {
+  if (split == tm_split_opening_quote ||
+      (split == tm_split_opening_or_single_quotes && opens_with_quote(line, *pos))) {
     // The toolkit's tokenizer with ";" alone as the separator.
     const tm_char_set_t semicolon = tm_char_set_of(";");
     tm_rd_string_t(line, &semicolon, cmd, pos);
+    if (cmd->len == 0) return false;         // an empty command ends the line
+    if (cmd->char_[0] == '#') return false;  // a comment ends the line
+    return true;
+  }
+  if (split == tm_split_opening_or_single_quotes) {
+    // As the tokenizer reads a command that opens with no quote (one ";" at
+    // the position skipped, then blanks; the ";" that ends the command is
+    // left for the next read), except that a single-quoted word keeps its
+    // ";".
+    const int len = line->len < tm_string_max_len ? line->len : tm_string_max_len;
+    int p = *pos;
+    if (p >= 1 && p < len && line->char_[p - 1] == ';') ++p;
+    while (p <= len && line->char_[p - 1] == ' ') ++p;
+    const int start = p;
+    bool in_single = false;
+    while (p <= len) {
+      const char c = line->char_[p - 1];
+      if (c == '\'') in_single = !in_single;
+      if (c == ';' && !in_single) break;
+      ++p;
+    }
+    if (p > start) append(cmd, line->char_ + start - 1, p - start);
+    *pos = static_cast<INTEGER16>(p);
     if (cmd->len == 0) return false;         // an empty command ends the line
     if (cmd->char_[0] == '#') return false;  // a comment ends the line
     return true;

@@ -95,6 +95,10 @@ enum tm_interp_split_t : int8_t {
   // matching quote of its kind; any other command runs to the next ";", even
   // one inside quotes later in the command.
   tm_split_opening_quote = 2,
+  // A command that opens with a single or double quote runs to the matching
+  // quote of its kind, as with tm_split_opening_quote; in any other command
+  // a single-quoted word keeps its ";" (Xlib sheet editor).
+  tm_split_opening_or_single_quotes = 3,
 };
 
 // What a program registers.
