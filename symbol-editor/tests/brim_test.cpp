@@ -281,6 +281,15 @@ bye
                          velumora() + "/brim/help/bm_1_nothere\" \n"));
   EXPECT_TRUE(has(h.journal, "# \"MOVe     move the selection\" \n"));
   EXPECT_TRUE(has(h.journal, " HELp \n"));
+  // With an install root longer than the 99 characters taken, the help of the
+  // directory the cut root would name is never shown.
+  const std::string root = dir.path() + "/" + std::string(120 - dir.path().size() - 1, 'r');
+  std::filesystem::create_directories(root.substr(0, 99) + "/brim/help");
+  testsupport::write_file(root.substr(0, 99) + "/brim/help/list_commands",
+                          "help of the cut root\n");
+  const auto l = run_brim(x, dir.path(), "sym", "help\nquit\n", {}, root);
+  EXPECT_FALSE(has(l.journal, "help of the cut root"));
+  EXPECT_TRUE(has(l.journal, "# !! : \"$VELUMORA/brim/help/list_commands\" \n")) << l.journal;
   // Procedures are called by name only from the program's own table.
   const auto d = brim("dobin nothere 1 2\ndo nothere\nquit\n");
   EXPECT_TRUE(has(

@@ -186,6 +186,23 @@ void tm_get_velumora(tm_string_record_t* path) {
     tm_copy_const(tm_velumora_default, path);
 }
 
+bool toolkit::platform::install_root_whole() {
+  const char* env = getenv("VELUMORA");
+  return env == nullptr || strlen(env) <= 99;
+}
+
+bool toolkit::platform::expand_install_root(std::string* path) {
+  static const char prefix[] = "$VELUMORA";
+  if (path->size() < 9) return true;
+  for (size_t i = 0; i < 9; ++i)
+    if (tm_upper_case((*path)[i]) != prefix[i]) return true;
+  if (!install_root_whole()) return false;
+  tm_string_record_t root;
+  tm_get_velumora(&root);
+  *path = std::string(root.char_, static_cast<size_t>(root.len)) + path->substr(9);
+  return true;
+}
+
 namespace {
 
 // The path of both openers: the record's length is checked (a negative or
@@ -196,23 +213,10 @@ namespace {
 bool expand_path(const tm_string_record_t* pathin, std::string* path) {
   tm_check_string(pathin);
   path->assign(pathin->char_, static_cast<size_t>(pathin->len));
-  static const char prefix[] = "$VELUMORA";
-  if (path->size() >= 9) {
-    bool match = true;
-    for (int i = 0; i < 9; ++i)
-      if (tm_upper_case((*path)[static_cast<size_t>(i)]) != prefix[i]) match = false;
-    if (match) {
-      // An install root that the record would cut names another directory.
-      const char* env = getenv("VELUMORA");
-      if (env != nullptr && strlen(env) > 99) {
-        tm_debug("!!! ( tm_popen_file ) install root too long : %d characters\n",
-                 static_cast<int>(strlen(env)));
-        return false;
-      }
-      tm_string_record_t root;
-      tm_get_velumora(&root);
-      *path = std::string(root.char_, static_cast<size_t>(root.len)) + path->substr(9);
-    }
+  if (!toolkit::platform::expand_install_root(path)) {
+    tm_debug("!!! ( tm_popen_file ) install root too long : %d characters\n",
+             static_cast<int>(strlen(getenv("VELUMORA"))));
+    return false;
   }
   if (path->size() > static_cast<size_t>(tm_max_path_len)) {
     tm_debug("!!! ( tm_popen_file ) path too long (%d > %d) : \"%.*s\" \n",

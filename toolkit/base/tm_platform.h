@@ -94,6 +94,20 @@ void tm_get_arg(INTEGER16 arg_n0, tm_string_record_t* arg_str, STATUS_T* status)
 void tm_get_velumora(tm_string_record_t* path);
 constexpr const char* tm_velumora_default = "/users/velumora";
 
+namespace toolkit::platform {
+
+// Whether tm_get_velumora gives the install root whole: false when
+// $VELUMORA is longer than the 99 characters it takes. A root cut there
+// names another directory, so a path built on it is refused, never used.
+bool install_root_whole();
+
+// Replaces a leading "$VELUMORA" of `path`, in any case, by the install root,
+// as the file opener does. False, `path` left as it is, when the path begins
+// so and the install root is not whole.
+bool expand_install_root(std::string* path);
+
+}  // namespace toolkit::platform
+
 INTEGER32 tm_minr(INTEGER32 a, INTEGER32 b);
 INTEGER32 tm_maxr(INTEGER32 a, INTEGER32 b);
 INTEGER32 tm_mini32(INTEGER32 a, INTEGER32 b);

@@ -12,8 +12,8 @@ namespace toolkit::files {
 // capacity.
 std::string text_of(const tm_string_record_t& r);
 
-// The path as the file opener sees it: a leading "$VELUMORA" is the install
-// root.
+// The path as the file opener sees it: a leading "$VELUMORA" (any case) is
+// the install root.
 std::string disk_path(const tm_string_record_t& r);
 
 // Why `path` cannot be read as a design file, found without opening it:

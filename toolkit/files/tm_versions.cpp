@@ -33,14 +33,12 @@ std::string toolkit::files::why_not_regular(const std::string& path, const char*
   return "";
 }
 
-// The path as the file opener sees it: a leading "$VELUMORA" is the install root.
+// The path as the file opener sees it: a leading "$VELUMORA", in any case, is
+// the install root. With an install root longer than the opener takes whole,
+// the path stays as given and never names another directory.
 std::string toolkit::files::disk_path(const tm_string_record_t& r) {
   std::string p = text_of(r);
-  if (p.compare(0, 9, "$VELUMORA") == 0) {
-    tm_string_record_t root;
-    tm_get_velumora(&root);
-    p = text_of(root) + p.substr(9);
-  }
+  toolkit::platform::expand_install_root(&p);
   return p;
 }
 

@@ -293,6 +293,15 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   char text[tm_interp_exec_max_text + 2];
   const char* s = loc_str_cmd;
   while (*s == ' ') ++s;
+  if (strncmp(s, "$VELUMORA", 9) == 0 && !toolkit::platform::install_root_whole()) {
+    // Cut to the 99 characters taken, the root would name another
+    // directory, and the command another program.
+    ++tm_vext.num_errors;
+    tm_interp_show("# !!! Error : install root $VELUMORA longer than 99 characters, not run ");
+    const int slen = static_cast<int>(strlen(s));
+    tm_interp_show_quoted("# !!!  ", s, slen > 150 ? 150 : slen);
+    return;
+  }
   if (strncmp(s, "$VELUMORA", 9) == 0) {
     tm_string_record_t root;
     tm_get_velumora(&root);

@@ -1,6 +1,7 @@
 // Key bindings (DEFine KEY, STAtus KEY), help and text files (HELp, SHOw
 // FILe) and the "?" completion of the command entry.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tm_interp.h"
@@ -74,8 +75,15 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   const tm_interp_program_t* prog = tm_interp_program();
+  // An install root longer than the 99 characters taken would name another
+  // directory once cut: the help is then not looked for, and its path is
+  // shown as "$VELUMORA" and the rest.
+  const bool root_whole = toolkit::platform::install_root_whole();
   tm_string_record_t path;
-  tm_get_velumora(&path);
+  if (root_whole)
+    tm_get_velumora(&path);
+  else
+    tm_copy_const("$VELUMORA", &path);
   if (*nkeyword == 1) {
     append(&path, prog->help_list_path);
   } else {
@@ -83,7 +91,11 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     append(&path, keyword[1].char_, keyword[1].len);
   }
   bool ok = false;
-  tm_display_file_invplist(&path, &ok);
+  if (root_whole)
+    tm_display_file_invplist(&path, &ok);
+  else
+    tm_debug("!!! HELp : install root too long : %d characters\n",
+             static_cast<int>(strlen(getenv("VELUMORA"))));
   if (ok) {
     tm_interp_echo(" HELp ", *nkeyword, keyword, 1);
     return;

@@ -343,6 +343,32 @@ TEST_F(Files, SavedDesignReopensAsTheSameTree) {
   EXPECT_EQ(reinterpret_cast<tm_object_net_rec_t*>(obj(s.net, 3))->fin, tm_object_fin);
 }
 
+// A design named through the install root is read from it whatever the case
+// of "$VELUMORA" (the link file and the data file alike); with an install
+// root longer than the 99 characters taken, the design of the directory the
+// cut root would name is never read.
+TEST_F(Files, ADesignUnderTheInstallRootOpensInAnyCase) {
+  Small s = saved_small();
+  setenv("VELUMORA", dir.path().c_str(), 1);
+  for (const char* name : {"$VELUMORA", "$velumora", "$VeLuMoRa"}) {
+    const tm_file_index_t fi = open_dir(name);
+    EXPECT_TRUE(tm_vext.filear[fi - 1].version_found) << name;
+    EXPECT_EQ(header(fi).object_id_max, s.poly16) << name;
+  }
+
+  testsupport::TempDir deep("tm-files-root");
+  const std::string root = deep.path() + "/" + std::string(120 - deep.path().size() - 1, 'r');
+  const std::string cut = root.substr(0, 99);
+  std::filesystem::create_directories(root);
+  std::filesystem::create_directories(cut);
+  std::filesystem::copy(dir.file("sheet.tm"), cut + "/sheet.tm");
+  std::filesystem::copy(data(1), cut + "/sheet.tm_1");
+  setenv("VELUMORA", root.c_str(), 1);
+  const tm_file_index_t fi = open_dir("$velumora");
+  EXPECT_FALSE(tm_vext.filear[fi - 1].version_found);
+  unsetenv("VELUMORA");
+}
+
 // A path keeps the bytes of a UTF-8 name whole: a design whose symbol lies
 // in a directory named so is saved and read back with the same bytes.
 TEST_F(Files, PathsWithUtf8BytesAreReadBackAsSaved) {

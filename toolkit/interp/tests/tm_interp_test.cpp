@@ -67,6 +67,7 @@ const tm_command_t commands[] = {
     {"G", 1, nullptr, nullptr, nullptr, record, nullptr, "GIVe", 1},
     {"GRID", 0, nullptr, nullptr, second_begins_with_o, record, nullptr, "GRID", 1},
     {"GRID", 0, "STE", nullptr, nullptr, record, nullptr, "GRID STEp", 2},
+    {"HEL", 0, nullptr, nullptr, nullptr, tm_interp_help_cmd, nullptr, "HELp", 1},
     {"LOOK", 0, nullptr, nullptr, nullptr, look_twice, nullptr, "LOOK", 1},
     {"MOVE", 0, nullptr, nullptr, nullptr, record, nullptr, "MOVe", 1},
     {"NET", 0, "STA", nullptr, nullptr, nullptr, nullptr, "NET STArt", 2},
@@ -591,6 +592,45 @@ TEST_F(Interp, InstallRootOfACoProcessIsOneShellWord) {
   calls.clear();
   run("!$velumora/bin/co.sh word");
   EXPECT_TRUE(calls.empty());
+  unsetenv("VELUMORA");
+}
+
+// An install root longer than the 99 characters it is taken with would name
+// another directory once cut: neither a co-process nor a help file is taken
+// from there. A root of 99 characters is used whole.
+TEST_F(Interp, AnInstallRootTooLongForItsRecordNamesNoOtherDirectory) {
+  const std::string base = dir_.path() + "/";
+  const std::string root = base + std::string(120 - base.size(), 'r');
+  const std::string cut = root.substr(0, 99);
+  for (const std::string& d : {root, cut}) {
+    const std::string from = d == root ? "whole" : "cut";
+    std::filesystem::create_directories(d + "/bin");
+    testsupport::write_file(d + "/bin/co.sh", "#!/bin/sh\necho \"MOVE " + from + "\"\n", true);
+    std::filesystem::create_directories(d + "/kolv/help");
+    testsupport::write_file(d + "/kolv/help/list_commands", "help of the " + from + " root\n");
+  }
+  ASSERT_EQ(setenv("VELUMORA", root.c_str(), 1), 0);
+  calls.clear();
+  size_t before = journal().size();
+  run("!$VELUMORA/bin/co.sh");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(journal().substr(before),
+            "# \"!$VELUMORA/bin/co.sh\" \n"
+            "# !!! Error : install root $VELUMORA longer than 99 characters, not run \n"
+            "# !!!  \"$VELUMORA/bin/co.sh\" \n");
+  EXPECT_EQ(tm_vext.num_errors, 1);
+  before = journal().size();
+  run("HELp");
+  EXPECT_EQ(journal().substr(before),
+            "# \"HELp\" \n# HELp \n# !! Error :  List of commands for Help not found ? \n"
+            "# !! : \"$VELUMORA/kolv/help/list_commands\" \n");
+
+  ASSERT_EQ(setenv("VELUMORA", cut.c_str(), 1), 0);
+  run("!$VELUMORA/bin/co.sh");
+  EXPECT_EQ(calls, std::vector<std::string>{"MOVE|cut"});
+  before = journal().size();
+  run("HELp");
+  EXPECT_EQ(journal().substr(before), "# \"HELp\" \n# \"help of the cut root\" \n HELp \n");
   unsetenv("VELUMORA");
 }
 
