@@ -15,6 +15,13 @@ std::string text_of(const tm_string_record_t& r);
 // The path as the file opener sees it: a leading "$VELUMORA" is the install
 // root.
 std::string disk_path(const tm_string_record_t& r);
+std::string disk_path(const std::string& path);
+
+// Why a design file at `path` (a path as the records hold it, uncut) could
+// not be opened: "its path has N characters, more than the 192 a design file
+// can be opened with" when the file opener would refuse its length; nothing
+// otherwise.
+std::string why_too_long(const std::string& path);
 
 // Why `path` cannot be read as a design file, found without opening it:
 // `missing` when it is not on disk, the system's reason when it cannot be

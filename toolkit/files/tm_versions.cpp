@@ -35,13 +35,21 @@ std::string toolkit::files::why_not_regular(const std::string& path, const char*
 
 // The path as the file opener sees it: a leading "$VELUMORA" is the install root.
 std::string toolkit::files::disk_path(const tm_string_record_t& r) {
-  std::string p = text_of(r);
-  if (p.compare(0, 9, "$VELUMORA") == 0) {
-    tm_string_record_t root;
-    tm_get_velumora(&root);
-    p = text_of(root) + p.substr(9);
-  }
-  return p;
+  return disk_path(text_of(r));
+}
+
+std::string toolkit::files::disk_path(const std::string& path) {
+  if (path.compare(0, 9, "$VELUMORA") != 0) return path;
+  tm_string_record_t root;
+  tm_get_velumora(&root);
+  return text_of(root) + path.substr(9);
+}
+
+std::string toolkit::files::why_too_long(const std::string& path) {
+  const size_t n = disk_path(path).size();
+  if (n <= static_cast<size_t>(tm_max_path_len)) return "";
+  return "its path has " + std::to_string(n) + " characters, more than the " +
+         std::to_string(tm_max_path_len) + " a design file can be opened with";
 }
 
 namespace {
@@ -126,8 +134,10 @@ LinkReading read_link(const tm_string_record_t& path) {
   r.unreadable = toolkit::files::why_not_regular(disk_path(path), "");
   if (r.unreadable.empty()) {
     tm_popen_file(&path, 'r', true, &f, &r.opened);
-    if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0)
-      r.unreadable = "it cannot be opened";
+    if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0) {
+      r.unreadable = toolkit::files::why_too_long(text_of(path));
+      if (r.unreadable.empty()) r.unreadable = "it cannot be opened";
+    }
     // A symbolic link whose target is not there is no missing link file:
     // whatever it was meant to name, it names nothing now.
     if (!r.opened && r.unreadable.empty() && toolkit::output::is_symlink(disk_path(path)))

@@ -707,6 +707,70 @@ TEST_F(Files, ADanglingSymlinkAtTheLinkFileIsNamed) {
       << d.out;
 }
 
+// A design is saved only where it can be opened again: a data path longer
+// than the file opener takes (and one that the path records would cut,
+// down to the link file's own name) is refused before anything is written,
+// naming the whole path, while a path at the limit is saved and read back.
+TEST_F(Files, NoVersionIsSavedWhereItCouldNotBeOpenedAgain) {
+  struct Case {
+    int data_len;  // the length of the path of the data file the save would write
+    int on_disk;   // a version already there, named by the link (0: none)
+    bool saved;
+  } cases[] = {{tm_max_path_len, 0, true},
+               {tm_max_path_len + 1, 0, false},
+               {tm_string_max_len + 2, 0, false},  // cut to the link file's own name
+               {tm_max_path_len + 1, 9, false}};   // version 9 at the limit, 10 past it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_len);
+    empty_toolkit();
+    testsupport::TempDir base("tm-files-long");
+    const std::string tail = "/sheet.tm_" + std::to_string(c.on_disk + 1);
+    const int pad = c.data_len - static_cast<int>(base.path().size() + 1 + tail.size());
+    ASSERT_GT(pad, 0);
+    const std::string d = base.path() + "/" + std::string(static_cast<size_t>(pad), 'd');
+    std::filesystem::create_directories(d);
+    const std::string link = d + "/sheet.tm";
+    if (c.on_disk > 0) {
+      saved_small();
+      write_file(link + "_" + std::to_string(c.on_disk), read_file(data(1)));
+      write_file(link, "_" + std::to_string(c.on_disk) + "        \n");
+      empty_toolkit();
+    }
+    const tm_file_index_t fi = open_dir(d);
+    EXPECT_EQ(tm_vext.filear[fi - 1].version_found, c.on_disk > 0);
+    if (c.on_disk == 0) build_small();
+    const int slots = tm_vext.num_file_open;
+    std::string file, why;
+    testing::internal::CaptureStdout();
+    const bool ok = tm_file_save(fi, &file, &why, &st);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, c.saved) << said;
+    const std::string next = d + tail;
+    if (c.saved) {
+      EXPECT_EQ(read_file(link), "_1        \n");
+      const tm_file_index_t back = open_dir(d);
+      EXPECT_TRUE(tm_vext.filear[back - 1].version_found);
+      EXPECT_EQ(header(back).object_id_max, header(fi).object_id_max);
+      continue;
+    }
+    EXPECT_EQ(file, next);
+    EXPECT_EQ(why, "its path has " + std::to_string(next.size()) + " characters, more than the " +
+                       std::to_string(tm_max_path_len) + " a design file can be opened with");
+    EXPECT_EQ(said, " !! saving file failed :\"" + next + "\" : " + why +
+                        " -- the previous version is kept\n");
+    EXPECT_EQ(tm_vext.num_file_open, slots);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d)) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, c.on_disk > 0 ? 2u : 0u);
+    if (c.on_disk > 0) {
+      EXPECT_EQ(read_file(link), "_9        \n");
+    }
+  }
+}
+
 // A save stopped on the fatal path while its data file is being written
 // leaves the files on disk as they were and no temporary file beside them.
 TEST_F(Files, AStopInTheMiddleOfASaveLeavesNoTemporaryFile) {
