@@ -725,15 +725,28 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
   putc_unlocked(0, f);
   putc_unlocked(0, f);
 
-  // The data file first, complete and in place; only then the link names it.
-  // A version saved earlier by this process is replaced; any other name is
+  // The data file first, complete and in place; only then the link names it
+  // (a version saved earlier by this process, already complete, is replaced
+  // once the link is written). Any other name is
   // taken only where no file has it, so that two sessions saving one design
   // never replace each other's version: the one that finds its number taken
   // moves on to the next.
   tm_vext.filear[tfi - 1].file_io_id = nullptr;
   std::string path = disk_path(data_path);
   bool placed = false;
-  if (ours_on_disk(path)) {
+  const bool again = ours_on_disk(path);
+  if (again) {
+    // The version an earlier save of this process wrote, which the link may
+    // name: the link is rewritten first, so that a link that cannot be
+    // written leaves that version as it was.
+    if (!toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
+      toolkit::output::discard(f);
+      give_back_target(tfi, sfile_index);
+      *failure =
+          save_failed(tm_code_file_data_invalid, src.file_pathname, text_of(src.link_pathname),
+                      "the link file cannot be written (" + why + ")");
+      return false;
+    }
     placed = toolkit::output::commit(f, &why);
   } else {
     for (int tries = 0;; ++tries) {
@@ -769,7 +782,7 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
     return false;
   }
   remember_written(path);
-  if (!toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
+  if (!again && !toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
     // The new version is named by no link: it goes, and the link keeps
     // naming the previous one.
     unlink(path.c_str());

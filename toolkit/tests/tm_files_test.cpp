@@ -707,6 +707,45 @@ TEST_F(Files, ADanglingSymlinkAtTheLinkFileIsNamed) {
       << d.out;
 }
 
+// A save that writes the version this process saved before again, and then
+// finds its link file unwritable (whatever stands at its name now), keeps
+// that version as the first save wrote it: the version the link names is
+// never removed nor changed by a save that fails.
+TEST_F(Files, ASecondSaveWhoseLinkCannotBeWrittenKeepsTheFirst) {
+  for (const testsupport::Obstacle& k : testsupport::obstacles(true)) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    empty_toolkit();
+    const tm_file_index_t fi = open_dir(dir.path());
+    Small s = build_small();
+    save(fi);
+    const std::string first = read_file(data(1));
+    tm_set_object_deleted(fi, s.line, true, &st);
+    std::filesystem::rename(dir.file("sheet.tm"), dir.file("link.copy"));
+    if (!testsupport::plant_obstacle(dir.file("sheet.tm"), k.what, "link.copy", "_1        \n"))
+      continue;
+    const int slots = tm_vext.num_file_open;
+    std::string file, why;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(tm_file_save(fi, &file, &why, &st));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(file, dir.file("sheet.tm"));
+    EXPECT_EQ(why, std::string("the link file cannot be written (") + k.why + ")");
+    EXPECT_EQ(said, " !! saving file failed :\"" + file + "\" : " + why +
+                        " -- the previous version is kept\n");
+    EXPECT_TRUE(read_file(data(1)) == first)
+        << "the version of the first save is not as it wrote it";
+    EXPECT_EQ(tm_vext.num_file_open, slots);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.copy", "sheet.tm", "sheet.tm_1"}));
+    chmod(dir.file("sheet.tm").c_str(), 0644);
+  }
+}
+
 // A design is saved only where it can be opened again: a data path longer
 // than the file opener takes (and one that the path records would cut,
 // down to the link file's own name) is refused before anything is written,
