@@ -36,6 +36,16 @@ std::string why_not_regular(const std::string& path, const char* missing);
 bool replace_link(const tm_string_record_t& link_pathname, const tm_string_record_t& link_value,
                   std::string* why);
 
+// What stands at a link file's name before a save rewrites it: a regular
+// file's bytes, or nothing there (`there` false). put_back_link restores it
+// when the save that rewrote the link fails afterwards.
+struct LinkBefore {
+  bool there = false;
+  std::string bytes;
+};
+LinkBefore link_before(const tm_string_record_t& link_pathname);
+void put_back_link(const tm_string_record_t& link_pathname, const LinkBefore& before);
+
 // While one of these lives, the reader is reading the data file `path` (named
 // by the link file `link`, empty when none): a refusal of the reader names
 // them. `object` is the object being read (0 for the header).

@@ -738,7 +738,9 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
   if (again) {
     // The version an earlier save of this process wrote, which the link may
     // name: the link is rewritten first, so that a link that cannot be
-    // written leaves that version as it was.
+    // written leaves that version as it was, and put back as it was when
+    // the version then cannot be written.
+    const toolkit::files::LinkBefore before = toolkit::files::link_before(src.link_pathname);
     if (!toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
       toolkit::output::discard(f);
       give_back_target(tfi, sfile_index);
@@ -748,6 +750,7 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
       return false;
     }
     placed = toolkit::output::commit(f, &why);
+    if (!placed) toolkit::files::put_back_link(src.link_pathname, before);
   } else {
     for (int tries = 0;; ++tries) {
       const toolkit::output::Placed p = toolkit::output::place_new(f, path, &why);

@@ -331,6 +331,31 @@ bool toolkit::files::replace_link(const tm_string_record_t& link_pathname,
   return replace_file(disk_path(link_pathname), text_of(link_value) + "        \n", why);
 }
 
+toolkit::files::LinkBefore toolkit::files::link_before(const tm_string_record_t& link_pathname) {
+  LinkBefore b;
+  const std::string path = disk_path(link_pathname);
+  struct stat sb;
+  if (lstat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return b;
+  FILE* f = fopen(path.c_str(), "rbe");
+  if (f == nullptr) return b;
+  b.there = true;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.bytes.append(buf, n);
+  fclose(f);
+  return b;
+}
+
+void toolkit::files::put_back_link(const tm_string_record_t& link_pathname,
+                                   const LinkBefore& before) {
+  link_readings().by_path.clear();
+  const std::string path = disk_path(link_pathname);
+  std::string why;
+  if (before.there)
+    replace_file(path, before.bytes, &why);
+  else
+    unlink(path.c_str());
+}
+
 namespace {
 
 // The 0-based index of the "/" that begins the file type (the last "/"

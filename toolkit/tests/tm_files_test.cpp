@@ -746,6 +746,42 @@ TEST_F(Files, ASecondSaveWhoseLinkCannotBeWrittenKeepsTheFirst) {
   }
 }
 
+// The same second save when its version cannot be written (no room for it):
+// the link, rewritten first, is put back as it was, here naming a version
+// another session saved meanwhile, and the first save's version is kept.
+TEST_F(Files, ASecondSaveThatCannotWriteItsVersionPutsTheLinkBack) {
+  saved_small();
+  const std::string first = read_file(data(1));
+  write_file(dir.file("sheet.tm"), "_7        \n");
+  const std::string report = dir.file("report"), out = dir.file("stdout");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = first.size() - 1;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    STATUS_T st{};
+    std::string file, why;
+    const bool ok = tm_file_save(1, &file, &why, &st);
+    fflush(stdout);
+    FILE* f = fopen(report.c_str(), "w");
+    if (f == nullptr) _exit(4);
+    fprintf(f, "%s|%s|%s\n", ok ? "saved" : "failed", file.c_str(), why.c_str());
+    fclose(f);
+    _exit(0);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+  EXPECT_EQ(read_file(report), "failed|" + data(1) + "|File too large\n");
+  EXPECT_EQ(read_file(out), " !! saving file failed :\"" + data(1) +
+                                "\" : File too large -- the previous version is kept\n");
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_7        \n");
+  EXPECT_TRUE(read_file(data(1)) == first) << "the version of the first save is not as it wrote it";
+}
+
 // A design is saved only where it can be opened again: a data path longer
 // than the file opener takes (and one that the path records would cut,
 // down to the link file's own name) is refused before anything is written,
