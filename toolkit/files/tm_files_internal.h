@@ -15,6 +15,13 @@ std::string text_of(const tm_string_record_t& r);
 // The path as the file opener sees it: a leading "$VELUMORA" (any case) is
 // the install root.
 std::string disk_path(const tm_string_record_t& r);
+std::string disk_path(const std::string& path);
+
+// Why a design file at `path` (a path as the records hold it, uncut) could
+// not be opened: "its path has N characters, more than the 192 a design file
+// can be opened with" when the file opener would refuse its length; nothing
+// otherwise.
+std::string why_too_long(const std::string& path);
 
 // Why `path` cannot be read as a design file, found without opening it:
 // `missing` when it is not on disk, the system's reason when it cannot be
@@ -28,6 +35,16 @@ std::string why_not_regular(const std::string& path, const char* missing);
 // at its name included): the link file is then as it was.
 bool replace_link(const tm_string_record_t& link_pathname, const tm_string_record_t& link_value,
                   std::string* why);
+
+// What stands at a link file's name before a save rewrites it: a regular
+// file's bytes, or nothing there (`there` false). put_back_link restores it
+// when the save that rewrote the link fails afterwards.
+struct LinkBefore {
+  bool there = false;
+  std::string bytes;
+};
+LinkBefore link_before(const tm_string_record_t& link_pathname);
+void put_back_link(const tm_string_record_t& link_pathname, const LinkBefore& before);
 
 // While one of these lives, the reader is reading the data file `path` (named
 // by the link file `link`, empty when none): a refusal of the reader names

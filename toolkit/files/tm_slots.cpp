@@ -339,7 +339,8 @@ void open_for_reading(tm_file_io_rec_t& slot, const char* message) {
   std::string why = why_not_readable(disk_path(slot.file_pathname));
   if (why.empty()) {
     tm_popen_file(&slot.file_pathname, 'r', true, &f, &ok);
-    if (!ok) why = "it cannot be opened";
+    if (!ok) why = toolkit::files::why_too_long(text_of(slot.file_pathname));
+    if (!ok && why.empty()) why = "it cannot be opened";
   }
   if (!ok) {
     ++tm_vext.num_errors;
@@ -623,9 +624,28 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
     tm_copy_line(&src.link_value, &link_value);
     tm_copy_line(&src.file_pathname, &data_path);
   }
-  // Numbers taken on disk by others are passed over at once.
+  // A version is written only where it can be opened again: a data path
+  // longer than the file opener takes (a path record that cut it included)
+  // is refused before anything is written.
+  auto whole_data_path = [&]() {
+    const bool cut = src.link_pathname.len >= tm_string_max_len;
+    const std::string link = src.version_found || cut
+                                 ? text_of(src.dirname) + "/" + text_of(src.filetype) + ".tm"
+                                 : text_of(src.link_pathname);
+    return link + text_of(link_value);
+  };
+  auto too_long = [&]() {
+    const std::string whole = whole_data_path();
+    const std::string why_long = toolkit::files::why_too_long(whole);
+    if (why_long.empty()) return false;
+    *failure = save_failed(tm_code_file_open_invalid, src.file_pathname, whole, why_long);
+    return true;
+  };
+  // Numbers taken on disk by others are passed over at once (up to the
+  // first whose path is too long, which too_long then refuses).
   auto pass_taken = [&]() {
-    while (exists_on_disk(disk_path(data_path)) && !ours_on_disk(disk_path(data_path))) {
+    while (toolkit::files::why_too_long(whole_data_path()).empty() &&
+           exists_on_disk(disk_path(data_path)) && !ours_on_disk(disk_path(data_path))) {
       if (version >= INT16_MAX) return false;
       tm_file_new_file_version(&src.dirname, &src.filetype, version, &version, &link_value,
                                &data_path);
@@ -633,6 +653,7 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
     return true;
   };
   if (!pass_taken()) return past_last_version();
+  if (too_long()) return false;
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   // The new data file keeps the mode of the one it replaces, or else of the
   // version the design was read from.
@@ -704,16 +725,32 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
   putc_unlocked(0, f);
   putc_unlocked(0, f);
 
-  // The data file first, complete and in place; only then the link names it.
-  // A version saved earlier by this process is replaced; any other name is
+  // The data file first, complete and in place; only then the link names it
+  // (a version saved earlier by this process, already complete, is replaced
+  // once the link is written). Any other name is
   // taken only where no file has it, so that two sessions saving one design
   // never replace each other's version: the one that finds its number taken
   // moves on to the next.
   tm_vext.filear[tfi - 1].file_io_id = nullptr;
   std::string path = disk_path(data_path);
   bool placed = false;
-  if (ours_on_disk(path)) {
+  const bool again = ours_on_disk(path);
+  if (again) {
+    // The version an earlier save of this process wrote, which the link may
+    // name: the link is rewritten first, so that a link that cannot be
+    // written leaves that version as it was, and put back as it was when
+    // the version then cannot be written.
+    const toolkit::files::LinkBefore before = toolkit::files::link_before(src.link_pathname);
+    if (!toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
+      toolkit::output::discard(f);
+      give_back_target(tfi, sfile_index);
+      *failure =
+          save_failed(tm_code_file_data_invalid, src.file_pathname, text_of(src.link_pathname),
+                      "the link file cannot be written (" + why + ")");
+      return false;
+    }
     placed = toolkit::output::commit(f, &why);
+    if (!placed) toolkit::files::put_back_link(src.link_pathname, before);
   } else {
     for (int tries = 0;; ++tries) {
       const toolkit::output::Placed p = toolkit::output::place_new(f, path, &why);
@@ -730,7 +767,13 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
                                &data_path);
       if (!pass_taken()) {
         toolkit::output::discard(f);
+        give_back_target(tfi, sfile_index);
         return past_last_version();
+      }
+      if (too_long()) {
+        toolkit::output::discard(f);
+        give_back_target(tfi, sfile_index);
+        return false;
       }
       path = disk_path(data_path);
       tm_copy_line(&data_path, &tm_vext.filear[tfi - 1].file_pathname);
@@ -742,7 +785,7 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
     return false;
   }
   remember_written(path);
-  if (!toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
+  if (!again && !toolkit::files::replace_link(src.link_pathname, link_value, &why)) {
     // The new version is named by no link: it goes, and the link keeps
     // naming the previous one.
     unlink(path.c_str());

@@ -37,9 +37,20 @@ std::string toolkit::files::why_not_regular(const std::string& path, const char*
 // the install root. With an install root longer than the opener takes whole,
 // the path stays as given and never names another directory.
 std::string toolkit::files::disk_path(const tm_string_record_t& r) {
-  std::string p = text_of(r);
+  return disk_path(text_of(r));
+}
+
+std::string toolkit::files::disk_path(const std::string& path) {
+  std::string p = path;
   toolkit::platform::expand_install_root(&p);
   return p;
+}
+
+std::string toolkit::files::why_too_long(const std::string& path) {
+  const size_t n = disk_path(path).size();
+  if (n <= static_cast<size_t>(tm_max_path_len)) return "";
+  return "its path has " + std::to_string(n) + " characters, more than the " +
+         std::to_string(tm_max_path_len) + " a design file can be opened with";
 }
 
 namespace {
@@ -124,8 +135,10 @@ LinkReading read_link(const tm_string_record_t& path) {
   r.unreadable = toolkit::files::why_not_regular(disk_path(path), "");
   if (r.unreadable.empty()) {
     tm_popen_file(&path, 'r', true, &f, &r.opened);
-    if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0)
-      r.unreadable = "it cannot be opened";
+    if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0) {
+      r.unreadable = toolkit::files::why_too_long(text_of(path));
+      if (r.unreadable.empty()) r.unreadable = "it cannot be opened";
+    }
     // A symbolic link whose target is not there is no missing link file:
     // whatever it was meant to name, it names nothing now.
     if (!r.opened && r.unreadable.empty() && toolkit::output::is_symlink(disk_path(path)))
@@ -317,6 +330,31 @@ bool toolkit::files::replace_link(const tm_string_record_t& link_pathname,
   // A link file rewritten here is read anew by the next question about it.
   link_readings().by_path.clear();
   return replace_file(disk_path(link_pathname), text_of(link_value) + "        \n", why);
+}
+
+toolkit::files::LinkBefore toolkit::files::link_before(const tm_string_record_t& link_pathname) {
+  LinkBefore b;
+  const std::string path = disk_path(link_pathname);
+  struct stat sb;
+  if (lstat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return b;
+  FILE* f = fopen(path.c_str(), "rbe");
+  if (f == nullptr) return b;
+  b.there = true;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.bytes.append(buf, n);
+  fclose(f);
+  return b;
+}
+
+void toolkit::files::put_back_link(const tm_string_record_t& link_pathname,
+                                   const LinkBefore& before) {
+  link_readings().by_path.clear();
+  const std::string path = disk_path(link_pathname);
+  std::string why;
+  if (before.there)
+    replace_file(path, before.bytes, &why);
+  else
+    unlink(path.c_str());
 }
 
 namespace {

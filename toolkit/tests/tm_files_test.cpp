@@ -733,6 +733,145 @@ TEST_F(Files, ADanglingSymlinkAtTheLinkFileIsNamed) {
       << d.out;
 }
 
+// A save that writes the version this process saved before again, and then
+// finds its link file unwritable (whatever stands at its name now), keeps
+// that version as the first save wrote it: the version the link names is
+// never removed nor changed by a save that fails.
+TEST_F(Files, ASecondSaveWhoseLinkCannotBeWrittenKeepsTheFirst) {
+  for (const testsupport::Obstacle& k : testsupport::obstacles(true)) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    empty_toolkit();
+    const tm_file_index_t fi = open_dir(dir.path());
+    Small s = build_small();
+    save(fi);
+    const std::string first = read_file(data(1));
+    tm_set_object_deleted(fi, s.line, true, &st);
+    std::filesystem::rename(dir.file("sheet.tm"), dir.file("link.copy"));
+    if (!testsupport::plant_obstacle(dir.file("sheet.tm"), k.what, "link.copy", "_1        \n"))
+      continue;
+    const int slots = tm_vext.num_file_open;
+    std::string file, why;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(tm_file_save(fi, &file, &why, &st));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(file, dir.file("sheet.tm"));
+    EXPECT_EQ(why, std::string("the link file cannot be written (") + k.why + ")");
+    EXPECT_EQ(said, " !! saving file failed :\"" + file + "\" : " + why +
+                        " -- the previous version is kept\n");
+    EXPECT_TRUE(read_file(data(1)) == first)
+        << "the version of the first save is not as it wrote it";
+    EXPECT_EQ(tm_vext.num_file_open, slots);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.copy", "sheet.tm", "sheet.tm_1"}));
+    chmod(dir.file("sheet.tm").c_str(), 0644);
+  }
+}
+
+// The same second save when its version cannot be written (no room for it):
+// the link, rewritten first, is put back as it was, here naming a version
+// another session saved meanwhile, and the first save's version is kept.
+TEST_F(Files, ASecondSaveThatCannotWriteItsVersionPutsTheLinkBack) {
+  saved_small();
+  const std::string first = read_file(data(1));
+  write_file(dir.file("sheet.tm"), "_7        \n");
+  const std::string report = dir.file("report"), out = dir.file("stdout");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = first.size() - 1;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    STATUS_T st{};
+    std::string file, why;
+    const bool ok = tm_file_save(1, &file, &why, &st);
+    fflush(stdout);
+    FILE* f = fopen(report.c_str(), "w");
+    if (f == nullptr) _exit(4);
+    fprintf(f, "%s|%s|%s\n", ok ? "saved" : "failed", file.c_str(), why.c_str());
+    fclose(f);
+    _exit(0);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+  EXPECT_EQ(read_file(report), "failed|" + data(1) + "|File too large\n");
+  EXPECT_EQ(read_file(out), " !! saving file failed :\"" + data(1) +
+                                "\" : File too large -- the previous version is kept\n");
+  EXPECT_EQ(read_file(dir.file("sheet.tm")), "_7        \n");
+  EXPECT_TRUE(read_file(data(1)) == first) << "the version of the first save is not as it wrote it";
+}
+
+// A design is saved only where it can be opened again: a data path longer
+// than the file opener takes (and one that the path records would cut,
+// down to the link file's own name) is refused before anything is written,
+// naming the whole path, while a path at the limit is saved and read back.
+TEST_F(Files, NoVersionIsSavedWhereItCouldNotBeOpenedAgain) {
+  struct Case {
+    int data_len;  // the length of the path of the data file the save would write
+    int on_disk;   // a version already there, named by the link (0: none)
+    bool saved;
+  } cases[] = {{tm_max_path_len, 0, true},
+               {tm_max_path_len + 1, 0, false},
+               {tm_string_max_len + 2, 0, false},  // cut to the link file's own name
+               {tm_max_path_len + 1, 9, false}};   // version 9 at the limit, 10 past it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_len);
+    empty_toolkit();
+    testsupport::TempDir base("tm-files-long");
+    const std::string tail = "/sheet.tm_" + std::to_string(c.on_disk + 1);
+    const int pad = c.data_len - static_cast<int>(base.path().size() + 1 + tail.size());
+    ASSERT_GT(pad, 0);
+    const std::string d = base.path() + "/" + std::string(static_cast<size_t>(pad), 'd');
+    std::filesystem::create_directories(d);
+    const std::string link = d + "/sheet.tm";
+    if (c.on_disk > 0) {
+      saved_small();
+      write_file(link + "_" + std::to_string(c.on_disk), read_file(data(1)));
+      write_file(link, "_" + std::to_string(c.on_disk) + "        \n");
+      empty_toolkit();
+    }
+    const tm_file_index_t fi = open_dir(d);
+    EXPECT_EQ(tm_vext.filear[fi - 1].version_found, c.on_disk > 0);
+    if (c.on_disk == 0) build_small();
+    const int slots = tm_vext.num_file_open;
+    std::string file, why;
+    testing::internal::CaptureStdout();
+    const bool ok = tm_file_save(fi, &file, &why, &st);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, c.saved) << said;
+    const std::string next = d + tail;
+    if (c.saved) {
+      EXPECT_EQ(read_file(link), "_1        \n");
+      const tm_file_index_t back = open_dir(d);
+      EXPECT_TRUE(tm_vext.filear[back - 1].version_found);
+      EXPECT_EQ(header(back).object_id_max, header(fi).object_id_max);
+      continue;
+    }
+    EXPECT_EQ(file, next);
+    EXPECT_EQ(why, "its path has " + std::to_string(next.size()) + " characters, more than the " +
+                       std::to_string(tm_max_path_len) + " a design file can be opened with");
+    EXPECT_EQ(said, " !! saving file failed :\"" + next + "\" : " + why +
+                        " -- the previous version is kept\n");
+    EXPECT_EQ(tm_vext.num_file_open, slots);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d)) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, c.on_disk > 0 ? 2u : 0u);
+    if (c.on_disk > 0) {
+      EXPECT_EQ(read_file(link), "_9        \n");
+    }
+  }
+}
+
 // A save stopped on the fatal path while its data file is being written
 // leaves the files on disk as they were and no temporary file beside them.
 TEST_F(Files, AStopInTheMiddleOfASaveLeavesNoTemporaryFile) {
