@@ -264,6 +264,51 @@ TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
   }
 }
 
+// A handle or an id naming a component or a symbol that UNDO took back or
+// DELete removed is refused as one that names nothing: SELect OBJect used to
+// select it and answer as if it had, STAtus OBJect listed it.
+TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  // The new component is object 16 (its pin 19); the symbol instantiated
+  // into the first component is object 27.
+  const std::string commands =
+      "create component 5 4\nundo\nselect object e c_16\nstatus object e 16\n"
+      "status object e 19\nsearch lib\nactivate symbol and2\ninstantiate symbol 4 3\n"
+      "status object e 27\nundo\nselect object e s_27\nstatus object e 27\n"
+      "select object e c_3\nbye\n";
+  const std::string handle = "# !! error : 4th parameter incorrect ( handle invalid) ? \n";
+  const std::string id = "# !! error :  4 th  parameter incorrect ( object handle invalid ) ? \n";
+  const std::string answers[] = {
+      " UNDO \n",
+      "# SELect OBJect e c_16 \n" + handle,
+      "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"16\" \n" + id,
+      "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"19\" \n" + id,
+      " INStantiate SYMbol 4.00 3.00 \n",
+      "#  object : handle = 27 ;  type = symbol \n",
+      " UNDO \n",
+      "# SELect OBJect e s_27 \n" + handle,
+      "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"27\" \n" + id,
+      " SELect OBJect Edit c_3 \n",
+      " BYE \n",
+  };
+  for (int flavour = 0; flavour < 2; ++flavour) {
+    SCOPED_TRACE(flavour == 0 ? "brim" : "Xlib");
+    TempDir t("xbrim-deleted");
+    for (const char* d : {"lib", "lib/and2"}) mkdir(t.file(d).c_str(), 0775);
+    run_flavour(x, flavour, t.path(), "lib/and2", "bye\n");
+    const auto r = run_flavour(x, flavour, t.path(), "top", commands);
+    const std::string e = brimtest::echoes(r.journal);
+    size_t at = 0;
+    for (const std::string& a : answers) {
+      const size_t next = e.find(a, at);
+      EXPECT_NE(next, std::string::npos) << "missing after byte " << at << ":\n" << a << e;
+      if (next != std::string::npos) at = next + a.size();
+    }
+    EXPECT_TRUE(file_exists(t.file("top/symbol.tm_1")));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The handlers of this flavour alone.
 
