@@ -548,7 +548,9 @@ void kv_select_object_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   bool err = digits.len == 0;
   if (!err) tm_string_to_int32(&digits, &id, &err);
   const INTEGER16 nmax = tm_header_id_max(f, status);
-  if (err || id < 1 || id > nmax)
+  // A deleted object (taken back by UNDO, or deleted) is no longer on the
+  // sheet: its handle is refused as one that names nothing.
+  if (err || id < 1 || id > nmax || tm_object_deleted(f, static_cast<INTEGER16>(id), status))
     return refuse("# !! Error : 4th parameter incorrect ( handle Invalid) ? ");
   const INTEGER16 obj = static_cast<INTEGER16>(id);
   const INTEGER16 type = tm_object_at(f, obj, status)->object_type;

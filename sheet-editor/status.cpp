@@ -287,7 +287,8 @@ void kv_status_object_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   INTEGER32 id = 0;
   bool bad = w.len == 0;
   if (!bad) tm_string_to_int32(&w, &id, &bad);
-  if (bad || id < 1 || id > nmax) {
+  // Deleted objects are never listed: the id of one names nothing.
+  if (bad || id < 1 || id > nmax || tm_object_deleted(f, static_cast<INTEGER16>(id), status)) {
     show(quoted);
     show("# !! Error :  4 th  parameter incorrect ( object handle Invalid ) ? ");
     return;

@@ -257,6 +257,10 @@ void bm_repaint_current();
 INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, INTEGER32 height,
                                       bool pintype_visible, bool upper_names, STATUS_T* st);
 INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p);
+// A pin created at `origin` under the open pin family and completed, still
+// being created so that its properties go under it; its square widens the
+// boxes of all its fathers.
+INTEGER16 bm_create_pin(tm_file_index_t f, tm_pointreal_t origin, STATUS_T* st);
 void bm_setup_new_apfile(STATUS_T* status);
 // After loading a symbol: the properties of instantiated symbols whose fixed
 // field is set get the fixed status bit, which protects them.

@@ -177,10 +177,9 @@ void bm_arc_stop_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 
 INTEGER16 bm_add_pin_prim(tm_file_index_t f, INTEGER16 pinfam, tm_pointreal_t p) {
   const tm_pointreal_t fo = bm_abs_origin(f, pinfam);
-  INTEGER16 type = 0, pin = 0, cid = 0;
+  INTEGER16 type = 0, cid = 0;
   tm_object_open(f, pinfam, &type, &bm_status);
-  tm_object_create(f, tm_type_pin, {p.x - fo.x, p.y - fo.y}, &pin, &bm_status);
-  tm_pin(&cid, &bm_status);
+  const INTEGER16 pin = bm_create_pin(f, {p.x - fo.x, p.y - fo.y}, &bm_status);
   tm_debug(" bm_add_pin : pin %d made \n", pin);
   tm_debug(" bm_add_pin : properties of pin %d \n", pin);
   struct {

@@ -335,6 +335,16 @@ void add_property(tm_file_index_t f, const char* name, const char* value, bool v
 
 }  // namespace
 
+INTEGER16 bm_create_pin(tm_file_index_t f, tm_pointreal_t origin, STATUS_T* st) {
+  const INTEGER16 pin = create(f, tm_type_pin, origin, st);
+  INTEGER16 cid = 0;
+  tm_pin(&cid, st);
+  // The pin's constructor gives the pin its square but widens no father,
+  // and its properties widen nothing above the pin.
+  tm_widen_fathers(f, pin, st);
+  return pin;
+}
+
 // A component with its default body and pin, under the open component family
 // (the new symbol's and CREate COMponent's).
 INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, INTEGER32 height,
@@ -347,8 +357,7 @@ INTEGER16 bm_create_default_component(tm_file_index_t f, tm_pointreal_t origin, 
   tm_object_close(f, sf, st);
   const INTEGER16 pf = create(f, tm_type_pin_family, {0, 0}, st);
   tm_pin_family(&cid, st);
-  const INTEGER16 pin = create(f, tm_type_pin, {0, 0}, st);
-  tm_pin(&cid, st);
+  const INTEGER16 pin = bm_create_pin(f, {0, 0}, st);
   add_property(f, upper_names ? "PIN" : "pin", "pin", true, 1, {1500, -1500}, height, st);
   add_property(f, upper_names ? "PINTYPE" : "pintype", "pintype", pintype_visible, 1,
                {10000, -1500}, height, st);

@@ -175,7 +175,9 @@ void bm_status_object_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     INTEGER32 v = 0;
     bool err = false;
     tm_string_to_int32(&kw[3], &v, &err);
-    if (err || v < 1 || v > bm_id_max(f)) {
+    // A deleted object names nothing that is in the file any more.
+    if (err || v < 1 || v > bm_id_max(f) ||
+        tm_object_deleted(f, static_cast<INTEGER16>(v), &bm_status)) {
       bm_line l("# STAtus OBJect ");
       for (int i = 3; i <= n; ++i) l.add(" \"").add(kw[i - 1]).add("\" ");
       l.show();

@@ -131,7 +131,10 @@ void bm_select_object_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   INTEGER32 v = 0;
   bool err = false;
   tm_string_to_int32(&digits, &v, &err);
-  if (err || h.len <= 2 || v < 1 || v > bm_id_max(f))
+  // A deleted component or symbol (taken back by UNDO, or deleted) is no
+  // longer in the file: its handle is refused as one that names nothing.
+  if (err || h.len <= 2 || v < 1 || v > bm_id_max(f) ||
+      tm_object_deleted(f, static_cast<INTEGER16>(v), &bm_status))
     return bm_refuse(head, n, kw, 3, "# !! error : 4th parameter incorrect ( handle invalid) ? ");
   const INTEGER16 id = static_cast<INTEGER16>(v);
   const INTEGER16 type = bm_obj(f, id)->object_type;

@@ -232,6 +232,77 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false, "0 error, 2 warnings --"}),
     [](const ::testing::TestParamInfo<SameCase>& i) { return std::string(i.param.name); });
 
+// A handle or an id naming an object that UNDO took back or DELete removed
+// is refused in both flavours as one that names nothing (such a handle used
+// to end the session on the fatal path, its work unsaved); the session goes
+// on to SAVe and QUIT.
+TEST_F(XKolv, DeletedObjectsAreRefusedByHandleAndId) {
+  // The commands build instances 30, 46 and 74, the wire's net 62 and the
+  // frame 68; UNDO takes back 74, then 68, then 62; DELete removes 46.
+  const std::string cmds =
+      "ACTivate SYMbol and2\nINStantiate SYMbol 1 1\nINStantiate SYMbol 2 1\n"
+      "NET STArt 1 3\nNET CONtinue 2 3\nADD FRAme 4 3 5 4\nINStantiate SYMbol 3 1\n"
+      "UNDO\nSELect OBJect Edit I_74\nSTAtus OBJect Edit 74\nSTAtus OBJect Edit 75\n"
+      "UNDO\nSELect OBJect Edit F_68\nUNDO\nSELect OBJect Edit N_62\n"
+      "UNSelect ALl\nSELect OBJect Edit I_46\nDELete\nSELect OBJect Edit I_46\n"
+      "SELect OBJect Edit I_30\nSTAtus OBJect Edit 30\nLIST OBJ\nSAVe\nQUIT\n";
+  const std::string handle = "# !! Error : 4th parameter incorrect ( handle Invalid) ? \n";
+  const std::string id = "# !! Error :  4 th  parameter incorrect ( object handle Invalid ) ? \n";
+  // Each refused command, once taken as a command and answered with its
+  // refusal, in this order.
+  const std::string answers[] = {
+      "# SELect OBJect Edit I_74 \n" + handle,
+      "# STAtus OBJect  \"Edit\"  \"74\" \n" + id,
+      "# STAtus OBJect  \"Edit\"  \"75\" \n" + id,
+      " UNDO\n",
+      "# SELect OBJect Edit F_68 \n" + handle,
+      " UNDO\n",
+      "# SELect OBJect Edit N_62 \n" + handle,
+      " DELete \n",
+      "# SELect OBJect Edit I_46 \n" + handle,
+      " SELect OBJect  Edit I_30 \n",
+      "#  OBJect : Handle = 30 ;  type = instance \n STAtus OBJect  Edit 30 \n",
+      " CHEck  SHEet \n SAVE \n",
+      " QUIT  \n",
+  };
+  // The object listing's line of an object, and the type line after it.
+  auto listed = [](const std::string& list, int obj) {
+    char head[32];
+    snprintf(head, sizeof head, "%11d%11d ", 1, obj);
+    const size_t at = list.find(std::string("\n") + head);
+    if (at == std::string::npos) return std::string();
+    const size_t type = list.find('\n', at + 1) + 1;
+    return list.substr(type, list.find('\n', type) - type);
+  };
+  const std::string programs[2] = {mkolv(), xkolv()};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "Motif" : "Xlib");
+    const std::string run_dir = dir_.path() + (k == 0 ? "/motif" : "/xlib");
+    std::filesystem::create_directories(run_dir + "/fresh");
+    std::filesystem::copy(fixtures + "/and2", run_dir + "/and2",
+                          std::filesystem::copy_options::recursive);
+    write_file(run_dir + "/cmds.cmd", cmds);
+    auto r = start(programs[k], run_dir, {"fresh", "cmds.cmd"});
+    EXPECT_EQ(r.signal, k == 0 ? SIGKILL : 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" -- KOLV  Execution complete..."), std::string::npos) << r.out;
+    const std::string j = read_file(run_dir + "/fresh/current_session");
+    size_t at = j.find("\n UNDO\n");
+    ASSERT_NE(at, std::string::npos) << j;
+    for (const std::string& a : answers) {
+      const size_t next = j.find(a, at);
+      EXPECT_NE(next, std::string::npos) << "missing after byte " << at << ":\n" << a << j;
+      if (next != std::string::npos) at = next + a.size();
+    }
+    EXPECT_TRUE(file_exists(run_dir + "/fresh/sheet.tm_1"));
+    const std::string list = read_file(run_dir + "/fresh/list_obj_file");
+    for (int obj : {74, 46})
+      EXPECT_EQ(listed(list, obj), "   : object_type :        instance   : !!! deleted  ") << obj;
+    EXPECT_EQ(listed(list, 68), "   : object_type :           frame   : !!! deleted  ");
+    EXPECT_EQ(listed(list, 62), "   : object_type :             net   : !!! deleted  ");
+    EXPECT_EQ(listed(list, 30), "   : object_type :        instance");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and shut-down.
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "brim6.h"
@@ -184,6 +185,128 @@ quit
                   " POP \n POP \n# COPy c 5 5 \n# !! Error : you should not copy this symbol ? \n"
                   " POP \n# COPy c 5 5 \n# !! Nothing Valid Selected for  COPy  ? \n POP \n"))
       << e;
+}
+
+// ---------------------------------------------------------------------------
+// Both flavours against the same oracle.
+
+// Runs `commands` on the symbol `symbol_dir` under `cwd` through brim
+// (flavour 0) or through this flavour's handlers (flavour 1).
+brimtest::Run run_flavour(const Xvfb& x, int flavour, const std::string& cwd,
+                          const std::string& symbol_dir, const std::string& commands) {
+  mkdir((cwd + "/" + symbol_dir).c_str(), 0775);
+  return flavour == 0 ? brimtest::run_brim(x, cwd, symbol_dir, commands, {}, velumora())
+                      : run_xbrim(x, cwd, symbol_dir, commands);
+}
+
+// The block of an object in list_obj_file: from its id line to the next
+// block.
+std::string object_block(const std::string& list, int id) {
+  char head[32];
+  snprintf(head, sizeof head, "%11d%11d", 1, id);
+  const size_t at = list.find(std::string("\n") + head);
+  if (at == std::string::npos) return "";
+  return list.substr(at + 1, list.find("\n*", at + 1) - at - 1);
+}
+
+// The boxes an adding command leaves are those that UNDO and REDO of its
+// step recompute for every live component: a new object is held by its
+// fathers' boxes at once. A pin's square used to widen none of them: neither
+// the new symbol's pin nor one that ADD PIN added was held by the pin
+// family, the component and the component family until an UNDO or REDO.
+TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  struct Case {
+    const char* commands;
+    std::vector<std::pair<int, const char*>> boxes;  // objects and their bounds
+  };
+  const Case cases[] = {
+      // The new symbol: its pin at the component's origin (the component
+      // family 2, the component 3, the pin family 5, the pin 6).
+      {"",
+       {{2, "299000  299000  319600  311000"},
+        {3, "-1000  -1000  19600  11000"},
+        {5, "-1000  -1000  1000  1000"},
+        {6, "-1000  -1000  1000  1000"}}},
+      // A pin 50000 right of the component's origin: its fathers reach the
+      // right side of its square.
+      {"add pin 3.5 3.0\n",
+       {{2, "299000  299000  351000  311000"},
+        {3, "-1000  -1000  51000  11000"},
+        {5, "-1000  -1000  51000  1000"},
+        {16, "-1000  -1000  1000  1000"}}},
+      {"add pin 2.5 2.8\nadd pin 3.1 3.4\n", {{5, "-51000  -21000  11000  41000"}}},
+      {"line start 3.1 3.1\nline continue 3.3 3.2\nadd pin 3.3 3.2\n", {}},
+      {"line start 3.1 3.1\narc continue 3.2 3.3\narc stop 3.3 3.1\n", {}},
+      {"add frame 2.5 2.5 3.8 3.5\n", {}},
+      {"create component 5 4\nadd pin 5.4 4.2\n", {}},
+      {"owner pin\nselect area pi e 2.95 2.95 3.05 3.05\nadd property NET n 3.4 2.5\n", {}},
+      {"select area pi e 2.95 2.95 3.05 3.05\ncopy e 3.6 3.2\n", {}},
+  };
+  for (int flavour = 0; flavour < 2; ++flavour) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(flavour == 0 ? "brim: " : "Xlib: ") + c.commands);
+      TempDir t("xbrim-bounds");
+      run_flavour(x, flavour, t.path(), "now", std::string(c.commands) + "list obj\nquit\n");
+      const std::string now = read_file(t.file("now/list_obj_file"));
+      ASSERT_FALSE(now.empty());
+      if (*c.commands != '\0') {
+        run_flavour(x, flavour, t.path(), "redone",
+                    std::string(c.commands) + "undo\nredo\nlist obj\nquit\n");
+        EXPECT_EQ(now, read_file(t.file("redone/list_obj_file")));
+      }
+      for (const auto& [id, box] : c.boxes)
+        EXPECT_TRUE(has(object_block(now, id), std::string("bounds    = ") + box + "  \n"))
+            << id << "\n"
+            << object_block(now, id);
+    }
+  }
+}
+
+// A handle or an id naming a component or a symbol that UNDO took back or
+// DELete removed is refused as one that names nothing: SELect OBJect used to
+// select it and answer as if it had, STAtus OBJect listed it.
+TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  // The new component is object 16 (its pin 19); the symbol instantiated
+  // into the first component is object 27.
+  const std::string commands =
+      "create component 5 4\nundo\nselect object e c_16\nstatus object e 16\n"
+      "status object e 19\nsearch lib\nactivate symbol and2\ninstantiate symbol 4 3\n"
+      "status object e 27\nundo\nselect object e s_27\nstatus object e 27\n"
+      "select object e c_3\nbye\n";
+  const std::string handle = "# !! error : 4th parameter incorrect ( handle invalid) ? \n";
+  const std::string id = "# !! error :  4 th  parameter incorrect ( object handle invalid ) ? \n";
+  const std::string answers[] = {
+      " UNDO \n",
+      "# SELect OBJect e c_16 \n" + handle,
+      "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"16\" \n" + id,
+      "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"19\" \n" + id,
+      " INStantiate SYMbol 4.00 3.00 \n",
+      "#  object : handle = 27 ;  type = symbol \n",
+      " UNDO \n",
+      "# SELect OBJect e s_27 \n" + handle,
+      "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"27\" \n" + id,
+      " SELect OBJect Edit c_3 \n",
+      " BYE \n",
+  };
+  for (int flavour = 0; flavour < 2; ++flavour) {
+    SCOPED_TRACE(flavour == 0 ? "brim" : "Xlib");
+    TempDir t("xbrim-deleted");
+    for (const char* d : {"lib", "lib/and2"}) mkdir(t.file(d).c_str(), 0775);
+    run_flavour(x, flavour, t.path(), "lib/and2", "bye\n");
+    const auto r = run_flavour(x, flavour, t.path(), "top", commands);
+    const std::string e = brimtest::echoes(r.journal);
+    size_t at = 0;
+    for (const std::string& a : answers) {
+      const size_t next = e.find(a, at);
+      EXPECT_NE(next, std::string::npos) << "missing after byte " << at << ":\n" << a << e;
+      if (next != std::string::npos) at = next + a.size();
+    }
+    EXPECT_TRUE(file_exists(t.file("top/symbol.tm_1")));
+  }
 }
 
 // ---------------------------------------------------------------------------
