@@ -672,7 +672,7 @@ tm_object_gene_rec_t* value_target(tm_file_index_t fi, const char* name, INTEGER
   value->char_[0] = ' ';
   value->char_[1] = '\0';
   if (fi < 1 || fi > tm_max_file_slots) {
-    tm_debug(" %s  : file_index : %d\n", name, fi);
+    tm_debug(" %s  : file_index : %d   : id : %d\n", name, fi, id);
     tm_set_status(tm_code_file_index_invalid, status);
   }
   const INTEGER16 n = tm_id_max_of(fi, status);

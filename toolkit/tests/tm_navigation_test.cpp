@@ -159,6 +159,9 @@ TEST_F(Sheet, NavigationFailuresAreFatalWithTheirLines) {
   snprintf(seg_line, sizeof seg_line,
            " KV_INQ_GRAPHICS_PROPERTY_ID  : obj_id : %12d  : object_type : segment\n", s.n1_seg1);
   snprintf(fam_line, sizeof fam_line, "  KV_INQ_FIRST_NET_ID  : fam_net_id  %12d\n", 0);
+  // Every failure of a property lookup names the object, a bad slot too.
+  const std::string slot_line =
+      " KV_GET_VALUEOF_PROP_PIN  : file_index : 0   : id : " + std::to_string(s.pin1) + "\n";
   struct Case {
     const char* what;
     std::function<void()> body;
@@ -195,6 +198,13 @@ TEST_F(Sheet, NavigationFailuresAreFatalWithTheirLines) {
          kv_inq_next_inst_ofsymb_id(1, s.symbol, &id, &x);
        },
        43, "  instance dont belong at this symbol ??? \n"},
+      {"property value in slot 0",
+       [&] {
+         tm_string_record_t x;
+         bool f;
+         kv_get_valueof_prop_pin(0, s.pin1, tmtest::rec("PIN"), &x, &f);
+       },
+       18, slot_line},
   };
   for (Case& c : cases) {
     Death d = die(c.body);
