@@ -348,6 +348,9 @@ bool tm_part_object_inside_vp_bounds(char* vpid, tm_file_index_t* file_index, IN
   tm_object_abs_origin_bounds(*file_index, *obj_id, *inst_id, &origin, &a, st);
   const tm_boundsreal_t& v = vp(*vpid).bounds_part;
   st->all = tm_operation_ok;
+  // An object without extent (a family whose children, if any, have none
+  // either) shows nothing in any view.
+  if (a.xmin > a.xmax || a.ymin > a.ymax) return false;
   const tm_pointreal_t ac[4] = {
       {a.xmin, a.ymin}, {a.xmin, a.ymax}, {a.xmax, a.ymin}, {a.xmax, a.ymax}};
   const tm_pointreal_t vc[4] = {
