@@ -257,8 +257,10 @@ void tm_viewport_pixel_to_obj2d(tm_point16_t pixel_pos, char* vpid, tm_pointreal
     return;
   const tm_viewport_rec_t& v = vp(id);
   if (v.file_index < 1 || v.file_index > tm_max_file_slots) return;
-  obj_pos->x = (pixel_pos.x - v.pixel_bounds.xmin) * v.object_scale + v.bounds_part.xmin;
-  obj_pos->y = (pixel_pos.y - v.pixel_bounds.ymin) * v.object_scale + v.bounds_part.ymin;
+  obj_pos->x =
+      tm_pixel_to_design(pixel_pos.x, v.pixel_bounds.xmin, v.object_scale, v.bounds_part.xmin);
+  obj_pos->y =
+      tm_pixel_to_design(pixel_pos.y, v.pixel_bounds.ymin, v.object_scale, v.bounds_part.ymin);
 }
 
 namespace {
