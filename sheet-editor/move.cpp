@@ -318,10 +318,12 @@ void kv_move_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   for (INTEGER16 i : insts) {
     if (!live(f, i) || !flag(f, i, tm_status_selected)) continue;
     const INTEGER16 g = body_graphics(i);
-    if (g != 0) {
-      tm_pointreal_t o;
-      tm_boundsreal_t b;
-      tm_object_abs_origin_bounds(f, g, i, &o, &b, status);
+    tm_pointreal_t o;
+    tm_boundsreal_t b{0, 0, -1, -1};
+    if (g != 0) tm_object_abs_origin_bounds(f, g, i, &o, &b, status);
+    // A body that draws nothing (no graphics, or one without extent) can
+    // neither leave the page nor overlap another.
+    if (b.xmin <= b.xmax && b.ymin <= b.ymax) {
       b = {b.xmin + d.x, b.ymin + d.y, b.xmax + d.x, b.ymax + d.y};
       if (b.xmin < 0 || b.ymin < 0 || b.xmax > page.x || b.ymax > page.y)
         return refuse("# !! Error : Instance(s) would be outside of Page ? ", true);

@@ -257,8 +257,10 @@ void tm_viewport_pixel_to_obj2d(tm_point16_t pixel_pos, char* vpid, tm_pointreal
     return;
   const tm_viewport_rec_t& v = vp(id);
   if (v.file_index < 1 || v.file_index > tm_max_file_slots) return;
-  obj_pos->x = (pixel_pos.x - v.pixel_bounds.xmin) * v.object_scale + v.bounds_part.xmin;
-  obj_pos->y = (pixel_pos.y - v.pixel_bounds.ymin) * v.object_scale + v.bounds_part.ymin;
+  obj_pos->x =
+      tm_pixel_to_design(pixel_pos.x, v.pixel_bounds.xmin, v.object_scale, v.bounds_part.xmin);
+  obj_pos->y =
+      tm_pixel_to_design(pixel_pos.y, v.pixel_bounds.ymin, v.object_scale, v.bounds_part.ymin);
 }
 
 namespace {
@@ -348,6 +350,9 @@ bool tm_part_object_inside_vp_bounds(char* vpid, tm_file_index_t* file_index, IN
   tm_object_abs_origin_bounds(*file_index, *obj_id, *inst_id, &origin, &a, st);
   const tm_boundsreal_t& v = vp(*vpid).bounds_part;
   st->all = tm_operation_ok;
+  // An object without extent (a family whose children, if any, have none
+  // either) shows nothing in any view.
+  if (a.xmin > a.xmax || a.ymin > a.ymax) return false;
   const tm_pointreal_t ac[4] = {
       {a.xmin, a.ymin}, {a.xmin, a.ymax}, {a.xmax, a.ymin}, {a.xmax, a.ymax}};
   const tm_pointreal_t vc[4] = {

@@ -629,4 +629,20 @@ TEST_F(KolvSymbols, PlacesASymbolThatBrimDrewAndSaved) {
   EXPECT_EQ(count(dump, "object_type :             net\n"), 3) << dump;
 }
 
+// A symbol of pins only (brim drew no line): its pin family keeps the box of
+// a family without extent, which adds nothing to where the symbol lands, at
+// every rotation and flip.
+TEST_F(KolvSymbols, PlacesASymbolOfPinsOnly) {
+  brim("lib/pins", "add pin 3.5 3.0\nbye\n");
+  ASSERT_TRUE(file_exists(dir_.file("lib/pins/symbol.tm_1")));
+  const std::string j = kolv("sheet",
+                             "SEArch lib\nACTivate SYMbol pins\nINStantiate SYMbol 2 2\n"
+                             "INStantiate SYMbol 4 3 90\nINStantiate SYMbol 6 4 0 Flip\nBYE\n");
+  EXPECT_EQ(count(j, "outside of Page"), 0) << j;
+  EXPECT_NE(j.find(" INStantiate SYMbol 2.00 2.00 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" INStantiate SYMbol 4.00 3.00 90 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" INStantiate SYMbol 6.00 4.00 0 Flip \n"), std::string::npos) << j;
+  EXPECT_EQ(read_back(dir_.file("sheet")).size(), 3u);
+}
+
 }  // namespace

@@ -186,6 +186,13 @@ TEST(XlibViewports, LayoutConversionsAndBlocking) {
   tm_viewport_pixel_to_obj2d({50, 100}, &id, &obj, &st);
   EXPECT_EQ(obj.x, 40 * 100 + 1000);
   EXPECT_EQ(obj.y, 80 * 100 + 2000);
+  // A view near the limits of the range: a point beyond 32 bits is held at
+  // the end of the range instead of wrapping round.
+  v.object_scale = 60000000;
+  tm_viewport_pixel_to_obj2d({50, 100}, &id, &obj, &st);
+  EXPECT_EQ(obj.x, INT32_MAX);
+  EXPECT_EQ(obj.y, INT32_MAX);
+  v.object_scale = 100;
   tm_vext.viewport_edit = 0;
 
   // Deleting viewport 2 of 4 moves the later ones down.

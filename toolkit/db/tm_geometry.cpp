@@ -56,13 +56,34 @@ Point turned(Point p, int rotate, bool fliph) {
 }
 
 // The image of the relative box `b` at the absolute origin `o`, in the width
-// of the types given.
+// of the types given. Each axis of the image is one axis of `b`, kept or
+// negated with its two ends exchanged, so the image of a box without extent
+// (its minimum above its maximum) is again a box without extent, never one
+// spanning the whole range between its reversed corners.
 template <typename Bounds, typename Point>
 Bounds turned_bounds(const tm_boundsreal_t& b, Point o, int rotate, bool fliph) {
-  const Point a = turned(Point{b.xmin, b.ymin}, rotate, fliph);
-  const Point c = turned(Point{b.xmax, b.ymax}, rotate, fliph);
-  return {o.x + std::min(a.x, c.x), o.y + std::min(a.y, c.y), o.x + std::max(a.x, c.x),
-          o.y + std::max(a.y, c.y)};
+  using V = decltype(o.x);
+  const V x0 = b.xmin, x1 = b.xmax, y0 = b.ymin, y1 = b.ymax;
+  V xlo = x0, xhi = x1, ylo = y0, yhi = y1;
+  switch (rotate) {
+    case 1:
+      xlo = y0, xhi = y1, ylo = -x1, yhi = -x0;
+      break;
+    case 2:
+      xlo = -x1, xhi = -x0, ylo = -y1, yhi = -y0;
+      break;
+    case 3:
+      xlo = -y1, xhi = -y0, ylo = x0, yhi = x1;
+      break;
+    default:
+      break;
+  }
+  if (fliph) {
+    const V lo = ylo;
+    ylo = -yhi;
+    yhi = -lo;
+  }
+  return {o.x + xlo, o.y + ylo, o.x + xhi, o.y + yhi};
 }
 
 // A relative box placed at an origin, its corners kept as they are.

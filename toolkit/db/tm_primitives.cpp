@@ -641,9 +641,11 @@ void tm_inq_grid_step(tm_file_index_t file_index, INTEGER32* grid_step, STATUS_T
   if (tm_object_grid_rec_t* g = grid_of(file_index, st)) *grid_step = g->step_point;
 }
 
+// The step is stored as its absolute value; that of the most negative step,
+// which 32 bits cannot hold, is held at the largest step.
 void tm_set_grid_step(tm_file_index_t file_index, INTEGER32 grid_step, STATUS_T* st) {
   if (tm_object_grid_rec_t* g = grid_of(file_index, st))
-    g->step_point = grid_step < 0 ? -grid_step : grid_step;
+    g->step_point = grid_step >= 0 ? grid_step : grid_step == INT32_MIN ? INT32_MAX : -grid_step;
 }
 
 void tm_inq_grid_state(tm_file_index_t file_index, bool* grid_state, STATUS_T* st) {

@@ -27,6 +27,14 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
   }
 }
 
+INTEGER32 tm_pixel_to_design(INTEGER32 pixel, INTEGER32 pixel_min, INTEGER32 scale,
+                             INTEGER32 window_min) {
+  const int64_t v = int64_t{window_min} + (int64_t{pixel} - pixel_min) * scale;
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<INTEGER32>(v);
+}
+
 void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scale,
                  tm_boundsreal_t* window) {
   const int64_t sx = (int64_t{b.xmax} - b.xmin) / w;

@@ -38,6 +38,13 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
 
 // ---- View arithmetic both flavours share ----
 
+// The design coordinate shown at `pixel` on an axis whose pixel `pixel_min`
+// shows `window_min`, `scale` design units a pixel: window_min + (pixel -
+// pixel_min) * scale, exact; a point that 32 bits cannot hold (a view of a
+// page near the limits of the range) is held at the nearest end of the range.
+INTEGER32 tm_pixel_to_design(INTEGER32 pixel, INTEGER32 pixel_min, INTEGER32 scale,
+                             INTEGER32 window_min);
+
 // The scale (design units per pixel) and the window of design space that show
 // box b in a pixel area w by h: the larger of the two ratios (integer
 // quotients) plus a twentieth of it, 1 when that is not positive; the window

@@ -120,8 +120,8 @@ void tm_darea_pixel_to_obj2d(const tm_point16_t* pixel_pos, tm_pointreal_t* obj_
   const INTEGER32 p = tm_vext.numpage;
   const INTEGER32 s = page_scale();
   const tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[p];
-  obj_pos->x = win.xmin + (pixel_pos->x - tm_vext.curdarea_pixel_bounds.xmin) * s;
-  obj_pos->y = win.ymin + (pixel_pos->y - tm_vext.curdarea_pixel_bounds.ymin) * s;
+  obj_pos->x = tm_pixel_to_design(pixel_pos->x, tm_vext.curdarea_pixel_bounds.xmin, s, win.xmin);
+  obj_pos->y = tm_pixel_to_design(pixel_pos->y, tm_vext.curdarea_pixel_bounds.ymin, s, win.ymin);
 }
 
 void tm_darea_inq_pixel_min(tm_point16_t* pix_bounds, STATUS_T* st) {

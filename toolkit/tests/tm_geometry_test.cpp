@@ -3,6 +3,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tm_objects_test_util.h"
 
@@ -115,6 +117,38 @@ TEST_F(Geometry, AnEmptyBoxFarOutStaysEmpty) {
   EXPECT_TRUE(tm_object_abs_fits(1, gfx, 0, &st));
   obj(gfx)->bounds = {0, 0, 100000000, 0};
   EXPECT_FALSE(tm_object_abs_fits(1, gfx, 0, &st));
+}
+
+// A family without children keeps the empty box of its creation; seen
+// through an instance of any placement, and as the box of an instance whose
+// symbol draws nothing, it stays empty instead of spanning the whole range
+// between its reversed corners (which every hit test would meet).
+TEST_F(Geometry, AnEmptyBoxStaysEmptyInEveryPlacement) {
+  const tm_boundsreal_t empty{tm_bounds_empty_min, tm_bounds_empty_min, tm_bounds_empty_max,
+                              tm_bounds_empty_max};
+  for (INTEGER16 r = 0; r < 4; ++r)
+    for (bool fliph : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "rotate " << r << " fliph " << fliph);
+      fresh_toolkit();
+      build(r, fliph);
+      obj(gfx)->bounds = empty;
+      obj(s.inst)->bounds = empty;
+      tm_pointreal_t o;
+      tm_boundsreal_t b;
+      std::vector<std::pair<INTEGER16, INTEGER16>> seen = {
+          {gfx, s.inst}, {s.inst_ppf, s.inst}, {s.inst_bpf, s.inst}, {s.inst, 0}};
+      for (auto [id, inst] : seen) {
+        tm_object_abs_origin_bounds(1, id, inst, &o, &b, &st);
+        EXPECT_GT(b.xmin, b.xmax) << "object " << id;
+        EXPECT_GT(b.ymin, b.ymax) << "object " << id;
+      }
+      tm_object_abs_bounds(1, gfx, {1000, 2000}, {1300, 2000}, r, fliph, &o, &b, &st);
+      EXPECT_GT(b.xmin, b.xmax);
+      EXPECT_GT(b.ymin, b.ymax);
+      b = tm_transform_bounds(empty, {5000, -5000}, r, fliph);
+      EXPECT_GT(b.xmin, b.xmax);
+      EXPECT_GT(b.ymin, b.ymax);
+    }
 }
 
 TEST_F(Geometry, PropertyAnchorIsMirroredInsideItsBox) {

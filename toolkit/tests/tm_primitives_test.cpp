@@ -544,6 +544,9 @@ TEST_F(Primitives, PageGridAndSnapSettings) {
   INTEGER32 step = 0;
   tm_inq_grid_step(1, &step, &st);
   EXPECT_EQ(step, 40000);
+  tm_set_grid_step(1, INT32_MIN, &st);
+  tm_inq_grid_step(1, &step, &st);
+  EXPECT_EQ(step, INT32_MAX);
   bool on = false;
   tm_inq_grid_state(1, &on, &st);
   EXPECT_TRUE(on);

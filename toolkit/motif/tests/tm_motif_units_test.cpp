@@ -221,6 +221,22 @@ TEST_F(Conversions, PixelToPointAndBack) {
     EXPECT_EQ(o.y, -70 + (x / 2) * 7);
     EXPECT_EQ(px(o.x, 0).x, x);
   }
+  // The view of a page near the limits of the range (21000 by 15000 fitted
+  // on the page): the far pixels show points beyond 32 bits, held at the end
+  // of the range instead of wrapping round to the other side.
+  set_page(1923076, 0, -1000);
+  for (INTEGER16 x : {1000, 1138}) {
+    tm_point16_t p{x, 599};
+    tm_pointreal_t o{};
+    tm_darea_pixel_to_obj2d(&p, &o, status);
+    EXPECT_EQ(o.x, x == 1000 ? 1923076000 : INT32_MAX);
+    EXPECT_EQ(o.y, -1000 + 599 * 1923076);
+  }
+  set_page(1923076, -2100000000, 0);
+  tm_point16_t p{-100, 0};
+  tm_pointreal_t o{};
+  tm_darea_pixel_to_obj2d(&p, &o, status);
+  EXPECT_EQ(o.x, INT32_MIN);
 }
 
 TEST_F(Conversions, PageWithoutFile) {
