@@ -296,6 +296,21 @@ TEST_F(XKolv, SaveRunsTheNetlisterOnlyOnAnExistingNetlist) {
   EXPECT_NE(read_file(netted + "/spice3file").find("End of Netlist"), std::string::npos);
   const std::string j = read_file(netted + "/current_session");
   EXPECT_EQ(count(j, "# !! Sorry Spice is not ready ... "), 4u) << j;
+
+  // A named pipe at the netlist's name: SAVe looks at it without waiting
+  // for a writer and writes its version; the netlister refuses the pipe.
+  const std::string piped = dir_.path() + "/piped";
+  std::filesystem::create_directories(piped);
+  ASSERT_TRUE(testsupport::plant_obstacle(piped + "/spice3file", "named pipe", "", ""));
+  write_file(dir_.file("p.cmd"), "SAVe\nQUIT\n");
+  r = start(xkolv(), dir_.path(), {"piped", "p.cmd"}, 60);
+  EXPECT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(file_exists(piped + "/sheet.tm_1"));
+  EXPECT_NE(read_file(piped + "/current_session")
+                .find(" SAVE \n# !! SAVE : the netlister pevrank failed, no request sent to SPICE"),
+            std::string::npos)
+      << read_file(piped + "/current_session");
 }
 
 // A directory that is no directory, and a debug log that cannot be opened,
