@@ -145,7 +145,9 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     }
     out[k] = r.out;
     lists[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/list_obj_file"), run_dir, "@");
-    nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir, "@");
+    // Each flavour hands the netlister the sheet directory by the name it
+    // keeps: the Motif one absolute, the Xlib one as given.
+    nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir + "/", "");
     plots[k][0] = read_file(run_dir + "/turned.plt");
     plots[k][1] = read_file(run_dir + "/upright.plt");
   }
@@ -238,10 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(XKolv, NewSheetStartUpFileWithByeSavesAndExitsNormally) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
+  // The window is named by the sheet directory exactly as it was given.
   write_file(dir_.file("start.cmd"),
              "SYSTem 'xdotool search --name \"^kolv  $ARG1$\" >window_found'\n"
              "HARDCOPY $ARG2\nBYE\nHARDCOPY never\n");
-  auto r = start(xkolv(), dir_.path(), {"sheet", "start.cmd", sheet, "a", "b"});
+  auto r = start(xkolv(), dir_.path(), {"sheet", "start.cmd", "sheet", "a", "b"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.signal, 0);
   EXPECT_FALSE(read_file(dir_.file("window_found")).empty()) << "window named kolv, 2 blanks, path";
