@@ -12,7 +12,7 @@
 #include "tm_interp.h"
 
 kv_save_policy_t kv_save_policy = {false, true};
-kv_draw_policy_t kv_draw_policy = {false, false};
+kv_draw_policy_t kv_draw_policy = {false, false, false};
 
 namespace {
 

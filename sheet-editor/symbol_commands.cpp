@@ -1193,5 +1193,10 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   append(&line, " UPDate ");
   append(&line, mode == 'C' ? " Clear " : " Symbol ");
   show(line);
-  redraw_current_page();
+  if (kv_draw_policy.update_redraws_edit_then_context) {
+    kv_update_darea_edit();
+    if (tm_vext.file_id_context == tm_vext.file_id_edit) kv_update_darea_context();
+  } else {
+    redraw_current_page();
+  }
 }

@@ -116,7 +116,7 @@ void initialize() {
 
   set_viewports();
   kv_save_policy = {true, false};
-  kv_draw_policy = {true, true};
+  kv_draw_policy = {true, true, true};
   tm_interp_empty_params(kv_pext.ext_arg);
   tm_interp_empty_params(kv_pext.top_var);
   initparam_before();
