@@ -316,6 +316,52 @@ TEST_F(XKolv, SaveRunsTheNetlisterOnlyOnAnExistingNetlist) {
       << read_file(piped + "/current_session");
 }
 
+// A symbol file without a symbol (its primary object 0) read into the slot
+// that the context shows, by a refused UPDate or ACTivate SYMbol: the context
+// shows the edited sheet again, so that drawing it (the end of UPDate, VIEw
+// ALl Context) goes on in both flavours and the session ends with its save.
+TEST_F(XKolv, SymbolFileWithoutSymbolLeavesTheContextDrawable) {
+  for (const std::string& program : {xkolv(), mkolv()}) {
+    SCOPED_TRACE(program);
+    const std::string run_dir = dir_.path() + (program == xkolv() ? "/xlib" : "/motif");
+    std::filesystem::create_directories(run_dir + "/sheet");
+    std::filesystem::create_directories(run_dir + "/lib");
+    for (const char* name : {"b", "f", "empty"})
+      std::filesystem::copy(fixtures + "/and2", run_dir + "/lib/" + name,
+                            std::filesystem::copy_options::recursive);
+    // The header's primary object id, big-endian at byte 16.
+    std::string data = read_file(run_dir + "/lib/empty/symbol.tm_1");
+    ASSERT_GT(data.size(), 18u);
+    data[16] = data[17] = '\0';
+    write_file(run_dir + "/lib/empty/symbol.tm_1", data);
+    write_file(
+        run_dir + "/u.cmd",
+        "ACTivate SYMbol lib/b\nINStantiate SYMbol 1 1\n"
+        "ACTivate SYMbol lib/f\nINStantiate SYMbol 3 1\n"
+        "SYSTem 'cp lib/b/symbol.tm_1 lib/b/symbol.tm_2; "
+        "cp lib/empty/symbol.tm_1 lib/f/symbol.tm_2; "
+        "printf \"_2        \\n\" >lib/b/symbol.tm; printf \"_2        \\n\" >lib/f/symbol.tm'\n"
+        "SELect AREa INst Edit 0.5 0.5 3.6 1.6\nUPDate Symbol\nVIEw ALl Context\n"
+        "ACTivate SYMbol lib/b\nACTivate SYMbol lib/empty\nVIEw ALl Context\nBYE\n");
+    auto r = start(program, run_dir, {"sheet", "u.cmd"});
+    // The Motif flavour ends its process group at the end.
+    if (program == xkolv()) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(r.signal, 0);
+    }
+    EXPECT_EQ(r.out.find("error in tm_package"), std::string::npos) << r.out;
+    EXPECT_TRUE(file_exists(run_dir + "/sheet/sheet.tm_1")) << r.out;
+    const std::string j = read_file(run_dir + "/sheet/current_session");
+    EXPECT_NE(
+        j.find("\"lib/f/symbol.tm_1\"  \n# !! Error : object not found in loaded symbol ? \n"),
+        std::string::npos)
+        << j;
+    EXPECT_NE(j.find("# !! Error : No Symbol Available ? : \"lib/empty\" \n"), std::string::npos)
+        << j;
+    EXPECT_EQ(count(j, " VIEw ALL Context \n"), 2u) << j;
+  }
+}
+
 // A directory that is no directory, and a debug log that cannot be opened,
 // end the program with a failure status.
 TEST_F(XKolv, EarlyFailuresExitNonZero) {
