@@ -479,6 +479,8 @@ TEST_F(XKolv, MenuDefinitionCommandsAndTheBuiltInTree) {
                  "DEFine MENu Item Plain 9\nSTAtus MENu 9\n"
                  "DEFine MENu Item \"twenty characters xx\" 10\n"
                  "DEFine MENu Item \"twenty characters xx\" 10 1\nSTAtus MENu 10 1\n"
+                 // Cut before the character that does not fit whole.
+                 "DEFine MENu Item \"seventeen chars xé\" 10 2\nSTAtus MENu 10 2\n"
                  "DEFine MENu Action \"X\" \"Y\" 13\n"
                  "DEFine MENu Action \"X\" \"Y\" 1 1 1 1 1\n"
                  "DEFine MENu Zoom a 1\nDEFine MENu Icon 1\n"
@@ -498,6 +500,8 @@ TEST_F(XKolv, MenuDefinitionCommandsAndTheBuiltInTree) {
   EXPECT_NE(j.find(" STAtus MENu 9 \n# text : \"Plain\" \n#"), std::string::npos) << j;
   EXPECT_NE(j.find("# !! Error : string size Invalid ? (>18) "), std::string::npos) << j;
   EXPECT_NE(j.find(" STAtus MENu 10 1 \n# text : \"twenty characters \" \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" STAtus MENu 10 2 \n# text : \"seventeen chars x\" \n"), std::string::npos)
       << j;
   EXPECT_NE(j.find("# DEFine MENu Action \"X\" \"Y\" 13 \n# !! Error : Invalid parameter  6 ? "),
             std::string::npos)
