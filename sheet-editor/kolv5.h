@@ -134,14 +134,17 @@ struct kv_save_policy_t {
   bool requests_only_to_running_simulator;
 };
 extern kv_save_policy_t kv_save_policy;
-// Where two editing commands draw, the other place where the flavours
+// Where three editing commands draw, the other place where the flavours
 // differ: the Motif flavour works on the current page; the Xlib flavour
-// takes GHOst ON's base point in its edit viewport and draws the net that
+// takes GHOst ON's base point in its edit viewport, draws the net that
 // NET CONtinue extends into the edit viewport and, when that shows the
-// edited sheet too, the context viewport.
+// edited sheet too, the context viewport, and ends UPDate by redrawing the
+// edit viewport and then, only when it shows the edited sheet, the context
+// viewport.
 struct kv_draw_policy_t {
   bool ghost_base_on_edit;
   bool continued_net_on_edit_and_context;
+  bool update_redraws_edit_then_context;
 };
 extern kv_draw_policy_t kv_draw_policy;
 // Deletes every live sheet symbol that no live instance uses (SAVe, BYE);

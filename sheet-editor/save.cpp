@@ -2,6 +2,7 @@
 // SPICE3 netlist made from it, and a running simulator asked to read it again.
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include "tm_interp.h"
 
 kv_save_policy_t kv_save_policy = {false, true};
-kv_draw_policy_t kv_draw_policy = {false, false};
+kv_draw_policy_t kv_draw_policy = {false, false, false};
 
 namespace {
 
@@ -25,6 +26,16 @@ constexpr size_t netlister_line_max = 198;
 // found through PATH. Answers whether it ran and ended with status 0.
 bool run_netlister(const char* dir) {
   return tm_run_program_wait({netlister, dir}) == 0;
+}
+
+// Whether the sheet directory's netlist exists and opens for reading. The
+// open never waits: a named pipe without a writer at that name still counts
+// as present, and the netlister then refuses to write into it.
+bool netlist_present(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 // The text of /proc/PID/NAME up to its first NUL or newline.
@@ -172,10 +183,7 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     const char* dir = tm_slot_dirname(tm_vext.file_id_edit);
     if (dir == nullptr) dir = "";
     const std::string netlist = std::string(dir) + "/spice3file";
-    FILE* present =
-        kv_save_policy.netlist_only_when_present ? fopen(netlist.c_str(), "re") : nullptr;
-    if (present != nullptr) fclose(present);
-    if (kv_save_policy.netlist_only_when_present && present == nullptr) {
+    if (kv_save_policy.netlist_only_when_present && !netlist_present(netlist)) {
       tm_debug(" KV_SAVE_CMD : no %s, the netlister is not run\n", netlist.c_str());
     } else if (strlen(netlister) + 1 + strlen(dir) > netlister_line_max) {
       tm_interp_show("# !! SAVE : the directory name is too long for the netlister pevrank ...");

@@ -270,6 +270,20 @@ struct ContextPage {
   }
 };
 
+// The symbol-file slot was read again and holds no symbol now. When the
+// context page showed that slot, nothing of what it showed is left to draw
+// (a redraw of a file without primary object ends on the fatal path): the
+// context page shows the edited sheet again, as POP would.
+void context_leaves_empty_symbol_file() {
+  if (tm_vext.file_id_act < 1 || tm_vext.file_id_context != tm_vext.file_id_act) return;
+  tm_vext.file_id_context = tm_vext.file_id_edit;
+  tm_iext.file_id_cur = tm_vext.file_id_edit;
+  // A context page on show takes the picture store of the file it now shows.
+  if (tm_vext.numpage == 1) kv_set_page(1);
+  ContextPage page;
+  kv_display_picture_all(tm_vext.file_id_edit);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -314,6 +328,7 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     tm_interp_echo("# ACTivate SYMbol ", n, keyword, 2);
     show_quoted("# !! Error : No Symbol Available ? : ", dir);
     kv_pext.act_symb_done = false;
+    context_leaves_empty_symbol_file();
     return;
   }
   ContextPage page;
@@ -1137,6 +1152,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     const tm_file_index_t fa = act_file();
     if (primary_of(fa) <= 0) {
       instance_line("# !! Error : object not found in loaded symbol ? ", true);
+      context_leaves_empty_symbol_file();
       continue;
     }
     if (nw == 1) {
@@ -1193,5 +1209,10 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   append(&line, " UPDate ");
   append(&line, mode == 'C' ? " Clear " : " Symbol ");
   show(line);
-  redraw_current_page();
+  if (kv_draw_policy.update_redraws_edit_then_context) {
+    kv_update_darea_edit();
+    if (tm_vext.file_id_context == tm_vext.file_id_edit) kv_update_darea_context();
+  } else {
+    redraw_current_page();
+  }
 }

@@ -62,7 +62,11 @@ void def_rec(int level, const INTEGER32* l, tm_string_record_t* str, bool cmd_on
     }
   }
   if (label.len > tm_menu_label_max) {
+    // Cut before a character, never inside one: a UTF-8 character that
+    // does not fit whole is left out whole.
     label.len = tm_menu_label_max;
+    while (label.len > 0 && (static_cast<unsigned char>(label.char_[label.len]) & 0xC0) == 0x80)
+      --label.len;
     label.char_[label.len] = '\0';
   }
   if (const int bad = first_bad(level, l); bad != 0) {

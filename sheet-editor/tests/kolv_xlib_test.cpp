@@ -145,7 +145,9 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     }
     out[k] = r.out;
     lists[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/list_obj_file"), run_dir, "@");
-    nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir, "@");
+    // Each flavour hands the netlister the sheet directory by the name it
+    // keeps: the Motif one absolute, the Xlib one as given.
+    nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir + "/", "");
     plots[k][0] = read_file(run_dir + "/turned.plt");
     plots[k][1] = read_file(run_dir + "/upright.plt");
   }
@@ -309,10 +311,11 @@ TEST_F(XKolv, DeletedObjectsAreRefusedByHandleAndId) {
 TEST_F(XKolv, NewSheetStartUpFileWithByeSavesAndExitsNormally) {
   const std::string sheet = dir_.path() + "/sheet";
   std::filesystem::create_directories(sheet);
+  // The window is named by the sheet directory exactly as it was given.
   write_file(dir_.file("start.cmd"),
              "SYSTem 'xdotool search --name \"^kolv  $ARG1$\" >window_found'\n"
              "HARDCOPY $ARG2\nBYE\nHARDCOPY never\n");
-  auto r = start(xkolv(), dir_.path(), {"sheet", "start.cmd", sheet, "a", "b"});
+  auto r = start(xkolv(), dir_.path(), {"sheet", "start.cmd", "sheet", "a", "b"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.signal, 0);
   EXPECT_FALSE(read_file(dir_.file("window_found")).empty()) << "window named kolv, 2 blanks, path";
@@ -367,6 +370,67 @@ TEST_F(XKolv, SaveRunsTheNetlisterOnlyOnAnExistingNetlist) {
   EXPECT_NE(read_file(netted + "/spice3file").find("End of Netlist"), std::string::npos);
   const std::string j = read_file(netted + "/current_session");
   EXPECT_EQ(count(j, "# !! Sorry Spice is not ready ... "), 4u) << j;
+
+  // A named pipe at the netlist's name: SAVe looks at it without waiting
+  // for a writer and writes its version; the netlister refuses the pipe.
+  const std::string piped = dir_.path() + "/piped";
+  std::filesystem::create_directories(piped);
+  ASSERT_TRUE(testsupport::plant_obstacle(piped + "/spice3file", "named pipe", "", ""));
+  write_file(dir_.file("p.cmd"), "SAVe\nQUIT\n");
+  r = start(xkolv(), dir_.path(), {"piped", "p.cmd"}, 60);
+  EXPECT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(file_exists(piped + "/sheet.tm_1"));
+  EXPECT_NE(read_file(piped + "/current_session")
+                .find(" SAVE \n# !! SAVE : the netlister pevrank failed, no request sent to SPICE"),
+            std::string::npos)
+      << read_file(piped + "/current_session");
+}
+
+// A symbol file without a symbol (its primary object 0) read into the slot
+// that the context shows, by a refused UPDate or ACTivate SYMbol: the context
+// shows the edited sheet again, so that drawing it (the end of UPDate, VIEw
+// ALl Context) goes on in both flavours and the session ends with its save.
+TEST_F(XKolv, SymbolFileWithoutSymbolLeavesTheContextDrawable) {
+  for (const std::string& program : {xkolv(), mkolv()}) {
+    SCOPED_TRACE(program);
+    const std::string run_dir = dir_.path() + (program == xkolv() ? "/xlib" : "/motif");
+    std::filesystem::create_directories(run_dir + "/sheet");
+    std::filesystem::create_directories(run_dir + "/lib");
+    for (const char* name : {"b", "f", "empty"})
+      std::filesystem::copy(fixtures + "/and2", run_dir + "/lib/" + name,
+                            std::filesystem::copy_options::recursive);
+    // The header's primary object id, big-endian at byte 16.
+    std::string data = read_file(run_dir + "/lib/empty/symbol.tm_1");
+    ASSERT_GT(data.size(), 18u);
+    data[16] = data[17] = '\0';
+    write_file(run_dir + "/lib/empty/symbol.tm_1", data);
+    write_file(
+        run_dir + "/u.cmd",
+        "ACTivate SYMbol lib/b\nINStantiate SYMbol 1 1\n"
+        "ACTivate SYMbol lib/f\nINStantiate SYMbol 3 1\n"
+        "SYSTem 'cp lib/b/symbol.tm_1 lib/b/symbol.tm_2; "
+        "cp lib/empty/symbol.tm_1 lib/f/symbol.tm_2; "
+        "printf \"_2        \\n\" >lib/b/symbol.tm; printf \"_2        \\n\" >lib/f/symbol.tm'\n"
+        "SELect AREa INst Edit 0.5 0.5 3.6 1.6\nUPDate Symbol\nVIEw ALl Context\n"
+        "ACTivate SYMbol lib/b\nACTivate SYMbol lib/empty\nVIEw ALl Context\nBYE\n");
+    auto r = start(program, run_dir, {"sheet", "u.cmd"});
+    // The Motif flavour ends its process group at the end.
+    if (program == xkolv()) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(r.signal, 0);
+    }
+    EXPECT_EQ(r.out.find("error in tm_package"), std::string::npos) << r.out;
+    EXPECT_TRUE(file_exists(run_dir + "/sheet/sheet.tm_1")) << r.out;
+    const std::string j = read_file(run_dir + "/sheet/current_session");
+    EXPECT_NE(
+        j.find("\"lib/f/symbol.tm_1\"  \n# !! Error : object not found in loaded symbol ? \n"),
+        std::string::npos)
+        << j;
+    EXPECT_NE(j.find("# !! Error : No Symbol Available ? : \"lib/empty\" \n"), std::string::npos)
+        << j;
+    EXPECT_EQ(count(j, " VIEw ALL Context \n"), 2u) << j;
+  }
 }
 
 // A directory that is no directory, and a debug log that cannot be opened,
@@ -491,6 +555,8 @@ TEST_F(XKolv, MenuDefinitionCommandsAndTheBuiltInTree) {
                  "DEFine MENu Item Plain 9\nSTAtus MENu 9\n"
                  "DEFine MENu Item \"twenty characters xx\" 10\n"
                  "DEFine MENu Item \"twenty characters xx\" 10 1\nSTAtus MENu 10 1\n"
+                 // Cut before the character that does not fit whole.
+                 "DEFine MENu Item \"seventeen chars xé\" 10 2\nSTAtus MENu 10 2\n"
                  "DEFine MENu Action \"X\" \"Y\" 13\n"
                  "DEFine MENu Action \"X\" \"Y\" 1 1 1 1 1\n"
                  "DEFine MENu Zoom a 1\nDEFine MENu Icon 1\n"
@@ -510,6 +576,8 @@ TEST_F(XKolv, MenuDefinitionCommandsAndTheBuiltInTree) {
   EXPECT_NE(j.find(" STAtus MENu 9 \n# text : \"Plain\" \n#"), std::string::npos) << j;
   EXPECT_NE(j.find("# !! Error : string size Invalid ? (>18) "), std::string::npos) << j;
   EXPECT_NE(j.find(" STAtus MENu 10 1 \n# text : \"twenty characters \" \n"), std::string::npos)
+      << j;
+  EXPECT_NE(j.find(" STAtus MENu 10 2 \n# text : \"seventeen chars x\" \n"), std::string::npos)
       << j;
   EXPECT_NE(j.find("# DEFine MENu Action \"X\" \"Y\" 13 \n# !! Error : Invalid parameter  6 ? "),
             std::string::npos)

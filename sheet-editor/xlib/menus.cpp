@@ -365,10 +365,7 @@ void kv_define_menu_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     show("# !! Error : string size Invalid ? (>18) ");
     return;
   }
-  if (label.len > tm_menu_label_max) {
-    label.len = tm_menu_label_max;
-    label.char_[label.len] = '\0';
-  }
+  // A longer label is cut by the tree.
   switch (level) {
     case 1:
       tm_def_menu1_rec(l[0], &label, is_action, &cmd, status);

@@ -52,8 +52,9 @@ void set_viewports() {
 void kolv_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
 
-  kv_absolute_sheet_dir(false);
-  // An early failure ends the process with status 1.
+  // The sheet directory stays as given: nothing in this flavour changes the
+  // working directory, and the window, the messages and the netlister name
+  // it as the user did. An early failure ends the process with status 1.
   tm_string_record_t pathname;
   tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n");
 
@@ -115,7 +116,7 @@ void initialize() {
 
   set_viewports();
   kv_save_policy = {true, false};
-  kv_draw_policy = {true, true};
+  kv_draw_policy = {true, true, true};
   tm_interp_empty_params(kv_pext.ext_arg);
   tm_interp_empty_params(kv_pext.top_var);
   initparam_before();

@@ -189,16 +189,12 @@ void kv_xl_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   kv_activate_symbol_cmd(nkeyword, kw);
 }
 
+// The symbols UPDate loads are drawn into the active viewport; the command
+// ends with the edit viewport redrawn, then the context viewport when it
+// shows the edited sheet.
 void kv_xl_update_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
-  {
-    OnContextViewport on_context;
-    kv_update_cmd(nkeyword, kw);
-  }
-  // The shared command redrew the context viewport, and the edit viewport
-  // only while the context viewport shows the edited sheet.
-  const char c = *nkeyword == 2 && kw[1].len > 0 ? kw[1].char_[0] : ' ';
-  const bool ran = c == 'C' || c == 'c' || c == 'S' || c == 's';
-  if (ran && tm_vext.file_id_context != tm_vext.file_id_edit) redraw_edit();
+  OnContextViewport on_context;
+  kv_update_cmd(nkeyword, kw);
 }
 
 void kv_xl_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {

@@ -345,6 +345,14 @@ TEST_F(XlibMenus, DefineGetAndCut) {
   tm_ptrto_menu2_rec(3, 12, &p, &st);
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(p->cmd_on);
+  // A UTF-8 character across the cut is left out whole: 17 bytes, then the
+  // two of "é" at 18 and 19; 16 bytes, then "é" at 17 and 18 fits.
+  s = rec("ABCDEFGHIJKLMNOPQ\xc3\xa9Z");
+  tm_def_menu2_rec(3, 10, &s, true, &c, &st);
+  EXPECT_EQ(label(3, 10), "ABCDEFGHIJKLMNOPQ|VIEW ALL");
+  s = rec("ABCDEFGHIJKLMNOP\xc3\xa9Z");
+  tm_def_menu2_rec(3, 10, &s, true, &c, &st);
+  EXPECT_EQ(label(3, 10), "ABCDEFGHIJKLMNOP\xc3\xa9|VIEW ALL");
 }
 
 TEST_F(XlibMenus, ReadFileNumbering) {

@@ -110,7 +110,7 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
   };
   const Row rows[] = {
       debug_log("sheet-editor/kolv", {"s"}, "s/debug_kolv", End::kExit1, "/s/debug_kolv"),
-      debug_log("xlib/kolv", {"s"}, "s/debug_kolv", End::kExit1, "/s/debug_kolv"),
+      debug_log("xlib/kolv", {"s"}, "s/debug_kolv", End::kExit1, "\"s/debug_kolv"),
       debug_log("symbol-editor/brim", {"s"}, "s/debug_brim", End::kExit1, "\"s/debug_brim"),
       debug_log("expand-editor/fuln", {"s"}, "s/debug_fuln", End::kExit1, "\"s/debug_fuln"),
       debug_log("xlib/fuln", {"s"}, "s/debug_fuln", End::kExit1, "\"s/debug_fuln"),
@@ -165,7 +165,7 @@ TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
   };
   const Row rows[] = {
       {"sheet-editor/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
-      {"xlib/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
+      {"xlib/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "\"s/debug_kolv"},
       {"symbol-editor/brim", {"s"}, "s/debug_brim", "", false, End::kExit1, "\"s/debug_brim"},
       {"expand-editor/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
       {"xlib/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
@@ -234,7 +234,7 @@ TEST_F(Programs, AJournalCutShortIsToldInTheSummary) {
     const char* summary;
   } rows[] = {
       {"sheet-editor/kolv", "QUIT\n", "/s/debug_kolv\"", "Execution complete...2 errors, "},
-      {"xlib/kolv", "QUIT\n", "/s/debug_kolv\"", "Execution complete...2 errors, "},
+      {"xlib/kolv", "QUIT\n", "\"s/debug_kolv\"", "Execution complete...2 errors, "},
       {"symbol-editor/brim", "quit\n", "\"s/debug_brim\"", "execution complete...2 errors, "},
       {"expand-editor/fuln", "QUIT\n", "\"fs/debug_fuln\"", "Execution complete...2 errors, "},
       {"xlib/fuln", "QUIT\n", "\"fs/debug_fuln\"", "Execution complete...2 errors, "},
