@@ -1051,8 +1051,10 @@ void ztStatementComment(zeltsymrec* comment) {
   std::fprintf(yyoutfunc, "\n/* %s */", comment->name.c_str() + 2);
 }
 
+// The marker's line break is escaped inside a define body like every other
+// line of the body, which would otherwise end there.
 void ztInitialModel() {
-  std::fputs("\n", yyout);
+  lineStart(yyout);
   std::fprintf(yyout, "%*c@_@_initial_model", ZeltPrintLevel, ' ');
 }
 

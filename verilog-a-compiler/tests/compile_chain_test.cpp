@@ -373,6 +373,20 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(SBODY, 0.5, 0.25);\n  PRINT_CURRENT(SBODY);\n", "first\nafter\n0.75 3 -3\n"},
+    // An initial-model statement inside a macro of statements stays in the
+    // macro: the evaluation the harness runs is an initial one.
+    {"initial-model statement in a macro body", "first-pass/zeltpp", "imac",
+     "`define SETY(v) @(initial_model) y = v;\n"
+     "module imac(a, b);\n"
+     "electrical a, b;\n"
+     "real y;\n"
+     "analog begin\n"
+     "  y = 5;\n"
+     "  `SETY(3);\n"
+     "  I(a,b) <+ y*V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(IMAC, 0.5, 0.25);\n  PRINT_CURRENT(IMAC);\n", "0.75 3 -3\n"},
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},
