@@ -970,6 +970,13 @@ bool ztFuncEnd(int kind, zeltsymrec* name) {
     locReal = &rec.LocRealArg;
     locInt = &rec.LocIntArg;
   }
+  if (kind >= 2) {
+    // The load entry takes the init function's result as an error code and
+    // the limit function's as the number of voltages it limited: a body that
+    // ends without a return of its own returns 0.
+    std::fputs("\n", yyout);
+    std::fprintf(yyout, "%*creturn ( 0 ) ; ", ZeltPrintLevel, ' ');
+  }
   ZeltPrintLevel -= 3;
   std::fputs("\n", yyout);
   std::fprintf(yyout, "%*c}\n", ZeltPrintLevel, ' ');
