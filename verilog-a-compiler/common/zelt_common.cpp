@@ -1,13 +1,11 @@
 #include "zelt_common.h"
 
-#include <cstring>
-
 #include "zelt_output.h"
 
 int ZeltCurErrNumber = 0;
 int ZeltCurWarnNumber = 0;
 int ZeltCurLineNumber = 1;
-char ZeltCurSymName[ZeltSymNameCapacity] = "";
+std::string ZeltCurSymName;
 FILE* DebugFile = nullptr;
 
 void zeltOpenDebugFile() {
@@ -27,9 +25,7 @@ int zeltEndDebugFile(int status) {
 }
 
 void zeltSetCurSymName(const char* text) {
-  if (text == nullptr) text = "";
-  std::strncpy(ZeltCurSymName, text, ZeltSymNameCapacity - 1);
-  ZeltCurSymName[ZeltSymNameCapacity - 1] = '\0';
+  ZeltCurSymName = text != nullptr ? text : "";
 }
 
 static void flushBoth() {
@@ -40,11 +36,11 @@ static void flushBoth() {
 int zeltReportSyntaxError(const char* message, const char* tokenText) {
   ++ZeltCurErrNumber;
   std::fprintf(stderr, "!! Error: %s ??: Unexpected '%s' in line number:%d near:'%s'.\n", message,
-               tokenText != nullptr ? tokenText : "", ZeltCurLineNumber, ZeltCurSymName);
+               tokenText != nullptr ? tokenText : "", ZeltCurLineNumber, ZeltCurSymName.c_str());
   std::fflush(stderr);
   if (DebugFile != nullptr) {
     std::fprintf(DebugFile, "!! Error: %s in line number:%d near:'%s'.\n", message,
-                 ZeltCurLineNumber, ZeltCurSymName);
+                 ZeltCurLineNumber, ZeltCurSymName.c_str());
     std::fflush(DebugFile);
   }
   return 0;

@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <string>
 
-extern int ZeltCurErrNumber;   // errors counted so far: the pass's exit status
-extern int ZeltCurWarnNumber;  // warnings counted so far (first pass)
-extern int ZeltCurLineNumber;  // the scanner's current input line, from 1
-extern char ZeltCurSymName[];  // text of the last symbol token ("near" text)
-constexpr int ZeltSymNameCapacity = 1024;
-extern FILE* DebugFile;  // the debug log "debug_zelt"
+extern int ZeltCurErrNumber;        // errors counted so far: the pass's exit status
+extern int ZeltCurWarnNumber;       // warnings counted so far (first pass)
+extern int ZeltCurLineNumber;       // the scanner's current input line, from 1
+extern std::string ZeltCurSymName;  // text of the last symbol token ("near" text), whole
+extern FILE* DebugFile;             // the debug log "debug_zelt"
 
 // Opens "debug_zelt" in the current directory for writing (before anything
 // else), never through a symbolic link: DebugFile stays null, with errno

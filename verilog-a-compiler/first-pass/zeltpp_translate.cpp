@@ -56,6 +56,12 @@ namespace {
 // is looked at with the next declaration of its kind.
 size_t gCheckedElectr = 0, gCheckedReal = 0, gCheckedInt = 0, gCheckedGenv = 0;
 
+// The record names of the init (0) and limit (1) functions whose heads the
+// current module has written, empty while it has none. A head takes the
+// signals declared before it, and the load entry passes every signal of the
+// module: a signal declared after such a head is refused.
+std::string gNodeFuncHead[2];
+
 }  // namespace
 
 void zeltResetRun() {
@@ -70,6 +76,8 @@ void zeltResetRun() {
   ZeltParamList.clear();
   ZeltAliasParamList.clear();
   gCheckedElectr = gCheckedReal = gCheckedInt = gCheckedGenv = 0;
+  gNodeFuncHead[0].clear();
+  gNodeFuncHead[1].clear();
   ZeltMaclist.clear();
   ZeltFunclist.clear();
   ZeltCsourFunclist.clear();
@@ -398,6 +406,8 @@ void ztModuleHeader(zeltsymrec* name, zeltsymrec* ports) {
   ZeltModuleNameLc = toLower(name->name);
   ZeltElectrArg.clear();
   gCheckedElectr = 0;
+  gNodeFuncHead[0].clear();
+  gNodeFuncHead[1].clear();
   ZeltModuleArg = splitNames(ports->val);
   if (ZeltDefineAuxOn == 0) {
     std::fputs("\n\n", yyout);
@@ -491,7 +501,18 @@ void ztPortDirection(int which) {
 void ztElectrical(zeltsymrec* list) {
   ZeltPrintLevel = 1;
   trace("electrical %s", cstr(list->val));
+  const size_t known = ZeltElectrArg.size();
   for (const auto& name : splitNames(list->val)) ZeltElectrArg.push_back(name);
+  for (int k = 0; k < 2; ++k) {
+    if (gNodeFuncHead[k].empty()) continue;
+    for (size_t i = known; i < ZeltElectrArg.size(); ++i) {
+      report(k == 0 ? "!! Error : Electrical signal:'%s' declared after the Init Function:'%s'  "
+                      "in line number:%d ??  .\n"
+                    : "!! Error : Electrical signal:'%s' declared after the Limit Function:'%s'  "
+                      "in line number:%d ??  .\n",
+             cstr(ZeltElectrArg[i]), cstr(gNodeFuncHead[k]), ZeltCurLineNumber);
+    }
+  }
   const char* near = cstr(list->val);
   const size_t from = gCheckedElectr;
   gCheckedElectr = ZeltElectrArg.size();
@@ -949,6 +970,7 @@ bool ztNodeFuncStart(int isLimit, zeltsymrec* name) {
   std::fputs("\n", yyout);
   std::fprintf(yyout, "%*c%smodel    *mod = here->%smodPtr;", ZeltPrintLevel, ' ',
                cstr(ZeltModuleName), cstr(ZeltModuleName));
+  gNodeFuncHead[isLimit] = rec.name;
   return true;
 }
 
@@ -969,6 +991,13 @@ bool ztFuncEnd(int kind, zeltsymrec* name) {
     recordName = rec.name;
     locReal = &rec.LocRealArg;
     locInt = &rec.LocIntArg;
+  }
+  if (kind >= 2) {
+    // The load entry takes the init function's result as an error code and
+    // the limit function's as the number of voltages it limited: a body that
+    // ends without a return of its own returns 0.
+    std::fputs("\n", yyout);
+    std::fprintf(yyout, "%*creturn ( 0 ) ; ", ZeltPrintLevel, ' ');
   }
   ZeltPrintLevel -= 3;
   std::fputs("\n", yyout);
@@ -1051,8 +1080,10 @@ void ztStatementComment(zeltsymrec* comment) {
   std::fprintf(yyoutfunc, "\n/* %s */", comment->name.c_str() + 2);
 }
 
+// The marker's line break is escaped inside a define body like every other
+// line of the body, which would otherwise end there.
 void ztInitialModel() {
-  std::fputs("\n", yyout);
+  lineStart(yyout);
   std::fprintf(yyout, "%*c@_@_initial_model", ZeltPrintLevel, ' ');
 }
 

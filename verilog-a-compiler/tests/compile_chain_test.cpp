@@ -373,6 +373,20 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  EVALUATE(SBODY, 0.5, 0.25);\n  PRINT_CURRENT(SBODY);\n", "first\nafter\n0.75 3 -3\n"},
+    // An initial-model statement inside a macro of statements stays in the
+    // macro: the evaluation the harness runs is an initial one.
+    {"initial-model statement in a macro body", "first-pass/zeltpp", "imac",
+     "`define SETY(v) @(initial_model) y = v;\n"
+     "module imac(a, b);\n"
+     "electrical a, b;\n"
+     "real y;\n"
+     "analog begin\n"
+     "  y = 5;\n"
+     "  `SETY(3);\n"
+     "  I(a,b) <+ y*V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  EVALUATE(IMAC, 0.5, 0.25);\n  PRINT_CURRENT(IMAC);\n", "0.75 3 -3\n"},
     {"repeat counts", "first-pass/zeltpp", "rpt", kRepeat, kRepeatMain, "5 5 6\n"},
     {"repeat counts, earlier first pass", "first-pass-earlier/zeltpp", "rpt", kRepeat, kRepeatMain,
      "5 5 6\n"},
@@ -418,6 +432,41 @@ const RunCase kRunCases[] = {
      "end\n"
      "endmodule\n",
      "  printf(\"%g %d\\n\", MCScf(1.0), MCSseven(6.0));\n", "7 7\n", true},
+    // The load entry reads the init function's result as an error code and
+    // the limit function's as the number of voltages it limited: a body that
+    // ends without a return of its own returns 0, one that returns says so.
+    {"results of the init and limit functions", "first-pass/zeltpp", "ilr",
+     "module ilr(a, b);\n"
+     "electrical a, b;\n"
+     "csource function integer seven;\n"
+     "  input u;\n"
+     "  seven = 7;\n"
+     "endfunction\n"
+     "initnode function ini;\n"
+     "  integer k;\n"
+     "  k = seven(1);\n"
+     "endfunction\n"
+     "limitnode function lim;\n"
+     "  integer k;\n"
+     "  begin\n"
+     "    k = seven(1);\n"
+     "    if (a > 1) lim = 1;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  I(a,b) <+ V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  static ILRmodel md; static ILRinstance in; static CKTcircuit ck; static double st[4];\n"
+     "  double va = 0.5, vb = 0.0;\n"
+     "  int r1, r2, r3;\n"
+     "  in.ILRmodPtr = &md; ck.CKTstate0 = st;\n"
+     "  r1 = ILRini(&va, &vb, &ck, &in);\n"
+     "  r2 = ILRlim(&va, &vb, &ck, &in);\n"
+     "  va = 2.0;\n"
+     "  r3 = ILRlim(&va, &vb, &ck, &in);\n"
+     "  printf(\"%d %d %d\\n\", r1, r2, r3);\n",
+     "0 0 1\n", true},
 };
 
 TEST(GeneratedCode, ComputesWhatTheSourceSays) {

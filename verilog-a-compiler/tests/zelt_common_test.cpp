@@ -103,6 +103,19 @@ TEST(ZeltDiagnostics, SyntaxErrorBeforeFirstSymbol) {
   EXPECT_EQ(ZeltCurErrNumber, 1);
 }
 
+// The near text is the whole name of the last symbol token, however long.
+TEST(ZeltDiagnostics, NearTextIsTheWholeName) {
+  ZeltCurErrNumber = 0;
+  ZeltCurLineNumber = 4;
+  const std::string name(1500, 'z');
+  zeltSetCurSymName(name.c_str());
+  testing::internal::CaptureStderr();
+  zeltReportSyntaxError("syntax error", "=");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "!! Error: syntax error ??: Unexpected '=' in line number:4 near:'" + name + "'.\n");
+  zeltSetCurSymName("");
+}
+
 TEST(ZeltDiagnostics, ExitStatusIsCappedErrorCount) {
   const int counts[][2] = {{0, 0}, {3, 3}, {255, 255}, {256, 255}, {1000, 255}};
   for (const auto& c : counts) {

@@ -318,6 +318,20 @@ TEST(ZeltppMessages, FunctionRefusals) {
        "endfunction\n",
        "I(a) <+ 1;\n",
        "!! Error found in line number:6 : LIMIT function :  Only 1 Limit is allowed ?? .\n", 1},
+      // The head of an init or limit function takes the signals declared
+      // before it, the load entry passes them all.
+      {"signal declared after the initnode function", "",
+       "initnode function i1;\nreal t;\nt = 1;\nendfunction\nelectrical b;\n", "I(a) <+ 1;\n",
+       "!! Error : Electrical signal:'b' declared after the Init Function:'Mi1'  in line number:7 "
+       "??  .\n",
+       1},
+      {"signals declared after the limitnode function", "",
+       "limitnode function l1;\nl1 = 1;\nendfunction\nelectrical b, c;\n", "I(a) <+ 1;\n",
+       "!! Error : Electrical signal:'b' declared after the Limit Function:'Ml1'  in line number:6 "
+       "??  .\n"
+       "!! Error : Electrical signal:'c' declared after the Limit Function:'Ml1'  in line number:6 "
+       "??  .\n",
+       2},
       {"csource local named like a parameter", "",
        "model parameter real p = 1;\ncsource function real f;\ninput x;\nreal p;\nf = x;\n"
        "endfunction\n",

@@ -215,9 +215,9 @@ TEST(Zelt4thScanner, LinesAndCopiedText) {
 TEST(Zelt4thScanner, SymbolTokensNameTheNearText) {
   zeltSetCurSymName("");
   lex("1.5e");
-  EXPECT_STREQ(ZeltCurSymName, "e");
+  EXPECT_EQ(ZeltCurSymName, "e");
   lex("sin (");
-  EXPECT_STREQ(ZeltCurSymName, "e");
+  EXPECT_EQ(ZeltCurSymName, "e");
 }
 
 }  // namespace

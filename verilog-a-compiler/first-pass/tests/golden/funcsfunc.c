@@ -164,6 +164,7 @@ FUNCSinstance  *here ;
     it=FUNCSsign( vnew)  ; 
 #line  54  "funcs.va" 
     return ( FUNCSsafe_div( vnew, 2.0) ) ; 
+    return ( 0 ) ; 
  }
 /* End of 'FUNCSvinit'*/
 
@@ -192,6 +193,7 @@ FUNCSinstance  *here ;
        a=vold+ VMAX  ; 
 #line  61  "funcs.va" 
     return ( 1 ) ; 
+    return ( 0 ) ; 
  }
 /* End of 'FUNCSvlimit'*/
 
