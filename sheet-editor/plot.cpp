@@ -45,6 +45,16 @@ void failure(INTEGER16 n, const tm_string_record_t* kw, const std::string& path)
   kolv::show("# !! Error :  Plot Not Possible in \"%s\" ", path.c_str());
 }
 
+// A temporary plot file that could not be made, or whose path the file opener
+// would not take: counted as an error, as the writer counts a plot file it
+// cannot open, and told.
+void temp_failure(INTEGER16 n, const tm_string_record_t* kw, const std::string& path,
+                  const char* why) {
+  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+  tm_debug("!!! ( kv_plot_cmd ) temporary plot file %s : \"%s\" \n", why, path.c_str());
+  failure(n, kw, path);
+}
+
 }  // namespace
 
 void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
@@ -75,7 +85,14 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   if (to_printer) {
     path = temp_plot_path();
     if (path.empty()) {
-      failure(n, keyword, "kolvplottemp");
+      temp_failure(n, keyword, "kolvplottemp", "not made");
+      return;
+    }
+    // A temporary directory so long that the opener would not take the path:
+    // refused whole, never cut into a string record.
+    if (path.size() > static_cast<size_t>(tm_max_path_len)) {
+      unlink(path.c_str());
+      temp_failure(n, keyword, path, "path too long");
       return;
     }
   } else {

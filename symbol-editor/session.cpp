@@ -307,6 +307,9 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         close(fd);
         unlink(buf.data());
       }
+      // A plot file that cannot be made is counted, as the writer counts one
+      // it cannot open.
+      tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
       bm_line("# PLOt ").words_from(n, kw, 2).show();
       bm_line("# !! error :  PLOt not possible in \"").add(templ.c_str()).add("\" ").show();
       return;

@@ -158,7 +158,6 @@ const tm_page_target_t tm_page_target = {
     tm_polyline_2d16,
     text,
     /*line_shift=*/1,
-    /*short_line_spans=*/false,
     /*circle_style_when_selected=*/false,
     /*skip_short_polylines=*/true,
     /*ends_with_success=*/true,

@@ -114,7 +114,8 @@ class KolvCheck : public ::testing::Test {
   // kolv on `sheet` with the command file `cmds`; the sheet's pipe has a
   // reader (the test), whose bytes are answered.
   std::string run(const std::string& sheet, const std::string& cmds,
-                  testsupport::RunResult* result = nullptr) {
+                  testsupport::RunResult* result = nullptr,
+                  const char* program = "sheet-editor/kolv") {
     const std::string fifo = sheet + "/Kolv_To_Spice_Fifo";
     mkfifo(fifo.c_str(), 0600);
     const int rd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -123,12 +124,12 @@ class KolvCheck : public ::testing::Test {
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = dir_.path() + "/root";
     o.env["KV_PRINTED"] = dir_.file("printed.plt");
-    o.env["TMPDIR"] = dir_.path();
+    o.env["TMPDIR"] = tmpdir_.empty() ? dir_.path() : tmpdir_;
     o.env["PATH"] = testsupport::path_with({bin_, dir_of_pevrank()});
     o.cwd = dir_.path();
     o.timeout_seconds = 300;
-    auto r = testsupport::run(
-        {testsupport::built_program("sheet-editor/kolv"), sheet, dir_.file("cmds.cmd")}, o);
+    auto r =
+        testsupport::run({testsupport::built_program(program), sheet, dir_.file("cmds.cmd")}, o);
     if (result != nullptr) *result = r;
     // VELUMORA_KEEP_SHEET=dir keeps the sheet's files for a look.
     if (const char* keep = getenv("VELUMORA_KEEP_SHEET")) {
@@ -171,6 +172,7 @@ class KolvCheck : public ::testing::Test {
   testsupport::Xvfb xvfb_;
   testsupport::TempDir dir_{"kolv-check"};
   std::string lib_, sheet_, bin_;
+  std::string tmpdir_;  // $TMPDIR of the runs; empty: the test's directory
 };
 
 // A sheet with one fault of each kind the rules look for, and the repairs.
@@ -438,6 +440,34 @@ TEST_F(KolvCheck, PlotFileRenderedByHp2xx) {
   EXPECT_NE(read_file(long_plt).find("IN;"), std::string::npos);
   EXPECT_EQ(read_file(sheet_ + "/current_session").find("Plot Not Possible"), std::string::npos);
   EXPECT_FALSE(file_exists(long_plt.substr(0, 99)));
+}
+
+// PLOt to the printer when no temporary plot file can be had under $TMPDIR
+// (a directory that does not exist; one so long that the file opener would
+// not take the path): told, counted in the closing summary, nothing printed
+// and nothing left behind, and the session goes on, in both flavours.
+TEST_F(KolvCheck, PlotWithoutATemporaryFileIsToldAndCounted) {
+  kvfix::build(sheet_, clean());
+  const std::string long_dir = dir_.file(std::string(190 - dir_.path().size(), 't'));
+  ASSERT_EQ(mkdir(long_dir.c_str(), 0700), 0);
+  for (const char* program : {"sheet-editor/kolv", "xlib/kolv"})
+    for (const std::string& tmp : {dir_.file("none"), long_dir}) {
+      tmpdir_ = tmp;
+      testsupport::RunResult r;
+      run(sheet_, "PLOt\nPLOt Norotate " + dir_.file("named.plt") + "\nQUIT\n", &r, program);
+      const std::string j = read_file(sheet_ + "/current_session");
+      EXPECT_NE(j.find("# PLOt \n# !! Error :  Plot Not Possible in \""), std::string::npos)
+          << program << " " << tmp << "\n"
+          << j;
+      EXPECT_NE(j.find("\n PLOt Norotate "), std::string::npos) << program << " " << tmp;
+      EXPECT_TRUE(file_exists(dir_.file("named.plt"))) << program << " " << tmp;
+      EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos)
+          << program << " " << tmp << "\n"
+          << r.out;
+      EXPECT_FALSE(file_exists(dir_.file("printed.plt"))) << program << " " << tmp;
+      EXPECT_TRUE(std::filesystem::is_empty(long_dir)) << program << " " << tmp;
+      std::filesystem::remove(dir_.file("named.plt"));
+    }
 }
 
 // GIVe: the names of selected nets and the currents of selected pins. The

@@ -499,19 +499,25 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
   EXPECT_FALSE(read_file(dir.file("plotted.hpgl")).empty());
 
   // A temporary directory so long that the print command line would not fit
-  // a command record: the line is never run cut; nothing is printed, no
-  // temporary file stays, and the refusal is told and counted.
+  // a command record (the line is never run cut), one so long that the
+  // temporary file's path would not, one that does not exist: nothing is
+  // printed, no temporary file stays, and the refusal is told and counted.
   const std::string tmp = dir.path() + "/" + std::string(80, 't');
-  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  o.env["TMPDIR"] = tmp;
-  o.env["BRIM_PLOT_COPY"] = dir.file("copy2.plt");
-  testsupport::write_file(dir.file("cmdfile"), "plot\nbye\n");
-  const auto r = testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
-  EXPECT_TRUE(has(read_file(dir.file("sym/current_session")),
-                  "# PLOt \n# !! error :  PLOt not possible in \""));
-  EXPECT_FALSE(file_exists(dir.file("copy2.plt")));
-  EXPECT_TRUE(std::filesystem::is_empty(tmp));
-  EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << r.out;
+  const std::string longer = dir.path() + "/" + std::string(180 - dir.path().size(), 'u');
+  for (const std::string& d : {tmp, longer}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  for (const std::string& d : {tmp, longer, dir.file("none")}) {
+    o.env["TMPDIR"] = d;
+    o.env["BRIM_PLOT_COPY"] = dir.file("copy2.plt");
+    // QUIT: the symbol file, which keeps the error count, stays as it was.
+    testsupport::write_file(dir.file("cmdfile"), "plot\nquit\n");
+    const auto r = testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
+    EXPECT_TRUE(has(read_file(dir.file("sym/current_session")),
+                    "# PLOt \n# !! error :  PLOt not possible in \""))
+        << d;
+    EXPECT_FALSE(file_exists(dir.file("copy2.plt"))) << d;
+    if (d != dir.file("none")) EXPECT_TRUE(std::filesystem::is_empty(d)) << d;
+    EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << d << "\n" << r.out;
+  }
 }
 
 TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {

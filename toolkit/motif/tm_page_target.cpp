@@ -122,7 +122,6 @@ const tm_page_target_t tm_page_target = {
     tm_polyline_2d16,
     text,
     /*line_shift=*/-1,
-    /*short_line_spans=*/true,
     /*circle_style_when_selected=*/true,
     /*skip_short_polylines=*/false,
     /*ends_with_success=*/false,

@@ -251,11 +251,9 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
     case tm_type_line_2d: {
       auto* l = reinterpret_cast<tm_object_line_rec_t*>(g);
       const tm_point16_t p2 = through(l->pt2);
-      INTEGER32 deltx = std::abs(p2.x - o.x), delty = std::abs(p2.y - o.y);
-      if (page.short_line_spans) {
-        deltx = static_cast<INTEGER16>(deltx);
-        delty = static_cast<INTEGER16>(delty);
-      }
+      // The spans are whole: ends up to 40000 pixels apart, a span cut to
+      // 16 bits would turn negative and its width growth divide by zero.
+      const INTEGER32 deltx = std::abs(p2.x - o.x), delty = std::abs(p2.y - o.y);
       if (deltx == 0 && delty == 0) break;
       INTEGER32 x1 = o.x, y1 = o.y, x2 = p2.x, y2 = p2.y;
       if (!page.clip_line(&x1, &y1, &x2, &y2)) break;

@@ -86,8 +86,6 @@ struct tm_page_target_t {
   // A thick line of w > 1 parallels starts w / 2 + line_shift pixels before
   // the line (a net segment's always w / 2 + 1).
   INTEGER32 line_shift;
-  // The spans of a line primitive are kept in 16 bits (a longer span wraps).
-  bool short_line_spans;
   // A circle drawn selected checks its border style too.
   bool circle_style_when_selected;
   // A polyline of fewer than two points is left before its style is set.

@@ -107,7 +107,8 @@ TEST_F(DrawGolden, PictureOfAnArea) {
 // Wide lines are drawn as parallel thin lines: a line primitive of width 3
 // covers the three rows below its own, a net segment of width 3 the rows
 // around it; a line whose ends fall on one pixel draws nothing, a segment
-// draws its band of points; a filled rectangle takes its line colour.
+// draws its band of points; a filled rectangle takes its line colour; a wide
+// line whose ends lie 40000 pixels apart is drawn like any other.
 TEST_F(DrawGolden, BandsOfWideLines) {
   const std::string out = run_scenario("bands").out;
   const std::string blank(90, '.');
@@ -123,6 +124,7 @@ TEST_F(DrawGolden, BandsOfWideLines) {
     if (y == 20) r = row(10, 40, 'm', r);
     if (y >= 29 && y <= 31) r = row(10, 40, 'b', r);
     if (y == 30) r = row(59, 61, 'c', r);
+    if (y >= 36 && y <= 38) r = row(0, 89, 'g', r);
     want += "| " + r + "\n";
   }
   EXPECT_NE(out.find(want), std::string::npos) << out;

@@ -363,6 +363,8 @@ void draw_bands() {
   line({10, 10}, {40, 10}, 1, 3);  // rows 11 to 13
   line({60, 10}, {60, 10}, 1, 3);  // nothing
   line({10, 20}, {40, 20}, 6, 1);  // row 20
+  // Its ends 40000 pixels apart (each clamped at 20000): rows 36 to 38.
+  line({-30000, 35}, {30000, 35}, 2, 3);
   {
     INTEGER16 id = create(tm_type_rectangle_2d), cid;
     const tm_pointreal_t a{70, 5}, b{80, 15};
