@@ -100,6 +100,21 @@
 #define ORBENT_COUNT(p) +1
 enum { ORBENT_NUM_PARAMETERS = 0 ORBENT_MODEL_PARAMETERS(ORBENT_COUNT) };
 
+/* The ten branches in their order (current from the first node to the
+   second), the six that carry a charge, and the fields of their stored
+   records. */
+#define ORBENT_BRANCHES(X) \
+  X(tsh_gnd) X(s_ci) X(b_ci) X(b_e) X(ei_e) X(ci_c) X(b_bi) X(bi_ei) X(ci_ei) X(bi_ci)
+#define ORBENT_CHARGE_BRANCHES(X) X(tsh_gnd) X(s_ci) X(b_ci) X(b_e) X(bi_ei) X(bi_ci)
+#define ORBENT_SIGNAL_FIELDS(prefix)                                                           \
+  double prefix##_D_c, prefix##_D_b, prefix##_D_e, prefix##_D_s, prefix##_D_ci, prefix##_D_bi, \
+      prefix##_D_ei, prefix##_D_tsh;
+#define ORBENT_BRANCH_VALUE(ab) double ORBENTINi_##ab;
+#define ORBENT_BRANCH_DERIVATIVES(ab) ORBENT_SIGNAL_FIELDS(ORBENTINi_##ab)
+#define ORBENT_CHARGE_CURRENT(ab) double ORBENTINiq_##ab;
+#define ORBENT_CHARGE_VALUE(ab) double ORBENTINq_##ab;
+#define ORBENT_CHARGE_DERIVATIVES(ab) ORBENT_SIGNAL_FIELDS(ORBENTINq_##ab)
+
 typedef struct sORBENTinstance ORBENTinstance;
 
 typedef struct sORBENTmodel {
@@ -153,13 +168,38 @@ struct sORBENTinstance {
   double ORBENTINqc, ORBENTINqb, ORBENTINqe, ORBENTINqs, ORBENTINqtsh;
   /* Stored branch records: static value and derivatives of the ten branches,
      then integrated current, charge and charge derivatives of the six
-     charge branches. */
-  double ORBENTINi[10], ORBENTINi_D[10][8];
-  double ORBENTINiq[6], ORBENTINq[6], ORBENTINq_D[6][8];
+     charge branches, each under its branch's name; the arrays are the same
+     storage in branch order. */
+  union {
+    struct {
+      ORBENT_BRANCHES(ORBENT_BRANCH_VALUE)
+      ORBENT_BRANCHES(ORBENT_BRANCH_DERIVATIVES)
+      ORBENT_CHARGE_BRANCHES(ORBENT_CHARGE_CURRENT)
+      ORBENT_CHARGE_BRANCHES(ORBENT_CHARGE_VALUE)
+      ORBENT_CHARGE_BRANCHES(ORBENT_CHARGE_DERIVATIVES)
+    };
+    struct {
+      double ORBENTINi[10], ORBENTINi_D[10][8];
+      double ORBENTINiq[6], ORBENTINq[6], ORBENTINq_D[6][8];
+    };
+  };
   unsigned int ORBENTINgiven;
 };
 
-/* State slots per instance (8 to 19 hold the six charges). */
+/* State slots per instance: 0 to 7 unused, then charge and current of each
+   charge branch. */
+#define ORBENTINSq_tsh_gnd ORBENTstates + 8
+#define ORBENTINScq_tsh_gnd ORBENTstates + 9
+#define ORBENTINSq_s_ci ORBENTstates + 10
+#define ORBENTINScq_s_ci ORBENTstates + 11
+#define ORBENTINSq_b_ci ORBENTstates + 12
+#define ORBENTINScq_b_ci ORBENTstates + 13
+#define ORBENTINSq_b_e ORBENTstates + 14
+#define ORBENTINScq_b_e ORBENTstates + 15
+#define ORBENTINSq_bi_ei ORBENTstates + 16
+#define ORBENTINScq_bi_ei ORBENTstates + 17
+#define ORBENTINSq_bi_ci ORBENTstates + 18
+#define ORBENTINScq_bi_ci ORBENTstates + 19
 #define ORBENT_NUM_STATES 20
 
 /* Evaluates one instance at the voltages of its eight signals (c, b, e, s,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +152,74 @@ TEST(OrbenteqBranches, ResistiveBranchesSubstrateDiodeAndGmin) {
     if (k == BI_CI) continue;
     EXPECT_EQ(r.i[k], r0.i[k]) << "branch " << k;
   }
+}
+
+// The stored records are the branches' named fields (value, derivatives,
+// integrated current, charge, charge derivatives, in branch order), and
+// the state slots named by the charge branches hold their charges and
+// integrated currents.
+static_assert(offsetof(ORBENTinstance, ORBENTINi_tsh_gnd) == offsetof(ORBENTinstance, ORBENTINi));
+static_assert(offsetof(ORBENTinstance, ORBENTINi_bi_ci) ==
+              offsetof(ORBENTinstance, ORBENTINi) + 9 * sizeof(double));
+static_assert(offsetof(ORBENTinstance, ORBENTINi_ci_c_D_ei) ==
+              offsetof(ORBENTinstance, ORBENTINi_D) + (5 * 8 + 6) * sizeof(double));
+static_assert(offsetof(ORBENTinstance, ORBENTINiq_bi_ei) ==
+              offsetof(ORBENTinstance, ORBENTINiq) + 4 * sizeof(double));
+static_assert(offsetof(ORBENTinstance, ORBENTINq_b_e) ==
+              offsetof(ORBENTinstance, ORBENTINq) + 3 * sizeof(double));
+static_assert(offsetof(ORBENTinstance, ORBENTINq_bi_ci_D_tsh) ==
+              offsetof(ORBENTinstance, ORBENTINq_D) + (5 * 8 + 7) * sizeof(double));
+static_assert(offsetof(ORBENTinstance, ORBENTINq_bi_ci_D_tsh) + sizeof(double) ==
+              offsetof(ORBENTinstance, ORBENTINgiven));
+
+TEST(OrbenteqBranches, NamedRecordFieldsAreTheStoredBranches) {
+  auto p = load_plugin();
+  ASSERT_TRUE(p);
+  Options o;
+  o.temp = 300.15;
+  Circuit ckt(o);
+  GENmodel* m = ckt.add_model(*p, "hm");
+  for (const auto& [k, val] : kCard) EXPECT_EQ(ckt.set_model_param(m, k, val), OK) << k;
+  const int c = ckt.node("c"), b = ckt.node("b"), e = ckt.node("e"), s = ckt.node("s"),
+            t = ckt.node("t");
+  GENinstance* g = ckt.add_instance(m, "q1", {c, b, e, s, t});
+  const double area = 2.0;
+  EXPECT_EQ(ckt.set_instance_param(g, "area", area), OK);
+  EXPECT_EQ(ckt.set_instance_param(g, "temp", 27.0), OK);
+  ASSERT_TRUE(ckt.setup());
+  auto* inst = reinterpret_cast<ORBENTinstance*>(g);
+  const int ci = ckt.find_node("q1#ci"), bi = ckt.find_node("q1#bi"), ei = ckt.find_node("q1#ei");
+  const std::vector<std::pair<int, double>> bias = {{c, 2.0},  {b, 0.85},  {e, 0.05},  {s, -1.0},
+                                                    {ci, 1.9}, {bi, 0.83}, {ei, 0.01}, {t, 0.0}};
+  for (const auto& [n, v] : bias) ckt.set_solution(n, v);
+  ASSERT_TRUE(ckt.load_at(MODETRAN | MODEINITTRAN));
+  EXPECT_DOUBLE_EQ(inst->ORBENTINi_ci_c, area * (1.9 - 2.0) / 8.0);
+  EXPECT_DOUBLE_EQ(inst->ORBENTINi_ci_c_D_ci, area / 8.0);
+  EXPECT_DOUBLE_EQ(inst->ORBENTINi_ci_c_D_c, -area / 8.0);
+  EXPECT_DOUBLE_EQ(inst->ORBENTINi_ei_e, area * (0.01 - 0.05) / 2.0);
+  EXPECT_DOUBLE_EQ(inst->ORBENTINq_b_e, area * 1e-15 * (0.85 - 0.05));
+  EXPECT_DOUBLE_EQ(inst->ORBENTINq_b_e_D_e, -area * 1e-15);
+  EXPECT_EQ(inst->ORBENTINq_tsh_gnd, 0.0);
+  EXPECT_DOUBLE_EQ(inst->ORBENTINq_tsh_gnd_D_tsh, area * 1e-11);
+  EXPECT_EQ(inst->ORBENTINi_b_ci, 0.0);
+  EXPECT_GT(inst->ORBENTINi_ci_ei, 0.0);
+  const double* s0 = ckt.ckt()->CKTstate0;
+  const double q[6] = {inst->ORBENTINq_tsh_gnd, inst->ORBENTINq_s_ci,  inst->ORBENTINq_b_ci,
+                       inst->ORBENTINq_b_e,     inst->ORBENTINq_bi_ei, inst->ORBENTINq_bi_ci};
+  const double iq[6] = {inst->ORBENTINiq_tsh_gnd, inst->ORBENTINiq_s_ci,  inst->ORBENTINiq_b_ci,
+                        inst->ORBENTINiq_b_e,     inst->ORBENTINiq_bi_ei, inst->ORBENTINiq_bi_ci};
+  const int qslot[6] = {inst->ORBENTINSq_tsh_gnd, inst->ORBENTINSq_s_ci,  inst->ORBENTINSq_b_ci,
+                        inst->ORBENTINSq_b_e,     inst->ORBENTINSq_bi_ei, inst->ORBENTINSq_bi_ci};
+  const int islot[6] = {inst->ORBENTINScq_tsh_gnd, inst->ORBENTINScq_s_ci,
+                        inst->ORBENTINScq_b_ci,    inst->ORBENTINScq_b_e,
+                        inst->ORBENTINScq_bi_ei,   inst->ORBENTINScq_bi_ci};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(qslot[k], inst->ORBENTstates + 8 + 2 * k) << k;
+    EXPECT_EQ(islot[k], qslot[k] + 1) << k;
+    EXPECT_EQ(s0[qslot[k]], q[k]) << k;
+    EXPECT_EQ(s0[islot[k]], iq[k]) << k;
+  }
+  EXPECT_NE(inst->ORBENTINq_bi_ci, 0.0);
 }
 
 }  // namespace
