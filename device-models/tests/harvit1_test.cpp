@@ -573,3 +573,31 @@ TEST(Harvit1, EdgeCases) {
     EXPECT_NEAR(offset.ib, warm.ib, 1e-12 * std::fabs(warm.ib));
   }
 }
+
+// The default card keeps rb, rc and re at 1e-6 ohm: a branch of 1e6 S at a
+// fraction of a volt, whose row cannot balance below the rounding of its
+// terms.  Its operating points are still found, at the default tolerances
+// and at tight ones, from cut-off to strong forward bias, and the transport
+// current is the closed form (qb = 1: no knees, no Early voltages; vbc far
+// below -5 nr vt, so cbc = 1e-12 vbc - is).
+TEST(Harvit1, DefaultCardConvergesAtAnyTolerance) {
+  auto p = load_harvit1();
+  ASSERT_TRUE(p);
+  const double vt = 300.15 * kKqOurs;
+  for (const Options& opts : {Options{}, tight(27)}) {
+    for (double vb : {0.0, 0.1, 0.3, 0.5, 0.6, 0.7, 0.8}) {
+      Circuit ckt(opts);
+      const int b = ckt.node("b"), c = ckt.node("c");
+      ckt.add_vsource("VB", b, 0, dc(vb));
+      ckt.add_vsource("VC", c, 0, dc(2.0));
+      GENinstance* q = ckt.add_instance(ckt.add_model(*p, "qm"), "q1", {c, b, 0, 0});
+      auto s = ckt.op();
+      ASSERT_TRUE(s) << s.message << " at vb " << vb << " reltol " << opts.reltol;
+      const double cbe = 1e-16 * (std::exp(vb / vt) - 1) + 1e-12 * vb;
+      const double cbc = 1e-12 * (vb - 2.0) - 1e-16;
+      const double cc = cbe - cbc - cbc;
+      EXPECT_NEAR(ask(ckt, q, "I_cp_ep"), cc, 1e-4 * std::fabs(cc) + 1e-15)
+          << "vb " << vb << " reltol " << opts.reltol;
+    }
+  }
+}

@@ -21,6 +21,10 @@ namespace {
 // Frequencies of one AC sweep at most.
 constexpr double kMaxAcPoints = 1e6;
 
+// Units in the last place, of the sum of a row's terms, that the row
+// balance allows for rounding (see worst_residual).
+constexpr double kRoundingUlps = 16.0;
+
 constexpr long kInitMask =
     MODEINITFLOAT | MODEINITJCT | MODEINITFIX | MODEINITSMSIG | MODEINITTRAN | MODEINITPRED;
 
@@ -89,11 +93,11 @@ struct Circuit::Sparse {
   bool row_maxima = false;   // rs holds the largest entries of ax's rows
   std::vector<double> full;  // work space: the full pattern's values
   std::vector<char> row_used, col_used;
-  std::vector<char> current;   // per unknown: a branch current
-  std::vector<double> r, big;  // residual work space
-  double rcond = 0.0;          // of the last factorisation with pivoting
-  klu_common common{};         // real: rows scaled here
-  klu_common zcommon{};        // complex: rows scaled by KLU
+  std::vector<char> current;        // per unknown: a branch current
+  std::vector<double> r, big, mag;  // residual work space
+  double rcond = 0.0;               // of the last factorisation with pivoting
+  klu_common common{};              // real: rows scaled here
+  klu_common zcommon{};             // complex: rows scaled by KLU
   klu_symbolic* symbolic = nullptr;
   klu_numeric* numeric = nullptr;
   klu_numeric* znumeric = nullptr;
@@ -1049,6 +1053,7 @@ Status Circuit::lay_out() {
   for (int i = 1; i <= n; ++i) s.current[i] = nodes_[i].type == SP_CURRENT;
   s.r.assign(n + 1, 0.0);
   s.big.assign(n + 1, 0.0);
+  s.mag.assign(n + 1, 0.0);
   return {};
 }
 
@@ -1378,16 +1383,20 @@ void Circuit::add_instance_currents(std::size_t k, std::vector<double>* scale) {
 // equation (a branch current) leaves unbalanced there: the linearisation of
 // every element passes through its own point.  Each row is held to reltol
 // times the largest current an element carries at that node, plus abstol
-// (a branch row: to the voltages it ties, plus vntol).  The plug-ins'
-// branches are read only at the rows that the native elements alone do not
-// settle.
+// (a branch row: to the voltages it ties, plus vntol), and never below
+// what rounding leaves of the sum of its terms.  The plug-ins' branches
+// are read only at the rows that the native elements alone do not settle.
 std::pair<int, double> Circuit::worst_residual() {
   Sparse& s = *sparse_;
   Balance& bal = *balance_;
   const int n = s.n;
   std::vector<double>& r = s.r;
   std::vector<double>& big = s.big;
-  for (int i = 1; i <= n; ++i) r[i] = -rhs_[i];
+  std::vector<double>& mag = s.mag;
+  for (int i = 1; i <= n; ++i) {
+    r[i] = -rhs_[i];
+    mag[i] = std::fabs(rhs_[i]);
+  }
   if (bal.any_by_terms) {
     for (int i = 1; i <= n; ++i) big[i] = std::fabs(rhs_[i]);
     for (int j = 0; j < n; ++j) {
@@ -1396,6 +1405,7 @@ std::pair<int, double> Circuit::worst_residual() {
       for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) {
         const double t = s.ax[p] * xj;
         r[s.ki[p] + 1] += t;
+        mag[s.ki[p] + 1] += std::fabs(t);
         big[s.ki[p] + 1] = std::max(big[s.ki[p] + 1], std::fabs(t));
       }
     }
@@ -1403,7 +1413,11 @@ std::pair<int, double> Circuit::worst_residual() {
     for (int j = 0; j < n; ++j) {
       const double xj = rhs_old_[j + 1];
       if (xj == 0.0) continue;
-      for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) r[s.ki[p] + 1] += s.ax[p] * xj;
+      for (int p = s.kp[j]; p < s.kp[j + 1]; ++p) {
+        const double t = s.ax[p] * xj;
+        r[s.ki[p] + 1] += t;
+        mag[s.ki[p] + 1] += std::fabs(t);
+      }
     }
   }
   std::vector<double>& scale = bal.scale;
@@ -1412,8 +1426,14 @@ std::pair<int, double> Circuit::worst_residual() {
   if (bal.any_by_terms)
     for (int i = 1; i <= n; ++i)
       if (bal.by_terms[i]) scale[i] = std::max(scale[i], big[i]);
+  // A row is never held below what rounding leaves of it: the sum of its
+  // terms (and the devices' own sums behind the right-hand side) carries
+  // an error of a few units in the last place of its largest terms, which
+  // a branch of 1e-6 ohm at a fraction of a volt makes larger than any
+  // current the tolerance above could ask for.
   auto tolerance = [&](int i) {
-    return opts_.reltol * scale[i] + (s.current[i] ? opts_.vntol : opts_.abstol);
+    return opts_.reltol * scale[i] + (s.current[i] ? opts_.vntol : opts_.abstol) +
+           kRoundingUlps * std::numeric_limits<double>::epsilon() * mag[i];
   };
   auto passes = [&](int i) {
     const double tol = tolerance(i);
