@@ -606,7 +606,14 @@ int BRELUXevaluate(int FirstModOfDev, double e, double b, double c, double s, do
     Vex = dr_mul(Vt, dr_csub(2.0, dr_ln(dr_mul(Vex_bias, VtINV))));
     vdif = dr_sub(Vbc1, Vex);
     VBex = smooth_max_hyp(vdif, dr_const(0.11));
-    Fex = dr_div(VBex, dr_add(dr_add(Vex_bias, dr_mul(dr_add(XIMex, XIMsub), RCC_T)), VBex));
+    /* With no bias across the collector resistance of the outer region (XEXT
+       or RCC zero) Vex has no finite value; Fex then takes its limit 1 for a
+       vanishing bias, so that the outer region's currents and charge stay
+       finite: zero for XEXT zero, undebiased for RCC zero. */
+    if (Vex_bias.val > 0)
+      Fex = dr_div(VBex, dr_add(dr_add(Vex_bias, dr_mul(dr_add(XIMex, XIMsub), RCC_T)), VBex));
+    else
+      Fex = dr_const(1.0);
     XIex = dr_mul(Fex, XIMex);
     XIsub = dr_mul(Fex, XIMsub);
   }

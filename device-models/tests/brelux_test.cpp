@@ -277,7 +277,8 @@ Expected oracle(const std::map<std::string, L>& P, L temp, L DTA, L area, L gmin
     const L Vex_bias = XEXT * (IS_T / BRI_T + ISS_T) * RCC_T;
     const L Vex = Vt * (2 - std::log(Vex_bias * VtINV));
     const L VBex = smooth_hyp(Vbc1 - Vex, L(0.11));
-    Fex = VBex / (Vex_bias + (XIMex + XIMsub) * RCC_T + VBex);
+    // no bias across the outer region's resistance (XEXT or RCC zero): the limit 1
+    Fex = Vex_bias > 0 ? VBex / (Vex_bias + (XIMex + XIMsub) * RCC_T + VBex) : 1;
     XIex = Fex * XIMex;
     XIsub = Fex * XIMsub;
   }
@@ -560,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"EXMOD", 0}, {"EXPHI", 0}, {"CBEO", 2e-15}, {"CBCO", 3e-15}},
                    {{"area", 2.5}}},
         OracleCase{"hot", {{"TREF", 10}, {"ATH", 1.2}, {"MTAU", 1.3}}, {{"temp", 85}, {"DTA", 5}}},
-        OracleCase{"pnp", {{"TYPE", -1}}, {}},
+        OracleCase{"pnp", {{"TYPE", -1}}, {}}, OracleCase{"no_outer_region", {{"XEXT", 0}}, {}},
+        OracleCase{"no_collector_resistance", {{"RCC", 0}, {"EXAVL", 1}}, {}},
         OracleCase{"no_self_heating", {{"RTH", 0}, {"RE", 0}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -1248,6 +1250,36 @@ TEST(BreluxCircuit, HotThermalNodeSweepPrintsOnlyBalancedPoints) {
     const double big = std::max({std::fabs(row[1]), std::fabs(row[2]), std::fabs(row[3])});
     EXPECT_LT(big, 0.1) << row[0];
     EXPECT_NEAR(row[1] + row[2] + row[3] + row[4], 0.0, 1e-6 * big + 1e-15) << row[0];
+  }
+}
+
+// Without bias across the outer collector-base region's resistance (XEXT
+// or RCC zero) the transistor still solves: with XEXT 0 the outer region
+// carries no current and no charge, and each card gives the currents of
+// the same card with a vanishing but positive XEXT or RCC.
+TEST(BreluxCircuit, OuterRegionWithoutBiasAcrossItsResistance) {
+  for (const auto& [zero, tiny] : {std::pair{"XEXT=0", "XEXT=1e-30"}, {"RCC=0", "RCC=1e-30"}}) {
+    SCOPED_TRACE(zero);
+    std::vector<double> limit;
+    for (const char* card : {zero, tiny}) {
+      const auto r = run_cards(card, std::string(".model my BRELUX ") + card +
+                                         "\nVC c 0 DC 0.3\nVB b 0 DC 0.85\nN1 c b 0 0 t my\n"
+                                         ".print @N1[Ic] @N1[Ib] @N1[Is] @N1[I_b_c1] @N1[I_b_s] "
+                                         "@N1[q_b_c1]\n.op\n.end\n");
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const Table t = parse(r.out);
+      ASSERT_EQ(t.rows.size(), 1u) << r.out;
+      for (double v : t.rows[0]) EXPECT_TRUE(std::isfinite(v)) << r.out;
+      if (limit.empty()) {
+        limit = t.rows[0];
+        if (std::string(zero) == "XEXT=0") {
+          for (int k : {3, 4, 5}) EXPECT_EQ(limit[k], 0.0) << t.header[k];
+        }
+        continue;
+      }
+      for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(t.rows[0][k], limit[k], 1e-9 * std::fabs(limit[k])) << t.header[k];
+    }
   }
 }
 
