@@ -1187,6 +1187,16 @@ void ztSimpleStatement(zeltsymrec* stmt) {
       break;
     }
     case TK_FNCT:
+      if (stmt->name == "strobe" && (inCLevelFunction() || ZeltDefineOn == 1)) {
+        // The C compiler reads this text as it stands (a C-level function,
+        // or a macro body, which the function file holds too): the strobe
+        // and the end of its line are one block, so that as the body of an
+        // if or a loop it stays one statement.
+        std::fprintf(yyout, "%*c{ %s; ", level, ' ', cstr(stmt->val));
+        lineStart(yyout);
+        std::fprintf(yyout, "%*cprintf(\"\\n\"); }", level, ' ');
+        break;
+      }
       std::fprintf(yyout, "%*c%s; ", level, ' ', cstr(stmt->val));
       if (stmt->name == "strobe") {
         lineStart(yyout);

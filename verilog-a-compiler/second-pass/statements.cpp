@@ -745,8 +745,24 @@ const char* argText(const zeltsymrec* fn, int k, zeltsymrec* e, std::string& bac
 }
 }  // namespace
 
+// No argument of a module function carries a charge part (a ddt in it):
+// its temporary, or the record passed, gives the function the value and
+// the derivatives only, and the charge would be lost. Such an argument
+// counts one error and ends the parse.
+static void refuseChargeArgument(const zeltsymrec* fn, const zeltsymrec* e) {
+  if (!hasChargePart(e)) return;
+  const char* name = fn != nullptr ? fn->name : "";
+  const char* arg = e->namexp != nullptr ? e->namexp : e->val != nullptr ? e->val : e->name;
+  zeltError(
+      "!! Error: function '%s()' can not be applied to an expression using 'ddt()' :  near "
+      "'%s(%s)' in line number:%d .\n",
+      name, name, zeltNullText(arg), ZeltCurLineNumber);
+  ZeltAbortParse = 1;
+}
+
 zeltsymrec* zeltArgFirst(zeltsymrec* fn, zeltsymrec* e) {
   std::string back;
+  refuseChargeArgument(fn, e);
   e->namexp = argText(fn, 0, e, back);
   e->nbarg = 1;
   e->copyback = back.empty() ? nullptr : text(back);
@@ -756,6 +772,7 @@ zeltsymrec* zeltArgFirst(zeltsymrec* fn, zeltsymrec* e) {
 
 zeltsymrec* zeltArgNext(zeltsymrec* fn, zeltsymrec* L, zeltsymrec* e) {
   std::string back;
+  refuseChargeArgument(fn, e);
   const char* t = argText(fn, L->nbarg, e, back);
   L->nbarg++;
   L->val = text(zeltFormat("%s,%s", L->val, e->val != nullptr ? e->val : e->name));

@@ -467,6 +467,32 @@ const RunCase kRunCases[] = {
      "  r3 = ILRlim(&va, &vb, &ck, &in);\n"
      "  printf(\"%d %d %d\\n\", r1, r2, r3);\n",
      "0 0 1\n", true},
+    // The C compiler reads a csource function as the first pass writes it:
+    // a strobe there, or in a macro used there, ends its own line within
+    // the if or else that holds it.
+    {"strobe as a conditional body in a csource function", "first-pass/zeltpp", "scs",
+     "`define HELLO $strobe(\"hello\");\n"
+     "module scs(a, b);\n"
+     "electrical a, b;\n"
+     "csource function real cf;\n"
+     "  input u;\n"
+     "  begin\n"
+     "    if (u > 100)\n"
+     "      $strobe(\"big\");\n"
+     "    else\n"
+     "      $strobe(\"small\");\n"
+     "    if (u > 100)\n"
+     "      $strobe(\"never\");\n"
+     "    if (u > 100) `HELLO;\n"
+     "    `HELLO;\n"
+     "    cf = u;\n"
+     "  end\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  I(a,b) <+ V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "  printf(\"%g\\n\", SCScf(1.0));\n", "small\nhello\n1\n", true},
 };
 
 TEST(GeneratedCode, ComputesWhatTheSourceSays) {

@@ -278,6 +278,34 @@ TEST(Zelt4thExpressions, RefusedExpressions) {
                 kDeriv);
   EXPECT_EQ(r.result.err,
             "!! Error: 'f' Invalid Arg number:1 (not 2):  near 'f(a)' in line number:11 .\n");
+
+  // A module function receives values and derivatives only: an argument
+  // with a charge part, given in an expression, a call statement or
+  // through a variable, would lose its ddt and is refused.
+  const std::vector<Case> charged = {
+      {" w = f(ddt(a)) ;",
+       "!! Error: function 'f()' can not be applied to an expression using 'ddt()' :  near "
+       "'f(ddt(a))' in line number:11 .\n"},
+      {" w = f(a + ddt(b)) ;",
+       "!! Error: function 'f()' can not be applied to an expression using 'ddt()' :  near "
+       "'f(a+ddt(b))' in line number:11 .\n"},
+      {" f(ddt(a)) ;",
+       "!! Error: function 'f()' can not be applied to an expression using 'ddt()' :  near "
+       "'f(ddt(a))' in line number:11 .\n"},
+      {" q = ddt(a) + a ;\n w = f(q) ;",
+       "!! Error: function 'f()' can not be applied to an expression using 'ddt()' :  near "
+       "'f(q)' in line number:12 .\n"},
+  };
+  for (const auto& c : charged) {
+    TempDir d;
+    auto rc =
+        translate(d, "t",
+                  fn + " return x ;\n}\n" + "int\nTevaluate ( a, b) \n double    a, b;\n{ \n" +
+                      c.statements + "\n _I(a,b) <== a ;\n}\n",
+                  kDeriv);
+    EXPECT_EQ(rc.result.exit_code, 1) << c.statements;
+    EXPECT_EQ(rc.result.err, c.message) << c.statements;
+  }
 }
 
 TEST(Zelt4thExpressions, NestedDdtAndDdxAreCountedAndTranslated) {
