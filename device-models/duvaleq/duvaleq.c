@@ -365,7 +365,9 @@ int EKVevaluate(double d, double g, double s, double b, double dp, double sp, CK
   sif = dr_sqrt(sif2);
   sir = dr_sqrt(sir2);
   sif_sir_2 = dr_mul(dr_add(sif, sir), dr_add(sif, sir));
-  VP_PHI_eps = dr_addc(VP, phi.val + 1e-06);
+  /* VP + phi first: in weak inversion (VP = -phi) the sum is exactly 1e-06,
+     so that sqrt_PHI_VP_2 is exactly 0.002 there */
+  VP_PHI_eps = dr_addc(dr_addc(VP, phi.val), 1e-06);
   sqrt_PHI_VP_2 = dr_mulc(dr_sqrt(VP_PHI_eps), 2.0);
   n_1 = dr_cdiv(GAMMAa.val, sqrt_PHI_VP_2);
   n_1_n = dr_cdiv(GAMMAa.val, dr_addc(sqrt_PHI_VP_2, GAMMAa.val));
@@ -426,7 +428,7 @@ int EKVevaluate(double d, double g, double s, double b, double dp, double sp, CK
     Beta = dr_cdiv(KPa.val * mod->Weff * T0_GAMMA_1.val, dr_mul(Leq, E0_Q_1));
   }
   here->EKVINop_Beta_qi = Beta.val * (qi.val >= 0 ? qi.val : -qi.val);
-  sqrt_PHI_VP = dr_sqrt(dr_addc(VP, phi.val + mod->n_smooth));
+  sqrt_PHI_VP = dr_sqrt(dr_addc(dr_addc(VP, phi.val), mod->n_smooth));
   n = dr_addc(dr_cdiv(GAMMAa.val, dr_mulc(sqrt_PHI_VP, 2.0)), 1.0);
   here->EKVINop_n = n.val;
   here->EKVINop_Beta = Beta.val;

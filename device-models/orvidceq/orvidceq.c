@@ -253,11 +253,13 @@ static void dio(R is, double m, R vd, R *i, R *g) {
   }
 }
 
-/* Depletion charge without punch-through, inputs c_0, u_d, z, U_cap. */
-static void form_df(double a_j) {
+/* Depletion charge without punch-through, inputs c_0, u_d, z, U_cap and the
+   factor a_j, whose derivatives (those of a scaled aljei or aljep, which
+   follow the temperature) enter the result. */
+static void form_df(R a_j) {
   DFexp_lim = cst(80.0);
-  DFV_f = mul(u_d, sub(cst(1.0), rexp(dvd(cst(-log(a_j)), z))));
-  DFC_max = mulc(c_0, a_j);
+  DFV_f = mul(u_d, sub(cst(1.0), rexp(dvd(neg(rlog(a_j)), z))));
+  DFC_max = mul(a_j, c_0);
   DFa = VT;
   DFv_e = dvd(sub(DFV_f, U_cap), DFa);
   if (DFv_e.val < 80.0) {
@@ -341,10 +343,10 @@ static void junction(R c0, R vd, double zz, R v, int punch, R vpt, R aj, R *q, R
     if (JCv_p.val < 1e6)
       form_d();
     else
-      form_df(2.4);
+      form_df(JCa);
   } else {
     JCa_j = rabs(aj);
-    form_df(JCa_j.val);
+    form_df(JCa_j);
   }
   *q = Qz;
   *c = C;

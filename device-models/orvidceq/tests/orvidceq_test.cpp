@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -228,6 +229,82 @@ TEST(Orvidceq, ZeroBiasGivesZeroCurrents) {
   Bench bench(*ov, kWithSubstrate);
   const auto i = bench.currents(std::vector<double>(bench.nodes, 0.0));
   for (int n = 1; n < bench.nodes; ++n) EXPECT_LT(std::fabs(i[n]), 1e-29) << bench.ckt.node_name(n);
+}
+
+// The derivative fields of every branch current, the temperature rise's
+// included, against central differences of its value: the evaluation called
+// directly (the device code grounds the signal th, so no load shows that
+// column).  Negative aljei and aljep make the junction factors of the
+// depletion charges follow the temperature; forward and reverse bias.
+TEST(Orvidceq, BranchDerivativesMatchCentralDifferencesInEverySignal) {
+  auto ov = load("orvidceq/liborvidc.so");
+  ASSERT_TRUE(ov);
+  using Eval = void (*)(double, double, double, double, double, double, double, double, double,
+                        double, CKTcircuit*, GENinstance*);
+  using DdtBegin = void (*)(CKTcircuit*, int, int);
+  const auto eval = reinterpret_cast<Eval>(ov->symbol("ORVIDCevaluate"));
+  const auto ddt_begin = reinterpret_cast<DdtBegin>(ov->symbol("SPICE3eqDdtBegin"));
+  ASSERT_TRUE(eval && ddt_begin);
+  struct Rec {
+    double val;
+    double D[10];
+  };
+  const char* const branches[] = {"I_b_ci",  "I_b_bp", "I_bp_bi", "I_bp_ei", "I_bp_si",
+                                  "I_bp_ci", "I_bp_e", "I_bi_ci", "I_bi_ei", "I_si_ci",
+                                  "I_ci_ei", "I_ci_c", "I_ei_e",  "I_si_s"};
+  std::vector<const Rec*> rec;
+  for (const char* b : branches) {
+    rec.push_back(static_cast<const Rec*>(ov->symbol(b)));
+    ASSERT_TRUE(rec.back()) << b;
+  }
+  Circuit ckt(tight());
+  const int c = ckt.node("c"), b = ckt.node("b"), e = ckt.node("e"), s = ckt.node("s");
+  GENmodel* m = add_model(ckt, *ov, true);
+  Card extra = kWithSubstrate;
+  extra.insert(extra.end(), {{"aljei", -2.5}, {"aljep", -2.4}});
+  for (const auto& [k, v] : extra) ASSERT_EQ(ckt.set_model_param(m, k, v), OK) << k;
+  GENinstance* inst = ckt.add_instance(m, "q1", {c, b, e, s});
+  ASSERT_TRUE(ckt.setup());
+  // the charges' time derivatives are 0 without a circuit for ddt
+  ddt_begin(nullptr, 0, 11);
+  using V = std::array<double, 10>;  // c b e s ci ei bp bi si th
+  const std::vector<V> points = {{2.0, 0.85, 0.0, -1.0, 1.9, 0.01, 0.84, 0.83, -0.9, 2.0},
+                                 {4.0, -0.5, 0.0, 0.0, 3.99, 0.001, -0.49, -0.48, 0.0, 3.0}};
+  auto at = [&](const V& v) {
+    eval(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], ckt.ckt(), inst);
+    std::vector<Rec> r;
+    for (const Rec* p : rec) r.push_back(*p);
+    return r;
+  };
+  // the evaluations print their debug lines: keep them apart from the test's
+  struct Point {
+    std::vector<Rec> r0, up[10], down[10];
+  };
+  std::vector<Point> got(points.size());
+  const double h = 1e-6;
+  const std::string text = captured_stdout([&] {
+    for (std::size_t p = 0; p < points.size(); ++p) {
+      got[p].r0 = at(points[p]);
+      for (int k = 0; k < 10; ++k) {
+        V up = points[p], down = points[p];
+        up[k] += h;
+        down[k] -= h;
+        got[p].up[k] = at(up);
+        got[p].down[k] = at(down);
+      }
+    }
+  });
+  for (std::size_t p = 0; p < points.size(); ++p)
+    for (int k = 0; k < 10; ++k)
+      for (std::size_t n = 0; n < rec.size(); ++n) {
+        const Rec& r0 = got[p].r0[n];
+        double scale = 0;
+        for (double d : r0.D) scale = std::max(scale, std::fabs(d));
+        const double fd = (got[p].up[k][n].val - got[p].down[k][n].val) / (2 * h);
+        EXPECT_NEAR(r0.D[k], fd, 1e-6 * scale + 1e-25)
+            << branches[n] << " by signal " << k << " at V(c) " << points[p][0];
+      }
+  EXPECT_FALSE(text.empty());
 }
 
 // Every evaluation prints its debug lines on the standard output, whatever
