@@ -429,7 +429,10 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
     st->all = tm_operation_ok;
     return;
   }
-  if (tm_string_iden_string(&path, &slot.file_pathname)) {
+  // Nothing is read again when the slot holds that very data file as read
+  // from disk; a slot that only bears its name (the empty design an open
+  // gave a directory without a version) reads it.
+  if (slot.already_open_ok && tm_string_iden_string(&path, &slot.file_pathname)) {
     tm_debug("!!! file_reopen  file not reopen : identical \"\n");
     st->all = tm_operation_ok;
     return;

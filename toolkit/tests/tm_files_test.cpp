@@ -834,6 +834,33 @@ TEST_F(Files, ReopenFreesTheIndexOfTheDesignItReplaces) {
   EXPECT_EQ(header(fi).object_id_max, former->U1.object_id_max);
 }
 
+// A slot that an open gave an empty design (its directory named no version
+// yet) bears the name of version 1 without holding it: once version 1 is
+// there, a reopen of that directory reads it; a reopen of a slot that holds
+// it as read is not read again.
+TEST_F(Files, AReopenReadsTheVersionASlotOnlyBoreTheNameOf) {
+  const std::string good = [&] {
+    saved_small();
+    return read_file(data(1));
+  }();
+  testsupport::TempDir later("tm-files-later");
+  empty_toolkit();
+  write_file(later.file("sheet.tm"), "");
+  const tm_file_index_t fi = open_dir(later.path());
+  ASSERT_EQ(header(fi).object_id_max, 0);
+  EXPECT_EQ(tmtest::text(tm_vext.filear[fi - 1].file_pathname), later.file("sheet.tm_1"));
+  write_file(later.file("sheet.tm"), "_1        \n");
+  write_file(later.file("sheet.tm_1"), good);
+  tm_string_record_t d = tmtest::rec(later.path()), t = tmtest::rec("sheet");
+  bool found = false;
+  tm_file_reopen(fi, &d, &t, &found, &st);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(header(fi).object_id_max, be16(good, 14));
+  tm_file_gene_rec_t* const read = tm_vext.filear[fi - 1].start_buf_ptr;
+  tm_file_reopen(fi, &d, &t, &found, &st);
+  EXPECT_EQ(tm_vext.filear[fi - 1].start_buf_ptr, read);
+}
+
 TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
   for (int k = 0; k < 32; ++k) open_dir(dir.path());
   EXPECT_EQ(tm_vext.num_file_open, 32);
