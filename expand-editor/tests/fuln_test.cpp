@@ -149,9 +149,10 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
 
 // A design that cannot be read is refused by every command that reads one
 // (VIEw DOWn, ACTivate SYMbol and VIEw SHEet, each on its first reading and
-// on a later one) with its own lines, in both flavours; the file and why
-// are told once for each refusal and counted in the closing summary, and
-// the session goes on: a RUN at its end writes the design of a clean run.
+// on a later one; RUN, as a sheet not found) with its own lines, in both
+// flavours; the file and why are told once for each refusal and counted in
+// the closing summary, and the session goes on: a RUN at its end writes the
+// design of a clean run.
 TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   const std::string top = build(dir_.path());
   std::string set;
@@ -244,7 +245,7 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
       write_file(dir_.file("bad.cmd"),
                  set +
                      "VIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\nVIEw UP\n"
-                     "SYSTem 'sh damage.sh'\nVIEw DOWn U2\nSYSTem 'sh repair.sh'\n"
+                     "SYSTem 'sh damage.sh'\nVIEw DOWn U2\nRUN\nSYSTem 'sh repair.sh'\n"
                      "ACTivate SYMbol bad\nACTivate SYMbol lib/and2\nACTivate SYMbol bad\n"
                      "VIEw SHEet badsheet\nVIEw SHEet other\nVIEw SHEet badsheet\nRUN\nQUIT\n");
       testsupport::RunOptions o;
@@ -264,7 +265,11 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
                                       "# !! : \"@DIR@/lib/blk\" \n")
                         : refused_down) +
           " SYSTem 'sh repair.sh' \n VIEw DOWn  U2 \n VIEw UP   \n SYSTem 'sh damage.sh' \n" +
-          refused_down + " SYSTem 'sh repair.sh' \n# ACTivate SYMbol bad \n" +
+          refused_down + " RUN \n# Processing : \"\" \n# Processing : \"/U1\" \n" +
+          (c.no_version ? "!! Error : Sheet of INStance  \"@DIR@/lib/blk\"  not found ? \n"
+                        : "!! Error : Sheet of INStance @DIR@/lib/blk  not found ? \n") +
+          "# !! Error no sheet found for : \n# !! : \"@DIR@/lib/blk\" \n"
+          " SYSTem 'sh repair.sh' \n# ACTivate SYMbol bad \n" +
           (c.no_version ? "# !! Error : No Symbol Available ? : \"bad\" \n"
                         : "# !! Error : Component not found ? : \"bad\" \n") +
           " ACTivate SYMbol lib/and2 \n# ACTivate SYMbol bad \n"
@@ -280,8 +285,12 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
       for (size_t p = r.out.find(std::string(" : ") + c.why); p != std::string::npos;
            p = r.out.find(std::string(" : ") + c.why, p + 1))
         ++told;
-      EXPECT_EQ(told, 6u) << what << "\n" << r.out;
-      EXPECT_NE(r.out.find("Execution complete...6 errors, 0 warning"), std::string::npos)
+      EXPECT_EQ(told, 7u) << what << "\n" << r.out;
+      // The RUN counts the sheet it did not find, and the instance it found
+      // none for (the link that names no version once more).
+      const std::string errors = c.no_version ? "9" : "8";
+      EXPECT_NE(r.out.find("Execution complete..." + errors + " errors, 0 warning"),
+                std::string::npos)
           << what << "\n"
           << r.out;
       // The same design; the header differs only in its date and in the
