@@ -434,6 +434,8 @@ change property value )" + long_value +
                                      R"(
 change property value INST café
 edit property café 3.2 3.2
+unselect all
+status property
 quit
 )");
   expect_golden("properties.journal", echoes(r.journal));

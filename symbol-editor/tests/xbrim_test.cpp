@@ -606,6 +606,19 @@ bye
   EXPECT_TRUE(has(file("symbol.tm_1.ref"), "\"lib2/and2/symbol.tm_1\"")) << file("symbol.tm_1.ref");
 }
 
+// SELect PROperty that matches nothing is refused, and its accepted echo
+// is not written after the refusal; one that matches is accepted.
+TEST_F(XbrimTest, SelectPropertyMatchingNothingIsRefusedWithoutTheAcceptedEcho) {
+  const auto r = xbrim(
+      "select property e NOSUCH\nselect property c nosuch *\n"
+      "select property e inst\nquit\n");
+  EXPECT_TRUE(has(brimtest::echoes(r.journal),
+                  "# SELect PROperty e NOSUCH \n# !! nothing selected  ? \n"
+                  "# SELect PROperty c nosuch * \n# !! nothing selected  ? \n"
+                  " SELect PROperty e inst \n QUIT \n"))
+      << r.journal;
+}
+
 // ACTivate SYMbol and VIEw SYMbol refuse a symbol that cannot be read with
 // their own lines, on its first reading and on a later one; the file and why
 // are told and counted in the closing summary, and the session goes on with
