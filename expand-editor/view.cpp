@@ -245,12 +245,13 @@ void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const std::string dtext = fu_text(dir);
   tm_string_record_t type = fu_rec("sheet");
   tm_file_index_t slot = static_cast<tm_file_index_t>(target);
-  // A sheet that cannot be read is refused as one that is not there (the
-  // toolkit names it and counts it); the slot keeps the sheet it held.
+  // A sheet that cannot be read, or not drawn (its header names no grid),
+  // is refused as one that is not there (the toolkit names it and counts
+  // it); the slot keeps the sheet it held.
   bool found = true;
   if (target == 0)
-    found = tm_file_open_on_demand(&dir, &type, &slot);
-  else if (!tm_file_reopen_on_demand(slot, &dir, &type, &found))
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_file_check_sheet_grid);
+  else if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_file_check_sheet_grid))
     found = false;
   if (!found) {
     if (!edit) fu_pext.view_sheet_done = false;
@@ -369,11 +370,12 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_string_record_t type = fu_rec("sheet");
   fu_file_record_t& lv = fu_pext.arrayof_file[sub - 1];
   tm_file_index_t slot = lv.file_index;
-  // A sheet that cannot be read is refused as one that is not there (the
-  // toolkit names it and counts it); a level slot keeps the sheet it held.
+  // A sheet that cannot be read, or not drawn (its header names no grid),
+  // is refused as one that is not there (the toolkit names it and counts
+  // it); a level slot keeps the sheet it held.
   bool found = true;
   if (!fu_slot_ok(slot)) {
-    found = tm_file_open_on_demand(&dir, &type, &slot);
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_file_check_sheet_grid);
     // The level keeps its slot whatever follows, so that a refused view
     // does not take a new slot each time; its path is unknown until a sheet
     // is shown there.
@@ -381,7 +383,8 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     lv.file_path = fu_rec("");
   } else {
     lv.file_path = fu_rec("");
-    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found)) found = false;
+    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_file_check_sheet_grid))
+      found = false;
   }
   if (!found) {
     fu_show(head);

@@ -302,6 +302,67 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   }
 }
 
+// A sheet the reader takes but whose header names no grid cannot be drawn:
+// VIEw SHEet and VIEw DOWn refuse it, in both flavours; RUN, which draws
+// nothing, walks it as before.
+TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
+  const std::string top = build(dir_.path());
+  std::string set;
+  for (const char* line : settings) set += std::string(line) + "\n";
+  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
+  start({"top", "first.cmd"});
+  const std::string clean = read_file(top + "/design_fu");
+  ASSERT_GT(clean.size(), 68u);
+  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
+  const std::string good = read_file(blk);
+  std::string bad = good;
+  bad[20] = 0;  // the header's grid_obj_id
+  bad[21] = 0;
+  for (const char* d : {"other", "nogrid"}) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(std::string(d) + "/sheet.tm"), "_1        \n");
+  }
+  write_file(dir_.file("other/sheet.tm_1"), good);
+  write_file(dir_.file("nogrid/sheet.tm_1"), bad);
+  write_file(blk, bad);
+  write_file(dir_.file("nogrid.cmd"), set +
+                                          "VIEw DOWn U2\nVIEw SHEet nogrid\nVIEw SHEet other\n"
+                                          "VIEw SHEet nogrid\nRUN\nQUIT\n");
+  std::vector<std::string> flavours = {"expand-editor/fuln"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
+    flavours.push_back("xlib/fuln");
+  for (const std::string& flavour : flavours) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "top", "nogrid.cmd"}, o);
+    const std::string j = masked(read_file(top + "/current_session"));
+    EXPECT_NE(j.find("# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
+                     "# !! \"@DIR@/lib/blk\" \n"
+                     "# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " VIEw SHEet other \n"
+                     "# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " RUN \n"),
+              std::string::npos)
+        << flavour << "\n"
+        << j;
+    size_t told = 0;
+    for (size_t p = r.out.find(" : its header names no grid\n"); p != std::string::npos;
+         p = r.out.find(" : its header names no grid\n", p + 1))
+      ++told;
+    EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
+    EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
+                                                                              << r.out;
+    const std::string got = read_file(top + "/design_fu");
+    ASSERT_EQ(got.size(), clean.size()) << flavour << "\n" << j;
+    EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << flavour;
+  }
+}
+
 const std::string fixtures = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/fixtures";
 
 // The session, mark and grid commands, the default bindings, and a

@@ -276,6 +276,56 @@ TEST_F(LuspContext, ASheetThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   }
 }
 
+// A sheet the reader takes but whose header names no grid cannot be drawn:
+// VIEw SHEet and VIEw DOWn refuse it, in both flavours, and the session
+// goes on.
+TEST_F(LuspContext, ASheetWithoutAGridIsRefusedByTheViews) {
+  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
+  const std::string good = read_file(blk);
+  std::string bad = good;
+  bad[20] = 0;  // the header's grid_obj_id
+  bad[21] = 0;
+  for (const char* d : {"other", "nogrid"}) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(std::string(d) + "/sheet.tm"), "_1        \n");
+  }
+  write_file(dir_.file("other/sheet.tm_1"), good);
+  write_file(dir_.file("nogrid/sheet.tm_1"), bad);
+  write_file(blk, bad);
+  write_file(dir_.file("nogrid.cmd"),
+             "VIEw SHEet nogrid\nVIEw SHEet other\nVIEw SHEet nogrid\nVIEw SHEet\n"
+             "VIEw DOWn U2\nBYE\n");
+  std::vector<std::string> flavours = {"logic-simulator/lusp"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
+    flavours.push_back("xlib/lusp");
+  for (const std::string& flavour : flavours) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = testsupport::fixture_install_root();
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program(flavour), "top", "TYp", "nogrid.cmd", "design_fu"}, o);
+    const std::string j = journal();
+    EXPECT_NE(j.find("# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " VIEw SHEet other \n"
+                     "# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " VIEw SHEet \n# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
+                     "# !! \"@DIR@/lib/blk\" \n BYE \n"),
+              std::string::npos)
+        << flavour << "\n"
+        << j;
+    size_t told = 0;
+    for (size_t p = r.out.find(" : its header names no grid\n"); p != std::string::npos;
+         p = r.out.find(" : its header names no grid\n", p + 1))
+      ++told;
+    EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
+    EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
+                                                                              << r.out;
+  }
+}
+
 // PROBe by position on the shown top sheet: the pins of U1 (placed at its
 // origin in this fixture, pin A first) name the top net of sheet net A,
 // whose label the CONTEXT page then draws; STAtus PRObe reports it, a point

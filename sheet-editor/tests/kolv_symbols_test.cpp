@@ -729,6 +729,49 @@ TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   }
 }
 
+// A sheet the reader takes but whose header names no grid cannot be drawn:
+// VIEw SHEet refuses it, on its first reading and on a later one, in both
+// flavours, and the session goes on to its save.
+TEST_F(KolvSymbols, ASheetWithoutAGridIsRefusedByViewSheet) {
+  std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  ASSERT_GT(amp.size(), 22u);
+  amp[20] = 0;  // the header's grid_obj_id
+  amp[21] = 0;
+  for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
+    for (const char* d : {"sheet", "nogrid"}) {
+      std::filesystem::remove_all(dir_.file(d));
+      std::filesystem::create_directories(dir_.file(d));
+    }
+    write_file(dir_.file("nogrid/sheet.tm"), "_1        \n");
+    write_file(dir_.file("nogrid/sheet.tm_1"), amp);
+    write_file(dir_.file("sheet.cmd"),
+               "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet nogrid\n"
+               "VIEw SHEet " +
+                   std::string(KV_EXAMPLES) + "/netlist/amp\nVIEw SHEet nogrid\nBYE\n");
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "sheet", "sheet.cmd"}, options());
+    const std::string e = echoes(read_file(dir_.file("sheet/current_session")));
+    EXPECT_NE(e.find(std::string(" NET CONtinue 2.00 1.00 \n# VIEw SHEet \"nogrid\"   \n"
+                                 "# !! Error : Sheet not found or Invalid ? : \"nogrid\" \n"
+                                 " VIEw SHEet ") +
+                     KV_EXAMPLES +
+                     "/netlist/amp \n# VIEw SHEet \"nogrid\"   \n"
+                     "# !! Error : Sheet not found ? : \"nogrid\" \n BYE \n"),
+              std::string::npos)
+        << flavour << "\n"
+        << e;
+    EXPECT_EQ(count(r.out,
+                    "!! Error : cannot use the design file \"nogrid/sheet.tm_1\" : its "
+                    "header names no grid\n"),
+              2)
+        << flavour << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find("Execution complete...2 errors"), std::string::npos) << flavour << "\n"
+                                                                              << r.out;
+    EXPECT_TRUE(file_exists(dir_.file("sheet/sheet.tm_1"))) << flavour;
+  }
+}
+
 // The symbol editor draws and saves a symbol; the sheet editor activates it
 // and places it.
 TEST_F(KolvSymbols, PlacesASymbolThatBrimDrewAndSaved) {

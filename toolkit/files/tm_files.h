@@ -124,6 +124,10 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
 // load keeps the design it held, as it held it, and the current file is the
 // one before.
 typedef void (*tm_file_check_t)(tm_file_index_t file_index);
+// The check of a sheet read to be shown: a sheet whose header names no grid
+// cannot be drawn; it is said unusable ("its header names no grid") and
+// refused (status 19).
+void tm_file_check_sheet_grid(tm_file_index_t file_index);
 bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                             tm_file_index_t* file_index, tm_file_check_t check = nullptr);
 bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record_t* dirname,

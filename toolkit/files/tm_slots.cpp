@@ -489,7 +489,8 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
     STATUS_T st{};
     tm_file_index_t fi = 0;
     tm_file_open(dirname, filetype, &fi, &st);
-    if (check != nullptr) check(fi);
+    // An empty design (a directory without a version) was not read.
+    if (check != nullptr && tm_vext.filear[fi - 1].already_open_ok) check(fi);
     *file_index = fi;
     return true;
   } catch (const toolkit::fatal::Trapped& refused) {
@@ -506,6 +507,15 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
     refused_on_demand(refused.code, *dirname, *filetype, errors_before);
     return false;
   }
+}
+
+void tm_file_check_sheet_grid(tm_file_index_t file_index) {
+  tm_file_gene_rec_t* h;
+  tm_ptrto_gene_file_buf(file_index, &h, status);
+  if (h->U1.grid_obj_id >= 1) return;
+  tm_debug(" tm_file_check_sheet_grid : grid_id invalid : %d\n", h->U1.grid_obj_id);
+  tm_say_design_unusable(file_index, "its header names no grid");
+  tm_set_status(tm_code_file_data_invalid, status);
 }
 
 bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record_t* dirname,
