@@ -245,17 +245,18 @@ void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const std::string dtext = fu_text(dir);
   tm_string_record_t type = fu_rec("sheet");
   tm_file_index_t slot = static_cast<tm_file_index_t>(target);
-  if (target == 0) {
-    tm_file_open(&dir, &type, &slot, status);
-  } else {
-    bool found = false;
-    STATUS_T st{};
-    tm_file_reopen(slot, &dir, &type, &found, &st);
-    if (!found) {
-      if (!edit) fu_pext.view_sheet_done = false;
-      return refuse(quoted("# VIEw SHEet ", n, kw),
-                    ("# !! Error : Sheet not found ? : \"" + dtext + "\" ").c_str());
-    }
+  // A sheet that cannot be read, or not drawn (its header names no grid),
+  // is refused as one that is not there (the toolkit names it and counts
+  // it); the slot keeps the sheet it held.
+  bool found = true;
+  if (target == 0)
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_file_check_sheet_grid);
+  else if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_file_check_sheet_grid))
+    found = false;
+  if (!found) {
+    if (!edit) fu_pext.view_sheet_done = false;
+    return refuse(quoted("# VIEw SHEet ", n, kw),
+                  ("# !! Error : Sheet not found ? : \"" + dtext + "\" ").c_str());
   }
   if (edit) {
     tm_vext.file_id_edit = slot;
@@ -369,24 +370,27 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_string_record_t type = fu_rec("sheet");
   fu_file_record_t& lv = fu_pext.arrayof_file[sub - 1];
   tm_file_index_t slot = lv.file_index;
+  // A sheet that cannot be read, or not drawn (its header names no grid),
+  // is refused as one that is not there (the toolkit names it and counts
+  // it); a level slot keeps the sheet it held.
+  bool found = true;
   if (!fu_slot_ok(slot)) {
-    tm_file_open(&dir, &type, &slot, status);
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_file_check_sheet_grid);
     // The level keeps its slot whatever follows, so that a refused view
     // does not take a new slot each time; its path is unknown until a sheet
     // is shown there.
     lv.file_index = slot;
     lv.file_path = fu_rec("");
   } else {
-    bool found = false;
-    STATUS_T st{};
     lv.file_path = fu_rec("");
-    tm_file_reopen(slot, &dir, &type, &found, &st);
-    if (!found) {
-      fu_show(head);
-      fu_show("# !! Error : Sheet not found ? : ");
-      fu_show("# !! \"" + dtext + "\" ");
-      return;
-    }
+    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_file_check_sheet_grid))
+      found = false;
+  }
+  if (!found) {
+    fu_show(head);
+    fu_show("# !! Error : Sheet not found ? : ");
+    fu_show("# !! \"" + dtext + "\" ");
+    return;
   }
   if (primary_of(slot) == 0) {
     fu_show(quoted("# VIEw DOWn  ", n, kw));
@@ -462,19 +466,20 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const tm_string_record_t dir = search_dir(kw[2]);
   const std::string dtext = fu_text(dir);
   tm_string_record_t type = fu_rec("symbol");
+  // A symbol that cannot be read is refused as one that is not there (the
+  // toolkit names it and counts it); the slot keeps the symbol it held.
   tm_file_index_t slot = 0;
+  bool found = true;
   if (tm_vext.file_id_act < 1) {
-    tm_file_open(&dir, &type, &slot, status);
+    found = tm_file_open_on_demand(&dir, &type, &slot);
     tm_vext.file_id_act = slot;
   } else {
     slot = static_cast<tm_file_index_t>(tm_vext.file_id_act);
-    bool found = false;
-    STATUS_T st{};
-    tm_file_reopen(slot, &dir, &type, &found, &st);
-    if (!found) {
-      fu_pext.act_symb_done = false;
-      return refuse(head, ("# !! Error : Component not found ? : \"" + dtext + "\" ").c_str());
-    }
+    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found)) found = false;
+  }
+  if (!found) {
+    fu_pext.act_symb_done = false;
+    return refuse(head, ("# !! Error : Component not found ? : \"" + dtext + "\" ").c_str());
   }
   if (primary_of(slot) == 0) {
     fu_pext.act_symb_done = false;

@@ -1223,15 +1223,21 @@ void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_
   fu_file_record_t& lv = fu_pext.arrayof_file[level - 1];
   tm_debug(" file_index  OLD : %d\n", lv.file_index);
   STATUS_T st{};
+  // A sheet that cannot be read is one not found (the toolkit has named it
+  // and counted it): the level keeps the sheet it held, and the walk goes
+  // on.
   if (lv.file_index >= 1 && lv.file_index <= 32) {
     if (tm_string_iden_string(&lv.file_path, &sdata)) {
       *file_index = lv.file_index;
       *sheet_found = true;
       return;
     }
-    lv.file_path = sdata;
     bool version_found = false;
-    tm_file_reopen(lv.file_index, &dir, &sheet, &version_found, &st);
+    if (!tm_file_reopen_on_demand(lv.file_index, &dir, &sheet, &version_found)) {
+      fu_show("!! Error : Sheet of INStance " + dirname + "  not found ? ");
+      return;
+    }
+    lv.file_path = sdata;
     if (!version_found) {
       fu_count_error();
       fu_show("!! Error : Sheet of INStance " + dirname + "  not found ? ");
@@ -1239,12 +1245,11 @@ void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_
     }
   } else {
     tm_file_index_t fi = 0;
-    tm_file_open(&dir, &sheet, &fi, &st);
+    const bool read = tm_file_open_on_demand(&dir, &sheet, &fi);
     tm_debug(" file_index  NEW : %d\n", fi);
     lv.file_index = fi;
     lv.file_path = sdata;
-    if (st.all != 0) {
-      fu_count_error();
+    if (!read) {
       fu_show("!! Error : Sheet of INStance " + dirname + "  not found ? ");
       return;
     }

@@ -98,9 +98,12 @@ void reset_active(bool keep_path) {
 }
 
 // Loads the current symbol version of `dir` into the symbol-file slot: the
-// first load takes a slot, later loads reuse it. Answers false (with the
-// reason) when the slot cannot be had or the directory has no link file.
-enum class Load { ok, no_slot, no_link };
+// first load takes a slot, later loads reuse it. Answers why not when the
+// slot cannot be had, the first load could not read the symbol, or a later
+// load finds no link file or cannot read the symbol (the slot then keeps
+// the symbol it held). A symbol that cannot be read has been named and
+// counted by the toolkit; the session goes on.
+enum class Load { ok, no_slot, not_read, no_link };
 
 Load load_symbol_file(const tm_string_record_t& dir) {
   tm_string_record_t type;
@@ -110,13 +113,13 @@ Load load_symbol_file(const tm_string_record_t& dir) {
     // editable and savable.
     if (tm_vext.num_file_open >= tm_max_file_slots) return Load::no_slot;
     tm_file_index_t fi = 0;
-    tm_file_open(&dir, &type, &fi, status);
+    if (!tm_file_open_on_demand(&dir, &type, &fi)) return Load::not_read;
     tm_vext.file_id_act = fi;
     return Load::ok;
   }
   bool found = false;
-  tm_file_reopen(act_file(), &dir, &type, &found, status);
-  return found ? Load::ok : Load::no_link;
+  return tm_file_reopen_on_demand(act_file(), &dir, &type, &found) && found ? Load::ok
+                                                                            : Load::no_link;
 }
 
 INTEGER16 primary_of(tm_file_index_t f) {
@@ -317,7 +320,7 @@ void kv_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     kv_pext.act_symb_done = false;
     return;
   }
-  if (load == Load::no_link) {
+  if (load == Load::no_link || load == Load::not_read) {
     tm_interp_echo("# ACTivate SYMbol ", n, keyword, 2);
     show_quoted("# !! Error : Component not found ? : ", dir);
     kv_pext.act_symb_done = false;
@@ -1145,7 +1148,7 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       instance_line("# !! Error : symbol not found ? ", true);
       continue;
     }
-    if (load == Load::no_slot) {
+    if (load == Load::no_slot || load == Load::not_read) {
       instance_line("# !! Error : symbol  not found ? ", true);
       continue;
     }

@@ -258,13 +258,12 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       return;
     }
   }
-  bool opened = false;
+  // A sheet that cannot be read, or not drawn (its header names no grid),
+  // is refused (the toolkit names it and counts it); the slot keeps the
+  // sheet it held.
   if (target <= 0) {
     tm_file_index_t slot = 0;
-    STATUS_T st = {};
-    tm_file_open(&path, &type, &slot, &st);
-    opened = st.all == tm_operation_ok && slot > 0;
-    if (!opened) {
+    if (!tm_file_open_on_demand(&path, &type, &slot, tm_file_check_sheet_grid) || slot <= 0) {
       show(echo);
       show("# !! Error : Sheet not found or Invalid ? : \"" + path_text + "\" ");
       if (!edit) kv_pext.view_sheet_done = false;
@@ -273,9 +272,9 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     target = slot;
   } else {
     bool found = false;
-    STATUS_T st = {};
-    tm_file_reopen(static_cast<tm_file_index_t>(target), &path, &type, &found, &st);
-    if (!found) {
+    if (!tm_file_reopen_on_demand(static_cast<tm_file_index_t>(target), &path, &type, &found,
+                                  tm_file_check_sheet_grid) ||
+        !found) {
       show(echo);
       show("# !! Error : Sheet not found ? : \"" + path_text + "\" ");
       if (!edit) kv_pext.view_sheet_done = false;

@@ -634,8 +634,12 @@ void bm_select_prop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         }
       },
       [](INTEGER16, bool) {});
-  if (!offered) bm_refuse(head, n, kw, 3, "# !! nothing selected  ? ");
-  bm_line(" SELect PROperty ").words_from(n, kw, 3).show();
+  // Nothing matched: the refusal alone, never followed by the accepted
+  // echo; the page chosen is drawn all the same.
+  if (!offered)
+    bm_refuse(head, n, kw, 3, "# !! nothing selected  ? ");
+  else
+    bm_line(" SELect PROperty ").words_from(n, kw, 3).show();
   if (page == 0)
     bm_update_darea_edit();
   else
@@ -700,9 +704,12 @@ void bm_status_prop_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
         any = true;
       },
       [](INTEGER16, bool) {});
+  // Nothing selected: the refusal alone, never followed by the accepted
+  // echo.
   if (!any) {
     bm_line(head).add(f == bm_edit_file() ? " edit " : " context ").show();
     bm_show("# !! nothing selected  ? ");
+    return;
   }
   bm_show(tm_vext.numpage != 0 ? " STAtus PROperty  context " : " STAtus PROperty  edit ");
 }

@@ -38,24 +38,26 @@ std::string bm_slot_data_path(INTEGER32 slot) {
 namespace {
 
 // Loads a symbol directory into a slot taken on first use (ACTivate SYMbol,
-// VIEw SYMbol, UPDate). False when the directory holds no version.
+// VIEw SYMbol, UPDate). False when a later load finds no version, and when
+// the symbol cannot be read (the toolkit has named the file and why, and
+// counted it): the slot then keeps what it held, and the session goes on.
 bool load_into(INTEGER32* slot, const tm_string_record_t& path) {
   tm_string_record_t type;
   tm_copy_const("symbol", &type);
-  STATUS_T st{};
+  const tm_file_check_t geometry = [](tm_file_index_t s) {
+    STATUS_T st{};
+    bm_check_loaded_geometry(s, &st);
+  };
   if (*slot < 1) {
     tm_file_index_t s = 0;
-    tm_file_open(&path, &type, &s, &st);
-    tm_check(&st);
+    if (!tm_file_open_on_demand(&path, &type, &s, geometry)) return false;
     *slot = s;
-    bm_check_loaded_geometry(s, &st);
     return true;
   }
   bool found = false;
-  tm_file_reopen(static_cast<tm_file_index_t>(*slot), &path, &type, &found, &st);
-  tm_check(&st);
-  if (found) bm_check_loaded_geometry(static_cast<tm_file_index_t>(*slot), &st);
-  return found;
+  return tm_file_reopen_on_demand(static_cast<tm_file_index_t>(*slot), &path, &type, &found,
+                                  geometry) &&
+         found;
 }
 
 INTEGER16 primary_of(INTEGER32 slot) {

@@ -281,6 +281,7 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
     Damage damage;
     const char* said;      // in the line that names the file
     const char* log = "";  // a line of the program's debug log in the design's directory
+    bool goes_on = false;  // read on demand: refused, and the session goes on to its end
   } cases[] = {
       {"kolv", "top", "top", "sheet", empty_link, "the link file is empty, so it names no version"},
       {"brim", "lib/res", "lib/res", "symbol", empty_link,
@@ -297,7 +298,8 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
       {"wovel", "top", "top", "sheet", missing_version, "it is not on disk"},
       {"kolv", "top", "top", "sheet", directory, "it is a directory"},
       {"brim", "lib/res", "lib/res", "symbol", named_pipe, "it is not a regular file"},
-      {"fuln", "top", "amp", "sheet", directory, "it is a directory"},
+      // A sub-sheet that its RUN reads.
+      {"fuln", "top", "amp", "sheet", directory, "it is a directory", "", true},
       {"pevrank", "top", "top", "sheet", named_pipe, "it is not a regular file"},
       // A graphics object whose next sibling is one of its own primitives:
       // the drawing walk would never end.
@@ -357,9 +359,13 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
     const testsupport::RunResult r = run(p, c.on);
     const std::string what = std::string(c.program) + " " + c.dir + ": " + c.said;
     const Verdict v = judge(p, r, work_, c.on, std::string(c.dir) + "/" + c.type);
-    EXPECT_TRUE(v.end == End::kRefused || v.end == End::kFatal) << what << ": " << v.why << "\n"
-                                                                << r.out << r.err;
-    EXPECT_NE(r.exit_code, 0) << what;
+    if (c.goes_on) {
+      EXPECT_EQ(v.end, End::kRead) << what << ": " << v.why << "\n" << r.out << r.err;
+    } else {
+      EXPECT_TRUE(v.end == End::kRefused || v.end == End::kFatal) << what << ": " << v.why << "\n"
+                                                                  << r.out << r.err;
+      EXPECT_NE(r.exit_code, 0) << what;
+    }
     EXPECT_NE(r.out.find(std::string(c.dir) + "/" + c.type + ".tm"), std::string::npos) << what;
     EXPECT_NE(r.out.find(std::string(" : ") + c.said + "\n"), std::string::npos) << what << "\n"
                                                                                  << r.out;

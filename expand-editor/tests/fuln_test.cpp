@@ -147,6 +147,222 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
       << r.out;
 }
 
+// A design that cannot be read is refused by every command that reads one
+// (VIEw DOWn, ACTivate SYMbol and VIEw SHEet, each on its first reading and
+// on a later one; RUN, as a sheet not found) with its own lines, in both
+// flavours; the file and why are told once for each refusal and counted in
+// the closing summary, and the session goes on: a RUN at its end writes the
+// design of a clean run.
+TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
+  const std::string top = build(dir_.path());
+  std::string set;
+  for (const char* line : settings) set += std::string(line) + "\n";
+  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
+  start({"top", "first.cmd"});
+  const std::string clean = read_file(top + "/design_fu");
+  ASSERT_GT(clean.size(), 68u);
+  const std::string blk = dir_.file("lib/blk");
+  const std::string sheet = read_file(blk + "/sheet.tm_1");
+  // A symbol drawn by the symbol editor, to activate.
+  std::filesystem::create_directories(dir_.file("lib/and2"));
+  for (const char* f : {"symbol.tm", "symbol.tm_1"})
+    write_file(
+        dir_.file(std::string("lib/and2/") + f),
+        read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/" + f));
+  const std::string symbol = read_file(dir_.file("lib/and2/symbol.tm_1"));
+  write_file(dir_.file("blk_sheet"), sheet);
+  std::filesystem::create_directories(dir_.file("other"));
+  write_file(dir_.file("other/sheet.tm"), "_1        \n");
+  write_file(dir_.file("other/sheet.tm_1"), sheet);
+  // Writes the link of directory `d` for `type` and its version `v`.
+  using Damage = void (*)(const std::string& d, const std::string& type, const std::string& data,
+                          const std::string& v);
+  struct Case {
+    const char* what;
+    Damage damage;
+    const char* why;  // in the line that names the file
+    bool no_version;  // the link names none: a first reading gives an empty design
+  } cases[] = {
+      {"a link naming a version not on disk",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_9        \n");
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "it is not on disk\n", false},
+      {"a data file cut short",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+         write_file(d + "/" + type + ".tm_" + v, data.substr(0, data.size() / 2));
+       },
+       "the file ends at byte ", false},
+      {"a data file that is a named pipe",
+       [](const std::string& d, const std::string& type, const std::string&, const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+         mkfifo((d + "/" + type + ".tm_" + v).c_str(), 0644);
+       },
+       "it is not a regular file\n", false},
+      {"an empty link file",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "");
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "the link file is empty, so it names no version\n", true},
+      {"a link file that is a dangling symbolic link",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         std::filesystem::create_symlink("nowhere", d + "/" + type + ".tm");
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "the link file cannot be read (it is a symbolic link to a file that is not there), so "
+       "it names no version\n",
+       true},
+  };
+  std::vector<std::string> flavours = {"expand-editor/fuln"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
+    flavours.push_back("xlib/fuln");
+  for (const std::string& flavour : flavours) {
+    for (const Case& c : cases) {
+      const std::string what = flavour + ": " + c.what;
+      for (const char* d : {"bad", "badsheet", "blk2"}) {
+        std::filesystem::remove_all(dir_.file(d));
+        std::filesystem::create_directories(dir_.file(d));
+      }
+      c.damage(dir_.file("bad"), "symbol", symbol, "1");
+      c.damage(dir_.file("badsheet"), "sheet", sheet, "1");
+      // The sheet of U2 cannot be read at first, is there again, then its
+      // second version cannot be read, then it is there again.
+      for (const char* f : {"/sheet.tm", "/sheet.tm_1", "/sheet.tm_2"})
+        std::filesystem::remove_all(blk + f);
+      c.damage(blk, "sheet", sheet, "1");
+      c.damage(dir_.file("blk2"), "sheet", sheet, "2");
+      write_file(dir_.file("repair.sh"),
+                 "rm -rf lib/blk/sheet.tm lib/blk/sheet.tm_1 lib/blk/sheet.tm_2\n"
+                 "printf '_1        \\n' > lib/blk/sheet.tm\ncp blk_sheet lib/blk/sheet.tm_1\n");
+      write_file(dir_.file("damage.sh"), "rm -rf lib/blk/sheet.tm\nmv blk2/sheet.tm* lib/blk/\n");
+      write_file(dir_.file("bad.cmd"),
+                 set +
+                     "VIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\nVIEw UP\n"
+                     "SYSTem 'sh damage.sh'\nVIEw DOWn U2\nRUN\nSYSTem 'sh repair.sh'\n"
+                     "ACTivate SYMbol bad\nACTivate SYMbol lib/and2\nACTivate SYMbol bad\n"
+                     "VIEw SHEet badsheet\nVIEw SHEet other\nVIEw SHEet badsheet\nRUN\nQUIT\n");
+      testsupport::RunOptions o;
+      o.env["DISPLAY"] = xvfb_.display();
+      o.env["VELUMORA"] = root_;
+      o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+      o.cwd = dir_.path();
+      o.timeout_seconds = 120;
+      const testsupport::RunResult r =
+          testsupport::run({testsupport::built_program(flavour), "top", "bad.cmd"}, o);
+      const std::string j = masked(read_file(top + "/current_session"));
+      const std::string refused_down =
+          "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/blk\" \n";
+      const std::string expected =
+          (c.no_version ? std::string("# VIEw DOWn  \"U2\"   \n"
+                                      "# !! Error : No Sheet Available ? : \n"
+                                      "# !! : \"@DIR@/lib/blk\" \n")
+                        : refused_down) +
+          " SYSTem 'sh repair.sh' \n VIEw DOWn  U2 \n VIEw UP   \n SYSTem 'sh damage.sh' \n" +
+          refused_down + " RUN \n# Processing : \"\" \n# Processing : \"/U1\" \n" +
+          (c.no_version ? "!! Error : Sheet of INStance  \"@DIR@/lib/blk\"  not found ? \n"
+                        : "!! Error : Sheet of INStance @DIR@/lib/blk  not found ? \n") +
+          "# !! Error no sheet found for : \n# !! : \"@DIR@/lib/blk\" \n"
+          " SYSTem 'sh repair.sh' \n# ACTivate SYMbol bad \n" +
+          (c.no_version ? "# !! Error : No Symbol Available ? : \"bad\" \n"
+                        : "# !! Error : Component not found ? : \"bad\" \n") +
+          " ACTivate SYMbol lib/and2 \n# ACTivate SYMbol bad \n"
+          "# !! Error : Component not found ? : \"bad\" \n" +
+          (c.no_version ? "# VIEw SHEet  \"badsheet\"   \n"
+                          "# !! Error : No Sheet Available ? : \"badsheet\" \n"
+                        : "# VIEw SHEet \"badsheet\"   \n"
+                          "# !! Error : Sheet not found ? : \"badsheet\" \n") +
+          " VIEw SHEet other \n# VIEw SHEet \"badsheet\"   \n"
+          "# !! Error : Sheet not found ? : \"badsheet\" \n RUN \n";
+      EXPECT_NE(j.find(expected), std::string::npos) << what << "\n" << j;
+      size_t told = 0;
+      for (size_t p = r.out.find(std::string(" : ") + c.why); p != std::string::npos;
+           p = r.out.find(std::string(" : ") + c.why, p + 1))
+        ++told;
+      EXPECT_EQ(told, 7u) << what << "\n" << r.out;
+      // The RUN counts the sheet it did not find, and the instance it found
+      // none for (the link that names no version once more).
+      const std::string errors = c.no_version ? "9" : "8";
+      EXPECT_NE(r.out.find("Execution complete..." + errors + " errors, 0 warning"),
+                std::string::npos)
+          << what << "\n"
+          << r.out;
+      // The same design; the header differs only in its date and in the
+      // errors counted.
+      const std::string got = read_file(top + "/design_fu");
+      ASSERT_EQ(got.size(), clean.size()) << what << "\n" << j;
+      EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << what;
+    }
+  }
+}
+
+// A sheet the reader takes but whose header names no grid cannot be drawn:
+// VIEw SHEet and VIEw DOWn refuse it, in both flavours; RUN, which draws
+// nothing, walks it as before.
+TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
+  const std::string top = build(dir_.path());
+  std::string set;
+  for (const char* line : settings) set += std::string(line) + "\n";
+  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
+  start({"top", "first.cmd"});
+  const std::string clean = read_file(top + "/design_fu");
+  ASSERT_GT(clean.size(), 68u);
+  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
+  const std::string good = read_file(blk);
+  std::string bad = good;
+  bad[20] = 0;  // the header's grid_obj_id
+  bad[21] = 0;
+  for (const char* d : {"other", "nogrid"}) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(std::string(d) + "/sheet.tm"), "_1        \n");
+  }
+  write_file(dir_.file("other/sheet.tm_1"), good);
+  write_file(dir_.file("nogrid/sheet.tm_1"), bad);
+  write_file(blk, bad);
+  write_file(dir_.file("nogrid.cmd"), set +
+                                          "VIEw DOWn U2\nVIEw SHEet nogrid\nVIEw SHEet other\n"
+                                          "VIEw SHEet nogrid\nRUN\nQUIT\n");
+  std::vector<std::string> flavours = {"expand-editor/fuln"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
+    flavours.push_back("xlib/fuln");
+  for (const std::string& flavour : flavours) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "top", "nogrid.cmd"}, o);
+    const std::string j = masked(read_file(top + "/current_session"));
+    EXPECT_NE(j.find("# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
+                     "# !! \"@DIR@/lib/blk\" \n"
+                     "# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " VIEw SHEet other \n"
+                     "# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " RUN \n"),
+              std::string::npos)
+        << flavour << "\n"
+        << j;
+    size_t told = 0;
+    for (size_t p = r.out.find(" : its header names no grid\n"); p != std::string::npos;
+         p = r.out.find(" : its header names no grid\n", p + 1))
+      ++told;
+    EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
+    EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
+                                                                              << r.out;
+    const std::string got = read_file(top + "/design_fu");
+    ASSERT_EQ(got.size(), clean.size()) << flavour << "\n" << j;
+    EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << flavour;
+  }
+}
+
 const std::string fixtures = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/fixtures";
 
 // The session, mark and grid commands, the default bindings, and a

@@ -159,6 +159,173 @@ TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {
   EXPECT_NE(j.find(" VIEw DOWn  U2 \n VIEw UP   \n"), std::string::npos) << j;
 }
 
+// A sheet that cannot be read is refused by VIEw SHEet and VIEw DOWn, on
+// its first reading and on a later one, with their own lines, in both
+// flavours; the file and why are told once for each refusal and counted in
+// the closing summary, and the session goes on with the sheets the slots
+// held (a descent into the sheet once it is there again).
+TEST_F(LuspContext, ASheetThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
+  const std::string blk = dir_.file("lib/blk");
+  const std::string good = read_file(blk + "/sheet.tm_1");
+  ASSERT_FALSE(good.empty());
+  std::filesystem::create_directories(dir_.file("other"));
+  write_file(dir_.file("other/sheet.tm"), "_1        \n");
+  write_file(dir_.file("other/sheet.tm_1"), good);
+  // Writes the link of directory `d` and its version `v` as the case says.
+  using Damage = void (*)(const std::string& d, const std::string& data, const std::string& v);
+  struct Case {
+    const char* what;
+    Damage damage;
+    const char* why;  // in the line that names the file
+    bool no_version;  // the link names none: a first reading gives an empty sheet
+  } cases[] = {
+      {"a link naming a version not on disk",
+       [](const std::string& d, const std::string& data, const std::string& v) {
+         write_file(d + "/sheet.tm", "_9        \n");
+         write_file(d + "/sheet.tm_" + v, data);
+       },
+       "it is not on disk\n", false},
+      {"a data file cut short",
+       [](const std::string& d, const std::string& data, const std::string& v) {
+         write_file(d + "/sheet.tm", "_" + v + "        \n");
+         write_file(d + "/sheet.tm_" + v, data.substr(0, 100));
+       },
+       "the file ends at byte 100, in object 2 of ", false},
+      {"a data file that is a directory",
+       [](const std::string& d, const std::string&, const std::string& v) {
+         write_file(d + "/sheet.tm", "_" + v + "        \n");
+         std::filesystem::create_directories(d + "/sheet.tm_" + v);
+       },
+       "it is a directory\n", false},
+      {"an empty link file",
+       [](const std::string& d, const std::string& data, const std::string& v) {
+         write_file(d + "/sheet.tm", "");
+         write_file(d + "/sheet.tm_" + v, data);
+       },
+       "the link file is empty, so it names no version\n", true},
+      {"a link file that is a dangling symbolic link",
+       [](const std::string& d, const std::string& data, const std::string& v) {
+         std::filesystem::create_symlink("nowhere", d + "/sheet.tm");
+         write_file(d + "/sheet.tm_" + v, data);
+       },
+       "the link file cannot be read (it is a symbolic link to a file that is not there), so "
+       "it names no version\n",
+       true},
+  };
+  std::vector<std::string> flavours = {"logic-simulator/lusp"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
+    flavours.push_back("xlib/lusp");
+  const std::string kept = dir_.file("blk_sheet");
+  for (const std::string& flavour : flavours) {
+    for (const Case& c : cases) {
+      const std::string what = flavour + ": " + c.what;
+      std::filesystem::remove_all(dir_.file("bad"));
+      std::filesystem::create_directories(dir_.file("bad"));
+      c.damage(dir_.file("bad"), good, "1");
+      // The sheet of U2 cannot be read at first, is there again, then its
+      // second version cannot be read, then it is there again.
+      for (const char* f : {"/sheet.tm", "/sheet.tm_1", "/sheet.tm_2"})
+        std::filesystem::remove_all(blk + f);
+      std::filesystem::create_directories(kept);
+      write_file(kept + "/sheet.tm_1", good);
+      write_file(dir_.file("repair.sh"),
+                 "rm -rf lib/blk/sheet.tm lib/blk/sheet.tm_1 lib/blk/sheet.tm_2\n"
+                 "printf '_1        \\n' > lib/blk/sheet.tm\ncp blk_sheet/sheet.tm_1 lib/blk/\n");
+      c.damage(blk, good, "1");
+      std::filesystem::remove_all(dir_.file("blk2"));
+      std::filesystem::create_directories(dir_.file("blk2"));
+      c.damage(dir_.file("blk2"), good, "2");
+      write_file(dir_.file("damage.sh"), "rm -rf lib/blk/sheet.tm\nmv blk2/sheet.tm* lib/blk/\n");
+      write_file(dir_.file("bad.cmd"),
+                 "VIEw SHEet bad\nVIEw SHEet other\nVIEw SHEet bad\nVIEw SHEet\n"
+                 "VIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\nVIEw UP\n"
+                 "SYSTem 'sh damage.sh'\nVIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\n"
+                 "BYE\n");
+      testsupport::RunOptions o;
+      o.env["DISPLAY"] = xvfb_.display();
+      o.env["VELUMORA"] = testsupport::fixture_install_root();
+      o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+      o.cwd = dir_.path();
+      o.timeout_seconds = 120;
+      const testsupport::RunResult r = testsupport::run(
+          {testsupport::built_program(flavour), "top", "TYp", "bad.cmd", "design_fu"}, o);
+      const std::string j = journal();
+      const std::string refused_down =
+          "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/blk\" \n";
+      const std::string expected =
+          std::string(c.no_version ? "# VIEw SHEet  \"bad\"   \n"
+                                     "# !! Error : No Sheet Available ? : \"bad\" \n"
+                                   : "# VIEw SHEet \"bad\"   \n"
+                                     "# !! Error : Sheet not found ? : \"bad\" \n") +
+          " VIEw SHEet other \n# VIEw SHEet \"bad\"   \n"
+          "# !! Error : Sheet not found ? : \"bad\" \n VIEw SHEet \n" +
+          (c.no_version ? "# VIEw DOWn  \"U2\"   \n# !! Error : No Sheet Available ? : \n"
+                          "# !! : \"@DIR@/lib/blk\" \n"
+                        : refused_down) +
+          " SYSTem 'sh repair.sh' \n VIEw DOWn  U2 \n VIEw UP   \n SYSTem 'sh damage.sh' \n" +
+          refused_down + " SYSTem 'sh repair.sh' \n VIEw DOWn  U2 \n BYE \n";
+      EXPECT_NE(j.find(expected), std::string::npos) << what << "\n" << j;
+      size_t told = 0;
+      for (size_t p = r.out.find(std::string(" : ") + c.why); p != std::string::npos;
+           p = r.out.find(std::string(" : ") + c.why, p + 1))
+        ++told;
+      EXPECT_EQ(told, 4u) << what << "\n" << r.out;
+      EXPECT_NE(r.out.find("Execution complete...4 errors"), std::string::npos) << what << "\n"
+                                                                                << r.out;
+    }
+  }
+}
+
+// A sheet the reader takes but whose header names no grid cannot be drawn:
+// VIEw SHEet and VIEw DOWn refuse it, in both flavours, and the session
+// goes on.
+TEST_F(LuspContext, ASheetWithoutAGridIsRefusedByTheViews) {
+  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
+  const std::string good = read_file(blk);
+  std::string bad = good;
+  bad[20] = 0;  // the header's grid_obj_id
+  bad[21] = 0;
+  for (const char* d : {"other", "nogrid"}) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(std::string(d) + "/sheet.tm"), "_1        \n");
+  }
+  write_file(dir_.file("other/sheet.tm_1"), good);
+  write_file(dir_.file("nogrid/sheet.tm_1"), bad);
+  write_file(blk, bad);
+  write_file(dir_.file("nogrid.cmd"),
+             "VIEw SHEet nogrid\nVIEw SHEet other\nVIEw SHEet nogrid\nVIEw SHEet\n"
+             "VIEw DOWn U2\nBYE\n");
+  std::vector<std::string> flavours = {"logic-simulator/lusp"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
+    flavours.push_back("xlib/lusp");
+  for (const std::string& flavour : flavours) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = testsupport::fixture_install_root();
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program(flavour), "top", "TYp", "nogrid.cmd", "design_fu"}, o);
+    const std::string j = journal();
+    EXPECT_NE(j.find("# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " VIEw SHEet other \n"
+                     "# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
+                     " VIEw SHEet \n# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
+                     "# !! \"@DIR@/lib/blk\" \n BYE \n"),
+              std::string::npos)
+        << flavour << "\n"
+        << j;
+    size_t told = 0;
+    for (size_t p = r.out.find(" : its header names no grid\n"); p != std::string::npos;
+         p = r.out.find(" : its header names no grid\n", p + 1))
+      ++told;
+    EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
+    EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
+                                                                              << r.out;
+  }
+}
+
 // PROBe by position on the shown top sheet: the pins of U1 (placed at its
 // origin in this fixture, pin A first) name the top net of sheet net A,
 // whose label the CONTEXT page then draws; STAtus PRObe reports it, a point

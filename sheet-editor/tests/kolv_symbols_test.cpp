@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -602,6 +604,172 @@ TEST_F(KolvSymbols, LongestValuesTravelThroughReplace) {
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].path, "lib/and2/symbol.tm_1");
   EXPECT_EQ(placed[0].model, v95);
+}
+
+// A symbol or sheet that cannot be read is refused by every command that
+// reads one (ACTivate SYMbol on its first use and later, UPDate, VIEw SHEet
+// on its first use and later), each with its own line, in both flavours;
+// the file and why are told once for each refusal and counted in the
+// closing summary, and the session goes on with what the slots held, to
+// its save.
+TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
+  const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  const std::string and2 = read_file(dir_.file("lib/and2/symbol.tm_1"));
+  ASSERT_FALSE(amp.empty());
+  // Damages the design of directory `d`, of type `type`, whose current
+  // version `v` would hold `data`, as the case says.
+  using Damage = void (*)(const std::string& d, const std::string& type, const std::string& data,
+                          const std::string& v);
+  struct Case {
+    const char* what;
+    Damage damage;
+    const char* why;  // in the line that names the file
+    bool no_version;  // the link names none: a first reading gives an empty design
+  } cases[] = {
+      {"a link naming a version not on disk",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_9        \n");
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "it is not on disk\n", false},
+      {"a data file cut short",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+         write_file(d + "/" + type + ".tm_" + v, data.substr(0, 100));
+       },
+       "the file ends at byte 100, in object 2 of ", false},
+      {"a data file that is a named pipe",
+       [](const std::string& d, const std::string& type, const std::string&, const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+         mkfifo((d + "/" + type + ".tm_" + v).c_str(), 0644);
+       },
+       "it is not a regular file\n", false},
+      {"an empty link file",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "");
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "the link file is empty, so it names no version\n", true},
+      {"a link file that is a dangling symbolic link",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         symlink("nowhere", (d + "/" + type + ".tm").c_str());
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "the link file cannot be read (it is a symbolic link to a file that is not there), so "
+       "it names no version\n",
+       true},
+  };
+  for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(flavour) + ": " + c.what;
+      for (const char* d : {"sheet", "lib/bad", "badsheet", "lib/upd", "lib/upd2"})
+        std::filesystem::remove_all(dir_.file(d));
+      for (const char* d : {"sheet", "lib/bad", "badsheet", "lib/upd", "lib/upd2"})
+        std::filesystem::create_directories(dir_.file(d));
+      c.damage(dir_.file("lib/bad"), "symbol", and2, "1");
+      c.damage(dir_.file("badsheet"), "sheet", amp, "1");
+      // lib/upd is placed, then replaced under the running session by a
+      // second version (lib/upd2) that cannot be read.
+      write_file(dir_.file("lib/upd/symbol.tm"), "_1        \n");
+      write_file(dir_.file("lib/upd/symbol.tm_1"), and2);
+      write_file(dir_.file("lib/upd2/symbol.tm_1"), and2);
+      c.damage(dir_.file("lib/upd2"), "symbol", and2, "2");
+      write_file(dir_.file("damage.sh"), "rm -r lib/upd\nmv lib/upd2 lib/upd\n");
+      write_file(dir_.file("sheet.cmd"),
+                 "NET STArt 1 1\nNET CONtinue 2 1\nACTivate SYMbol lib/bad\n"
+                 "ACTivate SYMbol lib/and3\nACTivate SYMbol lib/bad\nINStantiate SYMbol 3 3\n"
+                 "ACTivate SYMbol lib/and3\nINStantiate SYMbol 3 3\nACTivate SYMbol lib/upd\n"
+                 "INStantiate SYMbol 5 5\nSYSTem 'sh damage.sh'\nUPDate Symbol\n"
+                 "VIEw SHEet badsheet\nVIEw SHEet " +
+                     std::string(KV_EXAMPLES) + "/netlist/amp\nVIEw SHEet badsheet\nBYE\n");
+      const testsupport::RunResult r =
+          testsupport::run({testsupport::built_program(flavour), "sheet", "sheet.cmd"}, options());
+      const std::string e = echoes(read_file(dir_.file("sheet/current_session")));
+      const std::string expected =
+          std::string(" NET CONtinue 2.00 1.00 \n# ACTivate SYMbol lib/bad \n") +
+          (c.no_version ? "# !! Error : No Symbol Available ? : \"lib/bad\" \n"
+                        : "# !! Error : Component not found ? : \"lib/bad\" \n") +
+          " ACTivate SYMbol lib/and3 \n# ACTivate SYMbol lib/bad \n"
+          "# !! Error : Component not found ? : \"lib/bad\" \n"
+          "# INStantiate SYMbol 3 3 \n# !! Error : No symbol Available for Instantiate ? \n"
+          " ACTivate SYMbol lib/and3 \n INStantiate SYMbol 3.00 3.00 \n"
+          " ACTivate SYMbol lib/upd \n INStantiate SYMbol 5.00 5.00 \n"
+          " SYSTem 'sh damage.sh' \n# UPDate Symbol  \"lib/upd/symbol.tm_1\"  \n" +
+          (c.no_version ? "# !! Error : symbol link not found ? \n"
+                        : "# !! Error : symbol not found ? \n") +
+          " UPDate  Symbol \n" +
+          (c.no_version ? "# VIEw SHEet  \"badsheet\"   \n"
+                          "# !! Error : No Sheet Available ? : \"badsheet\" \n"
+                        : "# VIEw SHEet \"badsheet\"   \n"
+                          "# !! Error : Sheet not found or Invalid ? : \"badsheet\" \n") +
+          " VIEw SHEet " + KV_EXAMPLES +
+          "/netlist/amp \n# VIEw SHEet \"badsheet\"   \n"
+          "# !! Error : Sheet not found ? : \"badsheet\" \n BYE \n";
+      EXPECT_NE(e.find(expected), std::string::npos) << what << "\n" << e;
+      // Told once for each refusal, and counted.
+      const int refusals = c.no_version ? 4 : 5;
+      EXPECT_EQ(count(r.out, std::string(" : ") + c.why), refusals) << what << "\n" << r.out;
+      EXPECT_EQ(count(r.out, "!! Error : cannot read the design file \"lib/bad/symbol.tm"), 2)
+          << what;
+      EXPECT_EQ(count(r.out, "!! Error : cannot read the design file \"badsheet/sheet.tm"), 2)
+          << what;
+      EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors"),
+                std::string::npos)
+          << what << "\n"
+          << r.out;
+      // The sheet is saved with both instances.
+      const std::string saved = read_file(dir_.file("sheet/sheet.tm_1"));
+      EXPECT_NE(saved.find("lib/and3/symbol.tm_1"), std::string::npos) << what;
+      EXPECT_NE(saved.find("lib/upd/symbol.tm_1"), std::string::npos) << what;
+    }
+  }
+}
+
+// A sheet the reader takes but whose header names no grid cannot be drawn:
+// VIEw SHEet refuses it, on its first reading and on a later one, in both
+// flavours, and the session goes on to its save.
+TEST_F(KolvSymbols, ASheetWithoutAGridIsRefusedByViewSheet) {
+  std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  ASSERT_GT(amp.size(), 22u);
+  amp[20] = 0;  // the header's grid_obj_id
+  amp[21] = 0;
+  for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
+    for (const char* d : {"sheet", "nogrid"}) {
+      std::filesystem::remove_all(dir_.file(d));
+      std::filesystem::create_directories(dir_.file(d));
+    }
+    write_file(dir_.file("nogrid/sheet.tm"), "_1        \n");
+    write_file(dir_.file("nogrid/sheet.tm_1"), amp);
+    write_file(dir_.file("sheet.cmd"),
+               "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet nogrid\n"
+               "VIEw SHEet " +
+                   std::string(KV_EXAMPLES) + "/netlist/amp\nVIEw SHEet nogrid\nBYE\n");
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "sheet", "sheet.cmd"}, options());
+    const std::string e = echoes(read_file(dir_.file("sheet/current_session")));
+    EXPECT_NE(e.find(std::string(" NET CONtinue 2.00 1.00 \n# VIEw SHEet \"nogrid\"   \n"
+                                 "# !! Error : Sheet not found or Invalid ? : \"nogrid\" \n"
+                                 " VIEw SHEet ") +
+                     KV_EXAMPLES +
+                     "/netlist/amp \n# VIEw SHEet \"nogrid\"   \n"
+                     "# !! Error : Sheet not found ? : \"nogrid\" \n BYE \n"),
+              std::string::npos)
+        << flavour << "\n"
+        << e;
+    EXPECT_EQ(count(r.out,
+                    "!! Error : cannot use the design file \"nogrid/sheet.tm_1\" : its "
+                    "header names no grid\n"),
+              2)
+        << flavour << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find("Execution complete...2 errors"), std::string::npos) << flavour << "\n"
+                                                                              << r.out;
+    EXPECT_TRUE(file_exists(dir_.file("sheet/sheet.tm_1"))) << flavour;
+  }
 }
 
 // The symbol editor draws and saves a symbol; the sheet editor activates it

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -156,6 +158,123 @@ quit
       << v.journal;
   EXPECT_TRUE(file_exists(dir.file("lib/copy/list_obj_file")));
   EXPECT_TRUE(file_exists(dir.file("lib/copy/symbol.tm_1")));
+}
+
+// A symbol that cannot be read is refused by every command that reads one
+// (VIEw SYMbol Edit and Context, ACTivate SYMbol on its first use and later,
+// UPDate), each with its own line; the file and why are told on the standard
+// output and counted in the closing summary, and the session goes on: the
+// activation slot keeps the symbol it held, the edit is saved.
+TEST_F(LibraryTest, ASymbolThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
+  brim("lib/and2", make_and2);
+  std::filesystem::copy(dir.file("lib/and2"), dir.file("lib/good"));
+  brim("lib/top", make_top);
+  brim("lib/and2", "bye\n");  // the reference of lib/top is out of date
+  const std::string and2 = read_file(dir.file("lib/and2/symbol.tm_2"));
+  const std::string top = read_file(dir.file("lib/top/symbol.tm_1"));
+  ASSERT_FALSE(and2.empty());
+  const std::string link = dir.file("lib/and2/symbol.tm"), data = dir.file("lib/and2/symbol.tm_2");
+  const std::string named = "!! Error : cannot read the design file \"lib/and2/symbol.tm_";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string said;  // the line on the standard output, once for each refusal
+    bool no_version;   // the link names none: a first reading gives an empty symbol
+  } cases[] = {
+      {"a link naming a version not on disk",
+       [&] { testsupport::write_file(link, "_9        \n"); },
+       named + "9\" (named by \"lib/and2/symbol.tm\") : it is not on disk\n", false},
+      {"a data file cut short", [&] { testsupport::write_file(data, and2.substr(0, 100)); },
+       named + "2\" (named by \"lib/and2/symbol.tm\") : the file ends at byte 100, in object 2 of",
+       false},
+      {"a data file that is a named pipe",
+       [&] {
+         unlink(data.c_str());
+         mkfifo(data.c_str(), 0644);
+       },
+       named + "2\" (named by \"lib/and2/symbol.tm\") : it is not a regular file\n", false},
+      {"an empty link file", [&] { testsupport::write_file(link, ""); },
+       "!! Error : cannot read the design file \"lib/and2/symbol.tm\" : the link file is empty, so "
+       "it names no version\n",
+       true},
+      {"a link file that is a dangling symbolic link",
+       [&] {
+         unlink(link.c_str());
+         symlink("nowhere", link.c_str());
+       },
+       "!! Error : cannot read the design file \"lib/and2/symbol.tm\" : the link file cannot be "
+       "read (it is a symbolic link to a file that is not there), so it names no version\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    unlink(link.c_str());
+    unlink(data.c_str());
+    testsupport::write_file(link, "_2        \n");
+    testsupport::write_file(data, and2);
+    unlink(dir.file("lib/top/symbol.tm_2").c_str());
+    testsupport::write_file(dir.file("lib/top/symbol.tm"), "_1        \n");
+    c.damage();
+    const auto r = brim("lib/top", R"(view symbol e lib/and2
+add pin 3.1 3.1
+activate symbol lib/and2
+activate symbol lib/good
+activate symbol lib/and2
+instantiate symbol 5 3
+select object e s_11
+update symbol
+activate symbol lib/good
+instantiate symbol 5 3
+view symbol c lib/and2
+view symbol c lib/good
+view symbol c lib/and2
+add pin 3.3 3.1
+bye
+)");
+    const std::string e = echoes(r.journal);
+    const std::string expected =
+        std::string(
+            "# VIEw SYMbol \"e\"  \"lib/and2\"  \n"
+            "# !! error : component not found ? : \"lib/and2\" \n"
+            " ADD PIN 3.10 3.10 \n"
+            "# ACTivate SYMbol lib/and2 \n") +
+        (c.no_version ? "# !! Error : No Symbol Available ? : \"lib/and2\" \n"
+                      : "# !! Error : Component not found ? : \"lib/and2\" \n") +
+        " ACTivate SYMbol lib/good \n"
+        "# ACTivate SYMbol lib/and2 \n"
+        "# !! Error : Component not found ? : \"lib/and2\" \n"
+        "# INStantiate SYMbol 5 3 \n"
+        "# !! error : no symbol available for instantiate ? \n"
+        " SELect OBJect Edit s_11 \n"
+        "# UPDate symbol  \"lib/and2/symbol.tm_1\"  \n" +
+        (c.no_version ? "# !! error : symbol link not found ? \n"
+                      : "# !! error : symbol not found ? \n") +
+        " UPDate  Symbol \n"
+        " ACTivate SYMbol lib/good \n"
+        " INStantiate SYMbol 5.00 3.00 \n"
+        "# VIEw SYMbol \"c\"  \"lib/and2\"  \n" +
+        (c.no_version ? "# !! error : no symbol available ? : \"lib/and2\" \n"
+                      : "# !! error : component not found ? : \"lib/and2\" \n") +
+        " VIEw SYMbol c lib/good \n"
+        "# VIEw SYMbol \"c\"  \"lib/and2\"  \n"
+        "# !! error : component not found ? : \"lib/and2\" \n"
+        " ADD PIN 3.30 3.10 \n"
+        " BYE \n";
+    EXPECT_TRUE(has(e, expected)) << c.what << "\n" << e;
+    // Told once for each refusal, and counted in the closing summary.
+    const std::string& out = r.result.out;
+    int told = 0;
+    for (size_t at = out.find(c.said); at != std::string::npos; at = out.find(c.said, at + 1))
+      ++told;
+    const int refusals = c.no_version ? 5 : 6;
+    EXPECT_EQ(told, refusals) << c.what << "\n" << out;
+    EXPECT_TRUE(has(out, "execution complete..." + std::to_string(refusals) + " errors, 0 warning"))
+        << c.what << "\n"
+        << out;
+    // The edit is saved, with the symbol placed from lib/good.
+    const std::string saved = read_file(dir.file("lib/top/symbol.tm_2"));
+    EXPECT_TRUE(has(saved, "lib/good/symbol.tm_1")) << c.what;
+    EXPECT_EQ(read_file(dir.file("lib/top/symbol.tm_1")), top) << c.what;
+  }
 }
 
 // A symbol path behind the search directory, a reference with its property
@@ -315,6 +434,8 @@ change property value )" + long_value +
                                      R"(
 change property value INST café
 edit property café 3.2 3.2
+unselect all
+status property
 quit
 )");
   expect_golden("properties.journal", echoes(r.journal));

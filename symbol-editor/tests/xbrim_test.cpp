@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -725,6 +727,121 @@ bye
   EXPECT_TRUE(has(data, "\"lib2/and2\"")) << data;
   EXPECT_FALSE(has(data, "\"lib/and2\"")) << data;
   EXPECT_TRUE(has(file("symbol.tm_1.ref"), "\"lib2/and2/symbol.tm_1\"")) << file("symbol.tm_1.ref");
+}
+
+// SELect PROperty that matches nothing is refused, and its accepted echo
+// is not written after the refusal; one that matches is accepted.
+TEST_F(XbrimTest, SelectPropertyMatchingNothingIsRefusedWithoutTheAcceptedEcho) {
+  const auto r = xbrim(
+      "select property e NOSUCH\nselect property c nosuch *\n"
+      "select property e inst\nquit\n");
+  EXPECT_TRUE(has(brimtest::echoes(r.journal),
+                  "# SELect PROperty e NOSUCH \n# !! nothing selected  ? \n"
+                  "# SELect PROperty c nosuch * \n# !! nothing selected  ? \n"
+                  " SELect PROperty e inst \n QUIT \n"))
+      << r.journal;
+}
+
+// ACTivate SYMbol and VIEw SYMbol refuse a symbol that cannot be read with
+// their own lines, on its first reading and on a later one; the file and why
+// are told and counted in the closing summary, and the session goes on with
+// the symbol activated before, to its save.
+TEST_F(XbrimTest, ASymbolThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
+  mkdir(dir.file("lib").c_str(), 0775);
+  mkdir(dir.file("lib/good").c_str(), 0775);
+  run_xbrim(x, dir.path(), "lib/good",
+            "line start 3.0 3.0\nline continue 3.2 3.0\nadd pin 2.9 3.1\nbye\n");
+  const std::string good = read_file(dir.file("lib/good/symbol.tm_1"));
+  ASSERT_FALSE(good.empty());
+  const std::string bad = dir.file("lib/bad"), link = bad + "/symbol.tm",
+                    data = bad + "/symbol.tm_1";
+  const std::string named = "!! Error : cannot read the design file \"lib/bad/symbol.tm";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string said;  // the line on the standard output, once for each refusal
+    bool no_version;   // the link names none: a first reading gives an empty symbol
+  } cases[] = {
+      {"a link naming a version not on disk",
+       [&] { testsupport::write_file(link, "_9        \n"); },
+       named + "_9\" (named by \"lib/bad/symbol.tm\") : it is not on disk\n", false},
+      {"a data file cut short",
+       [&] {
+         testsupport::write_file(link, "_1        \n");
+         testsupport::write_file(data, good.substr(0, 100));
+       },
+       named + "_1\" (named by \"lib/bad/symbol.tm\") : the file ends at byte 100, in object 2 of",
+       false},
+      {"a data file that is a directory",
+       [&] {
+         testsupport::write_file(link, "_1        \n");
+         mkdir(data.c_str(), 0755);
+       },
+       named + "_1\" (named by \"lib/bad/symbol.tm\") : it is a directory\n", false},
+      {"an empty link file",
+       [&] {
+         testsupport::write_file(link, "");
+         testsupport::write_file(data, good);
+       },
+       named + "\" : the link file is empty, so it names no version\n", true},
+      {"a link file that is a dangling symbolic link",
+       [&] {
+         symlink("nowhere", link.c_str());
+         testsupport::write_file(data, good);
+       },
+       named + "\" : the link file cannot be read (it is a symbolic link to a file that is not "
+               "there), so it names no version\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(bad);
+    std::filesystem::remove_all(dir.file("sym"));
+    mkdir(bad.c_str(), 0775);
+    mkdir(dir.file("sym").c_str(), 0775);
+    c.make();
+    const auto r = xbrim(R"(add pin 3.5 3.5
+activate symbol lib/bad
+activate symbol lib/good
+activate symbol lib/bad
+instantiate symbol 5 5
+activate symbol lib/good
+instantiate symbol 5 5
+view symbol c lib/bad
+view symbol c lib/good
+view symbol c lib/bad
+add pin 4.5 4.5
+bye
+)");
+    EXPECT_EQ(r.result.exit_code, 0) << c.what << "\n" << r.result.out;
+    const std::string expected =
+        std::string(" ADD PIN 3.50 3.50 \n# ACTivate SYMbol lib/bad \n") +
+        (c.no_version ? "# !! Error : No Symbol Available ? : \"lib/bad\" \n"
+                      : "# !! Error : Component not found ? : \"lib/bad\" \n") +
+        " ACTivate SYMbol lib/good \n"
+        "# ACTivate SYMbol lib/bad \n"
+        "# !! Error : Component not found ? : \"lib/bad\" \n"
+        "# INStantiate SYMbol 5 5 \n"
+        "# !! error : no symbol available for instantiate ? \n"
+        " ACTivate SYMbol lib/good \n"
+        " INStantiate SYMbol 5.00 5.00 \n"
+        "# VIEw SYMbol \"c\"  \"lib/bad\"  \n" +
+        (c.no_version ? "# !! error : no symbol available ? : \"lib/bad\" \n"
+                      : "# !! error : component not found ? : \"lib/bad\" \n") +
+        " VIEw SYMbol c lib/good \n"
+        "# VIEw SYMbol \"c\"  \"lib/bad\"  \n"
+        "# !! error : component not found ? : \"lib/bad\" \n"
+        " ADD PIN 4.50 4.50 \n"
+        " BYE \n";
+    const std::string e = brimtest::echoes(r.journal);
+    EXPECT_TRUE(has(e, expected)) << c.what << "\n" << e;
+    const std::string& out = r.result.out;
+    int told = 0;
+    for (size_t at = out.find(c.said); at != std::string::npos; at = out.find(c.said, at + 1))
+      ++told;
+    EXPECT_EQ(told, 4) << c.what << "\n" << out;
+    EXPECT_TRUE(has(out, "execution complete...4 error(s), 0 warning(s)")) << c.what << "\n" << out;
+    EXPECT_TRUE(has(file("symbol.tm_1"), "lib/good/symbol.tm_1")) << c.what;
+  }
 }
 
 // A symbol file whose main object holds no component family (the netlist

@@ -152,8 +152,27 @@ void run_save_context(const char* dir, int dir_len) {
 tm_display_closing_hook_t tm_display_closing_hook = nullptr;
 tm_fatal_status_hook_t tm_fatal_status_hook = nullptr;
 
+namespace {
+
+// The traps alive (nested ones count each).
+int fatal_traps = 0;
+
+}  // namespace
+
+toolkit::fatal::Trap::Trap() {
+  ++fatal_traps;
+}
+
+toolkit::fatal::Trap::~Trap() {
+  --fatal_traps;
+}
+
 void tm_set_status(INTEGER16 error_code, STATUS_T* st) {
   st->all = tm_status_base + error_code;
+  if (fatal_traps > 0) {
+    tm_debug(" ?? error in tm_package  code : %d : taken back by the caller\n", error_code);
+    throw toolkit::fatal::Trapped{error_code};
+  }
   if (tm_fatal_status_hook != nullptr) {
     const tm_fatal_status_hook_t hook = tm_fatal_status_hook;
     tm_fatal_status_hook = nullptr;  // once, even when the hook itself fails

@@ -30,7 +30,8 @@ enum : INTEGER16 {
 
 // The fatal status routine: prints the code and its name, runs the
 // save-context command once start-up is over, closes the debug log, the
-// design-file streams and the display, and aborts.
+// design-file streams and the display, and aborts (under a Trap it
+// throws instead, below).
 [[noreturn]] void tm_set_status(INTEGER16 error_code, STATUS_T* status);
 
 // Set by a user-interface flavour that must put something of the X server
@@ -44,6 +45,29 @@ extern tm_display_closing_hook_t tm_display_closing_hook;
 // read from disk says which file; none before.
 typedef void (*tm_fatal_status_hook_t)(INTEGER16 error_code);
 extern tm_fatal_status_hook_t tm_fatal_status_hook;
+
+namespace toolkit::fatal {
+
+// What a fatal status raised under a Trap throws: its code.
+struct Trapped {
+  INTEGER16 code;
+};
+
+// While one of these lives, a fatal status does not end the program:
+// tm_set_status sets the status word and throws a Trapped, which ends
+// the routine that raised it and every routine up to the trap's owner. Only
+// the toolkit sets a trap, around a piece of work it can take back whole (the
+// reading of a design on demand); what it throws never reaches a caller of
+// the procedural API.
+class Trap {
+ public:
+  Trap();
+  ~Trap();
+  Trap(const Trap&) = delete;
+  Trap& operator=(const Trap&) = delete;
+};
+
+}  // namespace toolkit::fatal
 
 // Returns when status->all is 0; otherwise logs the value and raises 13.
 void tm_check(STATUS_T* status);

@@ -117,6 +117,14 @@ void toolkit::files::watch_designs_in_use() {
   tm_fatal_status_hook = name_design_in_use;
 }
 
+bool toolkit::files::said_unreadable() {
+  return reading().said;
+}
+
+void toolkit::files::forget_said() {
+  reading().said = false;
+}
+
 void toolkit::files::refuse_reading(INTEGER16 code, const std::string& why) {
   say_unreadable(why);
   tm_set_status(code, status);

@@ -110,6 +110,29 @@ void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* f
                   tm_file_index_t* file_index, STATUS_T* status);
 void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirname,
                     const tm_string_record_t* filetype, bool* version_found, STATUS_T* status);
+// The open and the reopen of a design read on demand, beside the one a
+// program edits (a symbol to activate or to view, a sheet to view, the
+// symbol or sheet behind an instance). They read as tm_file_open and
+// tm_file_reopen do (`*version_found` as the reopen gives it), then run
+// `check` on the slot of a design they read (a program's own check of it, or
+// none), but a design that cannot be read does not end the program: when
+// the link names a data file that is not on disk or not a regular file, the
+// reader or `check` refuses the data file, or no slot is left, the line that
+// names the file and why goes to the standard output and the debug log, the
+// failure is counted in tm_vext.num_errors and false is returned. A slot the
+// open took is then given back (`*file_index` 0), the slot the reopen was to
+// load keeps the design it held, as it held it, and the current file is the
+// one before.
+typedef void (*tm_file_check_t)(tm_file_index_t file_index);
+// The check of a sheet read to be shown: a sheet whose header names no grid
+// cannot be drawn; it is said unusable ("its header names no grid") and
+// refused (status 19).
+void tm_file_check_sheet_grid(tm_file_index_t file_index);
+bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                            tm_file_index_t* file_index, tm_file_check_t check = nullptr);
+bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record_t* dirname,
+                              const tm_string_record_t* filetype, bool* version_found,
+                              tm_file_check_t check = nullptr);
 void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* status);
 // The save of tm_file_close with save, for a program whose session goes on
 // after a save that failed: when the data file or the link file cannot be

@@ -65,6 +65,11 @@ class ReadingScope {
 // by the link file's name. Programs end on the fatal path after it.
 void say_unreadable(const std::string& why, const std::string& path = {},
                     const std::string& link = {});
+// Whether a line of say_unreadable or tm_say_design_unusable has named a
+// design since the last forget_said, and forgetting it (so that the fatal
+// path names the design of a later failure).
+bool said_unreadable();
+void forget_said();
 // The same line, then the fatal status path with `code`.
 [[noreturn]] void refuse_reading(INTEGER16 code, const std::string& why);
 // From a design file's reading on: a fatal status of a walk that finds the

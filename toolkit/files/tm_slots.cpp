@@ -430,7 +430,10 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
     st->all = tm_operation_ok;
     return;
   }
-  if (tm_string_iden_string(&path, &slot.file_pathname)) {
+  // Nothing is read again when the slot holds that very data file as read
+  // from disk; a slot that only bears its name (the empty design an open
+  // gave a directory without a version) reads it.
+  if (slot.already_open_ok && tm_string_iden_string(&path, &slot.file_pathname)) {
     tm_debug("!!! file_reopen  file not reopen : identical \"\n");
     st->all = tm_operation_ok;
     return;
@@ -455,6 +458,131 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
   tm_vext.cur_file = file_index;
   tm_file_load_stream(file_index, slot.file_pathname, true);
   st->all = tm_operation_ok;
+}
+
+namespace {
+
+// The end of an on-demand reading that was refused with `code`: the file is
+// named (when the refusal did not name it already), the failure counted
+// once.
+void refused_on_demand(INTEGER16 code, const tm_string_record_t& dirname,
+                       const tm_string_record_t& filetype, INTEGER16 errors_before) {
+  if (!toolkit::files::said_unreadable()) {
+    const char* name = code >= 0 && code < tm_error_count ? error_array[code] : "";
+    toolkit::files::say_unreadable(
+        "the toolkit refused it (status " + std::to_string(code) + " : " + name + ")",
+        text_of(dirname) + "/" + text_of(filetype) + ".tm");
+  }
+  toolkit::files::forget_said();
+  if (tm_vext.num_errors == errors_before && tm_vext.num_errors < INT16_MAX) ++tm_vext.num_errors;
+}
+
+}  // namespace
+
+bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                            tm_file_index_t* file_index, tm_file_check_t check) {
+  const INTEGER16 errors_before = tm_vext.num_errors;
+  const int open_before = tm_vext.num_file_open;
+  const INTEGER32 current = tm_vext.cur_file;
+  toolkit::files::forget_said();
+  try {
+    const toolkit::fatal::Trap trap;
+    STATUS_T st{};
+    tm_file_index_t fi = 0;
+    tm_file_open(dirname, filetype, &fi, &st);
+    // An empty design (a directory without a version) was not read.
+    if (check != nullptr && tm_vext.filear[fi - 1].already_open_ok) check(fi);
+    *file_index = fi;
+    return true;
+  } catch (const toolkit::fatal::Trapped& refused) {
+    // The slot taken, if any, goes back as it was before the open.
+    if (tm_vext.num_file_open > open_before && open_before < tm_max_file_slots) {
+      tm_file_io_rec_t& slot = tm_vext.filear[open_before];
+      if (slot.file_io_id != nullptr) fclose(slot.file_io_id);
+      tm_object_index_release(static_cast<tm_file_index_t>(open_before + 1));
+      slot = tm_file_io_rec_t{};
+    }
+    tm_vext.num_file_open = open_before;
+    tm_vext.cur_file = current;
+    *file_index = 0;
+    refused_on_demand(refused.code, *dirname, *filetype, errors_before);
+    return false;
+  }
+}
+
+void tm_file_check_sheet_grid(tm_file_index_t file_index) {
+  tm_file_gene_rec_t* h;
+  tm_ptrto_gene_file_buf(file_index, &h, status);
+  if (h->U1.grid_obj_id >= 1) return;
+  tm_debug(" tm_file_check_sheet_grid : grid_id invalid : %d\n", h->U1.grid_obj_id);
+  tm_say_design_unusable(file_index, "its header names no grid");
+  tm_set_status(tm_code_file_data_invalid, status);
+}
+
+bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record_t* dirname,
+                              const tm_string_record_t* filetype, bool* version_found,
+                              tm_file_check_t check) {
+  const INTEGER16 errors_before = tm_vext.num_errors;
+  const INTEGER32 current = tm_vext.cur_file;
+  *version_found = false;
+  if (file_index < 1 || file_index > tm_vext.num_file_open) {
+    // As the reopen refuses it, without ending the program.
+    const INTEGER16 code =
+        file_index < 1 ? INTEGER16{tm_code_file_id_invalid} : INTEGER16{tm_code_too_many_files};
+    refused_on_demand(code, *dirname, *filetype, errors_before);
+    return false;
+  }
+  // The design the slot holds stays whole until the new one is read: its
+  // stream and its object index are kept aside, so that the reopen neither
+  // closes nor releases them.
+  tm_file_io_rec_t& slot = tm_vext.filear[file_index - 1];
+  const tm_file_io_rec_t before = slot;
+  tm_object_index_t* const index_before =
+      before.start_buf_ptr != nullptr ? before.start_buf_ptr->U1.ptr_to_ar_objindex : nullptr;
+  if (before.start_buf_ptr != nullptr) before.start_buf_ptr->U1.ptr_to_ar_objindex = nullptr;
+  slot.file_io_id = nullptr;
+  toolkit::files::forget_said();
+  auto keep_before = [&]() {
+    slot.file_io_id = before.file_io_id;
+    if (before.start_buf_ptr != nullptr) before.start_buf_ptr->U1.ptr_to_ar_objindex = index_before;
+  };
+  try {
+    const toolkit::fatal::Trap trap;
+    STATUS_T st{};
+    bool found = false;
+    tm_file_reopen(file_index, dirname, filetype, &found, &st);
+    if (slot.start_buf_ptr == before.start_buf_ptr) {
+      // Nothing was read (the slot holds that very data file, or the
+      // directory holds no version): the design stays as it was.
+      keep_before();
+    } else {
+      if (check != nullptr) check(file_index);
+      // The design read replaces the one the slot held: that one's stream
+      // is closed and its index released, as the reopen would have done.
+      if (before.file_io_id != nullptr) {
+        if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+        fclose(before.file_io_id);
+      }
+      if (before.start_buf_ptr != nullptr) {
+        tm_file_gene_rec_t* const read = slot.start_buf_ptr;
+        before.start_buf_ptr->U1.ptr_to_ar_objindex = index_before;
+        slot.start_buf_ptr = before.start_buf_ptr;
+        tm_object_index_release(file_index);
+        slot.start_buf_ptr = read;
+      }
+    }
+    *version_found = found;
+    return true;
+  } catch (const toolkit::fatal::Trapped& refused) {
+    if (slot.file_io_id != nullptr) fclose(slot.file_io_id);
+    slot.file_io_id = nullptr;
+    if (slot.start_buf_ptr != before.start_buf_ptr) tm_object_index_release(file_index);
+    slot = before;
+    keep_before();
+    tm_vext.cur_file = current;
+    refused_on_demand(refused.code, *dirname, *filetype, errors_before);
+    return false;
+  }
 }
 
 namespace {

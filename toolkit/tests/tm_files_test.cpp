@@ -999,6 +999,33 @@ TEST_F(Files, ReopenFreesTheIndexOfTheDesignItReplaces) {
   EXPECT_EQ(header(fi).object_id_max, former->U1.object_id_max);
 }
 
+// A slot that an open gave an empty design (its directory named no version
+// yet) bears the name of version 1 without holding it: once version 1 is
+// there, a reopen of that directory reads it; a reopen of a slot that holds
+// it as read is not read again.
+TEST_F(Files, AReopenReadsTheVersionASlotOnlyBoreTheNameOf) {
+  const std::string good = [&] {
+    saved_small();
+    return read_file(data(1));
+  }();
+  testsupport::TempDir later("tm-files-later");
+  empty_toolkit();
+  write_file(later.file("sheet.tm"), "");
+  const tm_file_index_t fi = open_dir(later.path());
+  ASSERT_EQ(header(fi).object_id_max, 0);
+  EXPECT_EQ(tmtest::text(tm_vext.filear[fi - 1].file_pathname), later.file("sheet.tm_1"));
+  write_file(later.file("sheet.tm"), "_1        \n");
+  write_file(later.file("sheet.tm_1"), good);
+  tm_string_record_t d = tmtest::rec(later.path()), t = tmtest::rec("sheet");
+  bool found = false;
+  tm_file_reopen(fi, &d, &t, &found, &st);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(header(fi).object_id_max, be16(good, 14));
+  tm_file_gene_rec_t* const read = tm_vext.filear[fi - 1].start_buf_ptr;
+  tm_file_reopen(fi, &d, &t, &found, &st);
+  EXPECT_EQ(tm_vext.filear[fi - 1].start_buf_ptr, read);
+}
+
 TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
   for (int k = 0; k < 32; ++k) open_dir(dir.path());
   EXPECT_EQ(tm_vext.num_file_open, 32);
@@ -1207,6 +1234,97 @@ TEST_F(BadFiles, AFileThatCannotBeReadIsNamedWithTheReason) {
     });
     EXPECT_NE(d.out.find(c.line), std::string::npos) << c.what << "\n" << d.out;
     EXPECT_NE(d.out.find(fatal(11)), std::string::npos) << c.what << "\n" << d.out;
+  }
+}
+
+// A design read on demand that cannot be read is named first (one line,
+// before any the reader adds) and counted once, and the program goes on: the open gives its slot
+// back, the reopen leaves the slot with the design it held, whole, and a later reading of a good
+// design into that slot works.
+TEST_F(BadFiles, ADesignReadOnDemandThatCannotBeReadLeavesTheSlotsAsTheyWere) {
+  testsupport::TempDir bad("tm-files-bad");
+  const std::string bad_data = bad.file("sheet.tm_1");
+  const std::string head = "!! Error : cannot read the design file \"";
+  const std::string by = "\" (named by \"" + bad.file("sheet.tm") + "\") : ";
+  std::string type33 = good;
+  designmut::put_be(type33, 38 + 12, 2, 33);
+  std::string deleted_bit = good;
+  designmut::put_be(deleted_bit, 38 + 14, 2, 32);
+  struct Case {
+    const char* what;
+    const char* link;
+    std::function<void()> make;
+    std::string line;
+    tm_file_check_t check = nullptr;
+  } cases[] = {
+      {"a version not on disk", "_7        \n", [] {},
+       head + bad.file("sheet.tm_7") + by + "it is not on disk\n"},
+      {"a directory", nullptr, [&] { mkdir(bad_data.c_str(), 0755); },
+       head + bad_data + by + "it is a directory\n"},
+      {"a named pipe", nullptr, [&] { mkfifo(bad_data.c_str(), 0644); },
+       head + bad_data + by + "it is not a regular file\n"},
+      {"a file cut short", nullptr, [&] { write_file(bad_data, good.substr(0, 100)); },
+       head + bad_data + by + "the file ends at byte 100, in object 2 of " +
+           std::to_string(be16(good, 14)) + "\n"},
+      {"an unknown object type", nullptr, [&] { write_file(bad_data, type33); },
+       head + bad_data + by + "in object 1 of " + std::to_string(be16(good, 14)) +
+           " : object_type 33 outside 1..32\n"},
+      {"an object marked deleted", nullptr, [&] { write_file(bad_data, deleted_bit); },
+       head + bad_data + by + "object 1 is marked deleted\n"},
+      {"the program's own check", nullptr, [&] { write_file(bad_data, good); },
+       "!! Error : cannot read the design file \"" + bad.file("sheet.tm") +
+           "\" : the toolkit refused it (status 19 : file_data_invalid)\n",
+       [](tm_file_index_t) { tm_set_status(tm_code_file_data_invalid, status); }},
+  };
+  const tm_string_record_t good_dir = tmtest::rec(dir.path()), bad_dir = tmtest::rec(bad.path()),
+                           type = tmtest::rec("sheet");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(bad_data);
+    write_file(bad.file("sheet.tm"), c.link != nullptr ? c.link : "_1        \n");
+    c.make();
+    empty_toolkit();
+    const tm_file_index_t held = open_dir(dir.path());
+    const INTEGER16 objects = header(held).object_id_max;
+    // The open: the slot it took goes back.
+    testing::internal::CaptureStdout();
+    tm_file_index_t fi = 7;
+    EXPECT_FALSE(tm_file_open_on_demand(&bad_dir, &type, &fi, c.check)) << c.what;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.line) << c.what;
+    EXPECT_EQ(fi, 0) << c.what;
+    EXPECT_EQ(tm_vext.num_file_open, 1) << c.what;
+    EXPECT_EQ(tm_vext.filear[1].start_buf_ptr, nullptr) << c.what;
+    EXPECT_EQ(tm_vext.cur_file, held) << c.what;
+    EXPECT_EQ(tm_vext.num_errors, 1) << c.what;
+    // The reopen: the slot keeps the design it held.
+    const tm_file_io_rec_t before = tm_vext.filear[held - 1];
+    testing::internal::CaptureStdout();
+    bool found = true;
+    EXPECT_FALSE(tm_file_reopen_on_demand(held, &bad_dir, &type, &found, c.check)) << c.what;
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.line) << c.what;
+    EXPECT_FALSE(found) << c.what;
+    EXPECT_EQ(tm_vext.num_errors, 2) << c.what;
+    const tm_file_io_rec_t& after = tm_vext.filear[held - 1];
+    EXPECT_EQ(after.start_buf_ptr, before.start_buf_ptr) << c.what;
+    EXPECT_EQ(after.file_io_id, before.file_io_id) << c.what;
+    EXPECT_EQ(tmtest::text(after.file_pathname), data(1)) << c.what;
+    EXPECT_EQ(tmtest::text(after.dirname), dir.path()) << c.what;
+    ASSERT_EQ(header(held).object_id_max, objects) << c.what;
+    for (INTEGER16 k = 1; k <= objects; ++k) EXPECT_EQ(obj(k, held)->object_id, k) << c.what;
+    // The same design again is not read again; another one is read.
+    EXPECT_TRUE(tm_file_reopen_on_demand(held, &good_dir, &type, &found)) << c.what;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tm_vext.filear[held - 1].start_buf_ptr, before.start_buf_ptr) << c.what;
+    write_file(bad.file("sheet.tm"), "_1        \n");
+    std::filesystem::remove_all(bad_data);
+    write_file(bad_data, good);
+    EXPECT_TRUE(tm_file_reopen_on_demand(held, &bad_dir, &type, &found)) << c.what;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tmtest::text(tm_vext.filear[held - 1].file_pathname), bad_data) << c.what;
+    EXPECT_EQ(header(held).object_id_max, objects) << c.what;
+    EXPECT_EQ(obj(1, held)->object_type, tm_type_main) << c.what;
+    EXPECT_EQ(tm_vext.num_errors, 2) << c.what;
   }
 }
 
