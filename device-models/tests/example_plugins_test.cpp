@@ -249,6 +249,9 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
   }
   {
     // c ramps at 1 V/us from 0 to 1 us: V(a) = 1e-9 x 1e6 = 1 mV there.
+    // The port currents are the branch's own current, the 1 uA that R1
+    // draws from a: the charge's time derivative is a voltage, part of the
+    // branch equation only.
     Circuit ckt;
     const int a = ckt.node("a"), c = ckt.node("c");
     ckt.add_resistor("R1", a, 0, 1e3);
@@ -256,11 +259,26 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
     ramp.kind = Source::Kind::kPulse;
     ramp.args = {0, 1, 0, 1e-6, 1e-6, 1e-6, 10e-6};
     ckt.add_vsource("V2", c, 0, ramp);
-    ckt.add_instance(ckt.add_model(*p, "m"), "x", {a, 0, c});
+    GENinstance* x = ckt.add_instance(ckt.add_model(*p, "m"), "x", {a, 0, c});
     spice3host::TranResult tres;
-    ASSERT_TRUE(ckt.tran(10e-9, 2.5e-6, 0, false, &tres));
+    double worst_ia = 0, worst_ib = 0, ramp_ia = 0;
+    int points = 0;
+    ASSERT_TRUE(ckt.tran(10e-9, 2.5e-6, 0, false, &tres, [&](double t) {
+      const double ia = ask(ckt, x, "Ia"), ib = ask(ckt, x, "Ib");
+      const double flows = -ckt.voltage(a) / 1e3;  // into port a
+      worst_ia = std::max(worst_ia, std::fabs(ia - flows));
+      worst_ib = std::max(worst_ib, std::fabs(ib + flows));
+      if (t > 0.1e-6 && t < 0.9e-6) {
+        ramp_ia = ia;
+        ++points;
+      }
+    }));
     EXPECT_NEAR(tres.at(a, 0.5e-6), 1e-3, 1e-5);
     EXPECT_NEAR(tres.at(a, 1.5e-6), 0.0, 1e-5);  // flat top
+    EXPECT_GT(points, 0);
+    EXPECT_NEAR(ramp_ia, -1e-6, 1e-9);
+    EXPECT_LT(worst_ia, 1e-12);
+    EXPECT_LT(worst_ib, 1e-12);
   }
   {
     // Small signal: V(a) = j w 1e-9 V(c); the port current is the branch's

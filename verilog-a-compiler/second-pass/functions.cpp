@@ -366,17 +366,19 @@ void zeltEvaluateEpilogue() {
     zeltOut("%*c/*************************/  \n", L(), ' ');
     zeltOut("%*c/* EXTERNAL NODE CURRENT */  \n", L(), ' ');
     zeltOut("%*c/*************************/  \n", L(), ' ');
-    if (isPort(sa)) {
+    // A current branch's charge current flows through its ports. The time
+    // derivative of a voltage branch's charge is a voltage, a term of the
+    // branch equation: its port currents are the branch current alone, the
+    // circuit's unknown at the branch node, which the port sums above hold.
+    if (!volt && isPort(sa)) {
       zeltOut("\n%*c/* External Node 1 Current */  \n", L(), ' ');
-      zeltOut(volt ? "%*chere->%sINi%s += *(ckt->CKTstate0 + here->%sINScqv_%s_%s) ; "
-                   : "%*chere->%sINi%s += *(ckt->CKTstate0 + here->%sINScq_%s_%s) ; ",
-              L(), ' ', M(), a, M(), a, b);
+      zeltOut("%*chere->%sINi%s += *(ckt->CKTstate0 + here->%sINScq_%s_%s) ; ", L(), ' ', M(), a,
+              M(), a, b);
     }
-    if (isPort(sb)) {
+    if (!volt && isPort(sb)) {
       zeltOut("\n%*c/* External Node 2 Current */  \n", L(), ' ');
-      zeltOut(volt ? "%*chere->%sINi%s -= *(ckt->CKTstate0 + here->%sINScqv_%s_%s)  ; "
-                   : "%*chere->%sINi%s -= *(ckt->CKTstate0 + here->%sINScq_%s_%s)  ; ",
-              L(), ' ', M(), b, M(), a, b);
+      zeltOut("%*chere->%sINi%s -= *(ckt->CKTstate0 + here->%sINScq_%s_%s)  ; ", L(), ' ', M(), b,
+              M(), a, b);
     }
     zeltOut("\n\n");
   }

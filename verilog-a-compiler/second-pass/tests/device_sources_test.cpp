@@ -224,6 +224,23 @@ TEST(DeviceSources, StatesOfBranchesAndCharges) {
       std::string::npos);
 }
 
+// A current branch's charge current enters its port currents; a voltage
+// branch's port currents are its branch current alone, which already carries
+// what its charge makes flow (the charge's time derivative is a voltage of
+// the branch equation).
+TEST(DeviceSources, PortCurrentsOfChargedBranches) {
+  TempDir dir;
+  auto r = translate(dir, "ful", kFullEq, kFullDeriv);
+  ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+  const std::string& s = r.source;
+  EXPECT_NE(s.find("here->FULINip += here->FULINi_p_m ; "), std::string::npos);
+  EXPECT_NE(s.find("here->FULINip += *(ckt->CKTstate0 + here->FULINScq_p_m) ; "), std::string::npos)
+      << body(s);
+  EXPECT_NE(s.find("here->FULINin -=  (ckt->CKTrhsOld[NUM_Nbr_m_n]) ; "), std::string::npos);
+  EXPECT_NE(s.find("V_m_n.val += *(ckt->CKTstate0 + here->FULINScqv_m_n);"), std::string::npos);
+  EXPECT_EQ(s.find("FULINin -= *(ckt->CKTstate0"), std::string::npos) << body(s);
+}
+
 // A voltage branch held by a charge alone is assigned like any other: its
 // flag is set, so that the load stamps the branch and its charge.
 TEST(DeviceSources, ChargeOnlyVoltageBranchIsAssigned) {
