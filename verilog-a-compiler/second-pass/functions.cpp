@@ -263,22 +263,21 @@ void zeltEvaluateEpilogue() {
   zeltOut("%*c/************************/  \n", L(), ' ');
   zeltOut("%*c/* EXTERNAL NODE CHARGE */  \n", L(), ' ');
   zeltOut("%*c/************************/  \n", L(), ' ');
+  // A current branch's charge sits on its ports. A voltage branch's charge
+  // is the integral of a voltage, a term of its branch equation: no port
+  // holds it.
   for (const char* q : ZeltQelemArg) {
     std::string sa, sb;
-    bool volt = splitQelem(q, sa, sb);
+    if (splitQelem(q, sa, sb)) continue;
     const char* a = sa.c_str();
     const char* b = sb.c_str();
-    const char* fmt1 = volt ? "%*chere->%sINq%s += here->%sINqv_%s_%s ; "
-                            : "%*chere->%sINq%s += here->%sINq_%s_%s ; ";
-    const char* fmt2 = volt ? "%*chere->%sINq%s -= here->%sINqv_%s_%s ; "
-                            : "%*chere->%sINq%s -= here->%sINq_%s_%s ; ";
     if (isPort(sa)) {
       zeltOut("\n%*c/* External Node 1 Charge */  \n", L(), ' ');
-      zeltOut(fmt1, L(), ' ', M(), a, M(), a, b);
+      zeltOut("%*chere->%sINq%s += here->%sINq_%s_%s ; ", L(), ' ', M(), a, M(), a, b);
     }
     if (isPort(sb)) {
       zeltOut("\n%*c/* External Node 2 Charge */  \n", L(), ' ');
-      zeltOut(fmt2, L(), ' ', M(), b, M(), a, b);
+      zeltOut("%*chere->%sINq%s -= here->%sINq_%s_%s ; ", L(), ' ', M(), b, M(), a, b);
     }
     zeltOut("\n\n");
   }

@@ -239,6 +239,11 @@ TEST(DeviceSources, PortCurrentsOfChargedBranches) {
   EXPECT_NE(s.find("here->FULINin -=  (ckt->CKTrhsOld[NUM_Nbr_m_n]) ; "), std::string::npos);
   EXPECT_NE(s.find("V_m_n.val += *(ckt->CKTstate0 + here->FULINScqv_m_n);"), std::string::npos);
   EXPECT_EQ(s.find("FULINin -= *(ckt->CKTstate0"), std::string::npos) << body(s);
+  // The port charges likewise: a current branch's charge, never a voltage
+  // branch's integral of a voltage.
+  EXPECT_NE(s.find("here->FULINqp += here->FULINq_p_m ; "), std::string::npos) << body(s);
+  EXPECT_EQ(s.find("+= here->FULINqv_m_n ;"), std::string::npos) << body(s);
+  EXPECT_EQ(s.find("-= here->FULINqv_m_n ;"), std::string::npos) << body(s);
 }
 
 // A voltage branch held by a charge alone is assigned like any other: its
