@@ -4,11 +4,16 @@
 // with a reviewed golden (temporary paths masked).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -823,6 +828,80 @@ TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
   EXPECT_NE(after, before);
   EXPECT_EQ(after.size(), exposed.size());
   EXPECT_TRUE(after == exposed) << "the window after BASEpoint differs from its page";
+}
+
+// VIEw AREa on the EDIT page: a side of no length is widened by 5000 units,
+// the corners are put in order, the page is fitted to the rectangle (the
+// scale is the larger of its width and height over the drawing area's
+// pixels, plus a twentieth, at least 1; the window centred on it), and the
+// window is then shifted by -5000 in x and -10000 in y. The fit is read back
+// through MARK, which puts the pointer on the pixel of its point: x / scale -
+// xmin / scale from the area's corner, the same in y.
+TEST_F(Fuln, AreaFitsWidenAndShiftTheRectangle) {
+  build(dir_.path());
+  struct Fit {
+    const char* area;                                    // the corners as typed
+    INTEGER32 x1, y1, x2, y2;                            // widened and ordered
+    std::vector<std::pair<INTEGER32, INTEGER32>> marks;  // points shown, in design units
+  };
+  const Fit fits[] = {
+      {"1 1.02 1 1.02", 100000, 102000, 105000, 107000, {{95000, 95000}, {100000, 95000}}},
+      {"1 1 3 1", 100000, 100000, 300000, 105000, {{100000, 100000}, {250000, 100000}}},
+      {"2 0.5 2 2.5", 200000, 50000, 205000, 250000, {{200000, 100000}, {200000, 200000}}},
+      {"0.5 1.5 2.5 2.5", 50000, 150000, 250000, 250000, {{100000, 200000}, {200000, 200000}}},
+      {"2.5 2.5 0.5 1.5", 50000, 150000, 250000, 250000, {{100000, 200000}, {200000, 200000}}},
+      {"0.5 2.5 2.5 1.5", 50000, 150000, 250000, 250000, {{100000, 200000}, {200000, 200000}}},
+  };
+  // The script writes the EDIT drawing area's size, then the pointer's
+  // place in it after each MARK.
+  std::string script = testsupport::xwait_prelude() +
+                       "J=top/current_session\n"
+                       "W=$(xwait_window 'Expand Editor FULN')\n"
+                       "xwait_lines $J '# End of DO'\n"
+                       "A=$(xwininfo -root -tree | awk '/ 1177x819\\+[0-9]/ {print $1; exit}')\n"
+                       "eval \"$(xwininfo -id $A | awk '/Absolute upper-left X/ {print \"AX=\"$4}"
+                       " /Absolute upper-left Y/ {print \"AY=\"$4} /Width:/ {print \"AW=\"$2}"
+                       " /Height:/ {print \"AH=\"$2}')\"\n"
+                       "echo \"$AW $AH\" > fit.txt\n"
+                       "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
+                       " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
+                       " xdotool key Return; xwait_lines $J \"$2\" $3; }\n"
+                       "at() { eval $(xdotool getmouselocation --shell);"
+                       " echo \"$((X - AX)) $((Y - AY))\" >> fit.txt; }\n";
+  int views = 0, marks = 0;
+  for (const Fit& f : fits) {
+    script += "entry 'VIEw AREa Edit " + std::string(f.area) + "' ' VIEw AREa  Edit ' " +
+              std::to_string(++views) + "\n";
+    for (const auto& [x, y] : f.marks) {
+      char words[64];
+      snprintf(words, sizeof words, "MARK Edit %g %g", x / 1e5, y / 1e5);
+      script +=
+          "entry '" + std::string(words) + "' ' MARK Edit ' " + std::to_string(++marks) + "; at\n";
+    }
+  }
+  script += "xdotool mousemove --window $W 600 500 key ctrl+d\n";
+  write_file(dir_.file("fit.sh"), script);
+  write_file(dir_.file("fit.cmd"), "SYSTem 'sh fit.sh >/dev/null 2>&1 &'\n");
+  auto r = start({"top", "fit.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string journal = read_file(dir_.file("top/current_session"));
+  std::istringstream in(read_file(dir_.file("fit.txt")));
+  int64_t wx = 0, wy = 0;
+  ASSERT_TRUE(in >> wx >> wy) << journal;
+  for (const Fit& f : fits) {
+    SCOPED_TRACE(f.area);
+    int64_t scale = std::max((int64_t{f.x2} - f.x1) / wx, (int64_t{f.y2} - f.y1) / wy);
+    scale += scale / 20;
+    if (scale < 1) scale = 1;
+    const int64_t xmin = (int64_t{f.x1} + f.x2) / 2 - wx * scale / 2 - 5000;
+    const int64_t ymin = (int64_t{f.y1} + f.y2) / 2 - wy * scale / 2 - 10000;
+    for (const auto& [x, y] : f.marks) {
+      int px = -1, py = -1;
+      ASSERT_TRUE(in >> px >> py) << journal;
+      EXPECT_EQ(px, x / scale - xmin / scale) << x << " " << y << ", scale " << scale;
+      EXPECT_EQ(py, y / scale - ymin / scale) << x << " " << y << ", scale " << scale;
+    }
+  }
 }
 
 // The tool-bar menus and the file dialogs under xdotool, on the example

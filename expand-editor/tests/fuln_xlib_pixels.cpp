@@ -53,4 +53,17 @@ bool pointer(const std::string& display, const std::string& window, int* x, int*
   return ok;
 }
 
+bool size(const std::string& display, const std::string& window, int* w, int* h) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  XWindowAttributes a;
+  const bool ok = XGetWindowAttributes(d, window_of(window), &a) != 0;
+  if (ok) {
+    *w = a.width;
+    *h = a.height;
+  }
+  XCloseDisplay(d);
+  return ok;
+}
+
 }  // namespace fupix

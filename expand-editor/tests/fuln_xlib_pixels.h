@@ -24,4 +24,7 @@ Image grab(const std::string& display, const std::string& window, int x, int y, 
 // Where the pointer stands in `window`; false when it cannot be asked.
 bool pointer(const std::string& display, const std::string& window, int* x, int* y);
 
+// The size of `window` in pixels; false when it cannot be asked.
+bool size(const std::string& display, const std::string& window, int* w, int* h);
+
 }  // namespace fupix

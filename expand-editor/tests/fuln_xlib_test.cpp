@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1021,6 +1022,63 @@ TEST_F(FulnXlibDriven, ActivatedSymbolShowsInTheContextViewport) {
   EXPECT_GT(whites(c2), whites(c1)) << "no component cross";
   EXPECT_LE(differ(c2, c1, {}, 0), 200);
   EXPECT_EQ(debug_text().find("INVALID file index"), std::string::npos) << debug_text();
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+// VIEw AREa fits the edit viewport to the rectangle between its corners,
+// taken in any order and never widened: the scale is the larger of its
+// width and height over the viewport's pixel size, plus a twentieth, and at
+// least 1; the window is centred on the rectangle. A single point is shown
+// at scale 1 on the viewport's middle pixel, a line centred on itself. The
+// fit is read back through MARK, which puts the pointer on the pixel of its
+// point: the viewport's corner plus x / scale - xmin / scale, the same in y.
+TEST_F(FulnXlibDriven, AreaFitsTheRectangleAsItIs) {
+  build(dir_.path());
+  write_file(dir_.file("idle.cmd"), "SEARCH ready\n");
+  launch({"top", "idle.cmd"});
+  const std::string j = journal();
+  ASSERT_TRUE(wait_for(j, " SEArch ready \n", 1)) << journal_text();
+  struct Fit {
+    const char* area;                                    // the corners as typed
+    INTEGER32 x1, y1, x2, y2;                            // lower-left, upper-right
+    std::vector<std::pair<INTEGER32, INTEGER32>> marks;  // points shown, in design units
+  };
+  const Fit fits[] = {
+      {"1 1 1 1", 100000, 100000, 100000, 100000, {{100000, 100000}}},
+      {"1 1 3 1", 100000, 100000, 300000, 100000, {{100000, 100000}, {300000, 100000}}},
+      {"2 0.5 2 2.5", 200000, 50000, 200000, 250000, {{200000, 100000}, {200000, 200000}}},
+      {"0.5 1.5 2.5 2.5", 50000, 150000, 250000, 250000, {{100000, 200000}, {200000, 200000}}},
+      {"2.5 2.5 0.5 1.5", 50000, 150000, 250000, 250000, {{100000, 200000}, {200000, 200000}}},
+      {"0.5 2.5 2.5 1.5", 50000, 150000, 250000, 250000, {{100000, 200000}, {200000, 200000}}},
+  };
+  // The edit viewport's pixels as the window is laid out now: its bounds
+  // (in 1/100000) of the window's last pixel.
+  int w = 0, h = 0;
+  ASSERT_TRUE(fupix::size(xvfb_.display(), window_, &w, &h));
+  const int64_t x0 = 400 * int64_t{w - 1} / 100000, y0 = 500 * int64_t{h - 1} / 100000;
+  const int64_t wx = 99600 * int64_t{w - 1} / 100000 - x0;
+  const int64_t wy = 74900 * int64_t{h - 1} / 100000 - y0;
+  for (const Fit& f : fits) {
+    SCOPED_TRACE(f.area);
+    xdo(at(3, 0.5, 0.5) + " type 'VIEw AREa Edit " + std::string(f.area) + "'");
+    ASSERT_TRUE(act(j, "\n VIEw AREa  Edit ", "key Return"));
+    int64_t scale = std::max((int64_t{f.x2} - f.x1) / wx, (int64_t{f.y2} - f.y1) / wy);
+    scale += scale / 20;
+    if (scale < 1) scale = 1;
+    const int64_t xmin = (int64_t{f.x1} + f.x2) / 2 - wx * scale / 2;
+    const int64_t ymin = (int64_t{f.y1} + f.y2) / 2 - wy * scale / 2;
+    for (const auto& [x, y] : f.marks) {
+      char words[64];
+      snprintf(words, sizeof words, "MARK Edit %g %g", x / 1e5, y / 1e5);
+      xdo(at(3, 0.5, 0.5) + " type '" + words + "'");
+      ASSERT_TRUE(act(j, "\n MARK Edit ", "key Return"));
+      const auto p = pointer();
+      EXPECT_EQ(p.first, x0 + x / scale - xmin / scale) << words << ", scale " << scale;
+      EXPECT_EQ(p.second, y0 + y / scale - ymin / scale) << words << ", scale " << scale;
+    }
+  }
   act(j, " QUIT ", "key ctrl+d");
   auto r = finish();
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;

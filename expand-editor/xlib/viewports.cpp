@@ -4,7 +4,7 @@
 // pan steps of the arrow keys, and the front-end routines the shared command
 // handlers draw through (fuln.h). Page 0 of the handlers is the edit
 // viewport, page 1 the context viewport.
-#include <utility>
+#include <algorithm>
 
 #include "front_end.h"
 #include "tm_lookup.h"
@@ -142,9 +142,10 @@ void fu_display_picture_all(char vpid, uint8_t file_index) {
   picture(vpid, file_index, "fu_display_picture_all", nullptr);
 }
 
+// The rectangle between the corners, taken in any order, as it is: one of no
+// width or height is not widened, and a single point is shown at scale 1 in
+// the middle of the viewport.
 void fu_display_picture_area(char vpid, uint8_t file_index, tm_pointreal_t a, tm_pointreal_t b) {
-  if (a.x == b.x) b.x = a.x + 5000;
-  if (a.y == b.y) b.y = a.y + 5000;
   const tm_boundsreal_t box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                             std::max(a.y, b.y)};
   picture(vpid, file_index, "fu_display_picture_area", &box);
