@@ -292,6 +292,12 @@ void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_
                                       STATUS_T* status);
 void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                                     STATUS_T* status);
+// Recomputes the bounds of a component's father (the component family) and
+// of that object's father (the main object) from their live children; the
+// component's own bounds, relative to its origin, stay as they are. A command
+// that moves a whole component calls it.
+void bm_compute_set_comp_fathers_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
+                                        STATUS_T* status);
 
 // ---------------------------------------------------------------------------
 // Flavour hooks (motif/hooks.cpp, xlib/brim1.cpp). The model and the

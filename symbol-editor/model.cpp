@@ -574,10 +574,14 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T*
   one(c.pinfam);
   one(c.symfam);
   one(comp);
+  bm_compute_set_comp_fathers_bounds(f, comp, st);
+}
+
+void bm_compute_set_comp_fathers_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T* st) {
+  if (!bm_in_range(f, comp)) return;
   const INTEGER16 fam = bm_obj(f, comp)->father;
-  if (bm_in_range(f, fam)) {
-    one(fam);
-    const INTEGER16 top = bm_obj(f, fam)->father;
-    if (bm_in_range(f, top)) one(top);
-  }
+  if (!bm_in_range(f, fam)) return;
+  bm_compute_set_new_object_bounds(f, fam, st);
+  const INTEGER16 top = bm_obj(f, fam)->father;
+  if (bm_in_range(f, top)) bm_compute_set_new_object_bounds(f, top, st);
 }
