@@ -84,10 +84,12 @@ extern STATUS_T bm_status;
 int bm_summary_errors();
 int bm_summary_warnings();
 
-// One line under construction for the history pane and the journal. Texts
-// past the record's room are dropped, never fatal.
+// One line under construction for the history pane and the journal. The
+// record `r` (a command line handed on as one) holds what its room takes;
+// show() journals the line whole, however long.
 struct bm_line {
   tm_string_record_t r;
+  std::string whole;
   explicit bm_line(const char* start = "");
   bm_line& add(const char* text);
   bm_line& add(const tm_string_record_t& text);
