@@ -23,12 +23,8 @@ INTEGER32 kv_page_file(int page) {
 }
 
 void kv_show(const std::string& text) {
-  tm_string_record_t line = {};
-  const size_t n = text.size() < static_cast<size_t>(tm_string_max_len)
-                       ? text.size()
-                       : static_cast<size_t>(tm_string_max_len);
-  tm_concat_astr(text.data(), static_cast<INTEGER32>(n), &line);
-  tm_display_list(&line);
+  // The journal keeps the line whole, however long.
+  tm_display_text(text.data(), static_cast<INTEGER32>(text.size()));
 }
 
 void kv_append(tm_string_record_t* line, const char* text) {

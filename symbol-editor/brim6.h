@@ -84,10 +84,12 @@ extern STATUS_T bm_status;
 int bm_summary_errors();
 int bm_summary_warnings();
 
-// One line under construction for the history pane and the journal. Texts
-// past the record's room are dropped, never fatal.
+// One line under construction for the history pane and the journal. The
+// record `r` (a command line handed on as one) holds what its room takes;
+// show() journals the line whole, however long.
 struct bm_line {
   tm_string_record_t r;
+  std::string whole;
   explicit bm_line(const char* start = "");
   bm_line& add(const char* text);
   bm_line& add(const tm_string_record_t& text);
@@ -292,6 +294,12 @@ void bm_compute_set_new_object_bounds(tm_file_index_t file_index, INTEGER16 obj_
                                       STATUS_T* status);
 void bm_compute_set_new_comp_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
                                     STATUS_T* status);
+// Recomputes the bounds of a component's father (the component family) and
+// of that object's father (the main object) from their live children; the
+// component's own bounds, relative to its origin, stay as they are. A command
+// that moves a whole component calls it.
+void bm_compute_set_comp_fathers_bounds(tm_file_index_t file_index, INTEGER16 obj_comp_id,
+                                        STATUS_T* status);
 
 // ---------------------------------------------------------------------------
 // Flavour hooks (motif/hooks.cpp, xlib/brim1.cpp). The model and the

@@ -26,11 +26,12 @@ bm_line::bm_line(const char* start) {
 }
 
 bm_line& bm_line::add(const char* text) {
-  for (const char* p = text; *p != '\0' && r.len < tm_string_max_len; ++p) {
+  for (const char* p = text; *p != '\0'; ++p) {
     // Bytes of 128 and more are kept: a UTF-8 name is used whole.
     const unsigned char u = static_cast<unsigned char>(*p);
     const char c = (u < 32 || u == 127) ? ' ' : *p;
-    r.char_[r.len++] = c;
+    whole += c;
+    if (r.len < tm_string_max_len) r.char_[r.len++] = c;
   }
   r.char_[r.len] = '\0';
   return *this;
@@ -39,10 +40,12 @@ bm_line& bm_line::add(const char* text) {
 bm_line& bm_line::add(const tm_string_record_t& text) {
   const INTEGER32 n =
       text.len < 0 ? 0 : (text.len > tm_string_max_len ? tm_string_max_len : text.len);
-  for (INTEGER32 i = 0; i < n && r.len < tm_string_max_len; ++i) {
+  for (INTEGER32 i = 0; i < n; ++i) {
     const char c = text.char_[i];
     const unsigned char u = static_cast<unsigned char>(c);
-    r.char_[r.len++] = (u < 32 || u == 127) ? ' ' : c;
+    const char shown = (u < 32 || u == 127) ? ' ' : c;
+    whole += shown;
+    if (r.len < tm_string_max_len) r.char_[r.len++] = shown;
   }
   r.char_[r.len] = '\0';
   return *this;
@@ -71,7 +74,7 @@ bm_line& bm_line::words_from(INTEGER16 n, const bm_array_keyword_t kw, int first
 }
 
 void bm_line::show() {
-  tm_display_list(&r);
+  tm_display_text(whole.data(), static_cast<INTEGER32>(whole.size()));
 }
 
 void bm_show(const char* text) {
@@ -574,10 +577,14 @@ void bm_compute_set_new_comp_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T*
   one(c.pinfam);
   one(c.symfam);
   one(comp);
+  bm_compute_set_comp_fathers_bounds(f, comp, st);
+}
+
+void bm_compute_set_comp_fathers_bounds(tm_file_index_t f, INTEGER16 comp, STATUS_T* st) {
+  if (!bm_in_range(f, comp)) return;
   const INTEGER16 fam = bm_obj(f, comp)->father;
-  if (bm_in_range(f, fam)) {
-    one(fam);
-    const INTEGER16 top = bm_obj(f, fam)->father;
-    if (bm_in_range(f, top)) one(top);
-  }
+  if (!bm_in_range(f, fam)) return;
+  bm_compute_set_new_object_bounds(f, fam, st);
+  const INTEGER16 top = bm_obj(f, fam)->father;
+  if (bm_in_range(f, top)) bm_compute_set_new_object_bounds(f, top, st);
 }

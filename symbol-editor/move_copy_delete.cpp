@@ -556,6 +556,9 @@ void bm_origin_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_new_undo_step();
   const tm_pointreal_t a = bm_abs_origin(f, comp);
   record_move(f, comp, {p.x - a.x, p.y - a.y});
+  // The component's bounds are relative to its origin and stay; the boxes
+  // above it follow it to its new place.
+  bm_compute_set_comp_fathers_bounds(f, comp, &bm_status);
   bm_line(" ORIgin ").point(p).show();
   bm_repaint_current();
 }

@@ -39,11 +39,8 @@ INTEGER32 capacity() {
   return std::clamp<INTEGER32>(tm_vext.nb_list_line_max, 0, tm_max_list_lines);
 }
 
-}  // namespace
-
-void tm_display_list(tm_string_record_t* line) {
-  if (line->len <= 0) return;
-  tm_journal_line(line->char_, line->len, true);
+// The line into the message list: its ring and its viewport.
+void show_in_list(tm_string_record_t* line) {
   if (!tm_vext.transcript_state) return;
   const INTEGER32 cap = capacity();
   if (cap < 2) return;
@@ -58,6 +55,25 @@ void tm_display_list(tm_string_record_t* line) {
   const INTEGER32 rows = tm_vext.nb_line_in_listviewp;
   tm_vext.nlinlist_disp = static_cast<INTEGER16>(end > rows ? end - rows + 1 : 1);
   draw_rows(tm_vext.nlinlist_disp, end);
+}
+
+}  // namespace
+
+void tm_display_list(tm_string_record_t* line) {
+  if (line->len <= 0) return;
+  tm_journal_line(line->char_, line->len, true);
+  show_in_list(line);
+}
+
+void tm_display_text(const char* text, INTEGER32 len) {
+  if (len <= 0) return;
+  // The journal keeps the line whole; the list holds what a record takes.
+  tm_journal_line(text, len, true);
+  tm_string_record_t line;
+  line.len = len < tm_string_max_len ? len : tm_string_max_len;
+  memcpy(line.char_, text, static_cast<size_t>(line.len));
+  line.char_[line.len] = '\0';
+  show_in_list(&line);
 }
 
 void tm_upd_display_list(bool up_shift) {

@@ -1017,6 +1017,45 @@ TEST_F(NameRuns, LuspXlibSaveState) {
   run_command("lusp_xlib SAVe STAte");
 }
 
+// The install root comes from the environment: one holding a control
+// character ends every program that reads it at start-up on the fatal path,
+// after a line that names VELUMORA.
+TEST_F(HostileNames, InstallRootWithAControlCharacterIsNamed) {
+  const NameCommand starts[] = {
+      {"kolv", "sheet-editor/kolv", "", false, "top", false},
+      {"kolv_xlib", "xlib/kolv", "", false, "top", false},
+      {"brim", "symbol-editor/brim", "", false, "and2", false},
+      {"fuln", "expand-editor/fuln", "", false, "top", false},
+      {"fuln_xlib", "xlib/fuln", "", false, "top", false},
+      {"lusp", "logic-simulator/lusp", "", true, ".", false},
+      {"lusp_xlib", "xlib/lusp", "", true, ".", false},
+  };
+  for (const NameCommand& c : starts) {
+    const std::string dir = fresh_for(c);
+    write_file(dir + "/quit.cmd", "QUIT\n");
+    testsupport::RunOptions o;
+    o.cwd = dir;
+    o.env["VELUMORA"] = root_ + "\tx";
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.timeout_seconds = 60;
+    if (!xvfb_) xvfb_ = std::make_unique<testsupport::Xvfb>();
+    o.env["DISPLAY"] = xvfb_->display();
+    std::vector<std::string> argv = {testsupport::built_program(c.binary)};
+    if (c.lusp)
+      argv.insert(argv.end(), {".", "TYp", "quit.cmd", "design_fu"});
+    else
+      argv.insert(argv.end(), {c.on, "quit.cmd"});
+    const testsupport::RunResult r = testsupport::run(argv, o);
+    const std::string named =
+        " !!! install root VELUMORA holds a control character (code 9 at character " +
+        std::to_string(root_.size() + 1) + ") \n";
+    const size_t fatal = r.out.find(" ?? error in tm_package  code : 69\n");
+    EXPECT_NE(fatal, std::string::npos) << c.key << "\n" << r.out;
+    EXPECT_LT(r.out.find(named), fatal) << c.key << "\n" << r.out;
+    EXPECT_EQ(r.signal, SIGABRT) << c.key;
+  }
+}
+
 // gish takes each argument whole or refuses it: the netlist and the
 // cross-reference file are written under the names given, the design
 // directory is the one named; a name in its control file is used whole or

@@ -442,6 +442,24 @@ TEST_F(KolvCheck, PlotFileRenderedByHp2xx) {
   EXPECT_FALSE(file_exists(long_plt.substr(0, 99)));
 }
 
+// A refusal that names a long path holds it whole in the journal, closing
+// quote included, in both flavours; the history shows its start only. The
+// line used to be cut at a record's 199 characters.
+TEST_F(KolvCheck, ARefusalNamingALongPathIsJournalledWhole) {
+  kvfix::build(sheet_, clean());
+  const std::string none = dir_.file("none");
+  const std::string path = none + "/" + std::string(180 - none.size() - 5, 'q') + ".plt";
+  ASSERT_EQ(path.size(), 180u);
+  const std::string line = "# !! Error :  Plot Not Possible in \"" + path + "\" \n";
+  ASSERT_GT(line.size(), 200u);
+  for (const char* program : {"sheet-editor/kolv", "xlib/kolv"}) {
+    run(sheet_, "PLOt Rot " + path + "\nQUIT\n", nullptr, program);
+    const std::string j = read_file(sheet_ + "/current_session");
+    EXPECT_NE(j.find("\n# PLOt Rot " + path + " \n" + line), std::string::npos) << program << "\n"
+                                                                                << j;
+  }
+}
+
 // PLOt to the printer when no temporary plot file can be had under $TMPDIR
 // (a directory that does not exist; one so long that the file opener would
 // not take the path): told, counted in the closing summary, nothing printed

@@ -520,6 +520,19 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
   }
 }
 
+// A refusal that names a long path holds it whole in the journal, closing
+// quote included; the history shows its start only. The line used to be cut
+// at a record's 199 characters.
+TEST_F(BrimTest, ARefusalNamingALongPathIsJournalledWhole) {
+  const std::string none = dir.file("none");
+  const std::string path = none + "/" + std::string(180 - none.size() - 5, 'q') + ".plt";
+  ASSERT_EQ(path.size(), 180u);
+  const std::string line = "# !! error :  PLOt not possible in \"" + path + "\" \n";
+  ASSERT_GT(line.size(), 200u);
+  const auto r = brim("plot rot " + path + "\nquit\n");
+  EXPECT_TRUE(has(r.journal, "\n# PLOt rot " + path + " \n" + line)) << r.journal;
+}
+
 TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
   testsupport::write_file(dir.file("inner"), "assign $var1 inner\nmark e $ARG1 $ARG2\n");
   const auto r =

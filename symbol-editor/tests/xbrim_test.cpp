@@ -266,6 +266,45 @@ TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
   }
 }
 
+// ORIgin moves the edit component whole: its own box, relative to its
+// origin, stays, and the component family's box goes with it, at once and in
+// the saved version. The family's box used to stay at the component's old
+// place until an UNDO or REDO, and was saved so.
+TEST(XbrimBoth, OriginTakesTheBoxesAboveTheComponentAlong) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  struct Case {
+    const char* commands;
+    std::vector<std::pair<int, const char*>> boxes;  // objects and their bounds
+  };
+  const Case cases[] = {
+      {"origin 5 4\n", {{2, "499000  399000  519600  411000"}, {3, "-1000  -1000  19600  11000"}}},
+      {"line start 3.1 3.1\nline continue 3.3 3.2\norigin 2 1.5\n",
+       {{2, "199000  149000  230000  170000"}, {3, "-1000  -1000  30000  20000"}}},
+  };
+  for (int flavour = 0; flavour < 2; ++flavour) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(flavour == 0 ? "brim: " : "Xlib: ") + c.commands);
+      TempDir t("xbrim-origin");
+      run_flavour(x, flavour, t.path(), "now", std::string(c.commands) + "list obj\nbye\n");
+      const std::string now = read_file(t.file("now/list_obj_file"));
+      ASSERT_FALSE(now.empty());
+      run_flavour(x, flavour, t.path(), "redone",
+                  std::string(c.commands) + "undo\nredo\nlist obj\nquit\n");
+      EXPECT_EQ(now, read_file(t.file("redone/list_obj_file")));
+      // The version BYE saved, read again.
+      ASSERT_TRUE(file_exists(t.file("now/symbol.tm_1")));
+      run_flavour(x, flavour, t.path(), "now", "list obj\nquit\n");
+      const std::string saved = read_file(t.file("now/list_obj_file"));
+      for (const auto& [id, box] : c.boxes) {
+        const std::string line = std::string("bounds    = ") + box + "  \n";
+        EXPECT_TRUE(has(object_block(now, id), line)) << id << "\n" << object_block(now, id);
+        EXPECT_TRUE(has(object_block(saved, id), line)) << id << "\n" << object_block(saved, id);
+      }
+    }
+  }
+}
+
 // A handle or an id naming a component or a symbol that UNDO took back or
 // DELete removed is refused as one that names nothing: SELect OBJect used to
 // select it and answer as if it had, STAtus OBJect listed it.

@@ -180,10 +180,25 @@ int xgetspucode(uint32_t code, char* str) {
 
 void tm_get_velumora(tm_string_record_t* path) {
   const char* v = getenv("VELUMORA");
-  if (v != nullptr && *v != '\0')
-    tm_copy_const(v, path);
-  else
+  if (v == nullptr || *v == '\0') {
     tm_copy_const(tm_velumora_default, path);
+    return;
+  }
+  // A control character makes the root no string record; the copy below
+  // takes the fatal path on it. The line before names the variable, which
+  // the fatal path's own lines do not.
+  const INTEGER32 n = xstrlen(v);
+  for (INTEGER32 i = 0; i < n; ++i) {
+    const unsigned char u = static_cast<unsigned char>(v[i]);
+    if (u < 32 || u == 127) {
+      printf(" !!! install root VELUMORA holds a control character (code %d at character %d) \n", u,
+             i + 1);
+      tm_debug(" !!! install root VELUMORA holds a control character (code %d at character %d) \n",
+               u, i + 1);
+      break;
+    }
+  }
+  tm_copy_const(v, path);
 }
 
 bool toolkit::platform::install_root_whole() {

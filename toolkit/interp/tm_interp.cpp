@@ -1,6 +1,7 @@
 // The dispatcher: cleaning, journal, cutting into commands, $ARG and $VAR
 // references, words and the table lookup; and the shared history lines.
 #include <cstring>
+#include <string>
 
 #include "tm_interp.h"
 
@@ -105,30 +106,30 @@ void tm_interp_empty_params(tm_string_record_t* table) {
 // ---------------------------------------------------------------------------
 // History lines.
 
+// These lines are built whole, whatever their length: a name or the words of
+// a command beside a fixed text may pass a record's 199 characters, and the
+// journal keeps them all (tm_display_text).
+
 void tm_interp_show(const char* text) {
-  tm_string_record_t line = {};
-  append(&line, text);
-  tm_display_list(&line);
+  tm_display_text(text, static_cast<INTEGER32>(strlen(text)));
 }
 
 void tm_interp_show_quoted(const char* head, const char* text, int len) {
-  tm_string_record_t line = {};
-  append(&line, head);
-  append(&line, "\"");
-  append(&line, text, len);
-  append(&line, "\" ");
-  tm_display_list(&line);
+  std::string line = head;
+  line += '"';
+  if (len > 0) line.append(text, static_cast<size_t>(len));
+  line += "\" ";
+  tm_display_text(line.data(), static_cast<INTEGER32>(line.size()));
 }
 
 void tm_interp_echo(const char* head, INTEGER16 nkeyword, const tm_string_record_t* keyword,
                     int from) {
-  tm_string_record_t line = {};
-  append(&line, head);
+  std::string line = head;
   for (int i = from; i < nkeyword; ++i) {
-    append(&line, keyword[i].char_, keyword[i].len);
-    append(&line, " ");
+    if (keyword[i].len > 0) line.append(keyword[i].char_, static_cast<size_t>(keyword[i].len));
+    line += ' ';
   }
-  tm_display_list(&line);
+  tm_display_text(line.data(), static_cast<INTEGER32>(line.size()));
 }
 
 void tm_interp_refuse_count(const char* canonical, INTEGER16 nwords_in_canonical,

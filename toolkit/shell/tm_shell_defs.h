@@ -43,6 +43,11 @@ void tm_empty_key_bindings();
 // One line to the history (when the program has one) and to the journal.
 // The record is cut to 98 characters and given a trailing newline.
 void tm_display_list(tm_string_record_t* line_new);
+// A history line of any length: the journal keeps all len characters, the
+// history shows what tm_display_list shows of its first characters. For
+// lines that name a file, a word or a command of their own beside a fixed
+// text, which may pass a record's 199 characters.
+void tm_display_text(const char* text, INTEGER32 len);
 // The line becomes the command entry's text and goes to the journal.
 void tm_display_cmd(tm_string_record_t* line_new);
 

@@ -115,6 +115,39 @@ TEST_F(Opener, InstallRoot) {
   EXPECT_EQ(text(r), "/opt/x");
 }
 
+// An install root holding a control character (a tab, a newline, DEL) is
+// no string record: the fatal path ends the process, after a line naming
+// VELUMORA and where the character lies.
+TEST_F(Opener, InstallRootWithAControlCharacterIsNamedBeforeTheFatalEnd) {
+  struct Case {
+    const char* value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"/opt/x\ty",
+       " !!! install root VELUMORA holds a control character (code 9 at character 7) \n"},
+      {"\n/opt",
+       " !!! install root VELUMORA holds a control character (code 10 at character 1) \n"},
+      {"/opt/\x7f",
+       " !!! install root VELUMORA holds a control character (code 127 at character 6) \n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir.file("out");
+    setenv("VELUMORA", c.value, 1);
+    EXPECT_EXIT(
+        {
+          if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(3);
+          tm_string_record_t path = rec("$VELUMORA/kolv/init_menu");
+          FILE* f;
+          bool ok;
+          tm_popen_file(&path, 'r', true, &f, &ok);
+          _exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EQ(read_file(out), c.line + tmtest::fatal_lines(69, "invalid_string")) << c.line;
+  }
+}
+
 TEST_F(Opener, ExpandsTheInstallRootInAnyCase) {
   mkdir(dir.file("mkolv").c_str(), 0755);
   write_file(dir.file("mkolv/init_menu"), "menu text\n");

@@ -46,6 +46,22 @@ int zeltReportSyntaxError(const char* message, const char* tokenText) {
   return 0;
 }
 
+void zeltRefuseLongToken(const char* fileName, const char* text, int length) {
+  ++ZeltCurErrNumber;
+  const char* name = fileName != nullptr ? fileName : "";
+  std::fprintf(stderr,
+               "!! Error: Too long token (%d > %d characters):'%.40s...' in file:'%s' line "
+               "number:%d .\n",
+               length, kZeltMaxTokenLength, text, name, ZeltCurLineNumber);
+  std::fflush(stderr);
+  if (DebugFile != nullptr) {
+    std::fprintf(DebugFile,
+                 "!! Error: Too long token (%d > %d characters) in file:'%s' line number:%d .\n",
+                 length, kZeltMaxTokenLength, name, ZeltCurLineNumber);
+    std::fflush(DebugFile);
+  }
+}
+
 int zeltExitStatus() {
   return ZeltCurErrNumber > 255 ? 255 : ZeltCurErrNumber;
 }

@@ -35,6 +35,15 @@ int zeltReportSyntaxError(const char* message, const char* tokenText);
 // 256 or more never reads as success.
 int zeltExitStatus();
 
+// The longest token the first-pass scanners take: their input buffer.
+constexpr int kZeltMaxTokenLength = 16384;
+
+// Refuses a token of `length` characters, longer than kZeltMaxTokenLength,
+// that begins on the current line of the source `fileName`: counts the
+// error and reports it, naming the file and the line, on the standard error
+// stream and in the debug log.
+void zeltRefuseLongToken(const char* fileName, const char* text, int length);
+
 void AfficherAide();
 
 int zeltIsInteg(const char* text);

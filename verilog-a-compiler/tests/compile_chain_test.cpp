@@ -553,6 +553,76 @@ TEST(GeneratedCode, ComputesWhatTheSourceSays) {
   }
 }
 
+// A token as long as the scanners' input buffer (16384 characters) goes
+// through the whole chain, the second pass included; one character more is
+// refused by either first pass with a line that names the source and the
+// line, a failing status and no equation text. The second pass used to end
+// the chain with flex's own line on any token longer than its buffer.
+TEST(CompileChain, TokensLongerThanTheInputBufferAreRefusedByLine) {
+  struct Case {
+    const char* what;
+    int length;
+    bool earlier_takes;  // the earlier first pass takes it (its names stop at 511)
+  };
+  const Case cases[] = {
+      {"name", 16384, false},   {"number", 16384, true},  {"name", 16385, false},
+      {"number", 16385, false}, {"string", 16385, false}, {"comment", 16385, false},
+  };
+  const auto module = [](const Case& c) {
+    std::string name = "x", number = "1", text = "ok", comment;
+    const std::string run(static_cast<size_t>(c.length), 'h');
+    if (std::string(c.what) == "name") name = run;
+    if (std::string(c.what) == "number") number = std::string(static_cast<size_t>(c.length), '1');
+    if (std::string(c.what) == "string") text = run.substr(2);  // the quotes are in the token
+    if (std::string(c.what) == "comment") comment = "//" + run.substr(2) + "\n";
+    return "module big(a);\nelectrical a;\nreal " + name + ";\n" + comment + "analog begin\n " +
+           name + " = " + number + ";\n $strobe(\"" + text + "\");\n I(a) <+ " + name +
+           "*V(a);\nend\nendmodule\n";
+  };
+  // The line each kind of token begins on.
+  const auto line_of = [](const std::string& what) {
+    return what == "comment" ? 4 : what == "number" ? 5 : what == "string" ? 6 : 3;
+  };
+  for (const char* pass : {"first-pass", "first-pass-earlier"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(pass) + " " + c.what + " " + std::to_string(c.length));
+      testsupport::TempDir dir("zelt-long");
+      testsupport::write_file(dir.file("big.va"), module(c));
+      testsupport::RunOptions opts;
+      opts.cwd = dir.path();
+      opts.env["PATH"] =
+          testsupport::path_with({testsupport::built_program("verilog-a-compiler/second-pass")});
+      auto r = testsupport::run(
+          {testsupport::built_program(std::string("verilog-a-compiler/") + pass + "/zeltpp"),
+           "big.va"},
+          opts);
+      EXPECT_EQ(r.err.find("flex"), std::string::npos) << r.err.substr(0, 400);
+      EXPECT_EQ(r.err.find("buffer"), std::string::npos) << r.err.substr(0, 400);
+      const bool earlier = std::string(pass) == "first-pass-earlier";
+      if (c.length <= 16384) {
+        if (earlier && !c.earlier_takes) continue;
+        EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 400);
+        EXPECT_TRUE(testsupport::file_exists(dir.file("bigeq.c")));
+        continue;
+      }
+      const size_t token = static_cast<size_t>(c.length) + (c.what == std::string("comment"));
+      const std::string line =
+          "!! Error: Too long token (" + std::to_string(token) + " > 16384 characters):'";
+      const size_t at = r.err.find(line);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "no refusal line: " << r.err.substr(0, 400);
+        continue;
+      }
+      const std::string where =
+          "...' in file:'big.va' line number:" + std::to_string(line_of(c.what)) + " .\n";
+      EXPECT_EQ(r.err.compare(r.err.find("...'", at), where.size(), where), 0)
+          << r.err.substr(0, 400);
+      EXPECT_NE(r.exit_code, 0);
+      EXPECT_FALSE(testsupport::file_exists(dir.file("bigeq.cpp")));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, CompileChain,
     ::testing::Values(ChainCase{"diode", "examples/diode.va"}, ChainCase{"bjt", "examples/bjt.va"},
