@@ -255,9 +255,31 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
       return;
     }
   }
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  // The lock tells a cleanup of leftovers in another process that this file
+  // is being written. It is held on a second descriptor of the same open
+  // file, so that it lasts past the close of the stream until the rename.
+  // A cleanup may take the new file away between its creation and the lock:
+  // a file found unlinked once locked is made again under a new name.
+  const std::string pattern = temp;
+  int fd = -1;
+  for (int tries = 0; tries < 8; ++tries) {
+    temp = pattern;
+    fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+      error_ = why(errno);
+      return;
+    }
+    lock_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock_ >= 0) flock(lock_, LOCK_EX);
+    struct stat made;
+    if (lock_ < 0 || fstat(fd, &made) != 0 || made.st_nlink > 0) break;
+    close(lock_);
+    lock_ = -1;
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
-    error_ = why(errno);
+    error_ = why(ENOENT);
     return;
   }
   if (slot >= 0) {
@@ -266,11 +288,6 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
     slot_ = slot;
   }
   temp_ = std::move(temp);
-  // The lock tells a cleanup of leftovers in another process that this file
-  // is being written. It is held on a second descriptor of the same open
-  // file, so that it lasts past the close of the stream until the rename.
-  lock_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (lock_ >= 0) flock(lock_, LOCK_EX);
   fchmod(fd, mode_to_keep(path_, previous, create_mode_));
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
