@@ -391,13 +391,15 @@ inline bool has_separator(const std::string& s) {
 
 // The words the language may cut a name into: its pieces between
 // separators. A quote inside a word may end it or stay in it (the
-// programs keep a quote that does not open a word), so both cuts count.
+// programs keep a quote that does not open a word), and a ';' that an
+// argument brings into a command after the line was cut into commands stays
+// in its word, so the cuts at blanks alone count too.
 inline std::vector<std::string> name_pieces(const std::string& name) {
   std::vector<std::string> pieces;
-  for (const bool quotes_cut : {true, false}) {
+  for (const bool all_cut : {true, false}) {
     std::string cur;
     for (char c : name) {
-      if (separator(c) && (quotes_cut || (c != '\'' && c != '"'))) {
+      if (separator(c) && (all_cut || c == ' ' || c == '\t' || c == ',')) {
         if (!cur.empty()) pieces.push_back(cur);
         cur.clear();
       } else {
