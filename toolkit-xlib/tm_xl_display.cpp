@@ -154,6 +154,6 @@ void tm_viewport_translate(char vpid, INTEGER16 high_low, INTEGER16 right_left, 
     tm_set_status(tm_xl_code_viewport_id_invalid, st);
   tm_boundsreal_t& w = vp(vpid).bounds_part;
   const INTEGER32 dx = step * right_left, dy = step * high_low;
-  w = {w.xmin + dx, w.ymin + dy, w.xmax + dx, w.ymax + dy};
+  w = tm_shifted_window(w, dx, dy);
   st->all = tm_operation_ok;
 }

@@ -116,16 +116,9 @@ void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal
     tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
+  // The fit holds a window that 32 bits cannot hold at the ends of the
+  // range, so that a grid at the limits of the range is shown whole.
   tm_viewport_fit(vpid, box != nullptr ? *box : tm_object_at(f, grid, status)->bounds);
-  // A grid whose bounds the viewport's 32-bit coordinates cannot hold leaves
-  // no view of the sheet: its design file is named before the fatal path.
-  const tm_boundsreal_t& view = tm_xo::vp(vpid).bounds_part;
-  if (box == nullptr && (view.xmin > view.xmax || view.ymin > view.ymax)) {
-    tm_debug(" %s : grid bounds cannot be shown : %d %d %d %d\n", name, view.xmin, view.ymin,
-             view.xmax, view.ymax);
-    tm_say_design_unusable(f, "its grid's bounds are too large to be shown");
-    tm_set_status(tm_code_viewport_bounds_invalid, status);
-  }
   tm_set_grid_visibility(f, vpid, status);
   tm_iext.pick_ap_new = true;
   tm_clear_viewport(vpid, status);

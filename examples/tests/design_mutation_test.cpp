@@ -328,14 +328,6 @@ TEST_F(DesignMutations, FixedDamagesAreNamedAndFail) {
       {"fuln_xlib", "top", "top", "sheet",
        [](const std::string&, const std::string& data) { set_field(data, 92, 48, 105); },
        "its objects do not have the shape the program needs"},
-      // The grid's bounds past what the viewport's coordinates hold.
-      {"kolv_xlib", "small", "small", "sheet",
-       [](const std::string&, const std::string& data) {
-         std::string b = read_file(data);
-         designmut::put_be(b, designmut::objects_of(b).at(2).at + 36, 4, 0x7fff0000);
-         write_file(data, b);
-       },
-       "its grid's bounds are too large to be shown"},
       // The first net of the top sheet moved off its sheet's origin: the
       // recomputation of its bounds at load names the origin it found.
       {"kolv", "top", "top", "sheet",

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fuln.h"
+#include "tm_draw_common.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
 
@@ -110,10 +111,7 @@ void view_move(INTEGER32 dx, INTEGER32 dy) {
   tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[tm_vext.numpage];
   tm_vext.obj_pos.x += dx;
   tm_vext.obj_pos.y += dy;
-  win.xmin += dx;
-  win.xmax += dx;
-  win.ymin += dy;
-  win.ymax += dy;
+  win = tm_shifted_window(win, dx, dy);
   if (tm_vext.numpage == 0)
     fu_update_darea_edit();
   else

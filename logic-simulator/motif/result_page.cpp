@@ -9,6 +9,7 @@
 
 #include "dk_engine.h"
 #include "lusp_cmd.h"
+#include "tm_draw_common.h"
 #include "tm_motif.h"
 
 using namespace dkc;
@@ -255,10 +256,7 @@ void dk_view_step(char dir, INTEGER32 step) {
   const INTEGER32 dx = dir == 'L' ? step : dir == 'R' ? -step : 0;
   tm_vext.obj_pos.x += dx;
   tm_vext.obj_pos.y += dy;
-  b.xmin += dx;
-  b.xmax += dx;
-  b.ymin += dy;
-  b.ymax += dy;
+  b = tm_shifted_window(b, dx, dy);
   if (page == 1)
     update_context_page();
   else

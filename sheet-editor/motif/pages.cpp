@@ -4,6 +4,7 @@
 
 #include "handlers.h"
 #include "motif_front.h"
+#include "tm_draw_common.h"
 #include "tm_picture.h"
 
 bool kv_ghost_start = true;
@@ -163,10 +164,7 @@ void view_move(INTEGER32 dx, INTEGER32 dy) {
   tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[tm_vext.numpage];
   tm_vext.obj_pos.x += dx;
   tm_vext.obj_pos.y += dy;
-  win.xmin += dx;
-  win.xmax += dx;
-  win.ymin += dy;
-  win.ymax += dy;
+  win = tm_shifted_window(win, dx, dy);
   kv_update_current_page();
 }
 

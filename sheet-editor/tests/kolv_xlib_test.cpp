@@ -788,6 +788,32 @@ TEST_F(XKolv, ZoomAndContextViewportPicture) {
   }
 }
 
+// A page near the limits of the range is shown whole: a sheet of such a page
+// saved by the Motif flavour opens in this one, is fitted by VIEw ALl, panned
+// both ways to and past the end of the range, and saved again; a page made
+// larger in the session is fitted as well.
+TEST_F(XKolv, APageNearTheLimitsOfTheRangeIsShownPannedAndSaved) {
+  const std::string run_dir = dir_.path() + "/run";
+  std::filesystem::create_directories(run_dir + "/big");
+  write_file(run_dir + "/make.cmd", "TEMPlate PAGe 21474 21474\nBYE\n");
+  start(mkolv(), run_dir, {"big", "make.cmd"});
+  ASSERT_TRUE(file_exists(run_dir + "/big/sheet.tm_1"));
+  std::string pans;
+  for (int k = 0; k < 3; ++k) pans += "$VPTL80\n$VPTU80\n";
+  write_file(run_dir + "/view.cmd", "VIEw ALl Edit\n" + pans +
+                                        "$VPTR80\n$VPTD80\nVIEw ALl Edit\n"
+                                        "TEMPlate PAGe 15000 15000\nVIEw ALl Edit\nBYE\n");
+  auto r = start(xkolv(), run_dir, {"big", "view.cmd"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out.find("error in tm_package"), std::string::npos) << r.out;
+  EXPECT_TRUE(file_exists(run_dir + "/big/sheet.tm_2")) << r.out;
+  const std::string j = read_file(run_dir + "/big/current_session");
+  EXPECT_EQ(count(j, " VIEw ALL Edit \n"), 3u) << j;
+  EXPECT_NE(j.find(" TEMPlate PAGe 15000.00 15000.00 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find(" BYE \n"), std::string::npos) << j;
+}
+
 // NET CONtinue draws the net it extends into the edit viewport and, while the
 // context viewport shows the edited sheet, into the context viewport too,
 // wherever the pointer is: both viewports change between the pictures taken

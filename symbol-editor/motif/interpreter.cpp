@@ -10,6 +10,7 @@
 
 #include "brim6.h"
 #include "command_table.h"
+#include "tm_draw_common.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
 
@@ -221,10 +222,7 @@ void window_step(INTEGER32 dx, INTEGER32 dy) {
   tm_vext.obj_pos.x += dx;
   tm_vext.obj_pos.y += dy;
   tm_boundsreal_t& b = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  b.xmin += dx;
-  b.xmax += dx;
-  b.ymin += dy;
-  b.ymax += dy;
+  b = tm_shifted_window(b, dx, dy);
   bm_repaint_current();
 }
 

@@ -48,9 +48,15 @@ INTEGER32 tm_pixel_to_design(INTEGER32 pixel, INTEGER32 pixel_min, INTEGER32 sca
 // The scale (design units per pixel) and the window of design space that show
 // box b in a pixel area w by h: the larger of the two ratios (integer
 // quotients) plus a twentieth of it, 1 when that is not positive; the window
-// is w * scale by h * scale, centred on the middle of b.
+// is w * scale by h * scale, centred on the middle of b. An end of the window
+// that 32 bits cannot hold (a page near the limits of the range) is held at
+// the nearest end of the range, so that the window is never reversed.
 void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scale,
                  tm_boundsreal_t* window);
+
+// The window `w` moved by dx, dy design units (the pan of a view): exact
+// where it fits, each end held at the end of the range it would pass.
+tm_boundsreal_t tm_shifted_window(const tm_boundsreal_t& w, int64_t dx, int64_t dy);
 
 // Whether a grid shows no dots in a view: switched off, or more than 40 of
 // its steps across the shorter side of the window. A step of 0 is the

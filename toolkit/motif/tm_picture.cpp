@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "tm_motif_internal.h"
+#include "tm_draw_common.h"
 #include "tm_picture.h"
 #include "tm_primitives.h"
 #include "tm_lookup.h"
@@ -142,7 +143,7 @@ void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   tm_boundsreal_t& w = tm_vext.curdarea_bounds_part[tm_vext.numpage];
   const INTEGER32 dx = right_left * step, dy = high_low * step;
-  w = {w.xmin + dx, w.ymin + dy, w.xmax + dx, w.ymax + dy};
+  w = tm_shifted_window(w, dx, dy);
   st->all = tm_operation_ok;
 }
 

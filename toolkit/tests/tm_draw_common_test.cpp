@@ -27,6 +27,41 @@ TEST(ViewFit, LargerRatioPlusATwentiethCentred) {
   EXPECT_EQ(w.ymax, 105 + 200);
 }
 
+// A page near the limits of the range: the window's ends that 32 bits
+// cannot hold are held at the ends of the range, the scale and the ends that
+// fit are those of the rule (a wrapped end would reverse the window).
+TEST(ViewFit, AWindowBeyondTheRangeIsHeldAtItsEnds) {
+  INTEGER32 scale = 0;
+  tm_boundsreal_t w{};
+  // 2147400000 square in 1230 by 687 pixels: 3125764 + 156288 a pixel.
+  tm_fit_view({0, 0, 2147400000, 2147400000}, 1230, 687, &scale, &w);
+  EXPECT_EQ(scale, 3282052);
+  EXPECT_EQ(w.xmin, 1073700000 - 2018461980);
+  EXPECT_EQ(w.xmax, INT32_MAX);
+  EXPECT_EQ(w.ymin, 1073700000 - 1127384862);
+  EXPECT_EQ(w.ymax, INT32_MAX);
+  tm_fit_view({-2147400000, -2147400000, 0, 0}, 1230, 687, &scale, &w);
+  EXPECT_EQ(w.xmin, INT32_MIN);
+  EXPECT_EQ(w.xmax, -1073700000 + 2018461980);
+}
+
+// A window moved by a pan: exact while it fits, each end held at the end of
+// the range it would pass.
+TEST(ViewFit, AShiftedWindowStaysWithinTheRange) {
+  const tm_boundsreal_t w{-1000, 2000, 3000, 4000};
+  const tm_boundsreal_t a = tm_shifted_window(w, 500, -250);
+  EXPECT_EQ(a.xmin, -500);
+  EXPECT_EQ(a.ymin, 1750);
+  EXPECT_EQ(a.xmax, 3500);
+  EXPECT_EQ(a.ymax, 3750);
+  const tm_boundsreal_t b =
+      tm_shifted_window({10, INT32_MIN + 5, INT32_MAX - 5, 20}, 400000, -400000);
+  EXPECT_EQ(b.xmin, 400010);
+  EXPECT_EQ(b.xmax, INT32_MAX);
+  EXPECT_EQ(b.ymin, INT32_MIN);
+  EXPECT_EQ(b.ymax, -399980);
+}
+
 TEST(GridDots, HiddenBeyondFortyStepsOrWhenOff) {
   EXPECT_FALSE(tm_grid_dots_hidden(5000, {0, 0, 300000, 200000}, true));   // 40 steps
   EXPECT_TRUE(tm_grid_dots_hidden(5000, {0, 0, 300000, 205000}, true));    // 41
