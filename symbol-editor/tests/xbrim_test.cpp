@@ -269,6 +269,45 @@ TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
 // A handle or an id naming a component or a symbol that UNDO took back or
 // DELete removed is refused as one that names nothing: SELect OBJect used to
 // select it and answer as if it had, STAtus OBJect listed it.
+// A symbol file whose main object holds no component family (the netlist
+// example's resistor), activated or viewed, has no component: both
+// flavours activate it, view it and draw it without crosses, refuse to
+// place it, and the edit is saved.
+TEST(XbrimBoth, ASymbolFileWithoutComponentFamilyIsShownWithoutComponent) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  const std::string res = std::string(BRIM_EXAMPLES) + "/netlist/lib/res/";
+  for (const bool xlib : {false, true}) {
+    const std::string flavour = xlib ? "xlib" : "motif";
+    TempDir d("xbrim-stub");
+    for (const char* sub : {"lib", "lib/res", "sym"}) mkdir(d.file(sub).c_str(), 0775);
+    for (const char* f : {"symbol.tm", "symbol.tm_1"})
+      testsupport::write_file(d.file(std::string("lib/res/") + f), read_file(res + f));
+    // The Xlib driver has no VIEw ALL: its context viewport is drawn by the
+    // commands that show a symbol.
+    const std::string view_all = xlib ? "" : "view all context\n";
+    const std::string viewed = xlib ? "" : " VIEw ALL  Context \n";
+    const std::string cmd = "add pin 3.5 3.5\nactivate symbol lib/res\n" + view_all +
+                            "activate symbol lib/res MODEL res\ninstantiate symbol 5 5\n"
+                            "view symbol c lib/res\n" +
+                            view_all + "add pin 4.5 4.5\nbye\n";
+    const brimtest::Run r = xlib ? run_xbrim(x, d.path(), "sym", cmd)
+                                 : brimtest::run_brim(x, d.path(), "sym", cmd, {}, velumora());
+    EXPECT_FALSE(has(r.result.out, "error in tm_package")) << flavour << "\n" << r.result.out;
+    const std::string e = brimtest::echoes(r.journal);
+    EXPECT_TRUE(has(e, " ADD PIN 3.50 3.50 \n ACTivate SYMbol lib/res \n" + viewed +
+                           "# ACTivate SYMbol lib/res MODEL res \n"
+                           "# !! Error : No Symbol Available ? \n"
+                           "# INStantiate SYMbol 5 5 \n"
+                           "# !! error : no symbol available for instantiate ? \n"
+                           " VIEw SYMbol c lib/res \n" +
+                           viewed + " ADD PIN 4.50 4.50 \n BYE \n"))
+        << flavour << "\n"
+        << e;
+    EXPECT_TRUE(file_exists(d.file("sym/symbol.tm_1"))) << flavour;
+  }
+}
+
 TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
   Xvfb x;
   if (!x.ok()) GTEST_SKIP() << "no Xvfb";
