@@ -492,6 +492,41 @@ TEST_F(Fuln, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
   }
 }
 
+// A sub-sheet placed twice (the example's amp, X1 and X2) whose header
+// names no primary object is refused by RUN for each of its instances, in
+// both flavours: the second is not taken for a sheet already read.
+TEST_F(Fuln, RunRefusesEachInstanceOfASheetWithoutPrimaryObject) {
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.file("nl"),
+                        std::filesystem::copy_options::recursive);
+  const std::string amp = dir_.file("nl/amp/sheet.tm_1");
+  write_file(amp, designmut::undrawable_sheets().at(0).damage(read_file(amp)));
+  write_file(dir_.file("nl/run.cmd"),
+             "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\n"
+             "PROPerty PIN S PIN\nPROPerty NET S NET\nRUN\nQUIT\n");
+  std::vector<std::string> flavours = {"expand-editor/fuln"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
+    flavours.push_back("xlib/fuln");
+  for (const std::string& flavour : flavours) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.file("nl");
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "top", "run.cmd"}, o);
+    EXPECT_EQ(r.out.find("error in tm_package"), std::string::npos) << flavour << "\n" << r.out;
+    const std::string j = read_file(dir_.file("nl/top/current_session"));
+    const std::string refused =
+        "!! Error : Sheet of INStance amp  Invalid ? \n# !! Error no sheet found for : \n"
+        "# !! : \"amp\" \n";
+    const size_t first = j.find(refused);
+    ASSERT_NE(first, std::string::npos) << flavour << "\n" << j;
+    EXPECT_NE(j.find(refused, first + 1), std::string::npos) << flavour << "\n" << j;
+    EXPECT_NE(j.find(" QUIT \n"), std::string::npos) << flavour << "\n" << j;
+  }
+}
+
 const std::string fixtures = std::string(VELUMORA_SOURCE_DIR) + "/expand-editor/tests/fixtures";
 
 // The session, mark and grid commands, the default bindings, and a
