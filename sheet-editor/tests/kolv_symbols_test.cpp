@@ -736,9 +736,10 @@ TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
 // is read, by VIEw SHEet, ACTivate SYMbol and UPDate, with their not-found
 // lines, in both flavours; a damage that only the Xlib viewports cannot show
 // is drawn by the Motif pages, and a symbol file without primary object is
-// ACTivate's own refusal. The file and why are told once for each refusal
-// and counted, the context page draws what the slots held, and the sheet is
-// saved with its instance.
+// ACTivate's own refusal; the edit page takes only a sheet its saves can
+// check. The file and why are told once for each refusal and counted, the
+// pages draw what the slots held, and the sheet is saved with its
+// instance.
 TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
   const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
   const std::string and2 = read_file(dir_.file("lib/and2/symbol.tm_1"));
@@ -773,8 +774,18 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
       return refuses;
     };
     const std::string amp_dir = std::string(KV_EXAMPLES) + "/netlist/amp";
-    std::string cmd = "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet " + amp_dir + "\n";
-    std::string expected = " NET CONtinue 2.00 1.00 \n VIEw SHEet " + amp_dir + " \n";
+    std::string cmd, expected;
+    if (!xlib) {
+      // The edit page (the Motif flavour's VIEw SHEet Edit) takes only a
+      // sheet that its saves can check: one whose placed pin names no net
+      // is drawn but not saved.
+      design("e0", "sheet", "1", designmut::with_field(amp, 11, 42, 2, 0));
+      cmd += "VIEw SHEet Edit e0\n";
+      expected += "# VIEw SHEet \"Edit\"   \"e0\"   \n# !! Error : Sheet not found ? : \"e0\" \n";
+      ++told[designmut::shape_why];
+    }
+    cmd += "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet " + amp_dir + "\n";
+    expected += " NET STArt 1.00 1.00 \n NET CONtinue 2.00 1.00 \n VIEw SHEet " + amp_dir + " \n";
     for (size_t k = 0; k < sheets.size(); ++k) {
       const std::string d = "s" + std::to_string(k);
       cmd += "VIEw SHEet " + d + "\nVIEw ALl Context\n";

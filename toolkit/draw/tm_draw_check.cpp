@@ -314,13 +314,17 @@ void tm_check_sheet_drawable(tm_file_index_t fi) {
   shape_walks(fi, [&] {
     need_boxes(fi);
     need_grid_setting(fi);
-    kv_check_all_object(fi, status);
     need_subtree(fi, grid, 0);
     const CheckingHooks hooks;
     kv_display_all_frame(fi, true, true, status);
     kv_display_all_inst(fi, true, true, status);
     kv_display_all_net(fi, true, true, status);
   });
+}
+
+void tm_check_sheet_editable(tm_file_index_t fi) {
+  tm_check_sheet_drawable(fi);
+  shape_walks(fi, [&] { kv_check_all_object(fi, status); });
 }
 
 void tm_check_symbol_drawable(tm_file_index_t fi) {

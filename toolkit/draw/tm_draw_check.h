@@ -19,13 +19,18 @@ extern tm_view_fits_hook_t tm_view_fits_hook;
 // A sheet read to be shown: its header names a grid (tm_file_check_sheet_grid)
 // and a primary object ("its header names no primary object"), the pages
 // can be fitted to the grid's bounds ("its grid's bounds are too large to be
-// shown"); every object's box at its origin holds in 32 bits, the sheet's
-// structure is whole (kv_check_all_object), and the grid, every frame,
-// every instance seen through its symbol and every net can be drawn ("its
-// objects do not have the shape the program needs"). A failure is said as
-// "cannot use the design file" with the reason and takes the fatal status
-// path (under the reading's trap: the reading is refused).
+// shown"); every object's box at its origin holds in 32 bits, and the grid,
+// every frame, every instance seen through its symbol and every net can be
+// drawn ("its objects do not have the shape the program needs"). A failure
+// is said as "cannot use the design file" with the reason and takes the
+// fatal status path (under the reading's trap: the reading is refused).
 void tm_check_sheet_drawable(tm_file_index_t file_index);
+
+// A sheet read to be shown and edited (the sheet editor's edit page): as
+// tm_check_sheet_drawable, and its structure whole as the sheet editor's
+// saves and checks ask it (kv_check_all_object, "its objects do not have
+// the shape the program needs").
+void tm_check_sheet_editable(tm_file_index_t file_index);
 
 // A symbol read to be shown: its header names a primary object, the pages
 // can be fitted to its bounds ("its bounds are too large to be shown");
