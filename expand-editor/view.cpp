@@ -7,6 +7,7 @@
 
 #include "fu_expand_util.h"
 #include "fuln.h"
+#include "tm_draw_check.h"
 #include "tm_geometry.h"
 
 namespace {
@@ -245,13 +246,13 @@ void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const std::string dtext = fu_text(dir);
   tm_string_record_t type = fu_rec("sheet");
   tm_file_index_t slot = static_cast<tm_file_index_t>(target);
-  // A sheet that cannot be read, or not drawn (its header names no grid),
-  // is refused as one that is not there (the toolkit names it and counts
-  // it); the slot keeps the sheet it held.
+  // A sheet that cannot be read, or not drawn, is refused as one that is
+  // not there (the toolkit names it and counts it); the slot keeps the
+  // sheet it held.
   bool found = true;
   if (target == 0)
-    found = tm_file_open_on_demand(&dir, &type, &slot, tm_file_check_sheet_grid);
-  else if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_file_check_sheet_grid))
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_check_sheet_drawable);
+  else if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_check_sheet_drawable))
     found = false;
   if (!found) {
     if (!edit) fu_pext.view_sheet_done = false;
@@ -370,12 +371,12 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_string_record_t type = fu_rec("sheet");
   fu_file_record_t& lv = fu_pext.arrayof_file[sub - 1];
   tm_file_index_t slot = lv.file_index;
-  // A sheet that cannot be read, or not drawn (its header names no grid),
-  // is refused as one that is not there (the toolkit names it and counts
-  // it); a level slot keeps the sheet it held.
+  // A sheet that cannot be read, or not drawn, is refused as one that is
+  // not there (the toolkit names it and counts it); a level slot keeps the
+  // sheet it held.
   bool found = true;
   if (!fu_slot_ok(slot)) {
-    found = tm_file_open_on_demand(&dir, &type, &slot, tm_file_check_sheet_grid);
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_check_sheet_drawable);
     // The level keeps its slot whatever follows, so that a refused view
     // does not take a new slot each time; its path is unknown until a sheet
     // is shown there.
@@ -383,7 +384,7 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     lv.file_path = fu_rec("");
   } else {
     lv.file_path = fu_rec("");
-    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_file_check_sheet_grid))
+    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_check_sheet_drawable))
       found = false;
   }
   if (!found) {
@@ -466,16 +467,18 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   const tm_string_record_t dir = search_dir(kw[2]);
   const std::string dtext = fu_text(dir);
   tm_string_record_t type = fu_rec("symbol");
-  // A symbol that cannot be read is refused as one that is not there (the
-  // toolkit names it and counts it); the slot keeps the symbol it held.
+  // A symbol that cannot be read, or not drawn, is refused as one that is
+  // not there (the toolkit names it and counts it); the slot keeps the
+  // symbol it held.
   tm_file_index_t slot = 0;
   bool found = true;
   if (tm_vext.file_id_act < 1) {
-    found = tm_file_open_on_demand(&dir, &type, &slot);
+    found = tm_file_open_on_demand(&dir, &type, &slot, tm_check_symbol_drawable);
     tm_vext.file_id_act = slot;
   } else {
     slot = static_cast<tm_file_index_t>(tm_vext.file_id_act);
-    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found)) found = false;
+    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_check_symbol_drawable))
+      found = false;
   }
   if (!found) {
     fu_pext.act_symb_done = false;

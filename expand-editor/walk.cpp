@@ -1260,6 +1260,9 @@ void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_
   tm_file_inq_primary_object(lv.file_index, &primary, &st);
   if (st.all != 0) return;
   if (primary < 1) {
+    // The level holds no sheet to walk: another instance of that sheet is
+    // refused again instead of being taken for one already read.
+    lv.file_path = fu_rec("");
     fu_count_error();
     fu_show("!! Error : Sheet of INStance " + dirname + "  Invalid ? ");
     return;

@@ -12,6 +12,7 @@
 #include "fu_sheetprops.h"
 #include "lusp_cmd.h"
 #include "lusp_context.h"
+#include "tm_draw_check.h"
 #include "tm_geometry.h"
 #include "tm_interp.h"
 
@@ -68,14 +69,13 @@ INTEGER16 primary_of(tm_file_index_t f) {
 
 // Loads the sheet of a directory into a slot (a slot outside 1..32 takes a
 // new one): false when a reload finds no sheet version, and when the sheet
-// cannot be read or not drawn (its header names no grid; the toolkit names
-// it and counts it; a new slot is not taken, a slot keeps the sheet it
-// held).
+// cannot be read or not drawn (the toolkit names it and counts it; a new
+// slot is not taken, a slot keeps the sheet it held).
 bool load_sheet(const tm_string_record_t& dir, tm_file_index_t* slot) {
   tm_string_record_t type = rec("sheet");
-  if (!slot_ok(*slot)) return tm_file_open_on_demand(&dir, &type, slot, tm_file_check_sheet_grid);
+  if (!slot_ok(*slot)) return tm_file_open_on_demand(&dir, &type, slot, tm_check_sheet_drawable);
   bool found = false;
-  return tm_file_reopen_on_demand(*slot, &dir, &type, &found, tm_file_check_sheet_grid) && found;
+  return tm_file_reopen_on_demand(*slot, &dir, &type, &found, tm_check_sheet_drawable) && found;
 }
 
 // The shared refusals of VIEw DOWn, UP, INStance, NET and PIN; the slot of

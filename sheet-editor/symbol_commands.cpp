@@ -9,6 +9,7 @@
 #include "symbols.h"
 #include "kolv5.h"
 #include "nets.h"
+#include "tm_draw_check.h"
 #include "tm_geometry.h"
 
 namespace {
@@ -97,12 +98,26 @@ void reset_active(bool keep_path) {
   if (!keep_path) kv_pext.act_file_path.len = 0;
 }
 
+INTEGER16 primary_of(tm_file_index_t f) {
+  INTEGER16 p = 0;
+  tm_file_inq_primary_object(f, &p, status);
+  return p;
+}
+
+// What a symbol read into the symbol-file slot must be to be drawn; a file
+// without primary object is the commands' own refusal ("No Symbol
+// Available"), which leaves the context page drawable.
+void check_symbol_file(tm_file_index_t f) {
+  if (primary_of(f) > 0) tm_check_symbol_drawable(f);
+}
+
 // Loads the current symbol version of `dir` into the symbol-file slot: the
 // first load takes a slot, later loads reuse it. Answers why not when the
 // slot cannot be had, the first load could not read the symbol, or a later
-// load finds no link file or cannot read the symbol (the slot then keeps
-// the symbol it held). A symbol that cannot be read has been named and
-// counted by the toolkit; the session goes on.
+// load finds no link file or cannot read the symbol, or the symbol read
+// cannot be drawn (the slot then keeps the symbol it held). A symbol that
+// cannot be read or drawn has been named and counted by the toolkit; the
+// session goes on.
 enum class Load { ok, no_slot, not_read, no_link };
 
 Load load_symbol_file(const tm_string_record_t& dir) {
@@ -113,19 +128,14 @@ Load load_symbol_file(const tm_string_record_t& dir) {
     // editable and savable.
     if (tm_vext.num_file_open >= tm_max_file_slots) return Load::no_slot;
     tm_file_index_t fi = 0;
-    if (!tm_file_open_on_demand(&dir, &type, &fi)) return Load::not_read;
+    if (!tm_file_open_on_demand(&dir, &type, &fi, check_symbol_file)) return Load::not_read;
     tm_vext.file_id_act = fi;
     return Load::ok;
   }
   bool found = false;
-  return tm_file_reopen_on_demand(act_file(), &dir, &type, &found) && found ? Load::ok
-                                                                            : Load::no_link;
-}
-
-INTEGER16 primary_of(tm_file_index_t f) {
-  INTEGER16 p = 0;
-  tm_file_inq_primary_object(f, &p, status);
-  return p;
+  return tm_file_reopen_on_demand(act_file(), &dir, &type, &found, check_symbol_file) && found
+             ? Load::ok
+             : Load::no_link;
 }
 
 // The first live property of a property family with this name and value.

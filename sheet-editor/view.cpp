@@ -9,6 +9,7 @@
 
 #include "handlers.h"
 #include "selection_engine.h"
+#include "tm_draw_check.h"
 #include "tm_output.h"
 #include "tm_undo.h"
 
@@ -258,12 +259,13 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
       return;
     }
   }
-  // A sheet that cannot be read, or not drawn (its header names no grid),
-  // is refused (the toolkit names it and counts it); the slot keeps the
-  // sheet it held.
+  // A sheet that cannot be read, or not drawn (nor saved, for the edit
+  // page), is refused (the toolkit names it and counts it); the slot keeps
+  // the sheet it held.
+  const tm_file_check_t usable = edit ? tm_check_sheet_editable : tm_check_sheet_drawable;
   if (target <= 0) {
     tm_file_index_t slot = 0;
-    if (!tm_file_open_on_demand(&path, &type, &slot, tm_file_check_sheet_grid) || slot <= 0) {
+    if (!tm_file_open_on_demand(&path, &type, &slot, usable) || slot <= 0) {
       show(echo);
       show("# !! Error : Sheet not found or Invalid ? : \"" + path_text + "\" ");
       if (!edit) kv_pext.view_sheet_done = false;
@@ -273,7 +275,7 @@ void kv_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   } else {
     bool found = false;
     if (!tm_file_reopen_on_demand(static_cast<tm_file_index_t>(target), &path, &type, &found,
-                                  tm_file_check_sheet_grid) ||
+                                  usable) ||
         !found) {
       show(echo);
       show("# !! Error : Sheet not found ? : \"" + path_text + "\" ");

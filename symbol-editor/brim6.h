@@ -169,11 +169,13 @@ void bm_for_children(tm_file_index_t f, INTEGER16 id, F fn) {
     c = next;
   }
 }
-// The live components of a file, in order.
+// The live components of a file, in order. A file without a component
+// family (a stub symbol activated or viewed: the edited one is given a
+// family when it is read) has none.
 template <typename F>
 void bm_for_live_comps(tm_file_index_t f, F fn) {
   INTEGER16 fam = 0, comp = 0;
-  bm_inq_first_comp_id(f, &fam, &comp, &bm_status);
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, &bm_status);
   const INTEGER16 hi = bm_id_max(f);
   for (int guard = 0; comp >= 1 && comp <= hi && guard <= hi; ++guard) {
     const INTEGER16 cur = comp;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brim6.h"
+#include "tm_draw_check.h"
 #include "tm_geometry.h"
 
 bm_reference bm_split_reference(const tm_string_record_t& stored) {
@@ -39,24 +40,26 @@ namespace {
 
 // Loads a symbol directory into a slot taken on first use (ACTivate SYMbol,
 // VIEw SYMbol, UPDate). False when a later load finds no version, and when
-// the symbol cannot be read (the toolkit has named the file and why, and
-// counted it): the slot then keeps what it held, and the session goes on.
+// the symbol cannot be read, lies beyond the coordinate range or cannot be
+// drawn (the file and why have been named, and counted): the slot then
+// keeps what it held, and the session goes on.
 bool load_into(INTEGER32* slot, const tm_string_record_t& path) {
   tm_string_record_t type;
   tm_copy_const("symbol", &type);
-  const tm_file_check_t geometry = [](tm_file_index_t s) {
+  const tm_file_check_t usable = [](tm_file_index_t s) {
     STATUS_T st{};
     bm_check_loaded_geometry(s, &st);
+    tm_check_symbol_drawable(s);
   };
   if (*slot < 1) {
     tm_file_index_t s = 0;
-    if (!tm_file_open_on_demand(&path, &type, &s, geometry)) return false;
+    if (!tm_file_open_on_demand(&path, &type, &s, usable)) return false;
     *slot = s;
     return true;
   }
   bool found = false;
   return tm_file_reopen_on_demand(static_cast<tm_file_index_t>(*slot), &path, &type, &found,
-                                  geometry) &&
+                                  usable) &&
          found;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "design_mutations.h"
 #include "fuln_designs.h"
 #include "testsupport.h"
 
@@ -365,6 +367,168 @@ TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
     const std::string got = read_file(top + "/design_fu");
     ASSERT_EQ(got.size(), clean.size()) << flavour << "\n" << j;
     EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << flavour;
+  }
+}
+
+// A sheet or a symbol that the reader takes but that the pages cannot draw
+// is refused where it is read (designmut::undrawable_sheets and
+// undrawable_symbols) by VIEw DOWn, VIEw SHEet and its Edit form, and
+// ACTivate SYMbol, with their not-found lines, in both flavours; a damage
+// that only the Xlib viewports cannot show is drawn by the Motif pages. The
+// file and why are told once for each refusal and counted in the closing
+// summary, the pages draw what their slots held, and a RUN at the end writes
+// the design of a clean run. A symbol of a main object alone is activated
+// and drawn.
+TEST_F(Fuln, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
+  const std::string top = build(dir_.path());
+  std::string set;
+  for (const char* line : settings) set += std::string(line) + "\n";
+  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
+  start({"top", "first.cmd"});
+  const std::string clean = read_file(top + "/design_fu");
+  ASSERT_GT(clean.size(), 68u);
+  const std::string blk = dir_.file("lib/blk");
+  const std::string sheet = read_file(blk + "/sheet.tm_1");
+  const std::string and2 =
+      read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/symbol.tm_1");
+  auto design = [&](const std::string& d, const char* type, const std::string& data) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(d + "/" + type + ".tm"), "_1        \n");
+    write_file(dir_.file(d + "/" + type + ".tm_1"), data);
+  };
+  design("lib/and2", "symbol", and2);
+  design("other", "sheet", sheet);
+  write_file(dir_.file("blk_sheet"), sheet);
+  const std::vector<designmut::Undrawable> sheets = designmut::undrawable_sheets();
+  const std::vector<designmut::Undrawable> symbols = designmut::undrawable_symbols();
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    design("s" + std::to_string(k), "sheet", sheets[k].damage(sheet));
+    write_file(dir_.file("blk_sheet" + std::to_string(k)), sheets[k].damage(sheet));
+  }
+  for (size_t k = 0; k < symbols.size(); ++k)
+    design("y" + std::to_string(k), "symbol", symbols[k].damage(and2));
+  // put.sh K puts the sheet of U2 damaged by row K in place (none: whole).
+  write_file(dir_.file("put.sh"), "cp \"blk_sheet$1\" lib/blk/sheet.tm_1\n");
+  std::vector<std::string> flavours = {"expand-editor/fuln"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
+    flavours.push_back("xlib/fuln");
+  for (const std::string& flavour : flavours) {
+    const bool xlib = flavour == "xlib/fuln";
+    std::string cmd = set, expected;
+    // The refusals told, by reason.
+    std::map<std::string, int> told;
+    auto refused = [&](const designmut::Undrawable& u) {
+      const bool refuses = !u.xlib_only || xlib;
+      if (refuses) ++told[u.why];
+      return refuses;
+    };
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      cmd += "SYSTem 'sh put.sh " + std::to_string(k) + "'\nVIEw DOWn U2\n";
+      expected += " SYSTem 'sh put.sh " + std::to_string(k) + "' \n";
+      if (refused(sheets[k])) {
+        expected +=
+            "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/blk\" \n";
+      } else {
+        cmd += "VIEw UP\n";
+        expected += " VIEw DOWn  U2 \n VIEw UP   \n";
+      }
+    }
+    cmd += "SYSTem 'sh put.sh'\nVIEw DOWn U2\nVIEw ALL Edit\nVIEw UP\nVIEw SHEet other\n";
+    expected +=
+        " SYSTem 'sh put.sh' \n VIEw DOWn  U2 \n VIEw ALL Edit \n VIEw UP   \n"
+        " VIEw SHEet other \n";
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      const std::string d = "s" + std::to_string(k);
+      cmd += "VIEw SHEet " + d + "\nVIEw ALL Context\n";
+      if (refused(sheets[k])) {
+        expected +=
+            "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n";
+      } else {
+        expected += " VIEw SHEet " + d + " \n";
+      }
+      expected += " VIEw ALL Context \n";
+    }
+    // The EDIT page's sheet, the top one, stays.
+    cmd += "VIEw SHEet Edit s0\nVIEw ALL Edit\nACTivate SYMbol lib/and2\n";
+    ++told[sheets[0].why];
+    expected +=
+        "# VIEw SHEet \"Edit\"   \"s0\"   \n# !! Error : Sheet not found ? : \"s0\" \n"
+        " VIEw ALL Edit \n ACTivate SYMbol lib/and2 \n";
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      const std::string d = "y" + std::to_string(k);
+      cmd += "ACTivate SYMbol " + d + "\nVIEw ALL Context\n";
+      if (refused(symbols[k])) {
+        expected +=
+            "# ACTivate SYMbol " + d + " \n# !! Error : Component not found ? : \"" + d + "\" \n";
+      } else {
+        expected += " ACTivate SYMbol " + d + " \n";
+      }
+      expected += " VIEw ALL Context \n";
+    }
+    cmd += "ACTivate SYMbol lib/blk\nVIEw ALL Context\nRUN\nQUIT\n";
+    expected += " ACTivate SYMbol lib/blk \n VIEw ALL Context \n RUN \n";
+    write_file(dir_.file("draw.cmd"), cmd);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "top", "draw.cmd"}, o);
+    const std::string j = masked(read_file(top + "/current_session"));
+    EXPECT_NE(j.find(expected), std::string::npos) << flavour << "\n" << expected << "\n" << j;
+    int refusals = 0;
+    for (const auto& [why, n] : told) {
+      int seen = 0;
+      for (size_t p = r.out.find(" : " + why + "\n"); p != std::string::npos;
+           p = r.out.find(" : " + why + "\n", p + 1))
+        ++seen;
+      EXPECT_EQ(seen, n) << flavour << ": " << why << "\n" << r.out;
+      refusals += n;
+    }
+    EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors, 0 warning"),
+              std::string::npos)
+        << flavour << "\n"
+        << r.out;
+    const std::string got = read_file(top + "/design_fu");
+    ASSERT_EQ(got.size(), clean.size()) << flavour << "\n" << j;
+    EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << flavour;
+  }
+}
+
+// A sub-sheet placed twice (the example's amp, X1 and X2) whose header
+// names no primary object is refused by RUN for each of its instances, in
+// both flavours: the second is not taken for a sheet already read.
+TEST_F(Fuln, RunRefusesEachInstanceOfASheetWithoutPrimaryObject) {
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.file("nl"),
+                        std::filesystem::copy_options::recursive);
+  const std::string amp = dir_.file("nl/amp/sheet.tm_1");
+  write_file(amp, designmut::undrawable_sheets().at(0).damage(read_file(amp)));
+  write_file(dir_.file("nl/run.cmd"),
+             "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\n"
+             "PROPerty PIN S PIN\nPROPerty NET S NET\nRUN\nQUIT\n");
+  std::vector<std::string> flavours = {"expand-editor/fuln"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
+    flavours.push_back("xlib/fuln");
+  for (const std::string& flavour : flavours) {
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = root_;
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.file("nl");
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "top", "run.cmd"}, o);
+    EXPECT_EQ(r.out.find("error in tm_package"), std::string::npos) << flavour << "\n" << r.out;
+    const std::string j = read_file(dir_.file("nl/top/current_session"));
+    const std::string refused =
+        "!! Error : Sheet of INStance amp  Invalid ? \n# !! Error no sheet found for : \n"
+        "# !! : \"amp\" \n";
+    const size_t first = j.find(refused);
+    ASSERT_NE(first, std::string::npos) << flavour << "\n" << j;
+    EXPECT_NE(j.find(refused, first + 1), std::string::npos) << flavour << "\n" << j;
+    EXPECT_NE(j.find(" QUIT \n"), std::string::npos) << flavour << "\n" << j;
   }
 }
 

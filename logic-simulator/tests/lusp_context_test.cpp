@@ -7,8 +7,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "design_mutations.h"
 #include "fu_fixture.h"
 #include "lusp_context_design.h"
 #include "testsupport.h"
@@ -323,6 +326,95 @@ TEST_F(LuspContext, ASheetWithoutAGridIsRefusedByTheViews) {
     EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
     EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
                                                                               << r.out;
+  }
+}
+
+// A sheet that the reader takes but that the pages cannot draw
+// (designmut::undrawable_sheets) is refused by VIEw SHEet and VIEw DOWn
+// with their not-found lines, in both flavours; a damage that only the Xlib
+// viewports cannot show is drawn by the Motif pages. The file and why are
+// told once for each refusal and counted, and the CONTEXT page draws what
+// its slots held.
+TEST_F(LuspContext, ASheetThatCannotBeDrawnIsRefusedByTheViews) {
+  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
+  const std::string good = read_file(blk);
+  ASSERT_FALSE(good.empty());
+  const std::vector<designmut::Undrawable> sheets = designmut::undrawable_sheets();
+  auto design = [&](const std::string& d, const std::string& data) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(d + "/sheet.tm"), "_1        \n");
+    write_file(dir_.file(d + "/sheet.tm_1"), data);
+  };
+  design("other", good);
+  write_file(dir_.file("blk_sheet"), good);
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    design("s" + std::to_string(k), sheets[k].damage(good));
+    write_file(dir_.file("blk_sheet" + std::to_string(k)), sheets[k].damage(good));
+  }
+  // put.sh K puts the sheet of U2 damaged by row K in place (none: whole).
+  write_file(dir_.file("put.sh"), "cp \"blk_sheet$1\" lib/blk/sheet.tm_1\n");
+  std::vector<std::string> flavours = {"logic-simulator/lusp"};
+  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
+    flavours.push_back("xlib/lusp");
+  for (const std::string& flavour : flavours) {
+    const bool xlib = flavour == "xlib/lusp";
+    // The refusals told, by reason.
+    std::map<std::string, int> told;
+    auto refused = [&](const designmut::Undrawable& u) {
+      const bool refuses = !u.xlib_only || xlib;
+      if (refuses) ++told[u.why];
+      return refuses;
+    };
+    std::string cmd = "VIEw SHEet other\n", expected = " VIEw SHEet other \n";
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      const std::string d = "s" + std::to_string(k);
+      cmd += "VIEw SHEet " + d + "\nVIEw ALL Context\n";
+      expected +=
+          refused(sheets[k])
+              ? "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n"
+              : " VIEw SHEet " + d + " \n";
+      expected += " VIEw ALL Context \n";
+    }
+    cmd += "VIEw SHEet\n";
+    expected += " VIEw SHEet \n";
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      cmd += "SYSTem 'sh put.sh " + std::to_string(k) + "'\nVIEw DOWn U2\n";
+      expected += " SYSTem 'sh put.sh " + std::to_string(k) + "' \n";
+      if (refused(sheets[k])) {
+        expected +=
+            "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
+            "# !! \"@DIR@/lib/blk\" \n";
+      } else {
+        cmd += "VIEw UP\n";
+        expected += " VIEw DOWn  U2 \n VIEw UP   \n";
+      }
+    }
+    cmd += "SYSTem 'sh put.sh'\nVIEw DOWn U2\nVIEw ALL Context\nBYE\n";
+    expected += " SYSTem 'sh put.sh' \n VIEw DOWn  U2 \n VIEw ALL Context \n BYE \n";
+    write_file(dir_.file("draw.cmd"), cmd);
+    testsupport::RunOptions o;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["VELUMORA"] = testsupport::fixture_install_root();
+    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    const testsupport::RunResult r = testsupport::run(
+        {testsupport::built_program(flavour), "top", "TYp", "draw.cmd", "design_fu"}, o);
+    const std::string j = journal();
+    EXPECT_NE(j.find(expected), std::string::npos) << flavour << "\n" << expected << "\n" << j;
+    int refusals = 0;
+    for (const auto& [why, n] : told) {
+      int seen = 0;
+      for (size_t p = r.out.find(" : " + why + "\n"); p != std::string::npos;
+           p = r.out.find(" : " + why + "\n", p + 1))
+        ++seen;
+      EXPECT_EQ(seen, n) << flavour << ": " << why << "\n" << r.out;
+      refusals += n;
+    }
+    EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors"),
+              std::string::npos)
+        << flavour << "\n"
+        << r.out;
   }
 }
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "design_mutations.h"
 #include "kolv_sheet_fixture.h"
 #include "testsupport.h"
 #include "tm_mod0.h"
@@ -726,6 +728,115 @@ TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
       EXPECT_NE(saved.find("lib/and3/symbol.tm_1"), std::string::npos) << what;
       EXPECT_NE(saved.find("lib/upd/symbol.tm_1"), std::string::npos) << what;
     }
+  }
+}
+
+// A sheet or a symbol that the reader takes but that the pages cannot draw
+// (designmut::undrawable_sheets and undrawable_symbols) is refused where it
+// is read, by VIEw SHEet, ACTivate SYMbol and UPDate, with their not-found
+// lines, in both flavours; a damage that only the Xlib viewports cannot show
+// is drawn by the Motif pages, and a symbol file without primary object is
+// ACTivate's own refusal; the edit page takes only a sheet its saves can
+// check. The file and why are told once for each refusal and counted, the
+// pages draw what the slots held, and the sheet is saved with its
+// instance.
+TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
+  const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  const std::string and2 = read_file(dir_.file("lib/and2/symbol.tm_1"));
+  ASSERT_FALSE(amp.empty());
+  const std::vector<designmut::Undrawable> sheets = designmut::undrawable_sheets();
+  const std::vector<designmut::Undrawable> symbols = designmut::undrawable_symbols();
+  auto design = [&](const std::string& d, const char* type, const std::string& v,
+                    const std::string& data) {
+    std::filesystem::create_directories(dir_.file(d));
+    write_file(dir_.file(d + "/" + type + ".tm"), "_" + v + "        \n");
+    write_file(dir_.file(d + "/" + type + ".tm_" + v), data);
+  };
+  for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
+    const bool xlib = std::string(flavour) == "xlib/kolv";
+    for (const char* d : {"sheet", "lib/upd", "lib/upd2"})
+      std::filesystem::remove_all(dir_.file(d));
+    std::filesystem::create_directories(dir_.file("sheet"));
+    for (size_t k = 0; k < sheets.size(); ++k)
+      design("s" + std::to_string(k), "sheet", "1", sheets[k].damage(amp));
+    for (size_t k = 0; k < symbols.size(); ++k)
+      design("y" + std::to_string(k), "symbol", "1", symbols[k].damage(and2));
+    // lib/upd is placed, then given under the running session a second
+    // version (lib/upd2) that cannot be drawn.
+    design("lib/upd", "symbol", "1", and2);
+    design("lib/upd2", "symbol", "2", symbols[1].damage(and2));
+    write_file(dir_.file("damage.sh"), "cp lib/upd2/symbol.tm* lib/upd/\n");
+    // The refusals told, by reason.
+    std::map<std::string, int> told;
+    auto refused = [&](const designmut::Undrawable& u) {
+      const bool refuses = !u.xlib_only || xlib;
+      if (refuses) ++told[u.why];
+      return refuses;
+    };
+    const std::string amp_dir = std::string(KV_EXAMPLES) + "/netlist/amp";
+    std::string cmd, expected;
+    if (!xlib) {
+      // The edit page (the Motif flavour's VIEw SHEet Edit) takes only a
+      // sheet that its saves can check: one whose placed pin names no net
+      // is drawn but not saved.
+      design("e0", "sheet", "1", designmut::with_field(amp, 11, 42, 2, 0));
+      cmd += "VIEw SHEet Edit e0\n";
+      expected += "# VIEw SHEet \"Edit\"   \"e0\"   \n# !! Error : Sheet not found ? : \"e0\" \n";
+      ++told[designmut::shape_why];
+    }
+    cmd += "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet " + amp_dir + "\n";
+    expected += " NET STArt 1.00 1.00 \n NET CONtinue 2.00 1.00 \n VIEw SHEet " + amp_dir + " \n";
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      const std::string d = "s" + std::to_string(k);
+      cmd += "VIEw SHEet " + d + "\nVIEw ALl Context\n";
+      expected +=
+          refused(sheets[k])
+              ? "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n"
+              : " VIEw SHEet " + d + " \n";
+      expected += " VIEw ALL Context \n";
+    }
+    cmd += "ACTivate SYMbol lib/and3\n";
+    expected += " ACTivate SYMbol lib/and3 \n";
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      const std::string d = "y" + std::to_string(k);
+      cmd += "ACTivate SYMbol " + d + "\nVIEw ALl Context\n";
+      if (k == 0) {
+        // A symbol file without primary object (the first row).
+        expected +=
+            "# ACTivate SYMbol " + d + " \n# !! Error : No Symbol Available ? : \"" + d + "\" \n";
+      } else if (refused(symbols[k])) {
+        expected +=
+            "# ACTivate SYMbol " + d + " \n# !! Error : Component not found ? : \"" + d + "\" \n";
+      } else {
+        expected += " ACTivate SYMbol " + d + " \n";
+      }
+      expected += " VIEw ALL Context \n";
+    }
+    cmd +=
+        "ACTivate SYMbol lib/upd\nINStantiate SYMbol 5 5\nSYSTem 'sh damage.sh'\n"
+        "UPDate Symbol\nVIEw ALl Context\nBYE\n";
+    refused(symbols[1]);
+    expected +=
+        " ACTivate SYMbol lib/upd \n INStantiate SYMbol 5.00 5.00 \n SYSTem 'sh damage.sh' \n"
+        "# UPDate Symbol  \"lib/upd/symbol.tm_1\"  \n# !! Error : symbol not found ? \n"
+        " UPDate  Symbol \n VIEw ALL Context \n BYE \n";
+    write_file(dir_.file("sheet.cmd"), cmd);
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(flavour), "sheet", "sheet.cmd"}, options());
+    const std::string e = echoes(read_file(dir_.file("sheet/current_session")));
+    EXPECT_NE(e.find(expected), std::string::npos) << flavour << "\n" << expected << "\n" << e;
+    int refusals = 0;
+    for (const auto& [why, n] : told) {
+      EXPECT_EQ(count(r.out, " : " + why + "\n"), n) << flavour << ": " << why << "\n" << r.out;
+      refusals += n;
+    }
+    EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors"),
+              std::string::npos)
+        << flavour << "\n"
+        << r.out;
+    EXPECT_NE(read_file(dir_.file("sheet/sheet.tm_1")).find("lib/upd/symbol.tm_1"),
+              std::string::npos)
+        << flavour;
   }
 }
 

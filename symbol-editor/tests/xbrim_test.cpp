@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "brim6.h"
 #include "brim_test_reader.h"
 #include "brim_test_util.h"
+#include "design_mutations.h"
 #include "testsupport.h"
 #include "tm_mod0.h"
 #include "tm_shell.h"
@@ -308,6 +310,135 @@ TEST(XbrimBoth, OriginTakesTheBoxesAboveTheComponentAlong) {
 // A handle or an id naming a component or a symbol that UNDO took back or
 // DELete removed is refused as one that names nothing: SELect OBJect used to
 // select it and answer as if it had, STAtus OBJect listed it.
+// A symbol file whose main object holds no component family (the netlist
+// example's resistor), activated or viewed, has no component: both
+// flavours activate it, view it and draw it without crosses, refuse to
+// place it, and the edit is saved.
+TEST(XbrimBoth, ASymbolFileWithoutComponentFamilyIsShownWithoutComponent) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  const std::string res = std::string(BRIM_EXAMPLES) + "/netlist/lib/res/";
+  for (const bool xlib : {false, true}) {
+    const std::string flavour = xlib ? "xlib" : "motif";
+    TempDir d("xbrim-stub");
+    for (const char* sub : {"lib", "lib/res", "sym"}) mkdir(d.file(sub).c_str(), 0775);
+    for (const char* f : {"symbol.tm", "symbol.tm_1"})
+      testsupport::write_file(d.file(std::string("lib/res/") + f), read_file(res + f));
+    // The Xlib driver has no VIEw ALL: its context viewport is drawn by the
+    // commands that show a symbol.
+    const std::string view_all = xlib ? "" : "view all context\n";
+    const std::string viewed = xlib ? "" : " VIEw ALL  Context \n";
+    const std::string cmd = "add pin 3.5 3.5\nactivate symbol lib/res\n" + view_all +
+                            "activate symbol lib/res MODEL res\ninstantiate symbol 5 5\n"
+                            "view symbol c lib/res\n" +
+                            view_all + "add pin 4.5 4.5\nbye\n";
+    const brimtest::Run r = xlib ? run_xbrim(x, d.path(), "sym", cmd)
+                                 : brimtest::run_brim(x, d.path(), "sym", cmd, {}, velumora());
+    EXPECT_FALSE(has(r.result.out, "error in tm_package")) << flavour << "\n" << r.result.out;
+    const std::string e = brimtest::echoes(r.journal);
+    EXPECT_TRUE(has(e, " ADD PIN 3.50 3.50 \n ACTivate SYMbol lib/res \n" + viewed +
+                           "# ACTivate SYMbol lib/res MODEL res \n"
+                           "# !! Error : No Symbol Available ? \n"
+                           "# INStantiate SYMbol 5 5 \n"
+                           "# !! error : no symbol available for instantiate ? \n"
+                           " VIEw SYMbol c lib/res \n" +
+                           viewed + " ADD PIN 4.50 4.50 \n BYE \n"))
+        << flavour << "\n"
+        << e;
+    EXPECT_TRUE(file_exists(d.file("sym/symbol.tm_1"))) << flavour;
+  }
+}
+
+// A symbol that the reader takes but that the pages cannot draw
+// (designmut::undrawable_symbols) is refused where it is read, by ACTivate
+// SYMbol and VIEw SYMbol on either page, with their not-found lines, in
+// both flavours; a damage that only the Xlib viewports cannot show is drawn
+// by the Motif pages. The file and why are told once for each refusal and
+// counted, the pages draw what the slots held, and the edit is saved with
+// its instance.
+TEST(XbrimBoth, ASymbolThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  const std::vector<designmut::Undrawable> symbols = designmut::undrawable_symbols();
+  for (const bool xlib : {false, true}) {
+    const std::string flavour = xlib ? "xlib" : "motif";
+    TempDir d("xbrim-draw");
+    for (const char* sub : {"lib", "lib/and2", "sym"}) mkdir(d.file(sub).c_str(), 0775);
+    const std::string and2 =
+        "line start 3.0 3.0\nline continue 3.2 3.0\nadd pin 2.9 3.1\nsmash on\n"
+        "select area all e 3.1 2.95 3.15 3.05\nadd property model and2 3.3 3.3\nbye\n";
+    if (xlib)
+      run_xbrim(x, d.path(), "lib/and2", and2);
+    else
+      brimtest::run_brim(x, d.path(), "lib/and2", and2, {}, velumora());
+    const std::string good = read_file(d.file("lib/and2/symbol.tm_1"));
+    ASSERT_FALSE(good.empty()) << flavour;
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      const std::string y = d.file("y" + std::to_string(k));
+      mkdir(y.c_str(), 0775);
+      testsupport::write_file(y + "/symbol.tm", "_1        \n");
+      testsupport::write_file(y + "/symbol.tm_1", symbols[k].damage(good));
+    }
+    // The Xlib driver has no VIEw ALL: its context viewport is drawn by the
+    // commands that show a symbol.
+    const std::string view_all = xlib ? "" : "view all context\n";
+    const std::string viewed = xlib ? "" : " VIEw ALL  Context \n";
+    // The refusals told, by reason.
+    std::map<std::string, int> told;
+    auto refused = [&](const designmut::Undrawable& u) {
+      const bool refuses = !u.xlib_only || xlib;
+      if (refuses) ++told[u.why];
+      return refuses;
+    };
+    std::string cmd = "view symbol e y0\n", expected;
+    ++told[symbols[0].why];
+    expected += "# VIEw SYMbol \"e\"  \"y0\"  \n# !! error : component not found ? : \"y0\" \n";
+    cmd += "add pin 3.5 3.5\nactivate symbol lib/and2\n";
+    expected += " ADD PIN 3.50 3.50 \n ACTivate SYMbol lib/and2 \n";
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      const std::string y = "y" + std::to_string(k);
+      cmd += "activate symbol " + y + "\n" + view_all;
+      expected += refused(symbols[k])
+                      ? "# ACTivate SYMbol " + y + " \n# !! Error : Component not found ? : \"" +
+                            y + "\" \n"
+                      : " ACTivate SYMbol " + y + " \n";
+      expected += viewed;
+    }
+    cmd += "view symbol c lib/and2\n";
+    expected += " VIEw SYMbol c lib/and2 \n";
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      const std::string y = "y" + std::to_string(k);
+      cmd += "view symbol c " + y + "\n" + view_all;
+      expected += refused(symbols[k])
+                      ? "# VIEw SYMbol \"c\"  \"" + y +
+                            "\"  \n# !! error : component not found ? : \"" + y + "\" \n"
+                      : " VIEw SYMbol c " + y + " \n";
+      expected += viewed;
+    }
+    cmd += "activate symbol lib/and2\ninstantiate symbol 5 5\nbye\n";
+    expected += " ACTivate SYMbol lib/and2 \n INStantiate SYMbol 5.00 5.00 \n BYE \n";
+    const brimtest::Run r = xlib ? run_xbrim(x, d.path(), "sym", cmd)
+                                 : brimtest::run_brim(x, d.path(), "sym", cmd, {}, velumora());
+    const std::string e = brimtest::echoes(r.journal);
+    EXPECT_TRUE(has(e, expected)) << flavour << "\n" << expected << "\n" << e;
+    int refusals = 0;
+    for (const auto& [why, n] : told) {
+      int seen = 0;
+      const std::string line = " : " + why + "\n";
+      for (size_t at = r.result.out.find(line); at != std::string::npos;
+           at = r.result.out.find(line, at + 1))
+        ++seen;
+      EXPECT_EQ(seen, n) << flavour << ": " << why << "\n" << r.result.out;
+      refusals += n;
+    }
+    EXPECT_TRUE(has(r.result.out, "execution complete..." + std::to_string(refusals) +
+                                      (xlib ? " error(s), 0 warning(s)" : " errors, 0 warning")))
+        << flavour << "\n"
+        << r.result.out;
+    EXPECT_TRUE(has(read_file(d.file("sym/symbol.tm_1")), "lib/and2/symbol.tm_1")) << flavour;
+  }
+}
+
 TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
   Xvfb x;
   if (!x.ok()) GTEST_SKIP() << "no Xvfb";

@@ -7,6 +7,10 @@
 // library distribution), so that a seed gives the same mutation on every
 // machine.
 //
+// The undrawable tables: damages of a sheet or a symbol that the reader
+// takes but the pages cannot draw, each with the reason a program that
+// reads the design on demand names it with.
+//
 // The hostile-name table: names that every source of a name (an argument, a
 // command-file word, a co-process line, a typed line, a menu file, a control
 // file, a file-selection dialog) hands to the commands that write or read a
@@ -355,6 +359,85 @@ inline Mutation mutate_design(const std::string& root, const std::string& design
       break;
   }
   return m;
+}
+
+// ---- Designs the reader takes but the pages cannot draw ----
+
+// `b` with a field (offset and width as in fields_of) of the last object of
+// `type` set to `value`, or of the header when `type` is 0; unchanged when
+// the file holds no such object.
+inline std::string with_field(std::string b, int type, size_t offset, int width, uint32_t value) {
+  if (type == 0) {
+    put_be(b, offset, width, value);
+    return b;
+  }
+  const std::vector<Object> objects = objects_of(b);
+  for (auto o = objects.rbegin(); o != objects.rend(); ++o)
+    if (o->type == type) {
+      put_be(b, o->at + offset, width, value);
+      break;
+    }
+  return b;
+}
+
+// `b` with the box (bounds) of the first object of `type` set to -2e9..2e9
+// on both axes: more than the 32-bit window of a viewport can show.
+inline std::string with_huge_box(std::string b, int type) {
+  for (const Object& o : objects_of(b))
+    if (o.type == type) {
+      for (size_t off : {24, 28}) put_be(b, o.at + off, 4, static_cast<uint32_t>(-2000000000));
+      for (size_t off : {32, 36}) put_be(b, o.at + off, 4, 2000000000u);
+      break;
+    }
+  return b;
+}
+
+// A data file damaged so that the reader takes it but the pages cannot draw
+// it, with the reason a program that reads it on demand names it with
+// ("cannot use the design file ... : " why). `xlib_only`: only the Xlib
+// viewports fail on it; the Motif pages draw it.
+struct Undrawable {
+  const char* what;
+  std::string (*damage)(std::string data);
+  const char* why;
+  bool xlib_only;
+};
+
+inline const char* const shape_why = "its objects do not have the shape the program needs";
+
+// Damages of any sheet with placed instances.
+inline std::vector<Undrawable> undrawable_sheets() {
+  return {
+      {"a header naming no primary object",
+       [](std::string b) { return with_field(b, 0, 16, 2, 0); },
+       "its header names no primary object", false},
+      {"a placed instance naming no symbol",
+       [](std::string b) { return with_field(b, 8, 42, 2, 0); }, shape_why, false},
+      {"a placed instance beyond the coordinate range",
+       [](std::string b) { return with_field(b, 8, 20, 4, 0x80000000u); }, shape_why, false},
+      {"a symbol's body turned into a page",
+       [](std::string b) { return with_field(b, 15, 12, 2, 2); }, shape_why, false},
+      {"a grid larger than a view can show", [](std::string b) { return with_huge_box(b, 27); },
+       "its grid's bounds are too large to be shown", true},
+  };
+}
+
+// Damages of any symbol with a component drawn with lines and pins.
+inline std::vector<Undrawable> undrawable_symbols() {
+  return {
+      {"a header naming no primary object",
+       [](std::string b) { return with_field(b, 0, 16, 2, 0); },
+       "its header names no primary object", false},
+      {"a line of a style the drawers do not know",
+       [](std::string b) { return with_field(b, 28, 52, 2, 0x7fff); }, shape_why, false},
+      {"a component turned into a symbol family",
+       [](std::string b) { return with_field(b, 7, 12, 2, 5); }, shape_why, false},
+      {"a pin turned into a graphics", [](std::string b) { return with_field(b, 20, 12, 2, 21); },
+       shape_why, false},
+      {"a main object larger than a view can show",
+       [](std::string b) { return with_huge_box(b, 1); }, "its bounds are too large to be shown",
+       true},
+  };
 }
 
 // ---- Hostile names ----
