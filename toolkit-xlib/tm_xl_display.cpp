@@ -60,17 +60,6 @@ void tm_viewport_fit(char vpid, const tm_boundsreal_t& bounds) {
   fitted(vpid, bounds, &v.object_scale, &v.bounds_part);
 }
 
-bool tm_xl::views_fit(const tm_boundsreal_t& bounds) {
-  for (const char vpid : {tm_vext.viewport_edit, tm_vext.viewport_context}) {
-    if (!tm_xo::exists(vpid)) continue;
-    INTEGER32 scale = 0;
-    tm_boundsreal_t window{};
-    fitted(vpid, bounds, &scale, &window);
-    if (window.xmin > window.xmax || window.ymin > window.ymax) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // The bookkeeping of a display: the viewport and the file header record

@@ -178,7 +178,6 @@ void tm_init(INTEGER16 nb_of_viewport, tm_viewport_init_rec_t* viewport, const c
   display_opened = true;
   tm_vext.dpy = dpy;
   tm_xl::install_exit_guards();
-  tm_view_fits_hook = tm_xl::views_fit;
   const int scr = DefaultScreen(dpy);
   const Window root = RootWindow(dpy, scr);
   {

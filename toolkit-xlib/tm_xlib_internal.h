@@ -66,10 +66,4 @@ void keep_cmd_column_shown(INTEGER32 column);
 // auto-repeat; tm_init installs them.
 void install_exit_guards();
 
-// Whether the edit and context viewports (those that exist) can be fitted
-// to `bounds`: the window tm_viewport_fit gives each holds them in 32 bits.
-// tm_init makes it the check of the designs read to be shown
-// (tm_view_fits_hook).
-bool views_fit(const tm_boundsreal_t& bounds);
-
 }  // namespace tm_xl

@@ -373,8 +373,8 @@ TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
 // A sheet or a symbol that the reader takes but that the pages cannot draw
 // is refused where it is read (designmut::undrawable_sheets and
 // undrawable_symbols) by VIEw DOWn, VIEw SHEet and its Edit form, and
-// ACTivate SYMbol, with their not-found lines, in both flavours; a damage
-// that only the Xlib viewports cannot show is drawn by the Motif pages. The
+// ACTivate SYMbol, with their not-found lines, in both flavours; bounds at
+// the ends of the coordinate range are drawn by both. The
 // file and why are told once for each refusal and counted in the closing
 // summary, the pages draw what their slots held, and a RUN at the end writes
 // the design of a clean run. A symbol of a main object alone is activated
@@ -413,12 +413,11 @@ TEST_F(Fuln, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
   if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
     flavours.push_back("xlib/fuln");
   for (const std::string& flavour : flavours) {
-    const bool xlib = flavour == "xlib/fuln";
     std::string cmd = set, expected;
     // The refusals told, by reason.
     std::map<std::string, int> told;
     auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.xlib_only || xlib;
+      const bool refuses = !u.drawn;
       if (refuses) ++told[u.why];
       return refuses;
     };

@@ -331,8 +331,8 @@ TEST_F(LuspContext, ASheetWithoutAGridIsRefusedByTheViews) {
 
 // A sheet that the reader takes but that the pages cannot draw
 // (designmut::undrawable_sheets) is refused by VIEw SHEet and VIEw DOWn
-// with their not-found lines, in both flavours; a damage that only the Xlib
-// viewports cannot show is drawn by the Motif pages. The file and why are
+// with their not-found lines, in both flavours; bounds at the ends of the
+// coordinate range are drawn by both. The file and why are
 // told once for each refusal and counted, and the CONTEXT page draws what
 // its slots held.
 TEST_F(LuspContext, ASheetThatCannotBeDrawnIsRefusedByTheViews) {
@@ -357,11 +357,10 @@ TEST_F(LuspContext, ASheetThatCannotBeDrawnIsRefusedByTheViews) {
   if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
     flavours.push_back("xlib/lusp");
   for (const std::string& flavour : flavours) {
-    const bool xlib = flavour == "xlib/lusp";
     // The refusals told, by reason.
     std::map<std::string, int> told;
     auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.xlib_only || xlib;
+      const bool refuses = !u.drawn;
       if (refuses) ++told[u.why];
       return refuses;
     };

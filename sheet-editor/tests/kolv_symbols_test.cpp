@@ -734,8 +734,8 @@ TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
 // A sheet or a symbol that the reader takes but that the pages cannot draw
 // (designmut::undrawable_sheets and undrawable_symbols) is refused where it
 // is read, by VIEw SHEet, ACTivate SYMbol and UPDate, with their not-found
-// lines, in both flavours; a damage that only the Xlib viewports cannot show
-// is drawn by the Motif pages, and a symbol file without primary object is
+// lines, in both flavours; bounds at the ends of the coordinate range are
+// drawn by both, and a symbol file without primary object is
 // ACTivate's own refusal; the edit page takes only a sheet its saves can
 // check. The file and why are told once for each refusal and counted, the
 // pages draw what the slots held, and the sheet is saved with its
@@ -769,7 +769,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     // The refusals told, by reason.
     std::map<std::string, int> told;
     auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.xlib_only || xlib;
+      const bool refuses = !u.drawn;
       if (refuses) ++told[u.why];
       return refuses;
     };

@@ -352,8 +352,8 @@ TEST(XbrimBoth, ASymbolFileWithoutComponentFamilyIsShownWithoutComponent) {
 // A symbol that the reader takes but that the pages cannot draw
 // (designmut::undrawable_symbols) is refused where it is read, by ACTivate
 // SYMbol and VIEw SYMbol on either page, with their not-found lines, in
-// both flavours; a damage that only the Xlib viewports cannot show is drawn
-// by the Motif pages. The file and why are told once for each refusal and
+// both flavours; bounds at the ends of the coordinate range are drawn by
+// both. The file and why are told once for each refusal and
 // counted, the pages draw what the slots held, and the edit is saved with
 // its instance.
 TEST(XbrimBoth, ASymbolThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
@@ -386,7 +386,7 @@ TEST(XbrimBoth, ASymbolThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     // The refusals told, by reason.
     std::map<std::string, int> told;
     auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.xlib_only || xlib;
+      const bool refuses = !u.drawn;
       if (refuses) ++told[u.why];
       return refuses;
     };

@@ -394,13 +394,14 @@ inline std::string with_huge_box(std::string b, int type) {
 
 // A data file damaged so that the reader takes it but the pages cannot draw
 // it, with the reason a program that reads it on demand names it with
-// ("cannot use the design file ... : " why). `xlib_only`: only the Xlib
-// viewports fail on it; the Motif pages draw it.
+// ("cannot use the design file ... : " why). `drawn`: a damage that looked
+// undrawable but that the pages of both flavours show (bounds that reach
+// the ends of the coordinate range); no reason is told for it.
 struct Undrawable {
   const char* what;
   std::string (*damage)(std::string data);
   const char* why;
-  bool xlib_only;
+  bool drawn;
 };
 
 inline const char* const shape_why = "its objects do not have the shape the program needs";
@@ -417,8 +418,8 @@ inline std::vector<Undrawable> undrawable_sheets() {
        [](std::string b) { return with_field(b, 8, 20, 4, 0x80000000u); }, shape_why, false},
       {"a symbol's body turned into a page",
        [](std::string b) { return with_field(b, 15, 12, 2, 2); }, shape_why, false},
-      {"a grid larger than a view can show", [](std::string b) { return with_huge_box(b, 27); },
-       "its grid's bounds are too large to be shown", true},
+      {"a grid larger than a view can show", [](std::string b) { return with_huge_box(b, 27); }, "",
+       true},
   };
 }
 
@@ -435,8 +436,7 @@ inline std::vector<Undrawable> undrawable_symbols() {
       {"a pin turned into a graphics", [](std::string b) { return with_field(b, 20, 12, 2, 21); },
        shape_why, false},
       {"a main object larger than a view can show",
-       [](std::string b) { return with_huge_box(b, 1); }, "its bounds are too large to be shown",
-       true},
+       [](std::string b) { return with_huge_box(b, 1); }, "", true},
   };
 }
 

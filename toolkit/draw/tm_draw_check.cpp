@@ -21,8 +21,6 @@
 #include "tm_primitives.h"
 #include "tm_status.h"
 
-tm_view_fits_hook_t tm_view_fits_hook = nullptr;
-
 namespace {
 
 // The status of a line or border style the drawers do not know.
@@ -254,15 +252,6 @@ INTEGER16 need_primary(tm_file_index_t fi) {
   tm_set_status(tm_code_object_id_invalid, status);
 }
 
-// The pages of the flavour can be fitted to `bounds`.
-void need_view(tm_file_index_t fi, const tm_boundsreal_t& bounds, const char* why) {
-  if (tm_view_fits_hook == nullptr || tm_view_fits_hook(bounds)) return;
-  tm_debug(" tm_check_drawable : bounds cannot be shown : %d %d %d %d\n", bounds.xmin, bounds.ymin,
-           bounds.xmax, bounds.ymax);
-  tm_say_design_unusable(fi, why);
-  tm_set_status(tm_code_viewport_bounds_invalid, status);
-}
-
 // Runs `walks`; a failure in them is said as the objects' shape.
 template <typename WALKS>
 void shape_walks(tm_file_index_t fi, WALKS walks) {
@@ -309,8 +298,6 @@ void tm_check_sheet_drawable(tm_file_index_t fi) {
   need_primary(fi);
   INTEGER16 grid = 0;
   tm_object_inq_grid_id(fi, &grid, status);
-  need_view(fi, tm_object_at(fi, grid, status)->bounds,
-            "its grid's bounds are too large to be shown");
   shape_walks(fi, [&] {
     need_boxes(fi);
     need_grid_setting(fi);
@@ -329,7 +316,6 @@ void tm_check_sheet_editable(tm_file_index_t fi) {
 
 void tm_check_symbol_drawable(tm_file_index_t fi) {
   const INTEGER16 primary = need_primary(fi);
-  need_view(fi, tm_object_at(fi, primary, status)->bounds, "its bounds are too large to be shown");
   shape_walks(fi, [&] {
     need_boxes(fi);
     need_grid_setting(fi);

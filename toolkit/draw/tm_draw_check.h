@@ -8,18 +8,9 @@
 
 #include "tm_objects.h"
 
-// Whether every page of the flavour that shows designs can be fitted to
-// `bounds` (the grid's bounds of a sheet, the primary object's bounds of a
-// symbol). Set by a flavour whose view of such bounds can fail (the Xlib
-// viewports, whose 32-bit window cannot hold them all); none: every
-// bounds can be shown.
-typedef bool (*tm_view_fits_hook_t)(const tm_boundsreal_t& bounds);
-extern tm_view_fits_hook_t tm_view_fits_hook;
-
 // A sheet read to be shown: its header names a grid (tm_file_check_sheet_grid)
-// and a primary object ("its header names no primary object"), the pages
-// can be fitted to the grid's bounds ("its grid's bounds are too large to be
-// shown"); every object's box at its origin holds in 32 bits, and the grid,
+// and a primary object ("its header names no primary object"); every
+// object's box at its origin holds in 32 bits, and the grid,
 // every frame, every instance seen through its symbol and every net can be
 // drawn ("its objects do not have the shape the program needs"). A failure
 // is said as "cannot use the design file" with the reason and takes the
@@ -32,9 +23,8 @@ void tm_check_sheet_drawable(tm_file_index_t file_index);
 // the shape the program needs").
 void tm_check_sheet_editable(tm_file_index_t file_index);
 
-// A symbol read to be shown: its header names a primary object, the pages
-// can be fitted to its bounds ("its bounds are too large to be shown");
-// every object's box at its origin holds in 32 bits, every object under the
+// A symbol read to be shown: its header names a primary object; every
+// object's box at its origin holds in 32 bits, every object under the
 // primary object can be drawn, and the components can be walked as the
 // commands walk them (a file without a component family has none), each
 // with its body, pins, symbols and frame ("its objects do not have the
