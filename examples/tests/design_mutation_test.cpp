@@ -690,7 +690,7 @@ class HostileNames : public DesignMutations {
   };
   static constexpr Typed kolv_flavours[] = {
       {"kolv", "sheet-editor/kolv", "Sheet Editor KOLV",
-       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n", 197},
+       "xdotool mousemove --window $W 300 16 click 1; xdotool key ctrl+slash\n", 197},
       {"kolv_xlib", "xlib/kolv", "^kolv  ",
        "eval $(xdotool getwindowgeometry --shell $W)\n"
        "xdotool mousemove --window $W $((WIDTH * 30 / 100)) $((HEIGHT * 975 / 1000))\n",
@@ -1401,7 +1401,7 @@ TEST_F(HostileNames, FileSelectionDialogs) {
                    "while IFS= read -r name; do\n"
                    " xdotool mousemove --window $W 16 47 click 1\n"
                    " F=$(xwait_window filesb)\n"
-                   " xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1\n"
+                   " xdotool mousemove --window $F 107 281 click 1; xdotool key ctrl+slash\n"
                    " xdotool key BackSpace\n"
                    " xdotool type --delay 20 -- \"$PWD/$name/" +
                    d.kind +
@@ -1412,7 +1412,7 @@ TEST_F(HostileNames, FileSelectionDialogs) {
                    " for q in $(xdotool search --onlyvisible --name Quick_Message); do"
                    " xdotool windowunmap $q; done\n"
                    "done < names.txt\n"
-                   "xdotool mousemove --window $W 300 15 click --repeat 3 --delay 10 1\n"
+                   "xdotool mousemove --window $W 300 15 click 1; xdotool key ctrl+slash\n"
                    "xdotool type --delay 20 'QUIT'; xdotool key Return\n");
     write_file(work_ + "/run.cmd", "SYSTem 'sh pick.sh >pick.log 2>&1 &'\n");
     testsupport::RunOptions o;

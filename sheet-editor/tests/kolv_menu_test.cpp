@@ -96,14 +96,14 @@ std::string xdo_prelude(const std::string& seen, const std::string& sheet_dir) {
          // fill WIN X Y TEXT: replace the text of the field at X Y of a window.
          // Its text is selected by a triple click, the clicks 10 ms apart:
          // far inside the double-click time however busy the machine.
-         "fill() { xdotool mousemove --window $1 $2 $3 click --repeat 3 --delay 10 1;"
+         "fill() { xdotool mousemove --window $1 $2 $3 click 1; xdotool key ctrl+slash;"
          " xdotool key BackSpace; xdotool type --delay 30 -- \"$4\"; }\n"
          "press() { xdotool mousemove --window $1 $2 $3 click 1; }\n"
          // ok WIN Y: press the OK button of an input dialog, alone and
          // centred in its row at height Y.
          "ok() { eval $(xdotool getwindowgeometry --shell $1); press $1 $((WIDTH / 2)) $2; }\n"
          // entry TEXT: type a command into the command entry.
-         "entry() { xdotool mousemove 300 15 click --repeat 3 --delay 10 1;"
+         "entry() { xdotool mousemove 300 15 click 1; xdotool key ctrl+slash;"
          " xdotool type --delay 30 \"$1\"; xdotool key Return; }\n"
          "quit() { xdotool mousemove 1000 800; xdotool key ctrl+d; }\n"
          // retry FILE TEXT ACTIONS..: runs the actions until FILE holds one

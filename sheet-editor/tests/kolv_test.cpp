@@ -163,7 +163,7 @@ TEST_F(Kolv, KeysFromTheKeyboard) {
                        "xdotool mousemove --window $W 600 500\n"
                        "xdotool key F2; xwait_lines $J '# KEY : f2u'\n"
                        "xdotool key Up; xwait_lines $J '# \"$CU1 \"' 2\n"
-                       "xdotool mousemove --window $W 300 16 click --repeat 3 --delay 10 1\n"
+                       "xdotool mousemove --window $W 300 16 click 1; xdotool key ctrl+slash\n"
                        "xdotool type 'GRI?'; xdotool key Return Return\n"
                        "xwait_lines $J ' GRID ON'\n"
                        "xdotool mousemove --window $W 600 500 key ctrl+y\n");

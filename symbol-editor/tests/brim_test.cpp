@@ -557,7 +557,7 @@ TEST_F(BrimTest, KeysAndTheCommandEntry) {
                              "J=sym/current_session\n"
                              "xwait_window 'Symbol Editor' >/dev/null\n"
                              "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
-                             "xdotool mousemove 350 15 click --repeat 3 --delay 10 1\n"
+                             "xdotool mousemove 350 15 click 1; xdotool key ctrl+slash\n"
                              "xdotool type --delay 50 'owner?'; xdotool key Return Return\n"
                              "xwait_lines $J ' OWNer  Body'\n"
                              "xdotool mousemove 600 500 key Up\n"
@@ -595,13 +595,13 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
                              "xdotool mousemove 203 80 click 1\n"
                              "xdotool mousemove 16 47 click 1\n"
                              "F=$(xwait_window filesb)\n"
-                             "xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1\n"
+                             "xdotool mousemove --window $F 107 281 click 1; xdotool key ctrl+slash\n"
                              "xdotool key BackSpace; xdotool type --delay 30 '" +
                              other +
                              "/symbol.tm'\n"
                              "xdotool key Return\n"
                              "xwait_lines $J ' VIEw SYMbol Context'\n"
-                             "xdotool mousemove 300 15 click --repeat 3 --delay 10 1\n"
+                             "xdotool mousemove 300 15 click 1; xdotool key ctrl+slash\n"
                              "xdotool type --delay 50 'bye'; xdotool key Return\n"
                              "wait\n";
   run_script(script, 120);
@@ -629,7 +629,7 @@ TEST_F(BrimTest, OpenDialogRefusesAPathACommandWouldSplit) {
   auto pick = [](const std::string& path) {
     return "xdotool mousemove 16 47 click 1\n"
            "F=$(xwait_window filesb)\n"
-           "xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1\n"
+           "xdotool mousemove --window $F 107 281 click 1; xdotool key ctrl+slash\n"
            "xdotool key BackSpace; xdotool type --delay 30 '" +
            path +
            "/symbol.tm'\n"
@@ -645,7 +645,7 @@ TEST_F(BrimTest, OpenDialogRefusesAPathACommandWouldSplit) {
                              "xwait_lines $J ' VIEw SYMbol Context'\n"
                              // The quick message may lie over the page: quit
                              // from the command entry.
-                             "xdotool mousemove 300 15 click --repeat 3 --delay 10 1\n"
+                             "xdotool mousemove 300 15 click 1; xdotool key ctrl+slash\n"
                              "xdotool type --delay 50 'quit'; xdotool key Return\n"
                              "wait\n";
   run_script(script, 120);
@@ -710,7 +710,7 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       " xwait_lines $J '# \"$cu1\"' $n; }\nsettle\n";
   for (const Row& r : rows)
     typing += std::string(
-                  "xdotool mousemove 350 15 click --repeat 3 --delay 10 1;"
+                  "xdotool mousemove 350 15 click 1; xdotool key ctrl+slash;"
                   " xdotool type --delay 30 '") +
               r.typed + "'; xdotool key Return; settle\n";
   const std::string script =
@@ -723,7 +723,7 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       // pick PATH: the newest file selection dialog takes PATH and its OK.
       "pick() { for i in $(seq 600); do F=$(xdotool search --onlyvisible --name filesb | tail -1);"
       " [ -n \"$F\" ] && break; sleep 0.1; done;"
-      " xdotool mousemove --window $F 107 281 click --repeat 3 --delay 10 1;"
+      " xdotool mousemove --window $F 107 281 click 1; xdotool key ctrl+slash;"
       " xdotool key BackSpace; xdotool type --delay 20 \"$PWD/$1/symbol.tm\"; xdotool key Return; "
       "}\n"
       "xdotool mousemove 16 47 click 1; pick locked/s1; xwait_lines $DBG Quick_Message 1\n"
@@ -744,7 +744,7 @@ TEST_F(BrimTest, FileDialogsCompletionAndResize) {
       "-fill black -opaque black -format '%k' info:; }\n"
       "for i in $(seq 300); do [ \"$(strip)\" -gt 1 ] && break; sleep 0.2; done\n"
       "strip > strip.colours\n"
-      "xdotool mousemove 350 15 click --repeat 3 --delay 10 1; xdotool type quit;"
+      "xdotool mousemove 350 15 click 1; xdotool key ctrl+slash; xdotool type quit;"
       " xdotool key Return\n"
       "wait\n";
   run_script(script, 120);

@@ -4,6 +4,11 @@
 # instead of sleeping for a time that is long enough only on a quiet one.
 # Every wait gives up after a minute; the script then goes on, and the test's
 # own checks tell what is missing.
+#
+# A text field's text is selected by a key, not by a triple click: the
+# field is clicked, then Ctrl+/ (the text widgets' select-all) selects its
+# whole text, which what is typed next replaces. The server takes a triple click as one only when its clicks
+# come close enough in time, which a busy machine may not let xdotool do.
 
 # xwait_window NAME: the id of the first viewable window whose name matches
 # NAME (the program has mapped it); nothing when none came within a minute.
