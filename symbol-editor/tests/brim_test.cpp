@@ -587,23 +587,24 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
   run_brim(x, dir.path(), "lib/other", "bye\n", {}, velumora());
   testsupport::write_file(dir.file("cmdfile"), "line start 4 4; line continue 4.5 4\n");
   const std::string other = dir.file("lib/other");
-  const std::string script = "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
-                             "J=sym/current_session\n"
-                             "xwait_window 'Symbol Editor' >/dev/null\n"
-                             "xwait_lines $J ' LINe CONtinue'\n"
-                             // The CONTEXT page, then the Open button: taken in this order.
-                             "xdotool mousemove 203 80 click 1\n"
-                             "xdotool mousemove 16 47 click 1\n"
-                             "F=$(xwait_window filesb)\n"
-                             "xdotool mousemove --window $F 107 281 click 1; xdotool key ctrl+slash\n"
-                             "xdotool key BackSpace; xdotool type --delay 30 '" +
-                             other +
-                             "/symbol.tm'\n"
-                             "xdotool key Return\n"
-                             "xwait_lines $J ' VIEw SYMbol Context'\n"
-                             "xdotool mousemove 300 15 click 1; xdotool key ctrl+slash\n"
-                             "xdotool type --delay 50 'bye'; xdotool key Return\n"
-                             "wait\n";
+  const std::string script =
+      "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
+      "J=sym/current_session\n"
+      "xwait_window 'Symbol Editor' >/dev/null\n"
+      "xwait_lines $J ' LINe CONtinue'\n"
+      // The CONTEXT page, then the Open button: taken in this order.
+      "xdotool mousemove 203 80 click 1\n"
+      "xdotool mousemove 16 47 click 1\n"
+      "F=$(xwait_window filesb)\n"
+      "xdotool mousemove --window $F 107 281 click 1; xdotool key ctrl+slash\n"
+      "xdotool key BackSpace; xdotool type --delay 30 '" +
+      other +
+      "/symbol.tm'\n"
+      "xdotool key Return\n"
+      "xwait_lines $J ' VIEw SYMbol Context'\n"
+      "xdotool mousemove 300 15 click 1; xdotool key ctrl+slash\n"
+      "xdotool type --delay 50 'bye'; xdotool key Return\n"
+      "wait\n";
   run_script(script, 120);
   const std::string j = read_file(dir.file("sym/current_session"));
   EXPECT_TRUE(has(j, "\n VIEw SYMbol Context " + other + " \n")) << j;
