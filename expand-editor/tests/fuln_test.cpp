@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,6 +30,18 @@ using testsupport::write_file;
 
 std::string fuln() {
   return testsupport::built_program("expand-editor/fuln");
+}
+
+// The settings, a command a line.
+std::string settings_lines() {
+  std::string lines;
+  for (const char* line : settings) lines += std::string(line) + "\n";
+  return lines;
+}
+
+// Both flavours of the editor, as built_program names them.
+std::vector<std::string> flavours() {
+  return testsupport::flavours("expand-editor/fuln", "xlib/fuln");
 }
 
 // The simulator's end of a request pipe (`fifo`, relative to the editor's
@@ -85,19 +96,43 @@ class Fuln : public ::testing::Test {
     std::filesystem::create_directories(root_ + "/fuln");
   }
 
-  testsupport::RunResult start(const std::vector<std::string>& args) {
+  // The private display, the fixture root and the outside-command
+  // stand-ins, for a run in `cwd` (none: the test's folder).
+  testsupport::RunOptions options(const std::string& cwd = "") const {
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = root_;
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = cwd.empty() ? dir_.path() : cwd;
+    o.timeout_seconds = 120;
+    return o;
+  }
+
+  testsupport::RunResult start(const std::vector<std::string>& args) {
+    testsupport::RunOptions o = options();
     // Tool tips off: they would lie over the menus the scripts walk.
     write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
     o.env["XENVIRONMENT"] = dir_.file("xres");
-    o.cwd = dir_.path();
-    o.timeout_seconds = 120;
     std::vector<std::string> argv = {fuln()};
     argv.insert(argv.end(), args.begin(), args.end());
     return testsupport::run(argv, o);
+  }
+
+  // Runs the program of `flavour` (as built_program names it) on the sheet
+  // `top` with the command file `cmd_file`, in `cwd` (none: the test's
+  // folder).
+  testsupport::RunResult run_flavour(const std::string& flavour, const std::string& top,
+                                     const std::string& cmd_file,
+                                     const std::string& cwd = "") const {
+    return testsupport::run({testsupport::built_program(flavour), top, cmd_file}, options(cwd));
+  }
+
+  // The flat design of a RUN of the sheet `top` (in the test's folder)
+  // after the settings, the session's first: what a clean run writes.
+  std::string clean_run(const std::string& top) {
+    write_file(dir_.file("first.cmd"), settings_lines() + "RUN\nQUIT\n");
+    start({"top", "first.cmd"});
+    return read_file(top + "/design_fu");
   }
 
   std::string masked(const std::string& text) const {
@@ -108,6 +143,16 @@ class Fuln : public ::testing::Test {
   testsupport::TempDir dir_{"fuln-test"};
   std::string root_;
 };
+
+// Expects the flat design `got` to be the design of a clean run `clean`:
+// the same size and the same from its first MODEL on (the header differs
+// only in its date and in the errors counted). `what` and `journal` head a
+// failure.
+void expect_clean_design(const std::string& got, const std::string& clean, const std::string& what,
+                         const std::string& journal) {
+  ASSERT_EQ(got.size(), clean.size()) << what << "\n" << journal;
+  EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << what;
+}
 
 void expect_golden(const std::string& name, const std::string& actual) {
   testsupport::expect_golden(
@@ -132,8 +177,7 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
   EXPECT_EQ(read_file(top + "/design_fu"), "") << look.out;
   std::remove((top + "/design_fu").c_str());
 
-  std::string cmd = "RUN\n";  // refused: nothing set yet
-  for (const char* line : settings) cmd += std::string(line) + "\n";
+  std::string cmd = "RUN\n" + settings_lines();  // the RUN refused: nothing set yet
   // An unknown command, one this build does not run, the object list.
   cmd += "ASSIgn $VAR1 fuln\nRUN\nGR ON\nSHOw LINk\nLIST OBJ\nQUIT\n";
   write_file(dir_.file("run.cmd"), cmd);
@@ -162,11 +206,7 @@ TEST_F(Fuln, RunFromACommandFileWritesWhatTheDriverWrites) {
 // design of a clean run.
 TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   const std::string top = build(dir_.path());
-  std::string set;
-  for (const char* line : settings) set += std::string(line) + "\n";
-  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
-  start({"top", "first.cmd"});
-  const std::string clean = read_file(top + "/design_fu");
+  const std::string clean = clean_run(top);
   ASSERT_GT(clean.size(), 68u);
   const std::string blk = dir_.file("lib/blk");
   const std::string sheet = read_file(blk + "/sheet.tm_1");
@@ -178,60 +218,11 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
         read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/" + f));
   const std::string symbol = read_file(dir_.file("lib/and2/symbol.tm_1"));
   write_file(dir_.file("blk_sheet"), sheet);
-  std::filesystem::create_directories(dir_.file("other"));
-  write_file(dir_.file("other/sheet.tm"), "_1        \n");
-  write_file(dir_.file("other/sheet.tm_1"), sheet);
-  // Writes the link of directory `d` for `type` and its version `v`.
-  using Damage = void (*)(const std::string& d, const std::string& type, const std::string& data,
-                          const std::string& v);
-  struct Case {
-    const char* what;
-    Damage damage;
-    const char* why;  // in the line that names the file
-    bool no_version;  // the link names none: a first reading gives an empty design
-  } cases[] = {
-      {"a link naming a version not on disk",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         write_file(d + "/" + type + ".tm", "_9        \n");
-         write_file(d + "/" + type + ".tm_" + v, data);
-       },
-       "it is not on disk\n", false},
-      {"a data file cut short",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
-         write_file(d + "/" + type + ".tm_" + v, data.substr(0, data.size() / 2));
-       },
-       "the file ends at byte ", false},
-      {"a data file that is a named pipe",
-       [](const std::string& d, const std::string& type, const std::string&, const std::string& v) {
-         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
-         mkfifo((d + "/" + type + ".tm_" + v).c_str(), 0644);
-       },
-       "it is not a regular file\n", false},
-      {"an empty link file",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         write_file(d + "/" + type + ".tm", "");
-         write_file(d + "/" + type + ".tm_" + v, data);
-       },
-       "the link file is empty, so it names no version\n", true},
-      {"a link file that is a dangling symbolic link",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         std::filesystem::create_symlink("nowhere", d + "/" + type + ".tm");
-         write_file(d + "/" + type + ".tm_" + v, data);
-       },
-       "the link file cannot be read (it is a symbolic link to a file that is not there), so "
-       "it names no version\n",
-       true},
-  };
-  std::vector<std::string> flavours = {"expand-editor/fuln"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
-    flavours.push_back("xlib/fuln");
-  for (const std::string& flavour : flavours) {
-    for (const Case& c : cases) {
+  designmut::put_design(dir_.file("other"), "sheet", sheet);
+  const std::vector<designmut::Unreadable> cases =
+      designmut::unreadable_designs(designmut::NotAFile::named_pipe);
+  for (const std::string& flavour : flavours()) {
+    for (const designmut::Unreadable& c : cases) {
       const std::string what = flavour + ": " + c.what;
       for (const char* d : {"bad", "badsheet", "blk2"}) {
         std::filesystem::remove_all(dir_.file(d));
@@ -250,19 +241,12 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
                  "printf '_1        \\n' > lib/blk/sheet.tm\ncp blk_sheet lib/blk/sheet.tm_1\n");
       write_file(dir_.file("damage.sh"), "rm -rf lib/blk/sheet.tm\nmv blk2/sheet.tm* lib/blk/\n");
       write_file(dir_.file("bad.cmd"),
-                 set +
+                 settings_lines() +
                      "VIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\nVIEw UP\n"
                      "SYSTem 'sh damage.sh'\nVIEw DOWn U2\nRUN\nSYSTem 'sh repair.sh'\n"
                      "ACTivate SYMbol bad\nACTivate SYMbol lib/and2\nACTivate SYMbol bad\n"
                      "VIEw SHEet badsheet\nVIEw SHEet other\nVIEw SHEet badsheet\nRUN\nQUIT\n");
-      testsupport::RunOptions o;
-      o.env["DISPLAY"] = xvfb_.display();
-      o.env["VELUMORA"] = root_;
-      o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-      o.cwd = dir_.path();
-      o.timeout_seconds = 120;
-      const testsupport::RunResult r =
-          testsupport::run({testsupport::built_program(flavour), "top", "bad.cmd"}, o);
+      const testsupport::RunResult r = run_flavour(flavour, "top", "bad.cmd");
       const std::string j = masked(read_file(top + "/current_session"));
       const std::string refused_down =
           "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/blk\" \n";
@@ -288,11 +272,7 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
           " VIEw SHEet other \n# VIEw SHEet \"badsheet\"   \n"
           "# !! Error : Sheet not found ? : \"badsheet\" \n RUN \n";
       EXPECT_NE(j.find(expected), std::string::npos) << what << "\n" << j;
-      size_t told = 0;
-      for (size_t p = r.out.find(std::string(" : ") + c.why); p != std::string::npos;
-           p = r.out.find(std::string(" : ") + c.why, p + 1))
-        ++told;
-      EXPECT_EQ(told, 7u) << what << "\n" << r.out;
+      EXPECT_EQ(testsupport::count(r.out, std::string(" : ") + c.why), 7) << what << "\n" << r.out;
       // The RUN counts the sheet it did not find, and the instance it found
       // none for (the link that names no version once more).
       const std::string errors = c.no_version ? "9" : "8";
@@ -300,11 +280,7 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
                 std::string::npos)
           << what << "\n"
           << r.out;
-      // The same design; the header differs only in its date and in the
-      // errors counted.
-      const std::string got = read_file(top + "/design_fu");
-      ASSERT_EQ(got.size(), clean.size()) << what << "\n" << j;
-      EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << what;
+      ASSERT_NO_FATAL_FAILURE(expect_clean_design(read_file(top + "/design_fu"), clean, what, j));
     }
   }
 }
@@ -314,39 +290,15 @@ TEST_F(Fuln, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
 // nothing, walks it as before.
 TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
   const std::string top = build(dir_.path());
-  std::string set;
-  for (const char* line : settings) set += std::string(line) + "\n";
-  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
-  start({"top", "first.cmd"});
-  const std::string clean = read_file(top + "/design_fu");
+  const std::string clean = clean_run(top);
   ASSERT_GT(clean.size(), 68u);
-  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
-  const std::string good = read_file(blk);
-  std::string bad = good;
-  bad[20] = 0;  // the header's grid_obj_id
-  bad[21] = 0;
-  for (const char* d : {"other", "nogrid"}) {
-    std::filesystem::create_directories(dir_.file(d));
-    write_file(dir_.file(std::string(d) + "/sheet.tm"), "_1        \n");
-  }
-  write_file(dir_.file("other/sheet.tm_1"), good);
-  write_file(dir_.file("nogrid/sheet.tm_1"), bad);
-  write_file(blk, bad);
-  write_file(dir_.file("nogrid.cmd"), set +
+  designmut::put_without_grid(dir_.file("lib/blk/sheet.tm_1"), dir_.file("nogrid"),
+                              dir_.file("other"));
+  write_file(dir_.file("nogrid.cmd"), settings_lines() +
                                           "VIEw DOWn U2\nVIEw SHEet nogrid\nVIEw SHEet other\n"
                                           "VIEw SHEet nogrid\nRUN\nQUIT\n");
-  std::vector<std::string> flavours = {"expand-editor/fuln"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
-    flavours.push_back("xlib/fuln");
-  for (const std::string& flavour : flavours) {
-    testsupport::RunOptions o;
-    o.env["DISPLAY"] = xvfb_.display();
-    o.env["VELUMORA"] = root_;
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.cwd = dir_.path();
-    o.timeout_seconds = 120;
-    const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(flavour), "top", "nogrid.cmd"}, o);
+  for (const std::string& flavour : flavours()) {
+    const testsupport::RunResult r = run_flavour(flavour, "top", "nogrid.cmd");
     const std::string j = masked(read_file(top + "/current_session"));
     EXPECT_NE(j.find("# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
                      "# !! \"@DIR@/lib/blk\" \n"
@@ -357,16 +309,8 @@ TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
               std::string::npos)
         << flavour << "\n"
         << j;
-    size_t told = 0;
-    for (size_t p = r.out.find(" : its header names no grid\n"); p != std::string::npos;
-         p = r.out.find(" : its header names no grid\n", p + 1))
-      ++told;
-    EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
-    EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
-                                                                              << r.out;
-    const std::string got = read_file(top + "/design_fu");
-    ASSERT_EQ(got.size(), clean.size()) << flavour << "\n" << j;
-    EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << flavour;
+    designmut::expect_told_and_counted(r.out, "its header names no grid\n", 3, 3, flavour);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_design(read_file(top + "/design_fu"), clean, flavour, j));
   }
 }
 
@@ -381,20 +325,14 @@ TEST_F(Fuln, ASheetWithoutAGridIsRefusedByTheViews) {
 // and drawn.
 TEST_F(Fuln, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
   const std::string top = build(dir_.path());
-  std::string set;
-  for (const char* line : settings) set += std::string(line) + "\n";
-  write_file(dir_.file("first.cmd"), set + "RUN\nQUIT\n");
-  start({"top", "first.cmd"});
-  const std::string clean = read_file(top + "/design_fu");
+  const std::string clean = clean_run(top);
   ASSERT_GT(clean.size(), 68u);
   const std::string blk = dir_.file("lib/blk");
   const std::string sheet = read_file(blk + "/sheet.tm_1");
   const std::string and2 =
       read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/symbol.tm_1");
   auto design = [&](const std::string& d, const char* type, const std::string& data) {
-    std::filesystem::create_directories(dir_.file(d));
-    write_file(dir_.file(d + "/" + type + ".tm"), "_1        \n");
-    write_file(dir_.file(d + "/" + type + ".tm_1"), data);
+    designmut::put_design(dir_.file(d), type, data);
   };
   design("lib/and2", "symbol", and2);
   design("other", "sheet", sheet);
@@ -409,54 +347,25 @@ TEST_F(Fuln, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     design("y" + std::to_string(k), "symbol", symbols[k].damage(and2));
   // put.sh K puts the sheet of U2 damaged by row K in place (none: whole).
   write_file(dir_.file("put.sh"), "cp \"blk_sheet$1\" lib/blk/sheet.tm_1\n");
-  std::vector<std::string> flavours = {"expand-editor/fuln"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
-    flavours.push_back("xlib/fuln");
-  for (const std::string& flavour : flavours) {
-    std::string cmd = set, expected;
-    // The refusals told, by reason.
-    std::map<std::string, int> told;
-    auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.drawn;
-      if (refuses) ++told[u.why];
-      return refuses;
-    };
-    for (size_t k = 0; k < sheets.size(); ++k) {
-      cmd += "SYSTem 'sh put.sh " + std::to_string(k) + "'\nVIEw DOWn U2\n";
-      expected += " SYSTem 'sh put.sh " + std::to_string(k) + "' \n";
-      if (refused(sheets[k])) {
-        expected +=
-            "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/blk\" \n";
-      } else {
-        cmd += "VIEw UP\n";
-        expected += " VIEw DOWn  U2 \n VIEw UP   \n";
-      }
-    }
+  for (const std::string& flavour : flavours()) {
+    std::string cmd = settings_lines(), expected;
+    designmut::Refusals told;
+    designmut::descend_with_each_sheet(sheets, told, "U2", "@DIR@/lib/blk", cmd, expected);
     cmd += "SYSTem 'sh put.sh'\nVIEw DOWn U2\nVIEw ALL Edit\nVIEw UP\nVIEw SHEet other\n";
     expected +=
         " SYSTem 'sh put.sh' \n VIEw DOWn  U2 \n VIEw ALL Edit \n VIEw UP   \n"
         " VIEw SHEet other \n";
-    for (size_t k = 0; k < sheets.size(); ++k) {
-      const std::string d = "s" + std::to_string(k);
-      cmd += "VIEw SHEet " + d + "\nVIEw ALL Context\n";
-      if (refused(sheets[k])) {
-        expected +=
-            "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n";
-      } else {
-        expected += " VIEw SHEet " + d + " \n";
-      }
-      expected += " VIEw ALL Context \n";
-    }
+    designmut::view_each_sheet(sheets, told, "VIEw ALL Context\n", cmd, expected);
     // The EDIT page's sheet, the top one, stays.
     cmd += "VIEw SHEet Edit s0\nVIEw ALL Edit\nACTivate SYMbol lib/and2\n";
-    ++told[sheets[0].why];
+    told.add(sheets[0].why);
     expected +=
         "# VIEw SHEet \"Edit\"   \"s0\"   \n# !! Error : Sheet not found ? : \"s0\" \n"
         " VIEw ALL Edit \n ACTivate SYMbol lib/and2 \n";
     for (size_t k = 0; k < symbols.size(); ++k) {
       const std::string d = "y" + std::to_string(k);
       cmd += "ACTivate SYMbol " + d + "\nVIEw ALL Context\n";
-      if (refused(symbols[k])) {
+      if (told.refused(symbols[k])) {
         expected +=
             "# ACTivate SYMbol " + d + " \n# !! Error : Component not found ? : \"" + d + "\" \n";
       } else {
@@ -467,32 +376,15 @@ TEST_F(Fuln, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     cmd += "ACTivate SYMbol lib/blk\nVIEw ALL Context\nRUN\nQUIT\n";
     expected += " ACTivate SYMbol lib/blk \n VIEw ALL Context \n RUN \n";
     write_file(dir_.file("draw.cmd"), cmd);
-    testsupport::RunOptions o;
-    o.env["DISPLAY"] = xvfb_.display();
-    o.env["VELUMORA"] = root_;
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.cwd = dir_.path();
-    o.timeout_seconds = 120;
-    const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(flavour), "top", "draw.cmd"}, o);
+    const testsupport::RunResult r = run_flavour(flavour, "top", "draw.cmd");
     const std::string j = masked(read_file(top + "/current_session"));
     EXPECT_NE(j.find(expected), std::string::npos) << flavour << "\n" << expected << "\n" << j;
-    int refusals = 0;
-    for (const auto& [why, n] : told) {
-      int seen = 0;
-      for (size_t p = r.out.find(" : " + why + "\n"); p != std::string::npos;
-           p = r.out.find(" : " + why + "\n", p + 1))
-        ++seen;
-      EXPECT_EQ(seen, n) << flavour << ": " << why << "\n" << r.out;
-      refusals += n;
-    }
+    const int refusals = told.expect_told(r.out, flavour);
     EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors, 0 warning"),
               std::string::npos)
         << flavour << "\n"
         << r.out;
-    const std::string got = read_file(top + "/design_fu");
-    ASSERT_EQ(got.size(), clean.size()) << flavour << "\n" << j;
-    EXPECT_EQ(got.substr(got.find("MODEL")), clean.substr(clean.find("MODEL"))) << flavour;
+    ASSERT_NO_FATAL_FAILURE(expect_clean_design(read_file(top + "/design_fu"), clean, flavour, j));
   }
 }
 
@@ -507,18 +399,8 @@ TEST_F(Fuln, RunRefusesEachInstanceOfASheetWithoutPrimaryObject) {
   write_file(dir_.file("nl/run.cmd"),
              "PRIMitive SPICEMODEL\nPROPerty INStance S SPICEMODEL INST VALUE\n"
              "PROPerty PIN S PIN\nPROPerty NET S NET\nRUN\nQUIT\n");
-  std::vector<std::string> flavours = {"expand-editor/fuln"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/fuln")))
-    flavours.push_back("xlib/fuln");
-  for (const std::string& flavour : flavours) {
-    testsupport::RunOptions o;
-    o.env["DISPLAY"] = xvfb_.display();
-    o.env["VELUMORA"] = root_;
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.cwd = dir_.file("nl");
-    o.timeout_seconds = 120;
-    const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(flavour), "top", "run.cmd"}, o);
+  for (const std::string& flavour : flavours()) {
+    const testsupport::RunResult r = run_flavour(flavour, "top", "run.cmd", dir_.file("nl"));
     EXPECT_EQ(r.out.find("error in tm_package"), std::string::npos) << flavour << "\n" << r.out;
     const std::string j = read_file(dir_.file("nl/top/current_session"));
     const std::string refused =
@@ -556,11 +438,7 @@ TEST_F(Fuln, ViewsAndHierarchyNavigation) {
         dir_.file(std::string("lib/and2/") + f),
         read_file(std::string(VELUMORA_SOURCE_DIR) + "/sheet-editor/tests/fixtures/and2/" + f));
   write_file(dir_.file("view.cmd"), read_file(fixtures + "/view.cmd"));
-  write_file(dir_.file("first.cmd"), std::string(settings[0]) + "\n" + settings[1] + "\n" +
-                                         settings[2] + "\n" + settings[3] + "\n" + settings[4] +
-                                         "\n" + settings[5] + "\nRUN\nQUIT\n");
-  auto r1 = start({"top", "first.cmd"});
-  const std::string first = read_file(top + "/design_fu");
+  const std::string first = clean_run(top);
   auto r = start({"top", "view.cmd", dir_.file("lib")});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("view.journal", masked(read_file(top + "/current_session")));
@@ -598,11 +476,8 @@ TEST_F(Fuln, ViewDownNamesAnInstanceByItsOwnInst) {
 
 TEST_F(Fuln, ThreeLevelsDownAndUp) {
   const std::string top = build_three_levels(dir_.path());
-  std::string cmd;
-  for (const char* line : settings) cmd += std::string(line) + "\n";
-  write_file(dir_.file("first.cmd"), cmd + "RUN\nQUIT\n");
-  start({"top", "first.cmd"});
-  const std::string first = read_file(top + "/design_fu");
+  std::string cmd = settings_lines();
+  const std::string first = clean_run(top);
   ASSERT_GT(first.size(), 68u);
   EXPECT_EQ(read_instances(top), "/U1/X3/I1 I1\n/U2/I2 I2\n");
 
@@ -792,12 +667,8 @@ TEST_F(Fuln, NewSpiceAnalysis) {
              "n=0; while [ ! -e launched ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
   write_file(dir_.file("an.cmd"),
              "DODIRectbin fu_new_spice_analysis\nSYSTem 'sh launched.sh'\nQUIT\n");
-  testsupport::RunOptions o;
-  o.env["DISPLAY"] = xvfb_.display();
-  o.env["VELUMORA"] = root_;
+  testsupport::RunOptions o = options();
   o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
-  o.cwd = dir_.path();
-  o.timeout_seconds = 120;
   auto r = testsupport::run({fuln(), "top", "an.cmd"}, o);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   EXPECT_FALSE(testsupport::file_exists(top + "/Kolv_To_Spice_Fifo"));
@@ -865,12 +736,8 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
              "SELECT PIN EDIT V1 *\n"
              "GIVE\n"
              "QUIT\n");
-  testsupport::RunOptions o;
-  o.env["DISPLAY"] = xvfb_.display();
-  o.env["VELUMORA"] = root_;
+  testsupport::RunOptions o = options(dir_.file("nl"));
   o.env["PATH"] = testsupport::path_with({bin, testsupport::fixture_bin_dir()});
-  o.cwd = dir_.file("nl");
-  o.timeout_seconds = 120;
   auto r = testsupport::run({fuln(), "top", "an.cmd"}, o);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string j = read_file(dir_.file("nl/top/current_session"));
@@ -1160,12 +1027,8 @@ TEST_F(Fuln, ASheetDrawnByKolv) {
              "NET STArt 0.5 1.1\n"
              "NET CONtinue 0.9 1.1\n"
              "BYE\n");
-  testsupport::RunOptions o;
-  o.env["DISPLAY"] = xvfb_.display();
-  o.env["VELUMORA"] = root_;
-  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  testsupport::RunOptions o = options();
   o.env["TMPDIR"] = dir_.path();
-  o.cwd = dir_.path();
   o.timeout_seconds = 60;
   auto k =
       testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
@@ -1224,12 +1087,8 @@ TEST_F(Fuln, AreaAndNameSelection) {
              "NET CONtinue 0.9 2.1\n"
              "NET CONtinue 0.9 2.5\n"
              "BYE\n");
-  testsupport::RunOptions o;
-  o.env["DISPLAY"] = xvfb_.display();
-  o.env["VELUMORA"] = root_;
-  o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+  testsupport::RunOptions o = options();
   o.env["TMPDIR"] = dir_.path();
-  o.cwd = dir_.path();
   o.timeout_seconds = 60;
   auto k =
       testsupport::run({testsupport::built_program("sheet-editor/kolv"), "flat", "draw.cmd"}, o);
@@ -1261,23 +1120,16 @@ TEST_F(Fuln, EachRunReadsEveryLinkFileOnce) {
   const std::string chain = dir_.path() + "/chain";
   write_sheet(chain, t);
   write_file(dir_.file("resave.sh"), "printf '_2        \\n' > lib/inv/symbol.tm\n");
-  std::string cmd;
-  for (const char* line : settings) cmd += std::string(line) + "\n";
-  write_file(dir_.file("chain.cmd"), cmd + "RUN\nSYSTem 'sh resave.sh'\nRUN\nQUIT\n");
+  write_file(dir_.file("chain.cmd"), settings_lines() + "RUN\nSYSTem 'sh resave.sh'\nRUN\nQUIT\n");
   auto r = start({"chain", "chain.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
 
-  auto count = [](const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-  };
   const std::string journal = read_file(chain + "/current_session");
   const size_t resave = journal.find("SYSTem");
   ASSERT_NE(resave, std::string::npos) << journal;
   const std::string old_inverter = "# !! Error on Version (not the current) of : ";
-  EXPECT_EQ(count(journal.substr(0, resave), old_inverter), 0) << journal;
-  EXPECT_EQ(count(journal.substr(resave), old_inverter), 3) << journal;
+  EXPECT_EQ(testsupport::count(journal.substr(0, resave), old_inverter), 0) << journal;
+  EXPECT_EQ(testsupport::count(journal.substr(resave), old_inverter), 3) << journal;
 
   const std::string log = read_file(chain + "/debug_fuln");
   const std::string run = "FU_PROCESS_COMMAND :  cmd :\"RUN\"";
@@ -1288,9 +1140,9 @@ TEST_F(Fuln, EachRunReadsEveryLinkFileOnce) {
   ASSERT_NE(second, std::string::npos) << log;
   ASSERT_NE(quit, std::string::npos) << log;
   const std::string opened = " tm_popen_file  : end : for reading \n";
-  EXPECT_EQ(count(log.substr(first, second - first), opened), 4) << log;
+  EXPECT_EQ(testsupport::count(log.substr(first, second - first), opened), 4) << log;
   // The block's sheet stays in its level's slot: three links.
-  EXPECT_EQ(count(log.substr(second, quit - second), opened), 3) << log;
+  EXPECT_EQ(testsupport::count(log.substr(second, quit - second), opened), 3) << log;
 }
 
 TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {

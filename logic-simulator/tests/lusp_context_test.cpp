@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,11 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
   return s;
 }
 
+// Both flavours of the simulator, as built_program names them.
+std::vector<std::string> flavours() {
+  return testsupport::flavours("logic-simulator/lusp", "xlib/lusp");
+}
+
 void expect_golden(const std::string& name, const std::string& actual) {
   testsupport::expect_golden(actual, std::string(DK_GOLDEN) + "/" + name);
 }
@@ -43,19 +47,34 @@ class LuspContext : public ::testing::Test {
     ASSERT_GT(std::filesystem::file_size(top_ + "/design_fu"), 0u);
   }
 
-  testsupport::RunResult start(const std::vector<std::string>& args) {
+  // The private display, the fixture install root and the outside-command
+  // stand-ins, for a run in the test's folder.
+  testsupport::RunOptions options() const {
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
     o.env["VELUMORA"] = testsupport::fixture_install_root();
     o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
+    o.cwd = dir_.path();
+    o.timeout_seconds = 120;
+    return o;
+  }
+
+  testsupport::RunResult start(const std::vector<std::string>& args) {
+    testsupport::RunOptions o = options();
     // No tool tips: a tip is a window of its own, like a posted menu.
     write_file(dir_.file("xres"), "*toolTipEnable: False\n?.toolTipEnable: False\n");
     o.env["XENVIRONMENT"] = dir_.file("xres");
-    o.cwd = dir_.path();
-    o.timeout_seconds = 120;
     std::vector<std::string> argv = {testsupport::built_program("logic-simulator/lusp")};
     argv.insert(argv.end(), args.begin(), args.end());
     return testsupport::run(argv, o);
+  }
+
+  // Runs the program of `flavour` (as built_program names it) on the top
+  // sheet, typical times, with the command file `cmd_file`.
+  testsupport::RunResult run_flavour(const std::string& flavour,
+                                     const std::string& cmd_file) const {
+    return testsupport::run(
+        {testsupport::built_program(flavour), "top", "TYp", cmd_file, "design_fu"}, options());
   }
 
   std::string journal() const {
@@ -150,15 +169,10 @@ TEST_F(LuspContext, RefusedViewDownTakesNoNewSlot) {
   auto r = start({"top", "TYp", "slots.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string j = journal();
-  auto count = [&](const std::string& what) {
-    size_t n = 0;
-    for (size_t p = j.find(what); p != std::string::npos; p = j.find(what, p + 1)) ++n;
-    return n;
-  };
   // The first descent opens the directory, which holds no sheet; the later
   // ones find no sheet version in the slot the level kept.
-  EXPECT_EQ(count("# !! Error : No Sheet Available ? : \n"), 1u) << j;
-  EXPECT_EQ(count("# !! Error : Sheet not found ? : \n"), 40u) << j;
+  EXPECT_EQ(testsupport::count(j, "# !! Error : No Sheet Available ? : \n"), 1) << j;
+  EXPECT_EQ(testsupport::count(j, "# !! Error : Sheet not found ? : \n"), 40) << j;
   EXPECT_NE(j.find(" VIEw DOWn  U2 \n VIEw UP   \n"), std::string::npos) << j;
 }
 
@@ -171,60 +185,16 @@ TEST_F(LuspContext, ASheetThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   const std::string blk = dir_.file("lib/blk");
   const std::string good = read_file(blk + "/sheet.tm_1");
   ASSERT_FALSE(good.empty());
-  std::filesystem::create_directories(dir_.file("other"));
-  write_file(dir_.file("other/sheet.tm"), "_1        \n");
-  write_file(dir_.file("other/sheet.tm_1"), good);
-  // Writes the link of directory `d` and its version `v` as the case says.
-  using Damage = void (*)(const std::string& d, const std::string& data, const std::string& v);
-  struct Case {
-    const char* what;
-    Damage damage;
-    const char* why;  // in the line that names the file
-    bool no_version;  // the link names none: a first reading gives an empty sheet
-  } cases[] = {
-      {"a link naming a version not on disk",
-       [](const std::string& d, const std::string& data, const std::string& v) {
-         write_file(d + "/sheet.tm", "_9        \n");
-         write_file(d + "/sheet.tm_" + v, data);
-       },
-       "it is not on disk\n", false},
-      {"a data file cut short",
-       [](const std::string& d, const std::string& data, const std::string& v) {
-         write_file(d + "/sheet.tm", "_" + v + "        \n");
-         write_file(d + "/sheet.tm_" + v, data.substr(0, 100));
-       },
-       "the file ends at byte 100, in object 2 of ", false},
-      {"a data file that is a directory",
-       [](const std::string& d, const std::string&, const std::string& v) {
-         write_file(d + "/sheet.tm", "_" + v + "        \n");
-         std::filesystem::create_directories(d + "/sheet.tm_" + v);
-       },
-       "it is a directory\n", false},
-      {"an empty link file",
-       [](const std::string& d, const std::string& data, const std::string& v) {
-         write_file(d + "/sheet.tm", "");
-         write_file(d + "/sheet.tm_" + v, data);
-       },
-       "the link file is empty, so it names no version\n", true},
-      {"a link file that is a dangling symbolic link",
-       [](const std::string& d, const std::string& data, const std::string& v) {
-         std::filesystem::create_symlink("nowhere", d + "/sheet.tm");
-         write_file(d + "/sheet.tm_" + v, data);
-       },
-       "the link file cannot be read (it is a symbolic link to a file that is not there), so "
-       "it names no version\n",
-       true},
-  };
-  std::vector<std::string> flavours = {"logic-simulator/lusp"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
-    flavours.push_back("xlib/lusp");
+  designmut::put_design(dir_.file("other"), "sheet", good);
+  const std::vector<designmut::Unreadable> cases =
+      designmut::unreadable_designs(designmut::NotAFile::directory);
   const std::string kept = dir_.file("blk_sheet");
-  for (const std::string& flavour : flavours) {
-    for (const Case& c : cases) {
+  for (const std::string& flavour : flavours()) {
+    for (const designmut::Unreadable& c : cases) {
       const std::string what = flavour + ": " + c.what;
       std::filesystem::remove_all(dir_.file("bad"));
       std::filesystem::create_directories(dir_.file("bad"));
-      c.damage(dir_.file("bad"), good, "1");
+      c.damage(dir_.file("bad"), "sheet", good, "1");
       // The sheet of U2 cannot be read at first, is there again, then its
       // second version cannot be read, then it is there again.
       for (const char* f : {"/sheet.tm", "/sheet.tm_1", "/sheet.tm_2"})
@@ -234,24 +204,17 @@ TEST_F(LuspContext, ASheetThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
       write_file(dir_.file("repair.sh"),
                  "rm -rf lib/blk/sheet.tm lib/blk/sheet.tm_1 lib/blk/sheet.tm_2\n"
                  "printf '_1        \\n' > lib/blk/sheet.tm\ncp blk_sheet/sheet.tm_1 lib/blk/\n");
-      c.damage(blk, good, "1");
+      c.damage(blk, "sheet", good, "1");
       std::filesystem::remove_all(dir_.file("blk2"));
       std::filesystem::create_directories(dir_.file("blk2"));
-      c.damage(dir_.file("blk2"), good, "2");
+      c.damage(dir_.file("blk2"), "sheet", good, "2");
       write_file(dir_.file("damage.sh"), "rm -rf lib/blk/sheet.tm\nmv blk2/sheet.tm* lib/blk/\n");
       write_file(dir_.file("bad.cmd"),
                  "VIEw SHEet bad\nVIEw SHEet other\nVIEw SHEet bad\nVIEw SHEet\n"
                  "VIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\nVIEw UP\n"
                  "SYSTem 'sh damage.sh'\nVIEw DOWn U2\nSYSTem 'sh repair.sh'\nVIEw DOWn U2\n"
                  "BYE\n");
-      testsupport::RunOptions o;
-      o.env["DISPLAY"] = xvfb_.display();
-      o.env["VELUMORA"] = testsupport::fixture_install_root();
-      o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-      o.cwd = dir_.path();
-      o.timeout_seconds = 120;
-      const testsupport::RunResult r = testsupport::run(
-          {testsupport::built_program(flavour), "top", "TYp", "bad.cmd", "design_fu"}, o);
+      const testsupport::RunResult r = run_flavour(flavour, "bad.cmd");
       const std::string j = journal();
       const std::string refused_down =
           "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n# !! \"@DIR@/lib/blk\" \n";
@@ -268,13 +231,7 @@ TEST_F(LuspContext, ASheetThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
           " SYSTem 'sh repair.sh' \n VIEw DOWn  U2 \n VIEw UP   \n SYSTem 'sh damage.sh' \n" +
           refused_down + " SYSTem 'sh repair.sh' \n VIEw DOWn  U2 \n BYE \n";
       EXPECT_NE(j.find(expected), std::string::npos) << what << "\n" << j;
-      size_t told = 0;
-      for (size_t p = r.out.find(std::string(" : ") + c.why); p != std::string::npos;
-           p = r.out.find(std::string(" : ") + c.why, p + 1))
-        ++told;
-      EXPECT_EQ(told, 4u) << what << "\n" << r.out;
-      EXPECT_NE(r.out.find("Execution complete...4 errors"), std::string::npos) << what << "\n"
-                                                                                << r.out;
+      designmut::expect_told_and_counted(r.out, c.why, 4, 4, what);
     }
   }
 }
@@ -283,33 +240,13 @@ TEST_F(LuspContext, ASheetThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
 // VIEw SHEet and VIEw DOWn refuse it, in both flavours, and the session
 // goes on.
 TEST_F(LuspContext, ASheetWithoutAGridIsRefusedByTheViews) {
-  const std::string blk = dir_.file("lib/blk/sheet.tm_1");
-  const std::string good = read_file(blk);
-  std::string bad = good;
-  bad[20] = 0;  // the header's grid_obj_id
-  bad[21] = 0;
-  for (const char* d : {"other", "nogrid"}) {
-    std::filesystem::create_directories(dir_.file(d));
-    write_file(dir_.file(std::string(d) + "/sheet.tm"), "_1        \n");
-  }
-  write_file(dir_.file("other/sheet.tm_1"), good);
-  write_file(dir_.file("nogrid/sheet.tm_1"), bad);
-  write_file(blk, bad);
+  designmut::put_without_grid(dir_.file("lib/blk/sheet.tm_1"), dir_.file("nogrid"),
+                              dir_.file("other"));
   write_file(dir_.file("nogrid.cmd"),
              "VIEw SHEet nogrid\nVIEw SHEet other\nVIEw SHEet nogrid\nVIEw SHEet\n"
              "VIEw DOWn U2\nBYE\n");
-  std::vector<std::string> flavours = {"logic-simulator/lusp"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
-    flavours.push_back("xlib/lusp");
-  for (const std::string& flavour : flavours) {
-    testsupport::RunOptions o;
-    o.env["DISPLAY"] = xvfb_.display();
-    o.env["VELUMORA"] = testsupport::fixture_install_root();
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.cwd = dir_.path();
-    o.timeout_seconds = 120;
-    const testsupport::RunResult r = testsupport::run(
-        {testsupport::built_program(flavour), "top", "TYp", "nogrid.cmd", "design_fu"}, o);
+  for (const std::string& flavour : flavours()) {
+    const testsupport::RunResult r = run_flavour(flavour, "nogrid.cmd");
     const std::string j = journal();
     EXPECT_NE(j.find("# VIEw SHEet \"nogrid\"   \n# !! Error : Sheet not found ? : \"nogrid\" \n"
                      " VIEw SHEet other \n"
@@ -319,13 +256,7 @@ TEST_F(LuspContext, ASheetWithoutAGridIsRefusedByTheViews) {
               std::string::npos)
         << flavour << "\n"
         << j;
-    size_t told = 0;
-    for (size_t p = r.out.find(" : its header names no grid\n"); p != std::string::npos;
-         p = r.out.find(" : its header names no grid\n", p + 1))
-      ++told;
-    EXPECT_EQ(told, 3u) << flavour << "\n" << r.out;
-    EXPECT_NE(r.out.find("Execution complete...3 errors"), std::string::npos) << flavour << "\n"
-                                                                              << r.out;
+    designmut::expect_told_and_counted(r.out, "its header names no grid\n", 3, 3, flavour);
   }
 }
 
@@ -341,9 +272,7 @@ TEST_F(LuspContext, ASheetThatCannotBeDrawnIsRefusedByTheViews) {
   ASSERT_FALSE(good.empty());
   const std::vector<designmut::Undrawable> sheets = designmut::undrawable_sheets();
   auto design = [&](const std::string& d, const std::string& data) {
-    std::filesystem::create_directories(dir_.file(d));
-    write_file(dir_.file(d + "/sheet.tm"), "_1        \n");
-    write_file(dir_.file(d + "/sheet.tm_1"), data);
+    designmut::put_design(dir_.file(d), "sheet", data);
   };
   design("other", good);
   write_file(dir_.file("blk_sheet"), good);
@@ -353,63 +282,20 @@ TEST_F(LuspContext, ASheetThatCannotBeDrawnIsRefusedByTheViews) {
   }
   // put.sh K puts the sheet of U2 damaged by row K in place (none: whole).
   write_file(dir_.file("put.sh"), "cp \"blk_sheet$1\" lib/blk/sheet.tm_1\n");
-  std::vector<std::string> flavours = {"logic-simulator/lusp"};
-  if (testsupport::file_exists(testsupport::built_program("xlib/lusp")))
-    flavours.push_back("xlib/lusp");
-  for (const std::string& flavour : flavours) {
-    // The refusals told, by reason.
-    std::map<std::string, int> told;
-    auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.drawn;
-      if (refuses) ++told[u.why];
-      return refuses;
-    };
+  for (const std::string& flavour : flavours()) {
+    designmut::Refusals told;
     std::string cmd = "VIEw SHEet other\n", expected = " VIEw SHEet other \n";
-    for (size_t k = 0; k < sheets.size(); ++k) {
-      const std::string d = "s" + std::to_string(k);
-      cmd += "VIEw SHEet " + d + "\nVIEw ALL Context\n";
-      expected +=
-          refused(sheets[k])
-              ? "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n"
-              : " VIEw SHEet " + d + " \n";
-      expected += " VIEw ALL Context \n";
-    }
+    designmut::view_each_sheet(sheets, told, "VIEw ALL Context\n", cmd, expected);
     cmd += "VIEw SHEet\n";
     expected += " VIEw SHEet \n";
-    for (size_t k = 0; k < sheets.size(); ++k) {
-      cmd += "SYSTem 'sh put.sh " + std::to_string(k) + "'\nVIEw DOWn U2\n";
-      expected += " SYSTem 'sh put.sh " + std::to_string(k) + "' \n";
-      if (refused(sheets[k])) {
-        expected +=
-            "# VIEw DOWn \"U2\"   \n# !! Error : Sheet not found ? : \n"
-            "# !! \"@DIR@/lib/blk\" \n";
-      } else {
-        cmd += "VIEw UP\n";
-        expected += " VIEw DOWn  U2 \n VIEw UP   \n";
-      }
-    }
+    designmut::descend_with_each_sheet(sheets, told, "U2", "@DIR@/lib/blk", cmd, expected);
     cmd += "SYSTem 'sh put.sh'\nVIEw DOWn U2\nVIEw ALL Context\nBYE\n";
     expected += " SYSTem 'sh put.sh' \n VIEw DOWn  U2 \n VIEw ALL Context \n BYE \n";
     write_file(dir_.file("draw.cmd"), cmd);
-    testsupport::RunOptions o;
-    o.env["DISPLAY"] = xvfb_.display();
-    o.env["VELUMORA"] = testsupport::fixture_install_root();
-    o.env["PATH"] = testsupport::path_with({testsupport::fixture_bin_dir()});
-    o.cwd = dir_.path();
-    o.timeout_seconds = 120;
-    const testsupport::RunResult r = testsupport::run(
-        {testsupport::built_program(flavour), "top", "TYp", "draw.cmd", "design_fu"}, o);
+    const testsupport::RunResult r = run_flavour(flavour, "draw.cmd");
     const std::string j = journal();
     EXPECT_NE(j.find(expected), std::string::npos) << flavour << "\n" << expected << "\n" << j;
-    int refusals = 0;
-    for (const auto& [why, n] : told) {
-      int seen = 0;
-      for (size_t p = r.out.find(" : " + why + "\n"); p != std::string::npos;
-           p = r.out.find(" : " + why + "\n", p + 1))
-        ++seen;
-      EXPECT_EQ(seen, n) << flavour << ": " << why << "\n" << r.out;
-      refusals += n;
-    }
+    const int refusals = told.expect_told(r.out, flavour);
     EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors"),
               std::string::npos)
         << flavour << "\n"

@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -23,15 +20,10 @@
 
 namespace {
 
+using testsupport::count;
 using testsupport::file_exists;
 using testsupport::read_file;
 using testsupport::write_file;
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
 
 // Every command line followed by the invariant check.
 std::string checked(const std::string& commands) {
@@ -618,55 +610,10 @@ TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
   const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
   const std::string and2 = read_file(dir_.file("lib/and2/symbol.tm_1"));
   ASSERT_FALSE(amp.empty());
-  // Damages the design of directory `d`, of type `type`, whose current
-  // version `v` would hold `data`, as the case says.
-  using Damage = void (*)(const std::string& d, const std::string& type, const std::string& data,
-                          const std::string& v);
-  struct Case {
-    const char* what;
-    Damage damage;
-    const char* why;  // in the line that names the file
-    bool no_version;  // the link names none: a first reading gives an empty design
-  } cases[] = {
-      {"a link naming a version not on disk",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         write_file(d + "/" + type + ".tm", "_9        \n");
-         write_file(d + "/" + type + ".tm_" + v, data);
-       },
-       "it is not on disk\n", false},
-      {"a data file cut short",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
-         write_file(d + "/" + type + ".tm_" + v, data.substr(0, 100));
-       },
-       "the file ends at byte 100, in object 2 of ", false},
-      {"a data file that is a named pipe",
-       [](const std::string& d, const std::string& type, const std::string&, const std::string& v) {
-         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
-         mkfifo((d + "/" + type + ".tm_" + v).c_str(), 0644);
-       },
-       "it is not a regular file\n", false},
-      {"an empty link file",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         write_file(d + "/" + type + ".tm", "");
-         write_file(d + "/" + type + ".tm_" + v, data);
-       },
-       "the link file is empty, so it names no version\n", true},
-      {"a link file that is a dangling symbolic link",
-       [](const std::string& d, const std::string& type, const std::string& data,
-          const std::string& v) {
-         symlink("nowhere", (d + "/" + type + ".tm").c_str());
-         write_file(d + "/" + type + ".tm_" + v, data);
-       },
-       "the link file cannot be read (it is a symbolic link to a file that is not there), so "
-       "it names no version\n",
-       true},
-  };
+  const std::vector<designmut::Unreadable> cases =
+      designmut::unreadable_designs(designmut::NotAFile::named_pipe);
   for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
-    for (const Case& c : cases) {
+    for (const designmut::Unreadable& c : cases) {
       const std::string what = std::string(flavour) + ": " + c.what;
       for (const char* d : {"sheet", "lib/bad", "badsheet", "lib/upd", "lib/upd2"})
         std::filesystem::remove_all(dir_.file(d));
@@ -676,8 +623,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeReadIsRefusedAndTheSessionGoesOn) {
       c.damage(dir_.file("badsheet"), "sheet", amp, "1");
       // lib/upd is placed, then replaced under the running session by a
       // second version (lib/upd2) that cannot be read.
-      write_file(dir_.file("lib/upd/symbol.tm"), "_1        \n");
-      write_file(dir_.file("lib/upd/symbol.tm_1"), and2);
+      designmut::put_design(dir_.file("lib/upd"), "symbol", and2);
       write_file(dir_.file("lib/upd2/symbol.tm_1"), and2);
       c.damage(dir_.file("lib/upd2"), "symbol", and2, "2");
       write_file(dir_.file("damage.sh"), "rm -r lib/upd\nmv lib/upd2 lib/upd\n");
@@ -748,9 +694,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
   const std::vector<designmut::Undrawable> symbols = designmut::undrawable_symbols();
   auto design = [&](const std::string& d, const char* type, const std::string& v,
                     const std::string& data) {
-    std::filesystem::create_directories(dir_.file(d));
-    write_file(dir_.file(d + "/" + type + ".tm"), "_" + v + "        \n");
-    write_file(dir_.file(d + "/" + type + ".tm_" + v), data);
+    designmut::put_design(dir_.file(d), type, data, v);
   };
   for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
     const bool xlib = std::string(flavour) == "xlib/kolv";
@@ -766,13 +710,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     design("lib/upd", "symbol", "1", and2);
     design("lib/upd2", "symbol", "2", symbols[1].damage(and2));
     write_file(dir_.file("damage.sh"), "cp lib/upd2/symbol.tm* lib/upd/\n");
-    // The refusals told, by reason.
-    std::map<std::string, int> told;
-    auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.drawn;
-      if (refuses) ++told[u.why];
-      return refuses;
-    };
+    designmut::Refusals told;
     const std::string amp_dir = std::string(KV_EXAMPLES) + "/netlist/amp";
     std::string cmd, expected;
     if (!xlib) {
@@ -782,19 +720,11 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
       design("e0", "sheet", "1", designmut::with_field(amp, 11, 42, 2, 0));
       cmd += "VIEw SHEet Edit e0\n";
       expected += "# VIEw SHEet \"Edit\"   \"e0\"   \n# !! Error : Sheet not found ? : \"e0\" \n";
-      ++told[designmut::shape_why];
+      told.add(designmut::shape_why);
     }
     cmd += "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet " + amp_dir + "\n";
     expected += " NET STArt 1.00 1.00 \n NET CONtinue 2.00 1.00 \n VIEw SHEet " + amp_dir + " \n";
-    for (size_t k = 0; k < sheets.size(); ++k) {
-      const std::string d = "s" + std::to_string(k);
-      cmd += "VIEw SHEet " + d + "\nVIEw ALl Context\n";
-      expected +=
-          refused(sheets[k])
-              ? "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n"
-              : " VIEw SHEet " + d + " \n";
-      expected += " VIEw ALL Context \n";
-    }
+    designmut::view_each_sheet(sheets, told, "VIEw ALl Context\n", cmd, expected);
     cmd += "ACTivate SYMbol lib/and3\n";
     expected += " ACTivate SYMbol lib/and3 \n";
     for (size_t k = 0; k < symbols.size(); ++k) {
@@ -804,7 +734,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
         // A symbol file without primary object (the first row).
         expected +=
             "# ACTivate SYMbol " + d + " \n# !! Error : No Symbol Available ? : \"" + d + "\" \n";
-      } else if (refused(symbols[k])) {
+      } else if (told.refused(symbols[k])) {
         expected +=
             "# ACTivate SYMbol " + d + " \n# !! Error : Component not found ? : \"" + d + "\" \n";
       } else {
@@ -815,7 +745,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     cmd +=
         "ACTivate SYMbol lib/upd\nINStantiate SYMbol 5 5\nSYSTem 'sh damage.sh'\n"
         "UPDate Symbol\nVIEw ALl Context\nBYE\n";
-    refused(symbols[1]);
+    told.refused(symbols[1]);
     expected +=
         " ACTivate SYMbol lib/upd \n INStantiate SYMbol 5.00 5.00 \n SYSTem 'sh damage.sh' \n"
         "# UPDate Symbol  \"lib/upd/symbol.tm_1\"  \n# !! Error : symbol not found ? \n"
@@ -825,11 +755,7 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
         testsupport::run({testsupport::built_program(flavour), "sheet", "sheet.cmd"}, options());
     const std::string e = echoes(read_file(dir_.file("sheet/current_session")));
     EXPECT_NE(e.find(expected), std::string::npos) << flavour << "\n" << expected << "\n" << e;
-    int refusals = 0;
-    for (const auto& [why, n] : told) {
-      EXPECT_EQ(count(r.out, " : " + why + "\n"), n) << flavour << ": " << why << "\n" << r.out;
-      refusals += n;
-    }
+    const int refusals = told.expect_told(r.out, flavour);
     EXPECT_NE(r.out.find("Execution complete..." + std::to_string(refusals) + " errors"),
               std::string::npos)
         << flavour << "\n"
@@ -844,17 +770,14 @@ TEST_F(KolvSymbols, ADesignThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
 // VIEw SHEet refuses it, on its first reading and on a later one, in both
 // flavours, and the session goes on to its save.
 TEST_F(KolvSymbols, ASheetWithoutAGridIsRefusedByViewSheet) {
-  std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
   ASSERT_GT(amp.size(), 22u);
-  amp[20] = 0;  // the header's grid_obj_id
-  amp[21] = 0;
   for (const char* flavour : {"sheet-editor/kolv", "xlib/kolv"}) {
     for (const char* d : {"sheet", "nogrid"}) {
       std::filesystem::remove_all(dir_.file(d));
       std::filesystem::create_directories(dir_.file(d));
     }
-    write_file(dir_.file("nogrid/sheet.tm"), "_1        \n");
-    write_file(dir_.file("nogrid/sheet.tm_1"), amp);
+    designmut::put_design(dir_.file("nogrid"), "sheet", designmut::without_grid(amp));
     write_file(dir_.file("sheet.cmd"),
                "NET STArt 1 1\nNET CONtinue 2 1\nVIEw SHEet nogrid\n"
                "VIEw SHEet " +

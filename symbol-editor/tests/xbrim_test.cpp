@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -213,6 +212,35 @@ std::string object_block(const std::string& list, int id) {
   return list.substr(at + 1, list.find("\n*", at + 1) - at - 1);
 }
 
+// Commands and the bounds they leave to some objects of the symbol.
+struct BoxCase {
+  const char* commands;
+  std::vector<std::pair<int, const char*>> boxes;  // objects and their bounds
+};
+
+// The object list that `commands` leave on a new symbol "now" in the folder
+// `t` (listed before `end` ends the session), into `now`; with `redo`, expects
+// the same list once UNDO and REDO of their last step have run (on a new
+// symbol "redone").
+void list_now_and_redone(const Xvfb& x, int flavour, const TempDir& t, const std::string& commands,
+                         const std::string& end, bool redo, std::string& now) {
+  run_flavour(x, flavour, t.path(), "now", commands + "list obj\n" + end);
+  now = read_file(t.file("now/list_obj_file"));
+  ASSERT_FALSE(now.empty());
+  if (redo) {
+    run_flavour(x, flavour, t.path(), "redone", commands + "undo\nredo\nlist obj\nquit\n");
+    EXPECT_EQ(now, read_file(t.file("redone/list_obj_file")));
+  }
+}
+
+// Expects the object `id` of the object list `list` to have the bounds
+// `box`.
+void expect_box(const std::string& list, int id, const char* box) {
+  EXPECT_TRUE(has(object_block(list, id), std::string("bounds    = ") + box + "  \n"))
+      << id << "\n"
+      << object_block(list, id);
+}
+
 // The boxes an adding command leaves are those that UNDO and REDO of its
 // step recompute for every live component: a new object is held by its
 // fathers' boxes at once. A pin's square used to widen none of them: neither
@@ -221,11 +249,7 @@ std::string object_block(const std::string& list, int id) {
 TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
   Xvfb x;
   if (!x.ok()) GTEST_SKIP() << "no Xvfb";
-  struct Case {
-    const char* commands;
-    std::vector<std::pair<int, const char*>> boxes;  // objects and their bounds
-  };
-  const Case cases[] = {
+  const BoxCase cases[] = {
       // The new symbol: its pin at the component's origin (the component
       // family 2, the component 3, the pin family 5, the pin 6).
       {"",
@@ -249,21 +273,13 @@ TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
       {"select area pi e 2.95 2.95 3.05 3.05\ncopy e 3.6 3.2\n", {}},
   };
   for (int flavour = 0; flavour < 2; ++flavour) {
-    for (const Case& c : cases) {
+    for (const BoxCase& c : cases) {
       SCOPED_TRACE(std::string(flavour == 0 ? "brim: " : "Xlib: ") + c.commands);
       TempDir t("xbrim-bounds");
-      run_flavour(x, flavour, t.path(), "now", std::string(c.commands) + "list obj\nquit\n");
-      const std::string now = read_file(t.file("now/list_obj_file"));
-      ASSERT_FALSE(now.empty());
-      if (*c.commands != '\0') {
-        run_flavour(x, flavour, t.path(), "redone",
-                    std::string(c.commands) + "undo\nredo\nlist obj\nquit\n");
-        EXPECT_EQ(now, read_file(t.file("redone/list_obj_file")));
-      }
-      for (const auto& [id, box] : c.boxes)
-        EXPECT_TRUE(has(object_block(now, id), std::string("bounds    = ") + box + "  \n"))
-            << id << "\n"
-            << object_block(now, id);
+      std::string now;
+      ASSERT_NO_FATAL_FAILURE(
+          list_now_and_redone(x, flavour, t, c.commands, "quit\n", *c.commands != '\0', now));
+      for (const auto& [id, box] : c.boxes) expect_box(now, id, box);
     }
   }
 }
@@ -275,33 +291,24 @@ TEST(XbrimBoth, AddedObjectsAreHeldByTheirFathersBoxesAtOnce) {
 TEST(XbrimBoth, OriginTakesTheBoxesAboveTheComponentAlong) {
   Xvfb x;
   if (!x.ok()) GTEST_SKIP() << "no Xvfb";
-  struct Case {
-    const char* commands;
-    std::vector<std::pair<int, const char*>> boxes;  // objects and their bounds
-  };
-  const Case cases[] = {
+  const BoxCase cases[] = {
       {"origin 5 4\n", {{2, "499000  399000  519600  411000"}, {3, "-1000  -1000  19600  11000"}}},
       {"line start 3.1 3.1\nline continue 3.3 3.2\norigin 2 1.5\n",
        {{2, "199000  149000  230000  170000"}, {3, "-1000  -1000  30000  20000"}}},
   };
   for (int flavour = 0; flavour < 2; ++flavour) {
-    for (const Case& c : cases) {
+    for (const BoxCase& c : cases) {
       SCOPED_TRACE(std::string(flavour == 0 ? "brim: " : "Xlib: ") + c.commands);
       TempDir t("xbrim-origin");
-      run_flavour(x, flavour, t.path(), "now", std::string(c.commands) + "list obj\nbye\n");
-      const std::string now = read_file(t.file("now/list_obj_file"));
-      ASSERT_FALSE(now.empty());
-      run_flavour(x, flavour, t.path(), "redone",
-                  std::string(c.commands) + "undo\nredo\nlist obj\nquit\n");
-      EXPECT_EQ(now, read_file(t.file("redone/list_obj_file")));
+      std::string now;
+      ASSERT_NO_FATAL_FAILURE(list_now_and_redone(x, flavour, t, c.commands, "bye\n", true, now));
       // The version BYE saved, read again.
       ASSERT_TRUE(file_exists(t.file("now/symbol.tm_1")));
       run_flavour(x, flavour, t.path(), "now", "list obj\nquit\n");
       const std::string saved = read_file(t.file("now/list_obj_file"));
       for (const auto& [id, box] : c.boxes) {
-        const std::string line = std::string("bounds    = ") + box + "  \n";
-        EXPECT_TRUE(has(object_block(now, id), line)) << id << "\n" << object_block(now, id);
-        EXPECT_TRUE(has(object_block(saved, id), line)) << id << "\n" << object_block(saved, id);
+        expect_box(now, id, box);
+        expect_box(saved, id, box);
       }
     }
   }
@@ -373,32 +380,22 @@ TEST(XbrimBoth, ASymbolThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
       brimtest::run_brim(x, d.path(), "lib/and2", and2, {}, velumora());
     const std::string good = read_file(d.file("lib/and2/symbol.tm_1"));
     ASSERT_FALSE(good.empty()) << flavour;
-    for (size_t k = 0; k < symbols.size(); ++k) {
-      const std::string y = d.file("y" + std::to_string(k));
-      mkdir(y.c_str(), 0775);
-      testsupport::write_file(y + "/symbol.tm", "_1        \n");
-      testsupport::write_file(y + "/symbol.tm_1", symbols[k].damage(good));
-    }
+    for (size_t k = 0; k < symbols.size(); ++k)
+      designmut::put_design(d.file("y" + std::to_string(k)), "symbol", symbols[k].damage(good));
     // The Xlib driver has no VIEw ALL: its context viewport is drawn by the
     // commands that show a symbol.
     const std::string view_all = xlib ? "" : "view all context\n";
     const std::string viewed = xlib ? "" : " VIEw ALL  Context \n";
-    // The refusals told, by reason.
-    std::map<std::string, int> told;
-    auto refused = [&](const designmut::Undrawable& u) {
-      const bool refuses = !u.drawn;
-      if (refuses) ++told[u.why];
-      return refuses;
-    };
+    designmut::Refusals told;
     std::string cmd = "view symbol e y0\n", expected;
-    ++told[symbols[0].why];
+    told.add(symbols[0].why);
     expected += "# VIEw SYMbol \"e\"  \"y0\"  \n# !! error : component not found ? : \"y0\" \n";
     cmd += "add pin 3.5 3.5\nactivate symbol lib/and2\n";
     expected += " ADD PIN 3.50 3.50 \n ACTivate SYMbol lib/and2 \n";
     for (size_t k = 0; k < symbols.size(); ++k) {
       const std::string y = "y" + std::to_string(k);
       cmd += "activate symbol " + y + "\n" + view_all;
-      expected += refused(symbols[k])
+      expected += told.refused(symbols[k])
                       ? "# ACTivate SYMbol " + y + " \n# !! Error : Component not found ? : \"" +
                             y + "\" \n"
                       : " ACTivate SYMbol " + y + " \n";
@@ -409,7 +406,7 @@ TEST(XbrimBoth, ASymbolThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
     for (size_t k = 0; k < symbols.size(); ++k) {
       const std::string y = "y" + std::to_string(k);
       cmd += "view symbol c " + y + "\n" + view_all;
-      expected += refused(symbols[k])
+      expected += told.refused(symbols[k])
                       ? "# VIEw SYMbol \"c\"  \"" + y +
                             "\"  \n# !! error : component not found ? : \"" + y + "\" \n"
                       : " VIEw SYMbol c " + y + " \n";
@@ -421,16 +418,7 @@ TEST(XbrimBoth, ASymbolThatCannotBeDrawnIsRefusedAndTheSessionGoesOn) {
                                  : brimtest::run_brim(x, d.path(), "sym", cmd, {}, velumora());
     const std::string e = brimtest::echoes(r.journal);
     EXPECT_TRUE(has(e, expected)) << flavour << "\n" << expected << "\n" << e;
-    int refusals = 0;
-    for (const auto& [why, n] : told) {
-      int seen = 0;
-      const std::string line = " : " + why + "\n";
-      for (size_t at = r.result.out.find(line); at != std::string::npos;
-           at = r.result.out.find(line, at + 1))
-        ++seen;
-      EXPECT_EQ(seen, n) << flavour << ": " << why << "\n" << r.result.out;
-      refusals += n;
-    }
+    const int refusals = told.expect_told(r.result.out, flavour);
     EXPECT_TRUE(has(r.result.out, "execution complete..." + std::to_string(refusals) +
                                       (xlib ? " error(s), 0 warning(s)" : " errors, 0 warning")))
         << flavour << "\n"
@@ -1005,10 +993,7 @@ bye
     const std::string e = brimtest::echoes(r.journal);
     EXPECT_TRUE(has(e, expected)) << c.what << "\n" << e;
     const std::string& out = r.result.out;
-    int told = 0;
-    for (size_t at = out.find(c.said); at != std::string::npos; at = out.find(c.said, at + 1))
-      ++told;
-    EXPECT_EQ(told, 4) << c.what << "\n" << out;
+    EXPECT_EQ(testsupport::count(out, c.said), 4) << c.what << "\n" << out;
     EXPECT_TRUE(has(out, "execution complete...4 error(s), 0 warning(s)")) << c.what << "\n" << out;
     EXPECT_TRUE(has(file("symbol.tm_1"), "lib/good/symbol.tm_1")) << c.what;
   }

@@ -9,7 +9,11 @@
 //
 // The undrawable tables: damages of a sheet or a symbol that the reader
 // takes but the pages cannot draw, each with the reason a program that
-// reads the design on demand names it with.
+// reads the design on demand names it with; Refusals counts the refusals a
+// run of them is to tell, by reason, and view_each_sheet and
+// descend_with_each_sheet give the commands that read each damaged sheet
+// and the journal lines they leave. The unreadable table: damages of a
+// sheet's or a symbol's files that the reader refuses, with the reason.
 //
 // The hostile-name table: names that every source of a name (an argument, a
 // command-file word, a co-process line, a typed line, a menu file, a control
@@ -24,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -392,6 +398,33 @@ inline std::string with_huge_box(std::string b, int type) {
   return b;
 }
 
+// Puts a design of type `type` ("sheet" or "symbol") holding `data` in the
+// directory `d` (made if need be): its data file of version `v` and the link
+// naming it.
+inline void put_design(const std::string& d, const std::string& type, const std::string& data,
+                       const std::string& v = "1") {
+  std::filesystem::create_directories(d);
+  testsupport::write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+  testsupport::write_file(d + "/" + type + ".tm_" + v, data);
+}
+
+// The sheet `b` with its header naming no grid (its grid_obj_id 0): the
+// reader takes it, the pages cannot draw it.
+inline std::string without_grid(std::string b) {
+  return with_field(b, 0, 20, 2, 0);
+}
+
+// The sheet of the data file `sheet_file` as it is in the directory
+// `other`, and without its grid (without_grid) in the directory `nogrid`
+// and in place of it.
+inline void put_without_grid(const std::string& sheet_file, const std::string& nogrid,
+                             const std::string& other) {
+  const std::string good = testsupport::read_file(sheet_file);
+  put_design(other, "sheet", good);
+  put_design(nogrid, "sheet", without_grid(good));
+  testsupport::write_file(sheet_file, without_grid(good));
+}
+
 // A data file damaged so that the reader takes it but the pages cannot draw
 // it, with the reason a program that reads it on demand names it with
 // ("cannot use the design file ... : " why). `drawn`: a damage that looked
@@ -438,6 +471,157 @@ inline std::vector<Undrawable> undrawable_symbols() {
       {"a main object larger than a view can show",
        [](std::string b) { return with_huge_box(b, 1); }, "", true},
   };
+}
+
+// The refusals a run of undrawable designs is to tell, counted by reason.
+class Refusals {
+ public:
+  // Whether the pages refuse `u` (it is not drawn); a refusal is counted.
+  bool refused(const Undrawable& u) {
+    if (!u.drawn) ++told_[u.why];
+    return !u.drawn;
+  }
+  // One refusal more for `why`, of a damage the test knows to be refused.
+  void add(const std::string& why) { ++told_[why]; }
+  // Expects `out` to tell each reason (" : " why at a line's end) as often
+  // as it was counted (`context` heads a failure); answers the refusals
+  // counted, which the closing summary counts as errors.
+  int expect_told(const std::string& out, const std::string& context) const {
+    int refusals = 0;
+    for (const auto& [why, n] : told_) {
+      EXPECT_EQ(testsupport::count(out, " : " + why + "\n"), n) << context << ": " << why << "\n"
+                                                                << out;
+      refusals += n;
+    }
+    return refusals;
+  }
+
+ private:
+  std::map<std::string, int> told_;
+};
+
+// Expects `out` to tell `why` (" : " why) `n` times, and its closing summary
+// to count `errors` errors (`context` heads a failure).
+inline void expect_told_and_counted(const std::string& out, const std::string& why, int n,
+                                    int errors, const std::string& context) {
+  EXPECT_EQ(testsupport::count(out, " : " + why), n) << context << "\n" << out;
+  EXPECT_NE(out.find("Execution complete..." + std::to_string(errors) + " errors"),
+            std::string::npos)
+      << context << "\n"
+      << out;
+}
+
+// Adds to `cmd` a VIEw SHEet of each of `sheets` (the damage of row K in the
+// folder sK), each followed by `view_all` (VIEw ALL Context as the test
+// spells it), and to `expected` the journal lines they leave: the refusal
+// naming the folder or the echo, then the echo of VIEw ALL Context.
+inline void view_each_sheet(const std::vector<Undrawable>& sheets, Refusals& told,
+                            const std::string& view_all, std::string& cmd, std::string& expected) {
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    const std::string d = "s" + std::to_string(k);
+    cmd += "VIEw SHEet " + d + "\n" + view_all;
+    expected +=
+        told.refused(sheets[k])
+            ? "# VIEw SHEet \"" + d + "\"   \n# !! Error : Sheet not found ? : \"" + d + "\" \n"
+            : " VIEw SHEet " + d + " \n";
+    expected += " VIEw ALL Context \n";
+  }
+}
+
+// Adds to `cmd` a descent into `instance` with each of `sheets` in place as
+// its sheet (the script put.sh K puts the damage of row K there), back up
+// after each one drawn, and to `expected` the journal lines they leave: a
+// refusal names `folder`, the instance's symbol as the journal shows it.
+inline void descend_with_each_sheet(const std::vector<Undrawable>& sheets, Refusals& told,
+                                    const std::string& instance, const std::string& folder,
+                                    std::string& cmd, std::string& expected) {
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    cmd += "SYSTem 'sh put.sh " + std::to_string(k) + "'\nVIEw DOWn " + instance + "\n";
+    expected += " SYSTem 'sh put.sh " + std::to_string(k) + "' \n";
+    if (told.refused(sheets[k])) {
+      expected += "# VIEw DOWn \"" + instance +
+                  "\"   \n# !! Error : Sheet not found ? : \n# !! \"" + folder + "\" \n";
+    } else {
+      cmd += "VIEw UP\n";
+      expected += " VIEw DOWn  " + instance + " \n VIEw UP   \n";
+    }
+  }
+}
+
+// ---- Unreadable designs ----
+
+// Damages the design of directory `d`, of type `type` ("sheet" or
+// "symbol"), whose current version `v` would hold `data`.
+using Damage = void (*)(const std::string& d, const std::string& type, const std::string& data,
+                        const std::string& v);
+
+// A design that the reader refuses, with the reason the programs name it
+// with ("cannot read the design file ... : " why).
+struct Unreadable {
+  const char* what;
+  Damage damage;
+  const char* why;  // in the line that names the file
+  bool no_version;  // the link names none: a first reading gives an empty design
+};
+
+// What stands in place of a data file: a named pipe or a directory.
+enum class NotAFile { named_pipe, directory };
+
+// A link naming a version not on disk, a data file cut short (at byte 100,
+// inside the second object of any sheet or symbol with a few), a data file
+// that is `not_a_file`, an empty link file, a link file that is a dangling
+// symbolic link.
+inline std::vector<Unreadable> unreadable_designs(NotAFile not_a_file) {
+  using testsupport::write_file;
+  std::vector<Unreadable> rows = {
+      {"a link naming a version not on disk",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_9        \n");
+         write_file(d + "/" + type + ".tm_" + v, data);
+       },
+       "it is not on disk\n", false},
+      {"a data file cut short",
+       [](const std::string& d, const std::string& type, const std::string& data,
+          const std::string& v) {
+         write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+         write_file(d + "/" + type + ".tm_" + v, data.substr(0, 100));
+       },
+       "the file ends at byte 100, in object 2 of ", false},
+  };
+  if (not_a_file == NotAFile::named_pipe)
+    rows.push_back({"a data file that is a named pipe",
+                    [](const std::string& d, const std::string& type, const std::string&,
+                       const std::string& v) {
+                      write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+                      mkfifo((d + "/" + type + ".tm_" + v).c_str(), 0644);
+                    },
+                    "it is not a regular file\n", false});
+  else
+    rows.push_back({"a data file that is a directory",
+                    [](const std::string& d, const std::string& type, const std::string&,
+                       const std::string& v) {
+                      write_file(d + "/" + type + ".tm", "_" + v + "        \n");
+                      std::filesystem::create_directories(d + "/" + type + ".tm_" + v);
+                    },
+                    "it is a directory\n", false});
+  rows.push_back({"an empty link file",
+                  [](const std::string& d, const std::string& type, const std::string& data,
+                     const std::string& v) {
+                    write_file(d + "/" + type + ".tm", "");
+                    write_file(d + "/" + type + ".tm_" + v, data);
+                  },
+                  "the link file is empty, so it names no version\n", true});
+  rows.push_back({"a link file that is a dangling symbolic link",
+                  [](const std::string& d, const std::string& type, const std::string& data,
+                     const std::string& v) {
+                    std::filesystem::create_symlink("nowhere", d + "/" + type + ".tm");
+                    write_file(d + "/" + type + ".tm_" + v, data);
+                  },
+                  "the link file cannot be read (it is a symbolic link to a file that is not "
+                  "there), so it names no version\n",
+                  true});
+  return rows;
 }
 
 // ---- Hostile names ----

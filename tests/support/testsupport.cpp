@@ -124,6 +124,18 @@ std::string fixture_install_root() {
   return fixtures_dir() + "/velumora";
 }
 
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> flavours(const std::string& motif, const std::string& xlib) {
+  std::vector<std::string> programs = {motif};
+  if (file_exists(built_program(xlib))) programs.push_back(xlib);
+  return programs;
+}
+
 std::string sh_word(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -88,6 +88,13 @@ std::string fixtures_dir();
 std::string fixture_bin_dir();
 std::string fixture_install_root();
 
+// How often `part` stands in `text` (places that overlap counted each).
+int count(const std::string& text, const std::string& part);
+
+// The programs of a test that runs both flavours, as built_program names
+// them: `motif`, then `xlib` when this build made it.
+std::vector<std::string> flavours(const std::string& motif, const std::string& xlib);
+
 // One word for sh: the text in single quotes, each quote of it escaped.
 std::string sh_word(const std::string& s);
 
