@@ -28,7 +28,7 @@ bool ghosted_type(INTEGER16 t) {
 }
 
 void ghost_style(INTEGER16 style, INTEGER32 color, STATUS_T* st) {
-  if (style < 0 || style > 4) tm_set_status(tm_xl_code_invalid_style, st);
+  if (!tm_line_style_valid(style)) tm_set_status(tm_xl_code_invalid_style, st);
   tm_set_line_dashed(style, color, st);
 }
 
@@ -228,7 +228,7 @@ void kv_display_ghost_net(char vpid, tm_file_index_t f, INTEGER16 net_id, INTEGE
     bool ok = false;
     tm_line_clipping(vpid, &x1, &y1, &x2, &y2, &ok);
     if (!ok) continue;
-    if (s->line_style < 0 || s->line_style > 4) {
+    if (!tm_line_style_valid(s->line_style)) {
       tm_debug(" KV_DISPLAY_GHOST_NET : line STYLE INVALID !! :    net_id : %d   segment_id :%d\n",
                net_id, seg);
       tm_set_status(tm_xl_code_invalid_style, status);

@@ -4,6 +4,7 @@
 // drawing function of the graphics context.
 #include <algorithm>
 
+#include "tm_draw_common.h"
 #include "tm_xlib_internal.h"
 #include "tm_primitives.h"
 
@@ -30,7 +31,7 @@ void tm_polyline_2d16(INTEGER16 n_points, const tm_point16_t* points, STATUS_T* 
 void tm_display_rectangle(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGER16 border_style,
                           char border_color, char border_width, STATUS_T* st) {
   tm_xl::need_init(st);
-  if (border_style < 0 || border_style > 4) tm_set_status(tm_xl_code_invalid_style, st);
+  if (!tm_line_style_valid(border_style)) tm_set_status(tm_xl_code_invalid_style, st);
   tm_xl::set_dashes(tm_border_dashes, border_style);
   tm_xl::set_foreground(border_color);
   const int xmin = std::min(pixelpos1.x, pixelpos2.x), xmax = std::max(pixelpos1.x, pixelpos2.x);
@@ -222,7 +223,7 @@ void tm_arc_clipping(char vpid, INTEGER32 xr1, INTEGER32 yr1, INTEGER32 x2, INTE
 
 void tm_set_line_dashed(INTEGER16 border_style, INTEGER32 border_color, STATUS_T* st) {
   tm_xl::need_init_or_file(st);
-  if (border_style < 0 || border_style > 4) tm_set_status(tm_xl_code_invalid_style, st);
+  if (!tm_line_style_valid(border_style)) tm_set_status(tm_xl_code_invalid_style, st);
   tm_xl::set_dashes(tm_line_dashes, border_style);
   tm_xl::set_foreground(border_color);
   st->all = tm_operation_ok;

@@ -4,6 +4,7 @@
 // guards and graphics-context settings the flavour's drawers share.
 #include <cstdlib>
 
+#include "tm_draw_common.h"
 #include "tm_xlib_internal.h"
 #include "tm_geometry.h"
 #include "tm_lookup.h"
@@ -406,7 +407,7 @@ void tm_viewport_draw_segment(char vpid, tm_point16_t pixelpos1, tm_point16_t pi
   tm_xl::need_init(st);
   tm_xl::need_vpid(vpid, st);
   tm_xl::need_unblocked(vpid, st);
-  if (static_cast<uint16_t>(segm_style) > 4) tm_set_status(tm_xl_code_invalid_style, st);
+  if (!tm_line_style_valid(segm_style)) tm_set_status(tm_xl_code_invalid_style, st);
   tm_viewport_select(vpid, st);
   tm_xl::set_dashes(tm_line_dashes, segm_style);
   tm_xl::set_foreground(segm_color);

@@ -26,12 +26,8 @@ namespace {
 // The status of a line or border style the drawers do not know.
 constexpr INTEGER16 code_invalid_style = 71;
 
-bool style_known(INTEGER16 style) {
-  return style >= 0 && style <= 4;
-}
-
 void need_style(INTEGER16 style) {
-  if (style_known(style)) return;
+  if (tm_line_style_valid(style)) return;
   tm_debug(" tm_check_drawable : line style invalid : %d\n", style);
   tm_set_status(code_invalid_style, status);
 }

@@ -31,6 +31,12 @@ extern const tm_dash_list_t tm_line_dashes[5];
 // Dash lists of the rectangle borders, styles 0 to 4 (style 2 differs).
 extern const tm_dash_list_t tm_border_dashes[5];
 
+// Whether `style` is one of the line and border styles 0 to 4 the drawers
+// know (those with a dash list).
+inline bool tm_line_style_valid(INTEGER16 style) {
+  return style >= 0 && style <= 4;
+}
+
 // The turns of an offset by an instance's rotation (0 to 3) and flip: from
 // the symbol's orientation to the sheet's, and back.
 tm_pointreal_t tm_turn_symbol_to_sheet(INTEGER32 rotate, bool fliph, tm_pointreal_t d);

@@ -7,6 +7,7 @@
 
 #include <Xm/Xm.h>
 
+#include "tm_draw_common.h"
 #include "tm_motif_internal.h"
 #include "tm_page_target.h"
 #include "tm_status.h"
@@ -73,7 +74,7 @@ void draw_line_relative(tm_point16_t p1, tm_point16_t p2, INTEGER32 color, INTEG
 }
 
 void check_style(INTEGER16 style, STATUS_T* st) {
-  if (static_cast<uint16_t>(style) > 4) tm_set_status(tm_ui_code_invalid_style, st);
+  if (!tm_line_style_valid(style)) tm_set_status(tm_ui_code_invalid_style, st);
 }
 
 // The dots of a grid, (first_x, first_y) in thousandths of a pixel.

@@ -74,10 +74,6 @@ tm_point16_t P(int x, int y) {
   return {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
 }
 
-bool style_valid(INTEGER16 style) {
-  return style >= 0 && style <= 4;
-}
-
 // The colour rule: erasing takes the background; a selected object the
 // selection colour and dash style 3; any other its own colour and style.
 struct Look {
@@ -227,7 +223,7 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
       const INTEGER16 r = pix_len(c->rad, st);
       if (!page.shows_circle(o.x, o.y, r)) break;
       if ((page.circle_style_when_selected || !(disp_on && selected)) &&
-          !style_valid(c->border_style))
+          !tm_line_style_valid(c->border_style))
         tm_set_status(tm_ui_code_invalid_style, st);
       page.set_line(0, look_of(disp_on, selected, c->border_color, 0).color, st);
       if (r > 5) {
@@ -258,7 +254,7 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
       INTEGER32 x1 = o.x, y1 = o.y, x2 = p2.x, y2 = p2.y;
       if (!page.clip_line(&x1, &y1, &x2, &y2)) break;
       const Look lk = look_of(disp_on, selected, l->line_color, l->line_style);
-      if (!style_valid(lk.style)) tm_set_status(tm_ui_code_invalid_style, st);
+      if (!tm_line_style_valid(lk.style)) tm_set_status(tm_ui_code_invalid_style, st);
       page.set_line(lk.style, lk.color, st);
       INTEGER32 w = l->line_width;
       if (w < 1) tm_set_status(tm_code_invalid_line_2d, st);
@@ -289,7 +285,7 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
       Look lk = look_of(disp_on, selected, color, style);
       if (type == tm_type_polyline5_2d) {
         lk.style = 0;
-      } else if (!style_valid(lk.style)) {
+      } else if (!tm_line_style_valid(lk.style)) {
         tm_set_status(tm_ui_code_invalid_style, st);
       }
       page.set_line(lk.style, lk.color, st);
@@ -311,7 +307,7 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
         xfill(o.x < p2.x ? o.x : p2.x, o.y < p2.y ? o.y : p2.y, std::abs(o.x - p2.x),
               std::abs(o.y - p2.y));
       } else {
-        if (!style_valid(lk.style)) tm_set_status(tm_ui_code_invalid_style, st);
+        if (!tm_line_style_valid(lk.style)) tm_set_status(tm_ui_code_invalid_style, st);
         page.set_line(lk.style, lk.color, st);
         outline(o, p2);
       }
@@ -440,7 +436,7 @@ void net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* s
     const tm_point16_t p1 = pix(e[0].point, st), p2 = pix(e[1].point, st);
     INTEGER32 x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
     if (!page.clip_line(&x1, &y1, &x2, &y2)) continue;
-    if (!style_valid(lk.style)) {
+    if (!tm_line_style_valid(lk.style)) {
       tm_debug(" tm_display_net : line style invalid !! :    net_id : %d   segment_id :%d\n",
                net_id, seg);
       tm_set_status(tm_ui_code_invalid_style, st);
