@@ -8,6 +8,14 @@
 #include "tm_geometry.h"
 #include "tm_lookup.h"
 
+bool tm_fits32(int64_t v) {
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+INTEGER32 tm_held32(int64_t v) {
+  return static_cast<INTEGER32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 namespace {
 
 // The anchor of a property under an instance: mirrored inside its box.
@@ -91,20 +99,13 @@ WideBounds wide_shift(const tm_boundsreal_t& b, WidePoint o) {
   return {o.x + b.xmin, o.y + b.ymin, o.x + b.xmax, o.y + b.ymax};
 }
 
-bool fits(int64_t v) {
-  return v >= INT32_MIN && v <= INT32_MAX;
-}
-
 // An absolute origin and box that fit 32-bit coordinates. The box of an
 // object without extent (a family without children keeps the empty box,
 // its minimum above its maximum) is no place: only its origin must fit.
 bool fits(const WidePoint& o, const WideBounds& b, bool empty) {
-  if (!fits(o.x) || !fits(o.y)) return false;
-  return empty || (fits(b.xmin) && fits(b.ymin) && fits(b.xmax) && fits(b.ymax));
-}
-
-INTEGER32 held(int64_t v) {
-  return static_cast<INTEGER32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  if (!tm_fits32(o.x) || !tm_fits32(o.y)) return false;
+  return empty ||
+         (tm_fits32(b.xmin) && tm_fits32(b.ymin) && tm_fits32(b.xmax) && tm_fits32(b.ymax));
 }
 
 // The absolute origin and box of tm_object_abs_origin_bounds in 64 bits;
@@ -200,6 +201,11 @@ void abs_origin_bounds_wide(tm_file_index_t file_index, INTEGER16 obj_id, INTEGE
 
 }  // namespace
 
+tm_point64_t tm_turned64(tm_pointreal_t d, int rotate, bool fliph) {
+  const WidePoint r = turned(WidePoint{d.x, d.y}, rotate, fliph);
+  return {r.x, r.y};
+}
+
 tm_pointreal_t tm_transform_point(tm_pointreal_t p, int rotate, bool fliph) {
   return turned(p, rotate, fliph);
 }
@@ -224,8 +230,8 @@ void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, I
              obj_id);
     tm_set_status(tm_code_coordonate_conversion_overflow, st);
   }
-  *abs_origin = {held(o.x), held(o.y)};
-  *abs_bounds = {held(b.xmin), held(b.ymin), held(b.xmax), held(b.ymax)};
+  *abs_origin = {tm_held32(o.x), tm_held32(o.y)};
+  *abs_bounds = {tm_held32(b.xmin), tm_held32(b.ymin), tm_held32(b.xmax), tm_held32(b.ymax)};
   st->all = tm_operation_ok;
 }
 

@@ -10,6 +10,18 @@ constexpr INTEGER32 tm_quarter_turn = 5760;
 constexpr INTEGER32 tm_half_turn = 11520;
 constexpr INTEGER32 tm_full_turn = 23040;
 
+// Coordinates computed in 64 bits: whether one fits the 32 bits of a design
+// coordinate, and the nearest end of that range when it does not.
+bool tm_fits32(int64_t v);
+INTEGER32 tm_held32(int64_t v);
+
+// An offset turned by an instance's rotation (0 to 3; any other value turns
+// nothing) and flip, in 64 bits, so that every 32-bit offset turns exactly.
+struct tm_point64_t {
+  int64_t x, y;
+};
+tm_point64_t tm_turned64(tm_pointreal_t d, int rotate, bool fliph);
+
 void tm_object_abs_origin_bounds(tm_file_index_t file_index, INTEGER16 obj_id, INTEGER16 inst_id,
                                  tm_pointreal_t* abs_origin, tm_boundsreal_t* abs_bounds,
                                  STATUS_T* status);

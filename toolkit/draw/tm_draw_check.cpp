@@ -32,10 +32,6 @@ void need_style(INTEGER16 style) {
   tm_set_status(code_invalid_style, status);
 }
 
-bool fits32(int64_t v) {
-  return v >= INT32_MIN && v <= INT32_MAX;
-}
-
 // The point `d` away from `o` as a drawer reaches it through instance
 // inst_id (tm_page_target.through_instance): the instance id within the
 // file, a rotation of 0 to 3, and a sum that 32 bits hold.
@@ -45,7 +41,7 @@ void need_through(tm_file_index_t fi, INTEGER16 inst_id, tm_pointreal_t o, tm_po
     tm_debug(" tm_check_drawable : inst_id : %d\n", inst_id);
     tm_set_status(tm_code_object_id_invalid, status);
   }
-  int64_t x = d.x, y = d.y;
+  tm_point64_t t{d.x, d.y};
   if (inst_id > 0) {
     tm_object_gene_rec_t* g = tm_object_at(fi, inst_id, status);
     if (g->object_type == tm_type_instance) {
@@ -55,24 +51,11 @@ void need_through(tm_file_index_t fi, INTEGER16 inst_id, tm_pointreal_t o, tm_po
         tm_set_status(tm_code_coordonate_conversion_overflow, status);
       }
       // As tm_turn_symbol_to_sheet turns it, in 64 bits.
-      const int64_t px = x, py = y;
-      switch (inst->rotate) {
-        case 1:
-          x = py, y = -px;
-          break;
-        case 2:
-          x = -px, y = -py;
-          break;
-        case 3:
-          x = -py, y = px;
-          break;
-        default:
-          break;
-      }
-      if (inst->fliph) y = -y;
+      t = tm_turned64(d, inst->rotate, inst->fliph);
     }
   }
-  if (!fits32(int64_t{o.x} + x) || !fits32(int64_t{o.y} + y)) {
+  const int64_t x = t.x, y = t.y;
+  if (!tm_fits32(int64_t{o.x} + x) || !tm_fits32(int64_t{o.y} + y)) {
     tm_debug(" tm_check_drawable : point beyond 32 bits : %d %d + %lld %lld\n", o.x, o.y,
              static_cast<long long>(x), static_cast<long long>(y));
     tm_set_status(tm_code_coordonate_conversion_overflow, status);
@@ -108,7 +91,7 @@ void need_prim(tm_file_index_t fi, INTEGER16 id, INTEGER16 inst_id) {
       break;
     case tm_type_grid_2d: {
       const tm_pointreal_t far = reinterpret_cast<tm_object_grid_rec_t*>(g)->opposite_pt;
-      if (!fits32(int64_t{o.x} + far.x) || !fits32(int64_t{o.y} + far.y)) {
+      if (!tm_fits32(int64_t{o.x} + far.x) || !tm_fits32(int64_t{o.y} + far.y)) {
         tm_debug(" tm_check_drawable : grid corner beyond 32 bits : %d\n", id);
         tm_set_status(tm_code_coordonate_conversion_overflow, status);
       }
@@ -219,8 +202,8 @@ void need_boxes(tm_file_index_t fi) {
     if (tm_gene_deleted(g)) continue;
     const tm_pointreal_t o = g->origin;
     const tm_boundsreal_t& b = g->bounds;
-    if (fits32(int64_t{o.x} + b.xmin) && fits32(int64_t{o.x} + b.xmax) &&
-        fits32(int64_t{o.y} + b.ymin) && fits32(int64_t{o.y} + b.ymax))
+    if (tm_fits32(int64_t{o.x} + b.xmin) && tm_fits32(int64_t{o.x} + b.xmax) &&
+        tm_fits32(int64_t{o.y} + b.ymin) && tm_fits32(int64_t{o.y} + b.ymax))
       continue;
     tm_debug(" tm_check_drawable : box beyond 32 bits : %d\n", id);
     tm_set_status(tm_code_coordonate_conversion_overflow, status);

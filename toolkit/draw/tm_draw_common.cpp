@@ -27,21 +27,9 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
   }
 }
 
-namespace {
-
-// A design coordinate computed in 64 bits, held at the nearest end of the
-// 32-bit range when it lies beyond.
-INTEGER32 held(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<INTEGER32>(v);
-}
-
-}  // namespace
-
 INTEGER32 tm_pixel_to_design(INTEGER32 pixel, INTEGER32 pixel_min, INTEGER32 scale,
                              INTEGER32 window_min) {
-  return held(int64_t{window_min} + (int64_t{pixel} - pixel_min) * scale);
+  return tm_held32(int64_t{window_min} + (int64_t{pixel} - pixel_min) * scale);
 }
 
 void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scale,
@@ -54,12 +42,13 @@ void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scal
   *scale = static_cast<INTEGER32>(s);
   const int64_t cx = (int64_t{b.xmin} + b.xmax) / 2;
   const int64_t cy = (int64_t{b.ymin} + b.ymax) / 2;
-  *window = {held(cx - (w * s) / 2), held(cy - (h * s) / 2), held(cx + (w * s) / 2),
-             held(cy + (h * s) / 2)};
+  *window = {tm_held32(cx - (w * s) / 2), tm_held32(cy - (h * s) / 2), tm_held32(cx + (w * s) / 2),
+             tm_held32(cy + (h * s) / 2)};
 }
 
 tm_boundsreal_t tm_shifted_window(const tm_boundsreal_t& w, int64_t dx, int64_t dy) {
-  return {held(w.xmin + dx), held(w.ymin + dy), held(w.xmax + dx), held(w.ymax + dy)};
+  return {tm_held32(w.xmin + dx), tm_held32(w.ymin + dy), tm_held32(w.xmax + dx),
+          tm_held32(w.ymax + dy)};
 }
 
 bool tm_grid_dots_hidden(INTEGER32 step, const tm_boundsreal_t& window, bool grid_on) {
