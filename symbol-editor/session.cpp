@@ -265,6 +265,20 @@ void bm_transcript_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
 }
 
+namespace {
+
+// The command that prints the temporary plot file `path` and removes it. The
+// path is ours (mkstemp): letters, digits and the directory only; it is
+// quoted for the shell all the same.
+std::string print_line(const std::string& path) {
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  return " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
+}
+
+}  // namespace
+
 void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (n < 1 || n > 3) {
@@ -302,7 +316,10 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     const int fd = mkstemp(buf.data());
-    if (fd < 0 || std::strlen(buf.data()) > 190) {
+    // The print command quotes the path twice in one command record: a
+    // temporary directory so long that it would not fit is refused before
+    // anything is plotted, and the path is never cut.
+    if (fd < 0 || print_line(buf.data()).size() > 198) {
       if (fd >= 0) {
         close(fd);
         unlink(buf.data());
@@ -316,7 +333,7 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     }
     close(fd);
     temp_path = buf.data();
-    tm_copy_const(temp_path.c_str(), &path);
+    tm_copy_string(temp_path.c_str(), static_cast<INTEGER32>(temp_path.size()), &path);
   }
   const tm_file_index_t f = bm_page_file(0);
   bool scaling_done = false, plot_ok = true, failed = false;
@@ -344,22 +361,8 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   if (!temp_path.empty()) {
-    // The path is ours (mkstemp): letters, digits and the directory only;
-    // it is quoted for the shell all the same.
-    std::string quoted = "'";
-    for (char c : temp_path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
     tm_string_record_t cmd;
-    const std::string line = " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
-    if (line.size() > 198) {
-      // A temporary directory so long that the print command would not fit
-      // a command record: never run cut, nothing printed, and said so.
-      unlink(temp_path.c_str());
-      tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
-      bm_line("# PLOt ").words_from(n, kw, 2).show();
-      bm_line("# !! error :  PLOt not possible in \"").add(temp_path.c_str()).add("\" ").show();
-      return;
-    }
+    const std::string line = print_line(temp_path);
     tm_copy_string(line.c_str(), static_cast<INTEGER32>(line.size()), &cmd);
     tm_system(&cmd);
   }

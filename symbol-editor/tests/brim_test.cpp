@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -505,6 +506,15 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
   const std::string tmp = dir.path() + "/" + std::string(80, 't');
   const std::string longer = dir.path() + "/" + std::string(180 - dir.path().size(), 'u');
   for (const std::string& d : {tmp, longer}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  testsupport::write_file(dir.file("cmdfile"), "plot\nquit\n");
+  // Nothing is written beside them either, as under a path cut short.
+  auto names = [&] {
+    std::set<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      n.insert(e.path().filename().string());
+    return n;
+  };
+  const std::set<std::string> names_before = names();
   for (const std::string& d : {tmp, longer, dir.file("none")}) {
     o.env["TMPDIR"] = d;
     o.env["BRIM_PLOT_COPY"] = dir.file("copy2.plt");
@@ -517,6 +527,7 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
     EXPECT_FALSE(file_exists(dir.file("copy2.plt"))) << d;
     if (d != dir.file("none")) EXPECT_TRUE(std::filesystem::is_empty(d)) << d;
     EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << d << "\n" << r.out;
+    EXPECT_EQ(names(), names_before) << d;
   }
 }
 
