@@ -36,15 +36,19 @@ std::string why_not_regular(const std::string& path, const char* missing);
 bool replace_link(const tm_string_record_t& link_pathname, const tm_string_record_t& link_value,
                   std::string* why);
 
-// What stands at a link file's name before a save rewrites it: a regular
-// file's bytes, or nothing there (`there` false). put_back_link restores it
-// when the save that rewrote the link fails afterwards.
+// What stands at a link file's name before a save rewrites it: nothing, a
+// regular file read whole (its bytes), or something it could not read
+// whole. put_back_link restores it when the save that rewrote the link with
+// `link_value` fails afterwards, only while the name still holds what that
+// save wrote (another session's link is never replaced or removed), and
+// never what it could not read.
 struct LinkBefore {
-  bool there = false;
+  enum { absent, read, unknown } state = unknown;
   std::string bytes;
 };
 LinkBefore link_before(const tm_string_record_t& link_pathname);
-void put_back_link(const tm_string_record_t& link_pathname, const LinkBefore& before);
+void put_back_link(const tm_string_record_t& link_pathname, const tm_string_record_t& link_value,
+                   const LinkBefore& before);
 
 // While one of these lives, the reader is reading the data file `path` (named
 // by the link file `link`, empty when none): a refusal of the reader names

@@ -878,7 +878,7 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
       return false;
     }
     placed = toolkit::output::commit(f, &why);
-    if (!placed) toolkit::files::put_back_link(src.link_pathname, before);
+    if (!placed) toolkit::files::put_back_link(src.link_pathname, link_value, before);
   } else {
     for (int tries = 0;; ++tries) {
       const toolkit::output::Placed p = toolkit::output::place_new(f, path, &why);

@@ -332,29 +332,55 @@ bool toolkit::files::replace_link(const tm_string_record_t& link_pathname,
   return replace_file(disk_path(link_pathname), text_of(link_value) + "        \n", why);
 }
 
+namespace {
+
+// The whole content of the regular file at `path` (not followed through a
+// symbolic link), or false when it cannot be read whole.
+bool read_whole(const std::string& path, std::string* bytes) {
+  FILE* f = fopen(path.c_str(), "rbe");
+  if (f == nullptr) return false;
+  bytes->clear();
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes->append(buf, n);
+  const bool whole = ferror(f) == 0;
+  fclose(f);
+  return whole;
+}
+
+}  // namespace
+
 toolkit::files::LinkBefore toolkit::files::link_before(const tm_string_record_t& link_pathname) {
   LinkBefore b;
   const std::string path = disk_path(link_pathname);
   struct stat sb;
-  if (lstat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return b;
-  FILE* f = fopen(path.c_str(), "rbe");
-  if (f == nullptr) return b;
-  b.there = true;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.bytes.append(buf, n);
-  fclose(f);
+  if (lstat(path.c_str(), &sb) != 0) {
+    if (errno == ENOENT) b.state = LinkBefore::absent;
+    return b;
+  }
+  if (!S_ISREG(sb.st_mode) || !read_whole(path, &b.bytes)) return b;
+  b.state = LinkBefore::read;
   return b;
 }
 
 void toolkit::files::put_back_link(const tm_string_record_t& link_pathname,
-                                   const LinkBefore& before) {
+                                   const tm_string_record_t& link_value, const LinkBefore& before) {
   link_readings().by_path.clear();
   const std::string path = disk_path(link_pathname);
+  std::string now;
+  struct stat sb;
+  const bool ours = before.state != LinkBefore::unknown && lstat(path.c_str(), &sb) == 0 &&
+                    S_ISREG(sb.st_mode) && read_whole(path, &now) &&
+                    now == text_of(link_value) + "        \n";
+  if (!ours) {
+    tm_debug("!!! link file not put back : \"%s\" \n", path.c_str());
+    return;
+  }
   std::string why;
-  if (before.there)
-    replace_file(path, before.bytes, &why);
-  else
-    unlink(path.c_str());
+  if (before.state == LinkBefore::read ? !replace_file(path, before.bytes, &why)
+                                       : unlink(path.c_str()) != 0) {
+    if (why.empty()) why = strerror(errno);
+    tm_debug("!!! link file not put back : \"%s\" : %s \n", path.c_str(), why.c_str());
+  }
 }
 
 namespace {
