@@ -1237,12 +1237,14 @@ void fu_get_sheet_for_expand(tm_string_record_t file_path, int16_t level, uint8_
       fu_show("!! Error : Sheet of INStance " + dirname + "  not found ? ");
       return;
     }
-    lv.file_path = sdata;
+    // The level names the sheet it holds: a reopen that found no version
+    // kept the one before.
     if (!version_found) {
       fu_count_error();
       fu_show("!! Error : Sheet of INStance " + dirname + "  not found ? ");
       return;
     }
+    lv.file_path = sdata;
   } else {
     tm_file_index_t fi = 0;
     const bool read = tm_file_open_on_demand(&dir, &sheet, &fi);
