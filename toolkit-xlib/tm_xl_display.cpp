@@ -164,7 +164,6 @@ void tm_viewport_translate(char vpid, INTEGER16 high_low, INTEGER16 right_left, 
   if (vpid < 1 || vpid > tm_max_viewports || vpid > tm_vext.viewport_id_max)
     tm_set_status(tm_xl_code_viewport_id_invalid, st);
   tm_boundsreal_t& w = vp(vpid).bounds_part;
-  const INTEGER32 dx = step * right_left, dy = step * high_low;
-  w = tm_shifted_window(w, dx, dy);
+  w = tm_shifted_window(w, int64_t{step} * right_left, int64_t{step} * high_low);
   st->all = tm_operation_ok;
 }

@@ -5,6 +5,7 @@
 
 #include "fuln.h"
 #include "tm_draw_common.h"
+#include "tm_geometry.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
 
@@ -109,9 +110,7 @@ void cursor_move(INTEGER32 dx, INTEGER32 dy) {
 void view_move(INTEGER32 dx, INTEGER32 dy) {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  tm_vext.obj_pos.x += dx;
-  tm_vext.obj_pos.y += dy;
-  win = tm_shifted_window(win, dx, dy);
+  tm_pan_window(&win, &tm_vext.obj_pos, dx, dy);
   if (tm_vext.numpage == 0)
     fu_update_darea_edit();
   else
@@ -165,16 +164,13 @@ void fu_display_picture_area(uint8_t file_index, INTEGER32 x1, INTEGER32 y1, INT
   const INTEGER16 grid_id =
       fit_checks(file_index, "fu_display_picture_area",
                  "DEbug : fu_display_picture_area : Invalid numpage=%d(allowed:0,1) \n");
-  if (x1 == x2) x2 = x1 + 5000;
-  if (y1 == y2) y2 = y1 + 5000;
+  if (x1 == x2) x2 = tm_held32(int64_t{x1} + 5000);
+  if (y1 == y2) y2 = tm_held32(int64_t{y1} + 5000);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   fit(x1, y1, x2, y2);
   tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  win.xmin -= 5000;
-  win.xmax -= 5000;
-  win.ymin -= 10000;
-  win.ymax -= 10000;
+  win = tm_shifted_window(win, -5000, -10000);
   tm_set_grid_visibility(file_index, status);
   tm_iext.pick_ap_new = true;
   draw_sheet(file_index, grid_id, true);

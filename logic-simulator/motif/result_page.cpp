@@ -254,9 +254,7 @@ void dk_view_step(char dir, INTEGER32 step) {
   tm_boundsreal_t& b = tm_vext.curdarea_bounds_part[page];
   const INTEGER32 dy = dir == 'U' ? step : dir == 'D' ? -step : 0;
   const INTEGER32 dx = dir == 'L' ? step : dir == 'R' ? -step : 0;
-  tm_vext.obj_pos.x += dx;
-  tm_vext.obj_pos.y += dy;
-  b = tm_shifted_window(b, dx, dy);
+  tm_pan_window(&b, &tm_vext.obj_pos, dx, dy);
   if (page == 1)
     update_context_page();
   else

@@ -162,9 +162,7 @@ void cursor_move(INTEGER32 dx, INTEGER32 dy) {
 void view_move(INTEGER32 dx, INTEGER32 dy) {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  tm_vext.obj_pos.x += dx;
-  tm_vext.obj_pos.y += dy;
-  win = tm_shifted_window(win, dx, dy);
+  tm_pan_window(&win, &tm_vext.obj_pos, dx, dy);
   kv_update_current_page();
 }
 

@@ -219,10 +219,7 @@ void cursor_step(INTEGER32 dx, INTEGER32 dy) {
 
 void window_step(INTEGER32 dx, INTEGER32 dy) {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
-  tm_vext.obj_pos.x += dx;
-  tm_vext.obj_pos.y += dy;
-  tm_boundsreal_t& b = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  b = tm_shifted_window(b, dx, dy);
+  tm_pan_window(&tm_vext.curdarea_bounds_part[tm_vext.numpage], &tm_vext.obj_pos, dx, dy);
   bm_repaint_current();
 }
 

@@ -1,6 +1,9 @@
 // The dash lists of the line styles and the turns of an instance's offsets.
 #include "tm_draw_common.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "tm_geometry.h"
 #include "tm_lookup.h"
 
@@ -46,9 +49,28 @@ void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scal
              tm_held32(cy + (h * s) / 2)};
 }
 
+namespace {
+
+// A shift of the interval lo..hi that keeps both ends within 32 bits.
+int64_t held_shift(INTEGER32 lo, INTEGER32 hi, int64_t d) {
+  if (lo > hi) std::swap(lo, hi);
+  return std::clamp<int64_t>(d, int64_t{INT32_MIN} - lo, int64_t{INT32_MAX} - hi);
+}
+
+}  // namespace
+
 tm_boundsreal_t tm_shifted_window(const tm_boundsreal_t& w, int64_t dx, int64_t dy) {
-  return {tm_held32(w.xmin + dx), tm_held32(w.ymin + dy), tm_held32(w.xmax + dx),
-          tm_held32(w.ymax + dy)};
+  dx = held_shift(w.xmin, w.xmax, dx);
+  dy = held_shift(w.ymin, w.ymax, dy);
+  return {static_cast<INTEGER32>(w.xmin + dx), static_cast<INTEGER32>(w.ymin + dy),
+          static_cast<INTEGER32>(w.xmax + dx), static_cast<INTEGER32>(w.ymax + dy)};
+}
+
+void tm_pan_window(tm_boundsreal_t* window, tm_pointreal_t* cursor, int64_t dx, int64_t dy) {
+  const tm_boundsreal_t w = tm_shifted_window(*window, dx, dy);
+  cursor->x = tm_held32(int64_t{cursor->x} + (int64_t{w.xmin} - window->xmin));
+  cursor->y = tm_held32(int64_t{cursor->y} + (int64_t{w.ymin} - window->ymin));
+  *window = w;
 }
 
 bool tm_grid_dots_hidden(INTEGER32 step, const tm_boundsreal_t& window, bool grid_on) {

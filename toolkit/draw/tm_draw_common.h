@@ -61,8 +61,13 @@ void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scal
                  tm_boundsreal_t* window);
 
 // The window `w` moved by dx, dy design units (the pan of a view): exact
-// where it fits, each end held at the end of the range it would pass.
+// where it fits; a shift that would take an end past the range is held so
+// that the window reaches the end of the range with its size kept.
 tm_boundsreal_t tm_shifted_window(const tm_boundsreal_t& w, int64_t dx, int64_t dy);
+
+// The pan of a page: its window moved as tm_shifted_window moves it, and the
+// cursor point `cursor` by the same distance (held within the range).
+void tm_pan_window(tm_boundsreal_t* window, tm_pointreal_t* cursor, int64_t dx, int64_t dy);
 
 // Whether a grid shows no dots in a view: switched off, or more than 40 of
 // its steps across the shorter side of the window. A step of 0 is the

@@ -142,8 +142,7 @@ void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER
     tm_set_status(tm_code_init_or_open_file_not_done, st);
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   tm_boundsreal_t& w = tm_vext.curdarea_bounds_part[tm_vext.numpage];
-  const INTEGER32 dx = right_left * step, dy = high_low * step;
-  w = tm_shifted_window(w, dx, dy);
+  w = tm_shifted_window(w, int64_t{right_left} * step, int64_t{high_low} * step);
   st->all = tm_operation_ok;
 }
 

@@ -45,8 +45,8 @@ TEST(ViewFit, AWindowBeyondTheRangeIsHeldAtItsEnds) {
   EXPECT_EQ(w.xmax, -1073700000 + 2018461980);
 }
 
-// A window moved by a pan: exact while it fits, each end held at the end of
-// the range it would pass.
+// A window moved by a pan: exact while it fits, held at an end of the range
+// with its size kept.
 TEST(ViewFit, AShiftedWindowStaysWithinTheRange) {
   const tm_boundsreal_t w{-1000, 2000, 3000, 4000};
   const tm_boundsreal_t a = tm_shifted_window(w, 500, -250);
@@ -54,12 +54,28 @@ TEST(ViewFit, AShiftedWindowStaysWithinTheRange) {
   EXPECT_EQ(a.ymin, 1750);
   EXPECT_EQ(a.xmax, 3500);
   EXPECT_EQ(a.ymax, 3750);
+  // A pan past an end of the range stops there with the window's size
+  // kept, so that panning back shows what was shown.
   const tm_boundsreal_t b =
       tm_shifted_window({10, INT32_MIN + 5, INT32_MAX - 5, 20}, 400000, -400000);
-  EXPECT_EQ(b.xmin, 400010);
+  EXPECT_EQ(b.xmin, 15);
   EXPECT_EQ(b.xmax, INT32_MAX);
   EXPECT_EQ(b.ymin, INT32_MIN);
-  EXPECT_EQ(b.ymax, -399980);
+  EXPECT_EQ(b.ymax, 15);
+  const tm_boundsreal_t c = tm_shifted_window(b, -5, 5);
+  EXPECT_EQ(c.xmin, 10);
+  EXPECT_EQ(c.xmax, INT32_MAX - 5);
+  EXPECT_EQ(c.ymin, INT32_MIN + 5);
+  EXPECT_EQ(c.ymax, 20);
+  // The page's cursor point moves as far as the window did.
+  tm_boundsreal_t win{INT32_MAX - 100, 0, INT32_MAX - 50, 50};
+  tm_pointreal_t cursor{INT32_MAX - 60, 25};
+  tm_pan_window(&win, &cursor, 200, -30);
+  EXPECT_EQ(win.xmin, INT32_MAX - 50);
+  EXPECT_EQ(win.xmax, INT32_MAX);
+  EXPECT_EQ(win.ymin, -30);
+  EXPECT_EQ(cursor.x, INT32_MAX - 10);
+  EXPECT_EQ(cursor.y, -5);
 }
 
 TEST(GridDots, HiddenBeyondFortyStepsOrWhenOff) {
