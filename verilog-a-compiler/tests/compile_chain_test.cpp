@@ -618,7 +618,7 @@ TEST(CompileChain, TokensLongerThanTheInputBufferAreRefusedByLine) {
       EXPECT_EQ(r.err.compare(r.err.find("...'", at), where.size(), where), 0)
           << r.err.substr(0, 400);
       EXPECT_NE(r.exit_code, 0);
-      EXPECT_FALSE(testsupport::file_exists(dir.file("bigeq.cpp")));
+      EXPECT_FALSE(testsupport::file_exists(dir.file("bigeq.c")));
     }
   }
 }
