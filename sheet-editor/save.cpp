@@ -28,14 +28,12 @@ bool run_netlister(const char* dir) {
   return tm_run_program_wait({netlister, dir}) == 0;
 }
 
-// Whether the sheet directory's netlist exists and opens for reading. The
-// open never waits: a named pipe without a writer at that name still counts
-// as present, and the netlister then refuses to write into it.
+// Whether the sheet directory's netlist exists and can be read, looked at
+// without opening it: a named pipe at that name counts as present (nothing
+// waits on it, and no writer blocked on it is woken), and the netlister then
+// refuses to write into it.
 bool netlist_present(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return access(path.c_str(), R_OK) == 0;
 }
 
 // The text of /proc/PID/NAME up to its first NUL or newline.
