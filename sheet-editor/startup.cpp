@@ -163,7 +163,7 @@ void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
   }
 }
 
-void kv_absolute_sheet_dir(bool drop_too_long) {
+void kv_absolute_sheet_dir() {
   tm_string_record_t& dirarg = tm_vext.argcomline[1];
   if (dirarg.len <= 0 || dirarg.char_[0] == '/') return;
   char abs[PATH_MAX];
@@ -172,7 +172,7 @@ void kv_absolute_sheet_dir(bool drop_too_long) {
   if (n <= 198) {
     memcpy(dirarg.char_, abs, n + 1);
     dirarg.len = static_cast<INTEGER32>(n);
-  } else if (drop_too_long) {
+  } else {
     dirarg.len = 0;
     dirarg.char_[0] = '\0';
   }

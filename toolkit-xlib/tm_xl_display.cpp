@@ -41,23 +41,13 @@ void tm_set_grid_visibility(tm_file_index_t file_index, char viewport_id, STATUS
   st->all = tm_operation_ok;
 }
 
-namespace {
-
-// The scale and window that fit viewport vpid to `bounds`.
-void fitted(char vpid, const tm_boundsreal_t& bounds, INTEGER32* scale, tm_boundsreal_t* window) {
-  const tm_viewport_rec_t& v = vp(vpid);
+void tm_viewport_fit(char vpid, const tm_boundsreal_t& bounds) {
+  tm_viewport_rec_t& v = vp(vpid);
   int64_t w = int64_t{v.pixel_bounds.xmax} - v.pixel_bounds.xmin;
   int64_t h = int64_t{v.pixel_bounds.ymax} - v.pixel_bounds.ymin;
   if (w < 1) w = 1;
   if (h < 1) h = 1;
-  tm_fit_view(bounds, w, h, scale, window);
-}
-
-}  // namespace
-
-void tm_viewport_fit(char vpid, const tm_boundsreal_t& bounds) {
-  tm_viewport_rec_t& v = vp(vpid);
-  fitted(vpid, bounds, &v.object_scale, &v.bounds_part);
+  tm_fit_view(bounds, w, h, &v.object_scale, &v.bounds_part);
 }
 
 namespace {

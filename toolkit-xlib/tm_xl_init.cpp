@@ -22,7 +22,6 @@
 #include "tm_platform.h"
 #include "tm_strings.h"
 #include "tm_files.h"
-#include "tm_draw_check.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ void run_init_key() {
 void kolv_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
 
-  kv_absolute_sheet_dir(true);
+  kv_absolute_sheet_dir();
   tm_string_record_t pathname;
   tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n");
 
