@@ -19,7 +19,9 @@ std::string disk_path(const std::string& path);
 
 // Why a design file at `path` (a path as the records hold it, uncut) could
 // not be opened: "its path has N characters, more than the 192 a design file
-// can be opened with" when the file opener would refuse its length; nothing
+// can be opened with" when the file opener would refuse its length, "the
+// install root has N characters, more than the 99 a path is taken with" when
+// it begins with "$VELUMORA" and the root is too long to be taken; nothing
 // otherwise.
 std::string why_too_long(const std::string& path);
 

@@ -35,19 +35,26 @@ std::string toolkit::files::why_not_regular(const std::string& path, const char*
 
 // The path as the file opener sees it: a leading "$VELUMORA", in any case, is
 // the install root. With an install root longer than the opener takes whole,
-// the path stays as given and never names another directory.
+// such a path names nothing (it is empty): never another directory, nor one
+// under the working directory.
 std::string toolkit::files::disk_path(const tm_string_record_t& r) {
   return disk_path(text_of(r));
 }
 
 std::string toolkit::files::disk_path(const std::string& path) {
   std::string p = path;
-  toolkit::platform::expand_install_root(&p);
+  if (!toolkit::platform::expand_install_root(&p)) p.clear();
   return p;
 }
 
 std::string toolkit::files::why_too_long(const std::string& path) {
-  const size_t n = disk_path(path).size();
+  const std::string disk = disk_path(path);
+  if (disk.empty() && !path.empty()) {
+    const char* root = getenv("VELUMORA");
+    return "the install root has " + std::to_string(root != nullptr ? strlen(root) : 0) +
+           " characters, more than the 99 a path is taken with";
+  }
+  const size_t n = disk.size();
   if (n <= static_cast<size_t>(tm_max_path_len)) return "";
   return "its path has " + std::to_string(n) + " characters, more than the " +
          std::to_string(tm_max_path_len) + " a design file can be opened with";
@@ -132,16 +139,20 @@ LinkReading read_link(const tm_string_record_t& path) {
   }
   LinkReading r;
   FILE* f = nullptr;
-  r.unreadable = toolkit::files::why_not_regular(disk_path(path), "");
+  const std::string disk = disk_path(path);
+  // A link named through an install root too long to be taken names no file
+  // at all: it is refused, not taken for a missing one.
+  if (disk.empty() && path.len > 0) r.unreadable = toolkit::files::why_too_long(text_of(path));
+  if (r.unreadable.empty()) r.unreadable = toolkit::files::why_not_regular(disk, "");
   if (r.unreadable.empty()) {
     tm_popen_file(&path, 'r', true, &f, &r.opened);
-    if (!r.opened && access(disk_path(path).c_str(), F_OK) == 0) {
+    if (!r.opened && access(disk.c_str(), F_OK) == 0) {
       r.unreadable = toolkit::files::why_too_long(text_of(path));
       if (r.unreadable.empty()) r.unreadable = "it cannot be opened";
     }
     // A symbolic link whose target is not there is no missing link file:
     // whatever it was meant to name, it names nothing now.
-    if (!r.opened && r.unreadable.empty() && toolkit::output::is_symlink(disk_path(path)))
+    if (!r.opened && r.unreadable.empty() && toolkit::output::is_symlink(disk))
       r.unreadable = "it is a symbolic link to a file that is not there";
   }
   if (r.opened) {

@@ -364,8 +364,21 @@ TEST_F(Files, ADesignUnderTheInstallRootOpensInAnyCase) {
   std::filesystem::copy(dir.file("sheet.tm"), cut + "/sheet.tm");
   std::filesystem::copy(data(1), cut + "/sheet.tm_1");
   setenv("VELUMORA", root.c_str(), 1);
+  // Nor the one of a directory named "$velumora" under the working
+  // directory: the link is refused with the root's length.
+  std::filesystem::create_directories(deep.file("$velumora"));
+  std::filesystem::copy(dir.file("sheet.tm"), deep.file("$velumora/sheet.tm"));
+  std::filesystem::copy(data(1), deep.file("$velumora/sheet.tm_1"));
+  const std::string cwd = std::filesystem::current_path();
+  ASSERT_EQ(chdir(deep.path().c_str()), 0);
+  testing::internal::CaptureStdout();
   const tm_file_index_t fi = open_dir("$velumora");
+  fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
   EXPECT_FALSE(tm_vext.filear[fi - 1].version_found);
+  EXPECT_NE(out.find("the install root has 120 characters, more than the 99"), std::string::npos)
+      << out;
   unsetenv("VELUMORA");
 }
 
