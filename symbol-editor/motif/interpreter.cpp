@@ -83,25 +83,12 @@ void bm_help_cmd_impl(INTEGER16* nkeyword, tm_string_record_t* kw) {
     tm_interp_show(bm_nb_par_invalid);
     return;
   }
-  // An install root longer than the 99 characters taken would name another
-  // directory once cut: the help is then not looked for, and its path is
-  // shown as "$VELUMORA" and the rest.
-  const bool root_whole = toolkit::platform::install_root_whole();
   tm_string_record_t path;
-  if (root_whole)
-    tm_get_velumora(&path);
-  else
-    tm_copy_const("$VELUMORA", &path);
+  tm_interp_help_root(&path);
   bm_line p("");
   p.add(path).add(n == 1 ? "/brim/help/list_commands" : "/brim/help/bm_1_");
   if (n == 2) p.add(kw[1]);
-  bool ok = false;
-  if (root_whole)
-    tm_display_file_invplist(&p.r, &ok);
-  else
-    tm_debug("!!! HELp : install root too long : %d characters\n",
-             static_cast<int>(strlen(getenv("VELUMORA"))));
-  if (ok) {
+  if (tm_interp_help_display(&p.r)) {
     echo(" HELp ", n, kw, 1);
     return;
   }

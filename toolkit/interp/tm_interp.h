@@ -285,6 +285,14 @@ void tm_interp_define_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_bind_arrow_steps(void (*bind)(const char* name, const char* text));
 void tm_interp_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// The install root a help file's path begins with: the root itself, or
+// "$VELUMORA" when the root is longer than the 99 characters taken (cut, it
+// would name another directory), so that a refusal shows the path.
+void tm_interp_help_root(tm_string_record_t* path);
+// Shows the help file `path` (begun by tm_interp_help_root) and answers
+// whether it was found; with a root too long nothing is looked for (told in
+// the debug log).
+bool tm_interp_help_display(tm_string_record_t* path);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // Reads one line of a command file or of a co-process's output. At most 198

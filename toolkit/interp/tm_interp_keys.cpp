@@ -68,6 +68,24 @@ void tm_interp_status_key_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) 
   tm_display_list(&line);
 }
 
+void tm_interp_help_root(tm_string_record_t* path) {
+  if (toolkit::platform::install_root_whole())
+    tm_get_velumora(path);
+  else
+    tm_copy_const("$VELUMORA", path);
+}
+
+bool tm_interp_help_display(tm_string_record_t* path) {
+  if (!toolkit::platform::install_root_whole()) {
+    tm_debug("!!! HELp : install root too long : %d characters\n",
+             static_cast<int>(strlen(getenv("VELUMORA"))));
+    return false;
+  }
+  bool ok = false;
+  tm_display_file_invplist(path, &ok);
+  return ok;
+}
+
 void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   if (*nkeyword != 1 && *nkeyword != 2) {
     tm_interp_echo("# HELp ", *nkeyword, keyword, 1);
@@ -75,28 +93,15 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   const tm_interp_program_t* prog = tm_interp_program();
-  // An install root longer than the 99 characters taken would name another
-  // directory once cut: the help is then not looked for, and its path is
-  // shown as "$VELUMORA" and the rest.
-  const bool root_whole = toolkit::platform::install_root_whole();
   tm_string_record_t path;
-  if (root_whole)
-    tm_get_velumora(&path);
-  else
-    tm_copy_const("$VELUMORA", &path);
+  tm_interp_help_root(&path);
   if (*nkeyword == 1) {
     append(&path, prog->help_list_path);
   } else {
     append(&path, prog->help_cmd_path);
     append(&path, keyword[1].char_, keyword[1].len);
   }
-  bool ok = false;
-  if (root_whole)
-    tm_display_file_invplist(&path, &ok);
-  else
-    tm_debug("!!! HELp : install root too long : %d characters\n",
-             static_cast<int>(strlen(getenv("VELUMORA"))));
-  if (ok) {
+  if (tm_interp_help_display(&path)) {
     tm_interp_echo(" HELp ", *nkeyword, keyword, 1);
     return;
   }
