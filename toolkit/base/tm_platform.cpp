@@ -187,16 +187,12 @@ void tm_get_velumora(tm_string_record_t* path) {
   // A control character makes the root no string record; the copy below
   // takes the fatal path on it. The line before names the variable, which
   // the fatal path's own lines do not.
-  const INTEGER32 n = xstrlen(v);
-  for (INTEGER32 i = 0; i < n; ++i) {
-    const unsigned char u = static_cast<unsigned char>(v[i]);
-    if (u < 32 || u == 127) {
-      printf(" !!! install root VELUMORA holds a control character (code %d at character %d) \n", u,
-             i + 1);
-      tm_debug(" !!! install root VELUMORA holds a control character (code %d at character %d) \n",
-               u, i + 1);
-      break;
-    }
+  if (const int at = tm_first_control_char(v, xstrlen(v)); at > 0) {
+    const unsigned char u = static_cast<unsigned char>(v[at - 1]);
+    printf(" !!! install root VELUMORA holds a control character (code %d at character %d) \n", u,
+           at);
+    tm_debug(" !!! install root VELUMORA holds a control character (code %d at character %d) \n", u,
+             at);
   }
   tm_copy_const(v, path);
 }
@@ -370,10 +366,7 @@ int tm_arg_non_ascii(int argc, const char* const argv[], int from) {
 
 int tm_arg_with_control(int argc, const char* const argv[]) {
   for (int i = 0; i < argc; ++i)
-    for (const char* p = argv[i]; *p != '\0'; ++p) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c < 32 || c == 127) return i + 1;
-    }
+    if (tm_first_control_char(argv[i], static_cast<int>(strlen(argv[i]))) > 0) return i + 1;
   return 0;
 }
 

@@ -20,16 +20,6 @@ int first_bad_char(const char* s, int len) {
   return 0;
 }
 
-// Position (from 1) of the first control character (below 32, or 127), 0
-// when none: a string record keeps the bytes of a UTF-8 name whole.
-int first_control_char(const char* s, int len) {
-  for (int i = 0; i < len; ++i) {
-    const unsigned char u = static_cast<unsigned char>(s[i]);
-    if (u < 32 || u == 127) return i + 1;
-  }
-  return 0;
-}
-
 // The first eight bytes of a string record as stored: as characters, then as
 // signed numbers.
 void dump_eight_bytes(const tm_string_record_t* str) {
@@ -144,7 +134,7 @@ void tm_check_string(const tm_string_record_t* str) {
     dump_eight_bytes(str);
     fail_string();
   }
-  int bad = first_control_char(str->char_, len);
+  int bad = tm_first_control_char(str->char_, len);
   if (bad != 0) {
     tm_debug(" !!! error in  tm_check_string  ( invalid char )  \n");
     tm_debug(" tm_check_string  : len %d    ind_char = %d   char : %d", len, bad,
@@ -165,6 +155,14 @@ void tm_check_name(const tm_name_record_t* str) {
 
 void tm_check_value(const tm_value_record_t* str) {
   check_small("value", str->len, str->char_, tm_value_capacity);
+}
+
+int tm_first_control_char(const char* s, int len) {
+  for (int i = 0; i < len; ++i) {
+    const unsigned char u = static_cast<unsigned char>(s[i]);
+    if (u < 32 || u == 127) return i + 1;
+  }
+  return 0;
 }
 
 INTEGER32 xstrlen(const char* str) {

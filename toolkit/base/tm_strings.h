@@ -18,6 +18,10 @@ bool tm_string_is_printable_ascii(const tm_string_record_t* str);
 
 // Length of a NUL-terminated string, at most 99 (longer ones are reported).
 INTEGER32 xstrlen(const char* str);
+// Position (from 1) of the first control character (below 32, or 127) of
+// the `len` bytes at `s`, 0 when none: a string record keeps the bytes of a
+// UTF-8 name whole.
+int tm_first_control_char(const char* s, int len);
 INTEGER32 tm_length(const char* str_in);
 char tm_upper_case(char ch);
 
