@@ -279,7 +279,7 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
     fd = -1;
   }
   if (fd < 0) {
-    error_ = why(ENOENT);
+    error_ = "its temporary file was removed by another session as it was made";
     return;
   }
   if (slot >= 0) {
