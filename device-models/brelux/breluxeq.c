@@ -603,17 +603,18 @@ int BRELUXevaluate(int FirstModOfDev, double e, double b, double c, double s, do
         dr_mul(dr_mulc(ISS_T, 2.0 * XEXT), dr_addc(eVbc1, -1.0)),
         dr_addc(dr_sqrt(dr_addc(dr_mul(dr_mulc(dr_div(IS_T, IKS_T), 4.0), eVbc1), 1.0)), 1.0));
     Vex_bias = dr_mul(dr_mulc(dr_add(dr_div(IS_T, BRI_T), ISS_T), XEXT), RCC_T);
-    Vex = dr_mul(Vt, dr_csub(2.0, dr_ln(dr_mul(Vex_bias, VtINV))));
-    vdif = dr_sub(Vbc1, Vex);
-    VBex = smooth_max_hyp(vdif, dr_const(0.11));
     /* With no bias across the collector resistance of the outer region (XEXT
        or RCC zero) Vex has no finite value; Fex then takes its limit 1 for a
        vanishing bias, so that the outer region's currents and charge stay
        finite: zero for XEXT zero, undebiased for RCC zero. */
-    if (Vex_bias.val > 0)
+    if (Vex_bias.val > 0) {
+      Vex = dr_mul(Vt, dr_csub(2.0, dr_ln(dr_mul(Vex_bias, VtINV))));
+      vdif = dr_sub(Vbc1, Vex);
+      VBex = smooth_max_hyp(vdif, dr_const(0.11));
       Fex = dr_div(VBex, dr_add(dr_add(Vex_bias, dr_mul(dr_add(XIMex, XIMsub), RCC_T)), VBex));
-    else
+    } else {
       Fex = dr_const(1.0);
+    }
     XIex = dr_mul(Fex, XIMex);
     XIsub = dr_mul(Fex, XIMsub);
   }
