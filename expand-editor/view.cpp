@@ -249,12 +249,7 @@ void fu_view_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   // A sheet that cannot be read, or not drawn, is refused as one that is
   // not there (the toolkit names it and counts it); the slot keeps the
   // sheet it held.
-  bool found = true;
-  if (target == 0)
-    found = tm_file_open_on_demand(&dir, &type, &slot, tm_check_sheet_drawable);
-  else if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_check_sheet_drawable))
-    found = false;
-  if (!found) {
+  if (!tm_file_load_on_demand(&dir, &type, &slot, tm_check_sheet_drawable)) {
     if (!edit) fu_pext.view_sheet_done = false;
     return refuse(quoted("# VIEw SHEet ", n, kw),
                   ("# !! Error : Sheet not found ? : \"" + dtext + "\" ").c_str());
@@ -374,19 +369,13 @@ void fu_view_down_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   // A sheet that cannot be read, or not drawn, is refused as one that is
   // not there (the toolkit names it and counts it); a level slot keeps the
   // sheet it held.
-  bool found = true;
-  if (!fu_slot_ok(slot)) {
-    found = tm_file_open_on_demand(&dir, &type, &slot, tm_check_sheet_drawable);
-    // The level keeps its slot whatever follows, so that a refused view
-    // does not take a new slot each time; its path is unknown until a sheet
-    // is shown there.
-    lv.file_index = slot;
-    lv.file_path = fu_rec("");
-  } else {
-    lv.file_path = fu_rec("");
-    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_check_sheet_drawable))
-      found = false;
-  }
+  if (!fu_slot_ok(slot)) slot = 0;
+  const bool found = tm_file_load_on_demand(&dir, &type, &slot, tm_check_sheet_drawable);
+  // The level keeps its slot whatever follows, so that a refused view does
+  // not take a new slot each time; its path is unknown until a sheet is
+  // shown there.
+  lv.file_index = slot;
+  lv.file_path = fu_rec("");
   if (!found) {
     fu_show(head);
     fu_show("# !! Error : Sheet not found ? : ");
@@ -470,16 +459,10 @@ void fu_activate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   // A symbol that cannot be read, or not drawn, is refused as one that is
   // not there (the toolkit names it and counts it); the slot keeps the
   // symbol it held.
-  tm_file_index_t slot = 0;
-  bool found = true;
-  if (tm_vext.file_id_act < 1) {
-    found = tm_file_open_on_demand(&dir, &type, &slot, tm_check_symbol_drawable);
-    tm_vext.file_id_act = slot;
-  } else {
-    slot = static_cast<tm_file_index_t>(tm_vext.file_id_act);
-    if (!tm_file_reopen_on_demand(slot, &dir, &type, &found, tm_check_symbol_drawable))
-      found = false;
-  }
+  tm_file_index_t slot =
+      tm_vext.file_id_act < 1 ? 0 : static_cast<tm_file_index_t>(tm_vext.file_id_act);
+  const bool found = tm_file_load_on_demand(&dir, &type, &slot, tm_check_symbol_drawable);
+  tm_vext.file_id_act = slot;
   if (!found) {
     fu_pext.act_symb_done = false;
     return refuse(head, ("# !! Error : Component not found ? : \"" + dtext + "\" ").c_str());

@@ -73,9 +73,7 @@ INTEGER16 primary_of(tm_file_index_t f) {
 // slot is not taken, a slot keeps the sheet it held).
 bool load_sheet(const tm_string_record_t& dir, tm_file_index_t* slot) {
   tm_string_record_t type = rec("sheet");
-  if (!slot_ok(*slot)) return tm_file_open_on_demand(&dir, &type, slot, tm_check_sheet_drawable);
-  bool found = false;
-  return tm_file_reopen_on_demand(*slot, &dir, &type, &found, tm_check_sheet_drawable) && found;
+  return tm_file_load_on_demand(&dir, &type, slot, tm_check_sheet_drawable);
 }
 
 // The shared refusals of VIEw DOWn, UP, INStance, NET and PIN; the slot of

@@ -51,16 +51,10 @@ bool load_into(INTEGER32* slot, const tm_string_record_t& path) {
     bm_check_loaded_geometry(s, &st);
     tm_check_symbol_drawable(s);
   };
-  if (*slot < 1) {
-    tm_file_index_t s = 0;
-    if (!tm_file_open_on_demand(&path, &type, &s, usable)) return false;
-    *slot = s;
-    return true;
-  }
-  bool found = false;
-  return tm_file_reopen_on_demand(static_cast<tm_file_index_t>(*slot), &path, &type, &found,
-                                  usable) &&
-         found;
+  tm_file_index_t s = *slot < 1 ? 0 : static_cast<tm_file_index_t>(*slot);
+  if (!tm_file_load_on_demand(&path, &type, &s, usable)) return false;
+  *slot = s;
+  return true;
 }
 
 INTEGER16 primary_of(INTEGER32 slot) {

@@ -133,6 +133,13 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
 bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record_t* dirname,
                               const tm_string_record_t* filetype, bool* version_found,
                               tm_file_check_t check = nullptr);
+// The two together, for a page or a level that keeps its slot: `*slot` not
+// one of the 32 (0 for none) takes a new slot by tm_file_open_on_demand
+// (`*slot` is then the slot taken, or 0); any other is read again by
+// tm_file_reopen_on_demand. True when the design was read (for the reopen:
+// and a version of it found).
+bool tm_file_load_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                            tm_file_index_t* slot, tm_file_check_t check = nullptr);
 void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* status);
 // The save of tm_file_close with save, for a program whose session goes on
 // after a save that failed: when the data file or the link file cannot be

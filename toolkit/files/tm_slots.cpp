@@ -510,6 +510,14 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
   }
 }
 
+bool tm_file_load_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
+                            tm_file_index_t* slot, tm_file_check_t check) {
+  if (*slot < 1 || *slot > tm_max_file_slots)
+    return tm_file_open_on_demand(dirname, filetype, slot, check);
+  bool found = false;
+  return tm_file_reopen_on_demand(*slot, dirname, filetype, &found, check) && found;
+}
+
 void tm_file_check_sheet_grid(tm_file_index_t file_index) {
   tm_file_gene_rec_t* h;
   tm_ptrto_gene_file_buf(file_index, &h, status);
