@@ -534,11 +534,7 @@ zeltsymrec* zeltExprBuiltin(zeltsymrec* f, zeltsymrec* L) {
   // A charge part cannot pass through another function: its value would be
   // dropped silently.
   if (L->hascharge) {
-    zeltError(
-        "!! Error: function '%s()' can not be applied to an expression using 'ddt()' :  near "
-        "'%s(%s)' in line number:%d .\n",
-        f->name, f->name, zeltNullText(L->namexp), ZeltCurLineNumber);
-    ZeltAbortParse = 1;
+    zeltRefuseDdtArgument(f->name, L->namexp);
     return f;
   }
   // The argument's texts grow into the call's: F(u,u') for each derivative

@@ -751,12 +751,15 @@ const char* argText(const zeltsymrec* fn, int k, zeltsymrec* e, std::string& bac
 // counts one error and ends the parse.
 static void refuseChargeArgument(const zeltsymrec* fn, const zeltsymrec* e) {
   if (!hasChargePart(e)) return;
-  const char* name = fn != nullptr ? fn->name : "";
   const char* arg = e->namexp != nullptr ? e->namexp : e->val != nullptr ? e->val : e->name;
+  zeltRefuseDdtArgument(fn != nullptr ? fn->name : "", arg);
+}
+
+void zeltRefuseDdtArgument(const char* fn, const char* arg) {
   zeltError(
       "!! Error: function '%s()' can not be applied to an expression using 'ddt()' :  near "
       "'%s(%s)' in line number:%d .\n",
-      name, name, zeltNullText(arg), ZeltCurLineNumber);
+      fn, fn, zeltNullText(arg), ZeltCurLineNumber);
   ZeltAbortParse = 1;
 }
 

@@ -218,6 +218,10 @@ void zeltDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Counts an error, prints the message on the standard error stream and
 // flushes it and the debug log.
 void zeltError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The refusal of a function `fn` applied to an argument `arg` (its text)
+// that uses ddt(), whose charge part the function could not pass on: one
+// error, and the parse ends.
+void zeltRefuseDdtArgument(const char* fn, const char* arg);
 // Prints an internal error and ends the process with status 1.
 [[noreturn]] void zeltInternalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline const char* zeltNullText(const char* t) {
