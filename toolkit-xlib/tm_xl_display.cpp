@@ -147,6 +147,17 @@ void tm_viewport_refresh_partial(char vpid, bool force_sel, STATUS_T* st) {
   refresh(vpid, false, force_sel, st);
 }
 
+void tm_viewport_pan(char vpid, INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
+                     STATUS_T* st) {
+  const bool known = vpid >= 1 && vpid <= tm_max_viewports;
+  const tm_boundsreal_t before = known ? vp(vpid).bounds_part : tm_boundsreal_t{};
+  tm_viewport_translate(vpid, high_low, right_left, step, st);
+  if (!known) return;
+  const tm_boundsreal_t& after = vp(vpid).bounds_part;
+  tm_vext.obj_pos.x = tm_held32(int64_t{tm_vext.obj_pos.x} + (int64_t{after.xmin} - before.xmin));
+  tm_vext.obj_pos.y = tm_held32(int64_t{tm_vext.obj_pos.y} + (int64_t{after.ymin} - before.ymin));
+}
+
 void tm_viewport_translate(char vpid, INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
                            STATUS_T* st) {
   if (!tm_vext.init_done && tm_vext.num_file_open == 0)

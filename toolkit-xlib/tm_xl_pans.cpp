@@ -15,9 +15,7 @@ constexpr char vp_context = 4;
 void kv_vptranslate(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step) {
   const char v = tm_vext.viewport_id;
   if (v != vp_edit && v != vp_context) return;
-  tm_vext.obj_pos.x += step * right_left;
-  tm_vext.obj_pos.y += step * high_low;
-  tm_viewport_translate(v, high_low, right_left, step, status);
+  tm_viewport_pan(v, high_low, right_left, step, status);
   if (v == vp_edit)
     kv_update_viewport_edit();
   else

@@ -40,6 +40,11 @@ void tm_viewport_refresh(char vpid, bool force_sel, STATUS_T* status);
 void tm_viewport_refresh_partial(char vpid, bool force_sel, STATUS_T* status);
 void tm_viewport_translate(char vpid, INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
                            STATUS_T* status);
+// The pan of a program's page: tm_viewport_translate, and the cursor point
+// (tm_vext.obj_pos) moved as far as the viewport's window moved (held
+// within the range where the window stopped at an end of it).
+void tm_viewport_pan(char vpid, INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
+                     STATUS_T* st);
 
 // Fits the viewport's scale and window to a box of design space (the larger
 // ratio plus a twentieth, centred); shared by the pictures and the views.

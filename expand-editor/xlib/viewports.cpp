@@ -108,9 +108,7 @@ void picture(char v, uint8_t file_index, const char* name, const tm_boundsreal_t
 void pan(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step) {
   const char v = tm_vext.viewport_id;
   if (v != tm_vext.viewport_edit && v != tm_vext.viewport_context) return;
-  tm_vext.obj_pos.x += step * right_left;
-  tm_vext.obj_pos.y += step * high_low;
-  tm_viewport_translate(v, high_low, right_left, step, status);
+  tm_viewport_pan(v, high_low, right_left, step, status);
   if (v == tm_vext.viewport_edit)
     fu_update_viewport_edit();
   else

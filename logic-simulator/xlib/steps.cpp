@@ -221,25 +221,10 @@ void large_step(dir_t d) {
 // moves with the window.
 void pan(dir_t d, INTEGER32 step) {
   const char vp = tm_vext.viewport_context;
-  INTEGER16 high_low = 0, right_left = 0;
-  if (d == up) {
-    high_low = 1;
-    tm_vext.obj_pos.y += step;
-  }
-  if (d == down) {
-    high_low = -1;
-    tm_vext.obj_pos.y -= step;
-  }
-  if (d == left) {
-    right_left = 1;
-    tm_vext.obj_pos.x += step;
-  }
-  if (d == right) {
-    right_left = -1;
-    tm_vext.obj_pos.x -= step;
-  }
+  const INTEGER16 high_low = d == up ? 1 : d == down ? -1 : 0;
+  const INTEGER16 right_left = d == left ? 1 : d == right ? -1 : 0;
   STATUS_T st = {};
-  tm_viewport_translate(vp, high_low, right_left, step, &st);
+  tm_viewport_pan(vp, high_low, right_left, step, &st);
   dk_update_viewport_context();
 }
 
