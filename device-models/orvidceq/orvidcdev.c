@@ -210,23 +210,30 @@ static void load_branch(ORVIDCinstance *here, CKTcircuit *ckt, const double *v, 
   out[sb] -= i->val;
 }
 
+/* Evaluates one instance at the signal voltages v inside a trap of its own:
+   OK, or the code of an internal error the evaluation met. Nothing of the
+   caller lives across the jump back. */
+static int evaluate_trapped(CKTcircuit *ckt, ORVIDCinstance *here, const double *v) {
+  SPICE3eqTrap trap;
+  SPICE3eqArm(&trap);
+  if (setjmp(trap.env) != 0) return SPICE3eqDisarm(&trap);
+  SPICE3eqDdtBegin(ckt, here->ORVIDCstates, 1 + ORVIDC_SIGNALS);
+  ORVIDCevaluate(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], ckt, here);
+  return SPICE3eqDisarm(&trap);
+}
+
 int ORVIDCload(GENmodel *inModel, CKTcircuit *ckt) {
   ORVIDCmodel *mod;
   ORVIDCinstance *here;
   for (mod = (ORVIDCmodel *)inModel; mod != NULL; mod = mod->ORVIDCnextModel)
     for (here = mod->ORVIDCinstances; here != NULL; here = here->ORVIDCnextInstance) {
       double v[ORVIDC_SIGNALS], out[ORVIDC_SIGNALS];
-      SPICE3eqTrap trap;
       int k, rc;
       for (k = 0; k < ORVIDC_SIGNALS; ++k) {
         v[k] = ckt->CKTrhsOld[here->ORVIDCnode[k]];
         out[k] = 0.0;
       }
-      SPICE3eqArm(&trap);
-      if (setjmp(trap.env) != 0) return SPICE3eqDisarm(&trap);
-      SPICE3eqDdtBegin(ckt, here->ORVIDCstates, 1 + ORVIDC_SIGNALS);
-      ORVIDCevaluate(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], ckt, here);
-      rc = SPICE3eqDisarm(&trap);
+      rc = evaluate_trapped(ckt, here, v);
       if (rc != OK) return rc;
       load_branch(here, ckt, v, ORVIDC_B, ORVIDC_CI, &I_b_ci, out);
       load_branch(here, ckt, v, ORVIDC_B, ORVIDC_BP, &I_b_bp, out);

@@ -164,7 +164,9 @@ TEST(Duvaleq, FarBelowPinchOffTheCurrentStaysFiniteAndContinuous) {
     ASSERT_TRUE(finite_everywhere(b)) << describe(b);
     const double i = b.ids();
     EXPECT_GE(i, 0.0);
-    if (vs > 1.5) EXPECT_LE(i, last * 1.0000001 + 1e-300) << vs;
+    if (vs > 1.5) {
+      EXPECT_LE(i, last * 1.0000001 + 1e-300) << vs;
+    }
     last = i;
   }
 }

@@ -152,7 +152,9 @@ Currents host_dc(Plugin& p, const Card& card, double vb, double vc, double celsi
   ckt.add_vsource("VC", c, 0, dc(vc));
   GENinstance* q = ckt.add_instance(add_model(ckt, p, card), "q1", {c, b, 0, c});
   EXPECT_EQ(ckt.set_instance_param(q, "type", type), OK);
-  if (dtemp != 0) EXPECT_EQ(ckt.set_instance_param(q, "dt", dtemp), OK);
+  if (dtemp != 0) {
+    EXPECT_EQ(ckt.set_instance_param(q, "dt", dtemp), OK);
+  }
   auto s = ckt.op();
   EXPECT_TRUE(s) << s.message << " at vb " << vb << " vc " << vc;
   return {ask(ckt, q, "Ic"), ask(ckt, q, "Ib")};

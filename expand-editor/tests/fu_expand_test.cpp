@@ -883,7 +883,7 @@ TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
   fresh_toolkit();
   write_symbol_file(gvss.dir);
   write_symbol_file(blk.dir);
-  auto port = [](int sym, int net, const std::string& name, Props net_props = {}) {
+  auto port = [](int sym, int net, const std::string& name) {
     return Instance{sym, {}, {on(net, {{"NET", name}})}};
   };
   auto global = [](int sym, int net, const std::string& name, Props pin_props = {}) {
@@ -1012,7 +1012,9 @@ TEST_F(ExpandTest, TheNetStepsReportTheirUserErrors) {
     EXPECT_TRUE(contains(h, want)) << want << "----\n" << h;
     EXPECT_EQ(tm_vext.num_errors, c.errors) << h;
     EXPECT_EQ(slurp(top + "/design_fu").size() > 68, c.written) << h;
-    if (c.flat_nets >= 0) EXPECT_EQ(fu_sext.max_net_cur, c.flat_nets) << h;
+    if (c.flat_nets >= 0) {
+      EXPECT_EQ(fu_sext.max_net_cur, c.flat_nets) << h;
+    }
   }
 }
 
@@ -1528,7 +1530,9 @@ TEST(FuDecode, ValueTexts) {
     SCOPED_TRACE(c.text);
     Triple got = c.f(c.text);
     EXPECT_EQ(got.error, c.want.error);
-    if (!c.want.error) EXPECT_EQ(got.n, c.want.n);
+    if (!c.want.error) {
+      EXPECT_EQ(got.n, c.want.n);
+    }
     EXPECT_DOUBLE_EQ(got.a, c.want.a);
     EXPECT_DOUBLE_EQ(got.b, c.want.b);
     EXPECT_DOUBLE_EQ(got.c, c.want.c);

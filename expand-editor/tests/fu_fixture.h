@@ -35,9 +35,9 @@ struct Symbol {
   std::string dir;
   Props body;
   std::vector<Props> pins;
-  tm_pointreal_t box{0, 0};            // a rectangle of that size drawn in the body, when not 0
-  std::vector<tm_pointreal_t> pin_at;  // the pins' places (all at the origin when empty)
-  std::string data = "symbol.tm_1";    // the data file the sheet names
+  tm_pointreal_t box{0, 0};              // a rectangle of that size drawn in the body, when not 0
+  std::vector<tm_pointreal_t> pin_at{};  // the pins' places (all at the origin when empty)
+  std::string data = "symbol.tm_1";      // the data file the sheet names
 };
 
 // A pin of a placed instance: the net (index into Sheet::nets, -1 for none),

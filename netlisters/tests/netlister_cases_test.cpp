@@ -374,7 +374,9 @@ TEST(Pevrank, FaultsAreReportedWithANonZeroStatus) {
     testsupport::write_file(w.abs("top/spice3file"), "* an earlier netlist\n");
     testsupport::RunResult r = w.run("pevrank", {"top"});
     EXPECT_NE(r.exit_code, 0) << f.name << "\n" << r.out;
-    if (f.abort) EXPECT_NE(r.signal, 0) << f.name;
+    if (f.abort) {
+      EXPECT_NE(r.signal, 0) << f.name;
+    }
     for (const std::string& line : f.out) EXPECT_TRUE(has(r.out, line)) << f.name << "\n" << r.out;
     const std::string net = w.read("top/spice3file");
     EXPECT_FALSE(has(net, "an earlier netlist")) << f.name;

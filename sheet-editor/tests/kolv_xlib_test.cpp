@@ -152,7 +152,9 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     plots[k][1] = read_file(run_dir + "/upright.plt");
   }
   ASSERT_FALSE(lists[0].empty()) << out[0];
-  if (c.listed != nullptr) EXPECT_NE(lists[0].find(c.listed), std::string::npos) << lists[0];
+  if (c.listed != nullptr) {
+    EXPECT_NE(lists[0].find(c.listed), std::string::npos) << lists[0];
+  }
   EXPECT_EQ(lists[1], lists[0]) << out[1];
   if (c.netlist) {
     EXPECT_NE(nets[0].find("End of Netlist"), std::string::npos) << nets[0];

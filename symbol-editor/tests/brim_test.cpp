@@ -525,7 +525,9 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
                     "# PLOt \n# !! error :  PLOt not possible in \""))
         << d;
     EXPECT_FALSE(file_exists(dir.file("copy2.plt"))) << d;
-    if (d != dir.file("none")) EXPECT_TRUE(std::filesystem::is_empty(d)) << d;
+    if (d != dir.file("none")) {
+      EXPECT_TRUE(std::filesystem::is_empty(d)) << d;
+    }
     EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << d << "\n" << r.out;
     EXPECT_EQ(names(), names_before) << d;
   }

@@ -57,8 +57,9 @@ class XlibWindow : public ::testing::Test {
                           dir_.path(), scenario, dir_.file(scenario + ".png")},
                          opts);
     r.out = read_file(out);
-    if (expected_exit >= 0)
+    if (expected_exit >= 0) {
       EXPECT_EQ(r.exit_code, expected_exit) << r.out << r.err << read_file(dir_.file("drive.log"));
+    }
     return r;
   }
 
