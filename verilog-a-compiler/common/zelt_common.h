@@ -35,6 +35,14 @@ int zeltReportSyntaxError(const char* message, const char* tokenText);
 // 256 or more never reads as success.
 int zeltExitStatus();
 
+// The local variable in which a function that the first passes write holds
+// its result until it returns it at its end: an assignment to the function's
+// own name sets it, a read of that name reads it, and a function that never
+// assigns its name returns 0. Every name of a source begins with a letter,
+// and a system name ("$" and a name) reaches the output as "_" and that
+// name, so no variable of the source is written with this name.
+constexpr const char* kZeltFuncResult = "_0zeltresult";
+
 // The longest token the first-pass scanners take: their input buffer.
 constexpr int kZeltMaxTokenLength = 16384;
 

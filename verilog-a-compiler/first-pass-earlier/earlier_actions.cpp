@@ -559,6 +559,12 @@ void actFunctionHead(R name, int type) {
 void actFunctionEnd() {
   zeltDebugNoFlush("Debug:***  END  ANALOG FUNCTION :  LineNumber:%d   \n", L());
   ZeltAnalFuncRec& f = ZeltFunclist.back();
+  // The function gives the last value its body assigned to its name, 0
+  // when it assigned none.
+  if (f.headWritten) {
+    zeltStatementBreak();
+    zeltOutIndent("return ( %s ) ; ", kZeltFuncResult);
+  }
   ZeltPrintLevel -= 3;
   zeltOut("\n");
   zeltOutIndent("}\n");

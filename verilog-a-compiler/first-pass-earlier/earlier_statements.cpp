@@ -35,6 +35,20 @@ bool byAddress(const char* name) {
   return a != nullptr && a->isptr == 1;
 }
 
+// Whether `name`, not a by-address formal argument, is the name of the
+// analog function being defined: there it stands for the variable that
+// holds the function's result.
+bool isOwnFunctionName(const char* name) {
+  const ZeltAnalFuncRec* f = ZeltAnalogFuncOn == 1 ? currentFunction() : nullptr;
+  return f != nullptr && same(name, f->name) && !byAddress(name);
+}
+
+// The name under which `name` is written: the result variable for the
+// function's own name.
+const char* writtenName(const char* name) {
+  return isOwnFunctionName(name) ? kZeltFuncResult : name;
+}
+
 const ZeltAnalMacRec* findMacro(const char* name) {
   for (const auto& m : ZeltMaclist)
     if (same(m.name, name)) return &m;
@@ -106,6 +120,12 @@ void zeltWritePendingHead() {
     }
   }
   if (!f->LocIntArg.empty()) zeltOutIndent(";");
+  // The variable that holds the result, 0 until the body assigns the
+  // function's name.
+  zeltOut("\n");
+  zeltOutIndent("%s%s ;", f->type == 0 ? "DoubleRec   " : "int   ", kZeltFuncResult);
+  zeltOut("\n");
+  zeltOutIndent("%s=0 ; ", kZeltFuncResult);
   ZeltAnalogFuncStart = 0;
   f->headWritten = true;
 }
@@ -266,14 +286,11 @@ void actSimpleStatement(R r) {
   pendingHead();
   zeltStatementBreak();
   switch (r->type) {
-    case TK_VAR: {
-      const ZeltAnalFuncRec* f = currentFunction();
-      if (ZeltAnalogFuncOn == 1 && f != nullptr && same(r->name, f->name))
-        zeltOutIndent("return ( %s ) ; ", S(r->val));
-      else
-        zeltOutIndent("%s=%s ; ", S(r->name), S(r->val));
+    case TK_VAR:
+      // An assignment to the function's own name sets its result, which
+      // the function returns at its end.
+      zeltOutIndent("%s=%s ; ", S(writtenName(r->name)), S(r->val));
       break;
-    }
     case TK_FNCT:
       zeltOutIndent("%s; ", S(r->val));
       if (same(r->name, "strobe")) {
@@ -394,7 +411,7 @@ void actForAssign(R target, R value) {
 
 void actForInit(R init) {
   debugNVT("Debug:***  PROCESSING FOR (exp 1) LineNumber:%d   $3:'%s':'%s,type:%d   \n", init);
-  zeltOut("%s=%s ; ", S(init->name), S(init->val));
+  zeltOut("%s=%s ; ", S(writtenName(init->name)), S(init->val));
 }
 
 void actForCond(R cond) {
@@ -404,7 +421,7 @@ void actForCond(R cond) {
 
 void actForStep(R step) {
   debugNVT("Debug:***  PROCESSING FOR (exp 3) LineNumber:%d   $9:'%s':'%s,type:%d \n", step);
-  zeltOut("%s=%s ", S(step->name), S(step->val));
+  zeltOut("%s=%s ", S(writtenName(step->name)), S(step->val));
   zeltOut(")");
 }
 
@@ -861,14 +878,15 @@ void actLiteral(R literal, int type, const char* tokenName) {
 }
 
 void actName(R name) {
-  name->val = byAddress(name->name) ? zeltFormat("*%s", S(name->name)) : zeltText(name->name);
+  name->val =
+      byAddress(name->name) ? zeltFormat("*%s", S(name->name)) : zeltText(writtenName(name->name));
   name->type = TK_VAR;
   zeltDebug("\n=>  TK_VAR  $1(name,value,type)=%d:('%s','%s',%d) \n", ID(name), S(name->name),
             S(name->val), name->type);
 }
 
 void actRepeatName(R name) {
-  name->val = zeltText(name->name);
+  name->val = zeltText(writtenName(name->name));
   zeltDebug("\n=>  TK_VAR  $1(name,value,type)=('%s','%s',%d) \n", S(name->name), S(name->val),
             name->type);
 }

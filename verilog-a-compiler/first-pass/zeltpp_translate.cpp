@@ -252,6 +252,19 @@ bool inCLevelFunction() {
   return ZeltInitFuncOn != 0 || ZeltLimitFuncOn != 0 || ZeltCsourFuncOn != 0;
 }
 
+// Whether `name` is the name of the function whose body is being read,
+// which stands there for the variable that holds the function's result.
+bool isOwnFunctionName(const std::string& name) {
+  if (ZeltAnalogFuncOn == 1 && !ZeltFunclist.empty()) return ZeltFunclist.back().name == name;
+  if (ZeltInitFuncOn == 1 && !ZeltInitFunclist.empty())
+    return withoutModulePrefix(ZeltInitFunclist.back().name) == name;
+  if (ZeltLimitFuncOn == 1 && !ZeltLimitFunclist.empty())
+    return withoutModulePrefix(ZeltLimitFunclist.back().name) == name;
+  if (ZeltCsourFuncOn == 1 && !ZeltCsourFunclist.empty())
+    return withoutModulePrefix(ZeltCsourFunclist.back().name) == name;
+  return false;
+}
+
 const char* textOf(const zeltsymrec* rec) {
   return rec->val.empty() ? rec->name.c_str() : rec->val.c_str();
 }
@@ -970,6 +983,7 @@ bool ztNodeFuncStart(int isLimit, zeltsymrec* name) {
   std::fputs("\n", yyout);
   std::fprintf(yyout, "%*c%smodel    *mod = here->%smodPtr;", ZeltPrintLevel, ' ',
                cstr(ZeltModuleName), cstr(ZeltModuleName));
+  std::fprintf(yyout, "\n%*cint     %s = 0 ;", ZeltPrintLevel, ' ', kZeltFuncResult);
   gNodeFuncHead[isLimit] = rec.name;
   return true;
 }
@@ -992,13 +1006,13 @@ bool ztFuncEnd(int kind, zeltsymrec* name) {
     locReal = &rec.LocRealArg;
     locInt = &rec.LocIntArg;
   }
-  if (kind >= 2) {
-    // The load entry takes the init function's result as an error code and
-    // the limit function's as the number of voltages it limited: a body that
-    // ends without a return of its own returns 0.
-    std::fputs("\n", yyout);
-    std::fprintf(yyout, "%*creturn ( 0 ) ; ", ZeltPrintLevel, ' ');
-  }
+  // The function gives the last value its body assigned to its name, 0 when
+  // it assigned none; a body of declarations alone gets its head here. The
+  // load entry takes the init function's result as an error code and the
+  // limit function's as the number of voltages it limited.
+  ztPrologue();
+  std::fputs("\n", yyout);
+  std::fprintf(yyout, "%*creturn ( %s ) ; ", ZeltPrintLevel, ' ', kZeltFuncResult);
   ZeltPrintLevel -= 3;
   std::fputs("\n", yyout);
   std::fprintf(yyout, "%*c}\n", ZeltPrintLevel, ' ');
@@ -1138,6 +1152,15 @@ void writeFunctionHead(const ZeltAnalFuncRec& f, bool csource) {
     }
     if (!group.names->empty()) std::fprintf(out, "%*c;", ZeltPrintLevel, ' ');
   }
+  // The variable that holds the result, 0 until the body assigns the
+  // function's name. The equation text has no initialised declaration.
+  const char* type = f.type == 1 ? "int   " : (csource ? "double    " : "DoubleRec   ");
+  if (csource) {
+    std::fprintf(out, "\n%*c%s%s = 0 ;", ZeltPrintLevel, ' ', type, kZeltFuncResult);
+  } else {
+    std::fprintf(out, "\n%*c%s%s ;", ZeltPrintLevel, ' ', type, kZeltFuncResult);
+    std::fprintf(out, "\n%*c%s=0  ; ", ZeltPrintLevel, ' ', kZeltFuncResult);
+  }
 }
 
 }  // namespace
@@ -1165,25 +1188,10 @@ void ztSimpleStatement(zeltsymrec* stmt) {
   const int level = ZeltPrintLevel;
   switch (stmt->type) {
     case TK_VAR: {
-      bool isReturn = false;
-      if (ZeltAnalogFuncOn == 1 && !ZeltFunclist.empty() &&
-          ZeltFunclist.back().name == stmt->name) {
-        isReturn = true;
-      } else if (ZeltInitFuncOn == 1 && !ZeltInitFunclist.empty() &&
-                 withoutModulePrefix(ZeltInitFunclist.back().name) == stmt->name) {
-        isReturn = true;
-      } else if (ZeltLimitFuncOn == 1 && !ZeltLimitFunclist.empty() &&
-                 withoutModulePrefix(ZeltLimitFunclist.back().name) == stmt->name) {
-        isReturn = true;
-      } else if (ZeltCsourFuncOn == 1 && !ZeltCsourFunclist.empty() &&
-                 withoutModulePrefix(ZeltCsourFunclist.back().name) == stmt->name) {
-        isReturn = true;
-      }
-      if (isReturn) {
-        std::fprintf(yyout, "%*creturn ( %s ) ; ", level, ' ', cstr(stmt->val));
-      } else {
-        std::fprintf(yyout, "%*c%s=%s  ; ", level, ' ', cstr(stmt->name), cstr(stmt->val));
-      }
+      // An assignment to the function's own name sets its result, which
+      // the function returns at its end.
+      const char* target = isOwnFunctionName(stmt->name) ? kZeltFuncResult : cstr(stmt->name);
+      std::fprintf(yyout, "%*c%s=%s  ; ", level, ' ', target, cstr(stmt->val));
       break;
     }
     case TK_FNCT:
@@ -1239,10 +1247,15 @@ zeltsymrec* ztForAssign(zeltsymrec* var, zeltsymrec* expr) {
   // it is a by-address formal argument: the second pass takes nothing else
   // in a for head and dereferences such an argument itself. A csource
   // function is plain C, where the pointer is written as such.
-  if (ZeltCsourFuncOn != 0 && !ZeltCsourFunclist.empty()) {
-    const ZeltAfArgrec* arg = findArg(ZeltCsourFunclist.back(), var->name);
+  const ZeltAfArgrec* arg = nullptr;
+  if (ZeltAnalogFuncOn != 0 && !ZeltFunclist.empty()) {
+    arg = findArg(ZeltFunclist.back(), var->name);
+  } else if (ZeltCsourFuncOn != 0 && !ZeltCsourFunclist.empty()) {
+    arg = findArg(ZeltCsourFunclist.back(), var->name);
     if (arg != nullptr && arg->isptr) var->name = " *" + var->name;
   }
+  // A loop over the function's own name counts in its result.
+  if ((arg == nullptr || !arg->isptr) && isOwnFunctionName(var->name)) var->name = kZeltFuncResult;
   var->val = expr->val;
   var->type = TK_VAR;
   return var;
@@ -1725,10 +1738,13 @@ bool ztExprName(zeltsymrec* name) {
     arg = findArg(ZeltCsourFunclist.back(), name->name);
   }
   if (arg != nullptr && arg->isptr) text = "*" + name->name;
+  // Inside a function its own name reads the result assigned so far.
+  const bool result = (arg == nullptr || !arg->isptr) && isOwnFunctionName(name->name);
+  if (result) text = kZeltFuncResult;
   name->val = text;
   name->type = TK_VAR;
 
-  if (!inCLevelFunction()) return true;
+  if (!inCLevelFunction() || result) return true;
   if (!contains(ZeltModRealArg, name->name) && !contains(ZeltModIntArg, name->name)) return true;
   if (ZeltCsourFuncOn != 0 && !ZeltCsourFunclist.empty()) {
     const ZeltCsourFuncRec& f = ZeltCsourFunclist.back();
@@ -1919,7 +1935,7 @@ zeltsymrec* ztParen(zeltsymrec* e) {
 }
 
 zeltsymrec* ztCountLiteral(zeltsymrec* tok) {
-  tok->val = tok->name;
+  tok->val = isOwnFunctionName(tok->name) ? kZeltFuncResult : tok->name;
   return tok;
 }
 

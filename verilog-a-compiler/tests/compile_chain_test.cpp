@@ -2,7 +2,14 @@
 // preprocessor and zelt4th, which reads back the derivative file zeltpp wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testsupport.h"
 
@@ -11,6 +18,19 @@ namespace {
 std::string sourceOf(const std::string& relative) {
   return testsupport::read_file(std::string(VELUMORA_SOURCE_DIR) + "/verilog-a-compiler/" +
                                 relative);
+}
+
+// Writes the source of module `m` into `dir` and compiles it there with the
+// first pass `compiler` (under verilog-a-compiler/), which runs zelt4th.
+testsupport::RunResult compileModule(const testsupport::TempDir& dir, const std::string& compiler,
+                                     const std::string& m, const std::string& source) {
+  testsupport::write_file(dir.file(m + ".va"), source);
+  testsupport::RunOptions opts;
+  opts.cwd = dir.path();
+  opts.env["PATH"] =
+      testsupport::path_with({testsupport::built_program("verilog-a-compiler/second-pass")});
+  return testsupport::run({testsupport::built_program("verilog-a-compiler/" + compiler), m + ".va"},
+                          opts);
 }
 
 struct ChainCase {
@@ -500,16 +520,11 @@ TEST(GeneratedCode, ComputesWhatTheSourceSays) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir("zelt-run");
     const std::string m = c.module;
-    testsupport::write_file(dir.file(m + ".va"), c.source);
-    testsupport::RunOptions opts;
-    opts.cwd = dir.path();
-    opts.env["PATH"] =
-        testsupport::path_with({testsupport::built_program("verilog-a-compiler/second-pass")});
-    auto r = testsupport::run(
-        {testsupport::built_program(std::string("verilog-a-compiler/") + c.compiler), m + ".va"},
-        opts);
+    auto r = compileModule(dir, c.compiler, m, c.source);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     if (r.exit_code != 0) continue;
+    testsupport::RunOptions opts;
+    opts.cwd = dir.path();
     if (c.functionFile) {
       testsupport::write_file(dir.file("harness.c"),
                               std::string("#include <stdio.h>\n"
@@ -550,6 +565,177 @@ TEST(GeneratedCode, ComputesWhatTheSourceSays) {
     auto h = testsupport::run({dir.file("harness")}, opts);
     EXPECT_EQ(h.exit_code, 0) << h.err;
     EXPECT_EQ(h.out, c.out);
+  }
+}
+
+// In Verilog-A a function's name is a variable that holds its result until
+// the function ends: the function gives the last value assigned to it, or 0
+// when the body assigns it none, and its derivatives are those of that value.
+// The analog functions: pos is 0, then c*c where c > 0; none never assigns
+// its name; twice assigns it twice, reading it in between (2*c*c + 1); the
+// integer sgn is -1, then 1 where c > 0.
+const std::string kFunctionResults =
+    "module afn(a, b);\n"
+    "electrical a, b;\n"
+    "analog function real pos;\n"
+    "  input c;\n"
+    "  begin\n"
+    "    pos = 0;\n"
+    "    if (c > 0) pos = c*c;\n"
+    "  end\n"
+    "endfunction\n"
+    "analog function real none;\n"
+    "  input c;\n"
+    "  real t;\n"
+    "  t = c;\n"
+    "endfunction\n"
+    "analog function real twice;\n"
+    "  input c;\n"
+    "  begin\n"
+    "    twice = 2*c;\n"
+    "    twice = twice*c + 1;\n"
+    "  end\n"
+    "endfunction\n"
+    "analog function integer sgn;\n"
+    "  input c;\n"
+    "  begin\n"
+    "    sgn = -1;\n"
+    "    if (c > 0) sgn = 1;\n"
+    "  end\n"
+    "endfunction\n"
+    "analog begin\n"
+    "  I(a,b) <+ 1e-3*pos(V(a,b));\n"
+    "  I(b,a) <+ 1e-3*sgn(V(a,b))*V(a,b);\n"
+    "  I(a) <+ 1e-3*(V(a) + none(V(a)));\n"
+    "  I(b) <+ 1e-3*twice(V(b));\n"
+    "end\n"
+    "endmodule\n";
+// n1 sees V(a,b) = 0.25, n2 (its terminals swapped) -0.25.
+const char* const kFunctionResultsNetlist =
+    "V1 a 0 DC 0.5\nV2 b 0 DC 0.25\nN1 a b m\nN2 b a m\n"
+    ".print @n1[I_a_b] @n1[I_a_b_D_a] @n1[I_a_b_D_b] @n1[I_b_a] @n1[I_b_a_D_a] @n1[I_a_gnd]\n"
+    "+ @n1[I_a_gnd_D_a] @n1[I_b_gnd] @n1[I_b_gnd_D_b] @n2[I_a_b] @n2[I_a_b_D_a] @n2[I_b_a]\n"
+    "+ @n2[I_b_a_D_a] @n2[I_b_gnd] @n2[I_b_gnd_D_b]\n";
+const std::vector<std::pair<std::string, double>> kFunctionResultsPrinted = {
+    {"n1[I_a_b]", 6.25e-5},    {"n1[I_a_b_D_a]", 5e-4},   {"n1[I_a_b_D_b]", -5e-4},
+    {"n1[I_b_a]", 2.5e-4},     {"n1[I_b_a_D_a]", 1e-3},   {"n1[I_a_gnd]", 5e-4},
+    {"n1[I_a_gnd_D_a]", 1e-3}, {"n1[I_b_gnd]", 1.125e-3}, {"n1[I_b_gnd_D_b]", 1e-3},
+    {"n2[I_a_b]", 0.0},        {"n2[I_a_b_D_a]", 0.0},    {"n2[I_b_a]", 2.5e-4},
+    {"n2[I_b_a_D_a]", -1e-3},  {"n2[I_b_gnd]", 1.5e-3},   {"n2[I_b_gnd_D_b]", 2e-3}};
+
+struct DeviceCase {
+  const char* what;
+  const char* compiler;  // under verilog-a-compiler/
+  const char* module;
+  std::string source;
+  std::string netlist;  // its cards after the .load and .model lines, up to .op
+  std::vector<std::pair<std::string, double>> printed;  // what spicehost prints
+};
+
+const DeviceCase kDeviceCases[] = {
+    {"analog functions", "first-pass/zeltpp", "afn", kFunctionResults, kFunctionResultsNetlist,
+     kFunctionResultsPrinted},
+    {"analog functions, earlier first pass", "first-pass-earlier/zeltpp", "afn", kFunctionResults,
+     kFunctionResultsNetlist, kFunctionResultsPrinted},
+    // The load entry takes the init function's result as an error code and
+    // the limit function's as the number of voltages it limited: both are 0
+    // here, by their last assignments (the limit's in the csource function
+    // it calls), so the operating point is found.
+    {"csource, initnode and limitnode functions",
+     "first-pass/zeltpp",
+     "nfn",
+     "module nfn(a, b);\n"
+     "electrical a, b;\n"
+     "csource function integer over;\n"
+     "  input v, top;\n"
+     "  begin\n"
+     "    over = 1;\n"
+     "    if (v < top) over = 0;\n"
+     "  end\n"
+     "endfunction\n"
+     "initnode function ini;\n"
+     "  begin\n"
+     "    ini = 1;\n"
+     "    if (a < 100) ini = 0;\n"
+     "  end\n"
+     "endfunction\n"
+     "limitnode function vlim;\n"
+     "  vlim = over(a, 100);\n"
+     "endfunction\n"
+     "analog begin\n"
+     "  I(a,b) <+ 1e-3*V(a,b);\n"
+     "end\n"
+     "endmodule\n",
+     "V1 in 0 DC 1\nR1 in a 1k\nN1 a 0 m\n.print V(a) @n1[I_a_b]\n",
+     {{"V(a)", 0.5}, {"n1[I_a_b]", 5e-4}}},
+};
+
+// The device sources a first pass wrote in `dir` for module `m`, built into
+// the plug-in lib<m>.so as the device plug-ins are (every warning but those
+// of unused items an error), importing the host's items by name.
+testsupport::RunResult buildPlugin(const testsupport::TempDir& dir, const std::string& m) {
+  const std::string host = SPICE3_HOST_INCLUDE;
+  std::vector<std::string> cc = {"cc",
+                                 "-std=gnu89",
+                                 "-Wall",
+                                 "-Wextra",
+                                 "-Werror",
+                                 "-Wno-unused-parameter",
+                                 "-Wno-unused-variable",
+                                 "-Wno-unused-but-set-variable",
+                                 "-Wno-unused-function",
+                                 "-shared",
+                                 "-fPIC",
+                                 "-I.",
+                                 "-I" + host,
+                                 "-I" + host + "/spice3f5"};
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(m, 0) == 0 && name.size() > 2 && name.compare(name.size() - 2, 2, ".c") == 0)
+      sources.push_back(name);
+  }
+  std::sort(sources.begin(), sources.end());
+  cc.insert(cc.end(), sources.begin(), sources.end());
+  const std::string imports = SPICE3_IMPORTS_DIR;
+  for (const std::string& arg :
+       {"-L" + imports, std::string("-lspice3imports"), "-Wl,-rpath," + imports, std::string("-lm"),
+        std::string("-o"), "lib" + m + ".so"})
+    cc.push_back(arg);
+  testsupport::RunOptions opts;
+  opts.cwd = dir.path();
+  return testsupport::run(cc, opts);
+}
+
+TEST(GeneratedDevice, FunctionsGiveTheLastValueOfTheirName) {
+  for (const DeviceCase& c : kDeviceCases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir("zelt-device");
+    const std::string m = c.module;
+    auto r = compileModule(dir, c.compiler, m, c.source);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (r.exit_code != 0) continue;
+    auto cc = buildPlugin(dir, m);
+    EXPECT_EQ(cc.exit_code, 0) << cc.err.substr(0, 4000);
+    if (cc.exit_code != 0) continue;
+    testsupport::write_file(dir.file("c.cir"), "functions\n.load lib" + m + ".so\n.model m " + m +
+                                                   "\n" + c.netlist + ".op\n.end\n");
+    auto h = testsupport::run({SPICEHOST_PROGRAM, dir.file("c.cir")});
+    EXPECT_EQ(h.exit_code, 0) << h.err;
+    // Lines "name = value".
+    std::map<std::string, double> printed;
+    std::istringstream lines(h.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string name, equals;
+      double value;
+      if (words >> name >> equals >> value && equals == "=") printed[name] = value;
+    }
+    for (const auto& [name, expected] : c.printed) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(printed.count(name), 1u) << h.out;
+      EXPECT_NEAR(printed[name], expected, 1e-9 * std::fabs(expected) + 1e-15);
+    }
   }
 }
 

@@ -180,7 +180,8 @@ TEST(ZeltppExampleDetails, DiodeDescription) {
 
 // A function body that opens with a control statement or a named block still
 // gets its head first: written inside the statement, it would put a function
-// definition inside a block. The function file compiles as C.
+// definition inside a block; a body of declarations alone gets it at its
+// end. The function file compiles as C.
 TEST(ZeltppFunctionHead, WrittenBeforeAnOpeningControlStatementOrNamedBlock) {
   const struct {
     const char* name;
@@ -193,6 +194,7 @@ TEST(ZeltppFunctionHead, WrittenBeforeAnOpeningControlStatementOrNamedBlock) {
       {"repeat", "repeat (2) x = x + 1;\nh = x;\n", "    {\n    int _zeltirepeat;"},
       {"case", "case (k) 0: h = 1; default : h = 2; endcase\n", "    if ((k==0))"},
       {"named block", "begin : nb\nh = x;\nend\n", "    { /* Begin */ "},
+      {"declarations alone", "", "\n    return ( _0zeltresult ) ; \n }"},
   };
   for (const auto& c : cases) {
     Workspace ws;

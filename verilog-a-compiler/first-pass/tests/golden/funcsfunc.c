@@ -110,6 +110,7 @@ FUNCSsafe_div( num, den )
 double      num, den;
  { 
     double    q    ;
+    double    _0zeltresult = 0 ;
 #line  41  "funcs.va" 
     if (den==0) 
 #line  41  "funcs.va" 
@@ -118,7 +119,8 @@ double      num, den;
 #line  41  "funcs.va" 
        q=num/den  ; 
 #line  42  "funcs.va" 
-    return ( q ) ; 
+    _0zeltresult=q  ; 
+    return ( _0zeltresult ) ; 
  }
 /* End of 'FUNCSsafe_div'*/
 
@@ -133,7 +135,9 @@ int
 FUNCSsign( s )
 double      s;
  { 
-    return ( s<0?-1:1 ) ; 
+    int   _0zeltresult = 0 ;
+    _0zeltresult=s<0?-1:1  ; 
+    return ( _0zeltresult ) ; 
  }
 /* End of 'FUNCSsign'*/
 
@@ -152,6 +156,7 @@ CKTcircuit     *ckt;
 FUNCSinstance  *here ;
 {
     FUNCSmodel    *mod = here->FUNCSmodPtr;
+    int     _0zeltresult = 0 ;
 /* real vnew */
     double    vnew ;
 /* integer it */
@@ -163,8 +168,8 @@ FUNCSinstance  *here ;
 #line  53  "funcs.va" 
     it=FUNCSsign( vnew)  ; 
 #line  54  "funcs.va" 
-    return ( FUNCSsafe_div( vnew, 2.0) ) ; 
-    return ( 0 ) ; 
+    _0zeltresult=FUNCSsafe_div( vnew, 2.0)  ; 
+    return ( _0zeltresult ) ; 
  }
 /* End of 'FUNCSvinit'*/
 
@@ -181,6 +186,7 @@ CKTcircuit     *ckt;
 FUNCSinstance  *here ;
 {
     FUNCSmodel    *mod = here->FUNCSmodPtr;
+    int     _0zeltresult = 0 ;
 /* real vold,vcrit */
     double    vold,vcrit ;
 #line  58  "funcs.va" 
@@ -192,8 +198,8 @@ FUNCSinstance  *here ;
 #line  60  "funcs.va" 
        a=vold+ VMAX  ; 
 #line  61  "funcs.va" 
-    return ( 1 ) ; 
-    return ( 0 ) ; 
+    _0zeltresult=1  ; 
+    return ( _0zeltresult ) ; 
  }
 /* End of 'FUNCSvlimit'*/
 
