@@ -288,7 +288,7 @@ tm_interp_program_t kv_interp_program() {
   p.exec_trace_name = "kv_exec_cmd";
   p.commands = kv_commands;
   p.ncommands = static_cast<int>(sizeof kv_commands / sizeof kv_commands[0]);
-  p.split = tm_split_single_quotes;
+  p.split = tm_split_sheet_editor;
   p.subst_limit_grows = false;
   p.top_arg = kv_pext.ext_arg;
   p.top_var = kv_pext.top_var;

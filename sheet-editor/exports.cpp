@@ -148,27 +148,47 @@ void data_properties(FILE* s, tm_file_index_t f, INTEGER16 family, INTEGER16 ins
 
 // ---- GENerate SCRipt KOlv ----
 
-// A name or value as one word of the replay. A word keeps its quotes when
-// it is read back, so a text that already reads back whole as one word (a
-// plain word, or a text quoted whole by one kind of quote) is written as it
-// stands; only a text that would read back as several words or none is
-// quoted.
-std::string word(const std::string& t) {
-  const bool plain =
-      !t.empty() && t.find_first_of(" ,\t") == std::string::npos && t[0] != '"' && t[0] != '\'';
-  const bool quoted_whole =
-      t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.find(t[0], 1) == t.size() - 1;
-  if (plain || quoted_whole) return t;
-  const char q = t.find('"') == std::string::npos ? '"' : '\'';
-  return std::string(1, q) + t + std::string(1, q);
+// Both flavours of the sheet editor run the sheet script.
+const std::vector<tm_interp_split_t> sheet_script_readers = {tm_split_sheet_editor,
+                                                             tm_split_xlib_sheet_editor};
+
+std::string id_text(const char* kind, INTEGER16 id) {
+  return std::string(kind) + " " + std::to_string(id);
 }
 
 struct KolvScript {
   FILE* s;
   tm_file_index_t f;
+  bool* gen_ok;
   INTEGER32 height = 0;
   int width = 0;
 
+  static std::string add_line(const tm_object_property_rec_t* p, tm_pointreal_t pos) {
+    return " ADD PROPerty " + name_of(p) + " " + value_of(p) + "  " + pt(pos) + " \n";
+  }
+  static std::string select_prop_line(const tm_object_property_rec_t* p) {
+    return " SELECT PROP EDIT " + name_of(p) + " " + value_of(p) + " \n";
+  }
+  static bool selected_by_name(const tm_object_property_rec_t* p) {
+    return !p->visible || p->rotate == 1 || p->rotate == 3;
+  }
+  // Whether the replay gives back the property's name and value whole from
+  // its ADD PROperty line at `pos` (and, for `by_name`, its SELECT PROP
+  // line); otherwise it is left out, told with `holder` and counted.
+  bool carried(INTEGER16 pid, tm_pointreal_t pos, bool by_name, const std::string& holder) {
+    const auto* p = prop(f, pid);
+    const std::string name = name_of(p), value = value_of(p);
+    auto line = [](const std::string& l) { return std::string_view(l).substr(0, l.size() - 1); };
+    const std::string add = add_line(p, pos), select = select_prop_line(p);
+    bool ok = tm_interp_script_carries(line(add), sheet_script_readers, {{3, name}, {4, value}});
+    if (ok && by_name && selected_by_name(p))
+      ok = tm_interp_script_carries(line(select), sheet_script_readers, {{4, name}, {5, value}});
+    if (!ok) {
+      tm_interp_script_property_refused(name, value, holder);
+      *gen_ok = false;
+    }
+    return ok;
+  }
   void template_height(const tm_object_property_rec_t* p) {
     if (p->height != height) {
       put(s, " TEMPlate PROPerty %s \n", real(p->height).c_str());
@@ -184,22 +204,23 @@ struct KolvScript {
       tm_debug(" !! Warning :1: KV_GEN_SCRIPT : rotate: %d\n", p->rotate);
     }
   }
-  // The property lines of pins, nets and frames, after their select lines.
-  void common(INTEGER16 pid, tm_pointreal_t pos) {
+  // The block of a property of a pin, a net or a frame: its select lines
+  // around `c`, the template height and the property lines, unless the
+  // replay could not give the property back whole.
+  void block(const char* kind, tm_pointreal_t c, INTEGER16 pid, tm_pointreal_t pos,
+             const std::string& holder) {
+    if (!carried(pid, pos, true, holder)) return;
     const auto* p = prop(f, pid);
-    put(s, " ADD PROPerty %s %s  %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str(),
-        pt(pos).c_str());
+    put(s, " UNSELect ALL \n SMASH  OFF \n");
+    put(s, " SELECT AREA %s EDIT %s", kind, pt({c.x - 1000, c.y - 1000}).c_str());
+    put(s, " %s \n", pt({c.x + 1000, c.y + 1000}).c_str());
+    put(s, " BASEpoint Edit %s \n", pt(c).c_str());
+    template_height(p);
+    put(s, "%s", add_line(p, pos).c_str());
     put(s, " UNSELect ALL \n SMASH  ON \n");
-    if (!p->visible || p->rotate == 1 || p->rotate == 3)
-      put(s, " SELECT PROP EDIT %s %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str());
+    if (selected_by_name(p)) put(s, "%s", select_prop_line(p).c_str());
     if (!p->visible) put(s, "CHAnge PROperty SWItches NOVisible \n");
     orientation(p);
-  }
-  void select_block(const char* kind, tm_pointreal_t c, INTEGER32 d, tm_pointreal_t base) {
-    put(s, " UNSELect ALL \n SMASH  OFF \n");
-    put(s, " SELECT AREA %s EDIT %s", kind, pt({c.x - d, c.y - d}).c_str());
-    put(s, " %s \n", pt({c.x + d, c.y + d}).c_str());
-    put(s, " BASEpoint Edit %s \n", pt(base).c_str());
   }
 };
 
@@ -223,18 +244,18 @@ void script_instance(KolvScript& k, INTEGER16 inst, INTEGER16 symbol, const Symb
     put(s, " OWNER BODY \n");
     each_live_child(f, parts.bpf, [&](INTEGER16 pid) {
       const auto* p = prop(f, pid);
+      tm_pointreal_t a = abs_origin(f, pid, inst);
+      if (ir->fliph)
+        a.x = trunc_toward_zero(a.x + static_cast<double>(value_of(p).size()) * p->height * 1.2);
+      if (!k.carried(pid, a, false, id_text("instance", inst))) return;
       put(s, " UNSELect ALL \n SMASH  OFF \n");
       put(s, " SELECT AREA INSTANCE EDIT %s", pt({box.xmin, box.ymin}).c_str());
       put(s, " %s \n", pt({box.xmax, box.ymax}).c_str());
       put(s, " BASEpoint Edit %s \n", pt(pos).c_str());
       k.template_height(p);
-      tm_pointreal_t a = abs_origin(f, pid, inst);
-      if (ir->fliph)
-        a.x = trunc_toward_zero(a.x + static_cast<double>(value_of(p).size()) * p->height * 1.2);
-      put(s, " ADD PROPerty %s %s  %s \n", word(name_of(p)).c_str(), word(value_of(p)).c_str(),
-          pt(a).c_str());
+      put(s, "%s", KolvScript::add_line(p, a).c_str());
       put(s, " UNSELect ALL \n SMASH  ON \n");
-      if (!p->visible || p->rotate == 1 || p->rotate == 3) {
+      if (KolvScript::selected_by_name(p)) {
         put(s, " SELECT AREA INSTANCE EDIT %s", pt(a).c_str());
         put(s, " %s \n",
             pt({trunc_toward_zero(a.x + 0.05), trunc_toward_zero(a.y - 0.05)}).c_str());
@@ -248,9 +269,7 @@ void script_instance(KolvScript& k, INTEGER16 inst, INTEGER16 symbol, const Symb
     if (tm_gene_deleted(at(f, ppf))) return;
     const tm_pointreal_t q = abs_origin(f, ppf, inst);
     each_live_child(f, ppf, [&](INTEGER16 pid) {
-      k.select_block("VERTEX", q, 1000, q);
-      k.template_height(prop(f, pid));
-      k.common(pid, abs_origin(f, pid, inst));
+      k.block("VERTEX", q, pid, abs_origin(f, pid, inst), "a pin of " + id_text("instance", inst));
     });
   });
 }
@@ -458,7 +477,7 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
   kv_fscr = open_export(edit_dir(), "sheet_script", "KV_GEN_SCRIPT", &path);
   if (kv_fscr == nullptr) return;
   *gen_ok = true;
-  KolvScript k{kv_fscr, f};
+  KolvScript k{kv_fscr, f, gen_ok};
   FILE* s = kv_fscr;
   put(s, "#    \"%s\"\n#\n#  KOLV  script  \"\n#\n", path.c_str());
   tm_pointreal_t page{};
@@ -473,11 +492,21 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
   put(s, "%s DELete \n%s DISConnect NET \n UNSELect ALL \n", clear.c_str(), clear.c_str());
 
   SymbolLookup last;
+  bool dir_carried = false;  // the replay gives back the last symbol's directory whole
   each_live_inst(f, [&](INTEGER16 inst) {
     put(s, " DISplay OFF \n");
     const INTEGER16 symbol = checked_symbol(f, inst, "KV_GEN_SCR_CMD", true);
     if (symbol != last.symbol) put(s, " UNSELect ALL \n");
-    if (!symbol_usable(f, symbol, &last, gen_ok)) return;
+    bool looked_up = false;
+    if (!symbol_usable(f, symbol, &last, gen_ok, &looked_up)) return;
+    if (looked_up)
+      dir_carried = tm_interp_script_carries(" ACTivate SYMbol " + last.dir + " ",
+                                             sheet_script_readers, {{3, last.dir}});
+    if (!dir_carried) {
+      tm_interp_script_symbol_refused(last.dir, id_text("instance", inst));
+      *gen_ok = false;
+      return;
+    }
     script_instance(k, inst, symbol, last);
     put(s, " DISplay ON \n");
   });
@@ -507,9 +536,7 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
                        }
                      });
     each_live_child(f, kv_net_propfam_id(f, net), [&](INTEGER16 pid) {
-      k.select_block("VERTEX", anchor, 1000, anchor);
-      k.template_height(prop(f, pid));
-      k.common(pid, abs_origin(f, pid));
+      k.block("VERTEX", anchor, pid, abs_origin(f, pid), id_text("net", net));
     });
     put(s, " DISplay ON \n");
   });
@@ -527,9 +554,7 @@ void kv_gen_script_kolv(tm_file_index_t f, bool* gen_ok) {
     const INTEGER16 pf = frame_propfam(f, frame);
     if (!in_range(f, pf) || tm_gene_deleted(at(f, pf))) return;
     each_live_child(f, pf, [&](INTEGER16 pid) {
-      k.select_block("FRAME", fp, 1000, fp);
-      k.template_height(prop(f, pid));
-      k.common(pid, abs_origin(f, pid));
+      k.block("FRAME", fp, pid, abs_origin(f, pid), id_text("frame", frame));
     });
   });
   put(s, " SMASH  OFF \n DISplay ON \n#  SCRIPT END : OK \n");
@@ -579,6 +604,18 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   const tm_pointreal_t k1{page.x / 2 - w / 2, page.y / 2 - h / 2};
   const tm_pointreal_t k2{k1.x + w, k1.y}, k3{k1.x + w, k1.y + h}, k4{k1.x, k1.y + h};
   const tm_pointreal_t o{k1.x - 20000, k1.y + 20000};
+  // An add property line whose value the symbol editor gives back whole;
+  // any other is left out, told and counted.
+  auto symbol_property = [&](const std::string& name, const std::string& value, tm_pointreal_t at,
+                             const std::string& holder) {
+    const std::string line = " add property " + name + " " + value + "  " + pt(at) + " ";
+    if (tm_interp_script_carries(line, {tm_split_symbol_editor}, {{3, name}, {4, value}})) {
+      put(s, "%s\n", line.c_str());
+      return;
+    }
+    tm_interp_script_property_refused(name, value, holder);
+    *gen_ok = false;
+  };
   bool body_done = false;
   auto body = [&] {
     if (body_done) return;
@@ -593,8 +630,8 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
       put(s, " line continue  %s  %s\n", real(q.x).c_str(), real(q.y).c_str());
     put(s, " select area body edit %s %s \n", pt(k1).c_str(), pt(k3).c_str());
     put(s, " basepoint edit %s \n template property 0.05 \n", pt(o).c_str());
-    put(s, " add property INST X%s  %s \n", dir.c_str(), pt({k1.x + 20000, k1.y + 20000}).c_str());
-    put(s, " add property VALUE %s  %s \n", dir.c_str(), pt({k1.x + 20000, k1.y + 40000}).c_str());
+    symbol_property("INST", "X" + dir, {k1.x + 20000, k1.y + 20000}, "the symbol's body");
+    symbol_property("VALUE", dir, {k1.x + 20000, k1.y + 40000}, "the symbol's body");
     put(s, " add property  PARAMS 'WN=3u LN=1u WP=3u LP=1u'  %s \n",
         pt({k1.x, k1.y - 5000}).c_str());
     put(s, " add property  PARDEF 'WN=3u LN=1u WP=3u LP=1u'  %s \n",
@@ -615,7 +652,7 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
     put(s, " add pin %s\n unselect all \n", pt(q).c_str());
     put(s, " select area Pin edit %s %s \n", pt(q).c_str(), pt({q.x + 5000, q.y + 5000}).c_str());
     put(s, " basepoint edit %s \n template property 0.05 \n", pt(q).c_str());
-    put(s, " add property PIN %s  %s \n", port.name.c_str(), pt(pin_at).c_str());
+    symbol_property("PIN", port.name, pin_at, "port " + id_text("instance", port.inst));
     put(s, "%s %s \n unselect all \n", type, pt(type_at).c_str());
   };
   put(s, " owner  pin \n");

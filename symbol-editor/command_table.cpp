@@ -17,7 +17,7 @@ tm_interp_program_t bm_interp_program(const tm_command_t* commands, int ncommand
   p.exec_trace_name = "bm_exec_cmd";
   p.commands = commands;
   p.ncommands = ncommands;
-  p.split = tm_split_both_quotes;
+  p.split = tm_split_symbol_editor;
   p.subst_limit_grows = true;
   p.top_arg = bm_pext.ext_arg;
   p.top_var = bm_pext.top_var;

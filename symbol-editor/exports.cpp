@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "brim6.h"
 #include "tm_geometry.h"
@@ -264,8 +265,16 @@ bool open_script(const std::string& path) {
 
 namespace {
 
+// Both flavours of the symbol editor run the script.
+const std::vector<tm_interp_split_t> symbol_script_readers = {tm_split_symbol_editor};
+
+std::string id_text(const char* kind, INTEGER16 id) {
+  return std::string(kind) + " " + std::to_string(id);
+}
+
 struct script {
   FILE* out;
+  bool* gen_ok;
   int width = 0;
   INTEGER32 height = 0;
   tm_pointreal_t box_lo{0, 0}, box_hi{0, 0};
@@ -304,6 +313,33 @@ struct script {
         });
   }
 
+  static std::string add_line(tm_file_index_t f, INTEGER16 pr) {
+    const tm_object_property_rec_t* p = bm_prop(f, pr);
+    return " add property " + name_of(p) + " " + value_of(p) + "  " + num(bm_abs_origin(f, pr).x) +
+           " " + num(bm_abs_origin(f, pr).y) + " ";
+  }
+  static std::string select_prop_line(const tm_object_property_rec_t* p) {
+    return " select prop edit " + name_of(p) + " " + value_of(p);
+  }
+
+  // Whether the replay gives back the property's name and value whole from
+  // its select prop line (and, with `added`, its add property line);
+  // otherwise it is left out, told with `holder` and counted.
+  bool carried(tm_file_index_t f, INTEGER16 pr, bool added, const std::string& holder) {
+    const tm_object_property_rec_t* p = bm_prop(f, pr);
+    const std::string name = name_of(p), value = value_of(p);
+    bool ok = tm_interp_script_carries(select_prop_line(p), symbol_script_readers,
+                                       {{4, name}, {5, value}});
+    if (ok && added)
+      ok =
+          tm_interp_script_carries(add_line(f, pr), symbol_script_readers, {{3, name}, {4, value}});
+    if (!ok) {
+      tm_interp_script_property_refused(name, value, holder);
+      *gen_ok = false;
+    }
+    return ok;
+  }
+
   // The property block from its selection line on.
   void property_rest(tm_file_index_t f, INTEGER16 pr, const std::string& select,
                      tm_pointreal_t base) {
@@ -314,9 +350,9 @@ struct script {
       height = p->height;
       line(" template property " + num(height) + " ");
     }
-    line(" add property " + name_of(p) + " " + value_of(p) + "  " + pt(bm_abs_origin(f, pr)) + " ");
+    line(add_line(f, pr));
     line(" unselect all ");
-    line(" select prop edit " + name_of(p) + " " + value_of(p));
+    line(select_prop_line(p));
     line(std::string(" change property switches ") + (p->fixed ? "fixed   " : "nofixed ") +
          (p->visible ? "visible " : "novisible "));
     orientation(p);
@@ -331,7 +367,9 @@ struct script {
       tm_debug(" !! warning :1: bm_gen_script : rotate: %d", p->rotate);
   }
 
-  void property(tm_file_index_t f, INTEGER16 pr, const std::string& select, tm_pointreal_t base) {
+  void property(tm_file_index_t f, INTEGER16 pr, const std::string& select, tm_pointreal_t base,
+                const std::string& holder) {
+    if (!carried(f, pr, true, holder)) return;
     line(" unselect all ");
     property_rest(f, pr, select, base);
   }
@@ -342,12 +380,14 @@ struct script {
 
   // A property that came with an instantiated symbol.
   void symbol_property(tm_file_index_t f, INTEGER16 pr, const std::string& select,
-                       tm_pointreal_t base) {
+                       tm_pointreal_t base, const std::string& holder) {
     const tm_object_property_rec_t* p = bm_prop(f, pr);
+    const bool selected = !p->fixed || (p->rotate >= 1 && p->rotate <= 3);
+    if (selected && !carried(f, pr, !p->fixed, holder)) return;
     line(" unselect all ");
     if (p->fixed) {
       if (p->rotate >= 1 && p->rotate <= 3) {
-        line(" select prop edit " + name_of(p) + " " + value_of(p));
+        line(select_prop_line(p));
         orientation(p);
       }
       return;
@@ -363,7 +403,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   const std::string path = dir_of_edit() + "/symbol_script";
   if (!open_script(path)) return;
   *gen_ok = true;
-  script s{bm_fscr};
+  script s{bm_fscr, gen_ok};
   INTEGER32 step = 0;
   tm_inq_grid_step(f, &step, &bm_status);
   s.line("#    \"" + path + "\"");
@@ -400,7 +440,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
     if (bm_live(f, c.body_propfam)) {
       s.line(" owner body ");
       for_live_props(f, c.body_propfam, [&](INTEGER16 pr) {
-        s.property(f, pr, s.area("body", s.box_lo, s.box_hi), cp);
+        s.property(f, pr, s.area("body", s.box_lo, s.box_hi), cp, id_text("component", comp));
       });
     }
     s.line(" owner  pin ");
@@ -409,8 +449,8 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
       s.line(" unselect all ");
       s.line(" add pin " + s.pt(qp));
       for_live_props(f, q, [&](INTEGER16 pr) {
-        s.property(f, pr, s.area("pin", {qp.x - 1000, qp.y - 1000}, {qp.x + 1000, qp.y + 1000}),
-                   qp);
+        s.property(f, pr, s.area("pin", {qp.x - 1000, qp.y - 1000}, {qp.x + 1000, qp.y + 1000}), qp,
+                   id_text("pin", q));
       });
     });
     bm_for_live_symbols(f, comp, [&](INTEGER16 sy) {
@@ -421,21 +461,29 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
         *gen_ok = false;
         return;
       }
-      s.line(" activate symbol " + bm_text(dir) + " ");
+      const std::string activate = " activate symbol " + bm_text(dir) + " ";
+      if (!tm_interp_script_carries(activate, symbol_script_readers, {{3, bm_text(dir)}})) {
+        tm_interp_script_symbol_refused(bm_text(dir), id_text("symbol", sy));
+        *gen_ok = false;
+        return;
+      }
+      s.line(activate);
       const tm_pointreal_t sp = bm_abs_origin(f, sy);
       const tm_boundsreal_t b = bm_obj(f, sy)->bounds;
       const tm_pointreal_t lo{sp.x + b.xmin, sp.y + b.ymin}, hi{sp.x + b.xmax, sp.y + b.ymax};
       s.line(" instantiate symbol " + s.pt(sp));
       const bm_symbol_parts parts = bm_parts_of_symbol(f, sy);
       s.line(" owner body ");
-      for_live_props(f, parts.body_propfam,
-                     [&](INTEGER16 pr) { s.symbol_property(f, pr, s.area("body", lo, hi), sp); });
+      for_live_props(f, parts.body_propfam, [&](INTEGER16 pr) {
+        s.symbol_property(f, pr, s.area("body", lo, hi), sp, id_text("symbol", sy));
+      });
       s.line(" owner pin ");
       bm_for_live_pins(f, sy, true, [&](INTEGER16 q) {
         const tm_pointreal_t qp = bm_abs_origin(f, q);
         for_live_props(f, q, [&](INTEGER16 pr) {
-          s.symbol_property(
-              f, pr, s.area("pin", {qp.x - 1000, qp.y - 1000}, {qp.x + 1000, qp.y + 1000}), qp);
+          s.symbol_property(f, pr,
+                            s.area("pin", {qp.x - 1000, qp.y - 1000}, {qp.x + 1000, qp.y + 1000}),
+                            qp, id_text("pin", q));
         });
       });
     });
@@ -457,7 +505,7 @@ void bm_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
       s.line(" unselect all ");
       for_live_props(f, c.frame_propfam, [&](INTEGER16 pr) {
         s.property(f, pr, s.area("frame", {fp.x - 1000, fp.y - 1000}, {fp.x + 1000, fp.y + 1000}),
-                   fp);
+                   fp, id_text("frame", c.frame));
       });
     }
   });

@@ -21,6 +21,7 @@ namespace {
 
 using kvfix::End;
 using kvfix::Prop;
+using testsupport::count;
 using testsupport::file_exists;
 using testsupport::read_file;
 using testsupport::write_file;
@@ -534,6 +535,179 @@ TEST_F(KolvCheck, SheetScriptReplaysTheWiring) {
   const std::regex ids("(\\$[A-Z_]+_)[0-9]+");
   EXPECT_EQ(std::regex_replace(replace_all(first, sheet_, "@SHEET@"), ids, "$1#"),
             std::regex_replace(replace_all(second, copy, "@SHEET@"), ids, "$1#"));
+}
+
+// Values in a saved sheet are design data, and a sheet may come from a
+// colleague. The sheet script carries each property value that a DO of it
+// in a fresh kolv of either flavour gives back byte for byte, and leaves out
+// every other with a line naming it, counted in the closing summary; the
+// same for a symbol directory, and for the port names of the symbol script
+// that brim (both flavours) gives back. No shell command of a value runs.
+TEST_F(KolvCheck, ScriptsCarryEveryValueWholeOrLeaveItOut) {
+  struct value_case {
+    std::string value;
+    bool kolv, brim;  // given back by the sheet editor, by the symbol editor
+  };
+  const std::string shell = "x;!touch FILE #";
+  const std::vector<value_case> cases = {
+      {"plain", true, true},
+      {";", false, false},
+      {"!touch", true, true},
+      {"$VAR1", false, false},
+      {"$arg1", false, false},
+      {"#", true, true},
+      {"'", false, false},
+      {"\"", false, false},
+      {"it's", true, true},
+      {"a\"b", true, true},
+      {"a b", false, false},
+      {shell, false, false},
+      {"'" + shell + "'", true, true},
+      {"\"" + shell + "\"", false, true},
+      {"a';'b", true, true},
+  };
+  const std::string touched = dir_.file("FILE");
+  auto left_out = [](const std::string& name, const std::string& value) {
+    return "# !! Error : the script can not carry it whole, left out : property \"" + name +
+           "\" value \"" + value + "\" of ";
+  };
+  auto errors = [](int n) { return "Execution complete..." + std::to_string(n) + " errors, "; };
+
+  // A symbol drawn by brim, placed by kolv with one body property a value
+  // (a placeholder of the same length), saved; the values are then edited
+  // into the saved sheet.
+  const std::string symbol = dir_.file("rsym");
+  std::filesystem::create_directories(symbol);
+  write_file(dir_.file("bye.cmd"), "bye\n");
+  testsupport::RunOptions o;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.env["VELUMORA"] = testsupport::fixture_install_root();
+  o.env["PATH"] = testsupport::path_with({});
+  o.env["TMPDIR"] = dir_.path();
+  o.cwd = dir_.path();
+  o.timeout_seconds = 300;
+  testsupport::run({testsupport::built_program("symbol-editor/brim"), symbol, dir_.file("bye.cmd")},
+                   o);
+  std::filesystem::create_directories(sheet_);
+  std::string place = "ACTivate SYMbol " + symbol +
+                      "\nINStantiate SYMbol 2 2\nSELect AREa INst Edit 0.5 0.5 7 5\nOWNer Body\n";
+  auto placeholder = [](size_t k, size_t length) {
+    return length == 1
+               ? std::string(1, "KLMNOPWXYZ"[k % 10])
+               : "Q" + std::string(1, static_cast<char>('a' + k)) + std::string(length - 2, 'z');
+  };
+  for (size_t k = 0; k < cases.size(); ++k)
+    place += "ADD PROperty V" + std::to_string(k) + " " + placeholder(k, cases[k].value.size()) +
+             " 2.1 2.1\n";
+  run(sheet_, place + "SAVe\nQUIT\n");
+  std::string data = read_file(sheet_ + "/sheet.tm_1");
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string len(1, static_cast<char>(cases[k].value.size()));
+    const std::string from = std::string("\0\0\0", 3) + len + placeholder(k, cases[k].value.size());
+    ASSERT_EQ(count(data, from), 1) << cases[k].value;
+    data.replace(data.find(from), from.size(), std::string("\0\0\0", 3) + len + cases[k].value);
+  }
+  write_file(sheet_ + "/sheet.tm_1", data);
+
+  testsupport::RunResult r;
+  run(sheet_, "GENerate SCRipt KO\nQUIT\n", &r);
+  const std::string j = read_file(sheet_ + "/current_session");
+  int refused = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    EXPECT_EQ(count(j, left_out("V" + std::to_string(k), cases[k].value) + "instance "),
+              cases[k].kolv ? 0 : 1)
+        << cases[k].value << "\n"
+        << j;
+    refused += cases[k].kolv ? 0 : 1;
+  }
+  EXPECT_NE(j.find("# GENerate SCRipt  KOlv \n# !! Error during script generation \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(r.out.find(errors(refused)), std::string::npos) << r.out;
+
+  // A fresh kolv of each flavour runs the sheet script: each value carried
+  // comes back whole, the others are not there.
+  const std::string script = dir_.file("hostile.sheet_script");
+  std::filesystem::copy_file(sheet_ + "/sheet_script", script);
+  for (const char* program : {"sheet-editor/kolv", "xlib/kolv"}) {
+    const std::string copy = dir_.file(std::string("copy-") + (program[0] == 'x' ? "x" : "m"));
+    std::filesystem::create_directories(copy);
+    run(copy, "DO " + script + "\nLIST OBJ\nQUIT\n", nullptr, program);
+    const std::string objects = read_file(copy + "/list_obj_file");
+    ASSERT_NE(objects.find(" name  : \"V0\"\n"), std::string::npos)
+        << program << "\n"
+        << read_file(copy + "/current_session");
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const std::string name = " name  : \"V" + std::to_string(k) + "\"\n";
+      EXPECT_EQ(count(objects, name + " value : \"" + cases[k].value + "\"\n"),
+                cases[k].kolv ? 1 : 0)
+          << program << " " << cases[k].value;
+      EXPECT_EQ(count(objects, name), cases[k].kolv ? 1 : 0) << program << " " << cases[k].value;
+    }
+    EXPECT_FALSE(file_exists(touched)) << program;
+  }
+
+  // A sheet whose ports are named by the values, and an instance of a
+  // symbol in a directory whose name a ";" would cut.
+  const std::string hostile_dir = lib_ + "/s;!>FILE";
+  kvfix::make_link(hostile_dir, 1);
+  kvfix::SheetDef d;
+  d.symbols = symbols();
+  d.symbols.push_back({hostile_dir + "/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "1"}}}});
+  for (size_t k = 0; k < cases.size(); ++k)
+    d.insts.push_back({1,
+                       {50000, static_cast<INTEGER32>(20000 + 15000 * k)},
+                       0,
+                       false,
+                       {},
+                       {{{"NET", cases[k].value}}}});
+  d.insts.push_back({2, {300000, 100000}, 0, false, {}, {{{"NET", "OUT"}}}});
+  d.insts.push_back({6, {300000, 250000}});
+  const std::string ports = dir_.file("ports");
+  kvfix::build(ports, d);
+  run(ports, "GENerate SCRipt KO\nGENerate SCRipt BR\nQUIT\n", &r);
+  const std::string jp = read_file(ports + "/current_session");
+  refused = 1;
+  EXPECT_EQ(count(jp, "# !! Error : the script can not carry it whole, left out : symbol \"" +
+                          hostile_dir + "\" of instance "),
+            1)
+      << jp;
+  for (const value_case& c : cases) {
+    EXPECT_EQ(count(jp, left_out("NET", c.value) + "a pin of instance "), c.kolv ? 0 : 1)
+        << c.value << "\n"
+        << jp;
+    EXPECT_EQ(count(jp, left_out("PIN", c.value) + "port instance "), c.brim ? 0 : 1)
+        << c.value << "\n"
+        << jp;
+    refused += (c.kolv ? 0 : 1) + (c.brim ? 0 : 1);
+  }
+  EXPECT_NE(jp.find("# GENerate SCRipt  BRim \n# !! Error during script generation \n"),
+            std::string::npos)
+      << jp;
+  EXPECT_NE(r.out.find(errors(refused)), std::string::npos) << r.out;
+
+  // brim of each flavour runs the symbol script: each port name carried is
+  // a PIN value, whole (the Xlib flavour, which has no TEMplate PAge, keeps
+  // the new symbol's pin and gives its "pin" property the first value).
+  const std::string symbol_script = dir_.file("hostile.symbol_script");
+  std::filesystem::copy_file(ports + "/symbol_script", symbol_script);
+  write_file(dir_.file("brim.cmd"), "do " + symbol_script + "\nlist obj\nquit\n");
+  for (const char* program : {"symbol-editor/brim", "symbol-editor/tests/xbrim_driver"}) {
+    const std::string sym = dir_.file(std::string("sym-") + (program[14] == 'b' ? "m" : "x"));
+    std::filesystem::create_directories(sym);
+    testsupport::run({testsupport::built_program(program), sym, dir_.file("brim.cmd")}, o);
+    const std::string objects = read_file(sym + "/list_obj_file");
+    ASSERT_NE(objects.find(" value : \"OUT\"\n"), std::string::npos)
+        << program << "\n"
+        << read_file(sym + "/current_session");
+    for (const value_case& c : cases) {
+      const std::string value = "\"\n value : \"" + c.value + "\"\n";
+      EXPECT_EQ(count(objects, " name  : \"PIN" + value) + count(objects, " name  : \"pin" + value),
+                c.brim ? 1 : 0)
+          << program << " " << c.value;
+    }
+    EXPECT_FALSE(file_exists(touched)) << program;
+  }
 }
 
 // GIVe's names and currents: a net's NET value, a second net of the same

@@ -24,7 +24,7 @@ const tm_interp_program_t kv_program = [] {
   // that a quoted name is used whole. A reference is looked for up to the
   // end of the command as it grows with each replaced one, so that one
   // behind a long replacement is still replaced.
-  p.split = tm_split_opening_or_single_quotes;
+  p.split = tm_split_xlib_sheet_editor;
   p.subst_limit_grows = true;
   p.set_busy = set_busy;
   p.interrupt_pending = tm_xl_app_ctrl_a_waiting;

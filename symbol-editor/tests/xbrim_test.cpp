@@ -314,6 +314,115 @@ TEST(XbrimBoth, OriginTakesTheBoxesAboveTheComponentAlong) {
   }
 }
 
+// Values in a saved symbol are design data, and a symbol may come from a
+// colleague. The symbol script carries each property value that a DO of it
+// in a fresh brim of either flavour gives back byte for byte, and leaves out
+// every other with a line naming it, counted in the closing summary; the
+// same for the directory of an instantiated symbol. No shell command of a
+// value runs.
+TEST(XbrimBoth, SymbolScriptCarriesEveryValueWholeOrLeavesItOut) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  struct value_case {
+    std::string value;
+    bool carried;
+  };
+  const std::string shell = "x;!touch FILE #";
+  const std::vector<value_case> cases = {
+      {"plain", true},
+      {";", false},
+      {"!touch", true},
+      {"$VAR1", false},
+      {"$arg1", false},
+      {"#", true},
+      {"'", false},
+      {"\"", false},
+      {"it's", true},
+      {"a\"b", true},
+      {"a b", false},
+      {shell, false},
+      {"'" + shell + "'", true},
+      {"\"" + shell + "\"", true},
+      {"a\";\"b", true},
+  };
+  TempDir t("xbrim-script");
+  // A library symbol, instantiated in the symbol; its directory is then
+  // renamed to one whose name a ";" would cut, and the saved symbol edited
+  // to name it, with the values in place of placeholders of their lengths.
+  mkdir(t.file("lib").c_str(), 0775);
+  run_flavour(x, 0, t.path(), "lib/qqqqqqqq", "bye\n");
+  auto placeholder = [](size_t k, size_t length) {
+    return length == 1
+               ? std::string(1, "KLMNOPWXYZ"[k % 10])
+               : "Q" + std::string(1, static_cast<char>('a' + k)) + std::string(length - 2, 'z');
+  };
+  std::string draw =
+      "line start 3.0 3.0\nline continue 3.2 3.0\nsmash on\n"
+      "select area all e 3.1 2.95 3.15 3.05\nowner body\n";
+  for (size_t k = 0; k < cases.size(); ++k)
+    draw += "add property V" + std::to_string(k) + " " + placeholder(k, cases[k].value.size()) +
+            " 3.3 3.3\n";
+  draw += "unselect all\nsearch lib\nactivate symbol qqqqqqqq\ninstantiate symbol 4 3\nbye\n";
+  run_flavour(x, 0, t.path(), "sym", draw);
+  std::string data = read_file(t.file("sym/symbol.tm_1"));
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string len(1, static_cast<char>(cases[k].value.size()));
+    const std::string from = std::string("\0\0\0", 3) + len + placeholder(k, cases[k].value.size());
+    ASSERT_EQ(testsupport::count(data, from), 1) << cases[k].value;
+    data.replace(data.find(from), from.size(), std::string("\0\0\0", 3) + len + cases[k].value);
+  }
+  ASSERT_GE(testsupport::count(data, "qqqqqqqq"), 1);
+  for (size_t p = data.find("qqqqqqqq"); p != std::string::npos; p = data.find("qqqqqqqq"))
+    data.replace(p, 8, "s;!>FILE");
+  testsupport::write_file(t.file("sym/symbol.tm_1"), data);
+  std::filesystem::rename(t.file("lib/qqqqqqqq"), t.file("lib/s;!>FILE"));
+
+  const auto generated = run_flavour(x, 0, t.path(), "sym", "generate script\nquit\n");
+  const std::string& j = generated.journal;
+  int refused = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    EXPECT_EQ(testsupport::count(j,
+                                 "# !! Error : the script can not carry it whole, left out : "
+                                 "property \"V" +
+                                     std::to_string(k) + "\" value \"" + cases[k].value +
+                                     "\" of component "),
+              cases[k].carried ? 0 : 1)
+        << cases[k].value << "\n"
+        << j;
+    refused += cases[k].carried ? 0 : 1;
+  }
+  EXPECT_EQ(testsupport::count(j,
+                               "# !! Error : the script can not carry it whole, left out : "
+                               "symbol \"lib/s;!>FILE\" of symbol "),
+            1)
+      << j;
+  ++refused;
+  EXPECT_TRUE(has(j, "# GENerate SCRipt  Brim \n# !! error during script generation \n")) << j;
+  EXPECT_TRUE(
+      has(generated.result.out, "execution complete..." + std::to_string(refused) + " errors, "))
+      << generated.result.out;
+
+  // A fresh brim of each flavour runs the script: each value carried comes
+  // back whole, the others are not there.
+  std::filesystem::copy_file(t.file("sym/symbol_script"), t.file("hostile.symbol_script"));
+  for (int flavour = 0; flavour < 2; ++flavour) {
+    const std::string copy = flavour == 0 ? "copy-m" : "copy-x";
+    run_flavour(x, flavour, t.path(), copy, "do hostile.symbol_script\nlist obj\nquit\n");
+    const std::string objects = read_file(t.file(copy + "/list_obj_file"));
+    ASSERT_TRUE(has(objects, " name  : \"V0\"\n")) << copy << "\n"
+                                                   << read_file(t.file(copy + "/current_session"));
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const std::string name = " name  : \"V" + std::to_string(k) + "\"\n";
+      EXPECT_EQ(testsupport::count(objects, name + " value : \"" + cases[k].value + "\"\n"),
+                cases[k].carried ? 1 : 0)
+          << copy << " " << cases[k].value;
+      EXPECT_EQ(testsupport::count(objects, name), cases[k].carried ? 1 : 0)
+          << copy << " " << cases[k].value;
+    }
+    EXPECT_FALSE(file_exists(t.file("FILE"))) << copy;
+  }
+}
+
 // A handle or an id naming a component or a symbol that UNDO took back or
 // DELete removed is refused as one that names nothing: SELect OBJect used to
 // select it and answer as if it had, STAtus OBJect listed it.

@@ -101,6 +101,13 @@ enum tm_interp_split_t : int8_t {
   tm_split_opening_or_single_quotes = 3,
 };
 
+// How the programs that run generated scripts cut their lines: each
+// registers its own, and the script writers check every line they write
+// against each program that runs its file.
+constexpr tm_interp_split_t tm_split_sheet_editor = tm_split_single_quotes;
+constexpr tm_interp_split_t tm_split_xlib_sheet_editor = tm_split_opening_or_single_quotes;
+constexpr tm_interp_split_t tm_split_symbol_editor = tm_split_both_quotes;
+
 // What a program registers.
 struct tm_interp_program_t {
   // Names in the debug log: "KV_PROCESS_COMMAND", "kv_exec_cmd".
@@ -335,6 +342,42 @@ bool tm_interp_run_text(std::string_view text,
 // holding a control character at `at` (from 1; -1: a line too long to be
 // read): one error and two history lines naming the line.
 void tm_interp_refuse_control(const char* source, const tm_string_record_t* line, int at);
+
+// ---------------------------------------------------------------------------
+// Generated scripts: files a program writes for a program to run with DO.
+// Design data (a name, a value, a directory) goes into such a line only in
+// a form that gives it back whole; the command language keeps the quotes of
+// a word, so that form is the text itself, and a text the language cannot
+// carry is left out with a line.
+
+// The words of `line`, a line of a command file that a program cutting its
+// lines by `split` runs with DO, as its handler gets them (`nkeyword`, the
+// verb first); false when the line does not run as one command of its own
+// words: the command-file reader does not take it whole (more than 198
+// characters, a control character), a ";" cuts it, it is a comment or a
+// shell command, or it holds a $ARG or $VAR reference.
+bool tm_interp_script_words(std::string_view line, tm_interp_split_t split, INTEGER16* nkeyword,
+                            tm_string_record_t* keyword);
+
+// A word of a script line that carries design data: its number among the
+// line's words (1 the verb) and the text it must give back.
+struct tm_script_value_rec_t {
+  INTEGER16 word;
+  std::string_view text;
+};
+
+// Whether every program of `readers` runs `line` as one command whose words
+// of `values` are their texts, byte for byte.
+bool tm_interp_script_carries(std::string_view line, const std::vector<tm_interp_split_t>& readers,
+                              const std::vector<tm_script_value_rec_t>& values);
+
+// Tells that a script writer left out a property (its name and value) or a
+// symbol's directory of `holder` ("instance 12"), because the script cannot
+// carry it whole: one history line naming it, counted in the closing
+// summary.
+void tm_interp_script_property_refused(std::string_view name, std::string_view value,
+                                       std::string_view holder);
+void tm_interp_script_symbol_refused(std::string_view dir, std::string_view holder);
 
 // Runs a shell command line as a co-process and each line it prints as a
 // command with the top-level tables. The text (NUL-terminated, in a buffer of

@@ -471,6 +471,88 @@ TEST_F(Interp, NamesInLinesAreWholeOrRefused) {
       << j2;
 }
 
+// A script line carries a value when every program that runs the script
+// gives it back byte for byte: for each way of cutting lines at ";" (the
+// sheet editor's, the Xlib sheet editor's, the symbol editor's), a table of
+// values with the verdict, and a run of the line from a command file (with
+// an argument, so that a reference would be replaced) that receives each
+// value said to be carried whole, and no shell command run.
+TEST_F(Interp, ScriptLinesCarryAValueOnlyWhereItComesBackWhole) {
+  const std::string touched = dir_.file("touched");
+  const std::string shell = "x;!touch " + touched + " #";
+  struct value_case {
+    std::string value;
+    bool sheet, xlib_sheet, symbol;
+  };
+  const std::vector<value_case> cases = {
+      {"plain", true, true, true},
+      {";", false, false, false},
+      {shell, false, false, false},
+      {"'" + shell + "'", true, true, true},
+      {"\"" + shell + "\"", false, false, true},
+      {"a';'b", true, true, true},
+      {"a\";\"b", false, false, true},
+      {"!x", true, true, true},
+      {"#", true, true, true},
+      {"$VAR1", false, false, false},
+      {"a$arg2", false, false, false},
+      {"$VAR", true, true, true},
+      {"'", false, false, false},
+      {"\"", false, false, false},
+      {"it's", true, true, true},
+      {"a\"b", true, true, true},
+      {"'a'b", false, false, false},
+      {"a b", false, false, false},
+      {"a,b", false, false, false},
+      {"", false, false, false},
+      {"'two words'", true, true, true},
+      {"\"a, b\"", true, true, true},
+      {std::string(190, 'v'), false, false, false},
+  };
+  const std::string file = dir_.file("script.cmd");
+  for (const auto& [split, name] : std::vector<std::pair<tm_interp_split_t, const char*>>{
+           {tm_split_sheet_editor, "sheet editor"},
+           {tm_split_xlib_sheet_editor, "Xlib sheet editor"},
+           {tm_split_symbol_editor, "symbol editor"}}) {
+    tm_interp_program_t reader = program;
+    reader.split = split;
+    tm_interp_register(&reader);
+    for (const value_case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.value);
+      const std::string line = " MOVE N " + c.value + "  1.00 2.00 ";
+      const bool expected = split == tm_split_symbol_editor       ? c.symbol
+                            : split == tm_split_xlib_sheet_editor ? c.xlib_sheet
+                                                                  : c.sheet;
+      const bool carried = tm_interp_script_carries(line, {split}, {{2, "N"}, {3, c.value}});
+      EXPECT_EQ(carried, expected);
+      calls.clear();
+      testsupport::write_file(file, line + "\n");
+      run("DO " + file + " ARGTEXT");
+      if (carried) {
+        EXPECT_EQ(calls, std::vector<std::string>{"MOVE|N|" + c.value + "|1.00|2.00"});
+        EXPECT_FALSE(testsupport::file_exists(touched));
+      }
+      std::filesystem::remove(touched);
+    }
+  }
+  tm_interp_register(&program);
+  // The value left out is told, naming it and its holder, and counted.
+  tm_vext.num_errors = 0;
+  tm_interp_script_property_refused("N", shell, "instance 12");
+  tm_interp_script_symbol_refused("/lib/a b", "symbol 3");
+  EXPECT_EQ(tm_vext.num_errors, 2);
+  const std::string j = journal();
+  EXPECT_NE(j.find("\n# !! Error : the script can not carry it whole, left out : property \"N\" "
+                   "value \"" +
+                   shell + "\" of instance 12 \n"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("\n# !! Error : the script can not carry it whole, left out : symbol "
+                   "\"/lib/a b\" of symbol 3 \n"),
+            std::string::npos)
+      << j;
+}
+
 // A directory named as a command file opens but is none: it is refused as a
 // file that cannot be opened (counted, the depth unchanged), never run as an
 // empty file.
