@@ -15,6 +15,8 @@ packages=(
   libsuitesparse-dev
   # test-only tools
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick hp2xx ngspice iverilog python3 libpng-dev
+  # the sources of the comma locale that the locale test builds with localedef
+  locales
 )
 
 missing=()

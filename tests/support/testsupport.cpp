@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,6 +59,60 @@ void write_file(const std::string& path, const std::string& data, bool executabl
 
 bool file_exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
+}
+
+namespace {
+
+// 0.5 as the locale `name` under LOCPATH `dir` formats it, empty when the
+// locale cannot be loaded: in a child, so that the caller's environment and
+// locale stay as they are (and glibc's copy of LOCPATH, which it keeps for
+// good, is not counted as a leak of the test).
+std::string half_in_locale(const std::string& dir, const std::string& name) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    setenv("LOCPATH", dir.c_str(), 1);
+    locale_t l = newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (l != static_cast<locale_t>(nullptr)) {
+      uselocale(l);
+      char half[16];
+      const int n = snprintf(half, sizeof half, "%.1f", 0.5);
+      if (write(fds[1], half, static_cast<size_t>(n)) != n) _exit(1);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string half;
+  char buf[16];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) half.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return half;
+}
+
+}  // namespace
+
+const CommaLocale& comma_locale() {
+  static const std::unique_ptr<TempDir> dir = std::make_unique<TempDir>("comma-locale");
+  static const CommaLocale made = [] {
+    CommaLocale loc;
+    const std::string name = "de_DE.UTF-8";
+    // localedef ends with 1 on mere warnings of the source: what it built is
+    // judged by loading it, as every program of a run will.
+    const RunResult r = run({"localedef", "-i", "de_DE", "-f", "UTF-8", dir->file(name)});
+    loc.half = half_in_locale(dir->path(), name);
+    if (loc.half.empty()) {
+      loc.skip = "localedef could not build " + name + " (status " + std::to_string(r.exit_code) +
+                 "): " + r.out + r.err;
+      return loc;
+    }
+    loc.env = {{"LOCPATH", dir->path()}, {"LANG", name}, {"LC_ALL", name}};
+    return loc;
+  }();
+  return made;
 }
 
 std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std::string>& argv) {

@@ -126,6 +126,19 @@ std::string golden_actual_path(const std::string& name);
 // the quoted lines of the history, which both sides of a comparison lose).
 std::string without_quoted_lines(const std::string& journal);
 
+// A locale whose numbers take a decimal comma (de_DE.UTF-8), built once per
+// test program with localedef into a scratch directory of its own. `skip`
+// says why it could not be built (the test then skips); otherwise `env`
+// selects it for a program run (LOCPATH, LANG and LC_ALL) and `half` is 0.5
+// as the locale formats it, which a test checks to be "0,5" before it trusts
+// a run under the locale to prove anything.
+struct CommaLocale {
+  std::string skip;
+  std::map<std::string, std::string> env;
+  std::string half;
+};
+const CommaLocale& comma_locale();
+
 // The first line of a shell script that drives a program under Xvfb with
 // xdotool: it loads the shell functions of tests/support/xwait.sh
 // (xwait_window, xwait_lines), with which the script waits for the program's

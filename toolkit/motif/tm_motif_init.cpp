@@ -2,6 +2,7 @@
 // the command entry, the three tool-bar buttons, the tab stack with the EDIT
 // and CONTEXT drawing pages and the HISTORY text; colours, the graphics
 // context and the cursors.
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,11 @@ void tm_init(const char* windowname, tm_point16_t* size, INTEGER32* nplanes, STA
   int argc = tm_vext.argv_main != nullptr ? tm_vext.argc_main : 1;
   char** argv = tm_vext.argv_main != nullptr ? tm_vext.argv_main : fallback_argv;
   Display* dpy = XtOpenDisplay(tm_vext.app, nullptr, nullptr, app_class, nullptr, 0, &argc, argv);
+  // Opening the display ran Xt's language procedure, which adopted the
+  // user's locale: it stays for typed text, while every number the program
+  // reads or writes (plots, netlists, dumps, lists, journals) keeps the
+  // point of the C form.
+  setlocale(LC_NUMERIC, "C");
   if (dpy == nullptr) {
     printf(" !! Xerror : Can't open X display :  From   Open Motif + X Tool Kit \n");
     fflush(stdout);
