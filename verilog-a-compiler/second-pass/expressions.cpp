@@ -276,9 +276,13 @@ bool zeltIsNumberText(const char* t) {
   return t != nullptr && (zeltIsInteg(t) != 0 || zeltIsFloat(t) != 0);
 }
 
+// The sum or difference of two number texts, printed with the 15
+// significant digits a double carries: six (%g) would round a derivative
+// such as 1.23456789 + 1 to 2.23457, and the Jacobian and the small-signal
+// results of the device with it, or drop a term of 1e-12 beside 1.
 std::string zeltFold(const char* a, const char* b, bool subtract) {
   double x = std::atof(a), y = std::atof(b);
-  return zeltFormat("%g", subtract ? x - y : x + y);
+  return zeltFormat("%.15g", subtract ? x - y : x + y);
 }
 
 std::string zeltNegateText(const char* t) {

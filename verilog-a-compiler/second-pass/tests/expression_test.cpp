@@ -99,6 +99,11 @@ TEST(Zelt4thExpressions, ReferencesSumsAndDifferences) {
       {"(a+b)*c", "(a+b)*c", "c", "c"},
       {"0.1*a + 0.2*a", "0.1*a+0.2*a", "0.3", ""},
       {"1e-12*a + 1e-12*a", "1e-12*a+1e-12*a", "2e-12", ""},
+      // Folded with every digit a double carries: the derivative is the
+      // value's own, not one rounded to six digits.
+      {"1.23456789*a + a", "1.23456789*a+a", "2.23456789", ""},
+      {"a + 1e-12*a", "a+1e-12*a", "1.000000000001", ""},
+      {"0.5*a - 1.23456789*a", "0.5*a-(1.23456789*a)", "-0.73456789", ""},
       {"_V(a,b)", "V(a,b)", "", ""},
   });
 }
