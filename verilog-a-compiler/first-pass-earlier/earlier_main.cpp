@@ -44,8 +44,9 @@ int run(int argc, char** argv) {
   std::fprintf(DebugFile, "%s %s\n", argv[0], argv[1]);
 
   // A directory opens for reading; the scanner's first read of it fails and
-  // ends the process with its read-error message.
-  yyin = std::fopen(argv[1], "r");
+  // ends the process with its read-error message. A pipe or a device is
+  // refused here, never waited on.
+  yyin = zeltOpenInput(argv[1]);
   if (yyin == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
     return 1;

@@ -44,9 +44,9 @@ int run(int argc, char** argv) {
   debugLine(" Debug : main : Exec:\"%s\" \"%s\"\n", argv[0], argv[1]);
 
   // A directory opens for reading but cannot be read: it is refused here,
-  // not by the scanner.
+  // not by the scanner, as is a pipe or a device, never waited on.
   struct stat inputStat {};
-  yyin = std::fopen(argv[1], "r");
+  yyin = zeltOpenInput(argv[1]);
   if (yyin != nullptr && (fstat(fileno(yyin), &inputStat) != 0 || S_ISDIR(inputStat.st_mode))) {
     std::fclose(yyin);
     yyin = nullptr;

@@ -362,7 +362,9 @@ int zelt4thMain(int argc, char** argv) {
     usage(program);
     return 1;
   }
-  FILE* in = std::fopen(argv[1], "r");
+  // A pipe or a device named as the input, or at the derivative file's
+  // name, is refused, never waited on.
+  FILE* in = zeltOpenInput(argv[1]);
   if (in == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
     return 1;
@@ -388,7 +390,7 @@ int zelt4thMain(int argc, char** argv) {
   ZeltOutDir = slash == std::string_view::npos ? "" : std::string(inName.substr(0, slash + 1));
   zeltModuleNameFromFile(argv[1], ZeltModuleNameLc, ZeltModuleName);
   std::string derivName = ZeltOutDir + ZeltModuleNameLc + ".deriv";
-  FILE* deriv = std::fopen(derivName.c_str(), "r");
+  FILE* deriv = zeltOpenInput(derivName.c_str());
   if (deriv == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", derivName.c_str());
     return 1;

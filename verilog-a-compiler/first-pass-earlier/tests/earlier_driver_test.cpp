@@ -71,6 +71,11 @@ TEST(EarlierDriver, MissingSourceAndUnwritableDirectory) {
   EXPECT_EQ(std::count(rd.err.begin(), rd.err.end(), '\n'), 1) << rd.err;
   // The intermediate file was never complete: none is put in place.
   EXPECT_FALSE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
+  // A named pipe is refused with its name, never waited on for a writer.
+  ASSERT_EQ(mkfifo(dir.file("pipe.va").c_str(), 0600), 0);
+  auto rp = earlier::run_args(dir, {"pipe.va"});
+  EXPECT_EQ(rp.exit_code, 1);
+  EXPECT_EQ(rp.err, "!! Error : Can not open the Input File:'pipe.va' ??\n");
   if (geteuid() != 0) {
     testsupport::TempDir ro("zeltold-ro");
     chmod(ro.path().c_str(), 0555);

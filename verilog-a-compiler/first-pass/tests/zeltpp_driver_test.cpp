@@ -319,6 +319,16 @@ TEST(ZeltppDriver, DirectoryAsSourceIsRefused) {
   EXPECT_FALSE(ws.exists("models.va.zeltcpp"));
 }
 
+// So is a named pipe, which is never waited on for a writer.
+TEST(ZeltppDriver, PipeAsSourceIsRefused) {
+  Workspace ws;
+  ASSERT_EQ(mkfifo(ws.file("models.va").c_str(), 0600), 0);
+  auto r = ws.zeltpp({"models.va"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'models.va' ??\n");
+  EXPECT_FALSE(ws.exists("models.va.zeltcpp"));
+}
+
 // A file name with a double quote, a backslash and a newline goes into the
 // line markers as a C string, and the chain runs through the preprocessor.
 TEST(ZeltppDriver, FileNameIsEscapedInLineMarkers) {
@@ -334,41 +344,44 @@ TEST(ZeltppDriver, FileNameIsEscapedInLineMarkers) {
   EXPECT_NE(ws.read("lanvoeq.cpp").find("\"q\\\"x\\\\y\\nz*/.va\""), std::string::npos);
 }
 
-// Runs zeltpp in `dir` on a named pipe that gives it the head of a module and
-// then waits, until its temporary function file exists; ends it by `signal`,
-// prints "status <its status>", then runs `after`.
-testsupport::RunResult run_stopped_while_parsing(const std::string& dir, const char* signal,
-                                                 const std::string& after) {
+// Runs zeltpp in the workspace on slow.va with a preprocessor that waits
+// (for a line on the named pipe "hold") until the run's temporary equation
+// text exists; ends zeltpp by `signal`, prints "status <its status>", lets
+// the waiting preprocessor go, then runs `after`. The source itself is a
+// regular file: a pipe given as the source is refused.
+testsupport::RunResult run_stopped_in_preprocessor(const Workspace& ws, const char* signal,
+                                                   const std::string& after) {
+  ws.write("slow.va", kModule);
+  ws.write("bin/cpp", "#!/bin/sh\nread line < \"$(dirname \"$0\")/../hold\"\nexit 0\n");
   const std::string script =
-      "cd \"$1\" && mkfifo slow.va || exit 1\n"
-      "\"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
-      "exec 3>slow.va && printf 'module lanvo(a, b);\\n' >&3\n"
-      "i=0; while [ $i -lt 1200 ] && ! ls __func.c.* >/dev/null 2>&1; do sleep 0.05; "
+      "cd \"$1\" && mkfifo hold || exit 1\n"
+      "PATH=\"$1/bin:$PATH\" \"$2\" slow.va >/dev/null 2>&1 & pid=$!\n"
+      "i=0; while [ $i -lt 1200 ] && ! ls lanvoeq.cpp.* >/dev/null 2>&1; do sleep 0.05; "
       "i=$((i+1)); done\n"
-      "ls __func.c.* >/dev/null 2>&1 && echo seen\n"
+      "ls lanvoeq.cpp.* >/dev/null 2>&1 && echo seen\n"
       "kill -" +
       std::string(signal) +
       " $pid; wait $pid; echo status $?\n"
-      "exec 3>&-\n" +
+      "echo go > hold\n" +
       after;
-  return testsupport::run({"sh", "-c", script, "sh", dir, zelttest::zeltppProgram()});
+  return testsupport::run({"sh", "-c", script, "sh", ws.path(), zelttest::zeltppProgram()});
 }
 
-// A run ended by a signal while it parses leaves no temporary file.
-TEST(ZeltppDriver, SignalRemovesTheTemporaryFunctionFile) {
+// A run ended by a signal while the preprocessor runs leaves no temporary
+// file.
+TEST(ZeltppDriver, SignalRemovesTheTemporaryFiles) {
   Workspace ws;
-  auto r = run_stopped_while_parsing(ws.path(), "TERM", "ls *.vlmtmp-* 2>/dev/null; true\n");
+  auto r = run_stopped_in_preprocessor(ws, "TERM", "ls *.vlmtmp-* 2>/dev/null; true\n");
   EXPECT_EQ(r.out, "seen\nstatus 143\n") << r.err;
 }
 
-// A run killed while it parses leaves its temporary file; the next run that
-// writes the same file removes it.
+// A run killed while the preprocessor runs leaves its temporary file; the
+// next run that writes the same file removes it.
 TEST(ZeltppDriver, TheNextRunRemovesWhatAKilledRunLeft) {
   Workspace ws;
-  auto r = run_stopped_while_parsing(ws.path(), "KILL",
-                                     "rm slow.va; ls *.vlmtmp-* >/dev/null 2>&1 && echo left\n");
+  auto r = run_stopped_in_preprocessor(ws, "KILL", "ls *.vlmtmp-* >/dev/null 2>&1 && echo left\n");
   ASSERT_EQ(r.out, "seen\nstatus 137\nleft\n") << r.err;
-  ws.write("slow.va", kModule);
+  ws.write("bin/cpp", "#!/bin/sh\nexec /usr/bin/cpp \"$@\"\n");
   auto again = ws.zeltpp({"slow.va"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
   auto listing = testsupport::run({"ls", "-A", ws.path()});

@@ -246,6 +246,24 @@ TEST(Zelt4thDriver, MissingFilesEndWithStatusOne) {
             "!! Error : 'no/such/dir/lonelyeq.c' : No such file or directory ??\n");
 }
 
+// A named pipe given as the equation text, or at the derivative file's name,
+// is refused with its name and status 1, never waited on for a writer.
+TEST(Zelt4thDriver, PipesAsInputsAreRefused) {
+  TempDir dir;
+  RunOptions opts;
+  opts.cwd = dir.path();
+  ASSERT_EQ(mkfifo(dir.file("pipeeq.cpp").c_str(), 0600), 0);
+  auto r = testsupport::run({ZELT4TH_PROGRAM, "pipeeq.cpp", "pipeeq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'pipeeq.cpp' ??\n");
+  write_file(dir.file("lonelyeq.cpp"), "");
+  ASSERT_EQ(mkfifo(dir.file("lonely.deriv").c_str(), 0600), 0);
+  r = testsupport::run({ZELT4TH_PROGRAM, "lonelyeq.cpp", "lonelyeq.c"}, opts);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'lonely.deriv' ??\n");
+  EXPECT_FALSE(testsupport::file_exists(dir.file("lonelyeq.c")));
+}
+
 // A symbolic link planted at the debug log, the equation source or a device
 // source is refused: its target stays as it was, the run says which file
 // and why, and ends with status 1. A source refused leaves those written
