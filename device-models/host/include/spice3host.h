@@ -148,8 +148,13 @@ struct Source {
 struct Status {
   bool ok = true;
   std::string message;
+  // A device's load refused the evaluation (an internal error of its
+  // equations, a failed integration): no other source level or time step
+  // can mend that, so the analysis ends with it at once.
+  bool device_error = false;
   explicit operator bool() const { return ok; }
   static Status fail(std::string m) { return Status{false, std::move(m)}; }
+  static Status device_failure(std::string m) { return Status{false, std::move(m), true}; }
 };
 
 struct TranResult {

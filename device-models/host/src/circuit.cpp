@@ -987,7 +987,8 @@ Status Circuit::load(long mode) {
   for (auto& d : devices_) {
     const int rc = d.plugin->dev().DEVload(d.head, &ckt_);
     if (rc != OK)
-      return Status::fail(d.plugin->name() + " load failed with code " + std::to_string(rc));
+      return Status::device_failure(d.plugin->name() + " load failed with code " +
+                                    std::to_string(rc));
   }
   return {};
 }
@@ -1555,18 +1556,20 @@ Status Circuit::dc_point(long mode_base) {
   ckt_.CKTtime = 0.0;
   src_factor_ = 1.0;
   Status plain = newton(mode_base, MODEINITJCT, opts_.itl1);
-  if (plain || !opts_.source_stepping) return plain;
+  if (plain || plain.device_error || !opts_.source_stepping) return plain;
   // Source stepping: from all sources off up to their full values.
   std::fill(rhs_old_.begin(), rhs_old_.end(), 0.0);
   for (auto& s : states_) std::fill(s.begin(), s.end(), 0.0);
   src_factor_ = 0.0;
   Status s = newton(mode_base, MODEINITJCT, opts_.itl1);
+  if (s.device_error) return s;
   double step = 0.1;
   std::vector<double> last = rhs_old_;
   while (s && src_factor_ < 1.0) {
     const double from = src_factor_;
     src_factor_ = std::min(1.0, from + step);
     s = newton(mode_base, MODEINITFLOAT, opts_.itl1);
+    if (s.device_error) return s;
     if (s) {
       last = rhs_old_;
       step = std::min(2 * step, 0.5);
@@ -1688,6 +1691,7 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
       init = MODEINITFLOAT;
     }
     Status s = newton(MODETRAN | uic_flag, init, opts_.itl4);
+    if (s.device_error) return s;
     if (!s) {
       std::copy(accepted.begin(), accepted.end(), rhs_old_.begin());
       delta /= 8;

@@ -550,18 +550,28 @@ TEST(OrmaskeqHost, ParameterCodeSetsTheNamedGivenFlags) {
   EXPECT_EQ(inst->ORMASKINmultGiven + inst->ORMASKINdtaGiven + inst->ORMASKINoffGiven, 0u);
 }
 
+// An internal error ends the analysis at once with its code: its line is
+// written once, neither source stepping nor a smaller time step tries the
+// evaluation again.
 TEST(OrmaskeqHost, InternalErrorFailsTheAnalysisWithItsCode) {
   testsupport::TempDir tmp;
-  testsupport::write_file(tmp.file("bad.cir"),
-                          "bad polarity\n.load " + kPlugin +
-                              "\n.model hm ORMASK type=2\nVB b 0 DC 0.8\nVC c 0 DC 1\n"
-                              "N1 c b 0 0 hm\n.op\n.end\n");
-  auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("bad.cir")});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("!!Internal Error(HICUM model):Invalid Type:2(NPN:1,PNP:-1)"),
-            std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("load failed with code 1"), std::string::npos) << r.err;
+  const std::string line = "!!Internal Error(HICUM model):Invalid Type:2(NPN:1,PNP:-1) \n";
+  for (const std::string analysis : {".op", ".tran 1n 1u uic"}) {
+    testsupport::write_file(tmp.file("bad.cir"),
+                            "bad polarity\n.load " + kPlugin +
+                                "\n.model hm ORMASK type=2\nVB b 0 DC 0.8\nVC c 0 DC 1\n"
+                                "N1 c b 0 0 hm\n" +
+                                analysis + "\n.end\n");
+    auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("bad.cir")});
+    EXPECT_EQ(r.exit_code, 1) << analysis;
+    const auto first = r.err.find(line);
+    EXPECT_NE(first, std::string::npos) << analysis << ": " << r.err;
+    EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << analysis << ": " << r.err;
+    EXPECT_NE(r.err.find(": ORMASK load failed with code 1\n"), std::string::npos)
+        << analysis << ": " << r.err;
+    EXPECT_EQ(r.err.find("source stepping"), std::string::npos) << analysis << ": " << r.err;
+    EXPECT_EQ(r.err.find("time step too small"), std::string::npos) << analysis << ": " << r.err;
+  }
 }
 
 // In debug mode an exponential that overflows prints its line on the
