@@ -94,6 +94,36 @@ FILE* zeltOpenInput(const char* path) {
   return file;
 }
 
+std::string zeltQuotedFileName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      char oct[5];
+      std::snprintf(oct, sizeof oct, "\\%03o", c);
+      out += oct;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string zeltCommentText(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    const bool pair = i + 1 < text.size() && ((text[i] == '*' && text[i + 1] == '/') ||
+                                              (text[i] == '/' && text[i + 1] == '*'));
+    if (pair) out += '\\';
+  }
+  return out;
+}
+
 void AfficherAide() {
   std::printf(" ***************************************************************** \n");
   std::printf(" *                                                               * \n");

@@ -52,6 +52,16 @@ constexpr int kZeltMaxTokenLength = 16384;
 // stream and in the debug log.
 void zeltRefuseLongToken(const char* fileName, const char* text, int length);
 
+// Text that the first passes write into their generated text. A file name
+// between the double quotes of a line marker: a backslash, a double quote,
+// a line end or another control character is written as a C string escape.
+std::string zeltQuotedFileName(const std::string& name);
+// A text written inside a C comment (a comment of the source, a file name in
+// a note): "*/" would end the comment there and what follows would be read as
+// code, and "/*" is a warning of the C compiler, so a backslash stands
+// between the two characters of each.
+std::string zeltCommentText(const std::string& text);
+
 void AfficherAide();
 
 // Opens the source `path` for reading without ever waiting on it: a named

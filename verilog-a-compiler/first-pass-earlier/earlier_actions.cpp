@@ -90,7 +90,7 @@ void actVarlistNext(R list, R name) {
 void actComment(bool setLevel) {
   if (setLevel) ZeltPrintLevel = 1;
   zeltDebug("Debug:*** COMMENT   LineNumber:%d  '%s'  \n", L(), yytext);
-  zeltOut("\n/* %s */", yytext + 2);
+  zeltOut("\n/* %s */", zeltCommentText(yytext + 2).c_str());
 }
 
 void actInclude() {

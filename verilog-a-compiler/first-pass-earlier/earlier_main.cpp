@@ -65,11 +65,13 @@ int run(int argc, char** argv) {
   std::fflush(DebugFile);
   // No symbol token has been read yet: the "near" text of a message is none.
   zeltSetCurSymName("(null)");
-  std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", ZeltInCppFileName);
+  // The source's name in the two notes cannot end their comments.
+  const std::string noteName = zeltCommentText(argv[1]);
+  std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", noteName.c_str());
 
   yyparse();
 
-  std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", ZeltInCppFileName);
+  std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", noteName.c_str());
   const bool written = intermediateFile.commit();
   yyout = nullptr;
   if (!written) {

@@ -138,7 +138,7 @@ void zeltWritePendingHead() {
 void actStatementComment() {
   zeltDebug("Debug:*** COMMENT   LineNumber:%d  '%s'  \n", L(), yytext);
   zeltStatementBreak();
-  zeltOut("/* %s */", yytext + 2);
+  zeltOut("/* %s */", zeltCommentText(yytext + 2).c_str());
 }
 
 namespace {

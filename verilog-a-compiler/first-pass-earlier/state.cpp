@@ -147,7 +147,8 @@ void zeltDebug(const char* format, ...) {
 
 void zeltLineMarker() {
   if (ZeltDefineOn < 1 && ZeltPrintN0line != 0)
-    zeltOut("\n#line  %d  \"%s\" ", ZeltCurLineNumber, S(ZeltInCppFileName));
+    zeltOut("\n#line  %d  \"%s\" ", ZeltCurLineNumber,
+            zeltQuotedFileName(S(ZeltInCppFileName)).c_str());
 }
 
 void zeltStatementBreak() {

@@ -170,8 +170,3 @@ void zeltResetRun();
 // zeltDerivDefaultText.
 void szeltName_deriv_file();
 std::string zeltDerivDefaultText(const std::string& text);
-
-// The input file's name as the body of a C string literal (line markers)
-// and as text that cannot end a C comment (the files' start and end notes).
-std::string zeltQuotedFileName(const std::string& name);
-std::string zeltCommentFileName(const std::string& name);

@@ -66,7 +66,7 @@ int run(int argc, char** argv) {
     zelt::output::report_not_opened(ZeltOutCppFileName, intermediate.error());
     return 1;
   }
-  const std::string noteName = zeltCommentFileName(argv[1]);
+  const std::string noteName = zeltCommentText(argv[1]);
   std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", noteName.c_str());
   debugLine(" Debug : main : Output File  OPENED : OK\n");
 

@@ -329,7 +329,7 @@ void ztRecoverInner() {
 
 void ztTopComment(zeltsymrec* comment) {
   ZeltPrintLevel = 1;
-  std::fprintf(yyout, "\n/* %s */", comment->name.c_str() + 2);
+  std::fprintf(yyout, "\n/* %s */", zeltCommentText(comment->name.substr(2)).c_str());
 }
 
 void ztInclude(zeltsymrec* includeName) {
@@ -499,7 +499,7 @@ void ztModuleEnd() {
 
 void ztItemComment(zeltsymrec* comment) {
   ZeltPrintLevel = 1;
-  std::fprintf(yyout, "\n/* %s */", comment->name.c_str() + 2);
+  std::fprintf(yyout, "\n/* %s */", zeltCommentText(comment->name.substr(2)).c_str());
 }
 
 void ztPortDirection(int which) {
@@ -1087,11 +1087,11 @@ void ztStatementComment(zeltsymrec* comment) {
     // other line of the body, which would otherwise end there; the body
     // reaches the function file whole.
     lineStart(yyout);
-    std::fprintf(yyout, "/* %s */", comment->name.c_str() + 2);
+    std::fprintf(yyout, "/* %s */", zeltCommentText(comment->name.substr(2)).c_str());
     return;
   }
-  std::fprintf(yyout, "\n/* %s */", comment->name.c_str() + 2);
-  std::fprintf(yyoutfunc, "\n/* %s */", comment->name.c_str() + 2);
+  std::fprintf(yyout, "\n/* %s */", zeltCommentText(comment->name.substr(2)).c_str());
+  std::fprintf(yyoutfunc, "\n/* %s */", zeltCommentText(comment->name.substr(2)).c_str());
 }
 
 // The marker's line break is escaped inside a define body like every other
@@ -1954,32 +1954,4 @@ zeltsymrec* ztCountNegate(zeltsymrec* e) {
 zeltsymrec* ztCountParen(zeltsymrec* e) {
   e->val = "(" + e->val + ")";
   return e;
-}
-
-std::string zeltQuotedFileName(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20 || c == 0x7f) {
-      char oct[5];
-      std::snprintf(oct, sizeof oct, "\\%03o", c);
-      out += oct;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-std::string zeltCommentFileName(const std::string& name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    out += name[i];
-    if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') out += '\\';
-  }
-  return out;
 }

@@ -623,6 +623,20 @@ const std::vector<std::pair<std::string, double>> kFunctionResultsPrinted = {
     {"n2[I_a_b]", 0.0},        {"n2[I_a_b_D_a]", 0.0},    {"n2[I_b_a]", 2.5e-4},
     {"n2[I_b_a_D_a]", -1e-3},  {"n2[I_b_gnd]", 1.5e-3},   {"n2[I_b_gnd_D_b]", 2e-3}};
 
+// Comments of the source, at the top, between the declarations and after a
+// statement, that hold the end of a C comment and text the second pass would
+// take for a contribution: they stay comments, so the device is the 1 kohm
+// resistor its statement says.
+const std::string kCommentsWithTheEndOfAComment =
+    "// a note */ _I(a,b) <== V(a,b) ; /*\n"
+    "module cmt(a, b);\n"
+    "electrical a, b;\n"
+    "// */ _I(a,b) <== V(a,b) ; /*\n"
+    "analog begin\n"
+    "  I(a,b) <+ 1e-3*V(a,b); // */ _I(a,b) <== V(a,b) ; /*\n"
+    "end\n"
+    "endmodule\n";
+
 struct DeviceCase {
   const char* what;
   const char* compiler;  // under verilog-a-compiler/
@@ -637,6 +651,18 @@ const DeviceCase kDeviceCases[] = {
      kFunctionResultsPrinted},
     {"analog functions, earlier first pass", "first-pass-earlier/zeltpp", "afn", kFunctionResults,
      kFunctionResultsNetlist, kFunctionResultsPrinted},
+    {"comments holding the end of a C comment",
+     "first-pass/zeltpp",
+     "cmt",
+     kCommentsWithTheEndOfAComment,
+     "V1 in 0 DC 1\nR1 in a 1k\nN1 a 0 m\n.print V(a)\n",
+     {{"V(a)", 0.5}}},
+    {"comments holding the end of a C comment, earlier first pass",
+     "first-pass-earlier/zeltpp",
+     "cmt",
+     kCommentsWithTheEndOfAComment,
+     "V1 in 0 DC 1\nR1 in a 1k\nN1 a 0 m\n.print V(a)\n",
+     {{"V(a)", 0.5}}},
     // The load entry takes the init function's result as an error code and
     // the limit function's as the number of voltages it limited: both are 0
     // here, by their last assignments (the limit's in the csource function

@@ -180,7 +180,10 @@ TEST(EarlierDriver, SecondPassReadsTheEarlierDerivativeForm) {
 
 TEST(EarlierDriver, SourceNamesReachThePreprocessorAsOneWord) {
   testsupport::TempDir dir("zeltold-names");
-  for (const char* name : {"-rc model.va", "it's $rc;.va"}) {
+  // A name that holds a double quote, a backslash and the end of a C comment
+  // is escaped in the line markers and in the notes of the intermediate file.
+  mkdir(dir.file("q\"x*").c_str(), 0755);
+  for (const char* name : {"-rc model.va", "it's $rc;.va", "q\"x*/y\\z.va"}) {
     auto r = earlier::run_source(dir, name, kRc);
     EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
     EXPECT_NE(testsupport::read_file(dir.file("rceq.cpp")).find("RCevaluate"), std::string::npos);
