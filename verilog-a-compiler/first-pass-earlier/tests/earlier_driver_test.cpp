@@ -282,6 +282,18 @@ TEST(EarlierSource, BytesOutsideTheLanguageAreSyntaxErrors) {
   }
 }
 
+// A number with a scale letter is named in a message by the value that
+// became its text.
+TEST(EarlierSource, AScaledNumberIsNamedByItsValue) {
+  testsupport::TempDir dir("zeltold-scaled");
+  std::string src = kRc;
+  src.insert(src.find("  v = V"), "  v = v 2.5u;\n");
+  auto r = earlier::run_source(dir, "rc.va", src);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "!! Error: syntax error ??: Unexpected '2.5e-06' in line number:8 near:'2.5e-06'.\n");
+}
+
 TEST(EarlierSource, NamesLongerThan511CharactersAreRefused) {
   testsupport::TempDir dir("zeltold-long");
   std::string src = kRc;
