@@ -43,7 +43,8 @@ int zeltExitStatus();
 // name, so no variable of the source is written with this name.
 constexpr const char* kZeltFuncResult = "_0zeltresult";
 
-// The longest token the first-pass scanners take: their input buffer.
+// The longest token zeltpp's scanner takes: its input buffer. The earlier
+// first pass takes a token of any length, its buffer growing to hold it.
 constexpr int kZeltMaxTokenLength = 16384;
 
 // Refuses a token of `length` characters, longer than kZeltMaxTokenLength,

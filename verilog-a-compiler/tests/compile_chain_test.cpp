@@ -765,20 +765,29 @@ TEST(GeneratedDevice, FunctionsGiveTheLastValueOfTheirName) {
   }
 }
 
-// A token as long as the scanners' input buffer (16384 characters) goes
-// through the whole chain, the second pass included; one character more is
-// refused by either first pass with a line that names the source and the
-// line, a failing status and no equation text. The second pass used to end
-// the chain with flex's own line on any token longer than its buffer.
+// A token as long as the current first pass's input buffer (16384
+// characters) goes through the whole chain, the second pass included; one
+// character more is refused by that pass with a line that names the source
+// and the line, a failing status and no equation text. The earlier first
+// pass takes a token of any length, as its buffer grows: a number or a
+// comment of any length reaches the equation text, while a name past 511
+// characters and a call text past its 511-character working text are
+// refused by their own lines. The second pass used to end the chain with
+// flex's own line on any token longer than its buffer.
 TEST(CompileChain, TokensLongerThanTheInputBufferAreRefusedByLine) {
   struct Case {
     const char* what;
     int length;
-    bool earlier_takes;  // the earlier first pass takes it (its names stop at 511)
+    const char* earlier_refusal;  // the earlier first pass's line, or null where it takes it
   };
   const Case cases[] = {
-      {"name", 16384, false},   {"number", 16384, true},  {"name", 16385, false},
-      {"number", 16385, false}, {"string", 16385, false}, {"comment", 16385, false},
+      {"name", 16384, "!! Error: Too long name (16384 > 511 characters):'"},
+      {"number", 16384, nullptr},
+      {"name", 16385, "!! Error: Too long name (16385 > 511 characters):'"},
+      {"number", 16385, nullptr},
+      {"string", 16385, "!! Error: Text too long (16393 > 511 characters):"},
+      {"comment", 16385, nullptr},
+      {"comment", 40000, nullptr},
   };
   const auto module = [](const Case& c) {
     std::string name = "x", number = "1", text = "ok", comment;
@@ -810,9 +819,18 @@ TEST(CompileChain, TokensLongerThanTheInputBufferAreRefusedByLine) {
           opts);
       EXPECT_EQ(r.err.find("flex"), std::string::npos) << r.err.substr(0, 400);
       EXPECT_EQ(r.err.find("buffer"), std::string::npos) << r.err.substr(0, 400);
-      const bool earlier = std::string(pass) == "first-pass-earlier";
+      if (std::string(pass) == "first-pass-earlier") {
+        if (c.earlier_refusal == nullptr) {
+          EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 400);
+          EXPECT_TRUE(testsupport::file_exists(dir.file("bigeq.c")));
+        } else {
+          EXPECT_EQ(r.err.rfind(c.earlier_refusal, 0), 0u) << r.err.substr(0, 400);
+          EXPECT_NE(r.exit_code, 0);
+          EXPECT_FALSE(testsupport::file_exists(dir.file("bigeq.c")));
+        }
+        continue;
+      }
       if (c.length <= 16384) {
-        if (earlier && !c.earlier_takes) continue;
         EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 400);
         EXPECT_TRUE(testsupport::file_exists(dir.file("bigeq.c")));
         continue;
