@@ -450,7 +450,9 @@ TEST_F(BrimTest, ObjectsBeyondTheCoordinateRangeAreRefusedWhenRead) {
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_3")));
 }
 
-TEST_F(BrimTest, UndoAfterCreateComponentGivesBackTheEditComponent) {
+// UNDO after CREate COMponent keeps the new, deleted component as the edit
+// component: the next pin is refused; the refusals of the point.
+TEST_F(BrimTest, UndoAfterCreateComponentKeepsTheDeletedEditComponent) {
   const auto r = brim(R"(create component 1 1
 undo
 add pin 3.1 3.1
