@@ -704,6 +704,12 @@ tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_re
   return fu_open_top_sheet(pathname, primary, id_max);
 }
 
+void fu_start_undo_log() {
+  const INTEGER16 errors = tm_vext.num_errors;
+  tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+  tm_vext.num_errors = errors;
+}
+
 void fu_ready_top_sheet(tm_file_index_t slot) {
   fu_post_init_file_Index_cmd(slot);
   tm_vext.obj_pos = {0, 0};
