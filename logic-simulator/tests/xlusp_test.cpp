@@ -587,6 +587,27 @@ TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
   expect_png(d + "/narrow.png", "xlib_list_narrow.png");
 }
 
+// A bus without members (its only member word named nothing) draws nothing
+// on the LIST and TRACE pages of either flavour; each writer of the pages
+// says so in the debug log, naming the bus.
+TEST_F(XLusp, ABusWithoutMembersIsNamedInTheDebugLog) {
+  b_ = dkt::counter_design();
+  for (const std::string& program : {xlib_lusp(), motif_lusp()}) {
+    SCOPED_TRACE(program);
+    const std::string d = design_dir(program == xlib_lusp() ? "xlib" : "motif");
+    write_file(d + "/run.cmd",
+               "DEFine BUS C EMPTYB zz\nLISt Bin EMPTYB\nTRACe EMPTYB\nVIEw WINdow Trace\nBYE\n");
+    start(program, d, {".", "TYp", "run.cmd", "design_fu"});
+    EXPECT_TRUE(has(read_file(d + "/current_session"), " LIST Bin EMPTYB \n"));
+    const std::string g = read_file(d + "/debug_lusp");
+    for (const char* line : {" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal): ",
+                             " DK_LIST_WRITEBUSRESULT    :END (no bus_signal): ",
+                             " DK_TRACE_BUS_WRITE_SIGNAME   :END (no bus_signal): ",
+                             " DK_TRACE_PLOTBUSRESULT    :END (no bus_signal): "})
+      EXPECT_TRUE(has(g, std::string("\n") + line + " : name : \"EMPTYB\"\n")) << line << "\n" << g;
+  }
+}
+
 // An expose after the window changed size shows the Result page drawn
 // again: the capture after the window was unmapped and mapped again is the
 // one UPDAte List draws.
