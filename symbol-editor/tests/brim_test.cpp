@@ -556,6 +556,22 @@ TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
   expect_golden("arguments.journal", echoes(r.journal));
 }
 
+// The interpreter's traces: each line, a command file's too, on the
+// standard output and in the debug log in lower case, an empty line in the
+// debug log in upper case. The lines of a command file used to miss the
+// standard output's trace, and the empty line was traced in lower case.
+TEST_F(BrimTest, TheInterpreterTracesEachLineAndAnEmptyOne) {
+  const auto r = brim("mark e 3 3\n\nbye\n");
+  EXPECT_TRUE(has(r.result.out, " bm_process_command :  loc_str_cmd(10)='mark e 3 3' \n"))
+      << r.result.out;
+  const std::string dbg = read_file(dir.file("sym/debug_brim"));
+  EXPECT_TRUE(has(dbg,
+                  "\n bm_process_command :  cmd :\"mark e 3 3\"\n"
+                  " BM_PROCESS_COMMAND :  cmd[0]:0  len:0 \n"
+                  " bm_process_command :  cmd :\"bye\"\n"))
+      << dbg;
+}
+
 TEST_F(BrimTest, KeysAndTheCommandEntry) {
   if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
     GTEST_SKIP() << "no xdotool";
