@@ -201,8 +201,10 @@ const int fu_nexpand_rules = static_cast<int>(sizeof fu_expand_rules / sizeof fu
 void fu_expand_cmd(tm_string_record_t* loc_str_cmd) {
   tm_check_string(loc_str_cmd);
   tm_debug(" FU_EXPAND_CMD_IN : cmd :\"%.*s\"\n", loc_str_cmd->len, loc_str_cmd->char_);
+  // A first word that begins with "#" ends the reading with no word read:
+  // the line stays as typed.
   tm_interp_expand(loc_str_cmd, fu_expand_rules, fu_nexpand_rules,
-                   "#  !! Unknown Command or not implemented for expand  ?? ");
+                   "#  !! Unknown Command or not implemented for expand  ?? ", true);
 }
 
 // ---------------------------------------------------------------------------

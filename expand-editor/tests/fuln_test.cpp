@@ -752,8 +752,8 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
 }
 
 // Keys, buttons and the command entry under xdotool: the default bindings
-// of the function and arrow keys, a rebound key, the "?" completion and
-// Control+D.
+// of the function and arrow keys, a rebound key, the "?" completion (a
+// comment line left as typed) and Control+D.
 TEST_F(Fuln, KeysFromTheKeyboard) {
   build(dir_.path());
   // Each action waits for its effect in the journal before the next one.
@@ -783,6 +783,8 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
                        "entry 'basepoint?'\n"
                        "xdotool key Return; xwait_lines $J 'Invalid point (outside of page'\n"
                        "entry 'GRID ?'\n"
+                       // A comment completes to nothing and shows nothing.
+                       "entry '# note?'\n"
                        "entry 'BAS?'\n"
                        "xdotool mousemove --window $W 600 500 key ctrl+d\n");
   write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));

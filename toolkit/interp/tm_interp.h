@@ -416,8 +416,11 @@ struct tm_expand_rule_t {
 // Reads the words of a line that ends in "?" and applies every rule that
 // holds, in order (each puts its line into the command entry and into
 // `loc_str_cmd`). With none: `msg_unknown` and the line after "# cmd :  ".
+// Reading stops after a first word that begins with "#"; with
+// `comment_reads_no_word` that word is not read either, so that such a line
+// (a comment) stays as it is and nothing is shown.
 void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* rules, int nrules,
-                      const char* msg_unknown);
+                      const char* msg_unknown, bool comment_reads_no_word = false);
 
 // ---------------------------------------------------------------------------
 // The simulator request pipe.
