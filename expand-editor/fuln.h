@@ -138,6 +138,11 @@ tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_re
 // Start-up, last steps on a usable top sheet: its hidden properties marked,
 // the cursor at the origin, its snap state, the vertex lists, the time step.
 void fu_ready_top_sheet(tm_file_index_t slot);
+// Start-up: the undo log started on the edit sheet. The session's counts
+// stay as they are: the error count that the sheet editor's check saved with
+// the sheet is not one of this session's findings (RUN finds the same faults
+// again and would count them twice).
+void fu_start_undo_log();
 // The end of the run: the flat design file and every slot the session opened
 // closed once (none saved), the toolkit ended, the logs flushed and closed,
 // the summary printed.

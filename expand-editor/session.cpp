@@ -201,8 +201,10 @@ const int fu_nexpand_rules = static_cast<int>(sizeof fu_expand_rules / sizeof fu
 void fu_expand_cmd(tm_string_record_t* loc_str_cmd) {
   tm_check_string(loc_str_cmd);
   tm_debug(" FU_EXPAND_CMD_IN : cmd :\"%.*s\"\n", loc_str_cmd->len, loc_str_cmd->char_);
+  // A first word that begins with "#" ends the reading with no word read:
+  // the line stays as typed.
   tm_interp_expand(loc_str_cmd, fu_expand_rules, fu_nexpand_rules,
-                   "#  !! Unknown Command or not implemented for expand  ?? ");
+                   "#  !! Unknown Command or not implemented for expand  ?? ", true);
 }
 
 // ---------------------------------------------------------------------------
@@ -702,6 +704,12 @@ tm_file_index_t fu_open_session(const tm_string_record_t& pathname, tm_string_re
     fu_pext.nb_of_ext_arg = tm_interp_file_args(4, 30, fu_pext.ext_arg, status);
   }
   return fu_open_top_sheet(pathname, primary, id_max);
+}
+
+void fu_start_undo_log() {
+  const INTEGER16 errors = tm_vext.num_errors;
+  tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+  tm_vext.num_errors = errors;
 }
 
 void fu_ready_top_sheet(tm_file_index_t slot) {

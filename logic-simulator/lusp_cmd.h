@@ -272,8 +272,15 @@ struct dk_list_place {
 enum class dk_list_name_kind { none, entry, member, combined };
 dk_list_name_kind dk_list_page_name(const dk_list_place& p, bool shown, std::set<int>* done);
 // Lays out the LIST columns as dk_update_column_list does and hands every
-// place to `visit` (when given) in list order, left to right.
-void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit);
+// place to `visit` (when given) in list order, left to right; a bus without
+// members (or a member bus that is none) to `empty` (when given) where it
+// stands.
+void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit,
+                    const std::function<void(const fu_bus_rec_t*)>* empty = nullptr);
+// What the LIST page's name writer and row writer say in the debug log of a
+// bus that has nothing to show, for dk_list_layout's `empty`.
+extern const std::function<void(const fu_bus_rec_t*)> dk_list_empty_bus_names;
+extern const std::function<void(const fu_bus_rec_t*)> dk_list_empty_bus_row;
 void dk_list_wfile_signame();
 void dk_list_wfile_sigresult(INTEGER32 begin, INTEGER32 end);
 

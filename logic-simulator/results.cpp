@@ -791,6 +791,7 @@ constexpr INTEGER32 max_column = 1024;
 // the list takes each place's column and name line from this walk.
 struct layout_walk {
   const std::function<void(const dk_list_place&)>* visit;
+  const std::function<void(const fu_bus_rec_t*)>* empty;  // a bus without members met
   const fu_bus_rec_t* word;  // the outermost combined bus around the walk
   bool word_started;
   std::vector<int> buses;  // the bus places around the walk, outermost first
@@ -843,6 +844,7 @@ void column_plain(layout_walk* lw, fu_signal_rec_t* s, const fu_bus_rec_t* bus) 
 }
 
 void column_bus(layout_walk* lw, fu_bus_rec_t* bus, int depth) {
+  if ((bus == nullptr || bus->signal == nullptr) && lw->empty != nullptr) (*lw->empty)(bus);
   if (bus == nullptr || depth > 1000) return;
   for (fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
     if (m->sig_bus) {
@@ -962,12 +964,13 @@ void put_letters(std::string* row, INTEGER32* pos, const fu_signal_rec_t* s, INT
 
 }  // namespace
 
-void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit) {
+void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_place&)>* visit,
+                    const std::function<void(const fu_bus_rec_t*)>* empty) {
   dk_ext.list_work_row = 0;
   dk_ext.list_work_column = 1;
   const INTEGER32 w = static_cast<INTEGER32>(tm_vext.bitmap_size.xmax - tm_vext.bitmap_size.xmin);
   dk_ext.list_last_column = static_cast<INTEGER16>(w / 14 - (dk_ext.list_state_on ? 29 : 25));
-  layout_walk lw{visit, nullptr, false, {}, 0};
+  layout_walk lw{visit, empty, nullptr, false, {}, 0};
   for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
     if (!s->sig_bus) {
       column_plain(&lw, s, nullptr);
@@ -978,6 +981,24 @@ void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_p
     gap_after(s);
   }
 }
+
+// The name and row writers of the LIST page name a bus that has nothing to
+// show in the debug log (a bus without members; a member that names no bus).
+const std::function<void(const fu_bus_rec_t*)> dk_list_empty_bus_names =
+    [](const fu_bus_rec_t* bus) {
+      if (bus == nullptr)
+        tm_debug(" DK_LIST_BUS_WRITE_SIGNAME  :END (no bus): ");
+      else
+        tm_debug(" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal):  : name : \"%.*s\"\n",
+                 bus->name.len, bus->name.char_);
+    };
+const std::function<void(const fu_bus_rec_t*)> dk_list_empty_bus_row = [](const fu_bus_rec_t* bus) {
+  if (bus == nullptr)
+    tm_debug(" DK_LIST_WRITEBUSRESULT   :END (no bus): ");
+  else
+    tm_debug(" DK_LIST_WRITEBUSRESULT    :END (no bus_signal):  : name : \"%.*s\"\n", bus->name.len,
+             bus->name.char_);
+};
 
 dk_list_name_kind dk_list_page_name(const dk_list_place& p, bool shown, std::set<int>* done) {
   if (p.buses != nullptr)

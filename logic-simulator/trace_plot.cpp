@@ -148,7 +148,16 @@ bool draw_signal(const waveform_frame& f, fu_signal_rec_t* s, const char* who) {
 
 // A bus's waveforms; a window not simulated yet ends this bus only.
 void draw_bus(const waveform_frame& f, fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr || depth > 1000) return;
+  if (bus == nullptr) {
+    tm_debug(" DK_TRACE_PLOTBUSRESULT   :END (no bus): ");
+    return;
+  }
+  if (bus->signal == nullptr) {
+    dk_debug(" DK_TRACE_PLOTBUSRESULT    :END (no bus_signal):  : name : \"%.*s\"", bus->name.len,
+             bus->name.char_);
+    return;
+  }
+  if (depth > 1000) return;
   for (fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
     if (m->sig_bus)
       draw_bus(f, m->bus, depth + 1);
@@ -179,7 +188,16 @@ void name_at(const name_frame& f, INTEGER16 row, const tm_string_record_t& name)
 // names the row of its first plain member and is done, a separate bus names
 // each plain member's row.
 void bus_names(const name_frame& f, const fu_bus_rec_t* bus, int depth) {
-  if (bus == nullptr || depth > 1000) return;
+  if (bus == nullptr) {
+    tm_debug(" DK_TRACE_BUS_WRITE_SIGNAME  :END (no bus): ");
+    return;
+  }
+  if (bus->signal == nullptr) {
+    dk_debug(" DK_TRACE_BUS_WRITE_SIGNAME   :END (no bus_signal):  : name : \"%.*s\"",
+             bus->name.len, bus->name.char_);
+    return;
+  }
+  if (depth > 1000) return;
   for (const fu_signal_rec_t* m = bus->signal; m != nullptr; m = m->next) {
     if (m->sig_bus) {
       bus_names(f, m->bus, depth + 1);

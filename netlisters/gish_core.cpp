@@ -399,7 +399,10 @@ void translator::read_control_file(FILE* control) {
     c2 = rd.next();
   };
   auto read_pinlist = [&](std::vector<std::string>& list, const std::string& type) {
-    std::vector<std::string> rev(list.rbegin(), list.rend());  // the list as kept, head first
+    // The list is kept head first; new names go in at the head and the whole
+    // list is then turned round, so that names already there come out in
+    // reverse order before the new ones in file order.
+    std::vector<std::string> rev(list.begin(), list.end());
     int ch = rd.next();
     while (ch != ')' && ch != EOF) {
       std::string name;

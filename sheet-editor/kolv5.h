@@ -55,10 +55,6 @@ void initparam_before();
 void kv_init_editor_state();
 void kv_init_menu_action();
 void kv_setup_new_apfile(STATUS_T* status);
-// The sheet directory argument made absolute, so that it keeps naming the
-// same directory whatever a command does later. One too long for its record
-// is emptied.
-void kv_absolute_sheet_dir();
 // At the end of the run: the streams of the slots other than the edited
 // sheet's are flushed and closed.
 void kv_close_other_slots();

@@ -163,21 +163,6 @@ void kv_post_init_file_Index_cmd(INTEGER32 file_index) {
   }
 }
 
-void kv_absolute_sheet_dir() {
-  tm_string_record_t& dirarg = tm_vext.argcomline[1];
-  if (dirarg.len <= 0 || dirarg.char_[0] == '/') return;
-  char abs[PATH_MAX];
-  if (realpath(dirarg.char_, abs) == nullptr) return;
-  const size_t n = strlen(abs);
-  if (n <= 198) {
-    memcpy(dirarg.char_, abs, n + 1);
-    dirarg.len = static_cast<INTEGER32>(n);
-  } else {
-    dirarg.len = 0;
-    dirarg.char_[0] = '\0';
-  }
-}
-
 void kv_close_other_slots() {
   if (tm_vext.num_file_open < 1 || tm_vext.num_file_open > 31) return;
   for (int s = 1; s <= tm_vext.num_file_open; ++s) {

@@ -14,6 +14,7 @@ void bm_list_obj_cmd(INTEGER16*, bm_array_keyword_t) {
 tm_interp_program_t bm_interp_program(const tm_command_t* commands, int ncommands) {
   tm_interp_program_t p = {};
   p.trace_name = "bm_process_command";
+  p.empty_line_trace_name = "BM_PROCESS_COMMAND";
   p.exec_trace_name = "bm_exec_cmd";
   p.commands = commands;
   p.ncommands = ncommands;

@@ -247,12 +247,9 @@ void bm_create_component_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   tm_object_close(f, fam, &bm_status);
   bm_compute_set_new_comp_bounds(f, comp, &bm_status);
   bm_line(" CREate COMponent ").point(p).show();
-  // The change of edit component is part of the step, so that UNDO gives
-  // back the previous one instead of leaving a deleted component to edit.
-  const INTEGER16 previous = tm_vext.edit_comp_id;
-  tm_undo_put_object(f, comp, tm_undo_edit_comp);
-  if (tm_undo_objet_rec_t* e = tm_vext.ptrto_undo_cur; e != nullptr && e->object_id == comp)
-    e->UU.U1.child1 = previous;
+  // No undo record keeps the previous edit component: after UNDO the edit
+  // component is the new, deleted one, and the commands that add objects
+  // refuse it until EDIt COMponent chooses another (or REDO brings it back).
   tm_vext.edit_comp_id = comp;
   bm_show("#!! Warning: this is now the New Edit Component .");
   bm_repaint_current();

@@ -752,8 +752,8 @@ TEST_F(Fuln, SpiceLinkWithASimulatorStandIn) {
 }
 
 // Keys, buttons and the command entry under xdotool: the default bindings
-// of the function and arrow keys, a rebound key, the "?" completion and
-// Control+D.
+// of the function and arrow keys, a rebound key, the "?" completion (a
+// comment line left as typed) and Control+D.
 TEST_F(Fuln, KeysFromTheKeyboard) {
   build(dir_.path());
   // Each action waits for its effect in the journal before the next one.
@@ -783,6 +783,8 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
                        "entry 'basepoint?'\n"
                        "xdotool key Return; xwait_lines $J 'Invalid point (outside of page'\n"
                        "entry 'GRID ?'\n"
+                       // A comment completes to nothing and shows nothing.
+                       "entry '# note?'\n"
                        "entry 'BAS?'\n"
                        "xdotool mousemove --window $W 600 500 key ctrl+d\n");
   write_file(dir_.file("keys.cmd"), read_file(fixtures + "/keys.cmd"));
@@ -1188,6 +1190,59 @@ TEST_F(Fuln, FixedNamesAreNotWrittenThroughALink) {
       << journal;
   EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, "), std::string::npos) << r.out;
   EXPECT_EQ(read_file(dir_.file("target")), "the user's file\n");
+}
+
+// A port error (two port names on one net, a port pin without NET), in the
+// top sheet or in a block's sheet, ends that sheet's walk with one error: the
+// journal shows it once, and the flat design's header and the closing
+// summary count it once. The top sheet was saved with the error its check
+// found (the sheet editor's BYE saves it so): that count used to be taken
+// into the session's at start-up, and the error was counted twice.
+TEST_F(Fuln, APortErrorIsCountedOnce) {
+  struct Case {
+    const char* what;
+    std::vector<Instance> ports;
+    const char* line;
+  } const cases[] = {
+      {"two ports on one net",
+       {Instance{0, {}, {on(0, {{"NET", "A"}})}}, Instance{0, {}, {on(0, {{"NET", "B"}})}}},
+       "# !! Error :2 differents ports connected on same equipot: N_"},
+      {"a port without NET",
+       {Instance{0, {}, {on(0)}}},
+       "# !! Error : PORT without property NET : I_"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    for (const char* where : {"top", "lib/blk"}) {
+      const std::string base = dir_.file(std::to_string(++run));
+      const std::string top = build(base);
+      const Symbol portin{
+          base + "/lib/portin", {{"CLASS", "PORTIN"}}, {pin("P", "OUT")}, {0, 0}, {}};
+      const Symbol inv{base + "/lib/inv",
+                       {{"MODEL", "inv"}, {"DELAY", "1"}},
+                       {pin("A", "IN"), pin("Y", "OUT")},
+                       {0, 0},
+                       {}};
+      write_file(base + "/run.cmd", settings_lines() + "GENerate DATa ON\nRUN\nQUIT\n");
+      Sheet t;
+      t.symbols = {portin, inv};
+      t.nets = {named("A"), named("Y")};
+      if (std::string(where) == "top") t.errors = 1;
+      t.instances = {Instance{1, {{"INST", "I1"}}, {on(0), on(1)}}};
+      t.instances.insert(t.instances.end(), c.ports.begin(), c.ports.end());
+      write_sheet(base + "/" + where, t);
+      for (const std::string& flavour : flavours()) {
+        SCOPED_TRACE(std::string(c.what) + " in " + where + ", " + flavour);
+        const testsupport::RunResult r = run_flavour(flavour, "top", "run.cmd", base);
+        const std::string j = read_file(top + "/current_session");
+        EXPECT_EQ(testsupport::count(j, c.line), 1) << j;
+        const std::string data = read_file(top + "/fuln_data");
+        EXPECT_NE(data.find(" num_errors           :1\n"), std::string::npos) << data << j;
+        EXPECT_NE(r.out.find(" -- FULN  Execution complete...1 error, "), std::string::npos)
+            << r.out;
+      }
+    }
+  }
 }
 
 TEST_F(Fuln, ArgumentErrors) {

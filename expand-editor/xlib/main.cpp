@@ -229,7 +229,7 @@ void fuln_root(int argc, char** argv) {
            tm_vext.viewport_context, tm_vext.viewport_activ);
   tm_debug("# fuln_root : num_errors : %d\n", tm_vext.num_errors);
   if (tm_vext.num_errors == 0) {
-    tm_undo_init(static_cast<tm_file_index_t>(tm_vext.file_id_edit));
+    fu_start_undo_log();
     memset(tm_iext.str_cmd.char_, ' ', 200);
     tm_iext.str_cmd.len = 0;
     tm_iext.str_cmd.char_[0] = '\0';

@@ -63,8 +63,10 @@ TM_MOTIF_EMPTY_MENU(31)
 TM_MOTIF_EMPTY_MENU(32)
 TM_MOTIF_EMPTY_MENU(33)
 
-// A page shows its pixmap again (the CONTEXT page draws its sheet at its
-// first expose); keys typed over a page reach the input handler.
+// A page is drawn again into its pixmap and shown (the CONTEXT page draws
+// its sheet whole at its first expose), so that an expose after a resize
+// shows the page in the new pixmaps; keys typed over a page reach the input
+// handler.
 void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
   const int page = tm_darea_event_page();
   if (page < 0 || tm_vext.dpy == nullptr) return;
@@ -82,6 +84,7 @@ void drawing_area_callback_expose(Widget, XtPointer, XtPointer) {
     return dk_expose_context(w);
   }
   tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
+  dk_update_darea_edit();
   Dimension width = 0, height = 0;
   XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
   tm_darea_copy_page(w, tm_vext.drareapixmap[0], width, height, false);

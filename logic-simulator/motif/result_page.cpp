@@ -100,7 +100,7 @@ void draw_list() {
         break;
     }
   };
-  dk_list_layout(nullptr, &name);
+  dk_list_layout(nullptr, &name, &dk_list_empty_bus_names);
   if (dk_ext.list_cur_time < 0) return;
   INTEGER32 t = dk_ext.list_cur_time;
   const INTEGER32 rows = page_height() / 22 - 12;
@@ -119,7 +119,7 @@ void draw_list() {
                     static_cast<int64_t>(dk_ext.list_steph) * (p.column - dk_ext.list_cur_column),
                 y, l);
     };
-    dk_list_layout(nullptr, &letters);
+    dk_list_layout(nullptr, &letters, &dk_list_empty_bus_row);
     if (dk_ext.list_change_on) {
       const INTEGER32 next = dk_list_get_nextime(t);
       if (next <= t) break;

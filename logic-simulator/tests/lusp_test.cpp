@@ -671,6 +671,45 @@ TEST_F(Lusp, RunRedrawsTheResultPage) {
   EXPECT_NE(read_file(dir_.file("run.png")), read_file(dir_.file("run2.png")));
 }
 
+// After the main window changed size, an expose of the Result page shows the
+// page drawn again in the new pixmaps: the capture after the window was
+// unmapped and mapped again is the one UPDAte List draws. The new pixmaps
+// used to be copied to the window black, until a command drew the page.
+TEST_F(Lusp, AnExposeAfterAResizeRedrawsTheResultPage) {
+  design();
+  write_design();
+  write_file(dir_.file("shot.sh"),
+             testsupport::xwait_prelude() +
+                 "J=current_session\n"
+                 "W=$(xwait_window 'Velumora Editor')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "shot() { import -window root -crop 900x560+12+106 $1.png; }\n"
+                 "xdotool windowsize --sync $W 1000 820\n"
+                 "xdotool windowunmap --sync $W windowmap --sync $W\n"
+                 // A line run after the expose: once it is journalled, the
+                 // expose has been handled.
+                 "xdotool mousemove --window $W 600 400 key F5\n"
+                 "xwait_lines $J ' STAtus KEY F5'\n"
+                 "shot exposed\n"
+                 "xdotool key shift+F9\n"
+                 "xwait_lines $J ' UPDAte  List'\n"
+                 "shot update\n"
+                 "xdotool key ctrl+d\n");
+  write_file(dir_.file("run.cmd"),
+             "LISt Bin /a /b /y\n"
+             "FORCe Abs /a 1 0\n"
+             "FORCe Abs /b 1 0\n"
+             "FORCe Abs /b 0 30\n"
+             "RUN 100\n"
+             "DEFine KEY F5 'STAtus KEY F5'\n"
+             "! sh shot.sh >/dev/null 2>&1 &\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  auto cmp = testsupport::run(
+      {"compare", "-metric", "AE", dir_.file("exposed.png"), dir_.file("update.png"), "null:"});
+  EXPECT_EQ(cmp.exit_code, 0) << cmp.err << read_file(dir_.file("current_session"));
+}
+
 // The TRACE page of the counter on the screen (the drawing area captured
 // from the server) against a reviewed golden image, its plot file read by
 // hp2xx, and the plot handed to the print command.

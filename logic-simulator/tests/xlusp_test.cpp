@@ -587,6 +587,53 @@ TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
   expect_png(d + "/narrow.png", "xlib_list_narrow.png");
 }
 
+// A bus without members (its only member word named nothing) draws nothing
+// on the LIST and TRACE pages of either flavour; each writer of the pages
+// says so in the debug log, naming the bus.
+TEST_F(XLusp, ABusWithoutMembersIsNamedInTheDebugLog) {
+  b_ = dkt::counter_design();
+  for (const std::string& program : {xlib_lusp(), motif_lusp()}) {
+    SCOPED_TRACE(program);
+    const std::string d = design_dir(program == xlib_lusp() ? "xlib" : "motif");
+    write_file(d + "/run.cmd",
+               "DEFine BUS C EMPTYB zz\nLISt Bin EMPTYB\nTRACe EMPTYB\nVIEw WINdow Trace\nBYE\n");
+    start(program, d, {".", "TYp", "run.cmd", "design_fu"});
+    EXPECT_TRUE(has(read_file(d + "/current_session"), " LIST Bin EMPTYB \n"));
+    const std::string g = read_file(d + "/debug_lusp");
+    for (const char* line : {" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal): ",
+                             " DK_LIST_WRITEBUSRESULT    :END (no bus_signal): ",
+                             " DK_TRACE_BUS_WRITE_SIGNAME   :END (no bus_signal): ",
+                             " DK_TRACE_PLOTBUSRESULT    :END (no bus_signal): "})
+      EXPECT_TRUE(has(g, std::string("\n") + line + " : name : \"EMPTYB\"\n")) << line << "\n" << g;
+  }
+}
+
+// An expose after the window changed size shows the Result page drawn
+// again: the capture after the window was unmapped and mapped again is the
+// one UPDAte List draws.
+TEST_F(XLusp, AnExposeAfterAResizeRedrawsTheResultPage) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("exposed");
+  write_file(d + "/run.cmd", std::string("LISt Bin /clk /rn /c0 /c1\n") + dkt::counter_stimuli +
+                                 "RUN 60\n"
+                                 "SYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh",
+             std::string(driver_head) +
+                 "typed 'ASSIgn $VAR9 a' ' ASSIgn $VAR9 a '\n"
+                 "xdotool windowsize --sync $W 900 760 windowunmap --sync $W windowmap --sync $W\n"
+                 "typed 'ASSIgn $VAR9 b' ' ASSIgn $VAR9 b '\n"
+                 "shot exposed.png\n"
+                 "typed 'UPDAte List' ' UPDAte  List'\n"
+                 "shot update.png\n"
+                 "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  auto cmp = testsupport::run(
+      {"compare", "-metric", "AE", d + "/exposed.png", d + "/update.png", "null:"});
+  EXPECT_EQ(cmp.exit_code, 0) << cmp.err << read_file(d + "/current_session");
+}
+
 // A TRACE window that starts after the current simulation time: the time
 // labels and the names stay, and no waveform and no grid are drawn (the
 // first signal with a state ends the drawing). Without traced signals, and

@@ -117,12 +117,13 @@ void assign_columns(fu_bus_rec_t* upto) {
 // Hands every place of the LIST layout to `visit`, with this page's fixed
 // number of columns (a signal listed alone and again inside a bus has a
 // place each).
-void walk_places(const std::function<void(const dk_list_place&)>& visit) {
+void walk_places(const std::function<void(const dk_list_place&)>& visit,
+                 const std::function<void(const fu_bus_rec_t*)>& empty) {
   const std::function<void(const dk_list_place&)> v = [&](const dk_list_place& p) {
     dk_ext.list_last_column = dk_ext.list_state_on ? 59 : 63;
     visit(p);
   };
-  dk_list_layout(nullptr, &v);
+  dk_list_layout(nullptr, &v, &empty);
   dk_ext.list_last_column = dk_ext.list_state_on ? 59 : 63;
 }
 
@@ -170,23 +171,25 @@ void dk_list_write_signame() {
     return;
   }
   std::set<int> done;
-  walk_places([&](const dk_list_place& p) {
-    check_column(p.bus != nullptr ? " DK_LIST_BUSWRITESIGNAME" : " DK_LIST_WRITE_SIGNAME",
-                 p.sig->name);
-    switch (dk_list_page_name(p, column_shown(p.column), &done)) {
-      case dk_list_name_kind::entry:
-        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, true));
-        break;
-      case dk_list_name_kind::member:
-        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, false));
-        break;
-      case dk_list_name_kind::combined:
-        text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.bus->name, false));
-        break;
-      case dk_list_name_kind::none:
-        break;
-    }
-  });
+  walk_places(
+      [&](const dk_list_place& p) {
+        check_column(p.bus != nullptr ? " DK_LIST_BUSWRITESIGNAME" : " DK_LIST_WRITE_SIGNAME",
+                     p.sig->name);
+        switch (dk_list_page_name(p, column_shown(p.column), &done)) {
+          case dk_list_name_kind::entry:
+            text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, true));
+            break;
+          case dk_list_name_kind::member:
+            text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.sig->name, false));
+            break;
+          case dk_list_name_kind::combined:
+            text_at(list_name_x(p.column), list_name_y(p.row), list_name(p.bus->name, false));
+            break;
+          case dk_list_name_kind::none:
+            break;
+        }
+      },
+      dk_list_empty_bus_names);
 }
 
 void dk_list_write_sigresult() {
@@ -205,11 +208,14 @@ void dk_list_write_sigresult() {
     if (tt.size() > 12) tt = tt.substr(tt.size() - 12);
     text_at(static_cast<int64_t>(dk_ext.list_steph) * (14 - static_cast<int64_t>(tt.size())),
             list_row_y(k), tt);
-    walk_places([&](const dk_list_place& p) {
-      check_column(" DK_LIST_WRITE_SIGNAME", p.sig->name);
-      const std::string l = dk_list_letters(p.sig);
-      if (!l.empty() && column_shown(p.column)) text_at(list_state_x(p.column), list_row_y(k), l);
-    });
+    walk_places(
+        [&](const dk_list_place& p) {
+          check_column(" DK_LIST_WRITE_SIGNAME", p.sig->name);
+          const std::string l = dk_list_letters(p.sig);
+          if (!l.empty() && column_shown(p.column))
+            text_at(list_state_x(p.column), list_row_y(k), l);
+        },
+        dk_list_empty_bus_row);
     if (dk_ext.list_change_on) {
       const INTEGER32 next = dk_list_get_nextime(t);
       if (next <= t) break;

@@ -201,8 +201,8 @@ TEST(Gish, NameRules) {
 }
 // The control file's syntax: a type in lower case is not found; an entry
 // with an output list only; "UN" alone as the keyword; a name at the very
-// end of the file; comment words; a list given twice; AND2 and AND12 both
-// found in the sorted table.
+// end of the file; comment words; a list given twice, in one entry or in
+// two entries of one type; AND2 and AND12 both found in the sorted table.
 TEST(Gish, ControlFile) {
   FakeDesign d;
   const int32_t a = d.net("a", 2), b = d.net("b", 2), y = d.net("y", 3), z = d.net("z", 3);
@@ -212,10 +212,12 @@ TEST(Gish, ControlFile) {
   d.inst("/U4", "or2", {{"A", b, 1}, {"Y", y, 2}});
   d.inst("/U5", "drv", {{"A", a, 1}, {"Y", y, 2}});
   d.inst("/U6", "last", {{"A", a, 1}, {"Y", y, 2}});
+  d.inst("/U7", "nand2", {{"A", a, 1}, {"B", b, 1}, {"Y", y, 2}});
+  d.inst("/U8", "mux", {{"A", a, 1}, {"B", b, 1}, {"C", z, 1}, {"Y", y, 2}});
   const std::string control =
       "some comment\nUN AND2 O(Y) i ( A , B )\nunit and12 O(Y)\n"
-      "-- or2 is not here\nUNIT OR2\n"
-      "unit DRV I(*A) I(A)\nun LAST";
+      "UNIT NAND2 O(Y) I(A, B)\n-- or2 is not here\nUNIT OR2\n"
+      "unit DRV I(*A) I(A)\nUNIT NAND2 I(B)\nunit MUX I(A, B) I(C)\nun LAST";
   Result r = translate(d, control);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(has(r.netlist, " AND2    U1 ( y, a, b) ;\n")) << r.netlist;
@@ -223,6 +225,8 @@ TEST(Gish, ControlFile) {
   EXPECT_FALSE(has(r.netlist, "U3")) << r.netlist;  // OR2: no list
   // DRV's list given twice: the first list's names reversed, then the new.
   EXPECT_TRUE(has(r.netlist, " DRV    U5 ( a) ;\n")) << r.netlist;
+  EXPECT_TRUE(has(r.netlist, " NAND2    U7 ( y, b, a, b) ;\n")) << r.netlist;
+  EXPECT_TRUE(has(r.netlist, " MUX    U8 ( b, a, z) ;\n")) << r.netlist;
   EXPECT_FALSE(has(r.netlist, "U6")) << r.netlist;  // LAST: found, no list
   EXPECT_TRUE(has(r.log, "  type is found \"LAST\"\n")) << r.log;
   EXPECT_TRUE(has(r.log, "  type is NOT found \"and12\"\n")) << r.log;
@@ -241,7 +245,7 @@ TEST(Gish, ControlFile) {
   EXPECT_NE(t.find_type("AND2"), 0);
   EXPECT_NE(t.find_type("AND12"), 0);
   EXPECT_LT(t.find_type("AND2"), t.find_type("AND12"));
-  EXPECT_EQ(t.find_type("NAND2"), 0);
+  EXPECT_EQ(t.find_type("NOR2"), 0);
 }
 
 // Faults mended: a header without inputs is closed; nets named NC or

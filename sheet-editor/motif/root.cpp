@@ -42,7 +42,10 @@ void run_init_key() {
 void kolv_root(int argc, char** argv) {
   tm_interp_root_begin(argc, argv);
 
-  kv_absolute_sheet_dir();
+  // The sheet directory stays as given: nothing in the editor changes the
+  // working directory (the file dialogs name what they choose by its full
+  // path), so a relative directory keeps naming the same one, and it is
+  // refused only where the arguments are.
   tm_string_record_t pathname;
   tm_interp_root_directory(&pathname, status, "\n        !!! error no SHEET dir_name  \n");
 

@@ -586,9 +586,10 @@ TEST_F(KolvMenus, NewSpiceAnalysis) {
   auto r = start("top", "", xdo);
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   const std::string trace = journal_ + read_file(dir_.file("xdo.out")) + r.out;
-  EXPECT_EQ(read_file(t + "/spice.args"), "-x\n-w\n" + top + ".cir\n") << trace;
-  EXPECT_EQ(read_file(t + "/myspice.args"), "-b\n-r\n" + top + ".cir\n") << trace;
-  EXPECT_EQ(read_file(t + "/cir.args"), "1\n" + top + "\n") << trace;
+  // The sheet directory as it was given.
+  EXPECT_EQ(read_file(t + "/spice.args"), "-x\n-w\ntop.cir\n") << trace;
+  EXPECT_EQ(read_file(t + "/myspice.args"), "-b\n-r\ntop.cir\n") << trace;
+  EXPECT_EQ(read_file(t + "/cir.args"), "1\ntop\n") << trace;
   EXPECT_FALSE(has(debug_, " kv_menu17_spice_setup_Activate_cb : 'xxx")) << debug_;
   EXPECT_TRUE(has(debug_, message(" !! Error ... the Spice NAME '" + std::string(70, 'x') +
                                   "' is longer than 60 characters : the setting is not "

@@ -145,9 +145,8 @@ TEST_P(XKolvSame, SameSheetAndNetlistAsTheMotifKolv) {
     }
     out[k] = r.out;
     lists[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/list_obj_file"), run_dir, "@");
-    // Each flavour hands the netlister the sheet directory by the name it
-    // keeps: the Motif one absolute, the Xlib one as given.
-    nets[k] = replace_all(read_file(run_dir + "/" + c.sheet + "/spice3file"), run_dir + "/", "");
+    // Both flavours hand the netlister the sheet directory as it was given.
+    nets[k] = read_file(run_dir + "/" + c.sheet + "/spice3file");
     plots[k][0] = read_file(run_dir + "/turned.plt");
     plots[k][1] = read_file(run_dir + "/upright.plt");
   }

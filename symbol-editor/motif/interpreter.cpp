@@ -312,12 +312,21 @@ void after_command() {
                      static_cast<unsigned>(b.ymax), true);
 }
 
+// Each line on the standard output, as it is given (at most 199 of its
+// characters).
+void trace_line(const tm_string_record_t* line) {
+  printf(" bm_process_command :  loc_str_cmd(%d)='%.*s' \n", line != nullptr ? line->len : 0,
+         line != nullptr ? (line->len < 0 ? 0 : std::min(line->len, 199)) : 0,
+         line != nullptr ? line->char_ : "");
+}
+
 const tm_interp_program_t brim_program = [] {
   tm_interp_program_t p =
       bm_interp_program(commands, static_cast<int>(sizeof commands / sizeof commands[0]));
   p.msg_unknown = msg_unknown;
   tm_motif_interp_hooks(&p);
   p.after_command = after_command;
+  p.trace_line = trace_line;
   return p;
 }();
 
@@ -373,10 +382,6 @@ const tm_expand_rule_t expand_rules[] = {
 
 void bm_process_command(tm_string_record_t* loc_str_cmd, bm_array_param_t arg_father,
                         bm_array_param_t var_father) {
-  printf(" bm_process_command :  loc_str_cmd(%d)='%.*s' \n",
-         loc_str_cmd != nullptr ? loc_str_cmd->len : 0,
-         loc_str_cmd != nullptr ? (loc_str_cmd->len < 0 ? 0 : std::min(loc_str_cmd->len, 199)) : 0,
-         loc_str_cmd != nullptr ? loc_str_cmd->char_ : "");
   if (tm_interp_program() != &brim_program) tm_interp_register(&brim_program);
   tm_interp_process_command(loc_str_cmd, arg_father, var_father);
 }

@@ -450,7 +450,9 @@ TEST_F(BrimTest, ObjectsBeyondTheCoordinateRangeAreRefusedWhenRead) {
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm_3")));
 }
 
-TEST_F(BrimTest, UndoAfterCreateComponentGivesBackTheEditComponent) {
+// UNDO after CREate COMponent keeps the new, deleted component as the edit
+// component: the next pin is refused; the refusals of the point.
+TEST_F(BrimTest, UndoAfterCreateComponentKeepsTheDeletedEditComponent) {
   const auto r = brim(R"(create component 1 1
 undo
 add pin 3.1 3.1
@@ -552,6 +554,22 @@ TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
       brim("assign $var1 outer\ndo inner 1.5 2.5\nmark e $arg1 $ARG2\nmark e $VAR1 1\nbye\n",
            {"2", "3"});
   expect_golden("arguments.journal", echoes(r.journal));
+}
+
+// The interpreter's traces: each line, a command file's too, on the
+// standard output and in the debug log in lower case, an empty line in the
+// debug log in upper case. The lines of a command file used to miss the
+// standard output's trace, and the empty line was traced in lower case.
+TEST_F(BrimTest, TheInterpreterTracesEachLineAndAnEmptyOne) {
+  const auto r = brim("mark e 3 3\n\nbye\n");
+  EXPECT_TRUE(has(r.result.out, " bm_process_command :  loc_str_cmd(10)='mark e 3 3' \n"))
+      << r.result.out;
+  const std::string dbg = read_file(dir.file("sym/debug_brim"));
+  EXPECT_TRUE(has(dbg,
+                  "\n bm_process_command :  cmd :\"mark e 3 3\"\n"
+                  " BM_PROCESS_COMMAND :  cmd[0]:0  len:0 \n"
+                  " bm_process_command :  cmd :\"bye\"\n"))
+      << dbg;
 }
 
 TEST_F(BrimTest, KeysAndTheCommandEntry) {

@@ -540,10 +540,11 @@ TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
   Xvfb x;
   if (!x.ok()) GTEST_SKIP() << "no Xvfb";
   // The new component is object 16 (its pin 19); the symbol instantiated
-  // into the first component is object 27.
+  // into the first component, edited again, is object 27.
   const std::string commands =
       "create component 5 4\nundo\nselect object e c_16\nstatus object e 16\n"
-      "status object e 19\nsearch lib\nactivate symbol and2\ninstantiate symbol 4 3\n"
+      "status object e 19\nselect object e c_3\nedit component\nsearch lib\n"
+      "activate symbol and2\ninstantiate symbol 4 3\n"
       "status object e 27\nundo\nselect object e s_27\nstatus object e 27\n"
       "select object e c_3\nbye\n";
   const std::string handle = "# !! error : 4th parameter incorrect ( handle invalid) ? \n";
@@ -553,6 +554,7 @@ TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
       "# SELect OBJect e c_16 \n" + handle,
       "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"16\" \n" + id,
       "# STAtus OBJect \n# STAtus OBJect  \"e\"  \"19\" \n" + id,
+      " EDIt COMponent \n",
       " INStantiate SYMbol 4.00 3.00 \n",
       "#  object : handle = 27 ;  type = symbol \n",
       " UNDO \n",
@@ -575,6 +577,38 @@ TEST(XbrimBoth, DeletedObjectsAreRefusedByHandleAndId) {
       if (next != std::string::npos) at = next + a.size();
     }
     EXPECT_TRUE(file_exists(t.file("top/symbol.tm_1")));
+  }
+}
+
+// UNDO of CREate COMponent deletes the new component and leaves it the edit
+// component: the commands that add objects refuse it, and after REDO they add
+// to it again. The edit component used to go back to the previous one, so
+// that the next pin and line went into the first component.
+TEST(XbrimBoth, UndoOfCreateComponentLeavesTheDeletedOneToEdit) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no Xvfb";
+  const std::string commands =
+      "create component 5 4\nundo\nadd pin 3.1 3.1\nline start 3.1 3.1\nredo\n"
+      "add pin 5.5 4.5\nstatus object e 29\nbye\n";
+  const std::string answers[] = {
+      " CREate COMponent 5.00 4.00 \n#!! Warning: this is now the New Edit Component .\n"
+      " UNDO \n",
+      "# ADD PIN 3.1 3.1 \n# !! Error : Edit Component Deleted ? \n",
+      "# LINe STArt 3.1 3.1 \n# !! error :  edit component invalid ? \n",
+      " REDO \n ADD PIN 5.50 4.50 \n",
+      "#  object : handle = 27 ;  type = pin \n#  object : handle = 16 ;  type = component \n",
+  };
+  for (int flavour = 0; flavour < 2; ++flavour) {
+    SCOPED_TRACE(flavour == 0 ? "brim" : "Xlib");
+    TempDir t("xbrim-undo-create");
+    const auto r = run_flavour(x, flavour, t.path(), "sym", commands);
+    const std::string e = brimtest::echoes(r.journal);
+    size_t at = 0;
+    for (const std::string& a : answers) {
+      const size_t next = e.find(a, at);
+      EXPECT_NE(next, std::string::npos) << "missing after byte " << at << ":\n" << a << e;
+      if (next != std::string::npos) at = next + a.size();
+    }
   }
 }
 

@@ -358,6 +358,7 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
                                tm_string_record_t* var_father) {
   const tm_interp_program_t* prog = registered;
   const line_scope scope;
+  if (prog != nullptr && prog->trace_line != nullptr) prog->trace_line(loc_str_cmd);
   if (loc_str_cmd == nullptr || prog == nullptr) {
     set_busy(false);
     return;
@@ -368,8 +369,10 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
     tm_rest_string(&var_father[i]);
   }
   if (loc_str_cmd->len == 0 || loc_str_cmd->char_[0] == '\0') {
-    tm_debug(" %s :  cmd[0]:%d  len:%d \n", prog->trace_name,
-             static_cast<int>(loc_str_cmd->char_[0]), loc_str_cmd->len);
+    tm_debug(
+        " %s :  cmd[0]:%d  len:%d \n",
+        prog->empty_line_trace_name != nullptr ? prog->empty_line_trace_name : prog->trace_name,
+        static_cast<int>(loc_str_cmd->char_[0]), loc_str_cmd->len);
     set_busy(false);
     return;
   }

@@ -142,6 +142,10 @@ struct tm_interp_program_t {
   void (*sync)();               // synchronise with the display
   void (*after_command)();      // make the command's drawing visible
   void (*before_exec_line)();   // before a co-process line runs
+  // Every line the dispatcher is given (none: a null line), before anything
+  // else: the program's own trace of it, wherever the line comes from (the
+  // entry, a key, a command file, a co-process).
+  void (*trace_line)(const tm_string_record_t* line) = nullptr;
 
   // The tables of co-process lines: the top-level tables (false, lines act
   // as typed by the user), or two tables of each run, empty at its start
@@ -168,6 +172,10 @@ struct tm_interp_program_t {
   // command file and of the co-process output is dropped (true), or still
   // runs and the program ends afterwards (false).
   bool end_flag_stops = false;
+  // The name the debug log gives this dispatcher for an empty line (none:
+  // trace_name): the symbol editor's lines are traced in lower case, its
+  // empty line in upper case.
+  const char* empty_line_trace_name = nullptr;
   // Each line received is journalled as "# \"line\" " (true), or written to
   // the debug log only, the journal getting the commands' history lines
   // alone (false).
@@ -408,8 +416,11 @@ struct tm_expand_rule_t {
 // Reads the words of a line that ends in "?" and applies every rule that
 // holds, in order (each puts its line into the command entry and into
 // `loc_str_cmd`). With none: `msg_unknown` and the line after "# cmd :  ".
+// Reading stops after a first word that begins with "#"; with
+// `comment_reads_no_word` that word is not read either, so that such a line
+// (a comment) stays as it is and nothing is shown.
 void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* rules, int nrules,
-                      const char* msg_unknown);
+                      const char* msg_unknown, bool comment_reads_no_word = false);
 
 // ---------------------------------------------------------------------------
 // The simulator request pipe.

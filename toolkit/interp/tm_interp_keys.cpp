@@ -128,7 +128,7 @@ void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
 }
 
 void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* rules, int nrules,
-                      const char* msg_unknown) {
+                      const char* msg_unknown, bool comment_reads_no_word) {
   tm_string_record_t body = *loc_str_cmd;
   if (body.len > 0) --body.len;  // the "?" that asked for completion
   body.char_[body.len] = '\0';
@@ -136,6 +136,7 @@ void tm_interp_expand(tm_string_record_t* loc_str_cmd, const tm_expand_rule_t* r
   INTEGER16 n = 0;
   tm_interp_split_words(&body, &n, words);
   if (n == 0 || (n == 1 && words[0].len == 0)) return;
+  if (comment_reads_no_word && words[0].len > 0 && words[0].char_[0] == '#') return;
   bool any = false;
   for (int i = 0; i < nrules; ++i) {
     const tm_expand_rule_t& r = rules[i];

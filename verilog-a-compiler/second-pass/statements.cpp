@@ -331,7 +331,6 @@ void zeltLocalDecl(zeltsymrec* list, int rule) {
                        : "\n%*cint         ",
           L(), ' ');
   std::string all = list->val != nullptr ? list->val : "";
-  if (all.size() > 4096) all.resize(4096);
   std::vector<std::string> names(1);
   for (char c : all) {
     if (c == ',')

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -194,7 +195,49 @@ const std::string kClip =
     "  clip = v > lo ? v : lo;\n"
     "endfunction\n";
 
+// A function whose local declarations name 800 variables each (real and
+// integer lists longer than 4096 characters), of which the first, one in the
+// middle and the last are used.
+const std::string kManyLocals = [] {
+  std::string reals, ints;
+  for (int k = 0; k < 800; ++k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%04d", k);
+    reals += std::string(k == 0 ? "" : ", ") + "v" + name;
+    ints += std::string(k == 0 ? "" : ", ") + "k" + name;
+  }
+  return "module many(a, b);\n"
+         "electrical a, b;\n"
+         "real y;\n"
+         "analog function real f;\n"
+         "  input u;\n"
+         "  real " +
+         reals +
+         ";\n"
+         "  integer " +
+         ints +
+         ";\n"
+         "  begin\n"
+         "    v0000 = u;\n"
+         "    v0584 = 3;\n"
+         "    v0799 = u + 2;\n"
+         "    k0799 = 4;\n"
+         "    f = v0000 + v0584 + v0799 + k0799;\n"
+         "  end\n"
+         "endfunction\n"
+         "analog begin\n"
+         "  y = f(1.5);\n"
+         "  I(a,b) <+ V(a,b);\n"
+         "end\n"
+         "endmodule\n";
+}();
+
 const RunCase kRunCases[] = {
+    // Local declaration lists are taken whole: the C holds every name. They
+    // used to be cut at 4096 characters, in the middle of a name, and the
+    // C did not compile.
+    {"long local declaration lists", "first-pass/zeltpp", "many", kManyLocals,
+     "  EVALUATE(MANY, 0.5, 0.25);\n  printf(\"%g\\n\", y.val);\n", "12\n"},
     // A by-address argument in a conditional: the larger of v and lo.
     {"by-address argument in a conditional", "first-pass/zeltpp", "clp",
      "module clp(a, b);\n"
@@ -849,6 +892,47 @@ TEST(CompileChain, TokensLongerThanTheInputBufferAreRefusedByLine) {
           << r.err.substr(0, 400);
       EXPECT_NE(r.exit_code, 0);
       EXPECT_FALSE(testsupport::file_exists(dir.file("bigeq.c")));
+    }
+  }
+}
+
+// The earlier first pass joins a declaration list in a text of 511
+// characters: a list of 511 goes through whole, one of 512 is refused with a
+// line naming it and a failing status, and no equation source is written.
+TEST(CompileChain, TheEarlierFirstPassTakesADeclarationListWholeOrRefusesIt) {
+  for (const int length : {511, 512}) {
+    SCOPED_TRACE(length);
+    // 84 names of five characters and their commas, then one name to make
+    // up the length.
+    std::string list;
+    for (int k = 0; k < 84; ++k) list += "v" + std::to_string(1000 + k) + ",";
+    const std::string last = "w" + std::string(static_cast<size_t>(length) - list.size() - 1, 'x');
+    list += last;
+    testsupport::TempDir dir("zelt-list");
+    testsupport::write_file(dir.file("lst.va"),
+                            "module lst(a, b);\nelectrical a, b;\n"
+                            "analog function real f;\n  input u;\n  real " +
+                                list + ";\n  begin\n    " + last + " = u;\n    f = " + last +
+                                ";\n  end\nendfunction\n"
+                                "analog begin\n  I(a,b) <+ f(V(a,b));\nend\n"
+                                "endmodule\n");
+    testsupport::RunOptions opts;
+    opts.cwd = dir.path();
+    opts.env["PATH"] =
+        testsupport::path_with({testsupport::built_program("verilog-a-compiler/second-pass")});
+    auto r = testsupport::run(
+        {testsupport::built_program("verilog-a-compiler/first-pass-earlier/zeltpp"), "lst.va"},
+        opts);
+    const std::string eq = testsupport::read_file(dir.file("lsteq.c"));
+    if (length == 511) {
+      EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 400);
+      EXPECT_NE(eq.find(", " + last + ";"), std::string::npos) << eq.substr(0, 400);
+    } else {
+      EXPECT_NE(r.exit_code, 0);
+      EXPECT_NE(r.err.find("!! Error: Text too long (512 > 511 characters):  near 'v1000,v1001,"),
+                std::string::npos)
+          << r.err.substr(0, 400);
+      EXPECT_FALSE(testsupport::file_exists(dir.file("lsteq.c")));
     }
   }
 }

@@ -109,7 +109,7 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
                shown + "\" is a symbolic link : the debug log is not written through it"};
   };
   const Row rows[] = {
-      debug_log("sheet-editor/kolv", {"s"}, "s/debug_kolv", End::kExit1, "/s/debug_kolv"),
+      debug_log("sheet-editor/kolv", {"s"}, "s/debug_kolv", End::kExit1, "\"s/debug_kolv"),
       debug_log("xlib/kolv", {"s"}, "s/debug_kolv", End::kExit1, "\"s/debug_kolv"),
       debug_log("symbol-editor/brim", {"s"}, "s/debug_brim", End::kExit1, "\"s/debug_brim"),
       debug_log("expand-editor/fuln", {"s"}, "s/debug_fuln", End::kExit1, "\"s/debug_fuln"),
@@ -124,14 +124,14 @@ TEST_F(Programs, FixedNameOutputsRefuseASymbolicLink) {
        "BYE\n",
        true,
        End::kFatal,
-       "/s/current_session\" is a symbolic link"},
+       "\"s/current_session\" is a symbolic link"},
       {"sheet-editor/kolv",
        {"s", "start.cmd"},
        "s/list_obj_file",
        "LIST OBJ\nBYE\n",
        true,
        End::kGoesOn,
-       "/s/list_obj_file\" is a symbolic link : the object list is not written through it"},
+       "\"s/list_obj_file\" is a symbolic link : the object list is not written through it"},
   };
   const std::string target = dir_.file("target");
   write_file(work_ + "/ctl", "");
@@ -164,7 +164,7 @@ TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
     const char* shown;  // how the refusal line begins to name it
   };
   const Row rows[] = {
-      {"sheet-editor/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "/s/debug_kolv"},
+      {"sheet-editor/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "\"s/debug_kolv"},
       {"xlib/kolv", {"s"}, "s/debug_kolv", "", false, End::kExit1, "\"s/debug_kolv"},
       {"symbol-editor/brim", {"s"}, "s/debug_brim", "", false, End::kExit1, "\"s/debug_brim"},
       {"expand-editor/fuln", {"s"}, "s/debug_fuln", "", false, End::kExit1, "\"s/debug_fuln"},
@@ -177,7 +177,7 @@ TEST_F(Programs, FixedNameOutputsRefuseAPipeAndAProtectedFile) {
        "LIST OBJ\nBYE\n",
        true,
        End::kGoesOn,
-       "/s/list_obj_file"},
+       "\"s/list_obj_file"},
   };
   for (const char* kind : {"named pipe", "protected file"}) {
     const testsupport::Obstacle& k = testsupport::obstacle(kind);
@@ -213,11 +213,11 @@ TEST_F(Programs, AnObjectDumpCutShortIsToldAndCounted) {
   write_file(work_ + "/start.cmd", "LIST OBJ\nQUIT\n");
   const testsupport::RunResult r =
       start("sheet-editor/kolv", {"s", "start.cmd"}, true, false, kSmallDisk);
-  EXPECT_NE(r.out.find("?? tm_object_list : impossible to write:'" + work_ +
-                       "/s/list_obj_file' : File too large"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("?? tm_object_list : impossible to write:'s/list_obj_file' : File too large"),
+      std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("/s/debug_kolv\" : the debug log could not be written whole \n"),
+  EXPECT_NE(r.out.find("\"s/debug_kolv\" : the debug log could not be written whole \n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Execution complete...3 errors, "), std::string::npos) << r.out;
@@ -233,7 +233,7 @@ TEST_F(Programs, AJournalCutShortIsToldInTheSummary) {
     const char* log;
     const char* summary;
   } rows[] = {
-      {"sheet-editor/kolv", "QUIT\n", "/s/debug_kolv\"", "Execution complete...2 errors, "},
+      {"sheet-editor/kolv", "QUIT\n", "\"s/debug_kolv\"", "Execution complete...2 errors, "},
       {"xlib/kolv", "QUIT\n", "\"s/debug_kolv\"", "Execution complete...2 errors, "},
       {"symbol-editor/brim", "quit\n", "\"s/debug_brim\"", "execution complete...2 errors, "},
       {"expand-editor/fuln", "QUIT\n", "\"fs/debug_fuln\"", "Execution complete...2 errors, "},
@@ -283,7 +283,7 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
        false,
        " !!! invalid usage  : arg 3 longer than 198 characters\n"},
       {"symbol-editor/brim", many, Setup::kNone, false, " !!! invalid usage  : arg number : 41\n"},
-      {"sheet-editor/kolv", {"s"}, Setup::kReadOnly, false, "/s/debug_kolv\" : Permission denied"},
+      {"sheet-editor/kolv", {"s"}, Setup::kReadOnly, false, "\"s/debug_kolv\" : Permission denied"},
       {"symbol-editor/brim",
        {"s"},
        Setup::kReadOnly,
@@ -320,6 +320,44 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
     EXPECT_NE(r.out.find(row.line), std::string::npos) << trace << r.out;
     chmod(sheet.c_str(), 0755);
     fs::remove(key_file);
+  }
+}
+
+// A long relative directory argument (150 characters, its journal's path
+// within the 199 characters a path may have) is taken as given by every
+// interactive program of both flavours: the session runs in it. The Motif
+// sheet editor made it absolute first, and refused it as "no SHEET dir_name"
+// once that form passed 198 characters.
+TEST_F(Programs, ALongRelativeDirectoryIsTakenAsGiven) {
+  const std::string name(150, 'd');
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {"sheet-editor/kolv", {name, "end.cmd"}},  {"xlib/kolv", {name, "end.cmd"}},
+      {"symbol-editor/brim", {name, "end.cmd"}}, {"expand-editor/fuln", {name, "end.cmd"}},
+      {"xlib/fuln", {name, "end.cmd"}},          {"logic-simulator/lusp", {name, "TYp", "end.cmd"}},
+      {"xlib/lusp", {name, "TYp", "end.cmd"}},
+  };
+  write_file(work_ + "/end.cmd", "QUIT\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    if (!testsupport::file_exists(testsupport::built_program(row.program))) continue;
+    const std::string dir = work_ + "/" + name;
+    fs::remove_all(dir);
+    if (std::string(row.program).find("fuln") != std::string::npos)
+      fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/sheets/empty", dir,
+               fs::copy_options::recursive);
+    else
+      fs::create_directories(dir);
+    if (std::string(row.program).find("lusp") != std::string::npos)
+      fs::copy_file(std::string(VELUMORA_SOURCE_DIR) + "/examples/lusp/design_fu",
+                    dir + "/design_fu");
+    const testsupport::RunResult r = start(row.program, row.args, true);
+    EXPECT_EQ(r.out.find("no SHEET dir_name"), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir + "/current_session").find("# DO end.cmd "), std::string::npos)
+        << r.out << r.err;
   }
 }
 

@@ -145,6 +145,40 @@ TEST_F(Interp, CutsAtSemicolonsOutsideSingleQuotesAndStopsAtEmptyOrComment) {
   EXPECT_NE(journal().find("# \"q\"\" \n"), std::string::npos);
 }
 
+// The "?" completion: a rule that holds replaces the line; none says so and
+// keeps the line. A comment line ("#" first) is read as that one word and
+// answered as unknown, or, where the program asks for it, read as no word
+// and left as it is without a line (the expand editor).
+TEST_F(Interp, CompletionOfAKnownWordAnUnknownOneAndAComment) {
+  static const tm_expand_rule_t rules[] = {
+      {"GRI", "", [](tm_string_record_t* line) { tm_copy_const(" GRId ON ", line); }}};
+  struct Case {
+    const char* typed;
+    bool comment_reads_no_word;
+    const char* after;
+    const char* shown;  // what the history gets (the line kept as typed)
+  } const cases[] = {
+      {"gri?", false, " GRId ON ", nullptr},
+      {"XYZ?", false, "XYZ?", "#  !! Unknown  ?? \n# cmd :  \"XYZ?\"\n"},
+      {"# note?", false, "# note?", "#  !! Unknown  ?? \n# cmd :  \"# note?\"\n"},
+      {"# note?", true, "# note?", ""},
+      {"#?", true, "#?", ""},
+      {"XYZ?", true, "XYZ?", "#  !! Unknown  ?? \n# cmd :  \"XYZ?\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.comment_reads_no_word ? " (no word)" : ""));
+    const std::string before = journal();
+    tm_string_record_t line = {};
+    tm_copy_const(c.typed, &line);
+    tm_interp_expand(&line, rules, 1, "#  !! Unknown  ?? ", c.comment_reads_no_word);
+    EXPECT_EQ(std::string(line.char_, static_cast<size_t>(line.len)), c.after);
+    const std::string shown = journal().substr(before.size());
+    if (std::string(c.after) == c.typed) {
+      EXPECT_EQ(shown, c.shown);
+    }
+  }
+}
+
 // Where the program asks for it, only a quote that opens a command protects
 // a ";" (the command then ends at its closing quote); a quote later in a
 // command protects nothing. Received lines go to the debug log alone.
