@@ -473,7 +473,8 @@ void refused_on_demand(INTEGER16 code, const tm_string_record_t& dirname,
     // Every slot taken is a capacity of the session, not a fault of the file.
     const std::string why =
         code == tm_code_too_many_files
-            ? std::string(tm_slots_limit_text) + " : save the design and start again to read more"
+            ? std::string(tm_slots_limit_text) +
+                  " : save what was changed and start again to read more"
             : "the toolkit refused it (status " + std::to_string(code) + " : " + name + ")";
     toolkit::files::say_unreadable(why, text_of(dirname) + "/" + text_of(filetype) + ".tm");
   }

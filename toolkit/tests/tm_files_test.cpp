@@ -1075,8 +1075,8 @@ TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
   EXPECT_FALSE(tm_file_open_on_demand(&d_rec, &t_rec, &fi));
   EXPECT_NE(testing::internal::GetCapturedStdout().find(
                 "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
-                "\" : the session has taken all its 32 file slots : save the design and start "
-                "again to read more\n"),
+                "\" : the session has taken all its 32 file slots : save what was changed and "
+                "start again to read more\n"),
             std::string::npos);
   EXPECT_EQ(fi, 0);
   EXPECT_EQ(tm_vext.num_errors, errors + 1);
