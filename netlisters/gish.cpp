@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fuln9a.h"
 #include "gish_core.h"
 #include "gish_reader.h"
+#include "tm_memory.h"
 #include "tm_output.h"
 #include "tm_platform.h"
 
@@ -48,9 +50,8 @@ bool same_file(const std::string& a, const std::string& b) {
   return pa.st_dev == pb.st_dev && pa.st_ino == pb.st_ino;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The run of gish: the arguments, the files, the translation.
+int run(int argc, char* argv[]) {
   argc_ofmain = argc;
   argv_ofmain = argv;
   // The debug log is never written through a symbolic link.
@@ -169,4 +170,17 @@ int main(int argc, char* argv[]) {
   printf(warnings < 2 ? "%d warning --\n" : "%d warnings --\n", warnings);
   if (code != 0) return code;
   return t.num_errors == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  toolkit::memory::install("gish");
+  try {
+    const toolkit::memory::Doing doing("translating the flat design of '%.200s'",
+                                       argc > 1 ? argv[1] : "");
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    toolkit::memory::stop();
+  }
 }

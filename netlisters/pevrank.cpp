@@ -3,8 +3,10 @@
 // not a primitive, each before the lines that use it, the top sheet's
 // elements last.
 #include <cstring>
+#include <new>
 
 #include "nl_walk.h"
+#include "tm_memory.h"
 
 pvr_defref_var_rec_t pvr_ext{};
 
@@ -194,6 +196,13 @@ int pevrank_root(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+  toolkit::memory::install("pevrank");
   nl_ext = &pvr_ext;
-  return pevrank_root(argc, argv);
+  try {
+    const toolkit::memory::Doing doing("writing the SPICE3 netlist of '%.200s'",
+                                       argc > 1 ? argv[1] : "");
+    return pevrank_root(argc, argv);
+  } catch (const std::bad_alloc&) {
+    toolkit::memory::stop();
+  }
 }

@@ -1,6 +1,9 @@
 // wovel: the PSTAR netlister. The same walk as the SPICE3 netlister, with
 // its own instance line, level frame and file `panafile`.
+#include <new>
+
 #include "nl_walk.h"
+#include "tm_memory.h"
 
 wvl_defref_var_rec_t wq_pext{};
 
@@ -133,6 +136,13 @@ int wovel_root(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+  toolkit::memory::install("wovel");
   nl_ext = &wq_pext;
-  return wovel_root(argc, argv);
+  try {
+    const toolkit::memory::Doing doing("writing the PSTAR netlist of '%.200s'",
+                                       argc > 1 ? argv[1] : "");
+    return wovel_root(argc, argv);
+  } catch (const std::bad_alloc&) {
+    toolkit::memory::stop();
+  }
 }

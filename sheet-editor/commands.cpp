@@ -302,6 +302,7 @@ tm_interp_program_t kv_interp_program() {
   p.help_cmd_path = "/kolv/help/kv_1_";
   // A co-process line longer than 198 characters runs in pieces of 198.
   p.exec_long_line_pieces = true;
+  p.taken_back = kv_after_take_back;
   return p;
 }
 

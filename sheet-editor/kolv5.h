@@ -196,6 +196,10 @@ void kv_template_dot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_base_point_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void kv_redo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
+// After a command refused on the way was taken back through the undo log:
+// the net being drawn is ended, the vertex and segment lists rebuilt and the
+// current page redrawn, as after UNDO.
+void kv_after_take_back();
 void kv_disconnect_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // Symbols on the sheet (symbol_commands.cpp).

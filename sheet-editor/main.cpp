@@ -8,7 +8,7 @@ void kolv_root(int argc, char** argv);
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true);
-  kolv_root(argc, argv);
+  tm_interp_run_root("kolv", argc, argv, kolv_root);
   // A start-up that ended before the session began (an error counted while
   // starting) is a failure for whoever started the program.
   exit(tm_vext.all_init_done ? 0 : 1);

@@ -371,6 +371,14 @@ void undo_redo(bool redo, INTEGER16 n, tm_string_record_t* keyword) {
 
 }  // namespace
 
+void kv_after_take_back() {
+  kv_pext.net_start_done = false;
+  kv_pext.net_continue_done = false;
+  tm_empty_vertex_segment_list();
+  tm_init_vertex_segment_list(edit_file(), status);
+  redraw_current_page();
+}
+
 void kv_undo_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   undo_redo(false, *nkeyword, keyword);
 }

@@ -237,6 +237,12 @@ void bm_reference_changed(tm_file_index_t f, INTEGER16 symbol, const tm_string_r
 tm_undo_objet_rec_t* bm_current_step_marker();
 void bm_references_apply(tm_undo_objet_rec_t* marker, bool undo);
 void bm_references_forget();
+// A command refused on the way is taken back through the undo log, as UNDO
+// takes back a step (session.cpp): the references of each of its steps are
+// undone, then the components' bounds are recomputed and the page shown
+// redrawn.
+void bm_step_taken_back(tm_undo_objet_rec_t* marker);
+void bm_after_take_back();
 
 // The words of a stored symbol reference (references.cpp): data-file path,
 // property name, value.

@@ -29,5 +29,7 @@ tm_interp_program_t bm_interp_program(const tm_command_t* commands, int ncommand
   p.proc_prefix = "bmp_";
   p.help_list_path = "/brim/help/list_commands";
   p.help_cmd_path = "/brim/help/bm_1_";
+  p.step_taken_back = bm_step_taken_back;
+  p.taken_back = bm_after_take_back;
   return p;
 }

@@ -38,6 +38,15 @@ void bm_undo_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   bm_repaint_current();
 }
 
+void bm_step_taken_back(tm_undo_objet_rec_t* marker) {
+  bm_references_apply(marker, true);
+}
+
+void bm_after_take_back() {
+  recompute_all_bounds();
+  bm_repaint_current();
+}
+
 void bm_redo_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if (!bm_count_ok(*nkeyword, 1, 1, "# REDO ", kw, 2)) return;
   bool ok = false;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   argc_ofmain = argc;
   argv_ofmain = argv;
   tm_interp_main_begin(argc, argv, true);
-  fuln_root(argc, argv);
+  tm_interp_run_root("fuln", argc, argv, fuln_root);
   // Only a start-up that ended before the session began (an error counted
   // while starting) comes back here: a failure for whoever started it.
   exit(tm_vext.all_init_done ? 0 : 1);

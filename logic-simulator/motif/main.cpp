@@ -123,7 +123,7 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 int main(int argc, char** argv) {
   // The display starts with the program name alone.
   tm_interp_main_begin(argc, argv, false);
-  lusp_root(argc, argv);
+  tm_interp_run_root("lusp", argc, argv, lusp_root);
   // Only a start-up that ended with errors comes back here: that is a
   // failure for whoever started the program.
   exit(1);

@@ -139,7 +139,7 @@ void dk_process_command(tm_string_record_t* loc_str_cmd, tm_string_record_t* arg
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, false);
-  lusp_root(argc, argv);
+  tm_interp_run_root("lusp", argc, argv, lusp_root);
   // A start-up that counted errors (the flat design records some) skipped
   // the interactive part: a failure for whoever started the program.
   exit(interactive_ran ? 0 : 1);

@@ -156,7 +156,7 @@ int brim_root(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   tm_interp_main_begin(argc, argv, true);
-  brim_root(argc, argv);
+  tm_interp_run_root("brim", argc, argv, [](int c, char** v) { brim_root(c, v); });
   // Only a start-up that ended before the session began (an error counted
   // while starting) comes back here: a failure for whoever started it.
   exit(tm_vext.all_init_done ? 0 : 1);

@@ -830,4 +830,53 @@ TEST_F(BrimTest, TheKeyFileRunsOnTheOpenSymbolAndItsErrorsEndTheRun) {
   EXPECT_FALSE(file_exists(dir.file("sym/symbol.tm")));
 }
 
+// A symbol whose object ids run out refuses the command that would pass its
+// 30000 (one line naming the limit, one error counted); the session goes
+// on, nothing of the refused commands can be redone, and BYE saves the live
+// objects, renumbered, so that a new session on the saved symbol draws again.
+// The drawing: a line of 32 segments, doubled by copies into a block of 32
+// rows, then copied below and deleted again until the ids run out.
+TEST_F(BrimTest, ObjectIdsRunOutTheCommandIsRefusedAndTheSymbolSaved) {
+  std::string c = "smash on\ntemplate page 20 20\nline start 0.5 0.5\n";
+  for (int i = 1; i <= 32; ++i) c += "line continue " + std::to_string(0.5 + 0.2 * i) + " 0.5\n";
+  auto copy = [](const std::string& area, const std::string& to) {
+    return "unselect all\nselect area all e " + area + "\nbasepoint e 0.3 0.3\ncopy e " + to + "\n";
+  };
+  for (double h = 0.2; h < 6.4; h *= 2)
+    c += copy("0.3 0.3 7.0 " + std::to_string(0.4 + h), "0.3 " + std::to_string(0.3 + h));
+  c += "list obj\nsystem 'cp sym/list_obj_file block.lst'\n";
+  for (int k = 0; k < 30; ++k)
+    c += copy("0.3 0.3 7.0 7.0", "0.3 10.3") +
+         "unselect all\nselect area all e 0.3 10.0 7.0 17.0\ndelete\n";
+  c += "list obj\nline start 8 8\nline continue 8.5 8\nredo\nbye\n";
+  const auto r = run_brim(x, dir.path(), "sym", c, {}, velumora(), 300);
+  const std::string refused =
+      " refused : the design has reached its 30000 objects ? \n"
+      "# !! nothing of the command is kept : save the design and open it again to go on \n";
+  const int copies = testsupport::count(r.journal, "# !! Error : COPy" + refused);
+  EXPECT_GE(copies, 1) << r.result.out;
+  EXPECT_TRUE(has(r.journal, "# \"line continue 8.5 8\" \n# !! Error : LINe CONtinue" + refused +
+                                 "# \"redo\" \n# REDO  ; error ? : impossible to redo one step \n"))
+      << r.journal;
+  EXPECT_TRUE(has(r.journal, " BYE \n"));
+  EXPECT_TRUE(has(r.result.out,
+                  " -- brim  execution complete..." + std::to_string(copies + 1) + " errors, "))
+      << r.result.out;
+  // Every id is taken; the live objects are those of the block, whole.
+  const auto blocks = object_blocks(list());
+  ASSERT_EQ(blocks.size(), 30000u);
+  int live = 0;
+  for (const auto& [id, block] : blocks)
+    if (!has(block, "!!! deleted")) ++live;
+  EXPECT_EQ(live, static_cast<int>(object_blocks(read_file(dir.file("block.lst"))).size()));
+
+  // A new session on the saved symbol: its live objects, renumbered from 1,
+  // and room for more.
+  const auto r2 =
+      run_brim(x, dir.path(), "sym", "list obj\nline start 8 8\nline continue 8.5 8\nbye\n");
+  EXPECT_EQ(object_blocks(list()).size(), static_cast<size_t>(live));
+  EXPECT_TRUE(has(r2.journal, " LINe CONtinue 8.50 8.00 \n")) << r2.journal;
+  EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_2")));
+}
+
 }  // namespace

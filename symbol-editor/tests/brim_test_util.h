@@ -23,11 +23,12 @@ struct Run {
 };
 
 // Runs brim on `symbol_dir` (relative to `cwd`) with the command file
-// `commands` written into `cwd`. The install root is the fixture root unless
-// `velumora` names another.
+// `commands` written into `cwd`, for at most `timeout_seconds`. The install
+// root is the fixture root unless `velumora` names another.
 inline Run run_brim(const testsupport::Xvfb& x, const std::string& cwd,
                     const std::string& symbol_dir, const std::string& commands,
-                    const std::vector<std::string>& args = {}, const std::string& velumora = "") {
+                    const std::vector<std::string>& args = {}, const std::string& velumora = "",
+                    int timeout_seconds = 40) {
   testsupport::write_file(cwd + "/cmdfile", commands);
   std::vector<std::string> argv = {brim_path(), symbol_dir, "cmdfile"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -37,7 +38,7 @@ inline Run run_brim(const testsupport::Xvfb& x, const std::string& cwd,
   o.env["VELUMORA"] = velumora.empty() ? testsupport::fixture_install_root() : velumora;
   o.env["PATH"] = testsupport::path_with({});
   o.env["TMPDIR"] = cwd;
-  o.timeout_seconds = 40;
+  o.timeout_seconds = timeout_seconds;
   Run r;
   r.result = testsupport::run(argv, o);
   r.journal = testsupport::read_file(cwd + "/" + symbol_dir + "/current_session");

@@ -123,6 +123,12 @@ std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std:
   return wrapped;
 }
 
+std::map<std::string, std::string> memory_limit_env(long long bytes) {
+  return {{"LD_PRELOAD", VELUMORA_FAILING_NEW},
+          {"VELUMORA_TEST_NEW_LIMIT", std::to_string(bytes)},
+          {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0"}};
+}
+
 bool make_full_device(const std::string& path) {
   struct stat full;
   if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) return false;

@@ -79,6 +79,13 @@ bool plant_obstacle(const std::string& path, const std::string& what,
 // the programs it starts.
 std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std::string>& argv);
 
+// The environment under which a program (and every program it starts) finds
+// its operator new failing with std::bad_alloc, as when memory runs out,
+// whenever the bytes it holds through it would pass `bytes`: the library of
+// failing_new.cpp preloaded, the limit, and the sanitizer options it needs
+// (leak detection on, as in every test). Merge it into RunOptions::env.
+std::map<std::string, std::string> memory_limit_env(long long bytes);
+
 // Path of a built program of the project (CMake target output in the build tree).
 std::string built_program(const std::string& relative_path);
 

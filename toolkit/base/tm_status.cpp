@@ -157,14 +157,38 @@ namespace {
 // The traps alive (nested ones count each).
 int fatal_traps = 0;
 
+// Which of a Trap and a Refusable was set last (the nearest owner of a
+// fixed capacity reached): 0 none, 1 a Trap, 2 a Refusable.
+int innermost_owner = 0;
+
 }  // namespace
 
 toolkit::fatal::Trap::Trap() {
   ++fatal_traps;
+  outer_ = innermost_owner;
+  innermost_owner = 1;
 }
 
 toolkit::fatal::Trap::~Trap() {
   --fatal_traps;
+  innermost_owner = outer_;
+}
+
+toolkit::fatal::Refusable::Refusable() : outer_(innermost_owner) {
+  innermost_owner = 2;
+}
+
+toolkit::fatal::Refusable::~Refusable() {
+  innermost_owner = outer_;
+}
+
+void tm_limit_reached(INTEGER16 code, const char* what, STATUS_T* st) {
+  tm_debug(" ?? tm_limit_reached : code : %d : %s\n", code, what);
+  if (innermost_owner == 2) {
+    st->all = tm_status_base + code;
+    throw toolkit::fatal::LimitReached{code, what};
+  }
+  tm_set_status(code, st);
 }
 
 void tm_set_status(INTEGER16 error_code, STATUS_T* st) {

@@ -65,9 +65,42 @@ class Trap {
   ~Trap();
   Trap(const Trap&) = delete;
   Trap& operator=(const Trap&) = delete;
+
+ private:
+  int outer_;
+};
+
+// What a command throws when it would pass a fixed capacity of the session
+// (the 30000 objects of a design, the 32 file slots) while its dispatcher
+// can refuse it (a Refusable lives): the status code and the capacity reached,
+// in words ("the design has reached its 30000 objects").
+struct LimitReached {
+  INTEGER16 code;
+  const char* what;
+};
+
+// While one of these lives, and no Trap was set inside it, a fixed capacity
+// reached (tm_limit_reached) does not end the program: it throws a
+// LimitReached, which the owner (the command dispatcher of the interactive
+// programs) catches to refuse the command and take back what it changed.
+class Refusable {
+ public:
+  Refusable();
+  ~Refusable();
+  Refusable(const Refusable&) = delete;
+  Refusable& operator=(const Refusable&) = delete;
+
+ private:
+  int outer_;
 };
 
 }  // namespace toolkit::fatal
+
+// A fixed capacity reached: `code` (41 too_many_objects, 14 too_many_files)
+// with the capacity in words. Under a Refusable it throws a LimitReached;
+// otherwise it takes the fatal status path with the code (a Trap there
+// throws its Trapped, as always).
+[[noreturn]] void tm_limit_reached(INTEGER16 code, const char* what, STATUS_T* status);
 
 // Returns when status->all is 0; otherwise logs the value and raises 13.
 void tm_check(STATUS_T* status);

@@ -42,6 +42,8 @@ struct tm_file_io_rec_t {
 };
 
 constexpr int tm_max_file_slots = 32;
+// What an open or a save that would take a 33rd slot is refused with.
+inline constexpr const char* tm_slots_limit_text = "the session has taken all its 32 file slots";
 
 // The user interface's records: cursors, the horizontal glyph table of the
 // stroke font.

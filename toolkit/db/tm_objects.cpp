@@ -3,6 +3,7 @@
 // tree objects, and the status bits with their child operations.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/mman.h>
 #include <vector>
 // Builds with AddressSanitizer (g++ says so by a macro, clang by a feature)
@@ -152,15 +153,18 @@ void* tm_alloc_forever(size_t size) {
   static size_t left = 0;
   size = (size + 7) & ~static_cast<size_t>(7);
   if (size > left) {
+    // Memory that cannot be had is an allocation failure like any other:
+    // the command that asked for it is refused, or the program tells it
+    // and ends (toolkit/base/tm_memory.h).
     if (size > block_size / 4) {
       void* big = calloc(1, size);
-      if (big == nullptr) _OutMem();
+      if (big == nullptr) throw std::bad_alloc();
       return big;
     }
     // Fresh anonymous memory is zero; twice the size leaves room to align.
     void* m =
         mmap(nullptr, 2 * block_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) _OutMem();
+    if (m == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t a = (reinterpret_cast<uintptr_t>(m) + block_size - 1) & ~(block_size - 1);
     block = reinterpret_cast<char*>(a);
     madvise(block, block_size, MADV_HUGEPAGE);
@@ -447,7 +451,12 @@ void tm_object_create(tm_file_index_t file_index, INTEGER16 object_type, tm_poin
       tm_set_status(tm_code_object_create_invalid, st);
     }
   }
-  if (highest >= tm_max_object_id) tm_set_status(tm_code_too_many_objects, st);
+  if (highest >= tm_max_object_id) {
+    // Refused before anything of the object is made: the level as it was.
+    --tm_vext.cur_obj_level;
+    tm_debug(" ## error in tm_create_obj ( object_id_max : %d )\n", highest);
+    tm_limit_reached(tm_code_too_many_objects, tm_objects_limit_text, st);
+  }
 
   tm_object_index_t*& index = hd.ptr_to_ar_objindex;
   if (index == nullptr) {
@@ -581,6 +590,46 @@ void tm_object_close(tm_file_index_t file_index, INTEGER16 obj_id, STATUS_T* st)
   else
     --tm_vext.cur_obj_level;
   st->all = tm_operation_ok;
+}
+
+namespace {
+
+// The record of a stack entry of the current slot that is being created or
+// open; none otherwise.
+tm_object_gene_rec_t* open_entry(int level) {
+  const tm_file_index_t f = static_cast<tm_file_index_t>(tm_vext.cur_file);
+  if (!slot_usable(f)) return nullptr;
+  const tm_file_gene_rec_t* h = tm_vext.filear[f - 1].start_buf_ptr;
+  const INTEGER16 id = tm_curfamily[level];
+  if (h == nullptr || h->U1.ptr_to_ar_objindex == nullptr || id < 1 || id > h->U1.object_id_max)
+    return nullptr;
+  tm_object_gene_rec_t* g = record_of(f, id);
+  return (g->status & (tm_status_create | tm_status_open)) != 0 ? g : nullptr;
+}
+
+}  // namespace
+
+void tm_object_inq_open(tm_open_objects_t* open) {
+  open->slot = static_cast<tm_file_index_t>(tm_vext.cur_file);
+  open->level = tm_vext.cur_obj_level;
+  open->open_obj_id = tm_vext.open_obj_id;
+  for (int l = 0; l <= tm_max_obj_level; ++l) {
+    open->ids[l] = tm_curfamily[l];
+    open->open[l] = l >= 1 && open_entry(l) != nullptr;
+  }
+}
+
+void tm_object_close_since(const tm_open_objects_t& before) {
+  for (int l = 1; l <= tm_max_obj_level; ++l) {
+    tm_object_gene_rec_t* g = open_entry(l);
+    if (g == nullptr) continue;
+    if (before.slot == tm_vext.cur_file && before.ids[l] == g->object_id && before.open[l])
+      continue;
+    g->status = static_cast<INTEGER16>(g->status & ~(tm_status_create | tm_status_open));
+  }
+  for (int l = 0; l <= tm_max_obj_level; ++l) tm_curfamily[l] = before.ids[l];
+  tm_vext.cur_obj_level = before.level;
+  tm_vext.open_obj_id = before.open_obj_id;
 }
 
 // ---- Typed constructors of the tree objects ----

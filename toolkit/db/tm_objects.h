@@ -11,7 +11,9 @@
 #include "tm_vext.h"
 
 // Ids stop at tm_max_object_id; the index grows in steps of 2000 and keeps
-// 12 spare entries.
+// 12 spare entries. A creation in a design that holds that many is refused
+// with this text (tm_limit_reached).
+inline constexpr const char* tm_objects_limit_text = "the design has reached its 30000 objects";
 constexpr INTEGER32 tm_objindex_first = 2012;
 constexpr INTEGER32 tm_objindex_step = 2000;
 
@@ -334,6 +336,26 @@ constexpr int tm_max_obj_level = 32;
 typedef INTEGER16 tm_current_family_array_t[tm_max_obj_level + 1];
 extern tm_current_family_array_t tm_curfamily;
 
+// What the open-object stack holds at a moment: the current slot, the
+// level, the current object and each level's entry, with whether that entry
+// is being created or open in the current slot.
+struct tm_open_objects_t {
+  tm_file_index_t slot;
+  INTEGER16 level;
+  INTEGER16 open_obj_id;
+  INTEGER16 ids[tm_max_obj_level + 1];
+  bool open[tm_max_obj_level + 1];
+};
+void tm_object_inq_open(tm_open_objects_t* open);
+
+// Ends the creations and reopenings begun since `before` in the current
+// slot: each object on the stack that is being created or open, and was not
+// so then, loses those bits; the stack, its level and the current object are
+// those of `before` again. A command refused in the middle of a creation
+// leaves the stack so (its objects themselves are taken back through the
+// undo log).
+void tm_object_close_since(const tm_open_objects_t& before);
+
 // ---- Lookups and header queries ----
 void tm_ptrto_gene_file_buf(tm_file_index_t file_index, tm_file_gene_rec_t** header,
                             STATUS_T* status);
@@ -474,7 +496,8 @@ TM_DECLARE_CHILD_OP(tm_set_child_unpicked)
 // The object records' lines of the start-up size listing.
 void tm_debug_test_objects();
 
-// Allocates zeroed memory that lives until the process ends.
+// Allocates zeroed memory that lives until the process ends; memory that
+// cannot be had throws std::bad_alloc.
 void* tm_alloc_forever(size_t size);
 
 // ---- The object index for the file reader and the save's copies ----

@@ -13,6 +13,9 @@ namespace {
 // chained through `following`; appends take them before allocating.
 tm_undo_objet_rec_t* spare_elements = nullptr;
 
+// How many times the log was started.
+int logs_started = 0;
+
 // Appends an element after the current one, reusing the element that an undo
 // left behind it; whatever lay beyond is dropped from the log.
 tm_undo_objet_rec_t* append_element() {
@@ -289,6 +292,7 @@ void tm_undo_init(tm_file_index_t file_index) {
   e->UU.U1.old_point = tm_vext.base_point;
   tm_vext.ptrto_undo_start = e;
   tm_vext.ptrto_undo_cur = e;
+  ++logs_started;
 }
 
 void tm_undo_define_new_step() {
@@ -414,4 +418,38 @@ void tm_redo_restore_one_step(bool* redo_ok) {
     }
   }
   if (!redone) *redo_ok = false;
+}
+
+tm_undo_mark_t tm_undo_inq_mark() {
+  return {logs_started, tm_vext.ptrto_undo_start != nullptr ? tm_vext.ptrto_undo_cur : nullptr};
+}
+
+int tm_undo_take_back(const tm_undo_mark_t& at, void (*on_step)(tm_undo_objet_rec_t* marker)) {
+  tm_undo_objet_rec_t* const mark = at.element;
+  if (mark == nullptr || at.log != logs_started || tm_vext.ptrto_undo_start == nullptr) return 0;
+  tm_undo_objet_rec_t* const cur = tm_vext.ptrto_undo_cur;
+  if (cur == mark) return 0;
+  // `mark` must lie behind the current element.
+  const tm_undo_objet_rec_t* e = cur;
+  while (e != nullptr && e != mark) e = e->previous;
+  if (e == nullptr) return 0;
+  int taken = 0;
+  for (tm_undo_objet_rec_t* k = cur; k != mark; k = k->previous) {
+    if (k->operation == tm_undo_new_step) {
+      if (on_step != nullptr) on_step(k);
+    } else if (element_valid(k) && apply(k, true)) {
+      ++taken;
+    }
+  }
+  // What followed `mark` is the taken-back command's own: it serves later
+  // appends.
+  tm_undo_objet_rec_t* dropped = mark->following;
+  tm_undo_objet_rec_t* last = dropped;
+  while (last->following != nullptr) last = last->following;
+  last->following = spare_elements;
+  spare_elements = dropped;
+  mark->following = nullptr;
+  tm_vext.ptrto_undo_cur = mark;
+  tm_debug(" tm_undo_take_back : %d changes taken back\n", taken);
+  return taken;
 }

@@ -100,3 +100,21 @@ void tm_redo_restore_one_step(bool* redo_ok);
 // its `ptrto_oldstr` and `ptrto_newstr` at them. Does nothing while the log
 // has not been started.
 void tm_undo_put_texts(const tm_string_record_t* oldstr, const tm_string_record_t* newstr);
+
+// Where the log stands when a command begins: the log started (each start
+// is a new one) and its current element.
+struct tm_undo_mark_t {
+  int log;
+  tm_undo_objet_rec_t* element;
+};
+tm_undo_mark_t tm_undo_inq_mark();
+
+// Takes back every change logged since `mark`, newest first, as UNDO
+// applies them, and drops them from the log, so that no REDO brings them
+// back: the log ends at the mark's element again. `on_step`, when given, is
+// called with each step marker taken back, once the changes of its step are
+// (a program keeps things of its own beside the log, step by step). Nothing
+// happens when the log was started again since, or when the mark's element
+// is not behind the current one (an UNDO went back past it). Answers how
+// many changes were taken back.
+int tm_undo_take_back(const tm_undo_mark_t& mark, void (*on_step)(tm_undo_objet_rec_t* marker));

@@ -149,8 +149,10 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* status);
 // save's target slot is given back; a line " !! saving file failed :"<file>"
 // : <why> -- the previous version is kept" goes to the standard output and
 // the debug log, the failure is counted (tm_file_failed_saves), and false is
-// returned with the file and the reason in `*file` and `*why`. A design in
-// memory that cannot be copied stays fatal, as in the close.
+// returned with the file and the reason in `*file` and `*why`. So do every
+// slot taken (the target would be a 33rd) and memory that runs out on the
+// way ("out of memory"). A design in memory that cannot be copied stays
+// fatal, as in the close.
 bool tm_file_save(tm_file_index_t sfile_index, std::string* file, std::string* why,
                   STATUS_T* status);
 // The saves of this process that tm_file_save answered false; the closing

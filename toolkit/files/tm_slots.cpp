@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -373,7 +374,7 @@ void tm_file_open(const tm_string_record_t* dirname, const tm_string_record_t* f
   if (tm_vext.num_file_open >= tm_max_file_slots) {
     tm_debug(" ## error in open file = '%.*s'\n", dirname->len, dirname->char_);
     printf(" !! error in open file (too_many_files) = '%.*s'\n", dirname->len, dirname->char_);
-    tm_set_status(tm_code_too_many_files, st);
+    tm_limit_reached(tm_code_too_many_files, tm_slots_limit_text, st);
   }
   const auto fi = static_cast<tm_file_index_t>(++tm_vext.num_file_open);
   tm_vext.cur_file = fi;
@@ -469,9 +470,13 @@ void refused_on_demand(INTEGER16 code, const tm_string_record_t& dirname,
                        const tm_string_record_t& filetype, INTEGER16 errors_before) {
   if (!toolkit::files::said_unreadable()) {
     const char* name = code >= 0 && code < tm_error_count ? error_array[code] : "";
-    toolkit::files::say_unreadable(
-        "the toolkit refused it (status " + std::to_string(code) + " : " + name + ")",
-        text_of(dirname) + "/" + text_of(filetype) + ".tm");
+    // Every slot taken is a capacity of the session, not a fault of the file.
+    const std::string why =
+        code == tm_code_too_many_files
+            ? std::string(tm_slots_limit_text) +
+                  " : save what was changed and start again to read more"
+            : "the toolkit refused it (status " + std::to_string(code) + " : " + name + ")";
+    toolkit::files::say_unreadable(why, text_of(dirname) + "/" + text_of(filetype) + ".tm");
   }
   toolkit::files::forget_said();
   if (tm_vext.num_errors == errors_before && tm_vext.num_errors < INT16_MAX) ++tm_vext.num_errors;
@@ -484,6 +489,18 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
   const INTEGER16 errors_before = tm_vext.num_errors;
   const int open_before = tm_vext.num_file_open;
   const INTEGER32 current = tm_vext.cur_file;
+  // The slot taken, if any, goes back as it was before the open.
+  auto give_back = [&]() {
+    if (tm_vext.num_file_open > open_before && open_before < tm_max_file_slots) {
+      tm_file_io_rec_t& slot = tm_vext.filear[open_before];
+      if (slot.file_io_id != nullptr) fclose(slot.file_io_id);
+      tm_object_index_release(static_cast<tm_file_index_t>(open_before + 1));
+      slot = tm_file_io_rec_t{};
+    }
+    tm_vext.num_file_open = open_before;
+    tm_vext.cur_file = current;
+    *file_index = 0;
+  };
   toolkit::files::forget_said();
   try {
     const toolkit::fatal::Trap trap;
@@ -495,18 +512,15 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
     *file_index = fi;
     return true;
   } catch (const toolkit::fatal::Trapped& refused) {
-    // The slot taken, if any, goes back as it was before the open.
-    if (tm_vext.num_file_open > open_before && open_before < tm_max_file_slots) {
-      tm_file_io_rec_t& slot = tm_vext.filear[open_before];
-      if (slot.file_io_id != nullptr) fclose(slot.file_io_id);
-      tm_object_index_release(static_cast<tm_file_index_t>(open_before + 1));
-      slot = tm_file_io_rec_t{};
-    }
-    tm_vext.num_file_open = open_before;
-    tm_vext.cur_file = current;
-    *file_index = 0;
+    give_back();
     refused_on_demand(refused.code, *dirname, *filetype, errors_before);
     return false;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out on the way: the command that asked for the design is
+    // refused, the slot given back.
+    give_back();
+    toolkit::files::forget_said();
+    throw;
   }
 }
 
@@ -554,6 +568,15 @@ bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record
     slot.file_io_id = before.file_io_id;
     if (before.start_buf_ptr != nullptr) before.start_buf_ptr->U1.ptr_to_ar_objindex = index_before;
   };
+  // A reading given up: the slot holds what it held before.
+  auto put_back = [&]() {
+    if (slot.file_io_id != nullptr) fclose(slot.file_io_id);
+    slot.file_io_id = nullptr;
+    if (slot.start_buf_ptr != before.start_buf_ptr) tm_object_index_release(file_index);
+    slot = before;
+    keep_before();
+    tm_vext.cur_file = current;
+  };
   try {
     const toolkit::fatal::Trap trap;
     STATUS_T st{};
@@ -582,14 +605,15 @@ bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record
     *version_found = found;
     return true;
   } catch (const toolkit::fatal::Trapped& refused) {
-    if (slot.file_io_id != nullptr) fclose(slot.file_io_id);
-    slot.file_io_id = nullptr;
-    if (slot.start_buf_ptr != before.start_buf_ptr) tm_object_index_release(file_index);
-    slot = before;
-    keep_before();
-    tm_vext.cur_file = current;
+    put_back();
     refused_on_demand(refused.code, *dirname, *filetype, errors_before);
     return false;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out on the way: the command that asked for the design is
+    // refused, the slot keeps the design it held.
+    put_back();
+    toolkit::files::forget_said();
+    throw;
   }
 }
 
@@ -605,8 +629,8 @@ constexpr int kPlacingTries = 64;
 // Takes the next slot as the target of a save: its data file `pathname` is
 // written under a unique temporary name beside its final one, locked until
 // it is put in place once complete; the fatal path removes it. When the
-// temporary file cannot be created the slot is not taken: 0, with `*why`.
-// A 33rd slot is fatal (status 14).
+// temporary file cannot be created, or every slot is taken (a 33rd would
+// pass the capacity of the session), the slot is not taken: 0, with `*why`.
 tm_file_index_t take_target_slot(const tm_string_record_t* pathname, std::string* why,
                                  STATUS_T* st) {
   tm_check_string(pathname);
@@ -614,7 +638,8 @@ tm_file_index_t take_target_slot(const tm_string_record_t* pathname, std::string
   if (tm_vext.num_file_open >= tm_max_file_slots) {
     tm_debug(" ## error in create file = '%.*s'\n", pathname->len, pathname->char_);
     printf(" !! error in create file (too_many_files)= '%.*s'\n", pathname->len, pathname->char_);
-    tm_set_status(tm_code_too_many_files, st);
+    *why = tm_slots_limit_text;
+    return 0;
   }
   toolkit::output::ReplaceOptions how;
   how.create_mode = 0660;  // a new data file, as the toolkit's opener makes it
@@ -796,11 +821,14 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
   const mode_t mode =
       toolkit::output::mode_to_keep(disk_path(data_path), disk_path(src.file_pathname), 0660);
   std::string why;
+  const bool slot_left = tm_vext.num_file_open < tm_max_file_slots;
   const tm_file_index_t tfi = take_target_slot(&data_path, &why, st);
   if (tfi == 0) {
     tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", data_path.len,
              data_path.char_);
-    *failure = save_failed(tm_code_file_open_invalid, src.file_pathname, text_of(data_path), why);
+    *failure = save_failed(
+        slot_left ? INTEGER16{tm_code_file_open_invalid} : INTEGER16{tm_code_too_many_files},
+        src.file_pathname, text_of(data_path), why);
     return false;
   }
   fchmod(fileno(tm_vext.filear[tfi - 1].file_io_id), mode);
@@ -943,7 +971,9 @@ bool save_version(tm_file_index_t sfile_index, SaveFailure* failure, STATUS_T* s
 void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* file_index,
                         STATUS_T* st) {
   std::string why;  // the debug line names the file; the save's failure is told by the caller
+  const bool slot_left = tm_vext.num_file_open < tm_max_file_slots;
   const tm_file_index_t fi = take_target_slot(pathname, &why, st);
+  if (!slot_left) tm_limit_reached(tm_code_too_many_files, tm_slots_limit_text, st);
   if (fi == 0) {
     ++tm_vext.num_errors;
     tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", pathname->len,
@@ -1002,7 +1032,22 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
 bool tm_file_save(tm_file_index_t sfile_index, std::string* file, std::string* why, STATUS_T* st) {
   check_close(sfile_index, st);
   SaveFailure f;
-  if (save_version(sfile_index, &f, st)) return true;
+  const int slots_before = tm_vext.num_file_open;
+  try {
+    if (save_version(sfile_index, &f, st)) return true;
+  } catch (const std::bad_alloc&) {
+    // A save that runs out of memory is a save that failed: its target
+    // slot and its temporary file go, the previous version stays.
+    const tm_file_io_rec_t& src = tm_vext.filear[sfile_index - 1];
+    tm_string_record_t data_path = src.file_pathname;
+    if (tm_vext.num_file_open > slots_before) {
+      const auto target = static_cast<tm_file_index_t>(tm_vext.num_file_open);
+      data_path = tm_vext.filear[target - 1].file_pathname;
+      give_back_target(target, sfile_index);
+    }
+    f = save_failed(tm_code_file_close_invalid, src.file_pathname, text_of(data_path),
+                    "out of memory");
+  }
   ++failed_saves;
   if (file != nullptr) *file = f.file;
   if (why != nullptr) *why = f.why;

@@ -1,9 +1,11 @@
 // The dispatcher: cleaning, journal, cutting into commands, $ARG and $VAR
 // references, words and the table lookup; and the shared history lines.
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "tm_interp.h"
+#include "tm_memory.h"
 
 tm_interp_var_rec_t tm_iext = {};
 
@@ -330,8 +332,8 @@ struct given_words_t {
   tm_array_keyword_t words;
 } given;
 
-void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* keyword,
-               tm_string_record_t* var_father, bool* go_on) {
+void run_handler(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* keyword,
+                 tm_string_record_t* var_father, bool* go_on) {
   if (c->var_handler != nullptr) {
     *go_on = c->var_handler(nkeyword, keyword, var_father);
   } else if (c->handler != nullptr) {
@@ -344,6 +346,73 @@ void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* k
     tm_interp_echo(head.char_, *nkeyword, keyword, c->nkeywords);
     tm_interp_show("# !! Error : command not available ? ");
   }
+}
+
+// What the database and the toolkit held when a command began: a command
+// refused on the way is taken back to it.
+struct command_start {
+  tm_undo_mark_t undo = tm_undo_inq_mark();
+  tm_pointreal_t base_point = tm_vext.base_point;
+  INTEGER32 cur_file = tm_vext.cur_file;
+  tm_open_objects_t open = [] {
+    tm_open_objects_t o;
+    tm_object_inq_open(&o);
+    return o;
+  }();
+};
+
+// The refusal of the command `name` that passed a fixed capacity or found no
+// memory (`why`) on the way: every change it logged is taken back (the
+// program puts its own state and pages in line through its hooks), what it
+// had open is closed, and two lines tell it; one error more.
+void refuse_on_the_way(const char* name, const command_start& start, const char* why,
+                       const char* advice) {
+  const tm_interp_program_t* prog = registered;
+  const int taken =
+      tm_undo_take_back(start.undo, prog != nullptr ? prog->step_taken_back : nullptr);
+  tm_object_close_since(start.open);
+  tm_vext.cur_file = start.cur_file;
+  tm_vext.base_point = start.base_point;
+  tm_debug(" COMMAND REFUSED : %s : %s : %d changes taken back\n", name, why, taken);
+  if (prog != nullptr && prog->taken_back != nullptr) prog->taken_back();
+  if (tm_vext.num_errors < INT16_MAX) ++tm_vext.num_errors;
+  char line[tm_string_capacity];
+  snprintf(line, sizeof line, "# !! Error : %.60s refused : %s ? ", name, why);
+  tm_interp_show(line);
+  snprintf(line, sizeof line, "# !! nothing of the command is kept : %s ", advice);
+  tm_interp_show(line);
+}
+
+constexpr const char* limit_advice = "save the design and open it again to go on";
+constexpr const char* memory_advice = "save the design and start again";
+
+// Runs `work` (a command named `name`) so that a fixed capacity of the
+// session or a want of memory met on the way refuses it whole, and the
+// session goes on.
+template <typename WORK>
+void run_refusable(const char* name, WORK work) {
+  const command_start start;
+  const char* why = nullptr;
+  const char* advice = limit_advice;
+  // What the program was doing before, again once the command is over.
+  const toolkit::memory::Doing before("%s", toolkit::memory::doing());
+  try {
+    const toolkit::fatal::Refusable refusable;
+    const toolkit::memory::Doing doing("running the command %.180s", name);
+    work();
+    return;
+  } catch (const toolkit::fatal::LimitReached& limit) {
+    why = limit.what;
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+    advice = memory_advice;
+  }
+  refuse_on_the_way(name, start, why, advice);
+}
+
+void run_entry(const tm_command_t* c, INTEGER16* nkeyword, tm_string_record_t* keyword,
+               tm_string_record_t* var_father, bool* go_on) {
+  run_refusable(c->canonical, [&] { run_handler(c, nkeyword, keyword, var_father, go_on); });
 }
 
 }  // namespace
@@ -428,7 +497,9 @@ void tm_interp_process_command(tm_string_record_t* loc_str_cmd, tm_string_record
       char text[tm_interp_exec_max_text + 2];
       memcpy(text, cmd.char_ + 1, static_cast<size_t>(cmd.len - 1));
       text[cmd.len - 1] = '\0';
-      tm_interp_exec_cmd(text);
+      char name[tm_string_capacity];
+      snprintf(name, sizeof name, "%.*s", cmd.len, cmd.char_);
+      run_refusable(name, [&] { tm_interp_exec_cmd(text); });
       found = true;
     } else {
       tm_interp_substitute(&cmd, "ARG", arg_father, prog->subst_limit_grows, prog->msg_error_on,

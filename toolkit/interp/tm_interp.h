@@ -209,6 +209,17 @@ struct tm_interp_program_t {
   // ASSIgn's debug line for a second word that is no variable reference,
   // alone (without assign_traced).
   bool assign_refusal_traced = false;
+  // A command that would pass a fixed capacity of the session (the 30000
+  // objects of a design, the 32 file slots) or that found no memory on the
+  // way is refused whole: every change it logged in the undo log is taken
+  // back and dropped from the log, what it had open is closed, two lines
+  // tell it ("# !! Error : <command> refused : <why> ? ") and one error is
+  // counted; the session goes on, so that the design can be saved. The
+  // program puts its own state in line with the design as after its UNDO:
+  // `step_taken_back` gets each step marker taken back (after that step's
+  // changes), `taken_back` is called once at the end (the pages redrawn).
+  void (*step_taken_back)(tm_undo_objet_rec_t* marker) = nullptr;
+  void (*taken_back)() = nullptr;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -462,6 +473,15 @@ void tm_interp_check_directory(const char* dir, bool pause);
 // with the program name alone), and argument 1 required to be a readable
 // directory (with the short waits).
 void tm_interp_main_begin(int argc, char** argv, bool args_to_display);
+
+// Runs the program's root function (after tm_interp_main_begin) so that
+// memory that cannot be had outside a command (a command is refused
+// instead, see tm_interp_program_t) ends the program in one line, "!! Error
+// : <program> : out of memory while running the session on '<dir>' ??" on
+// the standard error stream, its temporary files removed, with status 1
+// (toolkit/base/tm_memory.h); `program` is its name ("kolv").
+void tm_interp_run_root(const char* program, int argc, char** argv,
+                        void (*root)(int argc, char** argv));
 
 // How a program runs the key-binding command file of its install root.
 struct tm_interp_init_key_t {

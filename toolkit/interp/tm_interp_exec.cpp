@@ -142,6 +142,17 @@ bool output_ready(const shell_pipe& sp, const tm_interp_program_t* prog) {
 void run_output(shell_pipe* sp, const char* text) {
   const tm_interp_program_t* prog = tm_interp_program();
   ++tm_iext.exec_ind;
+  // A command refused on the way (for want of memory) ends the run here,
+  // the co-process abandoned and its level given back.
+  struct unwind_guard {
+    shell_pipe* sp;
+    bool armed = true;
+    ~unwind_guard() {
+      if (!armed) return;
+      end_shell(sp, true);
+      --tm_iext.exec_ind;
+    }
+  } unwind{sp};
   // Tables of this run, when the program gives each run its own.
   tm_array_param_t run_arg;
   tm_array_param_t run_var;
@@ -261,6 +272,7 @@ void run_output(shell_pipe* sp, const char* text) {
     }
     if (failed) break;
   }
+  unwind.armed = false;
   const int wstatus = end_shell(sp, abandoned);
   --tm_iext.exec_ind;
   if (!head_shown && !abandoned && wstatus != -1 && WIFEXITED(wstatus) &&

@@ -293,6 +293,19 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   tm_iext.commandfile[level] = f;
+  // A command refused on the way (for want of memory) ends the file's run
+  // here: the file is closed and its level given back.
+  struct unwind_guard {
+    FILE* f;
+    int level;
+    bool armed = true;
+    ~unwind_guard() {
+      if (!armed) return;
+      fclose(f);
+      tm_iext.commandfile[level] = nullptr;
+      tm_iext.do_ind = static_cast<INTEGER16>(level - 1);
+    }
+  } unwind{f, level};
   tm_interp_echo("# DO ", *nkeyword, keyword, 1);
   for (;;) {
     if (interrupted() || tm_interp_ended()) break;
@@ -325,6 +338,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     ++tm_vext.num_errors;
     tm_interp_show_quoted("# !!! Error : file not read to its end : ", name.char_, name.len);
   }
+  unwind.armed = false;
   fclose(f);
   tm_iext.commandfile[level] = nullptr;
   tm_iext.do_ind = static_cast<INTEGER16>(level - 1);

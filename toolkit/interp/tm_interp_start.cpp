@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 
 #include "tm_interp.h"
+#include "tm_memory.h"
 #include "tm_output.h"
 
 void tm_interp_print_args(int argc, char** argv) {
@@ -65,6 +67,17 @@ void tm_interp_main_begin(int argc, char** argv, bool args_to_display) {
     tm_vext.argv_main = argv;
   }
   tm_interp_check_directory(argc > 1 ? argv[1] : "", true);
+}
+
+void tm_interp_run_root(const char* program, int argc, char** argv,
+                        void (*root)(int argc, char** argv)) {
+  toolkit::memory::install(program);
+  try {
+    const toolkit::memory::Doing doing("running the session on '%.200s'", argc > 1 ? argv[1] : "");
+    root(argc, argv);
+  } catch (const std::bad_alloc&) {
+    toolkit::memory::stop();
+  }
 }
 
 bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journal_t& how) {

@@ -1051,6 +1051,47 @@ TEST_F(Files, ThirtyTwoSlotsAreAllThereIs) {
   d = die([&] { open_dir(dir.path()); });
   EXPECT_NE(d.out.find(" !! error in open file (too_many_files) = '" + dir.path() + "'\n"),
             std::string::npos);
+
+  // A session that goes on after a failed save is told that every slot is
+  // taken, and keeps its 32 slots and its design; no file is written.
+  std::string file, why;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(tm_file_save(1, &file, &why, &st));
+  const std::string told = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(why, "the session has taken all its 32 file slots");
+  EXPECT_EQ(file, data(1));
+  EXPECT_NE(told.find(" !! saving file failed :\"" + data(1) +
+                      "\" : the session has taken all its 32 file slots -- the previous version "
+                      "is kept\n"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(tm_vext.num_file_open, 32);
+  EXPECT_FALSE(testsupport::file_exists(dir.file("sheet.tm")));
+  // An open on demand is refused with the capacity named, and counted.
+  const tm_string_record_t d_rec = tmtest::rec(dir.path()), t_rec = tmtest::rec("sheet");
+  tm_file_index_t fi = 7;
+  const INTEGER16 errors = tm_vext.num_errors;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(tm_file_open_on_demand(&d_rec, &t_rec, &fi));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "!! Error : cannot read the design file \"" + dir.file("sheet.tm") +
+                "\" : the session has taken all its 32 file slots : save what was changed and "
+                "start again to read more\n"),
+            std::string::npos);
+  EXPECT_EQ(fi, 0);
+  EXPECT_EQ(tm_vext.num_errors, errors + 1);
+  // A command that may be refused is: the open throws the capacity reached.
+  testing::internal::CaptureStdout();
+  try {
+    const toolkit::fatal::Refusable refusable;
+    tm_file_open(&d_rec, &t_rec, &fi, &st);
+    ADD_FAILURE() << "a 33rd slot was taken";
+  } catch (const toolkit::fatal::LimitReached& limit) {
+    EXPECT_EQ(limit.code, 14);
+    EXPECT_STREQ(limit.what, "the session has taken all its 32 file slots");
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tm_vext.num_file_open, 32);
 }
 
 TEST_F(Files, CloseWithoutSaveOnlyFlushes) {

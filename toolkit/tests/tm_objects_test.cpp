@@ -504,6 +504,58 @@ TEST_F(Objects, ThirtyThousandObjectsAndNoMore) {
   EXPECT_EQ(obj(30000)->previous, 29999);
   Death d = die([] { leaf(tm_type_vertex_2d); });
   EXPECT_EQ(d.out, fatal(41));
+
+  // Under a Refusable (a command that may be refused) the creation is
+  // refused instead: nothing of the object is made, the stack is as it was.
+  const INTEGER16 level = tm_vext.cur_obj_level;
+  const INTEGER16 open = tm_vext.open_obj_id;
+  auto refused = [] {
+    try {
+      leaf(tm_type_vertex_2d);
+    } catch (const toolkit::fatal::LimitReached& limit) {
+      return std::to_string(limit.code) + " " + limit.what;
+    }
+    return std::string("created");
+  };
+  {
+    const toolkit::fatal::Refusable refusable;
+    EXPECT_EQ(refused(), "41 the design has reached its 30000 objects");
+  }
+  EXPECT_EQ(header().object_id_max, 30000);
+  EXPECT_EQ(tm_vext.cur_obj_level, level);
+  EXPECT_EQ(tm_vext.open_obj_id, open);
+  // A Trap set inside the Refusable is the nearer owner: it takes the
+  // status as any other; a Refusable inside a Trap refuses again.
+  {
+    const toolkit::fatal::Refusable refusable;
+    const toolkit::fatal::Trap trap;
+    EXPECT_THROW(leaf(tm_type_vertex_2d), toolkit::fatal::Trapped);
+    const toolkit::fatal::Refusable inner;
+    EXPECT_EQ(refused(), "41 the design has reached its 30000 objects");
+  }
+}
+
+// What a command refused in the middle of a creation leaves open is closed
+// again: the objects it created or reopened lose those bits, the stack and
+// the current object are those it began with; what was open before stays.
+TEST_F(Objects, ClosingWhatARefusedCommandLeftOpen) {
+  const INTEGER16 main = make_open(tm_type_main, {0, 0}, tm_main);
+  const INTEGER16 page = make_open(tm_type_page, {0, 0}, tm_page);
+  close_obj(page);
+  tm_open_objects_t before;
+  tm_object_inq_open(&before);
+  ASSERT_TRUE(before.open[1]);
+  // The command reopens the page and begins a child of it.
+  reopen(page);
+  INTEGER16 child = 0;
+  tm_object_create(1, tm_type_grid_2d, {0, 0}, &child, &st);
+  tm_object_close_since(before);
+  EXPECT_EQ(obj(page)->status & (tm_status_create | tm_status_open), 0);
+  EXPECT_EQ(obj(child)->status & (tm_status_create | tm_status_open), 0);
+  EXPECT_NE(obj(main)->status & tm_status_create, 0);
+  EXPECT_EQ(tm_vext.cur_obj_level, before.level);
+  EXPECT_EQ(tm_vext.open_obj_id, before.open_obj_id);
+  EXPECT_EQ(tm_curfamily[2], before.ids[2]);
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ class Undo : public ::testing::Test {
   }
 
   // Runs a script of commands: "step", "sel N", "unsel N", "del N",
-  // "undel N", "create", "undo", "redo". Returns the results of the undos
-  // and redos, "T" or "F" each.
+  // "undel N", "create", "undo", "redo", "restart" (the log started again),
+  // "mark" (where a command begins) and "take" (what was logged since the
+  // mark taken back). Returns the results of the undos and redos, "T" or
+  // "F" each, and of the take-backs, "<changes>/<steps>".
   std::string run(const std::vector<std::string>& script) {
     std::string results;
     for (const std::string& line : script) {
@@ -50,6 +52,16 @@ class Undo : public ::testing::Test {
       } else if (cmd == "redo") {
         tm_redo_restore_one_step(&ok);
         results += ok ? "T" : "F";
+      } else if (cmd == "restart") {
+        tm_undo_init(1);
+      } else if (cmd == "mark") {
+        mark_ = tm_undo_inq_mark();
+      } else if (cmd == "take") {
+        steps_taken_back = 0;
+        const int n = tm_undo_take_back(mark_, [](tm_undo_objet_rec_t* m) {
+          if (m->operation == tm_undo_new_step) ++steps_taken_back;
+        });
+        results += std::to_string(n) + "/" + std::to_string(steps_taken_back);
       } else {
         ADD_FAILURE() << "unknown command " << line;
       }
@@ -66,6 +78,8 @@ class Undo : public ::testing::Test {
   }
 
   STATUS_T st{};
+  tm_undo_mark_t mark_{};
+  static inline int steps_taken_back = 0;
 };
 
 TEST_F(Undo, ScenarioTable) {
@@ -119,6 +133,30 @@ TEST_F(Undo, ScenarioTable) {
        {"sel 2", "step", "sel 3", "undo", "undo", "undo", "redo", "redo"},
        "TTFTT",
        "1 1 0 0 0 0"},
+      // A command refused on the way is taken back whole, its steps and
+      // changes dropped from the log: no redo brings them back, the step
+      // before it is undone next.
+      {"a refused command is taken back whole",
+       {"step", "sel 2", "mark", "step", "sel 3", "del 4", "step", "create", "take", "redo",
+        "undo"},
+       "3/2FT",
+       "0 0 0 0 0 0 32"},
+      {"a command that logged nothing keeps the redo history",
+       {"step", "sel 2", "undo", "mark", "take", "redo"},
+       "T0/0T",
+       "1 0 0 0 0 0"},
+      {"a take-back after a new log begins does nothing",
+       {"mark", "restart", "step", "sel 2", "take", "undo"},
+       "0/0T",
+       "0 0 0 0 0 0"},
+      {"a take-back whose mark an undo went past does nothing",
+       {"step", "sel 2", "mark", "undo", "take", "redo"},
+       "T0/0T",
+       "1 0 0 0 0 0"},
+      {"new steps after a take-back undo as usual",
+       {"step", "sel 2", "mark", "step", "sel 3", "take", "step", "del 5", "undo", "undo", "undo"},
+       "1/1TTF",
+       "0 0 0 0 0 0"},
   };
   for (const Case& c : cases) {
     SetUp();

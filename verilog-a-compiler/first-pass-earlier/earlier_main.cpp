@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "earlier.h"
+#include "tm_memory.h"
 #include "zelt_chain.h"
 #include "zelt_output.h"
 
@@ -42,6 +44,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   std::fprintf(DebugFile, "%s %s\n", argv[0], argv[1]);
+  const toolkit::memory::Doing compiling("compiling '%.200s'", argv[1]);
 
   // A directory opens for reading; the scanner's first read of it fails and
   // ends the process with its read-error message. A pipe or a device is
@@ -69,7 +72,10 @@ int run(int argc, char** argv) {
   const std::string noteName = zeltCommentText(argv[1]);
   std::fprintf(yyout, "\n/* Start of C file from '%s' */ \n", noteName.c_str());
 
-  yyparse();
+  {
+    const toolkit::memory::Doing doing("parsing the Verilog-A file '%.200s'", argv[1]);
+    yyparse();
+  }
 
   std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", noteName.c_str());
   const bool written = intermediateFile.commit();
@@ -87,13 +93,19 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "!! Error : No module found in the Input File:'%s' ??\n", argv[1]);
     return 1;
   }
-  szeltName_deriv_file();
-  szeltName_param_file();
+  {
+    const toolkit::memory::Doing doing("writing the derivative and parameter files of '%.200s'",
+                                       argv[1]);
+    szeltName_deriv_file();
+    szeltName_param_file();
+  }
   std::fflush(DebugFile);
   std::fflush(stderr);
   xdelayms(50);
   if (ZeltCurErrNumber > 0) return errorStatus();
 
+  const toolkit::memory::Doing chain("running the preprocessor and the second pass on '%.200s'",
+                                     intermediate.c_str());
   return zeltRunChain(intermediate, ZeltModuleNameLc, [](const std::string& line) {
     std::fprintf(DebugFile, "%s\n", line.c_str());
     std::fflush(DebugFile);
@@ -103,6 +115,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = run(argc, argv);
+  toolkit::memory::install("zeltpp");
+  int status = 1;
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The temporary files go as the stack unwinds and at the end.
+    toolkit::memory::tell();
+  }
   return zeltEndDebugFile(status);
 }

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "tm_memory.h"
 #include "zelt_chain.h"
 #include "zelt_output.h"
 #include "zeltpp.h"
@@ -42,6 +44,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   debugLine(" Debug : main : Exec:\"%s\" \"%s\"\n", argv[0], argv[1]);
+  const toolkit::memory::Doing compiling("compiling '%.200s'", argv[1]);
 
   // A directory opens for reading but cannot be read: it is refused here,
   // not by the scanner, as is a pipe or a device, never waited on.
@@ -80,8 +83,11 @@ int run(int argc, char** argv) {
   yyoutref = yyout;
   debugLine(" Debug :  FUNC file  : OPENED : \n");
 
-  zeltyyparse();
-  ztParseEnd();
+  {
+    const toolkit::memory::Doing doing("parsing the Verilog-A file '%.200s'", argv[1]);
+    zeltyyparse();
+    ztParseEnd();
+  }
 
   std::fprintf(yyout, "\n\n/* End of C file from '%s' */ \n", noteName.c_str());
   std::fprintf(yyoutfunc, "\n\n/* End of  FUNC C file from '%s' */ \n", noteName.c_str());
@@ -97,7 +103,10 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  szeltName_deriv_file();
+  {
+    const toolkit::memory::Doing doing("writing the derivative file of '%.200s'", argv[1]);
+    szeltName_deriv_file();
+  }
   std::fflush(DebugFile);
   xdelayms(50);
 
@@ -121,6 +130,8 @@ int run(int argc, char** argv) {
 
   if (ZeltCurErrNumber > 0) return zeltExitStatus();
 
+  const toolkit::memory::Doing chain("running the preprocessor and the second pass on '%.200s'",
+                                     ZeltOutCppFileName.c_str());
   return zeltRunChain(ZeltOutCppFileName, ZeltModuleNameLc, [](const std::string& line) {
     debugLine(" Debug : main : Exec: %s\n", line.c_str());
   });
@@ -129,6 +140,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = run(argc, argv);
+  toolkit::memory::install("zeltpp");
+  int status = 1;
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The temporary files go as the stack unwinds and at the end.
+    toolkit::memory::tell();
+  }
   return zeltEndDebugFile(status);
 }

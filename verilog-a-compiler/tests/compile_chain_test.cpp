@@ -937,6 +937,49 @@ TEST(CompileChain, TheEarlierFirstPassTakesADeclarationListWholeOrRefusesIt) {
   }
 }
 
+// Memory that runs out (the program's allocations limited to a megabyte):
+// a large source ends either first pass in one line that says what it was
+// doing, with status 1, and with every temporary file removed; the C++
+// runtime's "terminate called" never shows. A small source compiles whole
+// under the same limit.
+TEST(CompileChain, MemoryThatRunsOutEndsThePassInOneLineAndLeavesNoFile) {
+  std::string big = sourceOf("examples/diode.va");
+  std::string parameters;
+  for (int k = 0; k < 5000; ++k)
+    parameters += "model parameter real p" + std::to_string(k) + " = 1 from [0:inf);\n";
+  big.insert(big.find("device parameter real scale"), parameters);
+  testsupport::RunOptions opts;
+  opts.env = testsupport::memory_limit_env(1000000);
+  opts.env["PATH"] =
+      testsupport::path_with({testsupport::built_program("verilog-a-compiler/second-pass")});
+  for (const char* pass : {"first-pass", "first-pass-earlier"}) {
+    SCOPED_TRACE(pass);
+    testsupport::TempDir dir("zelt-memory");
+    testsupport::write_file(dir.file("big.va"), big);
+    opts.cwd = dir.path();
+    const auto r = testsupport::run(
+        {testsupport::built_program(std::string("verilog-a-compiler/") + pass + "/zeltpp"),
+         "big.va"},
+        opts);
+    EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 400);
+    EXPECT_EQ(r.err,
+              "!! Error : zeltpp : out of memory while parsing the Verilog-A file "
+              "'big.va' ??\n");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.va", "debug_zelt"}));
+  }
+  testsupport::TempDir dir("zelt-memory");
+  testsupport::write_file(dir.file("diode.va"), sourceOf("examples/diode.va"));
+  opts.cwd = dir.path();
+  const auto r = testsupport::run(
+      {testsupport::built_program("verilog-a-compiler/first-pass/zeltpp"), "diode.va"}, opts);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(testsupport::file_exists(dir.file("diodeeq.c")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, CompileChain,
     ::testing::Values(ChainCase{"diode", "examples/diode.va"}, ChainCase{"bjt", "examples/bjt.va"},

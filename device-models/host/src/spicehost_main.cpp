@@ -28,9 +28,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "spice3host.h"
+#include "tm_memory.h"
 
 using namespace spice3host;
 
@@ -446,6 +448,7 @@ class Runner {
 }  // namespace
 
 int main(int argc, char** argv) {
+  toolkit::memory::install("spicehost");
   if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--tables") {
     std::string err;
     auto p = Plugin::load(argv[2], argc == 4 ? argv[3] : "", &err);
@@ -468,11 +471,15 @@ int main(int argc, char** argv) {
   const std::string netlist = argv[1];
   const auto slash = netlist.find_last_of('/');
   try {
+    const toolkit::memory::Doing doing("running the netlist '%.200s'", argv[1]);
     Runner r(slash == std::string::npos ? "." : slash == 0 ? "/" : netlist.substr(0, slash));
     return r.run(in);
   } catch (const Error& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "spicehost: %s\n", e.message.c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    toolkit::memory::tell();
     return 1;
   }
 }

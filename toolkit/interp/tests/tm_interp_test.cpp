@@ -6,12 +6,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "testsupport.h"
+#include "tm_design_builder.h"
 #include "tm_interp.h"
 
 namespace {
@@ -59,12 +62,30 @@ void look_twice(INTEGER16*, tm_string_record_t*) {
   calls.push_back(s);
 }
 
+// FILL: a command that selects object 2, then fills the main object (id 1)
+// with vertices until the design holds 30000 objects; GROW does the same
+// with one vertex and then finds no memory. Both are refused on the way.
+void fill(INTEGER16*, tm_string_record_t* kw) {
+  tm_undo_define_new_step();
+  STATUS_T st{};
+  tm_set_object_selected(1, 2, true, &st);
+  tmdesign::reopen(1);
+  tmdesign::leaf(tm_type_vertex_2d);
+  if (kw[0].char_[0] == 'G') throw std::bad_alloc();
+  for (;;) tmdesign::leaf(tm_type_vertex_2d);
+}
+
+int steps_taken_back = 0;
+int take_backs = 0;
+
 const tm_command_t commands[] = {
     {"ASSI", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_assign_cmd, "ASSIgn", 1},
     {"DO", 2, nullptr, nullptr, nullptr, tm_interp_do_cmd, nullptr, "DO", 1},
     {"DOB", 0, nullptr, nullptr, nullptr, tm_interp_dobin_cmd, nullptr, "DOBin", 1},
     {"DODIR", 0, nullptr, nullptr, nullptr, tm_interp_dodirbin_cmd, nullptr, "DODIRectbin", 1},
+    {"FILL", 0, nullptr, nullptr, nullptr, fill, nullptr, "FILL", 1},
     {"G", 1, nullptr, nullptr, nullptr, record, nullptr, "GIVe", 1},
+    {"GROW", 0, nullptr, nullptr, nullptr, fill, nullptr, "GROW", 1},
     {"GRID", 0, nullptr, nullptr, second_begins_with_o, record, nullptr, "GRID", 1},
     {"GRID", 0, "STE", nullptr, nullptr, record, nullptr, "GRID STEp", 2},
     {"HEL", 0, nullptr, nullptr, nullptr, tm_interp_help_cmd, nullptr, "HELp", 1},
@@ -938,6 +959,78 @@ TEST(InterpStart, LogsAndTheDirectoryArgument) {
   tm_store_arg(2, two_args);
   tm_interp_root_directory(&got, status, "no dir\n");
   EXPECT_EQ(std::string(got.char_, static_cast<size_t>(got.len)), "sheet");
+}
+
+// A command that would pass the 30000 objects of a design, or that finds no
+// memory on the way, is refused whole: two lines and one error, every change
+// it made taken back (the objects it created deleted, the selection
+// undone, the object it reopened closed again, the base point back),
+// nothing of it to redo, and the session goes on: the next line of a
+// command file runs.
+TEST_F(Interp, ACommandPastACapacityOrWithoutMemoryIsRefusedWhole) {
+  tm_interp_program_t hooked = program;
+  hooked.step_taken_back = [](tm_undo_objet_rec_t*) { ++steps_taken_back; };
+  hooked.taken_back = [] { ++take_backs; };
+  tm_interp_register(&hooked);
+  FILE* const journal_file = tm_vext.cursessfile;
+  tmdesign::fresh_toolkit(1);
+  tm_vext.cursessfile = journal_file;
+  const INTEGER16 main = tmdesign::make_open(tm_type_main, {0, 0}, tm_main);
+  tmdesign::leaf(tm_type_vertex_2d);
+  tmdesign::close_obj(main);
+  tm_undo_init(1);
+  tm_vext.num_errors = 0;
+  tm_vext.base_point = {5, 6};
+  const std::string refused =
+      "# !! Error : FILL refused : the design has reached its 30000 objects ? \n"
+      "# !! nothing of the command is kept : save the design and open it again to go on \n";
+  const std::string no_memory =
+      "# !! Error : GROW refused : out of memory ? \n"
+      "# !! nothing of the command is kept : save the design and start again \n";
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string told;
+  };
+  testsupport::write_file(dir_.file("fills.cmd"), "FILL\nMOVE a\nGROW\n");
+  const std::vector<Case> cases = {
+      {"without memory", "GROW", no_memory},
+      {"past the capacity", "FILL", refused},
+      {"in a command file, line by line", "DO " + dir_.file("fills.cmd"),
+       "# DO " + dir_.file("fills.cmd") + " \n# \"FILL\" \n" + refused +
+           "# \"MOVE a\" \n# \"GROW\" \n" +
+           std::regex_replace(refused, std::regex("FILL"), "GROW") + "# End of DO \n"},
+  };
+  int errors = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = journal();
+    steps_taken_back = take_backs = 0;
+    calls.clear();
+    run(c.line);
+    const std::string j = journal().substr(before.size());
+    EXPECT_EQ(j.substr(j.find('\n') + 1), c.told);
+    const int refusals = testsupport::count(c.told, "refused");
+    errors += refusals;
+    EXPECT_EQ(tm_vext.num_errors, errors);
+    EXPECT_EQ(take_backs, refusals);
+    EXPECT_EQ(steps_taken_back, refusals);
+    // Objects 3 on are the refused commands' own: all deleted, none open.
+    for (INTEGER16 id = 3; id <= tmdesign::header().object_id_max; ++id)
+      ASSERT_EQ(tmdesign::obj(id)->status, tm_status_deleted) << id;
+    EXPECT_EQ(tmdesign::obj(1)->status, 0);
+    EXPECT_EQ(tmdesign::obj(2)->status, 0);
+    EXPECT_EQ(tm_vext.open_obj_id, 0);
+    EXPECT_EQ(tm_vext.cur_obj_level, 0);
+    EXPECT_EQ(tm_vext.base_point.x, 5);
+    EXPECT_EQ(tm_iext.do_ind, 0);
+    bool ok = true;
+    tm_redo_restore_one_step(&ok);
+    EXPECT_FALSE(ok);
+  }
+  EXPECT_EQ(calls, std::vector<std::string>{"MOVE|a"});
+  EXPECT_EQ(tmdesign::header().object_id_max, 30000);
+  tm_interp_register(&program);
 }
 
 }  // namespace
