@@ -59,6 +59,9 @@ TEST(ZeltppMessages, Expressions) {
        "!! Error: 'f' Invalid Arg number:2 (not 1):  near 'f(1,2)' in line number:9 .\n"
        "!! Internal Error: 'f' Invalid Arg number:2 (not 1):  near 'f(1,2)' in line number:9 .\n",
        2},
+      // A number with a scale letter is named by the value that became its text.
+      {"scaled number", "", "real x;\n", "x = 2 2.5u;\n",
+       "!! Error: syntax error ??: Unexpected '2.5e-06' in line number:5 near:'2.5e-06'.\n", 1},
       {"unknown macro", "", "real x;\n", "x = `W + 1;\n",
        "!! Error: 'W' not existing ?? :  in line number:5 .\n", 1},
       {"macro argument count", "`define SQ(x) x*x\n", "real x;\n", "x = `SQ(x, x);\n",
