@@ -123,6 +123,13 @@ std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std:
   return wrapped;
 }
 
+std::vector<std::string> with_descriptor_limit(int descriptors,
+                                               const std::vector<std::string>& argv) {
+  std::vector<std::string> wrapped{"prlimit", "--nofile=" + std::to_string(descriptors), "--"};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  return wrapped;
+}
+
 bool make_full_device(const std::string& path) {
   struct stat full;
   if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) return false;

@@ -79,6 +79,12 @@ bool plant_obstacle(const std::string& path, const std::string& what,
 // the programs it starts.
 std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std::string>& argv);
 
+// `argv` run with at most `descriptors` open file descriptors (standard
+// input, output and error included), for the program and the programs it
+// starts: an open past the limit fails with EMFILE.
+std::vector<std::string> with_descriptor_limit(int descriptors,
+                                               const std::vector<std::string>& argv);
+
 // Path of a built program of the project (CMake target output in the build tree).
 std::string built_program(const std::string& relative_path);
 
