@@ -496,10 +496,12 @@ void expect_outputs_survive_signal(const SignalRow& row, const RunOptions& opts,
     if (r.landed) {
       printf("%s : the signal landed during the write of %s (try %d)\n", row.what.c_str(),
              r.temporary.c_str(), t);
+      fflush(stdout);
       return;
     }
     printf("%s : the write of %s had ended when the signal came (try %d)\n", row.what.c_str(),
            r.temporary.c_str(), t);
+    fflush(stdout);
   }
   ADD_FAILURE() << "the signal never landed during the write in " << tries
                 << " tries: make the input larger";
