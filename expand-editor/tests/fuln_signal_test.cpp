@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fuln_designs.h"
+#include "fu_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -32,7 +32,7 @@ class FulnSignal : public ::testing::Test {
     Symbol inv;
     inv.dir = lib + "/inv";
     inv.body = {{"MODEL", "inv"}, {"DELAY", "1"}};
-    inv.pins = {pin("A", "IN"), pin("Y", "OUT")};
+    inv.pins = {{{"PIN", "A"}, {"PINTYPE", "IN"}}, {{"PIN", "Y"}, {"PINTYPE", "OUT"}}};
     write_symbol_file(inv.dir);
     Sheet t;
     t.symbols = {inv};
@@ -77,8 +77,10 @@ TEST_F(FulnSignal, NoTemporaryIsLeftAndThePreviousOutputStays) {
       {"RUN with its dump", "GENerate DATa ON\nRUN", "fuln_data.vlmtmp-", SIGINT, "fuln_data"},
       {"LIST OBJ", "LIST OBJ", "list_obj_file.vlmtmp-", SIGQUIT, "list_obj_file"},
   };
-  std::string settings_lines;
-  for (const char* line : settings) settings_lines += std::string(line) + "\n";
+  // What RUN must be told of the design before it runs.
+  const std::string settings_lines =
+      "PRIMitive MODEL\nPROPerty INStance S MODEL INST\nPROPerty INStance T DELAY\n"
+      "PROPerty PIN S PIN\nPROPerty NET S NET\n";
   testsupport::RunOptions o;
   o.cwd = dir_.path();
   o.env["DISPLAY"] = xvfb_.display();
