@@ -8,6 +8,7 @@
 
 #include "dk_engine.h"
 #include "lusp_cmd.h"
+#include "tm_output.h"
 
 using namespace dkc;
 
@@ -438,20 +439,16 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     }
     return tm_interp_echo(" PLOt TRAce ", n, kw, 2);
   }
-  // A file of its own for the print command, never a fixed name in /tmp.
-  const char* tmp = getenv("TMPDIR");
-  std::string path =
-      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/luspplottempXXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0 || !dk_plot_pcl_trace(path, turned, false)) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(path.c_str());
-    }
+  // A file of its own for the print command, never a fixed name in /tmp;
+  // removed once printed, when the command fails, and however the program
+  // ends.
+  toolkit::output::TempFile temp("luspplottemp");
+  const std::string& path = temp.path();
+  if (path.empty() || !dk_plot_pcl_trace(path, turned, false)) {
     tm_interp_echo(head, n, kw, 2);
-    return show_value("# !! Error :  Plot TRAce Not Possible in ", path);
+    return show_value("# !! Error :  Plot TRAce Not Possible in ",
+                      path.empty() ? toolkit::output::temp_dir() + "/luspplottempXXXXXX" : path);
   }
-  close(fd);
   // The path goes to the shell as one quoted word.
   std::string quoted = "'";
   for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -461,7 +458,6 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (line.size() > tm_string_max_len) {
     // A temporary directory so long that the print command would not fit a
     // command record: nothing is printed, and the run says so.
-    unlink(path.c_str());
     ++tm_vext.num_errors;
     tm_interp_echo(head, n, kw, 2);
     return show_value("# !! Error :  Plot TRAce Not Possible in ", path);

@@ -108,10 +108,9 @@ int run(int argc, char* argv[]) {
   // a run that is killed or stopped leaves the earlier files as they were.
   // The design reader may end the run (exit) before they are destroyed:
   // their temporary files are removed at the end all the same.
-  const toolkit::output::ReplaceOptions how{.removed_at_end = true};
-  toolkit::output::ReplacedFile hilo_file(arg[3], {}, how);
+  toolkit::output::ReplacedFile hilo_file(arg[3]);
   if (hilo_file.file() == nullptr) not_found(arg[3], hilo_file.error());
-  toolkit::output::ReplacedFile xref_file(arg[4], {}, how);
+  toolkit::output::ReplacedFile xref_file(arg[4]);
   if (xref_file.file() == nullptr) {
     hilo_file.discard();
     not_found(arg[4], xref_file.error());

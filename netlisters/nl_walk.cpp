@@ -25,6 +25,15 @@ INTEGER32 tolerated_errors = 0;
 // levels it left.
 bool walk_cut = false;
 
+// The netlist's path, once the run has it.
+std::string netlist_file;
+
+// Tells that the netlist of the last good run stays: this one did not go
+// through.
+void say_netlist_kept() {
+  printf("!! Error : \"%s\" is left as it was \n", netlist_file.c_str());
+}
+
 // Lookups of the name lists and the model list: the first record of a name
 // is the one every later lookup finds (records are added only for names not
 // yet there), so an index by the name in upper case gives the same answer as
@@ -180,11 +189,14 @@ void nl_set_status(INTEGER16 error_code, STATUS_T* st) {
   printf(" ?? error in TM_PACKAGE  code : %d\n", error_code);
   printf(" ?? error  : %30s\n", name);
   tm_debug(" HALT \n");
-  fflush(stdout);
+  // The stopped run's netlist is never put in place: the previous one stays
+  // whole.
   if (nl_ext != nullptr && nl_ext->netlistfile != nullptr) {
-    fclose(nl_ext->netlistfile);
+    toolkit::output::discard(nl_ext->netlistfile);
     nl_ext->netlistfile = nullptr;
+    say_netlist_kept();
   }
+  fflush(stdout);
   const int open = tm_vext.num_file_open;
   if (open == 0) exit(1);
   if (open <= 31) {
@@ -1031,17 +1043,20 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
 
   tm_init_nograph(&st);
 
-  // The netlist in the sheet directory, emptied before the sheet is read: a
-  // run that stops early leaves what it wrote before the stop, never the
-  // netlist of an earlier run. It is never written through a symbolic link.
-  // The name is built whole: a record would cut a long directory's name.
-  const std::string netlist_file =
-      std::string(path.char_, static_cast<size_t>(std::max<INTEGER32>(path.len, 0))) + "/" +
-      fmt.netlist_name;
-  nl_ext->netlistfile = toolkit::output::open_fixed(netlist_file, "w", nullptr, 0660);
+  // The netlist in the sheet directory, written under a temporary name and
+  // put in place only when the run goes through: a run that stops or fails
+  // leaves the netlist of the last good run whole, and a signal or a fatal
+  // stop takes the temporary file away. It is never written through a
+  // symbolic link. The name is built whole: a record would cut a long
+  // directory's name.
+  netlist_file = std::string(path.char_, static_cast<size_t>(std::max<INTEGER32>(path.len, 0))) +
+                 "/" + fmt.netlist_name;
+  toolkit::output::ReplaceOptions how;
+  how.create_mode = 0660;
+  std::string why;
+  nl_ext->netlistfile = toolkit::output::begin(netlist_file, &why, {}, how);
   if (nl_ext->netlistfile == nullptr) {
-    printf("!! Error : impossible to write \"%s\" : %s \n", netlist_file.c_str(),
-           toolkit::output::why(errno).c_str());
+    printf("!! Error : impossible to write \"%s\" : %s \n", netlist_file.c_str(), why.c_str());
     ++tm_vext.num_errors;
     tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
              netlist_file.c_str());
@@ -1095,14 +1110,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     nl_process_inst_of_sheet(fmt, 0, 1, empty, empty, std::string(), &st);
   }
 
-  // Shut-down. A netlist that could not be written whole is an error.
-  bool written = fflush(nl_ext->netlistfile) == 0 && ferror(nl_ext->netlistfile) == 0;
-  written = fclose(nl_ext->netlistfile) == 0 && written;
-  nl_ext->netlistfile = nullptr;
-  if (!written) {
-    ++tm_vext.num_errors;
-    printf("!! Error : writing \"%s\" failed \n", netlist_file.c_str());
-  }
+  // Shut-down.
   for (int k = 1; k <= nl_ext->file_level_max; ++k) {
     if (nl_ext->arrayof_file[k - 1].file_index > 0)
       tm_file_close(nl_ext->arrayof_file[k - 1].file_index, false, &st);
@@ -1112,11 +1120,27 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     ++tm_vext.num_errors;
     printf("!! Error : writing \"%s\" failed \n", fmt.debug_name);
   }
-  print_counts(fmt.program);
   // The status tells whether the netlist is the whole design: a run ended by
   // the error limit, or that counted an error that leaves a wrong or empty
   // netlist, ends with status 1 (the editors then run no analysis on it).
-  return (walk_cut || tm_vext.num_errors > tolerated_errors) ? 1 : 0;
+  // Only a run that went through replaces the netlist; a netlist that could
+  // not be written whole is an error, and the previous one stays.
+  auto failed = [] { return walk_cut || tm_vext.num_errors > tolerated_errors; };
+  if (failed()) {
+    toolkit::output::discard(nl_ext->netlistfile);
+    nl_ext->netlistfile = nullptr;
+    say_netlist_kept();
+  } else {
+    std::string why;
+    const bool written = toolkit::output::commit(nl_ext->netlistfile, &why);
+    nl_ext->netlistfile = nullptr;
+    if (!written) {
+      ++tm_vext.num_errors;
+      printf("!! Error : writing \"%s\" failed : %s \n", netlist_file.c_str(), why.c_str());
+    }
+  }
+  print_counts(fmt.program);
+  return failed() ? 1 : 0;
 }
 
 }  // namespace

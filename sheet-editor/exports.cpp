@@ -9,6 +9,7 @@
 
 #include "nets.h"
 #include "outputs.h"
+#include "tm_output.h"
 
 using namespace kolv;
 
@@ -594,7 +595,8 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
         "# !! Error : No Port In or Out found in the sheet ??,may be only Alim (V...) or Ground "
         "(G...)");
     *gen_ok = false;
-    tm_pclose_file(kv_fscr);
+    // A refused generation leaves the previous script as it was.
+    toolkit::output::discard(kv_fscr);
     kv_fscr = nullptr;
     return;
   }

@@ -2,27 +2,17 @@
 // through the print command or left in a file that the user names.
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "outputs.h"
+#include "tm_output.h"
 
 namespace {
 
 constexpr const char* print_command = "lp_vomu";
-
-// A fresh, unique plot file under $TMPDIR (default /tmp); empty when none
-// could be made.
-std::string temp_plot_path() {
-  const char* dir = getenv("TMPDIR");
-  std::string path =
-      std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/kolvplottemp.XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) return "";
-  close(fd);
-  return path;
-}
 
 // Runs the print command on `path` without a shell and waits for it; its
 // result is not looked at.
@@ -81,9 +71,14 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     }
   }
   const bool to_printer = n < 3;
+  // The plot file handed to the print command: a fresh, unique file under
+  // $TMPDIR (default /tmp), removed once printed, when the command fails,
+  // and however the program ends.
+  std::optional<toolkit::output::TempFile> temp;
   std::string path;
   if (to_printer) {
-    path = temp_plot_path();
+    temp.emplace("kolvplottemp.");
+    path = temp->path();
     if (path.empty()) {
       temp_failure(n, keyword, "kolvplottemp", "not made");
       return;
@@ -91,7 +86,6 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     // A temporary directory so long that the opener would not take the path:
     // refused whole, never cut into a string record.
     if (path.size() > static_cast<size_t>(tm_max_path_len)) {
-      unlink(path.c_str());
       temp_failure(n, keyword, path, "path too long");
       return;
     }
@@ -109,19 +103,10 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   if (plot_ok) kv_plotfile_all_net(f, plot_path, rotate, &scaling_done, &plot_ok);
   // A sheet without any live object still gives a plot: its empty page.
   if (plot_ok && !scaling_done) tm_plotfile_open(plot_path, f, rotate, &scaling_done, &plot_ok);
-  if (!plot_ok) {
-    if (to_printer) unlink(path.c_str());
+  if (!plot_ok || !tm_plotfile_end()) {
     failure(n, keyword, path);
     return;
   }
-  if (!tm_plotfile_end()) {
-    if (to_printer) unlink(path.c_str());
-    failure(n, keyword, path);
-    return;
-  }
-  if (to_printer) {
-    print_file(path);
-    unlink(path.c_str());
-  }
+  if (to_printer) print_file(path);
   tm_interp_echo(" PLOt ", n, keyword, 1);
 }

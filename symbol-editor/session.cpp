@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "brim6.h"
+#include "tm_output.h"
 #include "tm_plot.h"
 
 // ---------------------------------------------------------------------------
@@ -314,34 +316,28 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     }
   }
   tm_string_record_t path;
+  // The plot file handed to the print command: a file of our own under
+  // $TMPDIR with the usual name as its prefix, removed once printed, when
+  // the command fails, and however the program ends.
+  std::optional<toolkit::output::TempFile> temp;
   std::string temp_path;
   if (n == 3) {
     tm_copy_line(&kw[2], &path);
   } else {
-    // A file of our own under $TMPDIR with the usual name as its prefix.
-    const char* dir = getenv("TMPDIR");
-    std::string templ =
-        std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/brimplottempXXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    const int fd = mkstemp(buf.data());
+    temp.emplace("brimplottemp");
     // The print command quotes the path twice in one command record: a
     // temporary directory so long that it would not fit is refused before
     // anything is plotted, and the path is never cut.
-    if (fd < 0 || print_line(buf.data()).size() > 198) {
-      if (fd >= 0) {
-        close(fd);
-        unlink(buf.data());
-      }
+    if (temp->path().empty() || print_line(temp->path()).size() > 198) {
       // A plot file that cannot be made is counted, as the writer counts one
       // it cannot open.
+      const std::string templ = toolkit::output::temp_dir() + "/brimplottempXXXXXX";
       tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
       bm_line("# PLOt ").words_from(n, kw, 2).show();
       bm_line("# !! error :  PLOt not possible in \"").add(templ.c_str()).add("\" ").show();
       return;
     }
-    close(fd);
-    temp_path = buf.data();
+    temp_path = temp->path();
     tm_copy_string(temp_path.c_str(), static_cast<INTEGER32>(temp_path.size()), &path);
   }
   const tm_file_index_t f = bm_page_file(0);
@@ -360,13 +356,11 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   if (failed) {
     bm_line("# PLOt ").words_from(n, kw, 2).show();
     bm_line("# !! error :  PLOt not possible in \"").add(path).add("\" ").show();
-    if (!temp_path.empty()) unlink(temp_path.c_str());
     return;
   }
   if (!tm_plotfile_end()) {
     bm_line("# PLOt ").words_from(n, kw, 2).show();
     bm_line("# !! error :  PLOt not possible in \"").add(path).add("\" ").show();
-    if (!temp_path.empty()) unlink(temp_path.c_str());
     return;
   }
   if (!temp_path.empty()) {

@@ -4,7 +4,6 @@
 // tm_strncpy.
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "tm_platform.h"
 #include "tm_strings.h"
 #include "tm_files.h"
+#include "tm_output.h"
 
 namespace {
 
@@ -58,7 +58,9 @@ void restore_at_exit() {
 }
 
 // A signal that ends the program: the auto-repeat goes back on before the
-// default action runs. The signal may come while Xlib is in the middle of a
+// default action runs (an action of the toolkit's handler of the ending
+// signals, which first removes the temporary files of the files being
+// written). The signal may come while Xlib is in the middle of a
 // call, so the handler does not go through Xlib: it writes the one request
 // (ChangeKeyboardControl with the auto-repeat mode on, in the client's own
 // byte order) straight onto the connection and closes its sending half. The
@@ -67,7 +69,7 @@ void restore_at_exit() {
 // of silence), since a connection that ends with unread data is reset, and
 // the server drops a reset connection's requests unhandled. write, shutdown,
 // poll and read may all be called in a signal handler.
-void restore_on_signal(int sig) {
+void restore_on_signal(int /*sig*/) {
   if (tmXautoRepeatOn == 0 && tm_vext.dpy != nullptr) {
     struct {
       uint8_t opcode = X_ChangeKeyboardControl;
@@ -95,8 +97,6 @@ void restore_on_signal(int sig) {
       }
     }
   }
-  signal(sig, SIG_DFL);
-  raise(sig);
 }
 
 }  // namespace
@@ -108,11 +108,10 @@ void tm_xl::install_exit_guards() {
   if (installed) return;
   installed = true;
   atexit(restore_at_exit);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_DFL) signal(sig, restore_on_signal);
-  }
+  // One handler for every signal that ends the program, whoever installs it
+  // first: the files being written lose their temporary files, then the
+  // auto-repeat goes back on.
+  toolkit::output::add_ending_signal_action(restore_on_signal);
 }
 
 void tm_restore_auto_repeat() {

@@ -20,6 +20,7 @@
 #include "fuln.h"
 #include "tm_motif.h"
 #include "tm_picture.h"
+#include "tm_output.h"
 
 char top_window_title[512] = "Expand Editor FULN  ";
 char tm_button02_label[] = "RUN";
@@ -423,6 +424,9 @@ void fu_set_quick_message() {
 
 void syserr(const char* text) {
   perror(text);
+  // The kill runs no handler: what is being written loses its temporary
+  // file first.
+  toolkit::output::discard_all();
   kill(0, SIGKILL);
   exit(1);
 }

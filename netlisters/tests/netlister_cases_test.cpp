@@ -154,16 +154,13 @@ TEST(Pevrank, NetNamesAndJoins) {
 }
 
 // A design at fault: what it reports and a non-zero exit. The netlist of
-// an earlier run is gone: the file holds what the run wrote before it
-// stopped (`whole`: the walk went to its end, as it does for the errors that
-// are counted without stopping the run).
+// the last good run stays byte for byte, and no temporary file is left,
+// whether the run stopped part way or went to its end counting errors.
 struct Fault {
   const char* name;
   void (*build)(Workspace&);
   std::vector<std::string> out;  // lines expected on standard output
   bool abort = false;            // ended by the toolkit's fatal status
-  bool whole = false;            // the netlist ends with its trailer
-  bool empty = false;            // nothing was written
 };
 
 SheetSpec one_res(Workspace& w, Props props) {
@@ -195,9 +192,7 @@ const Fault faults[] = {
      [](Workspace& w) {
        w.sheet("top", one_res(w, {{"VALUE", "1k"}}));
      },
-     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"},
-     false,
-     true},
+     {"!! Error : Property INST Invalid : \"\" \n", "!!       \"/I_"}},
     {"blank VALUE",
      [](Workspace& w) {
        w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "   "}}));
@@ -241,9 +236,7 @@ const Fault faults[] = {
                   inst(1, {{"INST", "X2"}, {"VALUE", "AMP"}}, {0, 1})};
        w.sheet("top", t);
      },
-     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"},
-     false,
-     true},
+     {"!! Error : Model \"AMP\" already stands for the symbol of \"amp\" \n"}},
     {"257 pins",
      [](Workspace& w) {
        std::vector<std::string> pins;
@@ -361,31 +354,30 @@ const Fault faults[] = {
      {"!! ERROR : 2 differents globals connected on same equipot  : master_net_id: "}},
     {"no sheet in the directory",
      [](Workspace& w) { w.symbol_dir("top"); },
-     {"1 error, 0 warning --"},
-     false,
-     false,
-     true},
+     {"1 error, 0 warning --"}},
 };
 
 TEST(Pevrank, FaultsAreReportedWithANonZeroStatus) {
+  const std::string earlier = "* an earlier netlist\n.END\n";
   for (const Fault& f : faults) {
     Workspace w;
     f.build(w);
-    testsupport::write_file(w.abs("top/spice3file"), "* an earlier netlist\n");
+    testsupport::write_file(w.abs("top/spice3file"), earlier);
     testsupport::RunResult r = w.run("pevrank", {"top"});
     EXPECT_NE(r.exit_code, 0) << f.name << "\n" << r.out;
     if (f.abort) {
       EXPECT_NE(r.signal, 0) << f.name;
     }
     for (const std::string& line : f.out) EXPECT_TRUE(has(r.out, line)) << f.name << "\n" << r.out;
-    const std::string net = w.read("top/spice3file");
-    EXPECT_FALSE(has(net, "an earlier netlist")) << f.name;
-    if (f.empty) {
-      EXPECT_EQ(net, "") << f.name;
-      continue;
+    if (!f.abort) {
+      EXPECT_TRUE(has(r.out, "!! Error : \"top/spice3file\" is left as it was \n"))
+          << f.name << "\n"
+          << r.out;
     }
-    EXPECT_EQ(net.rfind("*  \"\"\n*  \"top\"\n", 0), 0u) << f.name << "\n" << net;
-    EXPECT_EQ(has(net, "*  End of Netlist \n"), f.whole) << f.name << "\n" << net;
+    EXPECT_EQ(w.read("top/spice3file"), earlier) << f.name;
+    for (const auto& e : std::filesystem::directory_iterator(w.abs("top")))
+      EXPECT_EQ(e.path().filename().string().find(".vlmtmp-"), std::string::npos)
+          << f.name << " " << e.path();
   }
 }
 
@@ -486,8 +478,9 @@ TEST(Pevrank, ArgumentsAreEchoedAndAControlCharacterIsRefused) {
 }
 
 // A sheet directory whose name fills the command-line record: the netlist
-// is opened under the whole name in it, never under a cut one (which named
-// the directory itself and ended the run on the fatal path).
+// is named by the whole name in it, never by a cut one (which named the
+// directory itself and ended the run on the fatal path). The sheet's own
+// file name is too long to be read, so the run fails and writes nothing.
 TEST(Pevrank, ALongDirectoryNameIsUsedWhole) {
   Workspace w;
   const std::string dir(198, 'd');
@@ -495,8 +488,10 @@ TEST(Pevrank, ALongDirectoryNameIsUsedWhole) {
   std::filesystem::rename(w.abs("top"), w.abs(dir));
   testsupport::RunResult r = w.run("pevrank", {dir});
   EXPECT_NE(r.signal, SIGABRT) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_FALSE(has(r.out, "\"" + dir + "/\" : is a directory")) << r.out;
-  EXPECT_TRUE(w.exists(dir + "/spice3file")) << r.out;
+  EXPECT_TRUE(has(r.out, "!! Error : \"" + dir + "/spice3file\" is left as it was \n")) << r.out;
+  EXPECT_FALSE(w.exists(dir + "/spice3file"));
 }
 
 // The second argument names the property that marks a primitive: MODEL by
@@ -607,6 +602,7 @@ TEST(Pevrank, SheetReuseAndDepth) {
       if (k == 1) s.insts.pop_back();
       d.sheet(k == 1 ? "top" : "b" + std::to_string(k), s);
     }
+    testsupport::write_file(d.abs("top/spice3file"), "* an earlier netlist\n");
     testsupport::RunResult rr = d.run("pevrank", {"top"});
     if (depth == 28) {
       EXPECT_EQ(rr.exit_code, 0) << rr.out;
@@ -615,14 +611,9 @@ TEST(Pevrank, SheetReuseAndDepth) {
       EXPECT_EQ(rr.exit_code, 1) << rr.out;
       EXPECT_TRUE(has(rr.out, " ?? error in TM_PACKAGE  code : 19\n")) << rr.out;
       EXPECT_TRUE(has(d.read("debug_pevric3"), " PVR3_GET_SHEET_FOR_EXPAND : level : 29\n"));
-      // The header lines of the 28 levels begun stay; no level ended.
-      const std::string net = d.read("top/spice3file");
-      EXPECT_TRUE(has(net,
-                      "*  "
-                      "\"/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/X1/"
-                      "X1/X1/X1\"\n"))
-          << net;
-      EXPECT_FALSE(has(net, ".SUBCKT")) << net;
+      // The 28 levels begun are never listed: the earlier netlist stays.
+      EXPECT_TRUE(has(rr.out, "!! Error : \"top/spice3file\" is left as it was \n")) << rr.out;
+      EXPECT_EQ(d.read("top/spice3file"), "* an earlier netlist\n");
     }
   }
 }
@@ -648,8 +639,8 @@ void block_holding(Workspace& w, const std::string& dir, const std::vector<std::
 
 // Sheets that contain themselves: a top sheet holding its own symbol, a
 // block holding its own, and two blocks holding each other. Both netlisters
-// name the sheets from the top and end with status 1; the netlist has no
-// trailer.
+// name the sheets from the top and end with status 1; no netlist is
+// written.
 TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
   struct Case {
     std::vector<std::pair<std::string, std::vector<std::string>>> blocks;
@@ -670,9 +661,7 @@ TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
       EXPECT_TRUE(has(r.out, std::string("!! Error : Sheet contains itself : ") + c.chain +
                                  " \n!!       \"" + c.path + "\"\n"))
           << r.out;
-      const std::string net =
-          w.read(std::string("top/") + (program[0] == 'p' ? "spice3file" : "panafile"));
-      EXPECT_FALSE(has(net, "End of Netlist")) << net;
+      EXPECT_FALSE(w.exists(std::string("top/") + (program[0] == 'p' ? "spice3file" : "panafile")));
     }
   }
 }
@@ -682,10 +671,12 @@ TEST(Netlisters, ASheetThatContainsItselfIsRefused) {
 TEST(Wovel, InstanceWithoutNameAndPortThatIsGlobal) {
   Workspace w;
   w.sheet("top", one_res(w, {{"VALUE", "1k"}}));
+  testsupport::write_file(w.abs("top/panafile"), "C: an earlier netlist\n");
   testsupport::RunResult r = w.run("wovel", {"top"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, "!! Error : Property INST Invalid : \"\" \n")) << r.out;
-  EXPECT_EQ(w.read("top/panafile"), "C:  \"\"  $\nC:  \"top\"  $\n");
+  EXPECT_TRUE(has(r.out, "!! Error : \"top/panafile\" is left as it was \n")) << r.out;
+  EXPECT_EQ(w.read("top/panafile"), "C: an earlier netlist\n");
 
   SheetSpec s = one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}});
   s.symbols.push_back(
@@ -733,6 +724,68 @@ TEST(Netlisters, WhatMayNotBeWrittenAtAnOutputIsRefused) {
   }
 }
 
+// No temporary file of a netlist in the sheet directory.
+void expect_no_temporary(const Workspace& w) {
+  for (const auto& e : std::filesystem::directory_iterator(w.abs("top")))
+    EXPECT_EQ(e.path().filename().string().find(".vlmtmp-"), std::string::npos) << e.path();
+}
+
+// A run that fails keeps the netlist of the last good run byte for byte and
+// leaves no temporary file: with too few file descriptors to read the
+// hierarchy (each limit from one that leaves none for the netlist to one
+// that is enough), and once the symbol of the sub-sheet has gone from the
+// disk. The run says why and that the netlist is left as it was, and ends
+// with a failing status.
+TEST(Netlisters, AFailedRunKeepsTheLastGoodNetlist) {
+  struct Case {
+    const char* program;
+    const char* netlist;
+  } const cases[] = {{"pevrank", "top/spice3file"}, {"wovel", "top/panafile"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Workspace w;
+    amp_block(w, "amp");
+    SheetSpec t;
+    t.symbols = {symbol(w.symbol_dir("amp"), {"IN", "OUT"})};
+    t.nets = {{}, {}};
+    t.insts = {inst(0, {{"INST", "X1"}, {"VALUE", "AMP"}}, {0, 1})};
+    w.sheet("top", t);
+    testsupport::RunResult r = w.run(c.program, {"top"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string good = w.read(c.netlist);
+    ASSERT_TRUE(has(good, "End of Netlist")) << good;
+    const std::string kept = std::string("!! Error : \"") + c.netlist + "\" is left as it was \n";
+
+    int failed = 0, went_through = 0;
+    for (int limit = 4; limit <= 16; ++limit) {
+      SCOPED_TRACE("descriptors " + std::to_string(limit));
+      r = w.run(c.program, {"top"}, 0, limit);
+      // So few that the program cannot even be loaded: below the range.
+      if (r.exit_code == 127 && has(r.err, "error while loading shared libraries")) continue;
+      if (r.exit_code == 0) {
+        ++went_through;
+      } else {
+        ++failed;
+        // What could not be opened is named: the netlist's temporary file
+        // or the debug log, or a design file, and then the netlist kept.
+        EXPECT_TRUE(has(r.out, kept) || has(r.out, "\" : Too many open files \n")) << r.out;
+      }
+      EXPECT_EQ(w.read(c.netlist), good);
+      expect_no_temporary(w);
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(went_through, 0);
+
+    std::filesystem::remove_all(w.abs("amp"));
+    r = w.run(c.program, {"top"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "!! Error : No current version of : \"amp/symbol.tm_1\" \n")) << r.out;
+    EXPECT_TRUE(has(r.out, kept)) << r.out;
+    EXPECT_EQ(w.read(c.netlist), good);
+    expect_no_temporary(w);
+  }
+}
+
 // On a full disk (a file size limit) a debug log or a netlist that lost
 // lines is told by name and the run ends with status 1; with room enough
 // the same run ends with 0.
@@ -749,9 +802,12 @@ TEST(Netlisters, AFullDiskIsToldByNameAndFailsTheRun) {
     w.sheet("top", one_res(w, {{"INST", "R1"}, {"VALUE", "1k"}}));
     testsupport::RunResult r = w.run(c.program, {"top"}, 1 << 20);
     EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::string good = w.read(c.netlist);
     r = w.run(c.program, {"top"}, 256);
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_TRUE(has(r.out, std::string("!! Error : writing \"") + c.log + "\" failed \n")) << r.out;
+    EXPECT_EQ(w.read(c.netlist), good);
+    expect_no_temporary(w);
   }
 }
 

@@ -39,11 +39,13 @@ class Workspace {
   }
 
   // With `file_size_limit` (bytes), every write past it fails as on a
-  // full disk.
+  // full disk; with `descriptor_limit`, every open past that many open
+  // descriptors fails.
   testsupport::RunResult run(const std::string& program, std::vector<std::string> args,
-                             long file_size_limit = 0) const {
+                             long file_size_limit = 0, int descriptor_limit = 0) const {
     args.insert(args.begin(), testsupport::built_program("netlisters/" + program));
     if (file_size_limit > 0) args = testsupport::with_file_size_limit(file_size_limit, args);
+    if (descriptor_limit > 0) args = testsupport::with_descriptor_limit(descriptor_limit, args);
     testsupport::RunOptions o;
     o.cwd = root();
     return testsupport::run(args, o);

@@ -15,6 +15,7 @@
 #include <Xm/Xm.h>
 
 #include "motif_front.h"
+#include "tm_output.h"
 
 char top_window_title[512] = "Sheet Editor KOLV  ";
 char tm_button02_label[] = "SAVE";
@@ -178,6 +179,9 @@ void kv_set_quick_message() {
 
 void syserr(const char* text) {
   perror(text);
+  // The kill runs no handler: what is being written loses its temporary
+  // file first.
+  toolkit::output::discard_all();
   kill(0, SIGKILL);
   exit(1);
 }

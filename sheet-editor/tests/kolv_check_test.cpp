@@ -387,13 +387,15 @@ TEST_F(KolvCheck, SymbolScriptWorkedExample) {
     EXPECT_NE(s.find(p), std::string::npos) << p << s;
   EXPECT_NE(s.find(" select area body edit 1.40 1.30 2.20 1.90 \n"), std::string::npos) << s;
 
-  // Only supply and ground ports: refused, the header alone.
+  // Only supply and ground ports: refused, and the previous script stays
+  // as it was.
   kvfix::SheetDef g;
   g.symbols = symbols();
   g.insts = {{1, {50000, 200000}, 0, false, {}, {{{"NET", "vdd"}}}},
              {2, {50000, 250000}, 0, false, {}, {{{"NET", "gnd"}}}}};
   const std::string other = dir_.path() + "/supplies";
   kvfix::build(other, g);
+  write_file(other + "/symbol_script", s);
   run(other, "GENerate SCRipt BR\nQUIT\n");
   const std::string j = read_file(other + "/current_session");
   EXPECT_NE(j.find("# !! Error : No Port In or Out found in the sheet ??,may be only Alim (V...) "
@@ -401,8 +403,9 @@ TEST_F(KolvCheck, SymbolScriptWorkedExample) {
                    "generation \n"),
             std::string::npos)
       << j;
-  const std::string header = read_file(other + "/symbol_script");
-  EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 5) << header;
+  EXPECT_EQ(read_file(other + "/symbol_script"), s);
+  for (const auto& e : std::filesystem::directory_iterator(other))
+    EXPECT_EQ(e.path().filename().string().find(".vlmtmp-"), std::string::npos) << e.path();
 }
 
 // PLOt: the named file rendered by hp2xx; the printed form hands the print

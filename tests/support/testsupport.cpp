@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -129,6 +131,13 @@ std::map<std::string, std::string> memory_limit_env(long long bytes) {
           {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0"}};
 }
 
+std::vector<std::string> with_descriptor_limit(int descriptors,
+                                               const std::vector<std::string>& argv) {
+  std::vector<std::string> wrapped{"prlimit", "--nofile=" + std::to_string(descriptors), "--"};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  return wrapped;
+}
+
 bool make_full_device(const std::string& path) {
   struct stat full;
   if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) return false;
@@ -227,8 +236,24 @@ void drain(int fd, std::string& into) {
 
 }  // namespace
 
-RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
-  RunResult r;
+namespace {
+
+// A program started as run() starts it, its standard input, output and
+// error on the pipes whose other ends are `in`, `out` and `err`.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1;
+};
+
+// The signals whose default action ends a program.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                  SIGPIPE, SIGABRT, SIGXCPU, SIGXFSZ};
+
+// Starts argv under `opts`; with `default_signals` the ending signals have
+// their default action in the program whatever the test process inherited
+// (a signal ignored there would be ignored by the program too).
+Child start_child(const std::vector<std::string>& argv, const RunOptions& opts,
+                  bool default_signals) {
   int outp[2], errp[2], inp[2];
   if (pipe(outp) != 0 || pipe(errp) != 0 || pipe(inp) != 0) throw std::runtime_error("pipe failed");
 
@@ -255,6 +280,8 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (opts.new_session) setsid();
+    if (default_signals)
+      for (int sig : kEndingSignals) signal(sig, SIG_DFL);
     dup2(inp[0], 0);
     dup2(outp[1], 1);
     dup2(errp[1], 2);
@@ -279,6 +306,16 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   close(inp[0]);
   close(outp[1]);
   close(errp[1]);
+  return Child{pid, inp[1], outp[0], errp[0]};
+}
+
+}  // namespace
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
+  RunResult r;
+  const Child child = start_child(argv, opts, false);
+  const pid_t pid = child.pid;
+  int outp[2] = {child.out, -1}, errp[2] = {child.err, -1}, inp[2] = {-1, child.in};
   if (opts.input) {
     signal(SIGPIPE, SIG_IGN);
     const std::string& in = *opts.input;
@@ -331,6 +368,149 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& opts) {
   if (WIFEXITED(st)) r.exit_code = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   return r;
+}
+
+SignalledRun signal_during_write(const std::vector<std::string>& argv, const RunOptions& opts,
+                                 const std::vector<std::string>& dirs, const std::string& marker,
+                                 int sig) {
+  SignalledRun r;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) throw std::runtime_error("inotify_init1 failed");
+  std::map<int, std::string> watched;
+  for (const std::string& d : dirs) {
+    const int wd = inotify_add_watch(watch, d.c_str(), IN_CREATE | IN_MOVED_TO);
+    if (wd < 0) throw std::runtime_error("inotify_add_watch failed: " + d);
+    watched[wd] = d;
+  }
+  RunOptions o = opts;
+  o.input.reset();
+  const Child child = start_child(argv, o, true);
+  close(child.in);
+  const pid_t pid = child.pid;
+  int st = 0;
+  bool reaped = false, signalled = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(opts.timeout_seconds);
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd fds[3] = {{out_open ? child.out : -1, POLLIN, 0},
+                     {err_open ? child.err : -1, POLLIN, 0},
+                     {signalled ? -1 : watch, POLLIN, 0}};
+    const int rc = poll(fds, 3, 200);
+    if (rc < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[65536];
+        const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n > 0)
+          (i == 0 ? r.result.out : r.result.err).append(buf, static_cast<size_t>(n));
+        else
+          (i == 0 ? out_open : err_open) = false;
+      }
+    }
+    if (fds[2].revents & POLLIN) {
+      alignas(inotify_event) char buf[8192];
+      const ssize_t n = read(watch, buf, sizeof buf);
+      for (ssize_t at = 0; n > 0 && at < n && !signalled;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->len == 0 || std::string(e->name).find(marker) == std::string::npos) continue;
+        signalled = true;
+        r.temporary = watched[e->wd] + "/" + e->name;
+        // Stopped at once: whether the file is still there decides whether
+        // the signal, delivered before the program runs on, came during
+        // the write.
+        kill(pid, SIGSTOP);
+        if (waitpid(pid, &st, WUNTRACED) != pid || !WIFSTOPPED(st)) {
+          reaped = true;
+          break;
+        }
+        struct stat sb;
+        r.landed = lstat(r.temporary.c_str(), &sb) == 0;
+        kill(pid, sig);
+        kill(pid, SIGCONT);
+      }
+    }
+    // Once the program has ended, what it left running in its group goes
+    // too, so that nothing holds its output open.
+    if (signalled && !reaped && waitpid(pid, &st, WNOHANG) == pid) {
+      reaped = true;
+      if (opts.new_session) kill(-pid, SIGKILL);
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      r.result.timed_out = true;
+      kill(opts.new_session ? -pid : pid, SIGKILL);
+      break;
+    }
+  }
+  close(child.out);
+  close(child.err);
+  close(watch);
+  if (!reaped) waitpid(pid, &st, 0);
+  if (WIFEXITED(st)) r.result.exit_code = WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) r.result.signal = WTERMSIG(st);
+  return r;
+}
+
+void expect_outputs_survive_signal(const SignalRow& row, const RunOptions& opts,
+                                   const std::function<void()>& prepare, int tries) {
+  SCOPED_TRACE(row.what);
+  auto contents = [&] {
+    std::vector<std::string> c;
+    for (const std::string& f : row.outputs) c.push_back(file_exists(f) ? read_file(f) : "(none)");
+    return c;
+  };
+  auto expect_clean = [&](const std::string& when) {
+    for (const std::string& d : row.dirs)
+      for (const auto& e : fs::directory_iterator(d)) {
+        const std::string name = e.path().filename().string();
+        bool left = name.find(".vlmtmp-") != std::string::npos;
+        for (const std::string& l : row.leftovers) left = left || name.rfind(l, 0) == 0;
+        EXPECT_FALSE(left) << when << ": " << e.path();
+      }
+  };
+  prepare();
+  const std::vector<std::string> before = contents();
+  const RunResult ref = run(row.argv, opts);
+  ASSERT_FALSE(ref.timed_out) << ref.out << ref.err;
+  const std::vector<std::string> reference = contents();
+  for (size_t k = 0; k < row.outputs.size(); ++k)
+    ASSERT_NE(reference[k], before[k]) << row.outputs[k] << " not written\n" << ref.out << ref.err;
+  expect_clean("the run without a signal");
+  for (int t = 1; t <= tries; ++t) {
+    prepare();
+    const std::vector<std::string> previous = contents();
+    const SignalledRun r = signal_during_write(row.argv, opts, row.dirs, row.marker, row.signal);
+    const std::string when = "try " + std::to_string(t);
+    EXPECT_FALSE(r.result.timed_out) << when;
+    ASSERT_FALSE(r.temporary.empty())
+        << when << ": no temporary holding " << row.marker << " appeared\n"
+        << r.result.out << r.result.err;
+    if (r.landed) {
+      EXPECT_EQ(r.result.signal, row.signal) << when << "\n" << r.result.out << r.result.err;
+    }
+    expect_clean(when);
+    const std::vector<std::string> after = contents();
+    for (size_t k = 0; k < row.outputs.size(); ++k) {
+      if (r.landed) {
+        EXPECT_EQ(after[k], previous[k]) << when << ": " << row.outputs[k];
+      } else {
+        EXPECT_TRUE(after[k] == previous[k] || after[k] == reference[k])
+            << when << ": " << row.outputs[k];
+      }
+    }
+    if (r.landed) {
+      printf("%s : the signal landed during the write of %s (try %d)\n", row.what.c_str(),
+             r.temporary.c_str(), t);
+      fflush(stdout);
+      return;
+    }
+    printf("%s : the write of %s had ended when the signal came (try %d)\n", row.what.c_str(),
+           r.temporary.c_str(), t);
+    fflush(stdout);
+  }
+  ADD_FAILURE() << "the signal never landed during the write in " << tries
+                << " tries: make the input larger";
 }
 
 std::string xwait_prelude() {

@@ -4,6 +4,7 @@
 // golden files. See README.md beside this file.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,48 @@ struct RunOptions {
 // Runs argv[0] (looked up in PATH) with its arguments, without a shell.
 RunResult run(const std::vector<std::string>& argv, const RunOptions& opts = {});
 
+// What signal_during_write saw.
+struct SignalledRun {
+  RunResult result;
+  bool landed = false;    // the signal came while the temporary file was there
+  std::string temporary;  // that file's path; empty when none appeared
+};
+
+// Runs argv as run() does, with the ending signals at their default action
+// in the program, and watches the directories `dirs` for a new file whose
+// name holds `marker` (a temporary file of an output being written). As soon
+// as one appears the program is stopped; `landed` tells whether the file is
+// still there, then the program is sent `sig` and continued, so that the
+// signal acts before the program runs on. The program gets no standard
+// input.
+SignalledRun signal_during_write(const std::vector<std::string>& argv, const RunOptions& opts,
+                                 const std::vector<std::string>& dirs, const std::string& marker,
+                                 int sig);
+
+// One writing command of a program, run under a signal by
+// expect_outputs_survive_signal.
+struct SignalRow {
+  std::string what;                    // the row, as the test tells it
+  std::vector<std::string> argv;       // the program, its arguments and command file
+  std::vector<std::string> dirs;       // where its temporary files appear
+  std::string marker;                  // a part of the name of the temporary to wait for
+  int signal = 0;                      // sent while that temporary is there
+  std::vector<std::string> outputs;    // files the command replaces
+  std::vector<std::string> leftovers;  // other names no file in `dirs` may begin with
+};
+
+// Runs `row` once without a signal (the reference, which must replace every
+// output), then under its signal until the signal lands during the write,
+// at most `tries` times; `prepare` puts the inputs and the previous outputs
+// in place before each run. After each signalled run the program has ended
+// by the signal, no file in the directories has a name holding ".vlmtmp-" or
+// beginning with one of `leftovers`, and each output holds what `prepare`
+// left (the signal landed) or what the reference run wrote (it came after
+// the output was in place). Tells on standard output whether and when the
+// signal landed; a row where it never landed fails.
+void expect_outputs_survive_signal(const SignalRow& row, const RunOptions& opts,
+                                   const std::function<void()>& prepare, int tries = 4);
+
 // Whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& data, bool executable = false);
@@ -85,6 +128,12 @@ std::vector<std::string> with_file_size_limit(long bytes, const std::vector<std:
 // failing_new.cpp preloaded, the limit, and the sanitizer options it needs
 // (leak detection on, as in every test). Merge it into RunOptions::env.
 std::map<std::string, std::string> memory_limit_env(long long bytes);
+
+// `argv` run with at most `descriptors` open file descriptors (standard
+// input, output and error included), for the program and the programs it
+// starts: an open past the limit fails with EMFILE.
+std::vector<std::string> with_descriptor_limit(int descriptors,
+                                               const std::vector<std::string>& argv);
 
 // Path of a built program of the project (CMake target output in the build tree).
 std::string built_program(const std::string& relative_path);

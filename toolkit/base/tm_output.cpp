@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,64 +59,141 @@ int refusal_of(const std::string& path, const struct stat& sb, bool device_named
   return ENODEV;
 }
 
-// The temporary names of the files removed at the end, in fixed buffers, so
-// that a signal handler may remove them.
-constexpr int kEndCapacity = 16;
-constexpr size_t kEndNameCapacity = 4096;
-char end_names[kEndCapacity][kEndNameCapacity];
-volatile std::sig_atomic_t end_live[kEndCapacity];
+}  // namespace
 
-void remove_at_exit() {
-  for (int k = 0; k < kEndCapacity; ++k) {
-    if (end_live[k] != 0) {
-      unlink(end_names[k]);
-      end_live[k] = 0;
-    }
+// A temporary file that is removed when the process ends. Its name is fixed
+// while it is listed, so that a signal handler may read it.
+struct EndEntry {
+  EndEntry* next = nullptr;
+  EndEntry* prev = nullptr;
+  pid_t pid = 0;  // the process that made the file
+  std::string name;
+  // Ends the owner's use of the file (discard_all): removes it and takes
+  // the entry off the list.
+  void (*end)(void* owner) = nullptr;
+  void* owner = nullptr;
+};
+
+namespace {
+
+// The signals that end a process and after which our temporary files go.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                  SIGPIPE, SIGABRT, SIGXCPU, SIGXFSZ};
+
+// The listed files, newest first. The list is changed only while the ending
+// signals are held (the programs are single-threaded), so that the handler
+// always finds it whole.
+EndEntry* end_first = nullptr;
+
+// The actions a signal that ends the process runs, and the process that
+// added them.
+constexpr int kActionCapacity = 4;
+EndingSignalAction end_actions[kActionCapacity] = {};
+pid_t end_action_pid[kActionCapacity] = {};
+int end_action_count = 0;
+
+// Holds the ending signals for its lifetime: a handler never sees the list
+// half changed, nor a file made and not yet listed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kEndingSignals) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &old_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Lists `name` (a file just made) for removal at the end; null when no
+// memory was left for the entry. Called with the ending signals held.
+EndEntry* list_at_end(const std::string& name, void (*end)(void*), void* owner) {
+  EndEntry* e = new (std::nothrow) EndEntry;
+  if (e == nullptr) return nullptr;
+  e->pid = getpid();
+  e->name = name;
+  e->end = end;
+  e->owner = owner;
+  e->next = end_first;
+  if (end_first != nullptr) end_first->prev = e;
+  end_first = e;
+  return e;
+}
+
+// Takes `e` off the list (its file has been renamed or removed).
+void unlist(EndEntry* e) {
+  if (e == nullptr) return;
+  EndingSignalsHeld held;
+  if (e->prev != nullptr)
+    e->prev->next = e->next;
+  else if (end_first == e)
+    end_first = e->next;
+  if (e->next != nullptr) e->next->prev = e->prev;
+  delete e;
+}
+
+// Ends every listed file of this process through its owner (at exit, and
+// in discard_all). The files of a parent process (this is a forked child)
+// are left to it.
+void end_listed() {
+  const pid_t me = getpid();
+  for (EndEntry* e = end_first; e != nullptr;) {
+    EndEntry* next = e->next;
+    if (e->pid == me) e->end(e->owner);  // takes e off the list
+    e = next;
   }
 }
 
-// A process ended by a signal removes those temporary files, then ends by
-// the same signal.
+// A process that ends by a signal removes its listed files, runs the
+// actions, then ends by the same signal with its default action.
 void remove_on_signal(int sig) {
-  for (int k = 0; k < kEndCapacity; ++k)
-    if (end_live[k] != 0) unlink(end_names[k]);
-  std::signal(sig, SIG_DFL);
+  const int saved = errno;
+  const pid_t me = getpid();
+  for (const EndEntry* e = end_first; e != nullptr; e = e->next)
+    if (e->pid == me) unlink(e->name.c_str());
+  for (int k = 0; k < end_action_count; ++k)
+    if (end_action_pid[k] == me && end_actions[k] != nullptr) end_actions[k](sig);
+  signal(sig, SIG_DFL);
   raise(sig);
-}
-
-// Registers the removal at exit and on the signals that end a process, once;
-// a signal the process ignores or handles itself stays as it is.
-void watch_end_once() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::atexit(remove_at_exit);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-      std::signal(sig, remove_on_signal);
-  }
-}
-
-// Takes a free entry of the names removed at the end for `temp` (its
-// template, before the letters are drawn): the entry's number, or -1 with
-// `*err` set when the name is too long or every entry is in use.
-int take_end_slot(const std::string& temp, int* err) {
-  if (temp.size() >= kEndNameCapacity) {
-    *err = ENAMETOOLONG;
-    return -1;
-  }
-  int slot = 0;
-  while (slot < kEndCapacity && end_live[slot] != 0) ++slot;
-  if (slot == kEndCapacity) {
-    *err = EMFILE;
-    return -1;
-  }
-  watch_end_once();
-  return slot;
+  errno = saved;
 }
 
 }  // namespace
+
+void watch_ending_signals() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // At exit every listed file is ended by its owner, however the objects
+  // that own them are destroyed later (or never).
+  std::atexit(end_listed);
+  struct sigaction act {};
+  act.sa_handler = remove_on_signal;
+  act.sa_flags = SA_RESTART;
+  sigemptyset(&act.sa_mask);
+  for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+  for (int sig : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_DFL)
+      sigaction(sig, &act, nullptr);
+  }
+}
+
+bool add_ending_signal_action(EndingSignalAction action) {
+  watch_ending_signals();
+  EndingSignalsHeld held;
+  if (end_action_count == kActionCapacity) return false;
+  end_actions[end_action_count] = action;
+  end_action_pid[end_action_count] = getpid();
+  ++end_action_count;
+  return true;
+}
 
 mode_t mode_to_keep(const std::string& replaced, const std::string& previous, mode_t fresh) {
   struct stat sb;
@@ -246,14 +325,12 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
   }
   if (options.remove_leftovers) remove_leftovers(path_);
   std::string temp = path_ + std::string(kTempMarker) + "XXXXXX";
-  int slot = -1;
+  // A file removed at the end is listed before a signal may end the process:
+  // the ending signals wait from its creation to its listing.
+  std::optional<EndingSignalsHeld> held;
   if (options.removed_at_end) {
-    int err = 0;
-    slot = take_end_slot(temp, &err);
-    if (slot < 0) {
-      error_ = why(err);
-      return;
-    }
+    watch_ending_signals();
+    held.emplace();
   }
   // The lock tells a cleanup of leftovers in another process that this file
   // is being written. It is held on a second descriptor of the same open
@@ -282,10 +359,18 @@ ReplacedFile::ReplacedFile(std::string path, const std::string& previous,
     error_ = "its temporary file was removed by another session as it was made";
     return;
   }
-  if (slot >= 0) {
-    std::memcpy(end_names[slot], temp.c_str(), temp.size() + 1);
-    end_live[slot] = 1;
-    slot_ = slot;
+  if (held) {
+    end_ = list_at_end(
+        temp, [](void* owner) { static_cast<ReplacedFile*>(owner)->discard(); }, this);
+    if (end_ == nullptr) {
+      error_ = why(ENOMEM);
+      unlink(temp.c_str());
+      close(fd);
+      if (lock_ >= 0) close(lock_);
+      lock_ = -1;
+      return;
+    }
+    held.reset();
   }
   temp_ = std::move(temp);
   fchmod(fd, mode_to_keep(path_, previous, create_mode_));
@@ -323,8 +408,8 @@ bool ReplacedFile::commit_as(const std::string& final_path) {
   if (err == 0 && replacing) {
     // The temporary name is the final file now: nothing is left to remove.
     temp_.clear();
-    if (slot_ >= 0) end_live[slot_] = 0;
-    slot_ = -1;
+    unlist(end_);
+    end_ = nullptr;
   }
   if (err != 0) error_ = why(err);
   discard();
@@ -400,10 +485,8 @@ void ReplacedFile::discard() {
     unlink(temp_.c_str());
     temp_.clear();
   }
-  if (slot_ >= 0) {
-    end_live[slot_] = 0;
-    slot_ = -1;
-  }
+  unlist(end_);
+  end_ = nullptr;
   if (lock_ >= 0) {
     close(lock_);
     lock_ = -1;
@@ -473,6 +556,43 @@ void discard(FILE* f) {
 void discard_all() {
   for (auto& [f, file] : pending()) file->discard();
   pending().clear();
+  end_listed();
+}
+
+std::string temp_dir() {
+  const char* dir = getenv("TMPDIR");
+  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+}
+
+TempFile::TempFile(const std::string& prefix) {
+  std::string path = temp_dir() + "/" + prefix + "XXXXXX";
+  watch_ending_signals();
+  EndingSignalsHeld held;
+  const int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = why(errno);
+    return;
+  }
+  close(fd);
+  end_ = list_at_end(
+      path, [](void* owner) { static_cast<TempFile*>(owner)->remove(); }, this);
+  if (end_ == nullptr) {
+    error_ = why(ENOMEM);
+    unlink(path.c_str());
+    return;
+  }
+  path_ = std::move(path);
+}
+
+TempFile::~TempFile() {
+  remove();
+}
+
+void TempFile::remove() {
+  if (end_ == nullptr) return;
+  unlink(path_.c_str());
+  unlist(end_);
+  end_ = nullptr;
 }
 
 Placed place_new(FILE* f, const std::string& final_path, std::string* error) {

@@ -6,7 +6,11 @@
 // goes (a debug log, a journal) is opened without following a symbolic link.
 //
 // Every temporary name is the final name, the marker ".vlmtmp-" and six
-// letters or digits; the cleanup of leftovers removes only such names.
+// letters or digits; the cleanup of leftovers removes only such names. Every
+// temporary file a process makes here is removed however the process ends:
+// by exit, through the fatal path (discard_all), or by a hang-up, interrupt,
+// quit, termination, broken-pipe, abort or resource-limit signal that it does
+// not ignore.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +20,8 @@
 #include <sys/types.h>
 
 namespace toolkit::output {
+
+struct EndEntry;
 
 // The marker every temporary name of ours carries after the final name.
 inline constexpr std::string_view kTempMarker = ".vlmtmp-";
@@ -91,12 +97,11 @@ struct ReplaceOptions {
   bool remove_leftovers = true;
   // Sync the temporary file to the disk before it is renamed into place.
   bool sync = true;
-  // Remove the temporary file when the process ends, by exit or by a hang-up,
-  // interrupt, quit, termination or broken-pipe signal it does not ignore
-  // (the signal then ends the process as before), even where the object is
-  // never destroyed. At most 16 such files are written at a time: one more
-  // is refused ("Too many open files").
-  bool removed_at_end = false;
+  // Remove the temporary file when the process ends, by exit, through the
+  // fatal path or by a signal that ends it (see watch_ending_signals; the
+  // signal then ends the process as before), even where the object is never
+  // destroyed. A forked child that ends leaves its parent's files alone.
+  bool removed_at_end = true;
   // The user named this output whole (an argument, a command word): a
   // character device found there (a terminal, /dev/null) is written in
   // place. Otherwise every file that is not a regular one is refused.
@@ -148,7 +153,7 @@ class ReplacedFile {
   FILE* file_ = nullptr;
   bool sync_ = true;
   mode_t create_mode_ = 0666;
-  int slot_ = -1;  // the temporary name's entry among those removed at the end; -1: none
+  EndEntry* end_ = nullptr;  // the temporary name among those removed at the end; null: none
   int lock_ = -1;  // holds the temporary file's lock until the rename or the removal; -1: none
   bool closed_ = false;  // place_new has closed the stream: the file waits for a free name
 };
@@ -171,9 +176,59 @@ Placed place_new(FILE* f, const std::string& final_path, std::string* error);
 // Whether `f` is a stream that `begin` returned and that is not ended yet.
 bool is_pending(FILE* f);
 
-// Discards every stream that `begin` returned and that is not ended yet: the
-// fatal path calls it before the process ends, so that a stop in the middle
-// of a write leaves the previous files and no temporary file.
+// Ends every write of this process that is not ended yet and removes every
+// temporary file it registered: the streams that `begin` returned, every
+// ReplacedFile wherever it lives, every TempFile. The fatal path calls it
+// before the process ends, and so does a program that ends itself where no
+// destructor will run (a catch at its top, a kill of its process group), so
+// that a stop in the middle of a write leaves the previous files and no
+// temporary file. A ReplacedFile that was alive stays usable only to be
+// destroyed (its commit fails); its final file is left as it was.
 void discard_all();
+
+// The directory of temporary files handed to other programs: $TMPDIR, or
+// /tmp where it is not set or empty.
+std::string temp_dir();
+
+// A file of our own under temp_dir(), named `prefix` followed by
+// six letters or digits (mkstemp), made empty with mode 0600, for a program
+// to write and hand to another one (the print command). It is removed when
+// the object goes (or by remove()), by discard_all, and however the process
+// ends, like the temporary files of ReplacedFile. `path()` is empty when no
+// such file could be made; `error()` then says why.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& prefix);
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+  void remove();
+
+ private:
+  std::string path_;
+  std::string error_;
+  EndEntry* end_ = nullptr;
+};
+
+// Installs, once, the process's handlers of the signals that end it and
+// after which the registered temporary files are removed: SIGHUP, SIGINT,
+// SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGXCPU and SIGXFSZ, each only where
+// its action is still the default one (a signal the process ignores stays
+// ignored). The first registered file installs them; a program may call it
+// earlier. The handler removes the files, runs the actions added below, and
+// ends the process by the same signal with its default action.
+void watch_ending_signals();
+
+// Adds an action that a signal ending the process runs after the temporary
+// files are removed (the signal's number as its argument), and installs the
+// handlers (watch_ending_signals). It runs inside the signal handler, so it
+// may only call what a signal handler may; it runs in the process that added
+// it, never in a forked child. At most 4 actions; false when there is no
+// room.
+using EndingSignalAction = void (*)(int sig);
+bool add_ending_signal_action(EndingSignalAction action);
 
 }  // namespace toolkit::output

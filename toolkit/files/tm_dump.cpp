@@ -1,6 +1,5 @@
 // The object list dump: every object of a slot with its links, type,
 // geometry and typed fields, written to list_obj_file in the slot's directory.
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -197,17 +196,19 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
                                        : slot.dirname.len > tm_string_max_len ? tm_string_max_len
                                                                               : slot.dirname.len));
   path += "/list_obj_file";
-  // The dump is written as it goes (what was written before a damaged
-  // object stops the walk stays readable), never through a symbolic link.
-  tm_lsto = toolkit::output::open_fixed(path, "w", tm_lsto);
+  // The dump takes the place of the previous one only once whole, never
+  // through a symbolic link: a stop part way (a damaged object, a signal)
+  // leaves the previous list as it was.
+  std::string why;
+  if (tm_lsto != nullptr) toolkit::output::discard(tm_lsto);  // a listing that never ended
+  tm_lsto = toolkit::output::begin(path, &why);
   if (tm_lsto == nullptr) {
-    const int err = errno;
     printf("?? tm_object_list : impossible to open:'%s' (for W)\n", path.c_str());
-    if (err == ELOOP)
+    if (toolkit::output::is_symlink(path))
       printf("?? \"%s\" is a symbolic link : the object list is not written through it \n",
              path.c_str());
     else
-      printf("?? \"%s\" : %s \n", path.c_str(), toolkit::output::why(err).c_str());
+      printf("?? \"%s\" : %s \n", path.c_str(), why.c_str());
     // A dump that cannot be written is told and counted; the session, with
     // its unsaved edits, goes on.
     ++tm_vext.num_errors;
@@ -236,22 +237,17 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
             g->bounds.ymax);
     fprintf(f, " origin.x : %d\n", g->origin.x);
     fprintf(f, " origin.y : %d\n", g->origin.y);
-    if (type < 1 || type > tm_max_object_type) {
-      fflush(f);
-      tm_set_status(tm_code_object_type_invalid, st);
-    }
+    if (type < 1 || type > tm_max_object_type) tm_set_status(tm_code_object_type_invalid, st);
     list_typed(f, g);
   }
   fprintf(f, " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
   fprintf(f, " !!!!   tm_object_list  : ok \n");
-  // A full disk or another write failure leaves the list cut short: it is
+  // A full disk or another write failure keeps the previous list: it is
   // told, naming the file, and counted, never passed over as a whole list.
-  const bool flushed = fflush(f) == 0;
-  if (!flushed || ferror(f) != 0) {
-    const int err = flushed ? EIO : errno;
-    clearerr(f);
-    printf("?? tm_object_list : impossible to write:'%s' : %s \n", path.c_str(),
-           toolkit::output::why(err).c_str());
+  const bool written = toolkit::output::commit(f, &why);
+  tm_lsto = nullptr;
+  if (!written) {
+    printf("?? tm_object_list : impossible to write:'%s' : %s \n", path.c_str(), why.c_str());
     fflush(stdout);
     tm_debug("!!! ( tm_object_list ) impossible to write : \"%s\" \n", path.c_str());
     ++tm_vext.num_errors;

@@ -15,6 +15,7 @@
 #include "tm_motif_internal.h"
 #include "tm_status.h"
 #include "tm_platform.h"
+#include "tm_output.h"
 
 bool tm_motif_title_from_slot(INTEGER32 file_id) {
   if (file_id <= 0) return false;
@@ -154,7 +155,10 @@ void motif_main_quit() {
   }
 
   // The whole group goes, co-processes included; only when the program leads
-  // its own group, so that the shell or script that started it stays.
+  // its own group, so that the shell or script that started it stays. The
+  // kill runs no handler: a file still being written loses its temporary
+  // file first.
+  toolkit::output::discard_all();
   if (getpgrp() == getpid()) kill(0, SIGKILL);
   exit(0);
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,28 +377,55 @@ TEST(ReplacedFile, WithoutLeftoverRemovalAnotherWritersFileStays) {
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"lanvo.va.zeltcpp"});
 }
 
-// A file removed at the end leaves no temporary file when the process ends
-// by exit or by a signal without destroying it; the signal still ends the
-// process. At most 16 are written at a time.
+// Every file being written, and every TempFile, loses its temporary file
+// however the process ends without destroying them: by exit, through
+// discard_all (the fatal path; here an end that runs nothing after it), or
+// by a signal, which still ends the process by itself. No number of files
+// pending at once is refused. A forked child that ends leaves its parent's
+// files alone.
 TEST(ReplacedFile, RemovedAtTheEndOfTheProcess) {
   TempDir dir("output");
-  const out::ReplaceOptions at_end{
-      .remove_leftovers = false, .sync = false, .removed_at_end = true};
   struct Case {
     const char* what;
-    int signal;  // 0: the process exits
+    int signal;    // 0: the process exits
+    bool discard;  // discard_all, then _exit
   };
-  for (const Case& c : {Case{"exit", 0}, Case{"termination", SIGTERM}, Case{"hang-up", SIGHUP}}) {
+  const Case cases[] = {
+      {"exit", 0, false},         {"discard_all", 0, true},     {"termination", SIGTERM, false},
+      {"hang-up", SIGHUP, false}, {"interrupt", SIGINT, false}, {"broken pipe", SIGPIPE, false},
+      {"abort", SIGABRT, false}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = dir.file(c.what);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      out::ReplacedFile f(path, {}, at_end);
-      if (f.file() == nullptr) _exit(3);
-      fputs("half", f.file());
-      fflush(f.file());
-      if (c.signal != 0) raise(c.signal);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      setenv("TMPDIR", dir.path().c_str(), 1);
+      // More files than a fixed table would hold, one pending through begin
+      // as the programs keep their streams between commands, and a file for
+      // the print command; kept reachable, never destroyed.
+      static auto* files = new std::vector<std::unique_ptr<out::ReplacedFile>>;
+      for (int k = 0; k < 40; ++k) {
+        files->push_back(std::make_unique<out::ReplacedFile>(
+            dir.file(std::string(c.what) + std::to_string(k)), std::string(),
+            out::ReplaceOptions{.remove_leftovers = false, .sync = false}));
+        if (files->back()->file() == nullptr) _exit(3);
+        fputs("half", files->back()->file());
+        fflush(files->back()->file());
+      }
+      std::string why;
+      static FILE* kept = out::begin(dir.file(std::string(c.what) + "-kept"), &why);
+      static auto* temp = new out::TempFile("print");
+      if (kept == nullptr || temp->path().empty()) _exit(4);
+      if (c.discard) {
+        out::discard_all();
+        _exit(0);
+      }
+      if (c.signal != 0) {
+        raise(c.signal);
+        _exit(5);  // the signal did not end the process
+      }
       std::exit(0);
     }
     int status = 0;
@@ -410,25 +438,56 @@ TEST(ReplacedFile, RemovedAtTheEndOfTheProcess) {
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{});
   }
 
+  // A forked child leaves what its parent writes alone, whether it exits or
+  // is ended by a signal.
+  out::ReplacedFile mine(dir.file("parent's"));
+  out::TempFile print("parent-print");
+  ASSERT_NE(mine.file(), nullptr) << mine.error();
+  ASSERT_FALSE(print.path().empty()) << print.error();
+  for (int sig : {0, SIGTERM}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (sig != 0) raise(sig);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(names_in(dir.path()).size(), 1u) << sig;
+    EXPECT_TRUE(file_exists(print.path())) << sig;
+  }
+  fputs("whole", mine.file());
+  EXPECT_TRUE(mine.commit()) << mine.error();
+  EXPECT_EQ(read_file(dir.file("parent's")), "whole");
+  print.remove();
+  EXPECT_FALSE(file_exists(print.path()));
+}
+
+// A signal that ends the process runs the actions added for it, with its
+// number, and removes the temporary files.
+TEST(ReplacedFile, AnEndingSignalRunsTheActionsAdded) {
+  TempDir dir("output");
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::vector<std::unique_ptr<out::ReplacedFile>> files;
-    for (int k = 0; k < 16; ++k) {
-      files.push_back(std::make_unique<out::ReplacedFile>(dir.file("f" + std::to_string(k)),
-                                                          std::string(), at_end));
-      if (files.back()->file() == nullptr) _exit(3);
-    }
-    out::ReplacedFile more(dir.file("more"), {}, at_end);
-    if (more.file() != nullptr || more.error() != "Too many open files") _exit(4);
-    // One ended makes room for one more.
-    files.front()->discard();
-    out::ReplacedFile again(dir.file("again"), {}, at_end);
-    _exit(again.file() != nullptr ? 0 : 5);
+    static char where[4096];
+    snprintf(where, sizeof where, "%s", dir.file("told").c_str());
+    static out::ReplacedFile* f = new out::ReplacedFile(dir.file("written"));
+    if (f->file() == nullptr) _exit(3);
+    out::add_ending_signal_action([](int sig) {
+      // Only what a signal handler may call.
+      const char c = static_cast<char>('0' + sig);
+      const int fd = open(where, O_WRONLY | O_CREAT, 0600);
+      if (fd >= 0 && write(fd, &c, 1) == 1) close(fd);
+    });
+    raise(SIGTERM);
+    _exit(5);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"told"});
+  EXPECT_EQ(read_file(dir.file("told")), std::string(1, static_cast<char>('0' + SIGTERM)));
 }
 
 // A temporary file that another writer still holds is no leftover: the

@@ -37,8 +37,8 @@ using toolkit::output::why;
 void report_not_opened(const std::string& path, const std::string& reason);
 
 // The toolkit's ReplacedFile as the compiler writes its files: its
-// temporary file is removed when the run ends (at most 16 are written at a
-// time), and the file is not synced before the rename. Leftovers of a run
+// temporary file is removed however the run ends, and the file is not
+// synced before the rename. Leftovers of a run
 // that was killed are removed by the next write of the same name; a
 // temporary file another run is still writing is left alone. A pipe, a
 // device, a directory or a write-protected file at the name is refused
@@ -47,11 +47,9 @@ void report_not_opened(const std::string& path, const std::string& reason);
 class ReplacedFile : public toolkit::output::ReplacedFile {
  public:
   explicit ReplacedFile(std::string path, bool deviceNamed = false)
-      : toolkit::output::ReplacedFile(std::move(path), {},
-                                      {.remove_leftovers = true,
-                                       .sync = false,
-                                       .removed_at_end = true,
-                                       .device_named = deviceNamed}) {}
+      : toolkit::output::ReplacedFile(
+            std::move(path), {},
+            {.remove_leftovers = true, .sync = false, .device_named = deviceNamed}) {}
 };
 
 }  // namespace zelt::output
