@@ -161,7 +161,7 @@ void szeltNamedset_c_file() {
   f.out("\n/* Set up for Distorsion analysis */\n");
   f.out("int\n%sdSetup(inModel,ckt)\n    GENmodel *inModel;\n    CKTcircuit *ckt;\n", P);
   f.out("        /* actually load the current value into the \n");
-  f.out("         * sparse matrix previously provided \n");
+  f.out("         * sparse matrix previously provided\n");
   f.out("         */\n{\n");
   f.out("  /*  %smodel    *mod = (%smodel*)inModel; */\n", P, P);
   f.out("  /*  %sinstance *here; */\n\n", P);

@@ -55,7 +55,7 @@ void szeltNamempar_c_file() {
   f.externDebug();
   const char* P = M();
   f.out("\nint\n%smParam(param,value,inMod)\n", P);
-  f.out("    int param ;\n    IFvalue *value ;\n    GENmodel *inMod ;\n{\n");
+  f.out("int param ;\nIFvalue *value ;\nGENmodel *inMod ;\n{\n");
   f.out("    %smodel *mod = (%smodel*)inMod;\n\n", P, P);
   f.out("  if ( SpiceDebugMode == 1 )\n");
   f.out(

@@ -1,5 +1,7 @@
 // The driver of zelt4th: command line, module name, derivative-file reader,
 // equation-source head, parse and device-source writers.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +349,19 @@ void zeltCountGndBranches() {
     if (isGnd(b.name)) ++ZeltFoundGndBranch;
 }
 
+// The equation text and the derivative file are opened without waiting on
+// them; a directory, which opens but cannot be read, is refused like a file
+// that cannot be opened, not left to the scanner's read.
+static FILE* openReadable(const char* path) {
+  FILE* file = zeltOpenInput(path);
+  struct stat sb {};
+  if (file != nullptr && (fstat(fileno(file), &sb) != 0 || S_ISDIR(sb.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  return file;
+}
+
 int zelt4thMain(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "zelt4th";
   zeltOpenDebugFile();
@@ -362,9 +377,9 @@ int zelt4thMain(int argc, char** argv) {
     usage(program);
     return 1;
   }
-  // A pipe or a device named as the input, or at the derivative file's
-  // name, is refused, never waited on.
-  FILE* in = zeltOpenInput(argv[1]);
+  // A pipe, a device or a directory named as the input, or at the
+  // derivative file's name, is refused, never waited on.
+  FILE* in = openReadable(argv[1]);
   if (in == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
     return 1;
@@ -390,7 +405,7 @@ int zelt4thMain(int argc, char** argv) {
   ZeltOutDir = slash == std::string_view::npos ? "" : std::string(inName.substr(0, slash + 1));
   zeltModuleNameFromFile(argv[1], ZeltModuleNameLc, ZeltModuleName);
   std::string derivName = ZeltOutDir + ZeltModuleNameLc + ".deriv";
-  FILE* deriv = zeltOpenInput(derivName.c_str());
+  FILE* deriv = openReadable(derivName.c_str());
   if (deriv == nullptr) {
     std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", derivName.c_str());
     return 1;

@@ -446,7 +446,9 @@ zeltsymrec* zeltExprDdx(zeltsymrec* tok, zeltsymrec* a, zeltsymrec* var) {
 }
 
 zeltsymrec* zeltExprCond(zeltsymrec* c, zeltsymrec* a, zeltsymrec* b) {
-  const char* K = c->val != nullptr ? c->val : c->name;
+  // A condition whose value is none is an exact zero, as in a comparison;
+  // its name (a variable's, "ddx", "ddt") is no C value.
+  const char* K = c->val != nullptr ? c->val : "0";
   zeltDebug(" Debug : cond '%s' line %d\n", K, ZeltCurLineNumber);
   auto pick = [K](const char* x, const char* y) -> const char* {
     if (x == nullptr && y == nullptr) return nullptr;

@@ -118,6 +118,15 @@ TEST(DeviceSources, LanvoIdsRecordsAndTables) {
   EXPECT_NE(read_file(dir.file("lanvodset.c"))
                 .find("\"Error !!! Distorsion Analysis not yet implemented for LANVO model .\\n\""),
             std::string::npos);
+  // Parameter declarations and comments stand as written, blanks included.
+  EXPECT_NE(read_file(dir.file("lanvompar.c"))
+                .find("\nint\nLANVOmParam(param,value,inMod)\nint param ;\nIFvalue *value ;\n"
+                      "GENmodel *inMod ;\n{\n"),
+            std::string::npos);
+  EXPECT_NE(read_file(dir.file("lanvodset.c"))
+                .find("    CKTcircuit *ckt;\n        /* actually load the current value into the \n"
+                      "         * sparse matrix previously provided\n"),
+            std::string::npos);
   // The distortion entry declares its two locals, then casts the model.
   EXPECT_NE(read_file(dir.file("lanvodist.c"))
                 .find("{\n LANVOmodel  *model;\n DISTOAN     *job  ;\n\n"

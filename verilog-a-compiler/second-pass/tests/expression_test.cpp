@@ -183,6 +183,7 @@ TEST(Zelt4thExpressions, CallsComparisonsAndConditionals) {
       {"_ut(a)", "_ut(a)", "_UTPRIM(a,1.0)", ""},
       {"a > 0 ? a : 2*b", "(a > 0?a:2*b)", "(a > 0?1.0:0)", "(a > 0?0:2)"},
       {"c ? 1 : 0", "(c?1:0)", "", ""},
+      {"ddx(k, a) ? a : b", "(0?a:b)", "(0?1.0:0)", "(0?0:1.0)"},
       {"ddx(x*x, a)", "x.val*(x.D_a)+x.val*(x.D_a)", "", ""},
       {"ddx(a*b, b)", "a", "", ""},
   });
