@@ -653,7 +653,7 @@ TEST(Spice3Host, HostileNetlistsEndWithAMessage) {
   const Case cases[] = {
       {"commas", "t\n,\n", "spicehost: line 2: no element or control on the line\n"},
       {"pulse", "t\nV1 a 0 PULSE(0 1 -1 0 0 0 1e-20)\nR1 a 0 1k\n.tran 1u 1m\n",
-       "spicehost: .tran: V1: PULSE period 0.000000 is below the smallest time step"},
+       "spicehost: .tran: V1: PULSE period 1e-20 is below the smallest time step 1e-15\n"},
       {"ac-billions", "t\nV1 a 0 AC 1\nR1 a 0 1k\n.ac dec 3000000000 1 10\n",
        "spicehost: line 4: .ac points must be a whole number from 1 to 1000000: 3000000000\n"},
       {"ac-past-int", "t\nV1 a 0 AC 1\nR1 a 0 1k\n.ac lin 1e300 1 10\n",
@@ -734,6 +734,57 @@ TEST(Spice3Host, PluginFilesAreFoundBesideTheNetlist) {
 }
 
 // ---- against ngspice ----
+
+// Sources that switch at one instant give one breakpoint: two pulses whose
+// edges meet run through like ngspice's, and a pulse without rise or fall
+// time runs to its end, where the step after such a breakpoint once came
+// out nil.
+TEST(Spice3Host, PulsesSwitchingTogetherRunLikeNgspice) {
+  testsupport::TempDir tmp;
+  const std::string circuit =
+      "V1 in 0 PULSE(0 1 1n 1n 1n 5n 20n)\n"
+      "V2 in2 0 PULSE(0 1 2n 1n 1n 5n 20n)\n"
+      "R1 in out 1k\n"
+      "C1 out 0 1p\n"
+      "R2 in2 out2 1k\n"
+      "C2 out2 0 1p\n";
+  testsupport::write_file(tmp.file("ng.cir"),
+                          "pulses\n" + circuit + ".control\ntran 0.01n 12n\nwrdata " +
+                              tmp.file("ng.txt") + " v(out) v(out2)\n.endc\n.end\n");
+  const auto ng = testsupport::run({"ngspice", "-b", tmp.file("ng.cir")});
+  const auto rows = ngspice_reference::read_rows(tmp.file("ng.txt"));
+  ASSERT_GT(rows.size(), 100u) << ng.out << ng.err;
+  testsupport::write_file(tmp.file("ours.cir"),
+                          "pulses\n" + circuit + ".print V(out) V(out2)\n.tran 0.1n 12n\n.end\n");
+  const auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("ours.cir")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);  // Transient
+  std::getline(lines, line);  // heads
+  int points = 0;
+  double worst = 0;
+  for (double t, out, out2; lines >> t >> out >> out2; ++points) {
+    // ngspice's solution between its time points (10 ps apart) at t.
+    const auto at = std::lower_bound(rows.begin(), rows.end(), t,
+                                     [](const auto& row, double v) { return row[0] < v; });
+    ASSERT_NE(at, rows.end());
+    const auto& b = *at;
+    const auto& a = at == rows.begin() ? b : *(at - 1);
+    const double w = b[0] > a[0] ? (t - a[0]) / (b[0] - a[0]) : 1.0;
+    worst = std::max({worst, std::fabs(a[1] + w * (b[1] - a[1]) - out),
+                      std::fabs(a[3] + w * (b[3] - a[3]) - out2)});
+  }
+  EXPECT_GT(points, 100);
+  EXPECT_LT(worst, 1e-3);
+  // A pulse without rise or fall time (which ngspice gives one of tstep).
+  testsupport::write_file(tmp.file("steps.cir"),
+                          "steps\nV1 in 0 PULSE(0 1 1n 0 0 5n 20n)\nR1 in out 1k\nC1 out 0 1p\n"
+                          ".print V(out)\n.tran 0.1n 12n\n.end\n");
+  const auto steps = testsupport::run({SPICEHOST_PROGRAM, tmp.file("steps.cir")});
+  EXPECT_EQ(steps.exit_code, 0) << steps.err;
+  EXPECT_NE(steps.out.find("\n1.200000000e-08 "), std::string::npos) << steps.out;
+}
 
 TEST(Spice3Host, AgreesWithNgspice) {
   testsupport::TempDir tmp;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,13 @@ constexpr double kMaxAcPoints = 1e6;
 // Units in the last place, of the sum of a row's terms, that the row
 // balance allows for rounding (see worst_residual).
 constexpr double kRoundingUlps = 16.0;
+
+// A time in a message, with the digits a step of a nanosecond run needs.
+std::string seconds(double t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", t);
+  return text;
+}
 
 constexpr long kInitMask =
     MODEINITFLOAT | MODEINITJCT | MODEINITFIX | MODEINITSMSIG | MODEINITTRAN | MODEINITPRED;
@@ -1642,12 +1650,21 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
     if (e.kind != 'V' && e.kind != 'I') continue;
     if (e.src.kind == Source::Kind::kPulse && e.src.args.size() > 6 && e.src.args[6] != 0 &&
         !(std::fabs(e.src.args[6]) >= min_delta))
-      return Status::fail(e.name + ": PULSE period " + std::to_string(e.src.args[6]) +
-                          " is below the smallest time step " + std::to_string(min_delta));
+      return Status::fail(e.name + ": PULSE period " + seconds(e.src.args[6]) +
+                          " is below the smallest time step " + seconds(min_delta));
     e.src.breakpoints(tstop, &bps);
   }
-  bps.push_back(tstop);
   std::sort(bps.begin(), bps.end());
+  // Breakpoints no farther apart than the smallest step are one (two
+  // sources switching together, a pulse without rise or fall time): the
+  // step after a breakpoint is sized by the gap to the next, which must
+  // not be nil.
+  std::vector<double> distinct;
+  for (double t : bps)
+    if (distinct.empty() || t - distinct.back() > min_delta) distinct.push_back(t);
+  while (!distinct.empty() && !(tstop - distinct.back() > min_delta)) distinct.pop_back();
+  distinct.push_back(tstop);
+  bps.swap(distinct);
   const double maxstep = tmax > 0 ? std::min(tmax, tstop / 50) : std::min(tstep, tstop / 50);
   const double first_delta = std::min(tstop / 100, tstep) / 10;
   if (out) {
@@ -1697,7 +1714,7 @@ Status Circuit::tran(double tstep, double tstop, double tmax, bool uic, TranResu
       delta /= 8;
       order = 1;
       if (delta < min_delta)
-        return Status::fail("time step too small at " + std::to_string(time) + ": " + s.message);
+        return Status::fail("time step too small at " + seconds(time) + ": " + s.message);
       continue;
     }
     double newdelta = std::numeric_limits<double>::infinity();
