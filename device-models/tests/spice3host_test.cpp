@@ -641,6 +641,32 @@ TEST(Spice3Host, CommandLineRunner) {
   EXPECT_NE(r.err.find("spicehost: line 2: cannot load"), std::string::npos) << r.err;
 }
 
+// A .dc sweep gives its source back its own value: the analyses after it
+// run at the netlist's bias, not at the sweep's last point.
+TEST(Spice3Host, AnalysesAfterADcSweepSeeTheSourcesOwnValue) {
+  testsupport::TempDir tmp;
+  testsupport::write_file(tmp.file("sweep.cir"),
+                          "sweep then op\n"
+                          "V1 in 0 DC 2 AC 1\n"
+                          "R1 in out 1k\n"
+                          "R2 out 0 1k\n"
+                          "I1 0 out DC 1m\n"
+                          ".print V(out)\n"
+                          ".op\n"
+                          ".dc I1 0 3m 1m\n"
+                          ".dc V1 0 4 2\n"
+                          ".op\n"
+                          ".end\n");
+  const auto r = testsupport::run({SPICEHOST_PROGRAM, tmp.file("sweep.cir")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string op = "Operating point\nV(out)               = 1.5\n";
+  const auto first = r.out.find(op);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(op, first + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3.000000000e-03  2.500000000e+00"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4.000000000e+00  2.500000000e+00"), std::string::npos) << r.out;
+}
+
 // Inputs that once crashed, hung or ran without end: each is a clear error
 // with status 1, in bounded time.
 TEST(Spice3Host, HostileNetlistsEndWithAMessage) {

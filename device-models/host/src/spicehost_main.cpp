@@ -284,6 +284,7 @@ class Runner {
     } else if (k[0] == 'v' || k[0] == 'i') {
       if (w.size() < 3) fail(line, "needs two nodes");
       const Source s = source(line, w);
+      source_dc_[k] = s.dc;
       if (k[0] == 'v')
         circuit_->add_vsource(w[0], circuit_->node(w[1]), circuit_->node(w[2]), s);
       else
@@ -432,6 +433,8 @@ class Runner {
       for (const auto& p : prints_) std::printf(" %-16.9e", real_value(p));
       std::printf("\n");
     }
+    // The analyses after the sweep see the source's own value again.
+    circuit_->set_source_dc(a.args[0], source_dc_[lower(a.args[0])]);
   }
 
   std::string dir_;
@@ -440,6 +443,7 @@ class Runner {
   std::unique_ptr<Circuit> circuit_;
   std::map<std::string, std::pair<Plugin*, GENmodel*>> models_;
   std::map<std::string, std::pair<Plugin*, GENinstance*>> instances_;
+  std::map<std::string, double> source_dc_;  // the netlist's DC value of each source
   std::vector<std::pair<int, std::vector<std::string>>> prints_raw_;
   std::vector<PrintItem> prints_;
   std::vector<Analysis> analyses_;
