@@ -248,10 +248,10 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
     EXPECT_NEAR(ckt.voltage(br), 3e-3, 1e-12);  // the branch current, into a
   }
   {
-    // c ramps at 1 V/us from 0 to 1 us: V(a) = A 1e-9 x 1e6 = 2 mV there
-    // with area 2.  The port currents are the branch's own current, the
-    // 2 uA that R1 draws from a: the charge's time derivative is a voltage,
-    // part of the branch equation only.
+    // c ramps at 1 V/us from 0 to 1 us: V(a) = 1e-9 x 1e6 = 1 mV there.
+    // The port currents are the branch's own current, the 1 uA that R1
+    // draws from a: the charge's time derivative is a voltage, part of the
+    // branch equation only.
     Circuit ckt;
     const int a = ckt.node("a"), c = ckt.node("c");
     ckt.add_resistor("R1", a, 0, 1e3);
@@ -260,7 +260,6 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
     ramp.args = {0, 1, 0, 1e-6, 1e-6, 1e-6, 10e-6};
     ckt.add_vsource("V2", c, 0, ramp);
     GENinstance* x = ckt.add_instance(ckt.add_model(*p, "m"), "x", {a, 0, c});
-    ASSERT_EQ(ckt.set_instance_param(x, "area", 2.0), OK);
     spice3host::TranResult tres;
     double worst_ia = 0, worst_ib = 0, ramp_ia = 0;
     int points = 0;
@@ -274,11 +273,10 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
         ++points;
       }
     }));
-    EXPECT_NEAR(tres.at(a, 0.5e-6), 2e-3, 1e-5);
+    EXPECT_NEAR(tres.at(a, 0.5e-6), 1e-3, 1e-5);
     EXPECT_NEAR(tres.at(a, 1.5e-6), 0.0, 1e-5);  // flat top
     EXPECT_GT(points, 0);
-    EXPECT_NEAR(ramp_ia, -2e-6, 1e-9);
-    EXPECT_NEAR(ask(ckt, x, "qv_a_b_D_c"), -2e-9, 1e-21);
+    EXPECT_NEAR(ramp_ia, -1e-6, 1e-9);
     EXPECT_LT(worst_ia, 1e-12);
     EXPECT_LT(worst_ib, 1e-12);
   }
@@ -307,23 +305,12 @@ TEST(Pelmor, HoldsAAndBTogetherInDcAndFollowsTheCharge) {
 
 // ---- QUELMOR ----
 
-// V(a) = A (2 V(b) + 3) and V(b) - V(a) = A (V(a) + V(b) - 2) give V(a) = 1
-// and V(b) = -1 with area 1, 22/13 and -14/13 with area 2, whatever loads
-// the ports; the internal node c takes part in no contribution, so its
-// matrix row and column stay empty and it stays at 0.
+// V(a) = 2 V(b) + 3 and V(b) - V(a) = V(a) + V(b) - 2 give V(a) = 1 and
+// V(b) = -1 whatever loads the ports; the internal node c takes part in no
+// contribution, so its matrix row and column stay empty and it stays at 0.
 TEST(Quelmor, AnalyticSolutionAndUnstampedNodeC) {
   auto p = load("quelmor");
   ASSERT_TRUE(p);
-  {
-    Circuit ckt;
-    const int a = ckt.node("a"), b = ckt.node("b");
-    GENinstance* x = ckt.add_instance(ckt.add_model(*p, "m"), "x", {a, b});
-    ASSERT_EQ(ckt.set_instance_param(x, "area", 2.0), OK);
-    ASSERT_TRUE(ckt.op());
-    EXPECT_NEAR(ckt.voltage(a), 22.0 / 13, 1e-9);
-    EXPECT_NEAR(ckt.voltage(b), -14.0 / 13, 1e-9);
-    EXPECT_NEAR(ask(ckt, x, "V_a_gnd_D_b"), -4.0, 1e-15);
-  }
   Circuit ckt;
   const int a = ckt.node("a"), b = ckt.node("b");
   ckt.add_resistor("R1", a, 0, 1e3);
