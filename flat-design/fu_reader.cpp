@@ -14,6 +14,7 @@
 
 #include "fu_file_layout.h"
 #include "fu_internal.h"
+#include "tm_input.h"
 #include "tm_output.h"
 
 int32_t fu_ner = 0;
@@ -238,14 +239,16 @@ void fui_init_dfi(fui_string_record_t dirname, fui_string_record_t filename, STA
   path.append(filename.charp, static_cast<size_t>(filename.len));
   fu_debug(" designfile_name( before p_open): \"%.*s\"\n", static_cast<int>(path.size()),
            path.c_str());
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waited on nor read for ever: a pipe, a device or a directory at
+  // the name is refused.
+  int fd = toolkit::input::open_input(path);
   if (fd < 0) {
     const int err = errno;
     ++fu_ner;
     fu_debug("!!! ( FUI_INIT_DFI ) impossible to open current_session_file  : \"%.*s\" \n",
              static_cast<int>(path.size()), path.c_str());
     // The fatal lines name no file: say which one could not be opened.
-    printf(" !!! ERROR... '%s' : %s.\n", path.c_str(), strerror(err));
+    printf(" !!! ERROR... '%s' : %s.\n", path.c_str(), toolkit::input::why(err).c_str());
     fui_set_status(tm_code_file_data_invalid, status);
   }
   fu_sext.designfile = fd;

@@ -3,6 +3,7 @@
 // REGENerate, RESet SIM TIMe, HISTory), tune timing and spikes (TIMing,
 // SPIke) and save and restore the simulation state.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -686,16 +687,21 @@ std::string state_path(const tm_string_record_t& name) {
   return word(dir) + "/" + word(name);
 }
 
-bool open_state(const std::string& path, char mode) {
+// Opens the state file `path`; false with `*why` (an error number) when it
+// cannot be opened.
+bool open_state(const std::string& path, char mode, int* why) {
   // The path is used whole or refused, never cut into another file's name.
+  *why = ENAMETOOLONG;
   if (path.size() > static_cast<size_t>(tm_string_max_len)) return false;
   tm_string_record_t p = {};
   memcpy(p.char_, path.data(), path.size());
   p.len = static_cast<INTEGER32>(path.size());
   bool ok = false;
   // The state file's name is the user's word: a device named there (a
-  // terminal, /dev/null) is written in place.
+  // terminal, /dev/null) is written in place. One read is a regular file:
+  // a pipe or a device there is refused, never waited on.
   tm_popen_file(&p, mode, mode == 'r', &dk_sst, &ok, true);
+  *why = tm_popen_error();
   return ok && dk_sst != nullptr;
 }
 
@@ -716,11 +722,13 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return refuse("# SAVe STAte ", n, kw, 2,
                   "# !! Error : the run was stopped before its end : RUN to end it first ? ");
   const std::string path = state_path(kw[2]);
-  if (!open_state(path, 'w')) {
-    ++tm_vext.num_errors;
+  int why = 0;
+  if (!open_state(path, 'w', &why)) {
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_echo("# SAVe STAte  ", n, kw, 2);
     tm_interp_show(" !! impossible to open : ");
-    return show_value(" !! ", path);
+    show_value(" !! ", path);
+    return tm_interp_show_not_read(" !! ", path.c_str(), static_cast<int>(path.size()), why);
   }
   unsigned char header[36] = {};
   memcpy(header, state_tag, 18);
@@ -760,10 +768,12 @@ void dk_restore_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   const INTEGER16 n = *nk;
   if (n != 3) return refuse("# RESTore STAte ", n, kw, 2, nb_par_invalid);
   const std::string path = state_path(kw[2]);
-  if (!open_state(path, 'r')) {
+  int why = 0;
+  if (!open_state(path, 'r', &why)) {
     tm_interp_echo("# RESTore STAte  ", n, kw, 2);
     tm_interp_show(" !! impossible to open : ");
-    return show_value(" !! ", path);
+    show_value(" !! ", path);
+    return tm_interp_show_not_read(" !! ", path.c_str(), static_cast<int>(path.size()), why);
   }
   unsigned char header[36] = {};
   const size_t got = fread(header, 1, sizeof header, dk_sst);

@@ -14,6 +14,7 @@
 #include "fuln9a.h"
 #include "gish_core.h"
 #include "gish_reader.h"
+#include "tm_input.h"
 #include "tm_memory.h"
 #include "tm_output.h"
 #include "tm_platform.h"
@@ -90,8 +91,10 @@ int run(int argc, char* argv[]) {
   printf("%12s           ------  VELUMORA  ------      \n\n", "");
   printf("%14sHILO NETLIST TRANSLATER  from VELUMORA \n", "");
   printf("%14s        a VELUMORA design tool\n", "");
-  FILE* ctl = fopen(arg[2].c_str(), "r");
-  if (ctl == nullptr) not_found(arg[2], strerror(errno));
+  // A pipe, a device or a directory is no control file: refused by name,
+  // never waited on nor read for ever.
+  FILE* ctl = toolkit::input::open_input_stream(arg[2]);
+  if (ctl == nullptr) not_found(arg[2], toolkit::input::why(errno));
   // Each output is a file of its own: one that is also the other output, an
   // input or the debug log would replace what the run needs or wrote.
   const std::string design = arg.size() == 6 ? arg[5] : "design_fu";

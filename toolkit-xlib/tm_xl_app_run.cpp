@@ -3,6 +3,7 @@
 // files init_menu and init_key.
 #include <X11/keysym.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -24,7 +25,9 @@ bool line_ok(INTEGER32 l) {
   return l >= 1 && l <= tm_menu_width;
 }
 
-// "$VELUMORA/<folder>/<name>" and whether it opens for reading.
+// "$VELUMORA/<folder>/<name>" and whether it is to be read: it opens for
+// reading, or it is there but cannot be read (a pipe, a device, no
+// descriptor left), which the reader then refuses with its lines.
 bool install_file(const char* name, tm_string_record_t* path) {
   const tm_xl_app_t* app = tm_xl_app();
   tm_copy_const("$VELUMORA/", path);
@@ -37,7 +40,7 @@ bool install_file(const char* name, tm_string_record_t* path) {
   bool ok = false;
   tm_popen_file(path, 'R', true, &f, &ok);
   if (ok && f != nullptr) fclose(f);
-  return ok;
+  return ok || tm_popen_error() != ENOENT;
 }
 
 }  // namespace

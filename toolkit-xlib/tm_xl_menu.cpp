@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include <sys/stat.h>
 
 #include "tm_xlib_internal.h"
 #include "tm_interp.h"
@@ -538,20 +537,16 @@ void tm_read_menu(tm_string_record_t* file_name) {
   if (file_name->len <= 0) return;
   bool open_ok = false;
   tm_fmen = nullptr;
+  // Only a plain file is a menu file: a directory would read as an empty
+  // file, which would leave the tree cleared and nothing said, and a pipe or
+  // a device is never waited on.
   tm_popen_file(file_name, 'r', true, &tm_fmen, &open_ok);
-  // Only a plain file is a menu file: a directory opens but reads as an
-  // empty file, which would leave the tree cleared and nothing said.
-  struct stat info {};
-  if (open_ok && tm_fmen != nullptr &&
-      (fstat(fileno(tm_fmen), &info) != 0 || !S_ISREG(info.st_mode))) {
-    fclose(tm_fmen);
-    tm_fmen = nullptr;
-    open_ok = false;
-  }
   if (!open_ok || tm_fmen == nullptr) {
-    ++tm_vext.num_errors;
+    const int why = tm_popen_error();
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!!  menu_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);
     list_two("# $rmenu ", "# !!! error : file not found : ", *file_name);
+    tm_interp_show_not_read("# !!! error : ", file_name->char_, file_name->len, why);
     tm_fmen = nullptr;
     return;
   }

@@ -2,6 +2,7 @@
 // (start values, default bindings, the built-in menu tree, the install
 // root's menu and key files), DEFine MENu, STAtus MENu and the level-1
 // pop-up (running the chosen entry is the shared layer's).
+#include <cerrno>
 #include <string>
 
 #include "front_end.h"
@@ -122,6 +123,9 @@ void read_menu_file() {
   tm_popen_file(&path, 'r', true, &fu_fmen, &ok);
   if (!ok || fu_fmen == nullptr) {
     fu_fmen = nullptr;
+    // A menu file that is there but cannot be read is refused by the
+    // reader's lines, not passed over.
+    if (tm_popen_error() != ENOENT) tm_read_menu(&path);
     return;
   }
   tm_read_menu(&path);

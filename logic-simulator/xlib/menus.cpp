@@ -2,6 +2,7 @@
 // values, the default key and button bindings, the built-in menu tree, the
 // install root's menu and key files, DEFine MENu, STAtus MENu and the first
 // menu level in the result viewport.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -203,6 +204,9 @@ void dk_init_menu_action() {
   if (probe(&path)) {
     tm_read_menu(&path);
     close_probe();
+  } else if (tm_popen_error() != ENOENT) {
+    // There but not readable: refused by the reader's lines.
+    tm_read_menu(&path);
   }
 
   // The key file runs as a command file without arguments.

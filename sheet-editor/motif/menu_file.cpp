@@ -1,6 +1,7 @@
 // The menu definition file: the library menus of tool bar B read from
 // "$VELUMORA/mkolv/init_menu", and the callbacks its items bind.
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include "menus.h"
 #include "motif_front.h"
+#include "tm_input.h"
 
 namespace {
 
@@ -123,8 +125,15 @@ void kv_read_menu(const tm_string_record_t* path) {
   bool ok = false;
   tm_popen_file(path, 'r', true, &f, &ok);
   if (!ok || f == nullptr) {
-    ++tm_vext.num_errors;
+    const int why = tm_popen_error();
+    tm_count_add(&tm_vext.num_errors);
     printf("# !!! warning : file not found : '%s'  \n", path->char_);
+    if (why != ENOENT) {
+      std::string disk(path->char_, static_cast<size_t>(path->len));
+      toolkit::platform::expand_install_root(&disk);
+      printf("# !!! warning : '%s' : %s  \n", disk.c_str(), toolkit::input::why(why).c_str());
+    }
+    fflush(stdout);
     return;
   }
   kv_fmen = f;

@@ -1,5 +1,6 @@
 // The Motif flavour's start-up: the library menus 21 to 34 and the menu file
 // of mkolv, the initial state and the default bindings.
+#include <cerrno>
 #include <cstring>
 
 #include "motif_front.h"
@@ -67,6 +68,11 @@ void kv_init_library_menus() {
   tm_popen_file(&path, 'r', true, &kv_fmen, &ok);
   if (ok && kv_fmen != nullptr) {
     fclose(kv_fmen);
+    kv_fmen = nullptr;
+    kv_read_menu(&path);
+  } else if (tm_popen_error() != ENOENT) {
+    // There but not readable (a pipe, a device, no descriptor left): the
+    // reader refuses it with its lines, it is not passed over.
     kv_fmen = nullptr;
     kv_read_menu(&path);
   }

@@ -88,7 +88,8 @@ void bm_help_cmd_impl(INTEGER16* nkeyword, tm_string_record_t* kw) {
   bm_line p("");
   p.add(path).add(n == 1 ? "/brim/help/list_commands" : "/brim/help/bm_1_");
   if (n == 2) p.add(kw[1]);
-  if (tm_interp_help_display(&p.r)) {
+  int why = 0;
+  if (tm_interp_help_display(&p.r, &why)) {
     echo(" HELp ", n, kw, 1);
     return;
   }
@@ -96,6 +97,7 @@ void bm_help_cmd_impl(INTEGER16* nkeyword, tm_string_record_t* kw) {
   tm_interp_show(n == 1 ? "# !! error :  list of commands for HELp not found ? "
                         : "# !! error :  HELp on this command not found ? ");
   tm_interp_show_quoted("# !! : ", p.r.char_, p.r.len);
+  tm_interp_show_not_read("# !! : ", p.r.char_, p.r.len, why);
 }
 
 }  // namespace
@@ -112,12 +114,14 @@ void bm_showfile_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     return;
   }
   bool ok = false;
-  tm_display_file_invplist(&kw[2], &ok);
+  int why = 0;
+  tm_display_file_invplist(&kw[2], &ok, &why);
   if (ok) {
     echo(" SHOw FILe ", n, kw, 2);
   } else {
     echo("# SHOw FILe ", n, kw, 2);
     tm_interp_show("# !! error : file not found  or invalid ? ");
+    tm_interp_show_not_read("# !! : ", kw[2].char_, kw[2].len, why);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "tm_strings.h"
 #include "tm_platform.h"
 #include "tm_output.h"
+#include "tm_input.h"
 
 namespace {
 
@@ -216,6 +217,10 @@ bool toolkit::platform::expand_install_root(std::string* path) {
 
 namespace {
 
+// Why the last open of tm_popen_file or tm_popen_filei failed (an error
+// number), 0 after one that succeeded.
+int last_open_error = 0;
+
 // The path of both openers: the record's length is checked (a negative or
 // too long length is fatal), its text copied, and a leading "$VELUMORA" (any
 // case) replaced by the install root. A path that would exceed the opener's
@@ -242,8 +247,10 @@ bool expand_path(const tm_string_record_t* pathin, std::string* path) {
 void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
                    bool* open_ok, bool device_named) {
   *open_ok = false;
+  last_open_error = ENAMETOOLONG;
   std::string path;
   if (!expand_path(pathin, &path)) return;
+  last_open_error = 0;
 
   if (rorw == 'w' || rorw == 'W') {
     // A file written for the user takes the place of the one it replaces
@@ -252,7 +259,10 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     if (rdoly) {
       // Only looked at: a pipe there is never waited on.
       const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) return;
+      if (fd < 0) {
+        last_open_error = errno;
+        return;
+      }
       close(fd);
     }
     std::string why;
@@ -263,6 +273,7 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     const int refused = toolkit::output::output_refusal(path, device_named);
     *fid = toolkit::output::begin(path, &why, {}, how);
     if (*fid == nullptr) {
+      last_open_error = refused != 0 ? refused : errno;
       tm_debug("!!! ( tm_popen_file ) impossible to write : \"%s\" : %s \n", path.c_str(),
                why.c_str());
       if (toolkit::output::is_symlink(path)) {
@@ -283,15 +294,22 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     }
     tm_debug(" tm_popen_file  : end : for writing \n");
   } else if (rorw == 'r' || rorw == 'R') {
-    int fd = rdoly ? open(path.c_str(), O_RDONLY) : open(path.c_str(), O_CREAT, 0660);
-    if (fd < 0) return;
-    close(fd);
-    xdelayms(10);
-    *fid = fopen(path.c_str(), "r");
-    if (*fid == nullptr) {
-      printf("?? tm_popen_file : impossible to open file_name :'%s' (for R) \n", path.c_str());
-      exit(1);
+    // Without rdoly a missing file is created empty first. The file is
+    // opened without waiting: a pipe, a device or a directory at the path is
+    // refused (open_ok false), as is a file that cannot be opened; the
+    // reason stays for tm_popen_error.
+    if (!rdoly) {
+      const int fd = open(path.c_str(), O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
+      if (fd >= 0) close(fd);
     }
+    *fid = toolkit::input::open_input_stream(path);
+    if (*fid == nullptr) {
+      last_open_error = errno;
+      tm_debug("!!! ( tm_popen_file ) not read : \"%s\" : %s \n", path.c_str(),
+               toolkit::input::why(last_open_error).c_str());
+      return;
+    }
+    xdelayms(10);
     tm_debug(" tm_popen_file  : end : for reading \n");
   } else {
     tm_debug("!!! ( tm_popen_file ) rorw invalid  : \"%.*s\"  \"%c\"\n",
@@ -299,6 +317,10 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     tm_set_status(tm_code_file_data_invalid, status);
   }
   *open_ok = true;
+}
+
+int tm_popen_error() {
+  return last_open_error;
 }
 
 bool tm_pclose_file(FILE* fid) {
@@ -319,12 +341,15 @@ void tm_popen_filei(const tm_string_record_t* pathin, char rorw, bool rdoly, int
   tm_check_string(pathin);
   *open_ok = false;
   *fid = -1;
+  last_open_error = ENAMETOOLONG;
   std::string path;
   if (!expand_path(pathin, &path)) return;
   // A file written is never written through a symbolic link, on a pipe, a
-  // device or over a protection.
-  *fid = rdoly ? open(path.c_str(), O_RDONLY | O_CLOEXEC)
+  // device or over a protection; a file read is never waited on, and is a
+  // regular file.
+  *fid = rdoly ? toolkit::input::open_input(path)
                : toolkit::output::open_output(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  last_open_error = *fid < 0 ? errno : 0;
   if (*fid < 0) {
     tm_debug("!!! ( tm_popen_filei ) impossible to open file  : \"%.*s\" \n",
              static_cast<int>(path.size()), path.c_str());

@@ -62,8 +62,17 @@ int xgetspucode(uint32_t code, char* str);
 // pipe, a device, a directory or a write-protected file at the path is
 // refused with a line naming it; a character device is written in place
 // when the user named it (device_named: the path is the user's word whole).
+// A stream opened for reading is never waited on: a pipe, a device or a
+// directory at the path is refused (open_ok false, no line; the caller
+// tells it), as toolkit::input::open_input refuses them.
 void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE** fid,
                    bool* open_ok, bool device_named = false);
+// Why the last tm_popen_file or tm_popen_filei could not open its file: an
+// error number (ENOENT for a missing file, EMFILE, EACCES, ENAMETOOLONG for a
+// path the opener does not take, and the refusals of toolkit::input: EISDIR,
+// ESPIPE, ENODEV), told by toolkit::input::why; 0 after an open that
+// succeeded.
+int tm_popen_error();
 // Ends a stream of tm_popen_file. For one opened for writing: true when every
 // write, the flush and the close succeeded and the file is now in place;
 // false otherwise, the file it would have replaced being left as it was.

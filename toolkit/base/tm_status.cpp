@@ -2,6 +2,7 @@
 // address checks, the allocation-failure exit, the shell-command runner, the
 // record-size listing and the toolkit's calendar.
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -326,6 +327,11 @@ void tm_get_date(INTEGER16* day, INTEGER16* month, INTEGER16* year, INTEGER16* h
     return;
   }
   tm_date_of_seconds(static_cast<int64_t>(tv.tv_sec), day, month, year, hour, minute);
+}
+
+void tm_count_add(INTEGER16* count, INTEGER32 n) {
+  const int64_t sum = static_cast<int64_t>(*count) + (n > 0 ? n : 0);
+  *count = static_cast<INTEGER16>(sum < INT16_MAX ? sum : INT16_MAX);
 }
 
 namespace {

@@ -142,6 +142,12 @@ bool tm_debug_close();
 const char* tm_save_context_command();
 constexpr const char* tm_save_context_default = "/users/velumora/bin/save_context";
 
+// Adds `n` (0 or more) to an error or warning count, stopping at the largest
+// value a 16-bit count holds (32767) instead of wrapping: a session with more
+// errors than that ends with 32767, never with a negative or zero count.
+// Every error and warning count of the programs is raised through it.
+void tm_count_add(INTEGER16* count, INTEGER32 n = 1);
+
 // A design check (CHEck SHEet, CHEck SYMbol) stores its own counts in
 // tm_vext.num_errors and in the program's warning count, which a save and
 // the commands that need a clean design read. What the session counted

@@ -13,6 +13,7 @@
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
+#include "tm_input.h"
 #include "tm_output.h"
 #include "tm_strings.h"
 
@@ -326,9 +327,12 @@ void close_without_save(tm_file_io_rec_t& slot) {
 std::string why_not_readable(const std::string& path) {
   const std::string why = toolkit::files::why_not_regular(path, "it is not on disk");
   if (!why.empty()) return why;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return strerror(errno);
-  close(fd);
+  // What stands there now is looked at again by the opening, which never
+  // waits: a pipe put there meanwhile is refused too.
+  if (const int err = toolkit::input::probe_input(path); err != 0)
+    return err == ESPIPE || err == ENODEV ? "it is not a regular file"
+           : err == EISDIR                ? "it is a directory"
+                                          : toolkit::input::why(err);
   return "";
 }
 
@@ -341,7 +345,7 @@ void open_for_reading(tm_file_io_rec_t& slot, const char* message) {
   if (why.empty()) {
     tm_popen_file(&slot.file_pathname, 'r', true, &f, &ok);
     if (!ok) why = toolkit::files::why_too_long(text_of(slot.file_pathname));
-    if (!ok && why.empty()) why = "it cannot be opened";
+    if (!ok && why.empty()) why = toolkit::input::why(tm_popen_error());
   }
   if (!ok) {
     ++tm_vext.num_errors;

@@ -12,6 +12,7 @@
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
+#include "tm_input.h"
 #include "tm_output.h"
 #include "tm_strings.h"
 #include "tm_convert.h"
@@ -148,7 +149,7 @@ LinkReading read_link(const tm_string_record_t& path) {
     tm_popen_file(&path, 'r', true, &f, &r.opened);
     if (!r.opened && access(disk.c_str(), F_OK) == 0) {
       r.unreadable = toolkit::files::why_too_long(text_of(path));
-      if (r.unreadable.empty()) r.unreadable = "it cannot be opened";
+      if (r.unreadable.empty()) r.unreadable = toolkit::input::why(tm_popen_error());
     }
     // A symbolic link whose target is not there is no missing link file:
     // whatever it was meant to name, it names nothing now.

@@ -1,10 +1,12 @@
 // The dispatcher: cleaning, journal, cutting into commands, $ARG and $VAR
 // references, words and the table lookup; and the shared history lines.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "tm_interp.h"
+#include "tm_input.h"
 #include "tm_memory.h"
 
 tm_interp_var_rec_t tm_iext = {};
@@ -121,6 +123,15 @@ void tm_interp_show_quoted(const char* head, const char* text, int len) {
   line += '"';
   if (len > 0) line.append(text, static_cast<size_t>(len));
   line += "\" ";
+  tm_display_text(line.data(), static_cast<INTEGER32>(line.size()));
+}
+
+void tm_interp_show_not_read(const char* head, const char* name, int len, int err) {
+  if (err == 0 || err == ENOENT) return;
+  std::string line = head;
+  line += '"';
+  if (len > 0) line.append(name, static_cast<size_t>(len));
+  line += "\" : " + toolkit::input::why(err) + " ";
   tm_display_text(line.data(), static_cast<INTEGER32>(line.size()));
 }
 

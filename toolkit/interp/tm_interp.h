@@ -278,6 +278,12 @@ void tm_interp_echo(const char* head, INTEGER16 nkeyword, const tm_string_record
 void tm_interp_show(const char* text);
 // A history line: `head`, a double quote, the text, a double quote and a blank.
 void tm_interp_show_quoted(const char* head, const char* text, int len);
+// After the line that says a file was not found: why it could not be read,
+// when the reason is another than its absence (`err`, an error number such as
+// tm_popen_error gives; nothing for 0 or ENOENT). The history line is `head`,
+// the name in double quotes, " : " and the reason ("is a named pipe", "Too
+// many open files") and a blank.
+void tm_interp_show_not_read(const char* head, const char* name, int len, int err);
 // The fixed line after a refused word count.
 extern const char* const nb_par_invalid;
 // The refusal of a wrong word count: "# " + canonical + " " + words, then nb_par_invalid.
@@ -317,8 +323,9 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 void tm_interp_help_root(tm_string_record_t* path);
 // Shows the help file `path` (begun by tm_interp_help_root) and answers
 // whether it was found; with a root too long nothing is looked for (told in
-// the debug log).
-bool tm_interp_help_display(tm_string_record_t* path);
+// the debug log). `why`, when given, gets the reason it was not shown, as
+// tm_display_file_invplist gives it.
+bool tm_interp_help_display(tm_string_record_t* path, int* why = nullptr);
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword);
 
 // Reads one line of a command file or of a co-process's output. At most 198

@@ -1,6 +1,5 @@
 // Command files and values: DO, ASSIgn, READln, COMmand, DOBin and
 // DODIRectbin.
-#include <sys/stat.h>
 
 #include <cstring>
 
@@ -269,18 +268,12 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   const int level = tm_iext.do_ind;
   FILE* f = nullptr;
   bool ok = false;
+  // A directory, a pipe or a device is no command file: refused, never
+  // waited on nor read for ever.
   if (name.len > 0) tm_popen_file(&name, 'r', true, &f, &ok);
-  // A directory opens but holds no command file: it is not taken for an
-  // empty one.
-  struct stat sb;
-  if (ok && f != nullptr && fstat(fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-    fclose(f);
-    f = nullptr;
-    ok = false;
-  }
   if (!ok || f == nullptr) {
     --tm_iext.do_ind;
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_echo("# DO ", *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : file not found : ", name.char_, name.len);
     // Refused whole, never cut: say why.
@@ -289,6 +282,8 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       snprintf(why, sizeof why, "# !!! the name is longer than the %d characters a path may hold ",
                tm_max_path_len);
       tm_interp_show(why);
+    } else if (name.len > 0) {
+      tm_interp_show_not_read("# !!! Error : ", name.char_, name.len, tm_popen_error());
     }
     return;
   }

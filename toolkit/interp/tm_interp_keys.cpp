@@ -75,14 +75,15 @@ void tm_interp_help_root(tm_string_record_t* path) {
     tm_copy_const("$VELUMORA", path);
 }
 
-bool tm_interp_help_display(tm_string_record_t* path) {
+bool tm_interp_help_display(tm_string_record_t* path, int* why) {
+  if (why != nullptr) *why = 0;
   if (!toolkit::platform::install_root_whole()) {
     tm_debug("!!! HELp : install root too long : %d characters\n",
              static_cast<int>(strlen(getenv("VELUMORA"))));
     return false;
   }
   bool ok = false;
-  tm_display_file_invplist(path, &ok);
+  tm_display_file_invplist(path, &ok, why);
   return ok;
 }
 
@@ -101,7 +102,8 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     append(&path, prog->help_cmd_path);
     append(&path, keyword[1].char_, keyword[1].len);
   }
-  if (tm_interp_help_display(&path)) {
+  int why = 0;
+  if (tm_interp_help_display(&path, &why)) {
     tm_interp_echo(" HELp ", *nkeyword, keyword, 1);
     return;
   }
@@ -109,6 +111,7 @@ void tm_interp_help_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   tm_interp_show(*nkeyword == 1 ? "# !! Error :  List of commands for Help not found ? "
                                 : "# !! Error :  Help on this command not found ? ");
   tm_interp_show_quoted("# !! : ", path.char_, path.len);
+  tm_interp_show_not_read("# !! : ", path.char_, path.len, why);
 }
 
 void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
@@ -118,12 +121,14 @@ void tm_interp_showfile_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     return;
   }
   bool ok = false;
-  tm_display_file_invplist(&keyword[2], &ok);
+  int why = 0;
+  tm_display_file_invplist(&keyword[2], &ok, &why);
   if (ok) {
     tm_interp_echo(" SHOw FILe ", *nkeyword, keyword, 2);
   } else {
     tm_interp_echo("# SHOw FILe ", *nkeyword, keyword, 2);
     tm_interp_show("# !! Error : File not found  or Invalid ? ");
+    tm_interp_show_not_read("# !! : ", keyword[2].char_, keyword[2].len, why);
   }
 }
 

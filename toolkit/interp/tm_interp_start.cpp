@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tm_interp.h"
+#include "tm_input.h"
 #include "tm_memory.h"
 #include "tm_output.h"
 
@@ -123,7 +124,23 @@ bool tm_interp_run_init_key(const tm_interp_init_key_t& how) {
   FILE** file = how.held != nullptr ? how.held : &local;
   bool ok = false;
   tm_popen_file(&path, 'r', true, file, &ok);
-  if (!ok || *file == nullptr) return true;
+  if (!ok || *file == nullptr) {
+    *file = nullptr;
+    // A missing key file leaves the default bindings; one that is there but
+    // cannot be read (a pipe, a device, a directory, no descriptor left) is
+    // refused with its name and why, and counted: it is never waited on.
+    const int err = tm_popen_error();
+    if (err == ENOENT) return true;
+    tm_count_add(&tm_vext.num_errors);
+    std::string disk(path.char_, static_cast<size_t>(path.len));
+    toolkit::platform::expand_install_root(&disk);
+    const std::string why = toolkit::input::why(err);
+    printf("!!! init_key  file  \"%s\" : %s : not run \n", disk.c_str(), why.c_str());
+    fflush(stdout);
+    tm_interp_show_not_read("# !!! init_key  file  ", disk.c_str(), static_cast<int>(disk.size()),
+                            err);
+    return false;
+  }
   const INTEGER16 errors_before = tm_vext.num_errors;
   if (how.close_first) {
     fclose(*file);

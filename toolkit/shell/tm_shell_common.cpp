@@ -301,22 +301,18 @@ bool same_file_as_journal(FILE* f) {
 
 }  // namespace
 
-void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok) {
+void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok, int* why) {
   tm_check_string(file_name);
   *file_ok = false;
+  if (why != nullptr) *why = 0;
   if (tm_iden_string(tm_vext.cursessname.char_, tm_vext.cursessname.len, file_name)) return;
   bool open_ok = false;
+  // A directory, a pipe or a device is no file to show: refused like a
+  // missing one, never waited on.
   tm_popen_file(file_name, 'r', true, &tm_vext.tm_fdvp, &open_ok);
   if (!open_ok || tm_vext.tm_fdvp == nullptr) {
     tm_debug("!!! display_file  file not found : \"%.*s\" \n", file_name->len, file_name->char_);
-    tm_vext.tm_fdvp = nullptr;
-    return;
-  }
-  // A directory opens but is no file to show: refused like a missing one.
-  struct stat opened = {};
-  if (fstat(fileno(tm_vext.tm_fdvp), &opened) == 0 && S_ISDIR(opened.st_mode)) {
-    tm_debug("!!! display_file  a directory : \"%.*s\" \n", file_name->len, file_name->char_);
-    fclose(tm_vext.tm_fdvp);
+    if (why != nullptr) *why = tm_popen_error();
     tm_vext.tm_fdvp = nullptr;
     return;
   }

@@ -57,8 +57,11 @@ void tm_display_cmd(tm_string_record_t* line_new);
 typedef void (*tm_shell_text_hook_t)(const char* text);
 extern tm_shell_text_hook_t tm_history_pane_hook;
 extern tm_shell_text_hook_t tm_command_entry_hook;
-// Shows every line of a text file in the history.
-void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok);
+// Shows every line of a text file in the history. `why`, when given, gets
+// the reason a file was not shown (tm_popen_error's error number: ENOENT for
+// a missing file, ESPIPE for a pipe, ...; 0 for the journal itself).
+void tm_display_file_invplist(const tm_string_record_t* file_name, bool* file_ok,
+                              int* why = nullptr);
 void tm_upd_display_list(bool up_shift);
 void tm_regen_display_list();
 

@@ -2,12 +2,6 @@
 
 #include "zelt_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 int ZeltCurErrNumber = 0;
 int ZeltCurWarnNumber = 0;
 int ZeltCurLineNumber = 1;
@@ -70,28 +64,6 @@ void zeltRefuseLongToken(const char* fileName, const char* text, int length) {
 
 int zeltExitStatus() {
   return ZeltCurErrNumber > 255 ? 255 : ZeltCurErrNumber;
-}
-
-FILE* zeltOpenInput(const char* path) {
-  if (path == nullptr) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  // Opened without waiting for a writer; what was opened is looked at first.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat sb {};
-  int err = fstat(fd, &sb) != 0 ? errno : 0;
-  if (err == 0 && !S_ISREG(sb.st_mode) && !S_ISDIR(sb.st_mode))
-    err = S_ISFIFO(sb.st_mode) ? ESPIPE : ENODEV;
-  if (err == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
-  FILE* file = err == 0 ? fdopen(fd, "r") : nullptr;
-  if (file == nullptr) {
-    if (err == 0) err = errno;
-    close(fd);
-    errno = err;
-  }
-  return file;
 }
 
 std::string zeltQuotedFileName(const std::string& name) {

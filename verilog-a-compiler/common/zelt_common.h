@@ -65,12 +65,6 @@ std::string zeltCommentText(const std::string& text);
 
 void AfficherAide();
 
-// Opens the source `path` for reading without ever waiting on it: a named
-// pipe, a socket or a device is refused (nullptr, errno ESPIPE or ENODEV),
-// since its first read could block for ever; a directory opens as a plain
-// fopen would open it, and so does a regular file.
-FILE* zeltOpenInput(const char* path);
-
 int zeltIsInteg(const char* text);
 int zeltIsFloat(const char* text);
 double zeltStr2Float(const char* text);

@@ -1,6 +1,7 @@
-// The compiler's message for an output it cannot open.
+// The compiler's messages for an output or an input it cannot open.
 #include "zelt_output.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zelt::output {
@@ -12,3 +13,15 @@ void report_not_opened(const std::string& path, const std::string& reason) {
 }
 
 }  // namespace zelt::output
+
+namespace zelt::input {
+
+void report_not_opened(const std::string& path, int err) {
+  std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", path.c_str());
+  if (err != ENOENT)
+    std::fprintf(stderr, "!! Error : '%s' : %s ??\n", path.c_str(),
+                 toolkit::input::why(err).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace zelt::input

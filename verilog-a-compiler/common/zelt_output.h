@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "tm_input.h"
 #include "tm_output.h"
 
 namespace zelt::output {
@@ -53,3 +54,23 @@ class ReplacedFile : public toolkit::output::ReplacedFile {
 };
 
 }  // namespace zelt::output
+
+// Files the compiler reads (the Verilog-A source, the preprocessed module,
+// the derivative file), through the toolkit's opening of files read
+// (tm_input.h): never waited on, a pipe, a device or a directory at the name
+// refused.
+namespace zelt::input {
+
+// Opens `path` for reading: nullptr with errno set when it cannot be opened
+// or is no regular file.
+inline FILE* open(const std::string& path) {
+  return toolkit::input::open_input_stream(path);
+}
+
+// Writes to the standard error stream that the input `path` cannot be
+// opened ("!! Error : Can not open the Input File:'<path>' ??") and, unless
+// it is missing, why on a second line (`err`, the error number open set:
+// "is a named pipe", "Too many open files").
+void report_not_opened(const std::string& path, int err);
+
+}  // namespace zelt::input

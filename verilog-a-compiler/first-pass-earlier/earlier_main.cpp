@@ -46,12 +46,11 @@ int run(int argc, char** argv) {
   std::fprintf(DebugFile, "%s %s\n", argv[0], argv[1]);
   const toolkit::memory::Doing compiling("compiling '%.200s'", argv[1]);
 
-  // A directory opens for reading; the scanner's first read of it fails and
-  // ends the process with its read-error message. A pipe or a device is
-  // refused here, never waited on.
-  yyin = zeltOpenInput(argv[1]);
+  // A directory, a pipe or a device is refused here, never waited on nor
+  // read by the scanner.
+  yyin = zelt::input::open(argv[1]);
   if (yyin == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
+    zelt::input::report_not_opened(argv[1], errno);
     return 1;
   }
   ZeltInCppFileName = zeltText(argv[1]);

@@ -46,16 +46,11 @@ int run(int argc, char** argv) {
   debugLine(" Debug : main : Exec:\"%s\" \"%s\"\n", argv[0], argv[1]);
   const toolkit::memory::Doing compiling("compiling '%.200s'", argv[1]);
 
-  // A directory opens for reading but cannot be read: it is refused here,
-  // not by the scanner, as is a pipe or a device, never waited on.
-  struct stat inputStat {};
-  yyin = zeltOpenInput(argv[1]);
-  if (yyin != nullptr && (fstat(fileno(yyin), &inputStat) != 0 || S_ISDIR(inputStat.st_mode))) {
-    std::fclose(yyin);
-    yyin = nullptr;
-  }
+  // A directory, a pipe or a device is refused here, never waited on nor
+  // read by the scanner.
+  yyin = zelt::input::open(argv[1]);
   if (yyin == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
+    zelt::input::report_not_opened(argv[1], errno);
     return 1;
   }
   ZeltInCppFileName = argv[1];

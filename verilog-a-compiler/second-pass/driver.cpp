@@ -349,19 +349,6 @@ void zeltCountGndBranches() {
     if (isGnd(b.name)) ++ZeltFoundGndBranch;
 }
 
-// The equation text and the derivative file are opened without waiting on
-// them; a directory, which opens but cannot be read, is refused like a file
-// that cannot be opened, not left to the scanner's read.
-static FILE* openReadable(const char* path) {
-  FILE* file = zeltOpenInput(path);
-  struct stat sb {};
-  if (file != nullptr && (fstat(fileno(file), &sb) != 0 || S_ISDIR(sb.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
-  }
-  return file;
-}
-
 int zelt4thMain(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "zelt4th";
   zeltOpenDebugFile();
@@ -377,11 +364,11 @@ int zelt4thMain(int argc, char** argv) {
     usage(program);
     return 1;
   }
-  // A pipe, a device or a directory named as the input, or at the
-  // derivative file's name, is refused, never waited on.
-  FILE* in = openReadable(argv[1]);
+  // Never waited on nor read for ever: a pipe, a device or a directory is
+  // refused.
+  FILE* in = zelt::input::open(argv[1]);
   if (in == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", argv[1]);
+    zelt::input::report_not_opened(argv[1], errno);
     return 1;
   }
   // The equation source is written under a temporary name and takes its
@@ -405,9 +392,9 @@ int zelt4thMain(int argc, char** argv) {
   ZeltOutDir = slash == std::string_view::npos ? "" : std::string(inName.substr(0, slash + 1));
   zeltModuleNameFromFile(argv[1], ZeltModuleNameLc, ZeltModuleName);
   std::string derivName = ZeltOutDir + ZeltModuleNameLc + ".deriv";
-  FILE* deriv = openReadable(derivName.c_str());
+  FILE* deriv = zelt::input::open(derivName);
   if (deriv == nullptr) {
-    std::fprintf(stderr, "!! Error : Can not open the Input File:'%s' ??\n", derivName.c_str());
+    zelt::input::report_not_opened(derivName, errno);
     return 1;
   }
   if (!zeltReadEarlierDerivFile(deriv)) zeltReadDerivFile(deriv, derivName.c_str());
