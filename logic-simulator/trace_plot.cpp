@@ -449,21 +449,12 @@ void dk_plot_trace_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     return show_value("# !! Error :  Plot TRAce Not Possible in ",
                       path.empty() ? toolkit::output::temp_dir() + "/luspplottempXXXXXX" : path);
   }
-  // The path goes to the shell as one quoted word.
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  quoted += "'";
-  const std::string line = " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
-  tm_string_record_t cmd = {};
-  if (line.size() > tm_string_max_len) {
-    // A temporary directory so long that the print command would not fit a
-    // command record: nothing is printed, and the run says so.
-    ++tm_vext.num_errors;
+  // Printed only when the print command says so (run without a shell): one
+  // that is missing, fails or is killed is told and counted.
+  std::string why;
+  if (!tm_interp_print_plot(path, &why)) {
     tm_interp_echo(head, n, kw, 2);
-    return show_value("# !! Error :  Plot TRAce Not Possible in ", path);
+    return tm_interp_show_not_printed(why);
   }
-  memcpy(cmd.char_, line.data(), line.size());
-  cmd.len = static_cast<INTEGER32>(line.size());
-  tm_system(&cmd);
   tm_interp_echo(" PLOt TRAce ", n, kw, 2);
 }

@@ -1,34 +1,15 @@
 // PLOt: the EDIT sheet as a plot file in PCL 5 with HP-GL/2, printed at once
-// through the print command or left in a file that the user names.
-#include <cerrno>
+// through the print command or left in a file that the user names. A print
+// command that is missing, fails or is killed is told and counted.
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "outputs.h"
 #include "tm_output.h"
 
 namespace {
-
-constexpr const char* print_command = "lp_vomu";
-
-// Runs the print command on `path` without a shell and waits for it; its
-// result is not looked at.
-void print_file(const std::string& path) {
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid == 0) {
-    char* argv[] = {const_cast<char*>(print_command), const_cast<char*>(path.c_str()), nullptr};
-    execvp(print_command, argv);
-    _exit(127);
-  }
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
 
 void failure(INTEGER16 n, const tm_string_record_t* kw, const std::string& path) {
   tm_interp_echo("# PLOt ", n, kw, 1);
@@ -40,7 +21,7 @@ void failure(INTEGER16 n, const tm_string_record_t* kw, const std::string& path)
 // cannot open, and told.
 void temp_failure(INTEGER16 n, const tm_string_record_t* kw, const std::string& path,
                   const char* why) {
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+  tm_count_add(&tm_vext.num_errors);
   tm_debug("!!! ( kv_plot_cmd ) temporary plot file %s : \"%s\" \n", why, path.c_str());
   failure(n, kw, path);
 }
@@ -107,6 +88,13 @@ void kv_plot_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     failure(n, keyword, path);
     return;
   }
-  if (to_printer) print_file(path);
+  // Printed only when the print command says so: one that is missing,
+  // fails or is killed is told and counted.
+  std::string why;
+  if (to_printer && !tm_interp_print_plot(path, &why)) {
+    tm_interp_echo("# PLOt ", n, keyword, 1);
+    tm_interp_show_not_printed(why);
+    return;
+  }
   tm_interp_echo(" PLOt ", n, keyword, 1);
 }

@@ -276,20 +276,6 @@ void bm_transcript_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   }
 }
 
-namespace {
-
-// The command that prints the temporary plot file `path` and removes it. The
-// path is ours (mkstemp): letters, digits and the directory only; it is
-// quoted for the shell all the same.
-std::string print_line(const std::string& path) {
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  quoted += "'";
-  return " lp_vomu " + quoted + " ; rm -f " + quoted + " ";
-}
-
-}  // namespace
-
 void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
   const INTEGER16 n = *nkeyword;
   if (n < 1 || n > 3) {
@@ -325,14 +311,14 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     tm_copy_line(&kw[2], &path);
   } else {
     temp.emplace("brimplottemp");
-    // The print command quotes the path twice in one command record: a
-    // temporary directory so long that it would not fit is refused before
-    // anything is plotted, and the path is never cut.
-    if (temp->path().empty() || print_line(temp->path()).size() > 198) {
+    // The path must fit a path the opener takes, whole: a temporary
+    // directory so long that it would not is refused before anything is
+    // plotted, and the path is never cut.
+    if (temp->path().empty() || temp->path().size() > static_cast<size_t>(tm_max_path_len)) {
       // A plot file that cannot be made is counted, as the writer counts one
       // it cannot open.
       const std::string templ = toolkit::output::temp_dir() + "/brimplottempXXXXXX";
-      tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
+      tm_count_add(&tm_vext.num_errors);
       bm_line("# PLOt ").words_from(n, kw, 2).show();
       bm_line("# !! error :  PLOt not possible in \"").add(templ.c_str()).add("\" ").show();
       return;
@@ -363,11 +349,13 @@ void bm_plot_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_line("# !! error :  PLOt not possible in \"").add(path).add("\" ").show();
     return;
   }
-  if (!temp_path.empty()) {
-    tm_string_record_t cmd;
-    const std::string line = print_line(temp_path);
-    tm_copy_string(line.c_str(), static_cast<INTEGER32>(line.size()), &cmd);
-    tm_system(&cmd);
+  // Printed only when the print command says so (run without a shell): one
+  // that is missing, fails or is killed is told and counted.
+  std::string why;
+  if (!temp_path.empty() && !tm_interp_print_plot(temp_path, &why)) {
+    bm_line("# PLOt ").words_from(n, kw, 2).show();
+    tm_interp_show_not_printed(why);
+    return;
   }
   bm_line(" PLOt ").words_from(n, kw, 2).show();
 }

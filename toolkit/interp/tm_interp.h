@@ -618,7 +618,24 @@ std::vector<std::string> tm_blank_words(std::string_view text);
 std::vector<std::string> tm_spice_setting_words();
 // Runs a program found on the search path with its arguments, no shell, and
 // waits: its exit status, -1 when it could not run or ended by a signal.
-int tm_run_program_wait(const std::vector<std::string>& argv);
+// `why`, when given, says what became of a run that did not end with status
+// 0: "was not found on the search path", "could not be started (<the
+// system's reason>)", "ended with status N", "was ended by signal N
+// (<name>)"; it is emptied for one that did.
+int tm_run_program_wait(const std::vector<std::string>& argv, std::string* why = nullptr);
+
+// The print command of the plots (PLOt, PLOt TRAce).
+inline constexpr const char* tm_print_command = "lp_vomu";
+// Hands the plot file `path` to the print command (found on the search path,
+// run without a shell with the path as its one argument) and waits for it;
+// the caller's temporary file is removed after it, whatever it did. True
+// when it ended with status 0;
+// otherwise one more error is counted and false returned with `*why` as
+// tm_run_program_wait gives it: a plot is told printed only when it was.
+bool tm_interp_print_plot(const std::string& path, std::string* why);
+// The history line of a plot that was not printed: "# !! Error :  Plot Not
+// Printed : the print command lp_vomu " and `why`.
+void tm_interp_show_not_printed(const std::string& why);
 // The launch once the sheet is checked, on the sheet directory `dir`:
 // removes its request pipe, runs pevrank on it, requires its spice3file,
 // runs kolvCreateFileCirDB on it (one quoted word) as a co-process when the

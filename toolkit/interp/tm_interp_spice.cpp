@@ -1,10 +1,13 @@
 // The steps of a new SPICE analysis that the sheet editor and the expand
 // editor share once the sheet is checked: the request pipe removed, the
 // netlister run, the circuit file made when missing, the simulator started
-// on it and the analysis dialog run as a co-process.
+// on it and the analysis dialog run as a co-process; the outside programs
+// run and waited for (the netlister, the print command of the plots).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,21 +59,81 @@ std::vector<std::string> tm_spice_setting_words() {
   return tm_blank_words(s != nullptr ? s : "");
 }
 
-int tm_run_program_wait(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
+int tm_run_program_wait(const std::vector<std::string>& argv, std::string* why) {
+  std::string reason;
+  auto answer = [&](int code) {
+    if (why != nullptr) *why = code == 0 ? std::string() : reason;
+    return code;
+  };
+  if (argv.empty()) {
+    reason = "was not named";
+    return answer(-1);
+  }
   flush_all();
+  // The child tells through this pipe why the program could not be started;
+  // the pipe closes without a word when it was.
+  int told[2];
+  if (pipe2(told, O_CLOEXEC) != 0) {
+    reason = std::string("could not be started (") + strerror(errno) + ")";
+    return answer(-1);
+  }
   const pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) {
+    reason = std::string("could not be started (") + strerror(errno) + ")";
+    close(told[0]);
+    close(told[1]);
+    return answer(-1);
+  }
   if (pid == 0) {
+    close(told[0]);
     std::vector<char*> a = c_argv(argv);
     execvp(a[0], a.data());
+    const int err = errno;
+    if (write(told[1], &err, sizeof err) < 0) _exit(127);
     _exit(127);
   }
+  close(told[1]);
+  int exec_err = 0;
+  ssize_t got;
+  while ((got = read(told[0], &exec_err, sizeof exec_err)) < 0 && errno == EINTR) {
+  }
+  close(told[0]);
   int st = 0;
   while (waitpid(pid, &st, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      reason = std::string("could not be waited for (") + strerror(errno) + ")";
+      return answer(-1);
+    }
   }
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  if (got == static_cast<ssize_t>(sizeof exec_err)) {
+    reason = exec_err == ENOENT ? "was not found on the search path"
+                                : std::string("could not be started (") + strerror(exec_err) + ")";
+    return answer(-1);
+  }
+  if (WIFEXITED(st)) {
+    reason = "ended with status " + std::to_string(WEXITSTATUS(st));
+    return answer(WEXITSTATUS(st));
+  }
+  const int sig = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  reason = "was ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+  return answer(-1);
+}
+
+bool tm_interp_print_plot(const std::string& path, std::string* why) {
+  std::string reason;
+  const int code = tm_run_program_wait({tm_print_command, path}, &reason);
+  if (why != nullptr) *why = reason;
+  if (code == 0) return true;
+  tm_count_add(&tm_vext.num_errors);
+  tm_debug("!!! print command %s : \"%s\" not printed : %s \n", tm_print_command, path.c_str(),
+           reason.c_str());
+  return false;
+}
+
+void tm_interp_show_not_printed(const std::string& why) {
+  const std::string line =
+      std::string("# !! Error :  Plot Not Printed : the print command ") + tm_print_command + " " + why + " ";
+  tm_display_text(line.data(), static_cast<INTEGER32>(line.size()));
 }
 
 bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& simulator,
