@@ -2,6 +2,7 @@
 // window from (tool-bar menus, buttons, command entry, drawing pages), the
 // callbacks of the menu entries, the two file-selection dialogs and the quick
 // message.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -154,23 +155,27 @@ std::string chosen_path(XtPointer call) {
   return s;
 }
 
-// Cuts the chosen file's path into parent directory and directory name and
-// makes the parent the working directory.
-bool split_choice(const std::string& path, std::string* parent, std::string* name) {
-  std::string dir = path;
-  const size_t slash = dir.rfind('/');
-  if (slash == std::string::npos || slash < 1) return false;
-  dir.resize(slash);
-  const size_t s2 = dir.rfind('/');
-  if (s2 == std::string::npos) {
-    *parent = ".";
-    *name = dir;
-  } else {
-    *parent = s2 == 0 ? "/" : dir.substr(0, s2);
-    *name = dir.substr(s2 + 1);
-  }
-  if (chdir(parent->c_str()) != 0) perror("chdir() error()");
-  return true;
+// The chosen file's directory, its parent and its name. The working
+// directory stays as it was: the sheet given at start, its flat design and
+// the symbol paths of its instances, named relative to it, keep their
+// meaning for RUN and every later command, so the chosen directory is named
+// by its whole path. False, with the message shown, when it cannot be
+// given to a command whole (a word holds 199 characters, printable ones).
+bool split_choice(const std::string& path, std::string* dir, std::string* parent,
+                  std::string* name) {
+  if (!tm_motif_chosen_directory(path, dir, parent, name)) return false;
+  const bool printable = std::all_of(dir->begin(), dir->end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 32 && c != 127;
+  });
+  if (dir->size() <= static_cast<size_t>(tm_string_max_len) && printable) return true;
+  char msg[1400];
+  snprintf(msg, sizeof msg,
+           " !! Error ... '%.504s' : the path is longer than %d characters or holds a control "
+           "character : nothing is run \n\n",
+           dir->c_str(), tm_string_max_len);
+  message(msg);
+  XSync(tm_vext.dpy, False);
+  return false;
 }
 
 bool rights(const std::string& p, int mode) {
@@ -179,19 +184,19 @@ bool rights(const std::string& p, int mode) {
 
 void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
   XSync(tm_vext.dpy, False);
-  std::string parent, name;
-  if (!split_choice(chosen_path(call), &parent, &name)) return;
+  std::string dir, parent, name;
+  if (!split_choice(chosen_path(call), &dir, &parent, &name)) return;
   snprintf(fu_cur_dir, sizeof fu_cur_dir, "%.504s", parent.c_str());
   snprintf(fu_cur_sheet_name, sizeof fu_cur_sheet_name, "%.504s", name.c_str());
   char msg[2048] = "";
-  if (!rights(".", R_OK | W_OK | X_OK) || !rights(name, R_OK | W_OK | X_OK)) {
+  if (!rights(parent, R_OK | W_OK | X_OK) || !rights(dir, R_OK | W_OK | X_OK)) {
     snprintf(msg, sizeof msg,
              " !! Error ... No Enough Unix Rights  on '%s'...you can not  edit the Sheet '%s' \n\n",
              parent.c_str(), name.c_str());
-  } else if (!rights(name + "/sheet.tm", F_OK)) {
+  } else if (!rights(dir + "/sheet.tm", F_OK)) {
     snprintf(msg, sizeof msg, " !! Error ... '%s' is Not a Sheet '%s' \n\n", parent.c_str(),
              name.c_str());
-  } else if (!rights(name + "/sheet.tm", R_OK | W_OK)) {
+  } else if (!rights(dir + "/sheet.tm", R_OK | W_OK)) {
     snprintf(msg, sizeof msg,
              " !! Error ... No Enough Unix Rights  on files under  '%s'... Please Unprotec all "
              "files + dir \n\n",
@@ -203,29 +208,29 @@ void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
     return;
   }
   if (tm_vext.numpage == 0)
-    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Edit", name});
+    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Edit", dir});
   else if (tm_vext.numpage == 1)
-    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Context", name});
+    run_words(fu_view_sheet_cmd, {"VIEw", "Sheet", "Context", dir});
   XSync(tm_vext.dpy, False);
   xdelayms(50);
 }
 
 void ActivateOKExistingSymbol_cb(Widget, XtPointer, XtPointer call) {
   XSync(tm_vext.dpy, False);
-  std::string parent, name;
-  if (!split_choice(chosen_path(call), &parent, &name)) return;
+  std::string dir, parent, name;
+  if (!split_choice(chosen_path(call), &dir, &parent, &name)) return;
   snprintf(fu_cur_dir, sizeof fu_cur_dir, "%.504s", parent.c_str());
   snprintf(fu_cur_symbol_name, sizeof fu_cur_symbol_name, "%.504s", name.c_str());
   char msg[2048] = "";
-  if (!rights(".", R_OK | X_OK)) {
+  if (!rights(parent, R_OK | X_OK)) {
     snprintf(msg, sizeof msg,
              " !! Error ... No Enough Unix Rights  on '%s'...you can not  edit the Symbol '%s' "
              "\n\n",
              parent.c_str(), name.c_str());
-  } else if (!rights(name + "/symbol.tm", F_OK)) {
+  } else if (!rights(dir + "/symbol.tm", F_OK)) {
     snprintf(msg, sizeof msg, " !! Error ... '%s' is Not a Symbol '%s' \n\n", parent.c_str(),
              name.c_str());
-  } else if (!rights(name + "/symbol.tm", R_OK | W_OK)) {
+  } else if (!rights(dir + "/symbol.tm", R_OK | W_OK)) {
     snprintf(msg, sizeof msg,
              " !! Error ... No Enough Unix Rights  on files under  '%s'... Please Unprotec all "
              "files + dir \n\n",
@@ -239,7 +244,7 @@ void ActivateOKExistingSymbol_cb(Widget, XtPointer, XtPointer call) {
     XSync(tm_vext.dpy, False);
     return;
   }
-  run_words(fu_activate_symbol_cmd, {"Activate", "Symb", name});
+  run_words(fu_activate_symbol_cmd, {"Activate", "Symb", dir});
   XSync(tm_vext.dpy, False);
   xdelayms(50);
 }

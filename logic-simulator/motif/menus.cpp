@@ -192,20 +192,10 @@ void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
   char* text = nullptr;
   if (cbs != nullptr && cbs->value != nullptr)
     XmStringGetLtoR(cbs->value, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text);
-  std::string path = text != nullptr ? text : "";
+  const std::string chosen = text != nullptr ? text : "";
   if (text != nullptr) XtFree(text);
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash < 1) return;
-  path.resize(slash);
-  std::string parent = ".", name = path;
-  if (const size_t s2 = path.rfind('/'); s2 != std::string::npos) {
-    parent = s2 == 0 ? "/" : path.substr(0, s2);
-    name = path.substr(s2 + 1);
-  }
-  if (path[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
-  }
+  std::string path, parent, name;
+  if (!tm_motif_chosen_directory(chosen, &path, &parent, &name)) return;
   snprintf(dk_cur_dir, sizeof dk_cur_dir, "%.504s", parent.c_str());
   snprintf(dk_cur_sheet_name, sizeof dk_cur_sheet_name, "%.504s", name.c_str());
   char msg[2048] = "";

@@ -202,26 +202,6 @@ bool rights(const std::string& path, int mode) {
   return access(path.c_str(), mode) == 0;
 }
 
-// The directory chosen through its link file, absolute, split into its
-// parent and its name; false when there is nothing to take.
-bool chosen_directory(const std::string& selected, std::string* dir, std::string* parent,
-                      std::string* name) {
-  const size_t slash = selected.rfind('/');
-  std::string d = slash == std::string::npos ? std::string(".") : selected.substr(0, slash);
-  if (d.empty()) d = "/";
-  if (d[0] != '/') {
-    char abs[PATH_MAX];
-    if (realpath(d.c_str(), abs) == nullptr) return false;
-    d = abs;
-  }
-  while (d.size() > 1 && d.back() == '/') d.pop_back();
-  const size_t s2 = d.rfind('/');
-  *parent = s2 == 0 ? std::string("/") : d.substr(0, s2);
-  *name = d.substr(s2 + 1);
-  *dir = d;
-  return !name->empty() && d.size() <= 504;
-}
-
 // The checks both dialogs make on the chosen directory; false with the
 // message shown when one fails.
 bool directory_usable(const std::string& dir, const std::string& parent, const std::string& name,
@@ -261,7 +241,7 @@ bool directory_usable(const std::string& dir, const std::string& parent, const s
 
 void kv_open_existing_sheet(const std::string& selected) {
   std::string dir, parent, name;
-  if (!chosen_directory(selected, &dir, &parent, &name)) {
+  if (!tm_motif_chosen_directory(selected, &dir, &parent, &name)) {
     kv_menu_message(" !! Error ... '" + selected + "' is Not a Sheet '' \n\n");
     return;
   }
@@ -283,7 +263,7 @@ void kv_open_existing_sheet(const std::string& selected) {
 
 void kv_activate_existing_symbol(const std::string& selected) {
   std::string dir, parent, name;
-  if (!chosen_directory(selected, &dir, &parent, &name)) {
+  if (!tm_motif_chosen_directory(selected, &dir, &parent, &name)) {
     kv_menu_message(" !! Error ... '" + selected + "' is Not a Symbol '' \n\n");
     return;
   }

@@ -261,30 +261,22 @@ void file_ok(Widget, XtPointer client, XtPointer call, bool activate) {
   printf(" current dir : %s\n selected : %s\n", cwd, path);
   std::string sel(path);
   XtFree(path);
-  // The symbol directory, made absolute; the working directory is not
-  // changed, so that the edit file and every path given before keep their
-  // meaning (a relative edit directory would otherwise be saved elsewhere).
-  const size_t slash = sel.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : sel.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  if (dir[0] != '/') {
-    char abs[PATH_MAX];
-    if (realpath(dir.c_str(), abs) != nullptr) dir = abs;
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const size_t s2 = dir.rfind('/');
-  const std::string parent = s2 == std::string::npos ? std::string(".")
-                             : s2 == 0               ? std::string("/")
-                                                     : dir.substr(0, s2);
-  const std::string name = s2 == std::string::npos ? dir : dir.substr(s2 + 1);
-  snprintf(bm_cur_dir, sizeof bm_cur_dir, "%.504s", parent.c_str());
-  snprintf(bm_cur_symbol_name, sizeof bm_cur_symbol_name, "%.504s", name.c_str());
   auto fail = [&](const char* msg) {
     snprintf(bm_error_message, sizeof bm_error_message, "%s", msg);
     bm_set_quick_message();
     display_sync();
   };
   char msg[2048];
+  // The symbol directory, made absolute; the working directory is not
+  // changed, so that the edit file and every path given before keep their
+  // meaning (a relative edit directory would otherwise be saved elsewhere).
+  std::string dir, parent, name;
+  if (!tm_motif_chosen_directory(sel, &dir, &parent, &name)) {
+    snprintf(msg, sizeof msg, " !! Error ... '%.1000s' is Not a Symbol '' \n\n", sel.c_str());
+    return fail(msg);
+  }
+  snprintf(bm_cur_dir, sizeof bm_cur_dir, "%.504s", parent.c_str());
+  snprintf(bm_cur_symbol_name, sizeof bm_cur_symbol_name, "%.504s", name.c_str());
   const int rights = activate ? (R_OK | X_OK) : (R_OK | W_OK | X_OK);
   if (access(parent.c_str(), rights) != 0 || (!activate && access(dir.c_str(), rights) != 0)) {
     snprintf(msg, sizeof msg,

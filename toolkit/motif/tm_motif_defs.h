@@ -4,6 +4,8 @@
 // fonts and the drawing primitives.
 #pragma once
 
+#include <string>
+
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
 
@@ -261,6 +263,16 @@ void tm_darea_pointer_position(Widget w, const char* report_as);
 // top window showing the text, OK its default button, without Cancel and
 // Help, popped up without grab; the debug log keeps the text.
 void tm_quick_message(const char* text);
+// The design directory whose link file a file-selection dialog chose
+// (`selected`: "<directory>/sheet.tm", "<directory>/symbol.tm"), absolute
+// (a relative choice is taken from the working directory), with its parent
+// directory and its last name. The working directory is never changed, so
+// that the designs and paths named relative to it at start keep their
+// meaning; the commands the dialogs run name the directory by this whole
+// path. A choice without a "/" is in the working directory. False when the
+// directory cannot be found, or its path is longer than 504 characters.
+bool tm_motif_chosen_directory(const std::string& selected, std::string* dir, std::string* parent,
+                               std::string* name);
 
 // ---------------------------------------------------------------------------
 // Stroke fonts.

@@ -1,6 +1,7 @@
 // The tab stack's pages: page changes, clearing, taking one key event out of
 // the queue, the short wait, the Motif quit, and the page and pointer
 // position of a drawing-page event.
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -206,4 +207,22 @@ void tm_quick_message(const char* text) {
   XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
   XtManageChild(d);
   XtPopup(XtParent(d), XtGrabNone);
+}
+
+bool tm_motif_chosen_directory(const std::string& selected, std::string* dir, std::string* parent,
+                               std::string* name) {
+  const size_t slash = selected.rfind('/');
+  std::string d = slash == std::string::npos ? std::string(".") : selected.substr(0, slash);
+  if (d.empty()) d = "/";
+  if (d[0] != '/') {
+    char abs[PATH_MAX];
+    if (realpath(d.c_str(), abs) == nullptr) return false;
+    d = abs;
+  }
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  const size_t s2 = d.rfind('/');
+  *parent = s2 == 0 ? std::string("/") : d.substr(0, s2);
+  *name = d.substr(s2 + 1);
+  *dir = d;
+  return !name->empty() && d.size() <= 504;
 }
