@@ -1013,6 +1013,58 @@ TEST_F(Fuln, MenusAndDialogs) {
   EXPECT_EQ(requests.take(), "hello \n quit force \n");
 }
 
+// The file dialogs leave the working directory alone: after the Open dialog
+// has shown a sheet of another folder (named by its whole path), a RUN typed
+// into the command entry still finds the sheet given at start and the
+// sheets and symbols its instances name relative to it, and writes the
+// design of a clean run.
+TEST_F(Fuln, RunAfterTheOpenDialogFindsTheSheetsNamedAtStart) {
+  std::filesystem::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/netlist", dir_.path(),
+                        std::filesystem::copy_options::recursive);
+  const std::string top = dir_.file("top");
+  const std::string clean = clean_run(top);
+  ASSERT_GT(clean.size(), 68u);
+  // What the clean run told from its RUN on.
+  auto told_by_run = [](const std::string& journal) {
+    const size_t at = journal.find("\n RUN \n");
+    return at == std::string::npos ? std::string() : journal.substr(at);
+  };
+  const std::string clean_told = told_by_run(read_file(top + "/current_session"));
+  ASSERT_NE(clean_told, "");
+  std::filesystem::create_directories(dir_.file("elsewhere"));
+  std::filesystem::copy(dir_.file("amp"), dir_.file("elsewhere/other"),
+                        std::filesystem::copy_options::recursive);
+  write_file(dir_.file("dialog.sh"),
+             testsupport::xwait_prelude() + ". " + sh_word(testsupport::menu_walk_script()) +
+                 "\n"
+                 "J=top/current_session\n"
+                 "W=$(xwait_window 'Expand Editor FULN')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "xdotool mousemove --window $W 215 80 click 1\n"  // the CONTEXT page
+                 // The Get Comp menu's first entry: the sheet dialog.
+                 "for i in 1 2 3; do menu 807 15 847 27 && break; done\n"
+                 "D=$(timeout 60 xdotool search --sync --onlyvisible --name filesb | tail -1)\n"
+                 "xdotool mousemove --window $D 40 282\n"
+                 "xdotool type --delay 40 'elsewhere/other/sheet.tm'; xdotool key Return\n"
+                 "xwait_lines $J ' VIEw SHEet Context '\n"
+                 "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
+                 " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
+                 " xdotool key Return; }\n"
+                 "entry RUN; xwait_lines $J ' RUN '\n"
+                 "entry QUIT\n");
+  write_file(dir_.file("dialog.cmd"),
+             settings_lines() + "SYSTem 'sh dialog.sh >/dev/null 2>&1 &'\n");
+  std::remove((top + "/design_fu").c_str());
+  auto r = start({"top", "dialog.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string journal = read_file(top + "/current_session");
+  EXPECT_NE(journal.find("\n VIEw SHEet Context " + dir_.file("elsewhere/other") + " \n"),
+            std::string::npos)
+      << journal;
+  EXPECT_EQ(told_by_run(journal), clean_told) << journal;
+  expect_clean_design(read_file(top + "/design_fu"), clean, "RUN after the dialog", journal);
+}
+
 // A sheet drawn by the sheet editor from a command file: two and2 gates of
 // a symbol drawn by the symbol editor, one wire onto a pin. fuln expands it
 // as the headless driver does.
