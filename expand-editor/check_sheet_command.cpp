@@ -24,8 +24,8 @@ void fu_check_sheet_cmd(int16_t nkeyword, tm_string_record_t* keyword) {
   const bool reported = fu_check_sheet_file(nkeyword, keyword, static_cast<uint8_t>(fid), &c);
   // A report that could not be written is an error of its own, counted in
   // the closing summary like the check's.
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + c.errors);
-  if (reported) fu_num_warnings = static_cast<INTEGER16>(fu_num_warnings + c.warnings);
+  tm_count_add(&tm_vext.num_errors, c.errors);
+  if (reported) tm_count_add(&fu_num_warnings, c.warnings);
   tm_check_counts_stored(fu_num_warnings);
-  if (!reported) tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+  if (!reported) tm_count_add(&tm_vext.num_errors);
 }

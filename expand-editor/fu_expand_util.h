@@ -22,10 +22,10 @@ bool fu_same_blind(std::string_view a, std::string_view b);
 // value it begins, any other the whole value; letters compare ignoring case.
 bool fu_name_matches(std::string_view pattern, std::string_view value);
 inline void fu_count_error() {
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
 }
 inline void fu_count_warning() {
-  ++fu_num_warnings;
+  tm_count_add(&fu_num_warnings);
 }
 
 // Property values of sheet objects (the instance's own, else its symbol

@@ -583,7 +583,7 @@ void fu_open_session_files(const tm_string_record_t& pathname) {
       toolkit::output::open_output(design_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
   if (fu_sext.designfile < 0) {
     const std::string why = toolkit::output::why(errno);
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" : %s \n",
            design_path.c_str(), why.c_str());
     fflush(stdout);
@@ -596,7 +596,7 @@ void fu_open_session_files(const tm_string_record_t& pathname) {
   fu_debf = toolkit::output::open_fixed("debug_fuln2", "w");
   if (fu_debf == nullptr) {
     const std::string why = toolkit::output::why(errno);
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" : %s \n", "debug_fuln2",
            why.c_str());
     fflush(stdout);
@@ -628,7 +628,7 @@ tm_file_index_t fu_open_top_sheet(const tm_string_record_t& pathname, INTEGER16*
 bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, INTEGER16 id_max) {
   const char* filetype = "sheet";
   if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
     tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
     tm_debug("   filetype  : #%s#\n", filetype);
@@ -636,7 +636,7 @@ bool fu_top_sheet_usable(const tm_string_record_t& pathname, INTEGER16 primary, 
   }
   if (primary == 0) {
     printf("!! error : No sheet Found : \"%.*s\"\n", pathname.len, pathname.char_);
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! error : INITIALIZE  : no primary \"\n");
     tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);
     tm_debug("   filetype  : #%s#\n", filetype);

@@ -67,7 +67,7 @@ struct Table {
   bool add(const std::string& name, const std::string& value, const char* full, Counts& c) {
     if (names.size() >= table_size) {
       fu_show(full);
-      ++c.errors;
+      tm_count_add(&c.errors);
       return false;
     }
     names.push_back(name);
@@ -150,7 +150,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
         if (class_seen) {
           fu_show("# !! Error : more than 1 property \"CLASS\" on the body : ");
           fu_show(id_line('I', inst));
-          ++c.errors;
+          tm_count_add(&c.errors);
           select(fi, pid);
         } else {
           class_seen = true;
@@ -158,7 +158,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
           if (is_port(cls)) {
             if (port_names.names.size() >= table_size) {
               fu_show("# !! Error : Too many PORTS ");
-              ++c.errors;
+              tm_count_add(&c.errors);
             } else {
               INTEGER16 pin = 0, ppf = 0;
               kv_inq_inst_first_pin_id(fi, inst, &pin, &ppf, &cst);
@@ -168,7 +168,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
                 port_names.add("", *name, "", c);
               } else {
                 fu_show("# !! Error : PORT without name ( --> property NET ) ");
-                ++c.errors;
+                tm_count_add(&c.errors);
                 select(fi, inst);
               }
             }
@@ -178,7 +178,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
         if (inst_seen) {
           fu_show("# !! Error : more than 1 property \"INST\" on the body : ");
           fu_show(id_line('I', inst));
-          ++c.errors;
+          tm_count_add(&c.errors);
           select(fi, pid);
         } else {
           inst_seen = true;
@@ -187,7 +187,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
             fu_show("# !! Warning : property \"INST\" found on symbol: ");
             fu_show("## !! : S_" + std::to_string(symb) + " of instance: I_" +
                     std::to_string(inst) + " ");
-            ++c.warnings;
+            tm_count_add(&c.warnings);
             select(fi, pid);
           }
         }
@@ -225,7 +225,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
         fu_show("# !! Error :  Symbol path  : ");
       }
       fu_show("# !! \"" + spath + "\" ");
-      ++c.errors;
+      tm_count_add(&c.errors);
       select_children(fi, sgr);
       select(fi, inst);
     }
@@ -246,7 +246,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
           if (type_seen) {
             fu_show("# !! Error : more than 1 property \"PINTYPE\" on the pin : ");
             fu_show(id_line('P', ppf));
-            ++c.errors;
+            tm_count_add(&c.errors);
             select(fi, p->gene.object_id);
             error = true;
           }
@@ -255,7 +255,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
           if (name_seen) {
             fu_show("# !! Error : more than 1 property \"PIN\" on the pin : ");
             fu_show(id_line('P', ppf));
-            ++c.errors;
+            tm_count_add(&c.errors);
             select(fi, p->gene.object_id);
             error = true;
           } else {
@@ -264,7 +264,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
             if (!p->fixed) {
               fu_show("# !! Error : property \"PIN\" NOFIXED on the pin : ");
               fu_show(id_line('P', ppf));
-              ++c.errors;
+              tm_count_add(&c.errors);
               select(fi, p->gene.object_id);
               error = true;
             }
@@ -275,19 +275,19 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
       if (!type_seen) {
         fu_show("# !! Warning : no property \"PINTYPE\" found on the pin : ");
         fu_show(id_line('P', ppf));
-        ++c.warnings;
+        tm_count_add(&c.warnings);
         select_children(fi, ppf);
       }
       if (!name_seen) {
         fu_show("# !! Error : no property \"PIN\" found on the pin : ");
         fu_show(id_line('P', ppf));
-        ++c.errors;
+        tm_count_add(&c.errors);
         select_children(fi, ppf);
       }
       pin_props.each_repeated(false, [&](const std::string& n) {
         fu_show("# !! Error : properties with same name on the pin :");
         fu_show(id_line('P', ppf));
-        ++c.errors;
+        tm_count_add(&c.errors);
         select_children(fi, ppf);
         fu_show("#    properties with same name : \"" + n + "\" ");
       });
@@ -295,14 +295,14 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
     pin_names.each_repeated(true, [&](const std::string& n) {
       fu_show("# !! Error : pin with same name on the Instance :");
       fu_show(id_line('I', inst));
-      ++c.errors;
+      tm_count_add(&c.errors);
       select_children(fi, bpf);
       fu_show("#    Pin with same name : \"" + n + "\" ");
     });
     body.each_repeated(false, [&](const std::string& n) {
       fu_show("# !! Error : properties with same name on the body :");
       fu_show(id_line('I', inst));
-      ++c.errors;
+      tm_count_add(&c.errors);
       select_children(fi, bpf);
       fu_show("#    properties with same name : \"" + n + "\" ");
     });
@@ -313,23 +313,23 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
         fu_show("# !! Warning : no property \"INST\" found on the component : ");
         fu_show(id_line('I', inst));
         fu_show("# !! found property \"CLASS\" instead : \"" + cls + "\" ");
-        ++c.warnings;
+        tm_count_add(&c.warnings);
         select_children(fi, bpf);
       } else if (!class_seen) {
         fu_show("# !! Error : no property \"INST\" found on the component : ");
         fu_show(id_line('I', inst));
-        ++c.errors;
+        tm_count_add(&c.errors);
         select_children(fi, bpf);
       }
     }
   }
   inst_names.each_repeated(true, [&](const std::string& n) {
     fu_show("# !! Error : INSTANCE with same name  : \"" + n + "\" ");
-    ++c.errors;
+    tm_count_add(&c.errors);
   });
   port_names.each_repeated(true, [&](const std::string& n) {
     fu_show("# !! Error : PORT with same name  : \"" + n + "\" ");
-    ++c.errors;
+    tm_count_add(&c.errors);
   });
 
   // Nets and frames: one name property each.
@@ -351,7 +351,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
             fu_show(what);
             fu_show(id_line(letter, id));
           }
-          ++c.errors;
+          tm_count_add(&c.errors);
           select(fi, p->gene.object_id);
           continue;
         }
@@ -363,7 +363,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
     if (!is_net && !seen) {
       fu_show("# !! Warning : no property \"FREXP\" found on the frame : ");
       fu_show(id_line(letter, id));
-      ++c.warnings;
+      tm_count_add(&c.warnings);
       select_children(fi, gr);
     }
     props.each_repeated(false, [&](const std::string& n) {
@@ -375,7 +375,7 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
         fu_show(id_line(letter, id));
         select_children(fi, gr);
       }
-      ++c.errors;
+      tm_count_add(&c.errors);
       fu_show("#    properties with same name : \"" + n + "\" ");
     });
   };
@@ -397,11 +397,11 @@ bool fu_check_sheet_file(int16_t nkeyword, tm_string_record_t* keyword, uint8_t 
   }
   net_names.each_repeated(true, [&](const std::string& n) {
     fu_show("# !! warning : NETS connected by their name  : \"" + n + "\" ");
-    ++c.warnings;
+    tm_count_add(&c.warnings);
   });
   frame_names.each_repeated(true, [&](const std::string& n) {
     fu_show("# !! Error : Frame with same name  : \"" + n + "\" ");
-    ++c.warnings;
+    tm_count_add(&c.warnings);
   });
 
   // Symbols no live instance uses leave the sheet (in memory only).

@@ -381,7 +381,7 @@ void fu_new_spice_analysis() {
   tm_file_inq_primary_object(f, &primary, status);
   const INTEGER16 id_max = tm_header_id_max(f, status);
   if (static_cast<uint16_t>(primary) > static_cast<uint16_t>(id_max) || primary == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!  Internal Error :( Doing_New_Spice_Analysis_cb ) INVALID FILE : primary \n");
     snprintf(buf, sizeof buf,
              primary == 0 ? "  !! Internal Error : Doing_New_Spice_Analysis_cb : Invalid  "

@@ -17,7 +17,7 @@ int shown(int32_t len) {
 // the saver gives back no record.
 void pool_full(const char* what) {
   if (!fu_walk_active) fu_error_stop();
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   fu_stop_walk("# !! Error : RUN stopped : more than " + std::to_string(fu_max_index) + " " + what +
                " in the flat design, design_fu left empty ");
 }
@@ -33,7 +33,7 @@ bool walk_ending() {
 // into another one.
 void text_too_long(const tm_string_record_t& text) {
   if (!fu_walk_active) fu_error_stop();
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   const int32_t head = text.len < 0 ? 0 : (text.len > 80 ? 80 : text.len);
   fu_stop_walk("# !! Error : RUN stopped : text longer than " + std::to_string(fu_max_saved_len) +
                " characters, design_fu left empty \n#  \"" +

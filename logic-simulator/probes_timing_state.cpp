@@ -756,7 +756,7 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
                                      0, 0, 0, 0, 0, 0, 0, 0, 0, '\n'};
   fwrite(trailer, 1, sizeof trailer, dk_sst);
   if (!close_state()) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_echo("# SAVe STAte  ", n, kw, 2);
     tm_interp_show(" !! impossible to write : ");
     return show_value(" !! ", path);

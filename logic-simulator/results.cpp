@@ -1138,7 +1138,7 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_update_column_list(nullptr);
   if (greatest_column(first_of(dk_ext.list_signal), 0) + 14 + (dk_ext.list_state_on ? 12 : 8) >
       dk_wfile_len) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     return refuse("# WRIte LISt ", n, kw, 2,
                   "# !! Error : too many LIST columns for the list file ( 1024 characters a "
                   "line ) ? ");
@@ -1157,7 +1157,7 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     tm_popen_file(&p, 'w', false, &dk_wli, &ok, n >= 3);
   }
   if (!ok || dk_wli == nullptr) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     dk_debug(" DK_WRITE_LIST_CMD : impossible to open \"%s\"", path.c_str());
     tm_interp_echo("# WRIte LISt  ", n, kw, 2);
     tm_interp_show(" !! impossible to open : ");
@@ -1170,7 +1170,7 @@ void dk_write_list_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   dk_wli = nullptr;
   if (!written) {
     // A full disk or a failed write: the file it would have replaced stays.
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     dk_debug(" DK_WRITE_LIST_CMD : impossible to write \"%s\"", path.c_str());
     tm_interp_echo("# WRIte LISt  ", n, kw, 2);
     tm_interp_show(" !! impossible to write : ");

@@ -36,6 +36,6 @@ void dk_open_flat_design(const tm_string_record_t& dir, STATUS_T* st) {
     fflush(stdout);
     exit(1);
   }
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + fu_ner);
-  tm_iext.num_warnings = static_cast<INTEGER16>(tm_iext.num_warnings + fu_nwa);
+  tm_count_add(&tm_vext.num_errors, fu_ner);
+  tm_count_add(&tm_iext.num_warnings, fu_nwa);
 }

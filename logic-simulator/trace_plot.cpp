@@ -380,7 +380,7 @@ bool dk_plot_pcl_trace(const std::string& path, bool turned, bool named) {
     tm_popen_file(&p, 'w', false, &f, &ok, named);
   }
   if (!ok || f == nullptr) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     dk_debug("!!! ( DK_PLOT_PCL_TRACE ) impossible to open new plot_file  : \"%s\" ", path.c_str());
     return false;
   }
@@ -410,7 +410,7 @@ bool dk_plot_pcl_trace(const std::string& path, bool turned, bool named) {
   dk_trace_draw(painter, l);
   fprintf(f, "\033%%0A\n");
   if (!tm_pclose_file(f)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     dk_debug("!!! ( DK_PLOT_PCL_TRACE ) impossible to write plot_file  : \"%s\" ", path.c_str());
     return false;
   }

@@ -162,7 +162,7 @@ static void log_trailer(const nl_level_t& lv) {
 }
 
 void nl_fatal() {
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   nl_set_status(tm_code_file_data_invalid, status);
 }
 
@@ -286,7 +286,7 @@ bool nl_register_model(nl_level_t& lv, const tm_string_record_t& name, bool prim
     // One name, two different sub-circuits: the second would silently take
     // the first one's definition.
     if ((!r->primitive || !primitive) && !tm_string_iden_string(&r->dirname, &lv.dirname)) {
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       tm_debug(" PROCESS_INST_OF_SHEET  : model of two symbols : obj_inst_id  :%d\n", lv.inst_id);
       printf("!! Error : Model \"%.*s\" already stands for the symbol of \"%.*s\" \n", name.len,
              name.char_, r->dirname.len, r->dirname.char_);
@@ -504,7 +504,7 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   bool found = false;
   file_version(dirname, "symbol", &cur_version, &data_path, &found);
   if (!found) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("!! Error : Symbol of Symbol \"%.*s\"  not found ?\n", dirname.len, dirname.char_);
     tm_debug(" %s_GET_SHEET_FOR_EXPAND : no version found : dirname : \"%.*s\"\n", t, dirname.len,
              dirname.char_);
@@ -515,7 +515,7 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   bool bad = false;
   tm_string_to_int16(&vtext, &number, &bad);
   if (bad) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     ++tolerated_errors;
     number = 0;
     tm_debug(" ERROR version   : #%.*s#\n", vtext.len, vtext.char_);
@@ -532,7 +532,7 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   found = false;
   file_version(dirname, "sheet", &cur_version, &sheet_path, &found);
   auto not_found = [&](const char* what) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug(" %s_GET_SHEET_FOR_EXPAND : %s : dirname : \"%.*s\"\n", t, what, dirname.len,
              dirname.char_);
     log_path();
@@ -571,7 +571,7 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(rec.file_index, &primary, status);
   if (primary < 1) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug(" %s_GET_SHEET_FOR_EXPAND : sheet not found : segid_prim : %d\n", t, primary);
     log_path();
     printf("!! Error : Sheet of INStance  \"%.*s\"   Invalid ?\n", dirname.len, dirname.char_);
@@ -581,11 +581,11 @@ void nl_get_sheet_for_expand(const nl_format_t& fmt, const tm_string_record_t& f
   tm_file_gene_rec_t* h;
   tm_ptrto_gene_file_buf(rec.file_index, &h, status);
   if (h->U1.check_data_done != 2) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     ++tolerated_errors;
     printf("!! Error : Sheet of INStance  \"%.*s\"    NOT CHECKED ?\n", dirname.len, dirname.char_);
   } else if (h->U1.num_errors != 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     ++tolerated_errors;
     printf("!! Error : Sheet of INStance  \"%.*s\"    WITH Error(s) ?\n", dirname.len,
            dirname.char_);
@@ -1004,7 +1004,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   tm_vext.debugfile = toolkit::output::open_fixed(fmt.debug_name, "w", nullptr, 0660);
   if (tm_vext.debugfile == nullptr) {
     const int err = errno;
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("!!! ( fuln_root ) impossible to open debugfile_name  : \"%.*s\" \n", dname.len,
            dname.char_);
     printf("!! Error : impossible to write \"%s\" : %s \n", fmt.debug_name,
@@ -1036,7 +1036,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   tm_check_string(&path);
   tm_debug(" pathname(after chr(0)) : #%.*s#\n", path.len, path.char_);
   if (path.len == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("\n        !!! error no SHEET dir_name  \n");
     tm_set_status(tm_code_invalid_string, &st);
   }
@@ -1057,7 +1057,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   nl_ext->netlistfile = toolkit::output::begin(netlist_file, &why, {}, how);
   if (nl_ext->netlistfile == nullptr) {
     printf("!! Error : impossible to write \"%s\" : %s \n", netlist_file.c_str(), why.c_str());
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( INITIALIZE ) impossible to open  designfile_name  : \"%s\" \n",
              netlist_file.c_str());
     tm_set_status(tm_code_file_data_invalid, &st);
@@ -1090,14 +1090,14 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     tm_debug("   filetype  : #%.*s#\n", ftype.len, ftype.char_);
   };
   if (static_cast<uint16_t>(primary) > static_cast<uint16_t>(highest)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
     log_file();
     tm_set_status(tm_code_invalid_string, &st);
   }
   tm_debug("# INITIALIZE : step 1  \n");
   if (primary == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! error : INITIALIZE  : no primary \"\n");
     log_file();
     printf("!! Error : no sheet in \"%.*s\" \n", path.len, path.char_);
@@ -1117,7 +1117,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
   }
   // A debug log that lost lines (a full disk) is told and counted.
   if (!tm_debug_close()) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("!! Error : writing \"%s\" failed \n", fmt.debug_name);
   }
   // The status tells whether the netlist is the whole design: a run ended by
@@ -1135,7 +1135,7 @@ int root(const nl_format_t& fmt, int argc, char* argv[]) {
     const bool written = toolkit::output::commit(nl_ext->netlistfile, &why);
     nl_ext->netlistfile = nullptr;
     if (!written) {
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       printf("!! Error : writing \"%s\" failed : %s \n", netlist_file.c_str(), why.c_str());
     }
   }

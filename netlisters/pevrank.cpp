@@ -65,7 +65,7 @@ void instance_step(nl_level_t& lv) {
   // An element line needs a name: an instance without INST is reported and
   // left out.
   if (lv.instance_name.len == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug(" PROCESS_INST_OF_SHEET  : Property INST Invalid : obj_inst_id  :%d\n", lv.inst_id);
     printf("!! Error : Property INST Invalid : \"%.*s\" \n", lv.instance_name.len,
            lv.instance_name.char_);
@@ -115,7 +115,7 @@ void instance_step(nl_level_t& lv) {
   }
 
   if (model.len == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug(
         " PROCESS_INST_OF_SHEET  : Invalid Model(SubModel) in property 'VALUE' : "
         "obj_inst_id  :%d\n",

@@ -44,7 +44,7 @@ void instance_step(nl_level_t& lv) {
     fu_get_valueof_prop_inst(lv.fi, lv.inst_id, wq_pext.primauxprop, &dummy, &primitive);
 
   if (model.len == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug(" PROCESS_INST_OF_SHEET  : Property INST Invalid : obj_inst_id  :%d\n", lv.inst_id);
     tm_debug(" file_pathname   : \"%.*s\"\n", lv.file_pathname.len, lv.file_pathname.char_);
     tm_debug(" instance_sim_path  : \"%.*s\"\n", lv.instance_sim_path.len,

@@ -48,8 +48,8 @@ struct Run {
   Table inst_name;
   Table frame_name;
 
-  void error() { ++nb_error; }
-  void warning() { ++nb_warning; }
+  void error() { tm_count_add(&nb_error); }
+  void warning() { tm_count_add(&nb_warning); }
   void select(INTEGER16 id) { tm_set_object_selected(f, id, true, status); }
   void select_children(INTEGER16 id) {
     if (in_range(f, id)) tm_set_child_selected(f, id, status);
@@ -254,7 +254,7 @@ void net_rules(Run& r) {
     INTEGER16 bus_errors = 0;
     bool bus_ok = true;
     kv_check_bus_net(f, net, &bus_errors, &bus_ok);
-    if (!bus_ok) r.nb_error = static_cast<INTEGER16>(r.nb_error + bus_errors);
+    if (!bus_ok) tm_count_add(&r.nb_error, bus_errors);
   });
 }
 
@@ -682,8 +682,8 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   each_live_net(f, [&](INTEGER16 net) { rec<tm_object_net_rec_t>(f, net)->net_index = 0; });
   orphan_vertices(r);
 
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + r.nb_error);
-  tm_vext.num_warnings = static_cast<INTEGER16>(tm_vext.num_warnings + r.nb_warning);
+  tm_count_add(&tm_vext.num_errors, r.nb_error);
+  tm_count_add(&tm_vext.num_warnings, r.nb_warning);
   tm_check_counts_stored(tm_vext.num_warnings);
   tm_vext.check_data_done = 2;
   show(r.nb_error < 2 ? "# CHEck  SHEet > nb_error    = %d " : "# CHEck  SHEet > nb_errors   = %d ",
@@ -696,7 +696,7 @@ void kv_check_sheet_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   kv_fcsh = nullptr;
   if (!written) {
     // The report could not be written whole: the previous one stays.
-    tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show(" !! impossible to write : ");
     show(" !! \"%s\" ", ref_path.c_str());
   }

@@ -360,7 +360,7 @@ struct Mentor {
 // Tells in the history that the export file `path` cannot be written,
 // naming it, and counts it in the closing summary.
 void export_failed(const std::string& path) {
-  tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+  tm_count_add(&tm_vext.num_errors);
   tm_interp_show_quoted("# !! impossible to write : ", path.c_str(), static_cast<int>(path.size()));
 }
 

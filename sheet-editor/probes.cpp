@@ -62,7 +62,7 @@ INTEGER16 first_pin_net(tm_file_index_t f, INTEGER16 inst, INTEGER16* pin, INTEG
     tm_debug(" kv_give_cmd  : obj_inst_id  :%d", inst);
     tm_debug("  pinpropfam_id :%d", *ppf);
     tm_debug("  invalid netid :%d\n", net);
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     printf("!! Invalid  NET Object id =%d ", net);
     printf("  obj_inst_id  :%d", inst);
     printf("  pinpropfam_id :%d \n", *ppf);

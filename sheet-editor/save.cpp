@@ -190,7 +190,7 @@ void kv_save_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       // A netlister that failed is counted in the closing summary, as told.
       tm_interp_show("# !! SAVE : the netlister pevrank failed, no request sent to SPICE ...");
       tm_debug(" KV_SAVE_CMD : %s failed on '%s'\n", netlister, dir);
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
     } else {
       netlist_ok = true;
     }

@@ -193,7 +193,7 @@ tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name
   tm_file_inq_primary_object(slot, &primary, status);
   const INTEGER16 id_max = tm_header_id_max(slot, status);
   if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
     if (name_lines) {
       tm_debug("   pathname  : #%.*s#\n", pathname.len, pathname.char_);

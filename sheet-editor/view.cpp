@@ -662,7 +662,7 @@ void kv_page_image(INTEGER16* nbarg, tm_string_record_t* args) {
     fwrite(rgb.data(), 1, rgb.size(), out.file());
   }
   if (!out.commit()) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     show("# !! impossible to write : \"" + path + "\" : " + out.error() + " ");
   }
 }

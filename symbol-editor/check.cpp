@@ -346,7 +346,7 @@ void bm_check_symbol_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_line("# CHEck  SYMbol  ").words_from(n, kw, 3).show();
     bm_line(" !! impossible to open : \"").add(path.c_str()).add("\" ").show();
     bm_line(" !! \"").add(path.c_str()).add("\" ").add(report.error().c_str()).add(" ").show();
-    ++tm_vext.num_errors;  // a report not written is a failure of the session
+    tm_count_add(&tm_vext.num_errors);  // a report not written is a failure of the session
     return;
   }
   fprintf(run.ref, "#    \"%s\"\n", path.c_str());

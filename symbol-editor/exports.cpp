@@ -36,7 +36,7 @@ std::string dir_of_edit() {
 // Tells in the history that the export file `path` cannot be written, and
 // counts it in the closing summary.
 void export_failed(const std::string& path) {
-  tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
+  tm_count_add(&tm_vext.num_errors);
   bm_line("# !! impossible to write : \"").add(path.c_str()).add("\" ").show();
 }
 

@@ -491,7 +491,7 @@ void tm_xl_app_ascii_action(char* vpid, tm_point16_t* pix_pos, INTEGER32* keysym
     if (overflow) {
       // Keys were typed past the end of the line: what it holds is not the
       // line typed, and a name in it would be cut into another.
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       tm_interp_show("# !! Error : typed line longer than 194 characters, not run ");
       tm_interp_show_quoted("# !! ", line.char_, line.len);
     } else if (g_app != nullptr && g_app->process_command != nullptr) {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-
 #include "tm_xlib_internal.h"
 #include "tm_interp.h"
 #include "tm_platform.h"
@@ -565,7 +564,7 @@ void tm_read_menu(tm_string_record_t* file_name) {
     // A name in the line is used whole or the line refused: one longer than
     // a record or holding a control character ends the reading, named.
     if (cut || control != 0) {
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       tm_debug("!!!  menu_file  : line %s : \"%.*s\" \n",
                cut ? "longer than 198 characters" : "holding a control character", buf.len,
                buf.char_);
@@ -600,7 +599,7 @@ void tm_read_menu(tm_string_record_t* file_name) {
         continue;
       }
     }
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     if (err == LineError::level) {
       tm_debug("!!!  menu_file  : invalid menu level : \"%.*s\" \n", buf.len, buf.char_);
       list_two("# $rmenu ", "# !!!   invalid menu level : ", buf);
@@ -669,7 +668,7 @@ void tm_print_menu(tm_string_record_t* file_name) {
     }
   });
   if (refused != nullptr) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     list_two("# $pmenu ", why, *refused);
     return;
   }
@@ -677,7 +676,7 @@ void tm_print_menu(tm_string_record_t* file_name) {
   tm_fmen = nullptr;
   tm_popen_file(file_name, 'w', false, &tm_fmen, &open_ok);
   if (!open_ok || tm_fmen == nullptr) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     list_two("# $pmenu ", "# !!! error : impossible to open the file : ", *file_name);
     tm_fmen = nullptr;
     return;
@@ -686,7 +685,7 @@ void tm_print_menu(tm_string_record_t* file_name) {
   const bool written = tm_pclose_file(tm_fmen);
   tm_fmen = nullptr;
   if (!written) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     list_two("# $pmenu ", "# !!! error : impossible to write the file : ", *file_name);
   }
 }

@@ -189,11 +189,11 @@ void dk_show_path_line(const char* head, INTEGER32 sim_path, const char* tail) {
 }
 
 void dk_count_warning() {
-  if (tm_vext.num_warnings < INT16_MAX) ++tm_vext.num_warnings;
+  tm_count_add(&tm_vext.num_warnings);
 }
 
 void dk_count_error() {
-  if (tm_vext.num_errors < INT16_MAX) ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
 }
 
 void dk_setup_error(const char* message, INTEGER32 sim_path) {

@@ -138,7 +138,7 @@ std::string kv_field_text(Widget w, size_t n) {
   for (char c : s)
     if (static_cast<unsigned char>(c) < 32 || c == 127) control = true;
   if (s.size() <= n && !control) return s;
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   char head[112];
   if (control)
     snprintf(head, sizeof head, "# !! Error : dialog text holds a control character, refused ");

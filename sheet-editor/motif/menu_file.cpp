@@ -81,7 +81,7 @@ void close_block(Block* b, const LastPaths& paths, int menu) {
 
 void menu_error(const char* format, const tm_string_record_t* file, const tm_string_record_t& line,
                 int number = 0, char letter = 0) {
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   if (letter != 0)
     printf(format, file->char_, letter, line.char_);
   else if (number != 0)
@@ -219,7 +219,7 @@ void kv_read_menu(const tm_string_record_t* path) {
       // No room: the item is left out, and the user is told once per block.
       if (!block.overflow_told) {
         block.overflow_told = true;
-        ++tm_iext.num_warnings;
+        tm_count_add(&tm_iext.num_warnings);
         printf(
             "# !!! warning :'%s' =>  menu %d : more than %d items , '%s' and the next left out "
             "... \n",

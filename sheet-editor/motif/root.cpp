@@ -119,7 +119,7 @@ void initialize() {
   tm_string_record_t filetype;
   tm_copy_const("sheet", &filetype);
   if (pathname.len == 0 || filetype.len == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( INITIALIZE ) INVALID NAME impossible to open KOLV FILE \"\n");
     tm_debug("\"%.*s\" \"%.*s\"\n", pathname.len, pathname.char_, filetype.len, filetype.char_);
     tm_set_status(tm_code_invalid_string, status);

@@ -70,7 +70,7 @@ void Doing_New_Spice_Analysis_cb(Widget, XtPointer, XtPointer) {
   tm_file_inq_primary_object(f, &primary, status);
   const INTEGER16 id_max = tm_header_id_max(f, status);
   if (primary == 0 || static_cast<uint16_t>(primary) > static_cast<uint16_t>(id_max)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!  Internal Error :( Doing_New_Spice_Analysis_cb ) INVALID FILE : primary \n");
     snprintf(buf, sizeof buf,
              "  !! Internal Error : Doing_New_Spice_Analysis_cb : Invalid  file_id_edit=%d  "

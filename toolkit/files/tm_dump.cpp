@@ -211,7 +211,7 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
       printf("?? \"%s\" : %s \n", path.c_str(), why.c_str());
     // A dump that cannot be written is told and counted; the session, with
     // its unsaved edits, goes on.
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     return;
   }
   FILE* f = tm_lsto;
@@ -250,6 +250,6 @@ void tm_object_list(tm_file_index_t file_index, STATUS_T* st) {
     printf("?? tm_object_list : impossible to write:'%s' : %s \n", path.c_str(), why.c_str());
     fflush(stdout);
     tm_debug("!!! ( tm_object_list ) impossible to write : \"%s\" \n", path.c_str());
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
   }
 }

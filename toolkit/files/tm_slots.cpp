@@ -348,7 +348,7 @@ void open_for_reading(tm_file_io_rec_t& slot, const char* message) {
     if (!ok && why.empty()) why = toolkit::input::why(tm_popen_error());
   }
   if (!ok) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug(message, slot.file_pathname.len, slot.file_pathname.char_);
     toolkit::files::say_unreadable(why, text_of(slot.file_pathname),
                                    slot.version_found ? text_of(slot.link_pathname) : "");
@@ -483,7 +483,7 @@ void refused_on_demand(INTEGER16 code, const tm_string_record_t& dirname,
     toolkit::files::say_unreadable(why, text_of(dirname) + "/" + text_of(filetype) + ".tm");
   }
   toolkit::files::forget_said();
-  if (tm_vext.num_errors == errors_before && tm_vext.num_errors < INT16_MAX) ++tm_vext.num_errors;
+  if (tm_vext.num_errors == errors_before) tm_count_add(&tm_vext.num_errors);
 }
 
 }  // namespace
@@ -979,7 +979,7 @@ void tm_file_create_bye(const tm_string_record_t* pathname, tm_file_index_t* fil
   const tm_file_index_t fi = take_target_slot(pathname, &why, st);
   if (!slot_left) tm_limit_reached(tm_code_too_many_files, tm_slots_limit_text, st);
   if (fi == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! file_create_bye  file impossible to open : \"%.*s\" \n", pathname->len,
              pathname->char_);
     tm_set_status(tm_code_file_open_invalid, st);
@@ -1027,7 +1027,7 @@ void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* st) {
   }
   SaveFailure failure;
   if (!save_version(sfile_index, &failure, st)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_set_status(failure.code, st);
   }
   st->all = tm_operation_ok;

@@ -224,7 +224,7 @@ LinkReading read_tm_link(const tm_string_record_t* link_pathname, tm_string_reco
   // A link file that is empty, or there but unreadable, names no version:
   // the design reads as a new one, and the error counted says it is not.
   if (!r.unreadable.empty() || r.empty) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     toolkit::files::say_unreadable(
         r.empty ? "the link file is empty, so it names no version"
                 : "the link file cannot be read (" + r.unreadable + "), so it names no version",
@@ -281,7 +281,7 @@ void tm_file_get_file_version(const tm_string_record_t* dirname, const tm_string
                                   ? highest_version_on_disk(disk_path(*dirname), text_of(*filetype))
                                   : INTEGER16{0};
     if (highest > 0) {
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       toolkit::files::say_unreadable(
           std::string(missing ? "the link file is missing" : "the link file names no version") +
               ", but versions up to \"" + text_of(*link_pathname) + "_" + std::to_string(highest) +
@@ -324,7 +324,7 @@ void tm_add_tm_link(const tm_string_record_t* link_pathname, const tm_string_rec
   *link_ok = false;
   std::string why;
   if (!toolkit::files::replace_link(*link_pathname, *link_value, &why)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( add_tm_link ) impossible to open new link_file  : \"%.*s\" \n",
              link_pathname->len, link_pathname->char_);
     // The stop names the link file and why.

@@ -115,7 +115,7 @@ int end_shell(shell_pipe* sp, bool abandon) {
 // The refusal of a command that cannot be started: one more error and its
 // lines.
 void refuse_start(const char* text, int tlen) {
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
   tm_interp_show_quoted("# !!!  ", text, tlen > 150 ? 150 : tlen);
   if (tlen > 196)
@@ -192,7 +192,7 @@ void run_output(shell_pipe* sp, const char* text) {
     } else if (cut) {
       tm_debug("#  %s :  line longer than 198 characters : \"%.*s\"\n", trace_name(), line.len,
                line.char_);
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       tm_interp_show("# !! Error : co-process line longer than 198 characters, not run ");
       tm_interp_show_quoted("# !! ", line.char_, line.len);
       line.len = 0;
@@ -308,7 +308,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
   if (strncmp(s, "$VELUMORA", 9) == 0 && !toolkit::platform::install_root_whole()) {
     // Cut to the 99 characters taken, the root would name another
     // directory, and the command another program.
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show("# !!! Error : install root $VELUMORA longer than 99 characters, not run ");
     const int slen = static_cast<int>(strlen(s));
     tm_interp_show_quoted("# !!!  ", s, slen > 150 ? 150 : slen);
@@ -334,7 +334,7 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
 
   // Co-processes nest as deep as command files, no deeper.
   if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show_quoted("# !!! Error : too many level of Exec : ", text, tlen > 150 ? 150 : tlen);
     return;
   }
@@ -369,7 +369,7 @@ void tm_interp_exec_argv(const char* const* argv) {
   }
   tm_debug("#  %s : START : \"%s\" \n", trace_name(), line.c_str());
   if (tm_iext.exec_ind >= tm_interp_max_exec_level) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show_quoted("# !!! Error : too many level of Exec : ", line.c_str(),
                           tlen > 150 ? 150 : tlen);
     return;
@@ -385,7 +385,7 @@ void tm_interp_exec_argv(const char* const* argv) {
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
   shell_pipe sp;
   if (!start_argv(args.data(), &sp)) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show("# !!! Error :  Command not found or not executable ?? ");
     tm_interp_show_quoted("# !!!  ", line.c_str(), tlen > 150 ? 150 : tlen);
     warn_invalid(line.c_str());

@@ -81,7 +81,7 @@ void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_recor
   tm_get_arg(1, &self, status);
   const uintptr_t entry = xm_get_extid_offset(self.char_, name);
   if (entry == 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! %s Entry not found : \"%.*s\"\n", verb, keyword[1].len, keyword[1].char_);
     tm_interp_echo(head, *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : Procedure Entry not found : ", keyword[1].char_,
@@ -185,7 +185,7 @@ void tm_interp_refuse_control(const char* source, const tm_string_record_t* line
     snprintf(head, sizeof head, "# !! Error : %s line longer than 65536 characters, not run ",
              source);
   tm_debug(" %s : refused line : \"%.*s\"\n", source, line->len, line->char_);
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   tm_interp_show(head);
   tm_interp_show_quoted("# !! ", line->char_, line->len);
 }
@@ -207,7 +207,7 @@ bool tm_interp_take_typed(const char* text, size_t max, tm_string_record_t* line
     char head[96];
     snprintf(head, sizeof head, "# !! Error : typed line longer than %zu characters, not run ",
              max);
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show(head);
     tm_interp_show_quoted("# !! ", line->char_, line->len);
     return false;
@@ -228,7 +228,7 @@ bool tm_interp_run_text(std::string_view text,
     // Not run cut: a name at its end would be another name.
     tm_debug(" run_text : line longer than %d characters : \"%.*s\"\n", tm_string_max_len,
              static_cast<int>(text.size()), text.data());
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show("# !! Error : command line longer than 199 characters, not run ");
     tm_interp_show_quoted("# !! ", text.data(), static_cast<int>(text.size()));
     return false;
@@ -260,7 +260,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   ++tm_iext.do_ind;
   if (tm_iext.do_ind > tm_interp_max_do_level) {
     --tm_iext.do_ind;
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_echo("# DO ", *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : too many level of DO FILE : ", name.char_, name.len);
     return;
@@ -320,7 +320,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       tm_interp_refuse_control("command file", &line, control);
     } else if (cut) {
       tm_debug(" DO : line longer than 198 characters : \"%.*s\"\n", line.len, line.char_);
-      ++tm_vext.num_errors;
+      tm_count_add(&tm_vext.num_errors);
       tm_interp_show("# !! Error : command file line longer than 198 characters, not run ");
       tm_interp_show_quoted("# !! ", line.char_, line.len);
     } else {
@@ -330,7 +330,7 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   }
   if (ferror(f) != 0) {
     // The rest of the file could not be read: not taken for its end.
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_interp_show_quoted("# !!! Error : file not read to its end : ", name.char_, name.len);
   }
   unwind.armed = false;

@@ -77,7 +77,7 @@ bool tm_interp_script_carries(std::string_view line, const std::vector<tm_interp
 namespace {
 
 void script_refused(const std::string& what, std::string_view holder) {
-  tm_vext.num_errors = static_cast<INTEGER16>(std::min(tm_vext.num_errors + 1, 32767));
+  tm_count_add(&tm_vext.num_errors);
   std::string line = "# !! Error : the script can not carry it whole, left out : ";
   line += what;
   line += " of ";

@@ -131,8 +131,8 @@ bool tm_interp_print_plot(const std::string& path, std::string* why) {
 }
 
 void tm_interp_show_not_printed(const std::string& why) {
-  const std::string line =
-      std::string("# !! Error :  Plot Not Printed : the print command ") + tm_print_command + " " + why + " ";
+  const std::string line = std::string("# !! Error :  Plot Not Printed : the print command ") +
+                           tm_print_command + " " + why + " ";
   tm_display_text(line.data(), static_cast<INTEGER32>(line.size()));
 }
 
@@ -144,14 +144,14 @@ bool tm_spice_launch(const std::string& dir, const std::vector<std::string>& sim
   };
   const std::string fifo = dir + "/" + tm_request_fifo_name;
   if (unlink(fifo.c_str()) != 0 && errno != ENOENT) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!! Delete Error :( Doing_New_Spice_Analysis_cb )  path='%s'\n", fifo.c_str());
     printf("!! Delete Error :( Doing_New_Spice_Analysis_cb )  path='%s'\n", fifo.c_str());
     show("!! Delete Error :  path='" + fifo + "'\n");
     return false;
   }
   if (tm_run_program_wait({"pevrank", dir}) != 0) {
-    ++tm_vext.num_errors;
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!! pevrank Error :( Doing_New_Spice_Analysis_cb )  dirname='%s'\n", dir.c_str());
     printf("!! pevrank Error :( Doing_New_Spice_Analysis_cb )  dirname='%s'\n", dir.c_str());
     show("!! pevrank Error :  dirname='" + dir + "'\n");

@@ -103,7 +103,7 @@ bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journ
   if (errno == ELOOP)
     printf("?? \"%.*s\" is a symbolic link : the journal is not written through it \n", path.len,
            path.char_);
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   const tm_string_record_t& name = tm_vext.cursessname;
   printf("%s", how.mark);
   printf(how.message, name.len, name.char_);
@@ -174,7 +174,7 @@ bool tm_interp_run_init_key(const tm_interp_init_key_t& how) {
 
 void tm_interp_check_init(const STATUS_T& init, STATUS_T* status, const char* line) {
   if (init.all == tm_operation_ok) return;
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   tm_debug("%s", line);
   tm_set_status(tm_code_file_data_invalid, status);
 }
@@ -189,7 +189,7 @@ std::map<FILE*, std::string>& log_names() {
 }
 
 void tell_lost_log(const std::string& name) {
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   printf("?? \"%s\" : the debug log could not be written whole \n", name.c_str());
   fflush(stdout);
 }
@@ -223,7 +223,7 @@ void tm_interp_root_begin(int argc, char** argv) {
 void tm_interp_root_directory(tm_string_record_t* dir, STATUS_T* st, const char* message) {
   tm_get_arg(2, dir, st);
   if (dir->len > 0) return;
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   printf("%s", message);
   fflush(stdout);
   exit(1);
@@ -250,7 +250,7 @@ FILE* tm_interp_open_log(const std::string& path, FILE* reuse, const tm_interp_l
     return f;
   }
   const int err = errno;
-  ++tm_vext.num_errors;
+  tm_count_add(&tm_vext.num_errors);
   if (how.message != nullptr)
     printf(how.message, path.c_str());
   else

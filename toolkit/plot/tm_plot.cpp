@@ -147,7 +147,7 @@ void tm_plotfile_open(tm_string_record_t plot_pathname, tm_file_index_t file_ind
   tm_popen_file(&plot_pathname, 'w', false, &tm_fplo, plot_ok);
   if (!*plot_ok) {
     tm_fplo = nullptr;
-    tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+    tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( tm_plotfile_object ) impossible to open new plot_file  : \"%.*s\" \n",
              plot_pathname.len < 0 ? 0 : plot_pathname.len, plot_pathname.char_);
     return;
@@ -445,7 +445,7 @@ bool tm_plotfile_end() {
     if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
     written = tm_pclose_file(tm_fplo);
     if (!written) {
-      tm_vext.num_errors = static_cast<INTEGER16>(tm_vext.num_errors + 1);
+      tm_count_add(&tm_vext.num_errors);
       tm_debug("!!! ( tm_plotfile_end ) plot_file not written \n");
     }
   }

@@ -217,7 +217,7 @@ void kv_process_buson_pin(tm_file_index_t fi, INTEGER16 pinpropfam_id,
   auto error = [&](INTEGER16 select) {
     tm_set_object_selected(fi, select, true, status);
     *pin_ok = false;
-    ++*nb_error;
+    tm_count_add(nb_error);
   };
   const std::string limits = "# !! limits for PIN_START and  PIN_END : 0<->" + num(max_bit) + " ";
 
@@ -294,7 +294,7 @@ void kv_check_buson_pin(tm_file_index_t fi, INTEGER16 pinpropfam_id, tm_string_r
   auto error = [&] {
     tm_set_object_selected(fi, pinpropfam_id, true, status);
     *pin_ok = false;
-    ++*nb_error;
+    tm_count_add(nb_error);
   };
   const std::string bus_limits = "# !! limits for BUS_START and  BUS_END : " + num(net_bus_start) +
                                  " <--> " + num(net_bus_end) + " ";
@@ -436,7 +436,7 @@ void kv_check_bus_net(tm_file_index_t fi, INTEGER16 net_id, INTEGER16* nb_error,
     history(should_be);
     tm_set_object_selected(fi, prop, true, status);
     *net_ok = false;
-    ++*nb_error;
+    tm_count_add(nb_error);
   };
   // The other live nets of the file, in the order of the net family.
   auto each_net = [&](auto visit) {
