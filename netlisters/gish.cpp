@@ -26,6 +26,7 @@ namespace {
 [[noreturn]] void not_found(const std::string& name, const std::string& why = {}) {
   printf(" !!! ERROR... '%s' File Not Found.\n", name.c_str());
   if (!why.empty()) printf(" !!! ERROR... '%s' : %s.\n", name.c_str(), why.c_str());
+  fflush(stdout);
   exit(1);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,26 +203,59 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
   }
 }
 
-// PLOt TRAce for the printer in a temporary directory so long that the
-// print command would not fit a command record: nothing is printed, the
-// temporary file goes, and the run says so and counts it.
-TEST_F(LuspCmd, APrintCommandTooLongForARecordIsRefused) {
+// PLOt TRAce for the printer says it printed only when the print command
+// did: one that is not on the search path, ends with a failing status or is
+// killed is told after the echo and counted; a temporary directory so long
+// that the plot file's path would not be taken whole plots nothing. The
+// temporary file goes in every case.
+TEST_F(LuspCmd, APrintCommandThatFailsIsToldAndCounted) {
   design();
-  const std::string tmp = dir_.path() + "/" + std::string(150, 't');
-  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  const char* old = getenv("TMPDIR");
-  const std::string kept = old != nullptr ? old : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
-  tm_vext.num_errors = 0;
-  const std::string got = run(dk_plot_trace_cmd, "PLOt TRAce NOR");
-  if (old != nullptr)
-    setenv("TMPDIR", kept.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-  EXPECT_EQ(got.rfind("# PLOt TRAce NOR \n# !! Error :  Plot TRAce Not Possible in \"", 0), 0u)
-      << got;
-  EXPECT_EQ(tm_vext.num_errors, 1);
-  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  const std::string bin = dir_.path() + "/bin", tmp = dir_.path() + "/tmp";
+  const std::string too_long = dir_.path() + "/" + std::string(190 - dir_.path().size(), 't');
+  for (const std::string& d : {bin, tmp, too_long}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  struct Case {
+    const char* script;  // the stand-in's body; none: no print command at all
+    std::string tmpdir;
+    std::string told;  // after the echo "# PLOt TRAce NOR "; empty: printed
+  };
+  const Case cases[] = {
+      {"#!/bin/sh\nexit 0\n", tmp, ""},
+      {nullptr, tmp,
+       "# !! Error :  Plot Not Printed : the print command lp_vomu was not found on the search "
+       "path \n"},
+      {"#!/bin/sh\nexit 3\n", tmp,
+       "# !! Error :  Plot Not Printed : the print command lp_vomu ended with status 3 \n"},
+      {"#!/bin/sh\nkill -KILL $$\n", tmp,
+       "# !! Error :  Plot Not Printed : the print command lp_vomu was ended by signal 9 "
+       "(Killed) \n"},
+      {"#!/bin/sh\nexit 0\n", too_long, "# !! Error :  Plot TRAce Not Possible in \""},
+  };
+  const auto kept = [](const char* name) {
+    const char* v = getenv(name);
+    return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> old_tmpdir = kept("TMPDIR"), old_path = kept("PATH");
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  for (const Case& c : cases) {
+    std::filesystem::remove(bin + "/lp_vomu");
+    if (c.script != nullptr) testsupport::write_file(bin + "/lp_vomu", c.script, true);
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    tm_vext.num_errors = 0;
+    const std::string got = run(dk_plot_trace_cmd, "PLOt TRAce NOR");
+    if (c.told.empty()) {
+      EXPECT_EQ(got, " PLOt TRAce NOR \n") << c.tmpdir;
+      EXPECT_EQ(tm_vext.num_errors, 0);
+    } else {
+      EXPECT_EQ(got.rfind("# PLOt TRAce NOR \n" + c.told, 0), 0u) << got;
+      EXPECT_EQ(tm_vext.num_errors, 1) << got;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(c.tmpdir)) << got;
+  }
+  for (const auto& [name, value] : {std::pair{"TMPDIR", old_tmpdir}, std::pair{"PATH", old_path}})
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
 }
 
 TEST_F(LuspCmd, ForgetByNameKeepsWhatCameBefore) {

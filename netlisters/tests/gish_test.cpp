@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "flat_mutations.h"
 #include "nl_flatfile.h"
@@ -104,6 +105,53 @@ TEST(Gish, FailuresExitNonZero) {
   r = w.run("gish", {".", "types.ctl", "x.hilo", "x.xref"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(has(r.out, "?? \"debug_fudfi\" : is a directory \n")) << r.out;
+}
+
+// An input that is no regular file is refused by name, with why, and the run
+// fails at once: a named pipe (whose opening would wait for a writer) or a
+// device (/dev/zero would be read for ever) as the control file or the flat
+// design file, a directory as either. With no descriptor left for a file,
+// the run says "Too many open files", not that the file is missing.
+TEST(Gish, InputsThatAreNoRegularFileAreRefusedWithoutWaiting) {
+  Workspace w;
+  ASSERT_NO_FATAL_FAILURE(write_half_adder_and_controls(w));
+  ASSERT_EQ(mkfifo(w.abs("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(w.abs("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(w.abs("piped").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(w.abs("piped/design_fu").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{".", "pipe", "x.hilo", "x.xref"}, " !!! ERROR... 'pipe' : is a named pipe.\n"},
+      {{".", "/dev/zero", "x.hilo", "x.xref"},
+       " !!! ERROR... '/dev/zero' : is not a regular file.\n"},
+      {{".", "folder", "x.hilo", "x.xref"}, " !!! ERROR... 'folder' : is a directory.\n"},
+      {{"piped", "types.ctl", "x.hilo", "x.xref"},
+       " !!! ERROR... 'piped/design_fu' : is a named pipe.\n"},
+      {{".", "types.ctl", "x.hilo", "x.xref", "folder"},
+       " !!! ERROR... './folder' : is a directory.\n"},
+  };
+  testsupport::RunOptions o;
+  o.cwd = w.root();
+  o.timeout_seconds = 60;
+  const std::string gish = testsupport::built_program("netlisters/gish");
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{gish};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testsupport::RunResult r = testsupport::run(argv, o);
+    EXPECT_FALSE(r.timed_out) << c.line;
+    EXPECT_NE(r.exit_code, 0) << c.line << r.out;
+    EXPECT_TRUE(has(r.out, c.line)) << c.line << r.out;
+    EXPECT_FALSE(testsupport::file_exists(w.abs("x.hilo"))) << c.line;
+  }
+  // The leak check at exit needs descriptors of its own: off for this run.
+  o.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0";
+  testsupport::RunResult r = testsupport::run(
+      testsupport::with_descriptor_limit(6, {gish, ".", "types.ctl", "x.hilo", "x.xref"}), o);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "' : Too many open files.\n")) << r.out << r.err;
+  EXPECT_FALSE(testsupport::file_exists(w.abs("x.hilo")));
 }
 
 // The netlist and the cross-reference file take the place of the earlier

@@ -501,14 +501,21 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
   EXPECT_FALSE(file_exists(name.substr(0, name.size() - 1)));
   EXPECT_FALSE(read_file(dir.file("plotted.hpgl")).empty());
 
-  // A temporary directory so long that the print command line would not fit
-  // a command record (the line is never run cut), one so long that the
-  // temporary file's path would not, one that does not exist: nothing is
-  // printed, no temporary file stays, and the refusal is told and counted.
+  // The print command is handed the path as one argument, whole: under a
+  // temporary directory of 80 characters it prints, and the file goes.
   const std::string tmp = dir.path() + "/" + std::string(80, 't');
   const std::string longer = dir.path() + "/" + std::string(180 - dir.path().size(), 'u');
   for (const std::string& d : {tmp, longer}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
   testsupport::write_file(dir.file("cmdfile"), "plot\nquit\n");
+  o.env["TMPDIR"] = tmp;
+  testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
+  EXPECT_TRUE(has(read_file(dir.file("copy.plt.name")), tmp + "/brimplottemp"));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  std::filesystem::remove(dir.file("copy.plt"));
+  std::filesystem::remove(dir.file("copy.plt.name"));
+  // A temporary directory so long that the temporary file's path would not
+  // fit a path the opener takes, one that does not exist: nothing is
+  // printed, no temporary file stays, and the refusal is told and counted.
   // Nothing is written beside them either, as under a path cut short.
   auto names = [&] {
     std::set<std::string> n;
@@ -517,7 +524,7 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
     return n;
   };
   const std::set<std::string> names_before = names();
-  for (const std::string& d : {tmp, longer, dir.file("none")}) {
+  for (const std::string& d : {longer, dir.file("none")}) {
     o.env["TMPDIR"] = d;
     o.env["BRIM_PLOT_COPY"] = dir.file("copy2.plt");
     // QUIT: the symbol file, which keeps the error count, stays as it was.
@@ -532,6 +539,45 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
     }
     EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << d << "\n" << r.out;
     EXPECT_EQ(names(), names_before) << d;
+  }
+}
+
+// PLOt says it printed only when the print command did: one that is not on
+// the search path, ends with a failing status or is killed is told after the
+// echo of the command and counted in the closing summary, and the temporary
+// plot file is removed all the same.
+TEST_F(BrimTest, APrintCommandThatFailsIsToldAndCounted) {
+  mkdir(dir.file("bin").c_str(), 0775);
+  mkdir(dir.file("tmp").c_str(), 0700);
+  struct Case {
+    const char* script;  // the stand-in's body; none: no print command at all
+    const char* why;
+  };
+  const Case cases[] = {
+      {nullptr, "was not found on the search path"},
+      {"#!/bin/sh\nexit 3\n", "ended with status 3"},
+      {"#!/bin/sh\nkill -KILL $$\n", "was ended by signal 9 (Killed)"},
+  };
+  testsupport::write_file(dir.file("cmdfile"), "plot\nquit\n");
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = x.display();
+  o.env["VELUMORA"] = velumora();
+  o.env["PATH"] = testsupport::path_with({dir.file("bin")});
+  o.env["TMPDIR"] = dir.file("tmp");
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("bin/lp_vomu"));
+    if (c.script != nullptr) testsupport::write_file(dir.file("bin/lp_vomu"), c.script, true);
+    const auto r = testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
+    const std::string journal = read_file(dir.file("sym/current_session"));
+    EXPECT_TRUE(has(journal, std::string("\n# PLOt \n# !! Error :  Plot Not Printed : the print "
+                                         "command lp_vomu ") +
+                                 c.why + " \n"))
+        << c.why << "\n"
+        << journal;
+    EXPECT_FALSE(has(journal, "\n PLOt \n")) << c.why << "\n" << journal;
+    EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << c.why << "\n" << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp"))) << c.why;
   }
 }
 

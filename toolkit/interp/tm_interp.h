@@ -506,7 +506,11 @@ struct tm_interp_init_key_t {
 // empty $ARG and $VAR tables. When its commands counted an error, says so on
 // standard output ("!!! init_key  file  \"<path>\" : a command failed : the
 // session does not start") and answers false: the program then ends without
-// its session, with a failing status.
+// its session, with a failing status. A key file that is there but cannot
+// be read (a pipe, a device, a directory, no descriptor left) is never
+// waited on: it counts one error and is told the same way with the reason
+// ("!!! init_key  file  \"<disk path>\" : is a named pipe : the session does
+// not start", and in the history); a missing one leaves the defaults.
 bool tm_interp_run_init_key(const tm_interp_init_key_t& how);
 
 // After the display's start-up (tm_init) returned `init`: when it failed,

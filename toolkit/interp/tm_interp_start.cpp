@@ -100,9 +100,12 @@ bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journ
     printf("?? \"%.*s\" : the journal's path would be longer than %d characters \n", path.len,
            path.char_, tm_string_max_len);
   }
-  if (errno == ELOOP)
+  const int err = errno;
+  if (err == ELOOP)
     printf("?? \"%.*s\" is a symbolic link : the journal is not written through it \n", path.len,
            path.char_);
+  else if (fits)
+    printf("?? \"%.*s\" : %s \n", path.len, path.char_, toolkit::output::why(err).c_str());
   tm_count_add(&tm_vext.num_errors);
   const tm_string_record_t& name = tm_vext.cursessname;
   printf("%s", how.mark);
@@ -128,14 +131,16 @@ bool tm_interp_run_init_key(const tm_interp_init_key_t& how) {
     *file = nullptr;
     // A missing key file leaves the default bindings; one that is there but
     // cannot be read (a pipe, a device, a directory, no descriptor left) is
-    // refused with its name and why, and counted: it is never waited on.
+    // refused with its name and why, and counted as a command of it that
+    // failed: it is never waited on.
     const int err = tm_popen_error();
     if (err == ENOENT) return true;
     tm_count_add(&tm_vext.num_errors);
     std::string disk(path.char_, static_cast<size_t>(path.len));
     toolkit::platform::expand_install_root(&disk);
     const std::string why = toolkit::input::why(err);
-    printf("!!! init_key  file  \"%s\" : %s : not run \n", disk.c_str(), why.c_str());
+    printf("!!! init_key  file  \"%s\" : %s : the session does not start \n", disk.c_str(),
+           why.c_str());
     fflush(stdout);
     tm_interp_show_not_read("# !!! init_key  file  ", disk.c_str(), static_cast<int>(disk.size()),
                             err);

@@ -2,15 +2,20 @@
 // procedures and the key lookup.
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 #include <X11/keysym.h>
 
 #include "testsupport.h"
+#include "tm_input.h"
 #include "tm_mod0.h"
 #include "tm_test_util.h"
 
@@ -311,6 +316,94 @@ TEST_F(Opener, RawDescriptors) {
   EXPECT_NE(
       log.find("!!! ( tm_popen_filei ) impossible to open file  : \"" + dir.file("none") + "\" \n"),
       std::string::npos);
+}
+
+// What stands at an input's name: a regular file is read; a missing file, a
+// directory, a named pipe (without a writer: its opening would wait for one),
+// a device (/dev/zero never ends) and a socket are refused, each with its
+// reason, by the opening of files read and by the file opener for reading
+// and for a raw descriptor. Nothing waits: the test's time limit would
+// catch a wait. A character device the user named is read.
+TEST_F(Opener, InputsThatAreNoRegularFileAreRefusedWithTheirReason) {
+  write_file(dir.file("plain"), "text\n");
+  mkdir(dir.file("folder").c_str(), 0755);
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = dir.file("sock");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct Case {
+    std::string path;
+    int err;  // 0: read
+    const char* why;
+  };
+  const Case cases[] = {
+      {dir.file("plain"), 0, ""},
+      {dir.file("missing"), ENOENT, "No such file or directory"},
+      {dir.file("folder"), EISDIR, "is a directory"},
+      {dir.file("pipe"), ESPIPE, "is a named pipe"},
+      {"/dev/zero", ENODEV, "is not a regular file"},
+      {sock_path, ENODEV, "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    const int fd = toolkit::input::open_input(c.path);
+    EXPECT_EQ(fd < 0 ? errno : 0, c.err) << c.path;
+    if (fd >= 0) {
+      char buf[8] = {};
+      EXPECT_EQ(read(fd, buf, 5), 5) << c.path;  // in blocking mode, whole
+      close(fd);
+    }
+    EXPECT_EQ(toolkit::input::probe_input(c.path), c.err) << c.path;
+    if (c.err != 0) EXPECT_EQ(toolkit::input::why(c.err), c.why) << c.path;
+    FILE* f = toolkit::input::open_input_stream(c.path);
+    EXPECT_EQ(f != nullptr, c.err == 0) << c.path;
+    if (f != nullptr) fclose(f);
+
+    tm_string_record_t path = rec(c.path);
+    bool ok = false;
+    f = nullptr;
+    tm_popen_file(&path, 'r', true, &f, &ok);
+    EXPECT_EQ(ok, c.err == 0) << c.path;
+    EXPECT_EQ(tm_popen_error(), c.err) << c.path;
+    if (f != nullptr) fclose(f);
+    int raw = -1;
+    tm_popen_filei(&path, 'r', true, &raw, &ok);
+    EXPECT_EQ(ok, c.err == 0) << c.path;
+    EXPECT_EQ(tm_popen_error(), c.err) << c.path;
+    if (raw >= 0) close(raw);
+  }
+  close(sock);
+  // A device the user named, where a program takes one, is read.
+  const int fd = toolkit::input::open_input("/dev/zero", true);
+  ASSERT_GE(fd, 0);
+  char z = 1;
+  EXPECT_EQ(read(fd, &z, 1), 1);
+  EXPECT_EQ(z, 0);
+  close(fd);
+}
+
+// With no descriptor left, the reason is the system's: "Too many open
+// files", told as such, never as a missing file.
+TEST_F(Opener, NoDescriptorLeftIsToldAsSuch) {
+  write_file(dir.file("plain"), "text\n");
+  EXPECT_EXIT(
+      {
+        std::vector<int> held;
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+        tm_string_record_t path = rec(dir.file("plain"));
+        FILE* f = nullptr;
+        bool ok = true;
+        tm_popen_file(&path, 'r', true, &f, &ok);
+        const int err = tm_popen_error();
+        for (int fd : held) close(fd);
+        _exit(!ok && err == EMFILE && toolkit::input::why(err) == "Too many open files" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Delays, TooLongEndsTheProcess) {

@@ -72,6 +72,29 @@ TEST(StatusTable, HasEightyFiveNamesOfAtMostForty) {
   }
 }
 
+// An error or warning count stops at the largest value it holds: a count of
+// 32767 raised by one, or by many, stays 32767, never negative or zero.
+TEST(Counts, StopAtTheLargestValueInsteadOfWrapping) {
+  struct Case {
+    INTEGER16 from;
+    INTEGER32 by;
+    INTEGER16 to;
+  };
+  const Case cases[] = {
+      {0, 1, 1},          {41, 1, 42},         {32766, 1, 32767},     {32767, 1, 32767},
+      {32000, 800, 32767}, {5, 0, 5},           {5, -3, 5},            {1, INT32_MAX, 32767},
+      {32767, 32767, 32767},
+  };
+  for (const Case& c : cases) {
+    INTEGER16 count = c.from;
+    tm_count_add(&count, c.by);
+    EXPECT_EQ(count, c.to) << c.from << " + " << c.by;
+  }
+  INTEGER16 count = 0;
+  for (int k = 0; k < 40000; ++k) tm_count_add(&count);
+  EXPECT_EQ(count, 32767);
+}
+
 TEST(StatusCheck, ZeroReturnsSilently) {
   tmtest::reset_vext();
   TempDir dir("tm-check");

@@ -1,6 +1,7 @@
 // The start-up every interactive program shares, run through the programs
 // themselves: fixed-name outputs never written through a symbolic link, and
 // refusals that end with a line naming what failed and a failing status.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -42,15 +43,20 @@ class Programs : public ::testing::Test {
   // permissions hold for the program when the tests run as root.
   // `file_size_limit`: every write past that many bytes fails, as on a
   // full disk.
+  // `open_file_limit`: at most that many open files.
   testsupport::RunResult start(const std::string& program, const std::vector<std::string>& args,
-                               bool display, bool as_nobody = false, long file_size_limit = 0) {
+                               bool display, bool as_nobody = false, long file_size_limit = 0,
+                               int open_file_limit = 0) {
     std::vector<std::string> argv;
     if (as_nobody && geteuid() == 0)
       argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     argv.push_back(testsupport::built_program(program));
     argv.insert(argv.end(), args.begin(), args.end());
     if (file_size_limit > 0) argv = testsupport::with_file_size_limit(file_size_limit, argv);
+    if (open_file_limit > 0) argv = testsupport::with_descriptor_limit(open_file_limit, argv);
     testsupport::RunOptions o;
+    // The leak check at exit needs descriptors of its own.
+    if (open_file_limit > 0) o.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0";
     o.cwd = work_;
     o.env["VELUMORA"] = root_;
     o.env["VELUMORA_SAVE_CONTEXT"] = "/bin/true";
@@ -63,7 +69,7 @@ class Programs : public ::testing::Test {
     } else {
       o.unset_env.push_back("DISPLAY");
     }
-    o.timeout_seconds = 180;
+    o.timeout_seconds = timeout_;
     return testsupport::run(argv, o);
   }
 
@@ -80,6 +86,7 @@ class Programs : public ::testing::Test {
 
   testsupport::TempDir dir_{"tm-interp-programs"};
   std::unique_ptr<testsupport::Xvfb> xvfb_;
+  int timeout_ = 180;  // a run's time limit, seconds
   std::string work_, root_;
 };
 
@@ -359,6 +366,172 @@ TEST_F(Programs, ALongRelativeDirectoryIsTakenAsGiven) {
     EXPECT_NE(read_file(dir + "/current_session").find("# DO end.cmd "), std::string::npos)
         << r.out << r.err;
   }
+}
+
+// Every interactive program, both flavours, as the input tests run it: its
+// design directory under the working directory, its folder under the
+// install root, the arguments before the start command file.
+struct Interactive {
+  const char* program;
+  const char* folder;               // under the install root
+  const char* dir;                  // the design directory
+  std::vector<std::string> before;  // the arguments before the command file
+};
+
+const Interactive kInteractive[] = {
+    {"sheet-editor/kolv", "kolv", "s", {"s"}},
+    {"xlib/kolv", "kolv", "s", {"s"}},
+    {"symbol-editor/brim", "brim", "s", {"s"}},
+    {"expand-editor/fuln", "fuln", "fs", {"fs"}},
+    {"xlib/fuln", "fuln", "fs", {"fs"}},
+    {"logic-simulator/lusp", "lusp", "ls", {"ls", "TYp"}},
+    {"xlib/lusp", "lusp", "ls", {"ls", "TYp"}},
+};
+
+// The designs the programs of kInteractive open: an empty sheet for the
+// expand editor, a flat design for the logic simulator.
+void put_designs(const std::string& work) {
+  fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/sheets/empty", work + "/fs",
+           fs::copy_options::recursive);
+  fs::create_directories(work + "/ls");
+  fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/lusp/design_fu", work + "/ls/design_fu");
+}
+
+std::vector<std::string> with_file(const Interactive& p, const std::string& command_file) {
+  std::vector<std::string> args = p.before;
+  args.push_back(command_file);
+  return args;
+}
+
+// An input that is no regular file is refused with its name and why, and
+// never waited on nor read for ever (the runs' time limit would catch it):
+// a named pipe or a device (/dev/zero, through a link) as the install
+// root's key-binding file, a named pipe as its menu file (the sheet editor's
+// mkolv/init_menu in the Motif flavour, each Xlib program's own), both of
+// which end the program before its session with a failing status; a named
+// pipe given to DO, /dev/zero to SHOw FILe and a named pipe as the help list
+// of HELp, each refused in the journal while the session goes on.
+TEST_F(Programs, InputsThatAreNoRegularFileAreRefusedWithTheirName) {
+  timeout_ = 60;
+  put_designs(work_);
+  write_file(work_ + "/start.cmd", "QUIT\n");
+  for (const Interactive& p : kInteractive) {
+    const std::string folder = root_ + "/" + p.folder;
+    fs::create_directories(folder);
+    const std::string key = folder + "/init_key";
+    for (const char* kind : {"named pipe", "device"}) {
+      const std::string trace = std::string(p.program) + " init_key " + kind + "\n";
+      if (std::string(kind) == "device")
+        fs::create_symlink("/dev/zero", key);
+      else
+        ASSERT_EQ(mkfifo(key.c_str(), 0600), 0);
+      const testsupport::RunResult r = start(p.program, with_file(p, "start.cmd"), true);
+      EXPECT_FALSE(r.timed_out) << trace;
+      expect_end(r, End::kExit1, trace);
+      EXPECT_NE(
+          r.out.find("!!! init_key  file  \"" + key + "\" : " +
+                     (std::string(kind) == "device" ? "is not a regular file" : "is a named pipe") +
+                     " : the session does not start \n"),
+          std::string::npos)
+          << trace << r.out;
+      fs::remove(key);
+    }
+  }
+  // The menu files, where the flavour reads one.
+  struct Menu {
+    const char* program;
+    const char* file;  // under the install root
+    bool in_journal;   // the refusal's line is in the journal (else standard output)
+    std::string line;
+  };
+  const Menu menus[] = {
+      {"sheet-editor/kolv", "mkolv/init_menu", false,
+       "# !!! warning : '" + root_ + "/mkolv/init_menu' : is a named pipe  \n"},
+      {"xlib/kolv", "kolv/init_menu", true,
+       "# !!! error : \"$VELUMORA/kolv/init_menu\" : is a named pipe \n"},
+      {"xlib/fuln", "fuln/init_menu", true,
+       "# !!! error : \"$VELUMORA/fuln/init_menu\" : is a named pipe \n"},
+      {"xlib/lusp", "lusp/init_menu", true,
+       "# !!! error : \"$VELUMORA/lusp/init_menu\" : is a named pipe \n"},
+  };
+  for (const Menu& m : menus) {
+    const Interactive& p =
+        *std::find_if(std::begin(kInteractive), std::end(kInteractive),
+                      [&](const Interactive& i) { return i.program == std::string(m.program); });
+    const std::string menu = root_ + "/" + m.file;
+    fs::create_directories(fs::path(menu).parent_path());
+    ASSERT_EQ(mkfifo(menu.c_str(), 0600), 0);
+    const testsupport::RunResult r = start(p.program, with_file(p, "start.cmd"), true);
+    EXPECT_FALSE(r.timed_out) << m.program;
+    expect_end(r, End::kExit1, m.program);
+    const std::string told =
+        m.in_journal ? read_file(work_ + "/" + p.dir + "/current_session") : r.out;
+    EXPECT_NE(told.find(m.line), std::string::npos) << m.program << told;
+    fs::remove(menu);
+  }
+  // The command language's inputs.
+  ASSERT_EQ(mkfifo((work_ + "/pipe.cmd").c_str(), 0600), 0);
+  write_file(work_ + "/start.cmd", "DO pipe.cmd\nSHOw FILe /dev/zero\nHELp\nQUIT\n");
+  for (const Interactive& p : kInteractive) {
+    const std::string trace = std::string(p.program) + " commands\n";
+    const std::string list = root_ + "/" + p.folder + "/help/list_commands";
+    fs::create_directories(fs::path(list).parent_path());
+    if (!fs::exists(list)) ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    const testsupport::RunResult r = start(p.program, with_file(p, "start.cmd"), true);
+    EXPECT_FALSE(r.timed_out) << trace;
+    const std::string journal = read_file(work_ + "/" + p.dir + "/current_session");
+    for (const std::string& line : {std::string("# !!! Error : \"pipe.cmd\" : is a named pipe \n"),
+                                    std::string("# !! : \"/dev/zero\" : is not a regular file \n"),
+                                    "# !! : \"" + list + "\" : is a named pipe \n"})
+      EXPECT_NE(journal.find(line), std::string::npos) << trace << line << journal;
+    // The refused DO is the run's one error; the session ran to its QUIT.
+    EXPECT_NE(r.out.find("xecution complete...1 error, "), std::string::npos) << trace << r.out;
+  }
+}
+
+// With no descriptor left (a limit on open files), a command file that cannot
+// be opened is told with the reason, "Too many open files", next to the
+// not-found line, and counted: each level of a chain of nested DO files holds
+// one descriptor, so one of them meets the limit, whatever the program
+// holds open besides.
+TEST_F(Programs, NoDescriptorLeftIsToldWithTheReason) {
+  timeout_ = 60;
+  put_designs(work_);
+  for (int k = 1; k < 9; ++k)
+    write_file(work_ + "/a" + std::to_string(k) + ".cmd",
+               "DO a" + std::to_string(k + 1) + ".cmd\n");
+  write_file(work_ + "/a9.cmd", "\n");
+  write_file(work_ + "/start.cmd", "DO a1.cmd\nQUIT\n");
+  for (const Interactive& p : kInteractive) {
+    const std::string trace = std::string(p.program) + "\n";
+    fs::remove(work_ + "/" + p.dir + "/current_session");
+    const testsupport::RunResult r =
+        start(p.program, with_file(p, "start.cmd"), true, false, 0, 14);
+    EXPECT_FALSE(r.timed_out) << trace;
+    const std::string journal = read_file(work_ + "/" + p.dir + "/current_session");
+    const size_t at = journal.find("\" : Too many open files \n");
+    ASSERT_NE(at, std::string::npos) << trace << journal;
+    const size_t from = journal.rfind("# !!! Error : \"a", at);
+    ASSERT_NE(from, std::string::npos) << trace << journal;
+    const std::string name = journal.substr(from + 15, at - from - 15);
+    EXPECT_NE(journal.find("# !!! Error : file not found : \"" + name + "\" \n"), std::string::npos)
+        << trace << journal;
+    EXPECT_NE(r.out.find("xecution complete...1 error, "), std::string::npos) << trace << r.out;
+  }
+}
+
+// A session that meets more errors than a 16-bit count holds ends with the
+// largest count, never a negative or zero one: 32768 command-file lines that
+// each fail (a DO of a file that is not there) and a closing summary of
+// 32767 errors.
+TEST_F(Programs, AnErrorCountStopsAtItsLargestValue) {
+  std::string lines;
+  for (int k = 0; k < 32768; ++k) lines += "DO missing.cmd\n";
+  write_file(work_ + "/start.cmd", lines + "QUIT\n");
+  const testsupport::RunResult r = start("sheet-editor/kolv", {"s", "start.cmd"}, true);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out;
+  EXPECT_NE(r.out.find("Execution complete...32767 errors, 0 warning --"), std::string::npos)
+      << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
 }
 
 // A name is used whole or refused, never cut into another name: the sheet

@@ -3,6 +3,7 @@
 // status, the chain's programs, bytes and lengths the source may hold.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,19 +64,24 @@ TEST(EarlierDriver, MissingSourceAndUnwritableDirectory) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'none.va' ??\n");
   EXPECT_FALSE(testsupport::file_exists(dir.file("none.va.zeltcpp")));
-  // A directory opens, but its first read fails: the scanner's read error,
-  // one line and status 2.
+  // A directory, a named pipe (whose opening would wait for a writer) or a
+  // device (/dev/zero would be read for ever) is no source: refused at once
+  // by name, with why, and no intermediate file is made.
   mkdir(dir.file("dir.va").c_str(), 0755);
-  auto rd = earlier::run_args(dir, {"dir.va"});
-  EXPECT_EQ(rd.exit_code, 2);
-  EXPECT_EQ(std::count(rd.err.begin(), rd.err.end(), '\n'), 1) << rd.err;
-  // The intermediate file was never complete: none is put in place.
-  EXPECT_FALSE(testsupport::file_exists(dir.file("dir.va.zeltcpp")));
-  // A named pipe is refused with its name, never waited on for a writer.
   ASSERT_EQ(mkfifo(dir.file("pipe.va").c_str(), 0600), 0);
-  auto rp = earlier::run_args(dir, {"pipe.va"});
-  EXPECT_EQ(rp.exit_code, 1);
-  EXPECT_EQ(rp.err, "!! Error : Can not open the Input File:'pipe.va' ??\n");
+  struct Case {
+    const char* name;
+    const char* why;
+  } cases[] = {{"dir.va", "is a directory"},
+               {"pipe.va", "is a named pipe"},
+               {"/dev/zero", "is not a regular file"}};
+  for (const Case& c : cases) {
+    auto rd = earlier::run_args(dir, {c.name});
+    EXPECT_EQ(rd.exit_code, 1) << c.name;
+    EXPECT_EQ(rd.err, std::string("!! Error : Can not open the Input File:'") + c.name +
+                          "' ??\n!! Error : '" + c.name + "' : " + c.why + " ??\n");
+    EXPECT_FALSE(testsupport::file_exists(dir.file(std::string(c.name) + ".zeltcpp"))) << c.name;
+  }
   if (geteuid() != 0) {
     testsupport::TempDir ro("zeltold-ro");
     chmod(ro.path().c_str(), 0555);

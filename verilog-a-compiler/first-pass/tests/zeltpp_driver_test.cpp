@@ -308,25 +308,27 @@ TEST(ZeltppDriver, DebugLogThatCannotBeCreatedEndsWithStatusOne) {
   EXPECT_FALSE(ws.exists("lanvo.va.zeltcpp"));
 }
 
-// A directory given as the source is an input that cannot be opened, not a
-// message of the scanner's.
-TEST(ZeltppDriver, DirectoryAsSourceIsRefused) {
+// A directory, a named pipe (whose opening would wait for a writer) or a
+// device (/dev/zero would be read for ever) given as the source is an input
+// that cannot be opened, not a message of the scanner's: refused at once by
+// name, with why, and nothing is written.
+TEST(ZeltppDriver, ASourceThatIsNoRegularFileIsRefused) {
   Workspace ws;
   ws.write("models.va/.keep", "");
-  auto r = ws.zeltpp({"models.va"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'models.va' ??\n");
-  EXPECT_FALSE(ws.exists("models.va.zeltcpp"));
-}
-
-// So is a named pipe, which is never waited on for a writer.
-TEST(ZeltppDriver, PipeAsSourceIsRefused) {
-  Workspace ws;
-  ASSERT_EQ(mkfifo(ws.file("models.va").c_str(), 0600), 0);
-  auto r = ws.zeltpp({"models.va"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'models.va' ??\n");
-  EXPECT_FALSE(ws.exists("models.va.zeltcpp"));
+  ASSERT_EQ(mkfifo((ws.path() + "/pipe.va").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* why;
+  } cases[] = {{"models.va", "is a directory"},
+               {"pipe.va", "is a named pipe"},
+               {"/dev/zero", "is not a regular file"}};
+  for (const Case& c : cases) {
+    auto r = ws.zeltpp({c.name});
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.err, std::string("!! Error : Can not open the Input File:'") + c.name +
+                         "' ??\n!! Error : '" + c.name + "' : " + c.why + " ??\n");
+    EXPECT_FALSE(ws.exists(std::string(c.name) + ".zeltcpp")) << c.name;
+  }
 }
 
 // A file name with a double quote, a backslash and a newline goes into the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -247,22 +248,40 @@ TEST(Zelt4thDriver, MissingFilesEndWithStatusOne) {
             "!! Error : 'no/such/dir/lonelyeq.c' : No such file or directory ??\n");
 }
 
-// A named pipe given as the equation text, or at the derivative file's name,
-// is refused with its name and status 1, never waited on for a writer.
-TEST(Zelt4thDriver, PipesAsInputsAreRefused) {
+// The preprocessed module and the derivative file are read only when they are
+// regular files: a named pipe (whose opening would wait for a writer), a
+// device (/dev/zero would be read for ever) or a directory at either name is
+// refused at once by name, with why, and nothing is written.
+TEST(Zelt4thDriver, InputsThatAreNoRegularFileAreRefused) {
   TempDir dir;
   RunOptions opts;
   opts.cwd = dir.path();
+  opts.timeout_seconds = 60;
   ASSERT_EQ(mkfifo(dir.file("pipeeq.cpp").c_str(), 0600), 0);
-  auto r = testsupport::run({ZELT4TH_PROGRAM, "pipeeq.cpp", "pipeeq.c"}, opts);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'pipeeq.cpp' ??\n");
-  write_file(dir.file("lonelyeq.cpp"), "");
-  ASSERT_EQ(mkfifo(dir.file("lonely.deriv").c_str(), 0600), 0);
-  r = testsupport::run({ZELT4TH_PROGRAM, "lonelyeq.cpp", "lonelyeq.c"}, opts);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'lonely.deriv' ??\n");
-  EXPECT_FALSE(testsupport::file_exists(dir.file("lonelyeq.c")));
+  ASSERT_EQ(mkdir(dir.file("foldereq.cpp").c_str(), 0755), 0);
+  write_file(dir.file("pipedeq.cpp"), "");
+  ASSERT_EQ(mkfifo(dir.file("piped.deriv").c_str(), 0600), 0);
+  write_file(dir.file("zeroeq.cpp"), "");
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero.deriv").c_str()), 0);
+  struct Case {
+    const char* input;
+    const char* named;  // the file refused
+    const char* why;
+  } cases[] = {
+      {"pipeeq.cpp", "pipeeq.cpp", "is a named pipe"},
+      {"/dev/zero", "/dev/zero", "is not a regular file"},
+      {"foldereq.cpp", "foldereq.cpp", "is a directory"},
+      {"pipedeq.cpp", "piped.deriv", "is a named pipe"},
+      {"zeroeq.cpp", "zero.deriv", "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto r = testsupport::run({ZELT4TH_PROGRAM, c.input, "out.c"}, opts);
+    EXPECT_FALSE(r.timed_out) << c.input;
+    EXPECT_EQ(r.exit_code, 1) << c.input;
+    EXPECT_EQ(r.err, std::string("!! Error : Can not open the Input File:'") + c.named +
+                         "' ??\n!! Error : '" + c.named + "' : " + c.why + " ??\n");
+    EXPECT_FALSE(testsupport::file_exists(dir.file("out.c"))) << c.input;
+  }
 }
 
 // A directory opens but cannot be read: named as the equation text or at the
