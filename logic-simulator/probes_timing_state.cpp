@@ -727,8 +727,7 @@ void dk_save_state_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     tm_count_add(&tm_vext.num_errors);
     tm_interp_echo("# SAVe STAte  ", n, kw, 2);
     tm_interp_show(" !! impossible to open : ");
-    show_value(" !! ", path);
-    return tm_interp_show_not_read(" !! ", path.c_str(), static_cast<int>(path.size()), why);
+    return show_value(" !! ", path);
   }
   unsigned char header[36] = {};
   memcpy(header, state_tag, 18);

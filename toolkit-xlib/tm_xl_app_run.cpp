@@ -3,11 +3,11 @@
 // files init_menu and init_key.
 #include <X11/keysym.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "tm_xl_app.h"
+#include "tm_input.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool install_file(const char* name, tm_string_record_t* path) {
   bool ok = false;
   tm_popen_file(path, 'R', true, &f, &ok);
   if (ok && f != nullptr) fclose(f);
-  return ok || tm_popen_error() != ENOENT;
+  return ok || !toolkit::input::names_nothing(tm_popen_error());
 }
 
 }  // namespace

@@ -1303,7 +1303,7 @@ TEST_F(HostileNames, FileSelectionDialogs) {
     const char* kind;  // the link file a chosen directory holds
     const char* pre;   // what makes the dialog's choice take effect
     const char* used;  // the journal line's head when a name is viewed
-    bool relative;     // the line names the directory by its name alone
+    bool own_word;     // the whole path is a word of its own (a record), not part of a line
   } const dialogs[] = {
       {"kolv",
        "sheet-editor/kolv",
@@ -1357,10 +1357,11 @@ TEST_F(HostileNames, FileSelectionDialogs) {
     fresh_work();
     if (d.key == std::string("lusp"))
       fs::copy(source + "/examples/lusp/design_fu", work_ + "/design_fu");
-    // At the limit of the program's line and one past (the name alone for
+    // At the limit of the program's line and one past (of a record for
     // fuln, whose words are records).
     std::vector<std::string> table = names;
-    const size_t room = d.relative ? 199 : 199 - strlen(d.used) - work_.size() - 1;
+    const size_t room =
+        d.own_word ? 199 - work_.size() - 1 : 199 - strlen(d.used) - work_.size() - 1;
     table.push_back("A" + std::string(room - 1, 'a'));
     table.push_back("B" + std::string(room, 'b'));
     // Each name, and what it could be cut into, a design of the kind.
@@ -1428,14 +1429,14 @@ TEST_F(HostileNames, FileSelectionDialogs) {
     const std::string journal = read_file(work_ + "/" + at + "current_session");
     const std::string log = read_file(work_ + "/" + at + d.log);
     const std::string what = std::string(d.key) + " file dialog, ";
-    auto shown = [&](const std::string& n) { return d.relative ? n : work_ + "/" + n; };
+    auto shown = [&](const std::string& n) { return work_ + "/" + n; };
     // Every directory viewed is one of the names, whole.
     for (size_t p = journal.find("\n" + std::string(d.used)); p != std::string::npos;
          p = journal.find("\n" + std::string(d.used), p + 1)) {
       const size_t from = p + 1 + strlen(d.used);
       std::string arg = journal.substr(from, journal.find('\n', from) - from);
       if (!arg.empty() && arg.back() == ' ') arg.pop_back();
-      if (arg.empty() || (!d.relative && arg.rfind(work_ + "/", 0) != 0)) continue;
+      if (arg.empty() || arg.rfind(work_ + "/", 0) != 0) continue;
       bool whole = false;
       for (const std::string& n : table) whole = whole || arg == shown(n);
       if (!whole)

@@ -2,10 +2,10 @@
 // (start values, default bindings, the built-in menu tree, the install
 // root's menu and key files), DEFine MENu, STAtus MENu and the level-1
 // pop-up (running the chosen entry is the shared layer's).
-#include <cerrno>
 #include <string>
 
 #include "front_end.h"
+#include "tm_input.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ void read_menu_file() {
     fu_fmen = nullptr;
     // A menu file that is there but cannot be read is refused by the
     // reader's lines, not passed over.
-    if (tm_popen_error() != ENOENT) tm_read_menu(&path);
+    if (!toolkit::input::names_nothing(tm_popen_error())) tm_read_menu(&path);
     return;
   }
   tm_read_menu(&path);

@@ -180,6 +180,13 @@ TEST_F(Lusp, StartUpFailuresExitNonZero) {
   write_file(dir_.file("bad_fu"), "not a flat design\n");
   r = start({".", "MAx", "", "bad_fu"});
   EXPECT_GT(r.exit_code, 0) << r.out << r.err;
+  // A named pipe as the design file: refused by name, never waited on.
+  ASSERT_EQ(mkfifo(dir_.file("pipe_fu").c_str(), 0600), 0);
+  r = start({".", "TYp", "", "pipe_fu"});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_GT(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" !!! ERROR... './pipe_fu' : is a named pipe.\n"), std::string::npos)
+      << r.out;
   // An invalid delay choice, and a journal that cannot be written: the
   // toolkit's fatal status (69, 19) ends the program.
   design();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "dk_designs.h"
 #include "dk_fixture.h"
 #include "lusp_journal.h"
@@ -333,11 +335,16 @@ TEST_F(XLusp, StartUpFailuresExitNonZeroAndTheEndFlagEndsNormally) {
     std::vector<std::string> args;
     const char* said;
   };
-  // No design file; a file that is not one; a bad delay choice; not a directory.
+  // No design file; a file that is not one; a named pipe, never waited on; a
+  // bad delay choice; not a directory.
   write_file(dir_.file("bad_fu"), "not a flat design\n");
+  ASSERT_EQ(mkfifo(dir_.file("pipe_fu").c_str(), 0600), 0);
   const std::vector<failure> failures = {
       {"no design file", {".", "TYp", "", "design_fu"}, ""},
       {"not a flat design", {".", "MAx", "", "bad_fu"}, ""},
+      {"a named pipe",
+       {".", "TYp", "", "pipe_fu"},
+       " !!! ERROR... './pipe_fu' : is a named pipe.\n"},
       {"a delay choice of one letter", {".", "M"}, "\"MIn\" or \"TYp\" or \"MAx\""},
       {"not a directory", {"nowhere"}, "is not a  directory"},
   };

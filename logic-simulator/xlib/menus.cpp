@@ -2,12 +2,12 @@
 // values, the default key and button bindings, the built-in menu tree, the
 // install root's menu and key files, DEFine MENu, STAtus MENu and the first
 // menu level in the result viewport.
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "front_end.h"
 #include "tm_xl_app.h"
+#include "tm_input.h"
 
 using namespace dkc;
 
@@ -204,7 +204,7 @@ void dk_init_menu_action() {
   if (probe(&path)) {
     tm_read_menu(&path);
     close_probe();
-  } else if (tm_popen_error() != ENOENT) {
+  } else if (!toolkit::input::names_nothing(tm_popen_error())) {
     // There but not readable: refused by the reader's lines.
     tm_read_menu(&path);
   }

@@ -1,9 +1,9 @@
 // The Motif flavour's start-up: the library menus 21 to 34 and the menu file
 // of mkolv, the initial state and the default bindings.
-#include <cerrno>
 #include <cstring>
 
 #include "motif_front.h"
+#include "tm_input.h"
 
 OpenMotif_RefMenuItem* kv_menu_items[kv_library_menus + 1] = {};
 INTEGER32 kv_nmenu_items[kv_library_menus] = {};
@@ -70,7 +70,7 @@ void kv_init_library_menus() {
     fclose(kv_fmen);
     kv_fmen = nullptr;
     kv_read_menu(&path);
-  } else if (tm_popen_error() != ENOENT) {
+  } else if (!toolkit::input::names_nothing(tm_popen_error())) {
     // There but not readable (a pipe, a device, no descriptor left): the
     // reader refuses it with its lines, it is not passed over.
     kv_fmen = nullptr;

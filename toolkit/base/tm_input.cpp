@@ -60,6 +60,10 @@ int probe_input(const std::string& path, bool device_named) {
   return 0;
 }
 
+bool names_nothing(int err) {
+  return err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
+}
+
 std::string why(int err) {
   return toolkit::output::why(err);
 }

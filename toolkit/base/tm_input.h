@@ -36,6 +36,14 @@ FILE* open_input_stream(const std::string& path, bool device_named = false);
 // open_input would set. The file is opened and closed again, nothing read.
 int probe_input(const std::string& path, bool device_named = false);
 
+// Whether a failure `err` of the routines above (or of the file opener,
+// tm_popen_error) means that nothing stands at the name: it is missing, a
+// directory on its path is missing or no directory, or the path names no
+// file at all (too long to be taken). A file of the install root that is
+// looked for only when it exists (a key-binding or menu file) is then
+// passed over; any other failure is told.
+bool names_nothing(int err);
+
 // The text of a failure of the routines above: "is a directory", "is a
 // named pipe", "is not a regular file" for the refusals, the system's text
 // otherwise ("No such file or directory", "Too many open files").

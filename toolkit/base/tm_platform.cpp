@@ -305,8 +305,6 @@ void tm_popen_file(const tm_string_record_t* pathin, char rorw, bool rdoly, FILE
     *fid = toolkit::input::open_input_stream(path);
     if (*fid == nullptr) {
       last_open_error = errno;
-      tm_debug("!!! ( tm_popen_file ) not read : \"%s\" : %s \n", path.c_str(),
-               toolkit::input::why(last_open_error).c_str());
       return;
     }
     xdelayms(10);

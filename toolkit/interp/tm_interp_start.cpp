@@ -104,12 +104,13 @@ bool tm_interp_open_journal(const tm_string_record_t* dir, const tm_interp_journ
   if (err == ELOOP)
     printf("?? \"%.*s\" is a symbolic link : the journal is not written through it \n", path.len,
            path.char_);
-  else if (fits)
-    printf("?? \"%.*s\" : %s \n", path.len, path.char_, toolkit::output::why(err).c_str());
   tm_count_add(&tm_vext.num_errors);
   const tm_string_record_t& name = tm_vext.cursessname;
   printf("%s", how.mark);
   printf(how.message, name.len, name.char_);
+  // Why, when it is not said yet (no descriptor left, no such directory).
+  if (err != ELOOP && fits)
+    printf("?? \"%.*s\" : %s \n", path.len, path.char_, toolkit::output::why(err).c_str());
   if (how.flush_message) fflush(stdout);
   if (how.debug_message) {
     tm_debug("%s", how.mark);
@@ -134,7 +135,7 @@ bool tm_interp_run_init_key(const tm_interp_init_key_t& how) {
     // refused with its name and why, and counted as a command of it that
     // failed: it is never waited on.
     const int err = tm_popen_error();
-    if (err == ENOENT) return true;
+    if (toolkit::input::names_nothing(err)) return true;
     tm_count_add(&tm_vext.num_errors);
     std::string disk(path.char_, static_cast<size_t>(path.len));
     toolkit::platform::expand_install_root(&disk);

@@ -868,7 +868,8 @@ TEST(InterpJournal, OpensEmptyInTheDirectoryOrSaysWhyNot) {
   EXPECT_FALSE(tm_interp_open_journal(&missing, {'w', "!!", false, false, 0, nullptr}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "!! ( INITIALIZE ) impossible to open current_session_file  : \"" + dir.file("none") +
-                "/current_session\" \n");
+                "/current_session\" \n?? \"" + dir.file("none") +
+                "/current_session\" : No such file or directory \n");
   EXPECT_EQ(tm_vext.num_errors, 1);
   EXPECT_EQ(tm_vext.cursessfile, nullptr);
   EXPECT_EXIT(tm_interp_open_journal(&missing, {'w', "!!!", true, true, 19, status}),
