@@ -349,7 +349,7 @@ namespace {
 // The whole content of the regular file at `path` (not followed through a
 // symbolic link), or false when it cannot be read whole.
 bool read_whole(const std::string& path, std::string* bytes) {
-  FILE* f = fopen(path.c_str(), "rbe");
+  FILE* f = toolkit::input::open_input_stream(path);
   if (f == nullptr) return false;
   bytes->clear();
   char buf[4096];
