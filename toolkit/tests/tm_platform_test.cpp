@@ -359,7 +359,9 @@ TEST_F(Opener, InputsThatAreNoRegularFileAreRefusedWithTheirReason) {
       close(fd);
     }
     EXPECT_EQ(toolkit::input::probe_input(c.path), c.err) << c.path;
-    if (c.err != 0) EXPECT_EQ(toolkit::input::why(c.err), c.why) << c.path;
+    if (c.err != 0) {
+      EXPECT_EQ(toolkit::input::why(c.err), c.why) << c.path;
+    }
     FILE* f = toolkit::input::open_input_stream(c.path);
     EXPECT_EQ(f != nullptr, c.err == 0) << c.path;
     if (f != nullptr) fclose(f);

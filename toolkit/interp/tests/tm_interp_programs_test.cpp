@@ -476,7 +476,9 @@ TEST_F(Programs, InputsThatAreNoRegularFileAreRefusedWithTheirName) {
     const std::string trace = std::string(p.program) + " commands\n";
     const std::string list = root_ + "/" + p.folder + "/help/list_commands";
     fs::create_directories(fs::path(list).parent_path());
-    if (!fs::exists(list)) ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    if (!fs::exists(list)) {
+      ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    }
     const testsupport::RunResult r = start(p.program, with_file(p, "start.cmd"), true);
     EXPECT_FALSE(r.timed_out) << trace;
     const std::string journal = read_file(work_ + "/" + p.dir + "/current_session");
