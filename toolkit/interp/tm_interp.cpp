@@ -386,7 +386,7 @@ void refuse_on_the_way(const char* name, const command_start& start, const char*
   tm_vext.base_point = start.base_point;
   tm_debug(" COMMAND REFUSED : %s : %s : %d changes taken back\n", name, why, taken);
   if (prog != nullptr && prog->taken_back != nullptr) prog->taken_back();
-  if (tm_vext.num_errors < INT16_MAX) tm_count_add(&tm_vext.num_errors);
+  tm_count_add(&tm_vext.num_errors);
   char line[tm_string_capacity];
   snprintf(line, sizeof line, "# !! Error : %.60s refused : %s ? ", name, why);
   tm_interp_show(line);
