@@ -285,9 +285,9 @@ TEST(Zelt4thDriver, InputsThatAreNoRegularFileAreRefused) {
 }
 
 // A directory opens but cannot be read: named as the equation text or at the
-// derivative file's name it is refused with the line naming it, where the
-// scanner's read ended the run with its own line, naming no file, and status
-// 2.
+// derivative file's name it is refused with the line naming it and why,
+// where the scanner's read ended the run with its own line, naming no file,
+// and status 2.
 TEST(Zelt4thDriver, DirectoriesAsInputsAreRefused) {
   TempDir dir;
   RunOptions opts;
@@ -296,13 +296,17 @@ TEST(Zelt4thDriver, DirectoriesAsInputsAreRefused) {
   write_file(dir.file("dir.deriv"), derivText({"a", "b"}, {}, {"a_b"}, {}));
   auto r = testsupport::run({ZELT4TH_PROGRAM, "direq.cpp", "direq.c"}, opts);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'direq.cpp' ??\n");
+  EXPECT_EQ(r.err,
+            "!! Error : Can not open the Input File:'direq.cpp' ??\n"
+            "!! Error : 'direq.cpp' : is a directory ??\n");
   EXPECT_FALSE(testsupport::file_exists(dir.file("direq.c")));
   write_file(dir.file("lonelyeq.cpp"), "");
   ASSERT_TRUE(std::filesystem::create_directory(dir.file("lonely.deriv")));
   r = testsupport::run({ZELT4TH_PROGRAM, "lonelyeq.cpp", "lonelyeq.c"}, opts);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "!! Error : Can not open the Input File:'lonely.deriv' ??\n");
+  EXPECT_EQ(r.err,
+            "!! Error : Can not open the Input File:'lonely.deriv' ??\n"
+            "!! Error : 'lonely.deriv' : is a directory ??\n");
   EXPECT_FALSE(testsupport::file_exists(dir.file("lonelyeq.c")));
 }
 
