@@ -81,7 +81,14 @@ int64_t name_y(INTEGER16 row) {
 // Draws the LIST page: every place of the layout (a signal listed alone and
 // again inside a bus shows at both) under its name, then the rows.
 void draw_list() {
-  if (dk_ext.list_signal == nullptr) return;
+  // An empty list, or a first row before time 0, draws nothing and says so
+  // in the debug log, as the routines of the other flavour's page do.
+  if (dk_ext.list_signal == nullptr) {
+    tm_debug(" DK_UPDATE_COLUMN_LIST  :END (no signal): \n");
+    tm_debug(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
+    tm_debug(" DK_LIST_WRITE_SIGRESULT   :END (no signal): \n");
+    return;
+  }
   // Entries show the end of their path, bus members their first
   // characters; a combined bus is named at its first shown plain member.
   std::set<int> done;
@@ -101,7 +108,10 @@ void draw_list() {
     }
   };
   dk_list_layout(nullptr, &name, &dk_list_empty_bus_names);
-  if (dk_ext.list_cur_time < 0) return;
+  if (dk_ext.list_cur_time < 0) {
+    tm_debug(" DK_LIST_WRITE_SIGRESULT  : END (negative time): \n");
+    return;
+  }
   INTEGER32 t = dk_ext.list_cur_time;
   const INTEGER32 rows = page_height() / 22 - 12;
   for (INTEGER32 row = 1; row <= rows && t <= dk_ext.cur_time; ++row) {

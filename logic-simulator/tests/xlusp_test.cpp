@@ -596,17 +596,24 @@ TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
 
 // A bus without members (its only member word named nothing) draws nothing
 // on the LIST and TRACE pages of either flavour; each writer of the pages
-// says so in the debug log, naming the bus.
+// says so in the debug log, naming the bus. An empty LIST page, drawn before
+// anything is listed, says so too.
 TEST_F(XLusp, ABusWithoutMembersIsNamedInTheDebugLog) {
   b_ = dkt::counter_design();
   for (const std::string& program : {xlib_lusp(), motif_lusp()}) {
     SCOPED_TRACE(program);
     const std::string d = design_dir(program == xlib_lusp() ? "xlib" : "motif");
     write_file(d + "/run.cmd",
-               "DEFine BUS C EMPTYB zz\nLISt Bin EMPTYB\nTRACe EMPTYB\nVIEw WINdow Trace\nBYE\n");
+               "VIEw WINdow List\nDEFine BUS C EMPTYB zz\nLISt Bin EMPTYB\nTRACe EMPTYB\n"
+               "VIEw WINdow Trace\nBYE\n");
     start(program, d, {".", "TYp", "run.cmd", "design_fu"});
     EXPECT_TRUE(has(read_file(d + "/current_session"), " LIST Bin EMPTYB \n"));
     const std::string g = read_file(d + "/debug_lusp");
+    EXPECT_TRUE(has(g,
+                    " DK_UPDATE_COLUMN_LIST  :END (no signal): \n"
+                    " DK_LIST_WRITE_SIGNAME   :END (no signal): \n"
+                    " DK_LIST_WRITE_SIGRESULT   :END (no signal): \n"))
+        << g;
     for (const char* line : {" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal): ",
                              " DK_LIST_WRITEBUSRESULT    :END (no bus_signal): ",
                              " DK_TRACE_BUS_WRITE_SIGNAME   :END (no bus_signal): ",
