@@ -1015,11 +1015,30 @@ void dk_update_column_list(fu_bus_rec_t* upto) {
   dk_list_layout(upto, nullptr);
 }
 
+// With no LIST signal, or before time 0, there is no change to find: the
+// debug log says so, and the callers get the present time (next) or -1
+// (previous), which page nowhere.
 INTEGER32 dk_list_get_nextime(INTEGER32 t) {
+  if (dk_ext.list_signal == nullptr) {
+    tm_debug(" DK_LIST_GET_NEXTIME   :END ( NO signal in list): \n");
+    return dk_ext.cur_time;
+  }
+  if (t < 0) {
+    tm_debug(" DK_LIST_GET_NEXTIME   :END ( curtime negatif): \n");
+    return dk_ext.cur_time;
+  }
   return list_next_time(t);
 }
 
 INTEGER32 dk_list_get_prevtime(INTEGER32 t) {
+  if (dk_ext.list_signal == nullptr) {
+    tm_debug(" DK_LIST_GET_PREVTIME   :END ( NO signal in list): \n");
+    return -1;
+  }
+  if (t < 0) {
+    tm_debug(" DK_LIST_GET_PREVTIME   :END ( curtime negatif): \n");
+    return -1;
+  }
   INTEGER32 prev = -1;
   for (fu_signal_rec_t* s = first_of(dk_ext.list_signal); s != nullptr; s = s->next) {
     if (s->sig_bus)

@@ -622,6 +622,32 @@ TEST_F(XLusp, ABusWithoutMembersIsNamedInTheDebugLog) {
   }
 }
 
+// The page steps of an empty LIST page in change mode find no change to go
+// to: the queries say so in the debug log; the next change is the present
+// time, the previous one takes the page back to time 0.
+TEST_F(XLusp, PageStepsOfAnEmptyListNameTheMissingSignals) {
+  b_ = dkt::counter_design();
+  const std::string d = design_dir("emptysteps");
+  write_file(d + "/run.cmd", "RUN 50\nSYSTem \"sh drive.sh &\"\n");
+  write_file(d + "/drive.sh", std::string(driver_head) +
+                                  "typed 'SEArch /' ' SEArch / '\n"
+                                  "xdotool key ctrl+Down; xdotool key ctrl+Up\n"
+                                  "typed 'SEArch /a' ' SEArch /a '\n"
+                                  "xdotool key ctrl+d\n");
+  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  const std::string g = read_file(d + "/debug_lusp");
+  EXPECT_TRUE(has(g,
+                  " DK_PROCESS_COMMAND :  cmd :\"$CD4 \"\n"
+                  " DK_LIST_GET_NEXTIME   :END ( NO signal in list): \n"))
+      << g;
+  EXPECT_TRUE(has(g,
+                  " DK_PROCESS_COMMAND :  cmd :\"$CU4 \"\n"
+                  " DK_LIST_GET_PREVTIME   :END ( NO signal in list): \n"))
+      << g;
+}
+
 // An expose after the window changed size shows the Result page drawn
 // again: the capture after the window was unmapped and mapped again is the
 // one UPDAte List draws.
