@@ -204,9 +204,13 @@ Pixmap* dk_context_pixmap() {
 void dk_update_darea_context() {
   if (!can_draw()) return;
   ContextPage cp;
-  tm_clear_darea(status);
   const INTEGER32 slot = tm_vext.file_id_context;
-  if (slot <= 0) return;
+  // Without a sheet the page is left empty (with one, the sheet's drawing
+  // clears it).
+  if (slot <= 0) {
+    tm_clear_darea(status);
+    return;
+  }
   const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
   const INTEGER16 grid_id = grid_of(f);
   if (!grid_valid(f, grid_id)) {
@@ -241,6 +245,8 @@ void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32
 void dk_update_basept_edit_cmd() {
   if (!can_draw() || tm_vext.numpage != 1 || tm_vext.curdarea_object_scale[1] == 0) return;
   ContextPage cp;
+  // An owed redraw of the page draws the marker again.
+  const tm_interp_covered_scope covered;
   tm_display_half_cross(&tm_vext.base_point, status);
   tm_display_half_cross(&tm_vext.base_point, status);
 }

@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "dk_engine.h"
 #include "lusp_context.h"
+#include "tm_interp.h"
 #include "tm_xl_sheet.h"
 #include "front_end.h"
 
@@ -232,7 +234,9 @@ void dk_list_write_sigresult() {
 // TRACE page: the shared TRACE drawer with this viewport's geometry (12
 // rows, the names 21 cells from the right edge).
 
-void dk_trace_write_page() {
+namespace {
+
+dk_trace_layout trace_layout() {
   const tm_bounds16_t& b = result_bounds();
   const int64_t V = static_cast<int64_t>(b.xmax) - b.xmin;
   const INTEGER16 w = tm_vext.cmd_step;
@@ -252,14 +256,11 @@ void dk_trace_write_page() {
   l.unsimulated_ends = true;
   l.bus_lines = true;
   (void)w;
-  dk_trace_draw(viewport_painter{}, l);
+  return l;
 }
 
-// ---------------------------------------------------------------------------
-// The result and context viewports.
-
-void dk_update_viewport_edit() {
-  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+// The result viewport, whole.
+void draw_result_viewport() {
   STATUS_T st = {};
   tm_viewport_select(result_vp(), &st);
   tm_clear_viewport(result_vp(), &st);
@@ -273,6 +274,42 @@ void dk_update_viewport_edit() {
   // The highlight of the viewport under the pointer stays.
   if (dk_ext.prev_viewport_id == result_vp()) tm_draw_new_viewport_border(result_vp(), 3, 6, &st);
   XFlush(tm_vext.dpy);
+}
+
+// The owed drawing of the result viewport: its debug lines were written
+// when it was asked for.
+void owed_result_viewport(long) {
+  const dk_debug_quiet quiet;
+  draw_result_viewport();
+}
+
+}  // namespace
+
+void dk_trace_write_page() {
+  dk_trace_draw(viewport_painter{}, trace_layout());
+}
+
+// ---------------------------------------------------------------------------
+// The result and context viewports.
+
+void dk_update_viewport_edit() {
+  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  STATUS_T st = {};
+  tm_viewport_select(result_vp(), &st);
+  // A LIST page without signals or time writes its debug lines as it draws
+  // (and draws next to nothing): it is drawn at once.
+  const bool list_lines =
+      dk_ext.list_or_trace && (dk_ext.list_signal == nullptr || dk_ext.list_cur_time < 0);
+  if (!list_lines && tm_interp_owe_redraw(owed_result_viewport, 0)) {
+    // What the drawing leaves besides the pixels: the layout of the page's
+    // signals, and the TRACE page's debug lines.
+    if (dk_ext.list_or_trace)
+      assign_columns(nullptr);
+    else
+      dk_trace_draw(dk_trace_unpainted{}, trace_layout());
+    return;
+  }
+  draw_result_viewport();
 }
 
 void dk_expose_viewport_edit() {
@@ -295,16 +332,11 @@ bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
   return grid_id >= 1 && grid_id <= tm_header_id_max(f, &st);
 }
 
-// The sheet drawn into the context viewport with the viewport's present
-// scale and window: the grid object, frames, instances, nets, base point.
+// The sheet drawn whole into the context viewport with the viewport's
+// present scale and window: the grid object, frames, instances, nets, base
+// point.
 void draw_sheet(char vp, tm_file_index_t f, INTEGER16 grid_id) {
-  STATUS_T st = {};
-  tm_display_object(vp, f, grid_id, 0, true, true, false, &st);
-  kv_display_all_frame(vp, f, true, true);
-  kv_display_all_inst(vp, f, true, true);
-  kv_display_all_net(vp, f, true, true);
-  tm_viewport_select(vp, &st);
-  tm_display_half_cross(vp, tm_vext.base_point, &st);
+  kv_display_sheet_viewport(vp, f, grid_id, true);
   if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }
 
@@ -314,8 +346,12 @@ void context_redraw(bool expose) {
   STATUS_T st = {};
   const tm_file_index_t shown = tm_vext.viewport[vp - 1].file_index;
   tm_viewport_select(vp, &st);
-  tm_clear_viewport(vp, &st);
-  if (shown <= 0 || shown != tm_vext.file_id_context) return;
+  // Without the sheet the viewport is left empty (with it, the sheet's
+  // drawing clears it).
+  if (shown <= 0 || shown != tm_vext.file_id_context) {
+    tm_clear_viewport(vp, &st);
+    return;
+  }
   const INTEGER16 grid_id = grid_of(shown);
   if (!grid_valid(shown, grid_id)) {
     tm_debug(expose ? " DK_EXPOSE_VIEWPORT_CONTEXT:er06: grid_id invalid  \n"
@@ -337,7 +373,6 @@ void fit_and_draw(tm_file_index_t f, INTEGER16 grid_id, const tm_boundsreal_t& b
   tm_viewport_fit(vp, box);
   tm_set_grid_visibility(f, vp, &st);
   tm_iext.pick_ap_new = true;
-  tm_clear_viewport(vp, &st);
   draw_sheet(vp, f, grid_id);
 }
 
@@ -391,6 +426,8 @@ void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32
 
 void dk_update_basept_edit_cmd() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  // An owed redraw of a viewport draws the marker again.
+  const tm_interp_covered_scope covered;
   STATUS_T st = {};
   tm_viewport_select(result_vp(), &st);
   tm_display_half_cross(result_vp(), tm_vext.base_point, &st);
