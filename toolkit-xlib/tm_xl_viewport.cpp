@@ -214,11 +214,16 @@ void restore_drawing(const tm_drawing_state_t& state) {
   tm_restore_gc(state);
 }
 
+void wait_drawn() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
 }  // namespace
 
 void tm_xl_interp_hooks(tm_interp_program_t* program) {
   program->keep_drawing = keep_drawing;
   program->restore_drawing = restore_drawing;
+  program->wait_drawn = wait_drawn;
 }
 
 void tm_draw_viewport_border(char vpid, STATUS_T* st) {

@@ -127,6 +127,11 @@ void check_shown_slot(uint8_t slot, const char* er_file, const char* er_grid, IN
 
 bool first_expose = true;
 
+// The CONTEXT page without a sheet, owed while lines run one after another.
+void owed_empty_page(long) {
+  tm_clear_darea(status);
+}
+
 // The pointer moved onto a design point of the CONTEXT page.
 void pointer_to(tm_pointreal_t p) {
   if (tm_vext.dpy == nullptr || tm_vext.curdarea_object_scale[1] == 0) return;
@@ -208,7 +213,7 @@ void dk_update_darea_context() {
   // Without a sheet the page is left empty (with one, the sheet's drawing
   // clears it).
   if (slot <= 0) {
-    tm_clear_darea(status);
+    if (!tm_interp_owe_redraw(owed_empty_page, 0)) tm_clear_darea(status);
     return;
   }
   const tm_file_index_t f = static_cast<tm_file_index_t>(slot);

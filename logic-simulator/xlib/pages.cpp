@@ -296,17 +296,23 @@ void dk_update_viewport_edit() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
   STATUS_T st = {};
   tm_viewport_select(result_vp(), &st);
-  // A LIST page without signals or time writes its debug lines as it draws
-  // (and draws next to nothing): it is drawn at once.
-  const bool list_lines =
-      dk_ext.list_or_trace && (dk_ext.list_signal == nullptr || dk_ext.list_cur_time < 0);
-  if (!list_lines && tm_interp_owe_redraw(owed_result_viewport, 0)) {
+  // A LIST page with signals but no time yet writes a debug line between
+  // what it draws: it is drawn at once.
+  const bool list = dk_ext.list_or_trace;
+  const bool lines_between = list && dk_ext.list_signal != nullptr && dk_ext.list_cur_time < 0;
+  if (!lines_between && tm_interp_owe_redraw(owed_result_viewport, 0)) {
     // What the drawing leaves besides the pixels: the layout of the page's
-    // signals, and the TRACE page's debug lines.
-    if (dk_ext.list_or_trace)
+    // signals and the page's debug lines (a LIST page without signals
+    // writes its three and draws nothing more).
+    if (list) {
       assign_columns(nullptr);
-    else
+      if (dk_ext.list_signal == nullptr) {
+        dk_list_write_signame();
+        dk_list_write_sigresult();
+      }
+    } else {
       dk_trace_draw(dk_trace_unpainted{}, trace_layout());
+    }
     return;
   }
   draw_result_viewport();
@@ -340,6 +346,14 @@ void draw_sheet(char vp, tm_file_index_t f, INTEGER16 grid_id) {
   if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
 }
 
+// The context viewport without a sheet, owed while lines run one after
+// another.
+void owed_empty_context(long) {
+  STATUS_T st = {};
+  tm_viewport_select(tm_vext.viewport_context, &st);
+  tm_clear_viewport(tm_vext.viewport_context, &st);
+}
+
 void context_redraw(bool expose) {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
   const char vp = tm_vext.viewport_context;
@@ -349,7 +363,7 @@ void context_redraw(bool expose) {
   // Without the sheet the viewport is left empty (with it, the sheet's
   // drawing clears it).
   if (shown <= 0 || shown != tm_vext.file_id_context) {
-    tm_clear_viewport(vp, &st);
+    if (!tm_interp_owe_redraw(owed_empty_context, 0)) tm_clear_viewport(vp, &st);
     return;
   }
   const INTEGER16 grid_id = grid_of(shown);

@@ -225,6 +225,9 @@ struct tm_interp_program_t {
   // None: every redraw is drawn at once.
   void (*keep_drawing)(tm_drawing_state_t* state) = nullptr;
   void (*restore_drawing)(const tm_drawing_state_t& state) = nullptr;
+  // Waits until the display has drawn what was sent to it: the owed pages
+  // are on the screen before the program waits for the user.
+  void (*wait_drawn)() = nullptr;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -315,8 +318,8 @@ bool tm_interp_page_owed(long page);
 // The owed redraw of `page`, when there is one, is drawn now (something
 // reads that page).
 void tm_interp_draw_owed_page(long page);
-// Every owed redraw is drawn now, then made visible (the after_command
-// hook).
+// Every owed redraw is drawn now, made visible (the after_command hook)
+// and waited for (the wait_drawn hook).
 void tm_interp_draw_owed();
 
 // ---------------------------------------------------------------------------

@@ -415,6 +415,8 @@ bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
   if (*nkeyword == 3) {
     // The user answers looking at the pages as they stand.
     tm_interp_draw_owed();
+    if (const tm_interp_program_t* p = tm_interp_program(); p != nullptr && p->sync != nullptr)
+      p->sync();
     tm_string_record_t& s = tm_iext.str_cmd;
     s.len = 0;
     s.char_[0] = '\0';

@@ -121,5 +121,7 @@ void tm_interp_draw_owed() {
   if (n_owed == 0 || drawing > 0) return;
   while (n_owed > 0) draw_owed(0);
   const tm_interp_program_t* p = tm_interp_program();
-  if (p != nullptr && p->after_command != nullptr) p->after_command();
+  if (p == nullptr) return;
+  if (p->after_command != nullptr) p->after_command();
+  if (p->wait_drawn != nullptr) p->wait_drawn();
 }

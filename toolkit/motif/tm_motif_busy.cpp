@@ -49,6 +49,10 @@ void restore_drawing(const tm_drawing_state_t& state) {
   tm_restore_gc(state);
 }
 
+void wait_drawn() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
 }  // namespace
 
 void tm_motif_set_busy(bool on) {
@@ -82,4 +86,5 @@ void tm_motif_interp_hooks(tm_interp_program_t* program) {
   program->before_exec_line = exec_at_base_point;
   program->keep_drawing = keep_drawing;
   program->restore_drawing = restore_drawing;
+  program->wait_drawn = wait_drawn;
 }
