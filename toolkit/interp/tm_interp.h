@@ -306,8 +306,6 @@ class tm_interp_covered_scope {
 // owed, to be done later as draw(arg) on the same page and in the same
 // drawing state (the routine then draws nothing); false when it draws now.
 bool tm_interp_owe_redraw(void (*draw)(long arg), long arg);
-// Lines are running whose redraws are owed.
-bool tm_interp_lines_running();
 // Before something other than its whole redraw draws into `page` (the key
 // of tm_drawing_state_t): true when the drawing goes on (the page drawn
 // first when owed), false when it is covered by the owed redraw and left

@@ -95,10 +95,6 @@ bool tm_interp_owe_redraw(void (*draw)(long arg), long arg) {
   return true;
 }
 
-bool tm_interp_lines_running() {
-  return lines_running > 0;
-}
-
 bool tm_interp_before_drawing(long page) {
   if (n_owed == 0 || drawing > 0 || page == 0) return true;
   const int i = owed_at(page);
