@@ -59,8 +59,9 @@ std::string driver_script(const PageProgram& p, PageWait wait) {
       break;
     case PageWait::readln:
       // F5 waits in the queue until READln takes events; its line comes
-      // from READln's loop (the first line with its name defines the key).
-      s += "keys F5; xwait_lines $J SHOTA 2\n";
+      // from READln's loop (the journal names it in quotes, which the line that
+      // defines the key does not).
+      s += "keys F5; xwait_lines $J '\"SHOTA'\n";
       s += "cap waiting.png\n";
       s += "xdotool key x Return\n";
       s += "xwait_lines $J '# End of DO' 2\n";

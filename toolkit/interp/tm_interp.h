@@ -267,13 +267,19 @@ void tm_interp_flush();
 // the user draws at once.
 
 // Lines of a command file or of a co-process's output run while one lives;
-// the last one to end draws what is owed.
+// the last one to end draws what is owed. A command refused on the way
+// (memory that ran out) reaches the command that refuses it; where the
+// scope ends because of such a refusal, the pages are drawn as far as they
+// can be (the refusal draws them again once it has taken the command back).
 class tm_interp_lines_scope {
  public:
   tm_interp_lines_scope();
-  ~tm_interp_lines_scope();
+  ~tm_interp_lines_scope() noexcept(false);
   tm_interp_lines_scope(const tm_interp_lines_scope&) = delete;
   tm_interp_lines_scope& operator=(const tm_interp_lines_scope&) = delete;
+
+ private:
+  int unwinding_;
 };
 
 // The program waits for the user while one lives (PAUSE, READln's loop, the

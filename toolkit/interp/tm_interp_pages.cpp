@@ -3,6 +3,8 @@
 // cover, and the points at which they are drawn.
 #include "tm_interp.h"
 
+#include <exception>
+
 namespace {
 
 // One owed whole redraw: what draws it and the state it was asked for in.
@@ -45,23 +47,40 @@ void draw_owed(int i) {
   forget(i);
   const tm_interp_program_t* p = drawing_program();
   if (p == nullptr) return;
-  tm_drawing_state_t now;
-  p->keep_drawing(&now);
+  // The state in hand comes back however the drawing ends (a command
+  // refused on the way for want of memory).
+  struct in_hand {
+    const tm_interp_program_t* p;
+    tm_drawing_state_t now;
+    ~in_hand() {
+      p->restore_drawing(now);
+      --drawing;
+    }
+  } kept{p, {}};
+  p->keep_drawing(&kept.now);
   ++drawing;
   p->restore_drawing(o.state);
   o.draw(o.arg);
-  p->restore_drawing(now);
-  --drawing;
 }
 
 }  // namespace
 
-tm_interp_lines_scope::tm_interp_lines_scope() {
+tm_interp_lines_scope::tm_interp_lines_scope() : unwinding_(std::uncaught_exceptions()) {
   ++lines_running;
 }
 
-tm_interp_lines_scope::~tm_interp_lines_scope() {
-  if (--lines_running == 0) tm_interp_draw_owed();
+tm_interp_lines_scope::~tm_interp_lines_scope() noexcept(false) {
+  if (--lines_running != 0) return;
+  if (std::uncaught_exceptions() == unwinding_) {
+    tm_interp_draw_owed();
+    return;
+  }
+  try {
+    tm_interp_draw_owed();
+  } catch (...) {
+    // What is still owed is drawn at the next whole redraw of its page.
+    n_owed = 0;
+  }
 }
 
 tm_interp_wait_scope::tm_interp_wait_scope() : kept_(lines_running) {
