@@ -164,6 +164,14 @@ void dk_debug(const char* fmt, ...) {
   fputc('\n', tm_vext.debugfile);
 }
 
+void dk_debug_text(const char* fmt, ...) {
+  if (tm_vext.debugfile == nullptr || debug_quiet > 0) return;
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(tm_vext.debugfile, fmt, ap);
+  va_end(ap);
+}
+
 void dk_integrity_stop(const char* fmt, ...) {
   FILE* log = tm_vext.debugfile != nullptr ? tm_vext.debugfile : stderr;
   va_list ap;

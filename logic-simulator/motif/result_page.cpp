@@ -21,7 +21,12 @@ INTEGER16 clamp16(int64_t v) {
   return static_cast<INTEGER16>(v < -32000 ? -32000 : v > 32000 ? 32000 : v);
 }
 
+// False while the LIST page is walked for its layout and debug lines alone
+// (the Result page owed while lines run one after another).
+bool painting = true;
+
 void text_at(int64_t x, int64_t y, const std::string& t) {
+  if (!painting) return;
   tm_string_record_t s = {};
   const size_t n = t.size() < tm_string_max_len ? t.size() : tm_string_max_len;
   t.copy(s.char_, n);
@@ -214,11 +219,14 @@ void dk_update_darea_edit() {
   tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
   if (tm_interp_owe_redraw(owed_result_page, 0)) {
     // What the drawing leaves besides the pixels: the layout of the page's
-    // signals, and the TRACE page's debug lines.
-    if (dk_ext.list_or_trace)
-      dk_update_column_list(nullptr);
-    else
+    // signals and the page's debug lines, in their order.
+    if (dk_ext.list_or_trace) {
+      painting = false;
+      draw_list();
+      painting = true;
+    } else {
       dk_trace_draw(dk_trace_unpainted{}, trace_layout());
+    }
   } else {
     draw_result_page();
   }

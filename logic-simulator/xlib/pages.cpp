@@ -32,8 +32,13 @@ const tm_bounds16_t& result_bounds() {
   return tm_vext.viewport[result_vp() - 1].pixel_bounds;
 }
 
+// False while the LIST page is walked for its layout and debug lines alone
+// (the result viewport owed while lines run one after another).
+bool painting = true;
+
 // A text at a pixel offset from the result viewport's top-left corner.
 void text_at(int64_t x, int64_t y, const std::string& t) {
+  if (!painting) return;
   tm_string_record_t s = {};
   const size_t n = t.size() < tm_string_max_len ? t.size() : tm_string_max_len;
   t.copy(s.char_, n);
@@ -78,8 +83,8 @@ std::string list_name(const tm_string_record_t& n, bool last_part) {
 void check_column(const char* where, const tm_string_record_t& name) {
   const INTEGER16 c = dk_ext.list_cur_column;
   if (c >= 1 && c <= 1024) return;
-  tm_debug("%s : INVALID column : %d", where, c);
-  tm_debug(" : name : \"%.*s\"", name.len, name.char_);
+  dk_debug_text("%s : INVALID column : %d", where, c);
+  dk_debug_text(" : name : \"%.*s\"", name.len, name.char_);
   tm_set_status(19, &st_ignored);
 }
 
@@ -109,7 +114,7 @@ int64_t list_row_y(int k) {
 // page shows a fixed number of columns, whatever the viewport's width.
 void assign_columns(fu_bus_rec_t* upto) {
   if (dk_ext.list_signal == nullptr) {
-    tm_debug(" DK_UPDATE_COLUMN_LIST  :END (no signal): \n");
+    dk_debug_text(" DK_UPDATE_COLUMN_LIST  :END (no signal): \n");
     return;
   }
   dk_update_column_list(upto);
@@ -169,7 +174,7 @@ void dk_set_page_geometry() {
 
 void dk_list_write_signame() {
   if (dk_ext.list_signal == nullptr) {
-    tm_debug(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
+    dk_debug_text(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
     return;
   }
   std::set<int> done;
@@ -196,11 +201,11 @@ void dk_list_write_signame() {
 
 void dk_list_write_sigresult() {
   if (dk_ext.list_signal == nullptr) {
-    tm_debug(" DK_LIST_WRITE_SIGRESULT   :END (no signal): \n");
+    dk_debug_text(" DK_LIST_WRITE_SIGRESULT   :END (no signal): \n");
     return;
   }
   if (dk_ext.list_cur_time < 0) {
-    tm_debug(" DK_LIST_WRITE_SIGRESULT  : END (negative time): \n");
+    dk_debug_text(" DK_LIST_WRITE_SIGRESULT  : END (negative time): \n");
     return;
   }
   INTEGER32 t = dk_ext.list_cur_time;
@@ -296,20 +301,15 @@ void dk_update_viewport_edit() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
   STATUS_T st = {};
   tm_viewport_select(result_vp(), &st);
-  // A LIST page with signals but no time yet writes a debug line between
-  // what it draws: it is drawn at once.
-  const bool list = dk_ext.list_or_trace;
-  const bool lines_between = list && dk_ext.list_signal != nullptr && dk_ext.list_cur_time < 0;
-  if (!lines_between && tm_interp_owe_redraw(owed_result_viewport, 0)) {
+  if (tm_interp_owe_redraw(owed_result_viewport, 0)) {
     // What the drawing leaves besides the pixels: the layout of the page's
-    // signals and the page's debug lines (a LIST page without signals
-    // writes its three and draws nothing more).
-    if (list) {
+    // signals and the page's debug lines, in their order.
+    if (dk_ext.list_or_trace) {
+      painting = false;
       assign_columns(nullptr);
-      if (dk_ext.list_signal == nullptr) {
-        dk_list_write_signame();
-        dk_list_write_sigresult();
-      }
+      dk_list_write_signame();
+      dk_list_write_sigresult();
+      painting = true;
     } else {
       dk_trace_draw(dk_trace_unpainted{}, trace_layout());
     }
