@@ -359,6 +359,8 @@ void fu_display_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     fu_show(bad_second);
     return;
   }
+  // What was drawn up to here stays on the pages.
+  if (v == 0) tm_interp_draw_owed();
   tm_vext.display_on = v == 1;
   fu_show(v == 1 ? " DISplay ON " : " DISplay OFF ");
   if (v == 1) fu_update_current_page();

@@ -226,6 +226,14 @@ struct dk_trace_layout {
 };
 void dk_update_row_trace(fu_bus_rec_t* upto);
 void dk_trace_draw(const dk_trace_painter& painter, const dk_trace_layout& layout);
+// A painter that draws nothing: dk_trace_draw with it numbers the rows and
+// writes the debug lines of the drawing alone (a Result page owed while
+// lines run one after another, tm_interp.h).
+struct dk_trace_unpainted : dk_trace_painter {
+  void line(int64_t, int64_t, int64_t, int64_t, INTEGER32, INTEGER16) const override {}
+  void text(int64_t, int64_t, const std::string&) const override {}
+  void grid(int64_t, int64_t, int64_t, int64_t, int, int) const override {}
+};
 // Writes the TRACE page as a plot file; false when it cannot be opened.
 // `named`: the path is the user's word (a device named there is written in
 // place; otherwise only a regular file is).

@@ -987,17 +987,17 @@ void dk_list_layout(fu_bus_rec_t* upto, const std::function<void(const dk_list_p
 const std::function<void(const fu_bus_rec_t*)> dk_list_empty_bus_names =
     [](const fu_bus_rec_t* bus) {
       if (bus == nullptr)
-        tm_debug(" DK_LIST_BUS_WRITE_SIGNAME  :END (no bus): ");
+        dk_debug_text(" DK_LIST_BUS_WRITE_SIGNAME  :END (no bus): ");
       else
-        tm_debug(" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal):  : name : \"%.*s\"\n",
-                 bus->name.len, bus->name.char_);
+        dk_debug_text(" DK_LIST_BUS_WRITE_SIGNAME   :END (no bus_signal):  : name : \"%.*s\"\n",
+                      bus->name.len, bus->name.char_);
     };
 const std::function<void(const fu_bus_rec_t*)> dk_list_empty_bus_row = [](const fu_bus_rec_t* bus) {
   if (bus == nullptr)
-    tm_debug(" DK_LIST_WRITEBUSRESULT   :END (no bus): ");
+    dk_debug_text(" DK_LIST_WRITEBUSRESULT   :END (no bus): ");
   else
-    tm_debug(" DK_LIST_WRITEBUSRESULT    :END (no bus_signal):  : name : \"%.*s\"\n", bus->name.len,
-             bus->name.char_);
+    dk_debug_text(" DK_LIST_WRITEBUSRESULT    :END (no bus_signal):  : name : \"%.*s\"\n",
+                  bus->name.len, bus->name.char_);
 };
 
 dk_list_name_kind dk_list_page_name(const dk_list_place& p, bool shown, std::set<int>* done) {

@@ -209,6 +209,8 @@ void dk_display_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   }
   if (a == 'O' && b == 'F') {
     tm_interp_show(" DISplay OFF ");
+    // What was drawn up to here stays on the pages.
+    tm_interp_draw_owed();
     tm_vext.display_on = false;
     return;
   }

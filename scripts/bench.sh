@@ -27,6 +27,7 @@ for b in "$build"/bench/bench_*; do
 done
 run flow_bench bench/flow_bench.sh "$build"
 run gui_lines_bench bench/gui_lines_bench.sh "$build"
+run redraw_bench bench/redraw_bench.sh "$build"
 run spicehost_ladder bench/spicehost_ladder.sh "$build"
 
 if [ ${#failed[@]} -gt 0 ]; then

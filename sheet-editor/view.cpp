@@ -430,6 +430,8 @@ void kv_display_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
     kv_update_current_page();
     show(" DISplay ON ");
   } else if (begins(kw[1], "OF")) {
+    // What was drawn up to here stays on the pages.
+    tm_interp_draw_owed();
     tm_vext.display_on = false;
     show(" DISplay OFF ");
   } else {
@@ -614,6 +616,8 @@ std::pair<int, int> page_pixels(EACH each) {
   if (tm_vext.dpy == nullptr || tm_vext.curdrareapixmap == nullptr) return {0, 0};
   const int w = tm_vext.bitmap_size.xmax, h = tm_vext.bitmap_size.ymax;
   if (w <= 0 || h <= 0) return {0, 0};
+  // The page as drawn.
+  tm_interp_draw_owed_page(static_cast<long>(*tm_vext.curdrareapixmap));
   XSync(tm_vext.dpy, False);
   XImage* img = XGetImage(tm_vext.dpy, *tm_vext.curdrareapixmap, 0, 0, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);

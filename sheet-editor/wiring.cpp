@@ -147,6 +147,8 @@ void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   show_point(" NET CONtinue ", p);
   kv_pext.ptar1 = kv_pext.ptar2;
   if (tm_vext.dpy != nullptr && kv_pext.cur_cont_net_id > 0) {
+    // An owed redraw of a page draws the net with the rest of the sheet.
+    const tm_interp_covered_scope covered;
     if (kv_draw_policy.continued_net_on_edit_and_context) {
       const auto page = tm_vext.numpage;
       tm_vext.numpage = 0;

@@ -376,6 +376,8 @@ void bm_display_run(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_show(" DISplay ON ");
     bm_repaint_current();
   } else if (tm_const_equal_string("OF", &kw[1])) {
+    // What was drawn up to here stays on the pages.
+    tm_interp_draw_owed();
     tm_vext.display_on = false;
     bm_show(" DISplay OFF ");
   } else {

@@ -391,9 +391,13 @@ void tm_xl_app_process_events(bool* top_process, tm_string_record_t* arg_father,
     tm_debug(" %s : START \n", trace());
   // The debug log follows the events as they are taken.
   if (tm_vext.debugfile != nullptr) fflush(tm_vext.debugfile);
+  // The program waits for the user: the pages are drawn, and what the user
+  // gives draws at once, also in READln's loop inside a command file.
+  const tm_interp_wait_scope waiting;
   for (;;) {
     // While the program waits the pointer shows whether a command still runs
     // (READln's loop waits inside one).
+    tm_interp_draw_owed();
     tm_xl_app_show_due_cursor();
     INTEGER16 kind = tm_ev_other;
     INTEGER32 keysym = 0, state = 0, x = 0, y = 0, time = 0;

@@ -87,6 +87,9 @@ bool tm_xl_app_ctrl_a_waiting() {
 }
 
 void tm_xl_app_exec_pause() {
+  // The user looks at the pages as they stand; a binding run meanwhile
+  // draws at once.
+  const tm_interp_wait_scope waiting;
   tm_xl_app_sync();
   const tm_xl_app_t* app = tm_xl_app();
   while (!tm_iext.end_flag && tm_vext.dpy != nullptr) {

@@ -114,25 +114,61 @@ void refresh(char vpid, bool clear, bool force_sel, STATUS_T* st) {
 
 }  // namespace
 
-void tm_display_object(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
-                       INTEGER16 inst_id, bool refresh_only, bool disp_on, bool force_sel,
-                       STATUS_T* st) {
+void tm_display_object_state(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
+                             bool refresh_only, STATUS_T* st) {
   record_display(vpid, file_index, obj_in_id, st);
   if (!refresh_only) tm_viewport_fit(vpid, tm_object_at(file_index, obj_in_id, st)->bounds);
   tm_set_grid_visibility(file_index, vpid, st);
+  if (tm_vext.display_on) tm_iext.pick_ap_new = true;
+}
+
+bool tm_viewport_owe(char vpid, tm_file_index_t file_index, INTEGER16 root, bool refresh_only,
+                     void (*draw)(long arg), long arg) {
+  if (!tm_vext.display_on) return false;
+  tm_viewport_select(vpid, status);
+  if (!tm_interp_owe_redraw(draw, arg)) return false;
+  tm_display_object_state(vpid, file_index, root, refresh_only, status);
+  return true;
+}
+
+long tm_viewport_page_arg(char vpid, tm_file_index_t file_index, INTEGER16 id) {
+  return (static_cast<long>(vpid) << 24) | (static_cast<long>(file_index) << 16) |
+         static_cast<uint16_t>(id);
+}
+
+char tm_viewport_arg_vpid(long arg) {
+  return static_cast<char>(arg >> 24);
+}
+
+tm_file_index_t tm_viewport_arg_file(long arg) {
+  return static_cast<tm_file_index_t>((arg >> 16) & 0xff);
+}
+
+INTEGER16 tm_viewport_arg_id(long arg) {
+  return static_cast<INTEGER16>(static_cast<uint16_t>(arg & 0xffff));
+}
+
+void tm_display_object(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
+                       INTEGER16 inst_id, bool refresh_only, bool disp_on, bool force_sel,
+                       STATUS_T* st) {
+  tm_display_object_state(vpid, file_index, obj_in_id, refresh_only, st);
   if (!tm_vext.display_on) return;
-  tm_iext.pick_ap_new = true;
   draw_root("tm_display_object", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel, false,
             st);
   st->all = tm_operation_ok;
 }
 
-void tm_display_object_part(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
-                            tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on, bool force_sel,
-                            STATUS_T* st) {
+void tm_display_object_part_state(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
+                                  tm_boundsreal_t bounds, STATUS_T* st) {
   record_display(vpid, file_index, obj_in_id, st);
   tm_viewport_fit(vpid, bounds);
   tm_iext.pick_ap_new = true;
+}
+
+void tm_display_object_part(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
+                            tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on, bool force_sel,
+                            STATUS_T* st) {
+  tm_display_object_part_state(vpid, file_index, obj_in_id, bounds, st);
   if (!tm_vext.display_on) return;
   draw_root("tm_display_object_part", vpid, file_index, obj_in_id, inst_id, disp_on, force_sel,
             true, st);

@@ -1,6 +1,7 @@
 // Markers of the edit and context viewports (the base-point half cross and
 // the cross), and the whole-file and rectangle pictures of a viewport.
 #include "tm_geometry.h"
+#include "tm_interp.h"
 #include "tm_lookup.h"
 #include "tm_xl_objdraw.h"
 #include "tm_xl_picture.h"
@@ -76,13 +77,48 @@ void tm_display_cross(char vpid, tm_pointreal_t pt, STATUS_T* st) {
   marker(vpid, pt, bars, st);
 }
 
+namespace {
+
+// The rectangle of the picture owed in each viewport.
+tm_boundsreal_t owed_area[tm_max_viewports + 1];
+
+// The owed drawings of the two pictures: the whole file at the view fitted
+// when the picture was asked for, or the rectangle fitted again.
+void owed_picture(long arg, bool area) {
+  const char vpid = tm_viewport_arg_vpid(arg);
+  const tm_file_index_t f = tm_viewport_arg_file(arg);
+  const INTEGER16 primary = tm_viewport_arg_id(arg);
+  tm_viewport_select(vpid, status);
+  tm_clear_viewport(vpid, status);
+  tm_vext.cur_file = f;
+  if (area)
+    tm_display_object_part(vpid, f, primary, owed_area[static_cast<int>(vpid)], 0, true, false,
+                           status);
+  else
+    tm_display_object(vpid, f, primary, 0, true, true, false, status);
+  tm_display_half_cross(vpid, tm_vext.base_point, status);
+}
+
+void owed_picture_all(long arg) {
+  owed_picture(arg, false);
+}
+
+void owed_picture_area(long arg) {
+  owed_picture(arg, true);
+}
+
+}  // namespace
+
 void tm_display_picture_all(char vpid, char fileid) {
   if (!picture_viewport(vpid)) return;
   tm_viewport_select(vpid, status);
-  tm_clear_viewport(vpid, status);
   const tm_file_index_t f = static_cast<tm_file_index_t>(fileid);
   tm_vext.cur_file = f;
   const INTEGER16 primary = checked_primary(f);
+  if (tm_viewport_owe(vpid, f, primary, false, owed_picture_all,
+                      tm_viewport_page_arg(vpid, f, primary)))
+    return;
+  tm_clear_viewport(vpid, status);
   tm_display_object(vpid, f, primary, 0, false, true, false, status);
   tm_display_half_cross(vpid, tm_vext.base_point, status);
 }
@@ -94,10 +130,16 @@ void tm_display_picture_area(char vpid, char fileid, tm_pointreal_t ptx1, tm_poi
   if (ptx1.y == ptx2.y) ptx2.y = ptx1.y + 5000;
   const tm_boundsreal_t area{ptx1.x < ptx2.x ? ptx1.x : ptx2.x, ptx1.y < ptx2.y ? ptx1.y : ptx2.y,
                              ptx1.x > ptx2.x ? ptx1.x : ptx2.x, ptx1.y > ptx2.y ? ptx1.y : ptx2.y};
-  tm_clear_viewport(vpid, status);
   const tm_file_index_t f = static_cast<tm_file_index_t>(fileid);
   tm_vext.cur_file = f;
   const INTEGER16 primary = checked_primary(f);
+  if (tm_vext.display_on &&
+      tm_interp_owe_redraw(owed_picture_area, tm_viewport_page_arg(vpid, f, primary))) {
+    owed_area[static_cast<int>(vpid)] = area;
+    tm_display_object_part_state(vpid, f, primary, area, status);
+    return;
+  }
+  tm_clear_viewport(vpid, status);
   tm_display_object_part(vpid, f, primary, area, 0, true, false, status);
   tm_display_half_cross(vpid, tm_vext.base_point, status);
 }

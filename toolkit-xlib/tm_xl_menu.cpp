@@ -156,6 +156,7 @@ INTEGER32 row_pitch() {
 // so a menu reaching out of its viewport is restored exactly; the viewport
 // is selected again afterwards.
 void unclip() {
+  tm_xl::clipped_to = 0;
   if (tm_vext.dpy != nullptr) XSetClipMask(tm_vext.dpy, tm_vext.our_gc, None);
 }
 
@@ -206,6 +207,8 @@ void draw_menu(int level, char vpid, tm_point16_t pixelpos1, const INTEGER32* pa
 
   Saved& sv = saved[level - 1];
   sv = {X1 - 1, Y1 - 1, (n + 3) * s + 2, 13 * d + 2};
+  // What the menu covers is kept as drawn.
+  tm_interp_draw_owed();
   unclip();
   if (tm_xl::have_window()) {
     XCopyArea(tm_vext.dpy, tm_vext.win, pixmap_of(level), tm_vext.our_gc, sv.x, sv.y,
@@ -302,6 +305,7 @@ void restore(int level, char vpid, STATUS_T* st) {
     tm_set_status(tm_xl_code_viewport_id_invalid, st);
   }
   check_screen("tm_restore_menu", level, vpid, st);
+  tm_interp_draw_owed();
   tm_viewport_select(vpid, st);
   unclip();
   const Saved& sv = saved[level - 1];

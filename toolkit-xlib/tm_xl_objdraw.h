@@ -10,6 +10,7 @@
 #include "tm_draw_common.h"
 #include "tm_geometry.h"
 #include "tm_xlib_defs.h"
+#include "tm_xlib_internal.h"
 
 namespace tm_xo {
 
@@ -60,28 +61,33 @@ inline bool can_draw() {
   return tm_vext.dpy != nullptr;
 }
 
+// A drawing request goes to the window (tm_xl::may_draw).
+inline bool drawing() {
+  return can_draw() && tm_xl::may_draw();
+}
+
 inline void set_fg(INTEGER32 color) {
   if (can_draw()) XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_vext.colorrec[color & 7].pixel);
 }
 
 inline void line(int x1, int y1, int x2, int y2) {
-  if (can_draw()) XDrawLine(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, x1, y1, x2, y2);
+  if (drawing()) XDrawLine(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, x1, y1, x2, y2);
 }
 
 inline void lines(const XPoint* pts, int n) {
-  if (can_draw())
+  if (drawing())
     XDrawLines(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, const_cast<XPoint*>(pts), n,
                CoordModeOrigin);
 }
 
 inline void fill(int x, int y, int w, int h) {
-  if (can_draw() && w > 0 && h > 0)
+  if (w > 0 && h > 0 && drawing())
     XFillRectangle(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, x, y, static_cast<unsigned>(w),
                    static_cast<unsigned>(h));
 }
 
 inline void arc(int x, int y, int w, int h, int a1, int a2) {
-  if (can_draw())
+  if (drawing())
     XDrawArc(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, x, y, static_cast<unsigned>(w),
              static_cast<unsigned>(h), a1, a2);
 }
@@ -101,7 +107,9 @@ inline void diamond(tm_point16_t c, int r) {
 // rectangle narrowed to the arc's square (one pixel to spare) within the
 // viewport's clip window; the clip list is set back afterwards.
 inline void arc_in_box(tm_point16_t c, int r, INTEGER32 a1, INTEGER32 a2) {
-  if (!can_draw()) return;
+  // Asked before the clip list changes: an owed redraw drawn first sets the
+  // viewport's clip list.
+  if (!drawing()) return;
   const XRectangle& w = tm_vext.clip_rect[0];
   int x0 = c.x - r - 1, y0 = c.y - r - 1, x1 = x0 + 2 * r + 2, y1 = y0 + 2 * r + 2;
   if (x0 < w.x) x0 = w.x;

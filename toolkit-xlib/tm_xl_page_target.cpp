@@ -108,7 +108,7 @@ void text(const tm_string_record_t* s, INTEGER32 len, INTEGER16 x, INTEGER16 y, 
 
 const tm_page_target_t tm_page_target = {
     []() { return tm_vext.dpy; },
-    []() -> Drawable { return tm_vext.win; },
+    []() -> Drawable { return tm_xl::drawable(); },
     []() { return tm_vext.our_gc; },
     [](INTEGER32 color) { return tm_vext.colorrec[color & 7].pixel; },
     []() -> INTEGER32 { return vp(drawn).border.background_color; },

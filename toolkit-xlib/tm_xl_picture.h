@@ -24,6 +24,27 @@ void tm_display_object(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_i
 void tm_display_object_part(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
                             tm_boundsreal_t bounds, INTEGER16 inst_id, bool disp_on, bool force_sel,
                             STATUS_T* status);
+// What the two displays above change besides the pixels: the file and
+// object the viewport records, the file header's display flag, the view
+// fitted (to the object unless `refresh_only`, to `bounds`), the grid's
+// visibility, the pick aperture marked for recomputing.
+void tm_display_object_state(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
+                             bool refresh_only, STATUS_T* status);
+void tm_display_object_part_state(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id,
+                                  tm_boundsreal_t bounds, STATUS_T* status);
+// A whole redraw of viewport vpid owed while lines run one after another
+// (tm_interp.h): when display is on, the viewport is selected and, when the
+// redraw is owed, what displaying `root` changes besides the pixels is done
+// now (tm_display_object_state) and draw(arg) draws the viewport later, at
+// its present view; true then. False: the caller draws now.
+bool tm_viewport_owe(char vpid, tm_file_index_t file_index, INTEGER16 root, bool refresh_only,
+                     void (*draw)(long arg), long arg);
+// A viewport, a file slot and an object id as one argument of an owed
+// drawing, and back.
+long tm_viewport_page_arg(char vpid, tm_file_index_t file_index, INTEGER16 id);
+char tm_viewport_arg_vpid(long arg);
+tm_file_index_t tm_viewport_arg_file(long arg);
+INTEGER16 tm_viewport_arg_id(long arg);
 void tm_display_prim(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
                      bool disp_on, bool force_sel, STATUS_T* status);
 void tm_display_pin(char vpid, tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,

@@ -37,7 +37,7 @@ void tm_display_rectangle(tm_point16_t pixelpos1, tm_point16_t pixelpos2, INTEGE
   const int xmin = std::min(pixelpos1.x, pixelpos2.x), xmax = std::max(pixelpos1.x, pixelpos2.x);
   const int ymin = std::min(pixelpos1.y, pixelpos2.y), ymax = std::max(pixelpos1.y, pixelpos2.y);
   const int dx = xmax - xmin, dy = ymax - ymin;
-  if (tm_xl::have_window()) {
+  if (tm_xl::may_draw()) {
     for (int i = 0; i < border_width; ++i) {
       XPoint p[5] = {{static_cast<short>(xmin + i), static_cast<short>(ymin - i)},
                      {static_cast<short>(dx - 2 * i), 0},
@@ -62,7 +62,7 @@ void tm_display_rectangle_dot(tm_point16_t pixelpos1, tm_point16_t pixelpos2, ch
   const INTEGER32 nx = dx0 / 9, ny = dy0 / 9;
   const unsigned side = border_width > 0 ? static_cast<unsigned>(border_width) : 0;
   auto dot = [side](INTEGER32 x, INTEGER32 y) {
-    if (tm_xl::have_window() && side > 0)
+    if (side > 0 && tm_xl::may_draw())
       XFillRectangle(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, x, y, side, side);
   };
   // Dots along one pair of opposite sides at k = first..last.

@@ -26,6 +26,16 @@ void kv_update_basept_edit_cmd();
 void kv_display_picture_all(char vpid, tm_file_index_t file_index);
 void kv_display_picture_area(char vpid, tm_file_index_t file_index, tm_pointreal_t ptx1,
                              tm_pointreal_t ptx2);
+// A sheet file drawn whole in a viewport: the viewport cleared, the grid
+// (the view fitted to it unless refresh_only), every frame, instance and
+// net, the base-point marker. The activated symbol's file drawn whole: its
+// primary object (fitted likewise), a cross at the origin of every live
+// component, the base-point marker. Both are owed while lines run one after
+// another (tm_viewport_owe).
+void kv_display_sheet_viewport(char vpid, tm_file_index_t file_index, INTEGER16 grid_id,
+                               bool refresh_only);
+void kv_display_symbol_viewport(char vpid, tm_file_index_t file_index, INTEGER16 primary,
+                                bool refresh_only);
 // The sheet walks of the toolkit core, drawing into viewport vpid (current).
 void kv_display_all_frame(char vpid, tm_file_index_t file_index, bool refresh_only, bool disp_on);
 void kv_display_one_inst(char vpid, tm_file_index_t file_index, INTEGER16 obj_inst_id,

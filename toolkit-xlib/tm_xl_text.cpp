@@ -90,7 +90,7 @@ void tm_text(char vpid, tm_string_record_t* str, int len, INTEGER16 x_coord, INT
     if (W.xmin < left && left < W.xmax && W.xmin < right && right < W.xmax && W.ymin < top &&
         top < W.ymax && W.ymin < bottom && bottom < W.ymax) {
       tm_xl::set_foreground(text_color);
-      if (tm_xl::have_window() && width > 0 && hgt > 0)
+      if (width > 0 && hgt > 0 && tm_xl::may_draw())
         XFillRectangle(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, left, top,
                        static_cast<unsigned>(width), static_cast<unsigned>(hgt));
     }

@@ -6,6 +6,7 @@
 
 #include "tm_draw_common.h"
 #include "tm_xlib_internal.h"
+#include "tm_interp.h"
 #include "tm_geometry.h"
 #include "tm_lookup.h"
 #include "tm_primitives.h"
@@ -72,8 +73,23 @@ void tm_xl::clear_area(int x, int y, int w, int h) {
              False);
 }
 
+char tm_xl::clipped_to = 0;
+
+bool tm_xl::may_draw() {
+  return have_window() && tm_interp_before_drawing(clipped_to);
+}
+
+Drawable tm_xl::drawable() {
+  if (!have_window() || tm_interp_before_drawing(clipped_to)) return tm_vext.win;
+  static Pixmap nowhere = None;
+  if (nowhere == None)
+    nowhere = XCreatePixmap(tm_vext.dpy, tm_vext.win, 1, 1,
+                            static_cast<unsigned>(DefaultDepth(tm_vext.dpy, tm_vext.scrid)));
+  return nowhere;
+}
+
 void tm_xl::draw_lines(const XPoint* pts, int n) {
-  if (!have_window() || n <= 0) return;
+  if (n <= 0 || !may_draw()) return;
   XDrawLines(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, const_cast<XPoint*>(pts), n,
              CoordModeOrigin);
 }
@@ -109,6 +125,7 @@ void lay_out(tm_viewport_rec_t& v) {
 void draw_border(int vpid, STATUS_T* st) {
   tm_viewport_rec_t& v = vp(vpid);
   const tm_bounds16_t& p = v.pixel_bounds;
+  tm_xl::clipped_to = static_cast<char>(vpid);
   tm_xl::set_clip(p.xmin - 1, p.ymin - 1, p.xmax - p.xmin + 2, p.ymax - p.ymin + 2);
   const tm_point16_t a = {v.clip_wind.xmin, v.clip_wind.ymin};
   const tm_point16_t b = {v.clip_wind.xmax, v.clip_wind.ymax};
@@ -168,9 +185,45 @@ void tm_viewport_select(char vpid, STATUS_T* st) {
   tm_xl::need_init(st);
   tm_xl::need_vpid(vpid, st);
   tm_vext.viewport_current = vpid;
+  tm_xl::clipped_to = vpid;
   const tm_bounds16_t& w = vp(vpid).clip_wind;
   tm_xl::set_clip(w.xmin, w.ymin, w.xmax - w.xmin + 1, w.ymax - w.ymin + 1);
   st->all = tm_operation_ok;
+}
+
+namespace {
+
+void keep_drawing(tm_drawing_state_t* state) {
+  state->page = tm_xl::clipped_to;
+  state->numpage = tm_vext.numpage;
+  state->viewport = tm_vext.viewport_current;
+  state->display_on = tm_vext.display_on;
+  state->cur_file = tm_vext.cur_file;
+  tm_keep_gc(state);
+}
+
+void restore_drawing(const tm_drawing_state_t& state) {
+  tm_vext.numpage = state.numpage;
+  tm_vext.viewport_current = state.viewport;
+  tm_vext.display_on = state.display_on;
+  tm_vext.cur_file = state.cur_file;
+  tm_xl::clipped_to = static_cast<char>(state.page);
+  if (state.nclip_rect > 0)
+    tm_xl::set_clip(state.clip_rect.x, state.clip_rect.y, state.clip_rect.width,
+                    state.clip_rect.height);
+  tm_restore_gc(state);
+}
+
+void wait_drawn() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
+}
+
+}  // namespace
+
+void tm_xl_interp_hooks(tm_interp_program_t* program) {
+  program->keep_drawing = keep_drawing;
+  program->restore_drawing = restore_drawing;
+  program->wait_drawn = wait_drawn;
 }
 
 void tm_draw_viewport_border(char vpid, STATUS_T* st) {
@@ -205,12 +258,14 @@ void tm_clear_viewport(char vpid, STATUS_T* st) {
   // drawer reach (clip_wind.min + 1 .. max - 1); the border is drawn again
   // after it.
   const tm_bounds16_t& w = vp(vpid).clip_wind;
-  tm_xl::clear_area(w.xmin + 1, w.ymin + 1, w.xmax - w.xmin - 1, w.ymax - w.ymin - 1);
+  // An owed whole redraw of the viewport clears it again.
+  const bool drawn = tm_interp_before_drawing(vpid);
+  if (drawn) tm_xl::clear_area(w.xmin + 1, w.ymin + 1, w.xmax - w.xmin - 1, w.ymax - w.ymin - 1);
   if (vp(vpid).vp_blocked) {
     tm_debug(" draw_viewport_border : view port blocked : %d\n", vpid);
     tm_set_status(tm_xl_code_draw_viewport_invalid, st);
   }
-  draw_border(vpid, st);
+  if (drawn) draw_border(vpid, st);
   st->all = tm_operation_ok;
 }
 
@@ -412,7 +467,7 @@ void tm_viewport_draw_segment(char vpid, tm_point16_t pixelpos1, tm_point16_t pi
   tm_xl::set_dashes(tm_line_dashes, segm_style);
   tm_xl::set_foreground(segm_color);
   const tm_viewport_rec_t& v = vp(vpid);
-  if (tm_xl::have_window())
+  if (tm_xl::may_draw())
     XDrawLine(tm_vext.dpy, tm_vext.win, tm_vext.our_gc, v.pixel_bounds.xmin + pixelpos1.x,
               v.pixel_bounds.ymin + pixelpos1.y, v.pixel_bounds.xmin + pixelpos2.x,
               v.pixel_bounds.ymin + pixelpos2.y);
@@ -441,7 +496,7 @@ void tm_viewport_draw_grid(char vpid, tm_point16_t pixelpos1, tm_point16_t pixel
   const INTEGER32 dym = (pixelpos2.y - pixelpos1.y) * 1000 / (nstep_y - 1);
   const INTEGER32 x0 = (v.pixel_bounds.xmin + pixelpos1.x) * 1000;
   const INTEGER32 y0 = (v.pixel_bounds.ymin + pixelpos1.y) * 1000;
-  if (tm_xl::have_window()) {
+  if (tm_xl::may_draw()) {
     for (int i = 0; i < nstep_y; ++i) {
       const int y = (y0 + i * dym) / 1000;
       for (int j = 0; j < nstep_x; ++j) {

@@ -33,16 +33,6 @@ bool grid_valid(tm_file_index_t f, INTEGER16 grid) {
   return grid >= 1 && grid <= tm_header_id_max(f, status);
 }
 
-// The sheet picture, in this order: the grid (the view fitted to it unless
-// refresh_only), then the frames, the instances and the nets in the view
-// as it then stands.
-void sheet_layers(char vpid, tm_file_index_t f, INTEGER16 grid, bool refresh_only) {
-  tm_display_object(vpid, f, grid, 0, refresh_only, true, false, status);
-  kv_display_all_frame(vpid, f, true, true);
-  kv_display_all_inst(vpid, f, true, true);
-  kv_display_all_net(vpid, f, true, true);
-}
-
 void redraw_edit(const char* name, bool fit) {
   if (!tm_vext.display_on) return;
   GhostSuspension ghost;
@@ -53,15 +43,13 @@ void redraw_edit(const char* name, bool fit) {
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_viewport_select(v, status);
-  tm_clear_viewport(v, status);
   const INTEGER16 grid = grid_of(f);
   if (!grid_valid(f, grid)) {
     tm_debug(" %s  : grid_id invalid  \n", name);
     tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
-  sheet_layers(v, f, grid, !fit);
-  tm_display_half_cross(v, tm_vext.base_point, status);
+  kv_display_sheet_viewport(v, f, grid, !fit);
 }
 
 void redraw_context(const char* name, bool fit) {
@@ -73,31 +61,21 @@ void redraw_context(const char* name, bool fit) {
     tm_set_status(tm_code_file_data_invalid, status);
   }
   tm_viewport_select(v, status);
-  tm_clear_viewport(v, status);
   if (f == tm_vext.file_id_act) {
     INTEGER16 primary = 0;
     tm_file_inq_primary_object(f, &primary, status);
     const INTEGER16 n = tm_header_id_max(f, status);
     if (primary < 1 || primary > n) tm_set_status(tm_xl_code_object_id_invalid, status);
-    tm_display_object(v, f, primary, 0, !fit, true, false, status);
-    INTEGER16 fam = 0, comp = 0;
-    bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
-    for (; comp >= 1 && comp <= n; bm_inq_next_comp_id(f, &comp, status)) {
-      if (tm_object_deleted(f, comp, status)) continue;
-      tm_pointreal_t o{0, 0};
-      tm_inq_object_origin(f, comp, &o);
-      tm_display_cross(v, o, status);
-    }
-  } else {
-    const INTEGER16 grid = grid_of(f);
-    if (!grid_valid(f, grid)) {
-      tm_debug(" %s  : grid_id invalid  \n", name);
-      tm_say_design_unusable(f, "its header names no grid");
-      tm_set_status(tm_code_file_data_invalid, status);
-    }
-    sheet_layers(v, f, grid, !fit);
+    kv_display_symbol_viewport(v, f, primary, !fit);
+    return;
   }
-  tm_display_half_cross(v, tm_vext.base_point, status);
+  const INTEGER16 grid = grid_of(f);
+  if (!grid_valid(f, grid)) {
+    tm_debug(" %s  : grid_id invalid  \n", name);
+    tm_say_design_unusable(f, "its header names no grid");
+    tm_set_status(tm_code_file_data_invalid, status);
+  }
+  kv_display_sheet_viewport(v, f, grid, !fit);
 }
 
 // The two picture functions: checks, fit to `box` (the grid's bounds when
@@ -121,9 +99,7 @@ void picture(const char* name, char vpid, tm_file_index_t f, const tm_boundsreal
   tm_viewport_fit(vpid, box != nullptr ? *box : tm_object_at(f, grid, status)->bounds);
   tm_set_grid_visibility(f, vpid, status);
   tm_iext.pick_ap_new = true;
-  tm_clear_viewport(vpid, status);
-  sheet_layers(vpid, f, grid, true);
-  tm_display_half_cross(vpid, tm_vext.base_point, status);
+  kv_display_sheet_viewport(vpid, f, grid, true);
 }
 
 }  // namespace
@@ -149,6 +125,8 @@ void kv_expose_viewport_context() {
 
 void kv_update_basept_edit_cmd() {
   if (!tm_vext.display_on) return;
+  // An owed redraw of a viewport draws the marker again.
+  const tm_interp_covered_scope covered;
   GhostSuspension ghost;
   tm_viewport_select(tm_vext.viewport_edit, status);
   tm_display_half_cross(tm_vext.viewport_edit, tm_vext.base_point, status);

@@ -73,6 +73,11 @@ void tm_viewport_create(tm_viewport_init_rec_t viewport, STATUS_T* status);
 void tm_viewport_delete(char* vpid, STATUS_T* status);
 void tm_viewports_update(STATUS_T* status);
 void tm_viewport_select(char vpid, STATUS_T* status);
+// The drawing state of this flavour for the redraws owed while lines run
+// one after another (tm_interp.h): the page is the viewport the drawing is
+// clipped to; set in a program's interpreter description.
+struct tm_interp_program_t;
+void tm_xl_interp_hooks(tm_interp_program_t* program);
 void tm_draw_viewport_border(char vpid, STATUS_T* status);
 void tm_draw_new_viewport_border(char vpid, INTEGER16 border_size, char color, STATUS_T* status);
 void tm_clear_viewport(char vpid, STATUS_T* status);

@@ -28,6 +28,20 @@ inline bool have_window() {
   return tm_vext.dpy != nullptr && tm_vext.win != 0;
 }
 
+// The viewport whose clip window the graphics context holds (its border
+// included while the border is drawn); 0 when it holds none of them (the
+// menus draw over the whole window).
+extern char clipped_to;
+
+// A drawing request may go to the window: it is open, and the viewport the
+// drawing lands in (clipped_to) is drawn first when a whole redraw of it is
+// owed; false also when that owed redraw covers the drawing (tm_interp.h).
+bool may_draw();
+// The drawable of a drawing request made without asking may_draw (the
+// drawers both flavours share): the window, or a pixmap of one pixel that
+// no one sees when an owed redraw covers the drawing.
+Drawable drawable();
+
 // Fatal 1 before the toolkit is initialised.
 void need_init(STATUS_T* st);
 // Fatal 8 when neither the toolkit is initialised nor a file open.

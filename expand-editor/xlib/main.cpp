@@ -34,6 +34,7 @@ const tm_interp_program_t fu_xl_program = [] {
   // shell that finds no such program: the command could not be started.
   p.exec_pause_lines = false;
   p.exec_not_found_refused = true;
+  tm_xl_interp_hooks(&p);
   return p;
 }();
 

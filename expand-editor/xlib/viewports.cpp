@@ -18,14 +18,8 @@ INTEGER32 shown(char vpid) {
   return tm_vext.viewport[vpid - 1].file_index;
 }
 
-// Grid (fitted to the page unless refresh_only), frames, instances, nets.
-void sheet_layers(char v, tm_file_index_t f, INTEGER16 grid_id, bool refresh_only) {
-  tm_display_object(v, f, grid_id, 0, refresh_only, true, false, status);
-  kv_display_all_frame(v, f, true, true);
-  kv_display_all_inst(v, f, true, true);
-  kv_display_all_net(v, f, true, true);
-}
-
+// The sheet drawn whole: grid (fitted to the page unless refresh_only),
+// frames, instances, nets, base-point marker.
 void draw_sheet(char v, tm_file_index_t f, const char* name, bool refresh_only) {
   const INTEGER16 grid_id = fu_grid_of(f);
   if (!fu_grid_valid(f, grid_id)) {
@@ -33,7 +27,29 @@ void draw_sheet(char v, tm_file_index_t f, const char* name, bool refresh_only) 
     tm_say_design_unusable(f, "its header names no grid");
     tm_set_status(tm_code_file_data_invalid, status);
   }
-  sheet_layers(v, f, grid_id, refresh_only);
+  kv_display_sheet_viewport(v, f, grid_id, refresh_only);
+}
+
+// The activated symbol drawn whole: its primary object (fitted unless
+// refresh_only), a cross at the origin of every live component, the
+// base-point marker.
+void draw_symbol(char v, tm_file_index_t f, INTEGER16 primary, bool refresh_only) {
+  const INTEGER16 n = tm_header_id_max(f, status);
+  tm_viewport_select(v, status);
+  tm_clear_viewport(v, status);
+  tm_display_object(v, f, primary, 0, refresh_only, true, false, status);
+  for (INTEGER16 comp = fu_first_comp(f); comp >= 1 && comp <= n;
+       bm_inq_next_comp_id(f, &comp, status)) {
+    if (tm_object_deleted(f, comp, status)) continue;
+    tm_pointreal_t o{0, 0};
+    tm_inq_object_origin(f, comp, &o);
+    tm_display_cross(v, o, status);
+  }
+  tm_display_half_cross(v, tm_vext.base_point, status);
+}
+
+void owed_symbol(long arg) {
+  draw_symbol(tm_viewport_arg_vpid(arg), tm_viewport_arg_file(arg), tm_viewport_arg_id(arg), true);
 }
 
 void redraw_edit(const char* name, bool refresh_only) {
@@ -47,9 +63,7 @@ void redraw_edit(const char* name, bool refresh_only) {
   const tm_file_index_t f = static_cast<tm_file_index_t>(fid);
   tm_viewport_select(v, status);
   tm_header_id_max(f, status);
-  tm_clear_viewport(v, status);
   draw_sheet(v, f, name, refresh_only);
-  tm_display_half_cross(v, tm_vext.base_point, status);
 }
 
 void redraw_context(const char* name, bool refresh_only) {
@@ -63,23 +77,16 @@ void redraw_context(const char* name, bool refresh_only) {
   const tm_file_index_t f = static_cast<tm_file_index_t>(fid);
   tm_viewport_select(v, status);
   const INTEGER16 n = tm_header_id_max(f, status);
-  tm_clear_viewport(v, status);
   if (fid == tm_vext.file_id_act) {
     INTEGER16 primary = 0;
     tm_file_inq_primary_object(f, &primary, status);
     if (primary < 1 || primary > n) tm_set_status(tm_xl_code_object_id_invalid, status);
-    tm_display_object(v, f, primary, 0, refresh_only, true, false, status);
-    for (INTEGER16 comp = fu_first_comp(f); comp >= 1 && comp <= n;
-         bm_inq_next_comp_id(f, &comp, status)) {
-      if (tm_object_deleted(f, comp, status)) continue;
-      tm_pointreal_t o{0, 0};
-      tm_inq_object_origin(f, comp, &o);
-      tm_display_cross(v, o, status);
-    }
+    if (!tm_viewport_owe(v, f, primary, refresh_only, owed_symbol,
+                         tm_viewport_page_arg(v, f, primary)))
+      draw_symbol(v, f, primary, refresh_only);
   } else {
     draw_sheet(v, f, name, refresh_only);
   }
-  tm_display_half_cross(v, tm_vext.base_point, status);
 }
 
 // The fitted picture of a sheet's page, or of a box of it.
@@ -99,9 +106,7 @@ void picture(char v, uint8_t file_index, const char* name, const tm_boundsreal_t
   tm_viewport_fit(v, box != nullptr ? *box : tm_object_at(file_index, grid_id, status)->bounds);
   tm_set_grid_visibility(file_index, v, status);
   tm_iext.pick_ap_new = true;
-  tm_clear_viewport(v, status);
-  sheet_layers(v, file_index, grid_id, true);
-  tm_display_half_cross(v, tm_vext.base_point, status);
+  kv_display_sheet_viewport(v, file_index, grid_id, true);
 }
 
 // The pan of the viewport under the pointer (edit or context only).
@@ -169,6 +174,8 @@ void fu_update_basept_edit_cmd() {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   const char v = fu_page_viewport(tm_vext.numpage);
   if (shown(v) <= 0) return;
+  // An owed redraw of the viewport draws the marker again.
+  const tm_interp_covered_scope covered;
   tm_viewport_select(v, status);
   tm_display_half_cross(v, tm_vext.base_point, status);
 }

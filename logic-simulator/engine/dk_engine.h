@@ -13,6 +13,18 @@
 [[noreturn]] void dk_integrity_stop(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A line in the debug log when it is open.
 void dk_debug(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A text in the debug log as given (no line end added), when it is open.
+void dk_debug_text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// While one lives, dk_debug and dk_debug_text write nothing: the owed
+// drawing of a page whose debug lines were written when it was asked for
+// (tm_interp.h).
+class dk_debug_quiet {
+ public:
+  dk_debug_quiet();
+  ~dk_debug_quiet();
+  dk_debug_quiet(const dk_debug_quiet&) = delete;
+  dk_debug_quiet& operator=(const dk_debug_quiet&) = delete;
+};
 
 // Message helpers: one history line from a C text (cut to what a record holds).
 void dk_show(const char* text);

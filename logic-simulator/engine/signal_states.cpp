@@ -141,13 +141,35 @@ void dk_string_to_time(const tm_string_record_t* text, INTEGER32* time, bool* er
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+int debug_quiet = 0;
+
+}  // namespace
+
+dk_debug_quiet::dk_debug_quiet() {
+  ++debug_quiet;
+}
+
+dk_debug_quiet::~dk_debug_quiet() {
+  --debug_quiet;
+}
+
 void dk_debug(const char* fmt, ...) {
-  if (tm_vext.debugfile == nullptr) return;
+  if (tm_vext.debugfile == nullptr || debug_quiet > 0) return;
   va_list ap;
   va_start(ap, fmt);
   vfprintf(tm_vext.debugfile, fmt, ap);
   va_end(ap);
   fputc('\n', tm_vext.debugfile);
+}
+
+void dk_debug_text(const char* fmt, ...) {
+  if (tm_vext.debugfile == nullptr || debug_quiet > 0) return;
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(tm_vext.debugfile, fmt, ap);
+  va_end(ap);
 }
 
 void dk_integrity_stop(const char* fmt, ...) {

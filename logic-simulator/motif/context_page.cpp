@@ -127,6 +127,11 @@ void check_shown_slot(uint8_t slot, const char* er_file, const char* er_grid, IN
 
 bool first_expose = true;
 
+// The CONTEXT page without a sheet, owed while lines run one after another.
+void owed_empty_page(long) {
+  tm_clear_darea(status);
+}
+
 // The pointer moved onto a design point of the CONTEXT page.
 void pointer_to(tm_pointreal_t p) {
   if (tm_vext.dpy == nullptr || tm_vext.curdarea_object_scale[1] == 0) return;
@@ -204,9 +209,13 @@ Pixmap* dk_context_pixmap() {
 void dk_update_darea_context() {
   if (!can_draw()) return;
   ContextPage cp;
-  tm_clear_darea(status);
   const INTEGER32 slot = tm_vext.file_id_context;
-  if (slot <= 0) return;
+  // Without a sheet the page is left empty (with one, the sheet's drawing
+  // clears it).
+  if (slot <= 0) {
+    if (!tm_interp_owe_redraw(owed_empty_page, 0)) tm_clear_darea(status);
+    return;
+  }
   const tm_file_index_t f = static_cast<tm_file_index_t>(slot);
   const INTEGER16 grid_id = grid_of(f);
   if (!grid_valid(f, grid_id)) {
@@ -241,6 +250,8 @@ void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32
 void dk_update_basept_edit_cmd() {
   if (!can_draw() || tm_vext.numpage != 1 || tm_vext.curdarea_object_scale[1] == 0) return;
   ContextPage cp;
+  // An owed redraw of the page draws the marker again.
+  const tm_interp_covered_scope covered;
   tm_display_half_cross(&tm_vext.base_point, status);
   tm_display_half_cross(&tm_vext.base_point, status);
 }

@@ -8,6 +8,7 @@
 #include <Xm/Xm.h>
 
 #include "dk_engine.h"
+#include "tm_interp.h"
 #include "lusp_cmd.h"
 #include "tm_draw_common.h"
 #include "tm_motif.h"
@@ -20,7 +21,12 @@ INTEGER16 clamp16(int64_t v) {
   return static_cast<INTEGER16>(v < -32000 ? -32000 : v > 32000 ? 32000 : v);
 }
 
+// False while the LIST page is walked for its layout and debug lines alone
+// (the Result page owed while lines run one after another).
+bool painting = true;
+
 void text_at(int64_t x, int64_t y, const std::string& t) {
+  if (!painting) return;
   tm_string_record_t s = {};
   const size_t n = t.size() < tm_string_max_len ? t.size() : tm_string_max_len;
   t.copy(s.char_, n);
@@ -141,7 +147,7 @@ void draw_list() {
   }
 }
 
-void draw_trace() {
+dk_trace_layout trace_layout() {
   const INTEGER32 h = page_height();
   const INTEGER32 n = h / 42 - 5;
   dk_trace_layout l{};
@@ -156,7 +162,34 @@ void draw_trace() {
   l.name_y0 = dk_ext.trace_sig1n_y0;
   l.name_pitch = dk_ext.trace_stepv;
   l.label_y = dk_ext.trace_time_y0;
-  dk_trace_draw(screen_painter{}, l);
+  return l;
+}
+
+void draw_trace() {
+  dk_trace_draw(screen_painter{}, trace_layout());
+}
+
+// The Result page in its pixmap, whole, and copied to its window.
+void draw_result_page() {
+  STATUS_T st = {};
+  tm_clear_darea(&st);
+  if (dk_ext.list_or_trace)
+    draw_list();
+  else
+    draw_trace();
+  if (XtIsRealized(tm_vext.drawarea[0])) {
+    Dimension w = 0, hh = 0;
+    XtVaGetValues(tm_vext.drawarea[0], XmNwidth, &w, XmNheight, &hh, nullptr);
+    tm_darea_copy_page(tm_vext.drawarea[0], tm_vext.drareapixmap[0], w, hh, false);
+  }
+  XSync(tm_vext.dpy, False);
+}
+
+// The owed drawing of the Result page: its debug lines were written when it
+// was asked for.
+void owed_result_page(long) {
+  const dk_debug_quiet quiet;
+  draw_result_page();
 }
 
 }  // namespace
@@ -194,18 +227,19 @@ void dk_update_darea_edit() {
   tm_vext.numpage = 0;
   tm_vext.curdrawarea = tm_vext.drawarea[0];
   tm_vext.curdrareapixmap = &tm_vext.drareapixmap[0];
-  STATUS_T st = {};
-  tm_clear_darea(&st);
-  if (dk_ext.list_or_trace)
-    draw_list();
-  else
-    draw_trace();
-  if (XtIsRealized(tm_vext.drawarea[0])) {
-    Dimension w = 0, hh = 0;
-    XtVaGetValues(tm_vext.drawarea[0], XmNwidth, &w, XmNheight, &hh, nullptr);
-    tm_darea_copy_page(tm_vext.drawarea[0], tm_vext.drareapixmap[0], w, hh, false);
+  if (tm_interp_owe_redraw(owed_result_page, 0)) {
+    // What the drawing leaves besides the pixels: the layout of the page's
+    // signals and the page's debug lines, in their order.
+    if (dk_ext.list_or_trace) {
+      painting = false;
+      draw_list();
+      painting = true;
+    } else {
+      dk_trace_draw(dk_trace_unpainted{}, trace_layout());
+    }
+  } else {
+    draw_result_page();
   }
-  XSync(tm_vext.dpy, False);
   tm_vext.numpage = page;
   tm_vext.curdrawarea = area;
   tm_vext.curdrareapixmap = pixmap;

@@ -73,6 +73,7 @@ const tm_interp_program_t dk_program = [] {
   p.assign_traced = true;
   // A shell that finds no such program: the command could not be started.
   p.exec_not_found_refused = true;
+  tm_xl_interp_hooks(&p);
   return p;
 }();
 

@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "dk_engine.h"
 #include "lusp_context.h"
+#include "tm_interp.h"
 #include "tm_xl_sheet.h"
 #include "front_end.h"
 
@@ -30,8 +32,13 @@ const tm_bounds16_t& result_bounds() {
   return tm_vext.viewport[result_vp() - 1].pixel_bounds;
 }
 
+// False while the LIST page is walked for its layout and debug lines alone
+// (the result viewport owed while lines run one after another).
+bool painting = true;
+
 // A text at a pixel offset from the result viewport's top-left corner.
 void text_at(int64_t x, int64_t y, const std::string& t) {
+  if (!painting) return;
   tm_string_record_t s = {};
   const size_t n = t.size() < tm_string_max_len ? t.size() : tm_string_max_len;
   t.copy(s.char_, n);
@@ -76,8 +83,8 @@ std::string list_name(const tm_string_record_t& n, bool last_part) {
 void check_column(const char* where, const tm_string_record_t& name) {
   const INTEGER16 c = dk_ext.list_cur_column;
   if (c >= 1 && c <= 1024) return;
-  tm_debug("%s : INVALID column : %d", where, c);
-  tm_debug(" : name : \"%.*s\"", name.len, name.char_);
+  dk_debug_text("%s : INVALID column : %d", where, c);
+  dk_debug_text(" : name : \"%.*s\"", name.len, name.char_);
   tm_set_status(19, &st_ignored);
 }
 
@@ -107,7 +114,7 @@ int64_t list_row_y(int k) {
 // page shows a fixed number of columns, whatever the viewport's width.
 void assign_columns(fu_bus_rec_t* upto) {
   if (dk_ext.list_signal == nullptr) {
-    tm_debug(" DK_UPDATE_COLUMN_LIST  :END (no signal): \n");
+    dk_debug_text(" DK_UPDATE_COLUMN_LIST  :END (no signal): \n");
     return;
   }
   dk_update_column_list(upto);
@@ -167,7 +174,7 @@ void dk_set_page_geometry() {
 
 void dk_list_write_signame() {
   if (dk_ext.list_signal == nullptr) {
-    tm_debug(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
+    dk_debug_text(" DK_LIST_WRITE_SIGNAME   :END (no signal): \n");
     return;
   }
   std::set<int> done;
@@ -194,11 +201,11 @@ void dk_list_write_signame() {
 
 void dk_list_write_sigresult() {
   if (dk_ext.list_signal == nullptr) {
-    tm_debug(" DK_LIST_WRITE_SIGRESULT   :END (no signal): \n");
+    dk_debug_text(" DK_LIST_WRITE_SIGRESULT   :END (no signal): \n");
     return;
   }
   if (dk_ext.list_cur_time < 0) {
-    tm_debug(" DK_LIST_WRITE_SIGRESULT  : END (negative time): \n");
+    dk_debug_text(" DK_LIST_WRITE_SIGRESULT  : END (negative time): \n");
     return;
   }
   INTEGER32 t = dk_ext.list_cur_time;
@@ -232,7 +239,9 @@ void dk_list_write_sigresult() {
 // TRACE page: the shared TRACE drawer with this viewport's geometry (12
 // rows, the names 21 cells from the right edge).
 
-void dk_trace_write_page() {
+namespace {
+
+dk_trace_layout trace_layout() {
   const tm_bounds16_t& b = result_bounds();
   const int64_t V = static_cast<int64_t>(b.xmax) - b.xmin;
   const INTEGER16 w = tm_vext.cmd_step;
@@ -252,14 +261,11 @@ void dk_trace_write_page() {
   l.unsimulated_ends = true;
   l.bus_lines = true;
   (void)w;
-  dk_trace_draw(viewport_painter{}, l);
+  return l;
 }
 
-// ---------------------------------------------------------------------------
-// The result and context viewports.
-
-void dk_update_viewport_edit() {
-  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+// The result viewport, whole.
+void draw_result_viewport() {
   STATUS_T st = {};
   tm_viewport_select(result_vp(), &st);
   tm_clear_viewport(result_vp(), &st);
@@ -273,6 +279,43 @@ void dk_update_viewport_edit() {
   // The highlight of the viewport under the pointer stays.
   if (dk_ext.prev_viewport_id == result_vp()) tm_draw_new_viewport_border(result_vp(), 3, 6, &st);
   XFlush(tm_vext.dpy);
+}
+
+// The owed drawing of the result viewport: its debug lines were written
+// when it was asked for.
+void owed_result_viewport(long) {
+  const dk_debug_quiet quiet;
+  draw_result_viewport();
+}
+
+}  // namespace
+
+void dk_trace_write_page() {
+  dk_trace_draw(viewport_painter{}, trace_layout());
+}
+
+// ---------------------------------------------------------------------------
+// The result and context viewports.
+
+void dk_update_viewport_edit() {
+  if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  STATUS_T st = {};
+  tm_viewport_select(result_vp(), &st);
+  if (tm_interp_owe_redraw(owed_result_viewport, 0)) {
+    // What the drawing leaves besides the pixels: the layout of the page's
+    // signals and the page's debug lines, in their order.
+    if (dk_ext.list_or_trace) {
+      painting = false;
+      assign_columns(nullptr);
+      dk_list_write_signame();
+      dk_list_write_sigresult();
+      painting = true;
+    } else {
+      dk_trace_draw(dk_trace_unpainted{}, trace_layout());
+    }
+    return;
+  }
+  draw_result_viewport();
 }
 
 void dk_expose_viewport_edit() {
@@ -295,17 +338,20 @@ bool grid_valid(tm_file_index_t f, INTEGER16 grid_id) {
   return grid_id >= 1 && grid_id <= tm_header_id_max(f, &st);
 }
 
-// The sheet drawn into the context viewport with the viewport's present
-// scale and window: the grid object, frames, instances, nets, base point.
+// The sheet drawn whole into the context viewport with the viewport's
+// present scale and window: the grid object, frames, instances, nets, base
+// point.
 void draw_sheet(char vp, tm_file_index_t f, INTEGER16 grid_id) {
-  STATUS_T st = {};
-  tm_display_object(vp, f, grid_id, 0, true, true, false, &st);
-  kv_display_all_frame(vp, f, true, true);
-  kv_display_all_inst(vp, f, true, true);
-  kv_display_all_net(vp, f, true, true);
-  tm_viewport_select(vp, &st);
-  tm_display_half_cross(vp, tm_vext.base_point, &st);
+  kv_display_sheet_viewport(vp, f, grid_id, true);
   if (tm_vext.dpy != nullptr) XFlush(tm_vext.dpy);
+}
+
+// The context viewport without a sheet, owed while lines run one after
+// another.
+void owed_empty_context(long) {
+  STATUS_T st = {};
+  tm_viewport_select(tm_vext.viewport_context, &st);
+  tm_clear_viewport(tm_vext.viewport_context, &st);
 }
 
 void context_redraw(bool expose) {
@@ -314,8 +360,12 @@ void context_redraw(bool expose) {
   STATUS_T st = {};
   const tm_file_index_t shown = tm_vext.viewport[vp - 1].file_index;
   tm_viewport_select(vp, &st);
-  tm_clear_viewport(vp, &st);
-  if (shown <= 0 || shown != tm_vext.file_id_context) return;
+  // Without the sheet the viewport is left empty (with it, the sheet's
+  // drawing clears it).
+  if (shown <= 0 || shown != tm_vext.file_id_context) {
+    if (!tm_interp_owe_redraw(owed_empty_context, 0)) tm_clear_viewport(vp, &st);
+    return;
+  }
   const INTEGER16 grid_id = grid_of(shown);
   if (!grid_valid(shown, grid_id)) {
     tm_debug(expose ? " DK_EXPOSE_VIEWPORT_CONTEXT:er06: grid_id invalid  \n"
@@ -337,7 +387,6 @@ void fit_and_draw(tm_file_index_t f, INTEGER16 grid_id, const tm_boundsreal_t& b
   tm_viewport_fit(vp, box);
   tm_set_grid_visibility(f, vp, &st);
   tm_iext.pick_ap_new = true;
-  tm_clear_viewport(vp, &st);
   draw_sheet(vp, f, grid_id);
 }
 
@@ -391,6 +440,8 @@ void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32
 
 void dk_update_basept_edit_cmd() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
+  // An owed redraw of a viewport draws the marker again.
+  const tm_interp_covered_scope covered;
   STATUS_T st = {};
   tm_viewport_select(result_vp(), &st);
   tm_display_half_cross(result_vp(), tm_vext.base_point, &st);

@@ -14,12 +14,32 @@ namespace {
 // The sheet of a slot in drawing order: page and grid, frames, instances,
 // nets, then the base-point marker.
 void draw_sheet(tm_file_index_t f, INTEGER16 grid_id) {
+  tm_display_sheet_page(f, grid_id, true, status);
+}
+
+// The activated symbol's file on the CONTEXT page: its primary object, a
+// cross at the origin of every live component, the base-point marker.
+void draw_symbol(tm_file_index_t f, INTEGER16 primary) {
   tm_clear_darea(status);
-  tm_display_object(f, grid_id, 0, true, true, false, status);
-  kv_display_all_frame(f, true, true, status);
-  kv_display_all_inst(f, true, true, status);
-  kv_display_all_net(f, true, true, status);
+  tm_display_object(f, primary, 0, true, true, false, status);
+  INTEGER16 fam = 0;
+  INTEGER16 comp = 0;
+  bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
+  while (comp > 0) {
+    bool deleted = false;
+    tm_inq_object_deleted(f, comp, &deleted, status);
+    if (!deleted) {
+      tm_pointreal_t o;
+      tm_inq_object_origin(f, comp, &o);
+      tm_display_cross(&o, status);
+    }
+    bm_inq_next_comp_id(f, &comp, status);
+  }
   tm_display_half_cross(&tm_vext.base_point, status);
+}
+
+void owed_symbol(long arg) {
+  draw_symbol(tm_darea_arg_file(arg), tm_darea_arg_id(arg));
 }
 
 INTEGER16 grid_of(tm_file_index_t f) {
@@ -71,22 +91,8 @@ void redraw_context(const char* name) {
     tm_file_inq_primary_object(f, &primary, status);
     if (primary < 1 || primary > tm_header_id_max(f, status))
       tm_set_status(tm_code_object_id_invalid, status);
-    tm_clear_darea(status);
-    tm_display_object(f, primary, 0, true, true, false, status);
-    INTEGER16 fam = 0;
-    INTEGER16 comp = 0;
-    bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
-    while (comp > 0) {
-      bool deleted = false;
-      tm_inq_object_deleted(f, comp, &deleted, status);
-      if (!deleted) {
-        tm_pointreal_t o;
-        tm_inq_object_origin(f, comp, &o);
-        tm_display_cross(&o, status);
-      }
-      bm_inq_next_comp_id(f, &comp, status);
-    }
-    tm_display_half_cross(&tm_vext.base_point, status);
+    if (!tm_darea_owe_page(f, primary, true, owed_symbol, tm_darea_page_arg(f, primary)))
+      draw_symbol(f, primary);
     return;
   }
   const INTEGER16 grid_id = grid_of(f);
@@ -219,6 +225,8 @@ void kv_display_picture_area(INTEGER32 file_index, tm_pointreal_t ptx1, tm_point
 
 void kv_update_basept_edit_cmd() {
   if (!tm_vext.display_on) return;
+  // An owed redraw of the page draws the marker again.
+  const tm_interp_covered_scope covered;
   GhostPause ghost;
   tm_display_half_cross(&tm_vext.base_point, status);
   tm_display_half_cross(&tm_vext.base_point, status);

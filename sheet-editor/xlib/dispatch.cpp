@@ -38,6 +38,7 @@ const tm_interp_program_t kv_program = [] {
   // BYE and QUIT are the last commands that run.
   p.end_flag_stops = true;
   p.xlib_inline_forms = true;
+  tm_xl_interp_hooks(&p);
   return p;
 }();
 

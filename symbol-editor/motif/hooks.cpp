@@ -22,20 +22,32 @@ void bm_display_comp_crosses(tm_file_index_t f) {
 
 namespace {
 
+// The symbol of a slot on the current page, whole: its tree (the view
+// fitted to it unless refresh_only), the base-point mark, the crosses of
+// the components, the base-point mark again.
+void draw_symbol(tm_file_index_t f, INTEGER16 primary, bool refresh_only) {
+  tm_clear_darea(&bm_status);
+  tm_display_object(f, primary, 0, refresh_only, true, false, &bm_status);
+  tm_display_half_cross(&tm_vext.base_point, &bm_status);
+  bm_display_comp_crosses(f);
+  tm_display_half_cross(&tm_vext.base_point, &bm_status);
+}
+
+void owed_symbol(long arg) {
+  draw_symbol(tm_darea_arg_file(arg), tm_darea_arg_id(arg), true);
+}
+
 void repaint(INTEGER32 file_id, bool refit) {
   if (!refit && tm_vext.curdarea_object_scale[tm_vext.numpage == 1 ? 1 : 0] == 0) return;
   if (!tm_vext.display_on || !tm_vext.init_done) return;
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   if (file_id < 1) return;
   const tm_file_index_t f = static_cast<tm_file_index_t>(file_id);
-  tm_clear_darea(&bm_status);
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(f, &primary, &bm_status);
   if (primary < 1 || primary > bm_id_max(f)) tm_set_status(tm_code_object_id_invalid, &bm_status);
-  tm_display_object(f, primary, 0, !refit, true, false, &bm_status);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-  bm_display_comp_crosses(f);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
+  if (tm_darea_owe_page(f, primary, !refit, owed_symbol, tm_darea_page_arg(f, primary))) return;
+  draw_symbol(f, primary, !refit);
 }
 
 }  // namespace
@@ -65,6 +77,8 @@ void bm_expose_darea_context() {
 
 void bm_update_basept_edit_cmd() {
   if (!tm_vext.display_on) return;
+  // An owed redraw of the page draws the mark again.
+  const tm_interp_covered_scope covered;
   tm_display_half_cross(&tm_vext.base_point, &bm_status);
   tm_display_half_cross(&tm_vext.base_point, &bm_status);
 }
@@ -76,10 +90,15 @@ void bm_warp_pointer(tm_pointreal_t p) {
 }
 
 void bm_draw_half_cross(tm_pointreal_t p) {
+  // A mark of the command on the page: an owed redraw of the page covers
+  // it.
+  const tm_interp_covered_scope covered;
   if (tm_vext.display_on) tm_display_half_cross(&p, &bm_status);
 }
 
 void bm_draw_new_object(tm_file_index_t f, INTEGER16 id) {
+  // An owed redraw of the page draws the new object with the rest.
+  const tm_interp_covered_scope covered;
   if (tm_vext.numpage == 0 && tm_vext.display_on && tm_vext.curdarea_object_scale[0] != 0)
     tm_display_object(f, id, 0, true, true, false, &bm_status);
 }

@@ -70,6 +70,7 @@ const tm_interp_program_t program = [] {
       bm_interp_program(commands, static_cast<int>(sizeof commands / sizeof commands[0]));
   p.msg_unknown = "#  !!! Unknown Command  ?? ";
   p.interrupt_pending = run_ended;
+  tm_xl_interp_hooks(&p);
   return p;
 }();
 

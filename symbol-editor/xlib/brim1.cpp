@@ -50,20 +50,32 @@ bool can_draw(char vp) {
   return tm_vext.display_on && tm_vext.dpy != nullptr && vp > 0 && vp <= tm_vext.viewport_id_max;
 }
 
+// The symbol in a viewport, whole: its tree (the view fitted to it unless
+// refresh_only), the crosses of the components, the base-point mark.
+void draw_symbol(char vp, tm_file_index_t f, INTEGER16 primary, bool refresh_only) {
+  tm_viewport_select(vp, &xl_status);
+  tm_clear_viewport(vp, &xl_status);
+  tm_display_object(vp, f, primary, 0, refresh_only, true, false, &xl_status);
+  bm_for_live_comps(
+      f, [&](INTEGER16 comp) { tm_display_cross(vp, bm_abs_origin(f, comp), &xl_status); });
+  tm_display_half_cross(vp, tm_vext.base_point, &xl_status);
+}
+
+void owed_symbol(long arg) {
+  draw_symbol(tm_viewport_arg_vpid(arg), tm_viewport_arg_file(arg), tm_viewport_arg_id(arg), true);
+}
+
 void redraw(char vp, INTEGER32 file) {
   if (!can_draw(vp) || file < 1) return;
   const tm_file_index_t f = static_cast<tm_file_index_t>(file);
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(f, &primary, &xl_status);
   if (primary < 1 || primary > bm_id_max(f)) return;
-  tm_viewport_select(vp, &xl_status);
-  tm_clear_viewport(vp, &xl_status);
   // The present view; a viewport never fitted yet gets the whole file.
   const bool fitted = tm_vext.viewport[vp - 1].object_scale != 0;
-  tm_display_object(vp, f, primary, 0, fitted, true, false, &xl_status);
-  bm_for_live_comps(
-      f, [&](INTEGER16 comp) { tm_display_cross(vp, bm_abs_origin(f, comp), &xl_status); });
-  tm_display_half_cross(vp, tm_vext.base_point, &xl_status);
+  if (tm_viewport_owe(vp, f, primary, fitted, owed_symbol, tm_viewport_page_arg(vp, f, primary)))
+    return;
+  draw_symbol(vp, f, primary, fitted);
 }
 
 // The viewport of a page of the shared bodies.
@@ -117,11 +129,16 @@ void bm_warp_pointer(tm_pointreal_t p) {
 void bm_draw_half_cross(tm_pointreal_t p) {
   const char vp = tm_vext.viewport_edit;
   if (!can_draw(vp)) return;
+  // A mark of the command on the page: an owed redraw of the viewport
+  // covers it.
+  const tm_interp_covered_scope covered;
   tm_viewport_select(vp, &xl_status);
   tm_display_half_cross(vp, p, &xl_status);
 }
 
 void bm_draw_new_object(tm_file_index_t f, INTEGER16 id) {
+  // An owed redraw of a viewport draws the new object with the rest.
+  const tm_interp_covered_scope covered;
   auto draw = [&](char vp) {
     if (!can_draw(vp) || tm_vext.viewport[vp - 1].object_scale == 0) return;
     tm_display_object(vp, f, id, 0, true, true, false, &xl_status);
@@ -280,6 +297,8 @@ void bm_display_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
     bm_update_viewport_context();
     bm_show(" DISplay ON ");
   } else if (tm_const_equal_string("OF", &kw[1])) {
+    // What was drawn up to here stays on the viewports.
+    tm_interp_draw_owed();
     tm_vext.display_on = false;
     bm_show(" DISplay OFF ");
   } else {

@@ -220,6 +220,14 @@ struct tm_interp_program_t {
   // changes), `taken_back` is called once at the end (the pages redrawn).
   void (*step_taken_back)(tm_undo_objet_rec_t* marker) = nullptr;
   void (*taken_back)() = nullptr;
+  // The drawing state of the page being drawn now, and back to a state kept
+  // (the flavours' page hooks: tm_motif_interp_hooks, tm_xl_interp_hooks).
+  // None: every redraw is drawn at once.
+  void (*keep_drawing)(tm_drawing_state_t* state) = nullptr;
+  void (*restore_drawing)(const tm_drawing_state_t& state) = nullptr;
+  // Waits until the display has drawn what was sent to it: the owed pages
+  // are on the screen before the program waits for the user.
+  void (*wait_drawn)() = nullptr;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.
@@ -237,6 +245,86 @@ const tm_interp_program_t* tm_interp_program();
 
 // The program's flush hook, when it has one.
 void tm_interp_flush();
+
+// ---------------------------------------------------------------------------
+// Pages drawn once while lines run one after another.
+//
+// The lines of a command file (DO) and of a co-process's output run one
+// after another without waiting for the user: nobody sees the pages between
+// two of them. A whole redraw of a page asked for meanwhile is owed instead
+// of drawn. The routine that draws a page whole does its checks, its lines
+// and everything else it changes at once, and hands over only the drawing
+// (tm_interp_owe_redraw); a later whole redraw of the same page takes the
+// place of the one owed. Drawing that an owed whole redraw covers anyway
+// (the marks it draws again, a net or an object just added) is left out;
+// anything else drawn into an owed page, or read from it, has the page
+// drawn first (tm_interp_before_drawing, tm_interp_draw_owed_page). Every
+// owed page is drawn, once, in the drawing state of its request, when the
+// program next waits: at the end of the outermost command file or
+// co-process output, at a co-process's PAUSE line, while a co-process
+// prints nothing, before a co-process or SYSTem starts, at READln and
+// before the event loop takes an event (tm_interp_draw_owed). A line from
+// the user draws at once.
+
+// Lines of a command file or of a co-process's output run while one lives;
+// the last one to end draws what is owed. A command refused on the way
+// (memory that ran out) reaches the command that refuses it; where the
+// scope ends because of such a refusal, the pages are drawn as far as they
+// can be (the refusal draws them again once it has taken the command back).
+class tm_interp_lines_scope {
+ public:
+  tm_interp_lines_scope();
+  ~tm_interp_lines_scope() noexcept(false);
+  tm_interp_lines_scope(const tm_interp_lines_scope&) = delete;
+  tm_interp_lines_scope& operator=(const tm_interp_lines_scope&) = delete;
+
+ private:
+  int unwinding_;
+};
+
+// The program waits for the user while one lives (PAUSE, READln's loop, the
+// event loop): what is owed is drawn first, and the lines the user gives
+// meanwhile draw at once.
+class tm_interp_wait_scope {
+ public:
+  tm_interp_wait_scope();
+  ~tm_interp_wait_scope();
+  tm_interp_wait_scope(const tm_interp_wait_scope&) = delete;
+  tm_interp_wait_scope& operator=(const tm_interp_wait_scope&) = delete;
+
+ private:
+  int kept_;
+};
+
+// The drawing done while one lives is covered by an owed whole redraw of
+// its page, when there is one: it is left out of that page (the marks and
+// objects the redraw draws again).
+class tm_interp_covered_scope {
+ public:
+  tm_interp_covered_scope();
+  ~tm_interp_covered_scope();
+  tm_interp_covered_scope(const tm_interp_covered_scope&) = delete;
+  tm_interp_covered_scope& operator=(const tm_interp_covered_scope&) = delete;
+};
+
+// Called by a routine that draws its page whole, once its checks and the
+// rest of its work are done, just before it draws: true when the drawing is
+// owed, to be done later as draw(arg) on the same page and in the same
+// drawing state (the routine then draws nothing); false when it draws now.
+bool tm_interp_owe_redraw(void (*draw)(long arg), long arg);
+// Before something other than its whole redraw draws into `page` (the key
+// of tm_drawing_state_t): true when the drawing goes on (the page drawn
+// first when owed), false when it is covered by the owed redraw and left
+// out (tm_interp_covered_scope).
+bool tm_interp_before_drawing(long page);
+// A whole redraw of `page` is owed.
+bool tm_interp_page_owed(long page);
+// The owed redraw of `page`, when there is one, is drawn now (something
+// reads that page).
+void tm_interp_draw_owed_page(long page);
+// Every owed redraw is drawn now, made visible (the after_command hook)
+// and waited for (the wait_drawn hook).
+void tm_interp_draw_owed();
 
 // ---------------------------------------------------------------------------
 // The dispatcher.

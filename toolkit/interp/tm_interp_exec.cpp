@@ -124,6 +124,12 @@ void refuse_start(const char* text, int tlen) {
     warn_invalid(text);
 }
 
+// The co-process's output holds something to read now (or has ended).
+bool output_waiting(const shell_pipe& sp) {
+  pollfd p = {fileno(sp.out), POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
 // Waits until the co-process's output can be read (or has ended); false
 // when the program's hook ended the wait.
 bool output_ready(const shell_pipe& sp, const tm_interp_program_t* prog) {
@@ -153,6 +159,10 @@ void run_output(shell_pipe* sp, const char* text) {
       --tm_iext.exec_ind;
     }
   } unwind{sp};
+  // The output's lines run one after another: their pages are drawn once,
+  // when the program next waits (the co-process's end, a PAUSE line, a
+  // co-process that prints nothing for now).
+  const tm_interp_lines_scope lines;
   // Tables of this run, when the program gives each run its own.
   tm_array_param_t run_arg;
   tm_array_param_t run_var;
@@ -208,6 +218,8 @@ void run_output(shell_pipe* sp, const char* text) {
       }
       tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
       if (pause_lines && tm_const_iden_string("PAUSE", &line)) {
+        // The pause shows the pages as they stand.
+        tm_interp_draw_owed();
         if (prog != nullptr && prog->exec_pause != nullptr)
           prog->exec_pause();
         else
@@ -226,8 +238,10 @@ void run_output(shell_pipe* sp, const char* text) {
     return true;
   };
   for (;;) {
-    // What the run has shown so far reaches the screen before the program
-    // waits for the co-process.
+    // A co-process that has printed nothing more for now may wait for the
+    // user (a dialog script): the pages are drawn before the program waits
+    // for it, and what the run has shown so far reaches the screen.
+    if (!output_waiting(*sp)) tm_interp_draw_owed();
     tm_interp_flush();
     tm_string_record_t line;
     bool cut = false;
@@ -339,6 +353,8 @@ void tm_interp_exec_cmd(char* loc_str_cmd) {
     return;
   }
 
+  // An outside command may look at the window: it finds the pages drawn.
+  tm_interp_draw_owed();
   xdelayms(100);
   sync_display();
   fflush(stdout);
@@ -378,6 +394,7 @@ void tm_interp_exec_argv(const char* const* argv) {
   for (const char* const* a = argv; *a != nullptr; ++a) args.push_back(const_cast<char*>(*a));
   args.push_back(nullptr);
 
+  tm_interp_draw_owed();
   xdelayms(100);
   sync_display();
   fflush(stdout);
@@ -409,6 +426,9 @@ void tm_interp_system_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   }
   tm_interp_echo(" SYSTem ", *nkeyword, keyword, 1);
   tm_string_record_t cmd = keyword[1];
+  // The command may look at the window, or the user at the pages while it
+  // runs: they are drawn first.
+  tm_interp_draw_owed();
   tm_interp_flush();
   tm_system(&cmd);
 }

@@ -302,31 +302,36 @@ void tm_interp_do_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     }
   } unwind{f, level};
   tm_interp_echo("# DO ", *nkeyword, keyword, 1);
-  for (;;) {
-    if (interrupted() || tm_interp_ended()) break;
-    const int c = getc(f);
-    if (c == EOF) break;
-    ungetc(c, f);
-    tm_string_record_t line;
-    bool cut = false;
-    bool failed = false;
-    int control = 0;
-    if (!tm_interp_read_line(f, &line, &cut, &failed, &control)) break;
-    // A line longer than a command record is not run cut: its words would
-    // name something else (a file, a signal) than the ones written. A line
-    // holding a control character is not run either: the character would
-    // cut a name into two words.
-    if (control != 0 && !cut) {
-      tm_interp_refuse_control("command file", &line, control);
-    } else if (cut) {
-      tm_debug(" DO : line longer than 198 characters : \"%.*s\"\n", line.len, line.char_);
-      tm_count_add(&tm_vext.num_errors);
-      tm_interp_show("# !! Error : command file line longer than 198 characters, not run ");
-      tm_interp_show_quoted("# !! ", line.char_, line.len);
-    } else {
-      tm_interp_process_command(&line, args, vars);
+  {
+    // The file's lines run one after another: their pages are drawn once,
+    // when the program next waits.
+    const tm_interp_lines_scope lines;
+    for (;;) {
+      if (interrupted() || tm_interp_ended()) break;
+      const int c = getc(f);
+      if (c == EOF) break;
+      ungetc(c, f);
+      tm_string_record_t line;
+      bool cut = false;
+      bool failed = false;
+      int control = 0;
+      if (!tm_interp_read_line(f, &line, &cut, &failed, &control)) break;
+      // A line longer than a command record is not run cut: its words would
+      // name something else (a file, a signal) than the ones written. A line
+      // holding a control character is not run either: the character would
+      // cut a name into two words.
+      if (control != 0 && !cut) {
+        tm_interp_refuse_control("command file", &line, control);
+      } else if (cut) {
+        tm_debug(" DO : line longer than 198 characters : \"%.*s\"\n", line.len, line.char_);
+        tm_count_add(&tm_vext.num_errors);
+        tm_interp_show("# !! Error : command file line longer than 198 characters, not run ");
+        tm_interp_show_quoted("# !! ", line.char_, line.len);
+      } else {
+        tm_interp_process_command(&line, args, vars);
+      }
+      if (failed) break;
     }
-    if (failed) break;
   }
   if (ferror(f) != 0) {
     // The rest of the file could not be read: not taken for its end.
@@ -408,6 +413,10 @@ bool tm_interp_readln_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword,
     return true;
   }
   if (*nkeyword == 3) {
+    // The user answers looking at the pages as they stand.
+    tm_interp_draw_owed();
+    if (const tm_interp_program_t* p = tm_interp_program(); p != nullptr && p->sync != nullptr)
+      p->sync();
     tm_string_record_t& s = tm_iext.str_cmd;
     s.len = 0;
     s.char_[0] = '\0';

@@ -8,6 +8,7 @@
 #include <Xm/Xm.h>
 
 #include "tm_motif_internal.h"
+#include "tm_interp.h"
 #include "tm_lookup.h"
 #include "tm_picture.h"
 #include "tm_status.h"
@@ -219,6 +220,17 @@ void tm_darea_note_drawn(Pixmap pixmap) {
     if (s.pixmap == pixmap) s = {};
 }
 
+Drawable tm_darea_drawing_target() {
+  const Drawable d = tm_cur_pixmap();
+  if (d == None || tm_interp_before_drawing(static_cast<long>(d))) return d;
+  // Covered by the owed whole redraw of the page: drawn where nobody looks.
+  static Pixmap nowhere = None;
+  if (nowhere == None && tm_vext.dpy != nullptr)
+    nowhere = XCreatePixmap(tm_vext.dpy, tm_vext.root, 1, 1,
+                            static_cast<unsigned>(DefaultDepth(tm_vext.dpy, tm_vext.scrid)));
+  return nowhere;
+}
+
 void tm_darea_copy_page_in_view() {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   if (tm_vext.dpy == nullptr || tm_vext.curdrawarea == nullptr ||
@@ -239,6 +251,9 @@ void tm_darea_copy_page(Widget area, Pixmap pixmap, unsigned width, unsigned hei
   // (New pixmaps, as after a change of size, forget what the windows show.)
   shown_t* s = shown_on(w);
   if (unless_shown && s != nullptr && s->pixmap == pixmap) return;
+  // A page owed while lines run one after another reaches its window once
+  // it is drawn (tm_interp_draw_owed ends with the program's copy).
+  if (tm_interp_page_owed(static_cast<long>(pixmap))) return;
   if (width == 0 || height == 0) {
     Dimension aw = 0, ah = 0;
     XtVaGetValues(area, XmNwidth, &aw, XmNheight, &ah, nullptr);

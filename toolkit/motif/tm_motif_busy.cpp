@@ -1,7 +1,7 @@
 // Display hooks the Motif programs hand to the shared interpreter: the busy
-// cursor, the Ctrl+A interrupt, the flush at the end of a line and the wait
-// for the server; and the routine that sets them all in a program's
-// description.
+// cursor, the Ctrl+A interrupt, the flush at the end of a line, the wait
+// for the server and the drawing state of a page (a page is its backing
+// pixmap); and the routine that sets them all in a program's description.
 //
 // The output of the lines of a command file or a co-process goes to the
 // server in one stream: the busy cursor is shown when a command starts and
@@ -26,6 +26,31 @@ bool can_show() {
 // The cursor that cmd_executing calls for, unless the page shows it already.
 void show_due_cursor() {
   if (can_show() && !tm_cursor_shown_is_current()) tm_cursor_active(status);
+}
+
+// The page being drawn is the current page's backing pixmap.
+void keep_drawing(tm_drawing_state_t* state) {
+  state->numpage = tm_vext.numpage;
+  state->area = tm_vext.curdrawarea;
+  state->pixmap = tm_vext.curdrareapixmap;
+  state->page =
+      tm_vext.curdrareapixmap != nullptr ? static_cast<long>(*tm_vext.curdrareapixmap) : 0;
+  state->display_on = tm_vext.display_on;
+  state->cur_file = tm_vext.cur_file;
+  tm_keep_gc(state);
+}
+
+void restore_drawing(const tm_drawing_state_t& state) {
+  tm_vext.numpage = state.numpage;
+  tm_vext.curdrawarea = state.area;
+  tm_vext.curdrareapixmap = state.pixmap;
+  tm_vext.display_on = state.display_on;
+  tm_vext.cur_file = state.cur_file;
+  tm_restore_gc(state);
+}
+
+void wait_drawn() {
+  if (tm_vext.dpy != nullptr) XSync(tm_vext.dpy, False);
 }
 
 }  // namespace
@@ -59,4 +84,7 @@ void tm_motif_interp_hooks(tm_interp_program_t* program) {
   program->sync = tm_motif_sync;
   program->flush = tm_motif_flush;
   program->before_exec_line = exec_at_base_point;
+  program->keep_drawing = keep_drawing;
+  program->restore_drawing = restore_drawing;
+  program->wait_drawn = wait_drawn;
 }

@@ -319,7 +319,9 @@ bool tm_motif_ctrl_a_waiting();
 void tm_motif_flush();
 void tm_motif_sync();
 // Sets the four hooks above in a program's interpreter description (sync:
-// tm_motif_sync), and has co-process lines act at the base point.
+// tm_motif_sync), has co-process lines act at the base point, and gives the
+// drawing state of a page (the page is the current page's backing pixmap)
+// for the redraws owed while lines run one after another.
 struct tm_interp_program_t;
 void tm_motif_interp_hooks(tm_interp_program_t* program);
 void tm_cursor_set_position(tm_point16_t pixelpos, STATUS_T* status);

@@ -28,6 +28,11 @@ inline Drawable tm_cur_pixmap() {
 // needs the next copy after a command.
 void tm_darea_note_drawn(Pixmap pixmap);
 
+// The drawable the drawing in hand goes to: the current page's pixmap, drawn
+// first when a whole redraw of it is owed; a pixmap of one pixel that no
+// window shows when that owed redraw covers the drawing (tm_interp.h).
+Drawable tm_darea_drawing_target();
+
 // The EDIT page's window shows the cursor that cursor_ind_cur and
 // cmd_executing call for (as tm_cursor_active last defined it there).
 bool tm_cursor_shown_is_current();

@@ -13,6 +13,7 @@
 #include <Xm/Xm.h>
 
 #include "tm_files.h"
+#include "tm_interp.h"
 #include "tm_motif_internal.h"
 #include "tm_status.h"
 #include "tm_platform.h"
@@ -74,6 +75,7 @@ void tm_clear_darea(STATUS_T* st) {
   if (!tm_vext.init_done) tm_set_status(tm_code_init_or_open_file_not_done, st);
   if (!tm_vext.display_on || (tm_vext.numpage != 0 && tm_vext.numpage != 1)) return;
   if (tm_vext.dpy == nullptr) return;
+  if (!tm_interp_before_drawing(static_cast<long>(*tm_vext.curdrareapixmap))) return;
   Dimension w = 0, h = 0;
   XtVaGetValues(tm_vext.drawarea[tm_vext.numpage], XmNwidth, &w, XmNheight, &h, nullptr);
   XSetForeground(tm_vext.dpy, tm_vext.our_gc, BlackPixel(tm_vext.dpy, tm_vext.scrid));
@@ -88,6 +90,7 @@ void tm_clear_window() {
   int w = b.xmax - 1 - (b.xmin + 1);
   int h = b.ymax - 1 - (b.ymin + 1);
   if (w <= 0 || h <= 0) return;
+  if (!tm_interp_before_drawing(static_cast<long>(*tm_vext.curdrareapixmap))) return;
   XSetForeground(tm_vext.dpy, tm_vext.our_gc, tm_vext.colorrec[0].pixel);
   tm_darea_note_drawn(*tm_vext.curdrareapixmap);
   XFillRectangle(tm_vext.dpy, *tm_vext.curdrareapixmap, tm_vext.our_gc, b.xmin + 1, b.ymin + 1,

@@ -94,7 +94,7 @@ const tm_page_target_t tm_page_target = {
     []() { return tm_vext.dpy; },
     []() {
       // Whoever asks for the drawable draws into it.
-      const Drawable d = tm_cur_pixmap();
+      const Drawable d = tm_darea_drawing_target();
       tm_darea_note_drawn(d);
       return d;
     },

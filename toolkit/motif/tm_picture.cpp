@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tm_interp.h"
 #include "tm_motif_internal.h"
 #include "tm_draw_common.h"
 #include "tm_picture.h"
@@ -100,8 +101,8 @@ void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* st) {
   st->all = tm_operation_ok;
 }
 
-void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
-                       bool refresh_only, bool disp_on, bool force_sel, STATUS_T* st) {
+void tm_display_object_state(tm_file_index_t file_index, INTEGER16 obj_in_id, bool refresh_only,
+                             STATUS_T* st) {
   if (!tm_vext.init_done) tm_set_status(tm_code_init_or_open_file_not_done, st);
   st->all = tm_operation_ok;
   tm_vext.cur_file = file_index;
@@ -110,12 +111,20 @@ void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER1
   header_of(file_index, st).displayed = static_cast<int8_t>(tm_vext.numpage);
   if (!refresh_only) tm_darea_fit_bounds(tm_object_at(file_index, obj_in_id, st)->bounds);
   tm_set_grid_visibility(file_index, st);
+}
+
+void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
+                       bool refresh_only, bool disp_on, bool force_sel, STATUS_T* st) {
+  tm_display_object_state(file_index, obj_in_id, refresh_only, st);
   if (!tm_vext.display_on) return;
   walk(file_index, obj_in_id, inst_id, disp_on, force_sel, st);
 }
 
-void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
-                            INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* st) {
+namespace {
+
+// What tm_display_object_part changes besides the pixels.
+void object_part_state(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
+                       STATUS_T* st) {
   if (!tm_vext.init_done) tm_set_status(tm_code_init_or_open_file_not_done, st);
   tm_vext.cur_file = file_index;
   check_object(file_index, obj_in_id, st);
@@ -124,8 +133,34 @@ void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_
   tm_darea_fit_bounds(bounds);
   tm_boundsreal_t& w = tm_vext.curdarea_bounds_part[tm_vext.numpage];
   w = {w.xmin - 5000, w.ymin - 10000, w.xmax - 5000, w.ymax - 10000};
+}
+
+}  // namespace
+
+void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
+                            INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* st) {
+  object_part_state(file_index, obj_in_id, bounds, st);
   if (!tm_vext.display_on) return;
   walk(file_index, obj_in_id, inst_id, disp_on, force_sel, st);
+}
+
+bool tm_darea_owe_page(tm_file_index_t file_index, INTEGER16 root, bool refresh_only,
+                       void (*draw)(long arg), long arg) {
+  if (!tm_vext.display_on || !tm_interp_owe_redraw(draw, arg)) return false;
+  tm_display_object_state(file_index, root, refresh_only, status);
+  return true;
+}
+
+long tm_darea_page_arg(tm_file_index_t file_index, INTEGER16 id) {
+  return (static_cast<long>(file_index) << 16) | static_cast<uint16_t>(id);
+}
+
+tm_file_index_t tm_darea_arg_file(long arg) {
+  return static_cast<tm_file_index_t>(arg >> 16);
+}
+
+INTEGER16 tm_darea_arg_id(long arg) {
+  return static_cast<INTEGER16>(static_cast<uint16_t>(arg & 0xffff));
 }
 
 void tm_draw_drawing_refresh(bool force_sel, STATUS_T* st) {
@@ -146,6 +181,30 @@ void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER
   st->all = tm_operation_ok;
 }
 
+namespace {
+
+// The whole-file picture of a symbol file at the page's present view: the
+// owed drawing of tm_display_picture_all and tm_display_picture_area (the
+// view fitted when they were asked for).
+void picture_at_view(tm_file_index_t fileid, INTEGER16 primary, bool grid_visibility) {
+  tm_clear_darea(status);
+  if (grid_visibility)
+    tm_display_object(fileid, primary, 0, true, true, false, status);
+  else
+    walk(fileid, primary, 0, true, false, status);
+  tm_display_half_cross(&tm_vext.base_point, status);
+}
+
+void owed_picture_all(long arg) {
+  picture_at_view(tm_darea_arg_file(arg), tm_darea_arg_id(arg), true);
+}
+
+void owed_picture_area(long arg) {
+  picture_at_view(tm_darea_arg_file(arg), tm_darea_arg_id(arg), false);
+}
+
+}  // namespace
+
 void tm_display_picture_all(uint8_t fileid) {
   record_page_file(fileid, "tm_display_object", status);
   tm_debug("DEbug  :  tm_display_picture_all : start :  numpage=%d    fileid=%d\n", tm_vext.numpage,
@@ -160,6 +219,11 @@ void tm_display_picture_all(uint8_t fileid) {
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(fileid, &primary, status);
   check_object(fileid, primary, status);
+  if (tm_darea_owe_page(fileid, primary, false, owed_picture_all,
+                        tm_darea_page_arg(fileid, primary))) {
+    tm_debug("DEbug  :  tm_display_picture_all :  END :  fileid=%d\n", fileid);
+    return;
+  }
   tm_clear_darea(status);
   header_of(fileid, status).displayed = static_cast<int8_t>(tm_vext.numpage);
   tm_display_object(fileid, primary, 0, false, true, false, status);
@@ -178,6 +242,11 @@ void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(fileid, &primary, status);
   check_object(fileid, primary, status);
+  if (tm_vext.display_on &&
+      tm_interp_owe_redraw(owed_picture_area, tm_darea_page_arg(fileid, primary))) {
+    object_part_state(fileid, primary, area, status);
+    return;
+  }
   tm_clear_darea(status);
   tm_display_object_part(fileid, primary, area, 0, true, false, status);
   tm_display_half_cross(&tm_vext.base_point, status);
@@ -193,8 +262,19 @@ void tm_darea_fit_bounds(const tm_boundsreal_t& b) {
   tm_fit_view(b, wx, wy, &tm_vext.curdarea_object_scale[p], &tm_vext.curdarea_bounds_part[p]);
 }
 
+namespace {
+
+void owed_sheet_page(long arg) {
+  tm_display_sheet_page(tm_darea_arg_file(arg), tm_darea_arg_id(arg), true, status);
+}
+
+}  // namespace
+
 void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool refresh_only,
                            STATUS_T* st) {
+  if (tm_darea_owe_page(file_index, grid_id, refresh_only, owed_sheet_page,
+                        tm_darea_page_arg(file_index, grid_id)))
+    return;
   tm_clear_darea(st);
   tm_display_object(file_index, grid_id, 0, refresh_only, true, false, st);
   kv_display_all_frame(file_index, true, true, st);

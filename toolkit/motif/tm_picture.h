@@ -34,6 +34,22 @@ void tm_display_pin_nocon(tm_pointreal_t pt, STATUS_T* status);
 // ---- Walks, fitting and pictures ----
 void tm_display_object(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id,
                        bool refresh_only, bool disp_on, bool force_sel, STATUS_T* status);
+// What tm_display_object changes besides the pixels: the current file, the
+// file the page shows, the file header's display flag, the page fitted to
+// the object unless `refresh_only`, the grid's visibility.
+void tm_display_object_state(tm_file_index_t file_index, INTEGER16 obj_in_id, bool refresh_only,
+                             STATUS_T* status);
+// A whole redraw of the current page owed while lines run one after another
+// (tm_interp.h): when display is on and the redraw is owed, what displaying
+// `root` changes besides the pixels is done now (tm_display_object_state)
+// and draw(arg) draws the page later, at the present view; true then. False:
+// the caller draws now.
+bool tm_darea_owe_page(tm_file_index_t file_index, INTEGER16 root, bool refresh_only,
+                       void (*draw)(long arg), long arg);
+// A file slot and an object id as one argument of an owed drawing, and back.
+long tm_darea_page_arg(tm_file_index_t file_index, INTEGER16 id);
+tm_file_index_t tm_darea_arg_file(long arg);
+INTEGER16 tm_darea_arg_id(long arg);
 void tm_display_object_part(tm_file_index_t file_index, INTEGER16 obj_in_id, tm_boundsreal_t bounds,
                             INTEGER16 inst_id, bool disp_on, bool force_sel, STATUS_T* status);
 void tm_set_grid_visibility(tm_file_index_t file_index, STATUS_T* status);

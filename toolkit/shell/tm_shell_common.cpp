@@ -149,6 +149,42 @@ void tm_reset_drawing_style() {
   tm_vext.keyf_down = false;
 }
 
+namespace {
+
+// The settings of our_gc that Xlib can give back and that the drawing sets.
+constexpr unsigned long kept_gc_values = GCFunction | GCPlaneMask | GCForeground | GCBackground |
+                                         GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle |
+                                         GCFillStyle | GCDashOffset;
+
+}  // namespace
+
+void tm_keep_gc(tm_drawing_state_t* state) {
+  state->gc_kept = tm_vext.dpy != nullptr && tm_vext.our_gc != nullptr &&
+                   XGetGCValues(tm_vext.dpy, tm_vext.our_gc, kept_gc_values, &state->gc) != 0;
+  const uint32_t n = tm_vext.list_length < sizeof state->dash_list ? tm_vext.list_length : 0;
+  for (uint32_t i = 0; i < n; ++i) state->dash_list[i] = tm_vext.dash_list[i];
+  state->list_length = n;
+  state->nclip_rect = tm_vext.nclip_rect > 0 ? 1 : 0;
+  state->clip_rect = tm_vext.clip_rect[0];
+}
+
+void tm_restore_gc(const tm_drawing_state_t& state) {
+  if (!state.gc_kept || tm_vext.dpy == nullptr || tm_vext.our_gc == nullptr) return;
+  XGCValues v = state.gc;
+  XChangeGC(tm_vext.dpy, tm_vext.our_gc, kept_gc_values, &v);
+  if (state.list_length > 0) {
+    for (uint32_t i = 0; i < state.list_length; ++i) tm_vext.dash_list[i] = state.dash_list[i];
+    tm_vext.list_length = state.list_length;
+    XSetDashes(tm_vext.dpy, tm_vext.our_gc, v.dash_offset, state.dash_list,
+               static_cast<int>(state.list_length));
+  }
+  tm_vext.dash_offset = static_cast<uint32_t>(v.dash_offset);
+  tm_vext.line_width = static_cast<uint32_t>(v.line_width);
+  tm_vext.line_style = static_cast<uint32_t>(v.line_style);
+  tm_vext.cap_style = static_cast<uint32_t>(v.cap_style);
+  tm_vext.join_style = static_cast<uint32_t>(v.join_style);
+}
+
 void tm_reset_window_members() {
   tm_vext.nlinlist_end = 0;
   tm_vext.nlinlist_disp = 0;

@@ -3,6 +3,9 @@
 // and journal lines, the key and button bindings and the pointer queries.
 #pragma once
 
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
+
 #include "tm_records.h"
 
 // Status codes of the shell and the drawing.
@@ -27,6 +30,35 @@ void tm_reset_object_state();
 // caps and mitred joins, the dash list 6 on and 6 off; no function key held
 // down.
 void tm_reset_drawing_style();
+
+// What a drawing finds besides the design: the page it draws into, in the
+// terms of either flavour, and the settings of the graphics context. A
+// whole redraw put off while lines run one after another is drawn later in
+// the state it was asked for in (tm_interp.h).
+struct tm_drawing_state_t {
+  // The page being drawn: the Motif page's backing pixmap, the Xlib
+  // viewport the drawing is clipped to; 0 for none.
+  long page = 0;
+  INTEGER32 numpage = 0;
+  Widget area = nullptr;     // the Motif page's drawing area
+  Pixmap* pixmap = nullptr;  // and the place of its backing pixmap
+  char viewport = 0;         // the Xlib viewport that is current
+  bool display_on = false;
+  uint8_t cur_file = 0;  // the slot the drawing names last
+  // our_gc as Xlib keeps it, with the dash list and the clip rectangle the
+  // toolkit last gave it (neither can be read back).
+  bool gc_kept = false;
+  XGCValues gc = {};
+  char dash_list[16] = {};
+  uint32_t list_length = 0;
+  uint32_t nclip_rect = 0;
+  XRectangle clip_rect = {};
+};
+
+// The settings of our_gc into `state` (nothing without a display), and back
+// onto our_gc.
+void tm_keep_gc(tm_drawing_state_t* state);
+void tm_restore_gc(const tm_drawing_state_t& state);
 
 // The start values of the Xlib flavour's members of tm_vext, given by both
 // start-ups of that flavour: no viewports and no special viewport ids, an

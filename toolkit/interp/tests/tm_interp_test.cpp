@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "testsupport.h"
@@ -699,6 +700,143 @@ TEST_F(Interp, CtrlAEndsTheReadingWithoutWaitingForTheCoProcess) {
   EXPECT_EQ(pauses, 1);
   EXPECT_FALSE(testsupport::file_exists(mark));
   EXPECT_NE(journal().find("# End of Exec "), std::string::npos);
+  tm_interp_register(&program);
+}
+
+// Whole redraws owed while lines run one after another. The pages of this
+// program are numbers; DRAW n redraws page n whole, MARK n draws a mark of
+// its own into page n, COVER n draws a mark that a whole redraw of page n
+// draws again, ASK n reads page n, WAIT runs the words after it as a line
+// from the user while the program waits. Each drawing is recorded with the
+// page that is current while it draws.
+int current_page = 0;
+tm_interp_program_t paged;
+
+void keep_page(tm_drawing_state_t* state) {
+  state->page = current_page;
+  state->numpage = current_page;
+}
+
+void restore_page(const tm_drawing_state_t& state) {
+  current_page = state.numpage;
+}
+
+void draw_page(long page) {
+  calls.push_back("drawn " + std::to_string(page) + " on " + std::to_string(current_page));
+}
+
+int page_word(INTEGER16 n, const tm_string_record_t* kw) {
+  return n > 1 ? atoi(std::string(kw[1].char_, static_cast<size_t>(kw[1].len)).c_str()) : 0;
+}
+
+void draw_cmd(INTEGER16* n, tm_string_record_t* kw) {
+  current_page = page_word(*n, kw);
+  if (!tm_interp_owe_redraw(draw_page, current_page)) draw_page(current_page);
+}
+
+void mark_cmd(INTEGER16* n, tm_string_record_t* kw) {
+  current_page = page_word(*n, kw);
+  if (tm_interp_before_drawing(current_page))
+    calls.push_back("mark " + std::to_string(current_page));
+}
+
+void cover_cmd(INTEGER16* n, tm_string_record_t* kw) {
+  const tm_interp_covered_scope covered;
+  current_page = page_word(*n, kw);
+  if (tm_interp_before_drawing(current_page))
+    calls.push_back("cover " + std::to_string(current_page));
+}
+
+void ask_cmd(INTEGER16* n, tm_string_record_t* kw) {
+  tm_interp_draw_owed_page(page_word(*n, kw));
+  calls.push_back("asked " + std::to_string(page_word(*n, kw)));
+}
+
+void wait_cmd(INTEGER16* n, tm_string_record_t* kw) {
+  const tm_interp_wait_scope waiting;
+  std::string text;
+  for (int i = 1; i < *n; ++i) text += std::string(kw[i].char_, kw[i].len) + " ";
+  tm_string_record_t line = {};
+  tm_copy_const(text.c_str(), &line);
+  tm_interp_process_command(&line, top_arg, top_var);
+}
+
+const tm_command_t paged_commands[] = {
+    {"ASK", 0, nullptr, nullptr, nullptr, ask_cmd, nullptr, "ASK", 1},
+    {"COVER", 0, nullptr, nullptr, nullptr, cover_cmd, nullptr, "COVER", 1},
+    {"DO", 2, nullptr, nullptr, nullptr, tm_interp_do_cmd, nullptr, "DO", 1},
+    {"DRAW", 0, nullptr, nullptr, nullptr, draw_cmd, nullptr, "DRAW", 1},
+    {"MARK", 0, nullptr, nullptr, nullptr, mark_cmd, nullptr, "MARK", 1},
+    {"READ", 0, nullptr, nullptr, nullptr, nullptr, tm_interp_readln_cmd, "READln", 1},
+    {"SYST", 0, nullptr, nullptr, nullptr, tm_interp_system_cmd, nullptr, "SYSTem", 1},
+    {"WAIT", 0, nullptr, nullptr, nullptr, wait_cmd, nullptr, "WAIT", 1},
+};
+
+TEST_F(Interp, RedrawsOwedWhileLinesRunAreDrawnOnceWhenTheProgramWaits) {
+  paged = program;
+  paged.commands = paged_commands;
+  paged.ncommands = static_cast<int>(sizeof paged_commands / sizeof paged_commands[0]);
+  paged.keep_drawing = keep_page;
+  paged.restore_drawing = restore_page;
+  paged.after_command = nullptr;
+  tm_interp_register(&paged);
+  const auto file = [&](const std::string& name, const std::string& text) {
+    testsupport::write_file(dir_.file(name), text);
+    return dir_.file(name);
+  };
+  const struct {
+    const char* what;
+    std::string line;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      {"a line from the user draws at once", "DRAW 1; DRAW 2", {"drawn 1 on 1", "drawn 2 on 2"}},
+      // Each page once, after the file, on its own page, the last asked
+      // last; the page current at the end stays current.
+      {"a command file draws each page once at its end",
+       "DO " + file("a.cmd", "DRAW 1\nDRAW 2\nDRAW 1\nDRAW 3\nDRAW 1\nMARK 4\n"),
+       {"mark 4", "drawn 2 on 2", "drawn 3 on 3", "drawn 1 on 1"}},
+      {"a nested file draws at the end of the outermost one",
+       "DO " + file("outer.cmd", "DO " + file("inner.cmd", "DRAW 1\n") + "\nMARK 2\n"),
+       {"mark 2", "drawn 1 on 1"}},
+      // Drawing into an owed page has the page drawn first; drawing that
+      // its redraw covers is left out; a read draws the page it reads.
+      {"a mark of its own draws the owed page first",
+       "DO " + file("b.cmd", "DRAW 1\nMARK 1\nDRAW 1\n"),
+       {"drawn 1 on 1", "mark 1", "drawn 1 on 1"}},
+      {"a covered mark is left out",
+       "DO " + file("c.cmd", "DRAW 1\nCOVER 1\nCOVER 2\n"),
+       {"cover 2", "drawn 1 on 1"}},
+      {"a read draws the page it reads",
+       "DO " + file("d.cmd", "DRAW 1\nDRAW 2\nASK 1\n"),
+       {"drawn 1 on 1", "asked 1", "drawn 2 on 2"}},
+      // The points at which the program waits draw what is owed, and a
+      // line from the user while it waits draws at once.
+      {"READln waits",
+       "DO " + file("e.cmd", "DRAW 1\nREADln $VAR1 prompt\nDRAW 1\n"),
+       {"drawn 1 on 1", "drawn 1 on 1"}},
+      {"SYSTem waits",
+       "DO " + file("f.cmd", "DRAW 1\nSYSTem true\nDRAW 1\n"),
+       {"drawn 1 on 1", "drawn 1 on 1"}},
+      {"a line given while the program waits draws at once",
+       "DO " + file("g.cmd", "DRAW 1\nWAIT DRAW 2\nDRAW 1\n"),
+       {"drawn 1 on 1", "drawn 2 on 2", "drawn 1 on 1"}},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    current_page = 0;
+    run(c.line);
+    EXPECT_EQ(calls, c.drawn) << c.what;
+  }
+  // A co-process's lines are drawn at its end, and its PAUSE line shows the
+  // pages as they stand.
+  const std::string script = file("co.sh", "#!/bin/sh\necho 'DRAW 1'\necho PAUSE\necho 'DRAW 2'\n");
+  chmod(script.c_str(), 0755);
+  paged.exec_pause = count_pause;
+  calls.clear();
+  pauses = 0;
+  run("!" + script);
+  EXPECT_EQ(calls, (std::vector<std::string>{"drawn 1 on 1", "drawn 2 on 2"}));
+  EXPECT_EQ(pauses, 1);
   tm_interp_register(&program);
 }
 

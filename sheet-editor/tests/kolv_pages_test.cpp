@@ -1,0 +1,108 @@
+// The pages of the sheet editor, both flavours, while a command file or a
+// co-process runs: nothing is drawn whole between two of its lines (the X
+// request counter sees the pages cleared as often for 3 lines as for 30),
+// and the pages the user sees once the program waits (after the file, at a
+// co-process's PAUSE line, at READln) are the pages a redraw draws.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "page_shots.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::PageWait;
+using testsupport::read_file;
+
+const std::string fixtures = KV_FIXTURES;
+
+bool is_xlib(const std::string& program) {
+  return program.find("xlib") != std::string::npos;
+}
+
+class KolvPages : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(xvfb_.ok()); }
+
+  // A fresh folder with an empty sheet and the program's settings.
+  testsupport::PageProgram program(const std::string& which, const std::string& name) {
+    const std::string cwd = dir_.path() + "/" + name + (is_xlib(which) ? "-xlib" : "");
+    std::filesystem::create_directories(cwd + "/sheet");
+    std::filesystem::create_directories(cwd + "/root");
+    testsupport::PageProgram p;
+    p.program = testsupport::built_program(which);
+    p.args = {"sheet", "@CMD@"};
+    p.cwd = cwd;
+    p.design = "sheet";
+    p.xlib = is_xlib(which);
+    p.window = p.xlib ? "^kolv  " : "Sheet Editor KOLV";
+    p.env["VELUMORA"] = cwd + "/root";
+    p.env["PATH"] = testsupport::path_with({fixtures + "/bin", testsupport::fixture_bin_dir()});
+    return p;
+  }
+
+  // Whole-page clears of a run of `lines` and QUIT.
+  int clears(const std::string& which, const std::string& name, const std::string& lines) {
+    const testsupport::PageProgram p = program(which, name);
+    const int n = testsupport::page_clears(p, lines + "QUIT\n", xvfb_);
+    EXPECT_NE(read_file(p.cwd + "/sheet/current_session").find("\"QUIT\""), std::string::npos)
+        << which << " " << name;
+    return n;
+  }
+
+  void expect_pages_as_redrawn(const std::string& which, PageWait wait, const std::string& name) {
+    const std::vector<std::string> lines = {
+        "NET STArt 1 1", "NET CONtinue 3 1",   "NET CONtinue 3 2",
+        "NET STArt 4 4", "NET CONtinue 5 4",   "GRID OFF",
+        "GRID ON",       "BASEpoint Edit 2 2", "SELect AREa ALL Edit 0.5 0.5 3.5 2.5",
+        "NET STArt 6 1", "NET CONtinue 6 3"};
+    testsupport::expect_pages_as_redrawn(program(which, name), lines, wait, xvfb_,
+                                         which + " " + name);
+  }
+
+  testsupport::Xvfb xvfb_;
+  testsupport::TempDir dir_{"kolv-pages"};
+};
+
+const std::vector<std::string> kolvs = testsupport::flavours("sheet-editor/kolv", "xlib/kolv");
+
+std::string repeated(const std::string& line, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+// 30 lines that each redraw the page clear it as often as 3 do; between
+// lines that wait for an outside command the page is cleared each time (the
+// counter sees the redraws).
+TEST_F(KolvPages, NothingIsDrawnWholeBetweenTheLinesOfAFile) {
+  for (const std::string& k : kolvs) {
+    const int few = clears(k, "few", repeated("DISplay ON\n", 3));
+    const int many = clears(k, "many", repeated("DISplay ON\n", 30));
+    EXPECT_GT(few, 0) << k;
+    EXPECT_EQ(many, few) << k;
+    const int few_waits = clears(k, "few-waits", repeated("DISplay ON\nSYSTem true\n", 3));
+    const int many_waits = clears(k, "many-waits", repeated("DISplay ON\nSYSTem true\n", 30));
+    EXPECT_GE(many_waits, few_waits + 27) << k;
+  }
+}
+
+TEST_F(KolvPages, ThePagesAfterACommandFileAreThePagesARedrawDraws) {
+  for (const std::string& k : kolvs) expect_pages_as_redrawn(k, PageWait::end_of_file, "file");
+}
+
+TEST_F(KolvPages, APauseOfACoProcessShowsThePagesAsTheyStand) {
+  for (const std::string& k : kolvs) expect_pages_as_redrawn(k, PageWait::pause, "pause");
+}
+
+// READln waits for the user's line in the Xlib flavour (the Motif one puts
+// the prompt into the command entry and goes on).
+TEST_F(KolvPages, ReadlnShowsThePagesAsTheyStand) {
+  for (const std::string& k : kolvs)
+    if (is_xlib(k)) expect_pages_as_redrawn(k, PageWait::readln, "readln");
+}
+
+}  // namespace
