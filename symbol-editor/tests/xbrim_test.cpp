@@ -852,6 +852,16 @@ TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
       << file("debug_brim");
 }
 
+// The interpreter's debug lines are brim's in this flavour too: a verb that
+// cannot begin a command gives one line naming the dispatcher once.
+TEST_F(XbrimTest, TheInterpreterTracesABadFirstCharacterOnce) {
+  xbrim("1mark\nquit\n");
+  EXPECT_TRUE(has(file("debug_brim"),
+                  " bm_process_command :  cmd :\"1mark\"\n"
+                  " bm_process_command  : bad first char !! \n"))
+      << file("debug_brim");
+}
+
 // COPy of the whole component onto itself copies each object once.
 TEST_F(XbrimTest, CopyOfTheWholeSymbolIntoItselfStaysBounded) {
   const auto r = xbrim("select object e c_3\ncopy e 3.0 2.5\nlist obj\nquit\n");
