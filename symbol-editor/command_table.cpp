@@ -16,6 +16,7 @@ tm_interp_program_t bm_interp_program(const tm_command_t* commands, int ncommand
   p.trace_name = "bm_process_command";
   p.empty_line_trace_name = "BM_PROCESS_COMMAND";
   p.exec_trace_name = "bm_exec_cmd";
+  p.exec_line_trace_end = " D ";
   p.commands = commands;
   p.ncommands = ncommands;
   p.split = tm_split_symbol_editor;

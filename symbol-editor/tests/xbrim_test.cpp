@@ -853,12 +853,15 @@ TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
 }
 
 // The interpreter's debug lines are brim's in this flavour too: a verb that
-// cannot begin a command gives one line naming the dispatcher once.
+// cannot begin a command gives one line naming the dispatcher once, and a
+// co-process's line is traced with one blank before its D.
 TEST_F(XbrimTest, TheInterpreterTracesABadFirstCharacterOnce) {
-  xbrim("1mark\nquit\n");
+  xbrim("1mark\n!echo mark\nquit\n");
   EXPECT_TRUE(has(file("debug_brim"),
                   " bm_process_command :  cmd :\"1mark\"\n"
                   " bm_process_command  : bad first char !! \n"))
+      << file("debug_brim");
+  EXPECT_TRUE(has(file("debug_brim"), "#  bm_exec_cmd :  New Cmd : \"mark\" D \n"))
       << file("debug_brim");
 }
 
