@@ -16,6 +16,7 @@ tm_interp_program_t bm_interp_program(const tm_command_t* commands, int ncommand
   p.trace_name = "bm_process_command";
   p.empty_line_trace_name = "BM_PROCESS_COMMAND";
   p.exec_trace_name = "bm_exec_cmd";
+  p.exec_line_trace_end = " D ";
   p.commands = commands;
   p.ncommands = ncommands;
   p.split = tm_split_symbol_editor;
@@ -25,7 +26,7 @@ tm_interp_program_t bm_interp_program(const tm_command_t* commands, int ncommand
   p.msg_error_on = "# error on : ";
   p.msg_invalid_arg = "# found invalid $arg(n) in command line ";
   p.msg_invalid_var = "# found invalid $var(n) in command line ";
-  p.msg_bad_first_char = " bm_process_command  : bad first char !! ";
+  p.msg_bad_first_char = "bad first char !! ";
   p.proc_prefix = "bmp_";
   p.help_list_path = "/brim/help/list_commands";
   p.help_cmd_path = "/brim/help/bm_1_";

@@ -604,17 +604,25 @@ TEST_F(BrimTest, InitialCommandFileArgumentsAndTheTopLevelTables) {
 
 // The interpreter's traces: each line, a command file's too, on the
 // standard output and in the debug log in lower case, an empty line in the
-// debug log in upper case. The lines of a command file used to miss the
-// standard output's trace, and the empty line was traced in lower case.
+// debug log in upper case, a verb that cannot begin a command in one line
+// that names the dispatcher once, a co-process's line before it runs. The
+// lines of a command file used to miss the standard output's trace, the
+// empty line was traced in lower case, the bad first character's line named
+// the dispatcher twice, and a co-process's line had two blanks before its D.
 TEST_F(BrimTest, TheInterpreterTracesEachLineAndAnEmptyOne) {
-  const auto r = brim("mark e 3 3\n\nbye\n");
+  const auto r = brim("mark e 3 3\n\n1mark\n!echo mark\nbye\n");
   EXPECT_TRUE(has(r.result.out, " bm_process_command :  loc_str_cmd(10)='mark e 3 3' \n"))
       << r.result.out;
   const std::string dbg = read_file(dir.file("sym/debug_brim"));
   EXPECT_TRUE(has(dbg,
                   "\n bm_process_command :  cmd :\"mark e 3 3\"\n"
                   " BM_PROCESS_COMMAND :  cmd[0]:0  len:0 \n"
-                  " bm_process_command :  cmd :\"bye\"\n"))
+                  " bm_process_command :  cmd :\"1mark\"\n"
+                  " bm_process_command  : bad first char !! \n"))
+      << dbg;
+  EXPECT_TRUE(has(dbg,
+                  "#  bm_exec_cmd :  New Cmd : \"mark\" D \n"
+                  " bm_process_command :  cmd :\"mark\"\n"))
       << dbg;
 }
 

@@ -852,6 +852,19 @@ TEST_F(XbrimTest, CheckWithoutItsReportChecksNothing) {
       << file("debug_brim");
 }
 
+// The interpreter's debug lines are brim's in this flavour too: a verb that
+// cannot begin a command gives one line naming the dispatcher once, and a
+// co-process's line is traced with one blank before its D.
+TEST_F(XbrimTest, TheInterpreterTracesABadFirstCharacterOnce) {
+  xbrim("1mark\n!echo mark\nquit\n");
+  EXPECT_TRUE(has(file("debug_brim"),
+                  " bm_process_command :  cmd :\"1mark\"\n"
+                  " bm_process_command  : bad first char !! \n"))
+      << file("debug_brim");
+  EXPECT_TRUE(has(file("debug_brim"), "#  bm_exec_cmd :  New Cmd : \"mark\" D \n"))
+      << file("debug_brim");
+}
+
 // COPy of the whole component onto itself copies each object once.
 TEST_F(XbrimTest, CopyOfTheWholeSymbolIntoItselfStaysBounded) {
   const auto r = xbrim("select object e c_3\ncopy e 3.0 2.5\nlist obj\nquit\n");

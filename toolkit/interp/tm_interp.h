@@ -176,6 +176,9 @@ struct tm_interp_program_t {
   // trace_name): the symbol editor's lines are traced in lower case, its
   // empty line in upper case.
   const char* empty_line_trace_name = nullptr;
+  // What the debug log's line of a co-process's output line ends with after
+  // the line's closing quote (none: "  D ", two blanks before the D).
+  const char* exec_line_trace_end = nullptr;
   // Each line received is journalled as "# \"line\" " (true), or written to
   // the debug log only, the journal getting the commands' history lines
   // alone (false).

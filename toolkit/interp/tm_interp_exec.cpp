@@ -216,7 +216,10 @@ void run_output(shell_pipe* sp, const char* text) {
         }
         return true;
       }
-      tm_debug("#  %s :  New Cmd : \"%.*s\"  D \n", trace_name(), line.len, line.char_);
+      const char* mark = prog != nullptr && prog->exec_line_trace_end != nullptr
+                             ? prog->exec_line_trace_end
+                             : "  D ";
+      tm_debug("#  %s :  New Cmd : \"%.*s\"%s\n", trace_name(), line.len, line.char_, mark);
       if (pause_lines && tm_const_iden_string("PAUSE", &line)) {
         // The pause shows the pages as they stand.
         tm_interp_draw_owed();
