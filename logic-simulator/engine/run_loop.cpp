@@ -205,25 +205,18 @@ void exec_pin(fu_event_rec_t* ev) {
   }
   const char c = N->net.cur_state.state;
   const INTEGER32 c_t = N->net.cur_state.time;
-  const char o = N->net.old_state.state;
   fu_list_state_rec_t* h = dk_history(N);
   INTEGER32 tt = t;
+  // The net takes the state its drivers resolve to. A second change at the
+  // same time replaces the history record of that time; it is not merged
+  // with the state the net had before: a net listed on a result page must
+  // simulate as it does when it is not shown.
   if (!spike) {
-    if (h != nullptr && h->time == t) {
-      r = dk_net_state(r, o);
-      h->state = r;
-    } else {
-      append_history(N, t, r);
-    }
+    append_history(N, t, r);
   } else {
     switch (dk_ext.spike_model) {
       case dk_spike_nosuppress:
-        if (h != nullptr && h->time < t)
-          append_history(N, t, r);
-        else if (h != nullptr) {
-          r = dk_net_state(r, c);
-          h->state = r;
-        }
+        append_history(N, t, r);
         break;
       case dk_spike_suppress:
         return;
