@@ -288,11 +288,12 @@ void dk_exec_all_event(bool* no_event_found) {
             static_cast<int64_t>((dk_ext.cur_time - b->start_time) / b->clock_period) *
                 b->clock_period;
       fu_event_rec_t* hint = nullptr;  // the candidates of one force come in time order
-      for (int64_t c = s + f->time; c < dk_ext.end_time;) {
+      // A force with a stop time fires at no time after it, the first
+      // candidate of a run included.
+      for (int64_t c = s + f->time; c < dk_ext.end_time; c += b->clock_period) {
+        if (f->stop_time > 0 && c > f->stop_time) break;
         if (c >= dk_ext.start_time)
           hint = dk_create_force_event_near(f->net, static_cast<INTEGER32>(c), f->state, hint);
-        c += b->clock_period;
-        if (f->stop_time > 0 && c > f->stop_time) break;
       }
     }
   }
