@@ -326,6 +326,9 @@ void dk_macro_getvalueof_prop_on(fu_macro_record_t* rec, const tm_string_record_
 
 // True when the design may be run; otherwise shows why and returns false.
 bool dk_check_runnable();
+// The same test without a line, for the commands that echo their refusal
+// before the reason.
+bool dk_design_runnable();
 
 // Event queue.
 void dk_output_state(fu_pin_record_t* pin, fu_net_record_t* net, INTEGER32 delay, char state);

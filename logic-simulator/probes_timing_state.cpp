@@ -400,7 +400,11 @@ void dk_update_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     tm_interp_show("# !! Error : invalid Start_time  and End_time ? ");
     return window_line("UPDAte", dk_ext.start_time, dk_ext.end_time);
   }
-  if (!dk_check_runnable()) return;
+  if (!dk_design_runnable()) {
+    tm_interp_echo("# UPDAte ", n, kw, 1);
+    dk_check_runnable();
+    return;
+  }
   window_line("UPDAte", 0, dk_ext.end_time);
   restart_from_zero();
   bool none = false;
@@ -427,7 +431,11 @@ void dk_regenerate_cmd(INTEGER16* nk, tm_string_record_t* kw) {
     refuse("# REGENerate ", n, kw, 1, "# !! Error : invalid Start_time  and End_time ? ");
     return window_line("REGENerate", shown, end);
   }
-  if (!dk_check_runnable()) return;
+  if (!dk_design_runnable()) {
+    tm_interp_echo("# REGENerate ", n, kw, 1);
+    dk_check_runnable();
+    return;
+  }
   restart_from_zero();
   window_line("REGENerate", shown, end);
   bool none = false;

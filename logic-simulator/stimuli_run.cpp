@@ -164,7 +164,11 @@ void dk_run_cmd(INTEGER16* nk, tm_string_record_t* kw) {
       return;
     }
   }
-  if (!dk_check_runnable()) return;
+  if (!dk_design_runnable()) {
+    tm_interp_echo("# RUN ", n, kw, 1);
+    dk_check_runnable();
+    return;
+  }
   dk_ext.time_breaked = false;
   dk_ext.start_time = start;
   dk_ext.cur_time = start;

@@ -26,6 +26,30 @@ class dk_debug_quiet {
   dk_debug_quiet& operator=(const dk_debug_quiet&) = delete;
 };
 
+// Trace lines of the models with a record (flip-flop, latch, STABLE, SMOS):
+// a routine's start and end with the instance's index, a handled input event
+// (pin and net paths, the net's new state, value and drive) and a scheduled
+// output (the same and the delay). Nothing is built while the log is closed.
+void dk_trace_step(const char* routine, const char* step, const fu_inst_record_t* inst);
+void dk_trace_event(const char* routine, const fu_pin_record_t* pin, const fu_net_record_t* net);
+void dk_trace_output(const char* routine, const fu_pin_record_t* pin, const fu_net_record_t* net,
+                     char state, INTEGER32 delay);
+// START when made, END when left, however the routine returns.
+class dk_trace_scope {
+ public:
+  dk_trace_scope(const char* routine, const fu_inst_record_t* inst)
+      : routine_(routine), inst_(inst) {
+    dk_trace_step(routine_, "START", inst_);
+  }
+  ~dk_trace_scope() { dk_trace_step(routine_, "END", inst_); }
+  dk_trace_scope(const dk_trace_scope&) = delete;
+  dk_trace_scope& operator=(const dk_trace_scope&) = delete;
+
+ private:
+  const char* routine_;
+  const fu_inst_record_t* inst_;
+};
+
 // Message helpers: one history line from a C text (cut to what a record holds).
 void dk_show(const char* text);
 // "text" + "\"" + path + "\" " style lines built from pieces.
@@ -332,4 +356,6 @@ inline void dk_check_hold(const fu_pin_record_t* chk_pin, char chk_letter, dk_ed
 
 // Schedules a value on an output pin of a sequential model: the input part of
 // the delay plus the pin's and its net's part, the pin's drive for the value.
-void dk_drive_output(fu_pin_record_t* pin, INTEGER16 value, INTEGER32 input_part, int k);
+// `routine` names the handler in the trace line of the output.
+void dk_drive_output(const char* routine, fu_pin_record_t* pin, INTEGER16 value,
+                     INTEGER32 input_part, int k);

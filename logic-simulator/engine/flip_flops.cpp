@@ -199,7 +199,7 @@ void seq_init(bool latch) {
   else
     v = view_of(static_cast<dk_dff_userdata_rec_t*>(dk_userdata_attach(inst, dk_m_dff)));
   start_values(v);
-  dk_debug(latch ? " DK_LATCH_INIT START : %d" : " DK_DFF_INIT START : %d", inst->self);
+  const dk_trace_scope trace(latch ? "DK_LATCH_INIT" : "DK_DFF_INIT", inst);
   fu_pin_record_t* pin = inst->first_pin_ptr;
   for (INTEGER32 n = 0; n < inst->nb_of_pin && pin != nullptr; ++n, pin = pin->next_pin_inst_ptr) {
     if (pin->pin_end != 0) {
@@ -336,7 +336,6 @@ void seq_init(bool latch) {
         dk_setup_warning("# !!! Warning: Hold Not Allowed on Clock : ", pin->sim_path, false);
     }
   }
-  dk_debug(latch ? " DK_LATCH_INIT END : %d" : " DK_DFF_INIT END : %d", inst->self);
 }
 
 inline INTEGER16 inverse(INTEGER16 v) {
@@ -366,6 +365,10 @@ struct seq_traits<dk_dff_userdata_rec_t> {
   static constexpr auto rise_ref = &R::rising_time_clk;
   static constexpr auto fall_ref = &R::falling_time_clk;
   static constexpr auto ref_pin = &R::clk_pin;
+  static constexpr const char* ref_hdler = "DK_DFF_CLK_HDLER";
+  static constexpr const char* d_hdler = "DK_DFF_D_HDLER";
+  static constexpr const char* s_hdler = "DK_DFF_S_HDLER";
+  static constexpr const char* r_hdler = "DK_DFF_R_HDLER";
 };
 template <>
 struct seq_traits<dk_latch_userdata_rec_t> {
@@ -384,6 +387,10 @@ struct seq_traits<dk_latch_userdata_rec_t> {
   static constexpr auto rise_ref = &R::rising_time_e;
   static constexpr auto fall_ref = &R::falling_time_e;
   static constexpr auto ref_pin = &R::e_pin;
+  static constexpr const char* ref_hdler = "DK_LATCH_E_HDLER";
+  static constexpr const char* d_hdler = "DK_LATCH_D_HDLER";
+  static constexpr const char* s_hdler = "DK_LATCH_S_HDLER";
+  static constexpr const char* r_hdler = "DK_LATCH_R_HDLER";
 };
 
 // The model record of the current instance, or none (then the event is
@@ -398,17 +405,18 @@ R* current_record() {
 // True outputs get `value`, inverted outputs its inverse; the input part of
 // the delay comes from `input` by `value`.
 template <class R>
-void drive_all(R& u, INTEGER16 value, const fu_pin_record_t* input, int k) {
+void drive_all(const char* routine, R& u, INTEGER16 value, const fu_pin_record_t* input, int k) {
   const INTEGER32 in_true = dk_delay_of(input->rise, input->fall, k, value);
-  for (INTEGER32 i = 0; i < u.nb_q; ++i) dk_drive_output(u.q_pin[i], value, in_true, k);
+  for (INTEGER32 i = 0; i < u.nb_q; ++i) dk_drive_output(routine, u.q_pin[i], value, in_true, k);
   const INTEGER16 inv = inverse(value);
-  for (INTEGER32 i = 0; i < u.nb_qb; ++i) dk_drive_output(u.qb_pin[i], inv, in_true, k);
+  for (INTEGER32 i = 0; i < u.nb_qb; ++i) dk_drive_output(routine, u.qb_pin[i], inv, in_true, k);
 }
 
 // The clock of the flip-flop, the enable of the latch.
 template <class R>
 void ref_hdler() {
   using T = seq_traits<R>;
+  const dk_trace_scope trace(T::ref_hdler, dk_ext.cur_inst);
   R* up = current_record<R>();
   if (up == nullptr) return;
   R& u = *up;
@@ -458,12 +466,13 @@ void ref_hdler() {
   if (u.set_on || u.reset_on) return;
   if (u.d_pin == nullptr) return;
   const INTEGER16 d = dk_state_value(dk_pin_state_net(u.d_pin)->net.cur_state.state);
-  drive_all(u, d, pin, k);
+  drive_all(T::ref_hdler, u, d, pin, k);
 }
 
 template <class R>
 void d_hdler() {
   using T = seq_traits<R>;
+  const dk_trace_scope trace(T::d_hdler, dk_ext.cur_inst);
   R* up = current_record<R>();
   if (up == nullptr) return;
   R& u = *up;
@@ -479,7 +488,7 @@ void d_hdler() {
                   u.*T::fall_ref, (u.*T::hold_d)[k]);
   if constexpr (T::latch) {
     if (u.enable_on) return;
-    drive_all(u, ev.new_value, pin, k);
+    drive_all(T::d_hdler, u, ev.new_value, pin, k);
   }
 }
 
@@ -487,6 +496,8 @@ void d_hdler() {
 template <class R>
 void sr_hdler(bool is_set) {
   using T = seq_traits<R>;
+  const char* const routine = is_set ? T::s_hdler : T::r_hdler;
+  const dk_trace_scope trace(routine, dk_ext.cur_inst);
   R* up = current_record<R>();
   if (up == nullptr) return;
   R& u = *up;
@@ -531,8 +542,8 @@ void sr_hdler(bool is_set) {
   }
   const INTEGER32 in = dk_delay_of(pin->rise, pin->fall, k, ev.new_value);
   const INTEGER16 tv = is_set ? dk_val_1 : dk_val_0;
-  for (INTEGER32 i = 0; i < u.nb_q; ++i) dk_drive_output(u.q_pin[i], tv, in, k);
-  for (INTEGER32 i = 0; i < u.nb_qb; ++i) dk_drive_output(u.qb_pin[i], inverse(tv), in, k);
+  for (INTEGER32 i = 0; i < u.nb_q; ++i) dk_drive_output(routine, u.q_pin[i], tv, in, k);
+  for (INTEGER32 i = 0; i < u.nb_qb; ++i) dk_drive_output(routine, u.qb_pin[i], inverse(tv), in, k);
 }
 
 }  // namespace

@@ -205,25 +205,18 @@ void exec_pin(fu_event_rec_t* ev) {
   }
   const char c = N->net.cur_state.state;
   const INTEGER32 c_t = N->net.cur_state.time;
-  const char o = N->net.old_state.state;
   fu_list_state_rec_t* h = dk_history(N);
   INTEGER32 tt = t;
+  // The net takes the state its drivers resolve to. A second change at the
+  // same time replaces the history record of that time; it is not merged
+  // with the state the net had before: a net listed on a result page must
+  // simulate as it does when it is not shown.
   if (!spike) {
-    if (h != nullptr && h->time == t) {
-      r = dk_net_state(r, o);
-      h->state = r;
-    } else {
-      append_history(N, t, r);
-    }
+    append_history(N, t, r);
   } else {
     switch (dk_ext.spike_model) {
       case dk_spike_nosuppress:
-        if (h != nullptr && h->time < t)
-          append_history(N, t, r);
-        else if (h != nullptr) {
-          r = dk_net_state(r, c);
-          h->state = r;
-        }
+        append_history(N, t, r);
         break;
       case dk_spike_suppress:
         return;
@@ -295,11 +288,12 @@ void dk_exec_all_event(bool* no_event_found) {
             static_cast<int64_t>((dk_ext.cur_time - b->start_time) / b->clock_period) *
                 b->clock_period;
       fu_event_rec_t* hint = nullptr;  // the candidates of one force come in time order
-      for (int64_t c = s + f->time; c < dk_ext.end_time;) {
+      // A force with a stop time fires at no time after it, the first
+      // candidate of a run included.
+      for (int64_t c = s + f->time; c < dk_ext.end_time; c += b->clock_period) {
+        if (f->stop_time > 0 && c > f->stop_time) break;
         if (c >= dk_ext.start_time)
           hint = dk_create_force_event_near(f->net, static_cast<INTEGER32>(c), f->state, hint);
-        c += b->clock_period;
-        if (f->stop_time > 0 && c > f->stop_time) break;
       }
     }
   }

@@ -686,15 +686,19 @@ void dk_init_bus_list_state(fu_bus_rec_t* bus) {
   restart_bus(bus, &done, 0);
 }
 
-bool dk_check_runnable() {
+namespace {
+
+// Why a run is refused, shown when `show`; true when it may run.
+bool runnable(bool show) {
   if (!dk_ext.setup_done || dk_ext.setup_refused) {
-    dk_show("# !! Simulation refused : the design could not be set up (see its errors) ");
+    if (show) dk_show("# !! Simulation refused : the design could not be set up (see its errors) ");
     return false;
   }
   for (int k = 1; k <= dk_max_timing_index; ++k) {
     if (!dk_ext.timing_used[k]) continue;
     const INTEGER16 c = dk_ext.timing_ar[k - 1];
     if (c >= 1 && c <= 3) continue;
+    if (!show) return false;
     char buf[120];
     snprintf(buf, sizeof buf, "# !! No delay choice for timing index %d : use TIMing INDex ", k);
     dk_show(buf);
@@ -704,4 +708,14 @@ bool dk_check_runnable() {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool dk_design_runnable() {
+  return runnable(false);
+}
+
+bool dk_check_runnable() {
+  return runnable(true);
 }

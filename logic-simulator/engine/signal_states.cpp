@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "dk_engine.h"
 #include "tm_shell.h"
@@ -170,6 +171,48 @@ void dk_debug_text(const char* fmt, ...) {
   va_start(ap, fmt);
   vfprintf(tm_vext.debugfile, fmt, ap);
   va_end(ap);
+}
+
+namespace {
+
+// The path of a flat record for a trace line (cut where a record ends).
+std::string trace_path(INTEGER32 sim_path) {
+  tm_string_record_t s;
+  fui_copy_string_fu_tm(sim_path, &s);
+  return std::string(s.char_, static_cast<size_t>(s.len));
+}
+
+std::string trace_state(char state) {
+  char text[2];
+  dk_state_to_statechar(state, text);
+  return std::string(text, 2);
+}
+
+}  // namespace
+
+void dk_trace_step(const char* routine, const char* step, const fu_inst_record_t* inst) {
+  if (tm_vext.debugfile == nullptr) return;
+  dk_debug(" %s %s : %d", routine, step, inst != nullptr ? inst->self : 0);
+}
+
+void dk_trace_event(const char* routine, const fu_pin_record_t* pin, const fu_net_record_t* net) {
+  if (tm_vext.debugfile == nullptr || pin == nullptr || net == nullptr) return;
+  const char state = net->net.cur_state.state;
+  INTEGER16 value = 0, drive = 0;
+  dk_state_to_valdrive(state, &value, &drive);
+  dk_debug(" %s : pin : \"%s\"  net : \"%s\"  state : %s  value : %d  drive : %d", routine,
+           trace_path(pin->sim_path).c_str(), trace_path(net->sim_path).c_str(),
+           trace_state(state).c_str(), value, drive);
+}
+
+void dk_trace_output(const char* routine, const fu_pin_record_t* pin, const fu_net_record_t* net,
+                     char state, INTEGER32 delay) {
+  if (tm_vext.debugfile == nullptr || pin == nullptr || net == nullptr) return;
+  INTEGER16 value = 0, drive = 0;
+  dk_state_to_valdrive(state, &value, &drive);
+  dk_debug(" %s : pin : \"%s\"  net : \"%s\"  state : %s  value : %d  drive : %d  delay : %d",
+           routine, trace_path(pin->sim_path).c_str(), trace_path(net->sim_path).c_str(),
+           trace_state(state).c_str(), value, drive, delay);
 }
 
 void dk_integrity_stop(const char* fmt, ...) {

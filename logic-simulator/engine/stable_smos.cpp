@@ -112,6 +112,7 @@ void dk_stable_reset_state(dk_stable_userdata_rec_t* u) {
 void dk_stable_init() {
   fu_inst_record_t* inst = dk_ext.cur_inst;
   if (inst == nullptr) dk_integrity_stop(" DK_STABLE_INIT : PTR_INST NIL");
+  const dk_trace_scope trace("DK_STABLE_INIT", inst);
   auto* u = static_cast<dk_stable_userdata_rec_t*>(dk_userdata_attach(inst, dk_m_stable));
   *u = dk_stable_userdata_rec_t{};
   u->d_edge = 'X';
@@ -193,11 +194,13 @@ void dk_stable_init() {
 }
 
 void dk_stable_clk_hdler() {
+  const dk_trace_scope trace("DK_STABLE_CLK_HDLER", dk_ext.cur_inst);
   dk_stable_userdata_rec_t* u = stable_record();
   if (u == nullptr || dk_ext.cur_pin != u->clk_pin) return;
   const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(u->clk_pin, &ev);
+  dk_trace_event("DK_STABLE_CLK_HDLER", u->clk_pin, ev.net);
   dk_check_pulse(u->clk_pin, ev.kind, ev.time, u->rising_time_clk, u->falling_time_clk,
                  u->min_time_high_clk[k], u->min_time_low_clk[k]);
   dk_record_edge(u->clk_edge, ev.kind, ev.time, &u->rising_time_clk, &u->falling_time_clk);
@@ -207,6 +210,7 @@ void dk_stable_clk_hdler() {
 }
 
 void dk_stable_d_hdler() {
+  const dk_trace_scope trace("DK_STABLE_D_HDLER", dk_ext.cur_inst);
   dk_stable_userdata_rec_t* u = stable_record();
   if (u == nullptr || dk_ext.cur_pin != u->d_pin) return;
   const int k = dk_timind_of(dk_ext.cur_inst) - 1;
@@ -219,10 +223,12 @@ void dk_stable_d_hdler() {
 }
 
 void dk_stable_e_hdler() {
+  const dk_trace_scope trace("DK_STABLE_E_HDLER", dk_ext.cur_inst);
   dk_stable_userdata_rec_t* u = stable_record();
   if (u == nullptr || !u->enable_found || dk_ext.cur_pin != u->e_pin) return;
   dk_pin_event_t ev;
   dk_read_pin_event(u->e_pin, &ev);
+  dk_trace_event("DK_STABLE_E_HDLER", u->e_pin, ev.net);
   u->check_data_on = enable_flag(u->enable_edge, ev.kind, u->check_data_on);
 }
 
@@ -236,6 +242,7 @@ void dk_smos_reset_state(dk_smos_userdata_rec_t* u) {
 void dk_smos_init() {
   fu_inst_record_t* inst = dk_ext.cur_inst;
   if (inst == nullptr) dk_integrity_stop(" DK_SMOS_INIT : PTR_INST NIL");
+  const dk_trace_scope trace("DK_SMOS_INIT", inst);
   auto* u = static_cast<dk_smos_userdata_rec_t*>(dk_userdata_attach(inst, dk_m_smos));
   u->enable_found = false;
   u->enable_edge = 'R';
@@ -263,11 +270,13 @@ void dk_smos_init() {
 }
 
 void dk_smos_e_hdler() {
+  const dk_trace_scope trace("DK_SMOS_E_HDLER", dk_ext.cur_inst);
   dk_smos_userdata_rec_t* u = smos_record();
   if (u == nullptr || !u->enable_found || dk_ext.cur_pin != u->e_pin) return;
   const int k = dk_timind_of(dk_ext.cur_inst) - 1;
   dk_pin_event_t ev;
   dk_read_pin_event(u->e_pin, &ev);
+  dk_trace_event("DK_SMOS_E_HDLER", u->e_pin, ev.net);
   u->enable_on = enable_flag(u->enable_edge, ev.kind, u->enable_on);
   const char L = u->enable_edge;
   const bool go_on = dk_edge_any(L) || (dk_edge_rise(L) && ev.kind == dk_kind_r) ||
@@ -277,11 +286,14 @@ void dk_smos_e_hdler() {
 }
 
 void dk_smos_d_hdler() {
+  const dk_trace_scope trace("DK_SMOS_D_HDLER", dk_ext.cur_inst);
   dk_smos_userdata_rec_t* u = smos_record();
   if (u == nullptr || !u->enable_on) return;
   fu_pin_record_t* pin = dk_ext.cur_pin;
   if (pin->pin_end != 0) return;
   const int k = dk_timind_of(dk_ext.cur_inst) - 1;
-  const INTEGER16 v = dk_state_value(dk_pin_state_net(pin)->net.cur_state.state);
+  const fu_net_record_t* net = dk_pin_state_net(pin);
+  dk_trace_event("DK_SMOS_D_HDLER", pin, net);
+  const INTEGER16 v = dk_state_value(net->net.cur_state.state);
   smos_resolve_and_drive(dk_delay_of(pin->rise, pin->fall, k, v), k);
 }

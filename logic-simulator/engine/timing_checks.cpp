@@ -47,7 +47,8 @@ void dk_check_pulse_width(const fu_pin_record_t* pin, dk_edge_kind kind, INTEGER
   if (width < limit) dk_report_violation(head, pin, nullptr, p, t, width, limit);
 }
 
-void dk_drive_output(fu_pin_record_t* pin, INTEGER16 value, INTEGER32 input_part, int k) {
+void dk_drive_output(const char* routine, fu_pin_record_t* pin, INTEGER16 value,
+                     INTEGER32 input_part, int k) {
   fu_net_record_t* net = pin->net_ptr;
   const INTEGER32 delay =
       input_part + dk_delay_of2(pin->rise, pin->fall, dk_net_rise(net), dk_net_fall(net), k, value);
@@ -56,5 +57,6 @@ void dk_drive_output(fu_pin_record_t* pin, INTEGER16 value, INTEGER32 input_part
   fu_net_record_t* target = net;
   if (net->net_type == dk_net_bus)
     target = fu_ptrto_net_rec(net->bus.netind_start + pin->pin_start + pin->pin_net_start);
+  dk_trace_output(routine, pin, target, state, delay);
   dk_output_state(pin, target, delay, state);
 }

@@ -140,9 +140,13 @@ class DkIverilog : public DkDesign {
     ASSERT_EQ(m, "") << m;
   }
 
-  // Runs both simulators over the steps and compares every net at every step.
+  // Runs both simulators over the steps and compares every net at every step;
+  // with `listed`, every net keeps a history, as when LISt shows it.
   void compare(const netlist& nl,
-               const std::vector<std::vector<std::pair<std::string, int>>>& steps, int period) {
+               const std::vector<std::vector<std::pair<std::string, int>>>& steps, int period,
+               bool listed = false) {
+    if (listed)
+      for (const auto& n : nl.nets) dkt::watch("/" + n);
     const std::string vfile = dir_.file("tb.v"), vvp = dir_.file("tb.vvp");
     testsupport::write_file(vfile, verilog(nl, steps, period));
     auto c = testsupport::run({IVERILOG_PROGRAM, "-o", vvp, vfile});
@@ -230,6 +234,41 @@ TEST_F(DkIverilog, GateTreesAgree) {
   for (int s = 0; s < 300; ++s)
     steps.push_back({{nl.inputs[rng() % nl.inputs.size()], static_cast<int>(rng() % 2)}});
   compare(nl, steps, 200);
+}
+
+// Wired nets whose two drivers change at the same time: strong against
+// pull and strong against strong. A net reads what its drivers resolve to,
+// whether a result page shows it (it keeps a history) or not.
+TEST_F(DkIverilog, WiredNetsAgreeWhetherListedOrNot) {
+  for (bool listed : {false, true}) {
+    b_ = std::make_unique<dkt::flat_builder>();
+    netlist nl;
+    for (const char* w : {"w1", "w2"}) {
+      for (int k = 0; k < 2; ++k) {
+        const std::string a = std::string(w) + "in" + std::to_string(k);
+        nl.inputs.push_back(a);
+        nl.nets.push_back(a);
+        const std::string drive = (std::string(w) == "w1" && k == 1) ? "WWWW" : "";
+        nl.gates.push_back({k == 0 ? "AND" : "OR", {a}, w, 1, 1, 2, 2, drive});
+      }
+      nl.nets.push_back(w);
+      nl.gates.push_back({"AND", {w}, std::string(w) + "out", 1, 1, 1, 1, ""});
+      nl.nets.push_back(std::string(w) + "out");
+    }
+    build(nl, [](std::map<std::string, INTEGER32>&) {});
+    std::mt19937 rng(41);
+    std::vector<std::vector<std::pair<std::string, int>>> steps;
+    std::vector<std::pair<std::string, int>> first;
+    for (const auto& i : nl.inputs) first.push_back({i, 0});
+    steps.push_back(first);
+    for (int s = 0; s < 120; ++s) {
+      const std::string w = rng() % 2 ? "w1" : "w2";
+      steps.push_back(
+          {{w + "in0", static_cast<int>(rng() % 2)}, {w + "in1", static_cast<int>(rng() % 2)}});
+    }
+    SCOPED_TRACE(listed ? "listed" : "not listed");
+    compare(nl, steps, 20, listed);
+  }
 }
 
 // Sequential fixtures: a 16-bit shift register and a 4-bit counter with an

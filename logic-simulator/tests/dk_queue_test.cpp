@@ -125,20 +125,25 @@ TEST_F(DkQueue, RunLoopWindowsClocksAndReset) {
   EXPECT_EQ(dk_ext.cur_time, 40);
 
   // A clock of period 10 from 0 with a force at offset 5, run from 23 to 60:
-  // edges at 25, 35, 45, 55; with stop time 40: 25 and 35.
-  for (INTEGER32 stop : {0, 40}) {
+  // edges at 25, 35, 45, 55; with stop time 40: 25 and 35. A force fires at
+  // no time after its stop time, the first edge of the run included.
+  const struct {
+    INTEGER32 stop;
+    const char* history;
+  } clocks[] = {{0, "0:iU 25:1S 26:0S 35:1S 36:0S 45:1S 46:0S 55:1S 56:0S"},
+                {40, "0:iU 25:1S 26:0S 35:1S 36:0S"},
+                {25, "0:iU 25:1S"},
+                {24, "0:iU"}};
+  for (const auto& c : clocks) {
     dkt::reset_engine();
     dkt::load(dir_.path());
     dk_ext.timing_ar[4] = 2;
     dkt::watch("/a");
-    dkt::clock("/a", 10, 0, {{5, "1S"}, {6, "0S"}}, stop);
+    dkt::clock("/a", 10, 0, {{5, "1S"}, {6, "0S"}}, c.stop);
     dk_ext.cur_time = dk_ext.start_time = 23;
     dk_ext.end_time = 60;
     dk_exec_all_event(&none);
-    if (stop == 0)
-      EXPECT_EQ(dkt::history("/a"), "0:iU 25:1S 26:0S 35:1S 36:0S 45:1S 46:0S 55:1S 56:0S");
-    else
-      EXPECT_EQ(dkt::history("/a"), "0:iU 25:1S 26:0S 35:1S 36:0S");
+    EXPECT_EQ(dkt::history("/a"), c.history) << "stop time " << c.stop;
     EXPECT_EQ(dk_ext.cur_time, 60);
   }
   // The state reset empties the queue into the free list with time -1.

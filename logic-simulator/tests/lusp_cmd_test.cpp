@@ -777,6 +777,31 @@ TEST_F(LuspCmd, RunEndNotLaterThanTheStart) {
   EXPECT_EQ(dk_ext.end_time, INT32_MAX - 10);
 }
 
+// A design whose instance's timing index has no delay choice (no choice on
+// the command line, no TIMing INDex): every command that would simulate is
+// refused with its own echo first, then the reason.
+TEST_F(LuspCmd, RunsRefusedForATimingIndexWithoutAChoiceEchoFirst) {
+  b_ = std::make_unique<dkt::flat_builder>(1.0f);
+  const INTEGER32 a = b().net("/a"), y = b().net("/y");
+  b().inst("AND", "/g5", {in("A", a, 1, 1), out("Y", y, 1, 1)}, 5);
+  load();
+  dkt::force("/a", "1S", 10);
+  const std::string why =
+      "# !! No delay choice for timing index 5 : use TIMing INDex \n#    instance : \"/g5\" \n";
+  EXPECT_EQ(run(dk_run_cmd, "RUN 100"), "# RUN 100 \n" + why);
+  EXPECT_EQ(dk_ext.end_time, 0);
+  dk_ext.end_time = 100;
+  EXPECT_EQ(run(dk_update_cmd, "UPDate List"), "# UPDAte List \n" + why);
+  run(dk_history_cmd, "HISTory 30");
+  EXPECT_EQ(run(dk_regenerate_cmd, "REGENerate"), "# REGENerate \n" + why);
+  EXPECT_EQ(dkt::state_of("/y"), "iU");
+  EXPECT_EQ(run(dk_timing_index_cmd, "TIMing INDex 5 TYp"), " TIMing INDex 5 TYp \n");
+  dk_ext.end_time = 0;
+  EXPECT_EQ(run(dk_run_cmd, "RUN 100"),
+            "#  RUN -> time_start: 0.0 ->time_end: 100.000\n RUN 100 \n");
+  EXPECT_EQ(dkt::state_of("/y"), "1S");
+}
+
 TEST_F(LuspCmd, RunControlFromZero) {
   design();
   run(dk_list_cmd, "LISt Bin /y");

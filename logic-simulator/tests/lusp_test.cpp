@@ -89,6 +89,66 @@ std::string last_state(const std::string& list, int column = 1) {
   return last.size() >= at + 2 ? last.substr(at, 2) : "";
 }
 
+// The models that keep a record write their steps to the debug log: each
+// routine's start and end with the instance's index, the flip-flop's and
+// the latch's scheduled outputs, the events STABLE and SMOS handle. A
+// set-up that stops at a refused pin still writes its end.
+TEST_F(Lusp, ModelsTraceTheirStepsInTheDebugLog) {
+  b_ = std::make_unique<dkt::flat_builder>(1.0f);
+  const INTEGER32 c = b().net("/c"), d = b().net("/d"), q = b().net("/q"), lq = b().net("/lq"),
+                  sb = b().net("/sb");
+  dkt::pin_spec clk = in("CLK", c, 1, 1), dd = in("D", d, 1, 1), en = in("E", c, 1, 1);
+  clk.edge = "R";
+  dd.edge = "X";
+  en.edge = "R";
+  b().inst("DFF", "/ff", {clk, dd, out("Q", q, 2, 3)});
+  b().inst("LATCH", "/la", {en, dd, out("Q", lq, 4, 5)});
+  b().inst("STABLE", "/st", {clk, dd});
+  dkt::pin_spec pa = in("A", d, 1, 1), pb = in("B", sb, 1, 1);
+  pa.io = pb.io = 4;
+  b().inst("SMOS", "/sw", {en, pa, pb});
+  write_design();
+  write_file(dir_.file("run.cmd"),
+             "FORCe Abs /d 1 0\nFORCe Abs /c 0 0\nFORCe Abs /c 1 10\nRUN 20\nBYE\n");
+  auto r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string log = read_file(dir_.file("debug_lusp"));
+  for (const char* line :
+       {" DK_DFF_INIT START : 1\n DK_DFF_INIT END : 1\n",
+        " DK_LATCH_INIT START : 2\n DK_LATCH_INIT END : 2\n",
+        " DK_STABLE_INIT START : 3\n DK_STABLE_INIT END : 3\n",
+        " DK_SMOS_INIT START : 4\n DK_SMOS_INIT END : 4\n",
+        " DK_DFF_CLK_HDLER START : 1\n"
+        " DK_DFF_CLK_HDLER : pin : \"/ff/Q\"  net : \"/q\"  state : 1S  value : 3  drive : 4  "
+        "delay : 3\n DK_DFF_CLK_HDLER END : 1\n",
+        " DK_LATCH_D_HDLER START : 2\n"
+        " DK_LATCH_D_HDLER : pin : \"/la/Q\"  net : \"/lq\"  state : 1S  value : 3  drive : 4  "
+        "delay : 5\n DK_LATCH_D_HDLER END : 2\n",
+        " DK_STABLE_CLK_HDLER START : 3\n"
+        " DK_STABLE_CLK_HDLER : pin : \"/st/CLK\"  net : \"/c\"  state : 1S  value : 3  drive : 4\n"
+        " DK_STABLE_CLK_HDLER END : 3\n",
+        " DK_STABLE_D_HDLER START : 3\n DK_STABLE_D_HDLER END : 3\n",
+        " DK_SMOS_E_HDLER START : 4\n"
+        " DK_SMOS_E_HDLER : pin : \"/sw/E\"  net : \"/c\"  state : 1S  value : 3  drive : 4\n",
+        " DK_SMOS_D_HDLER START : 4\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // A flip-flop refused at its second pin.
+  b_ = std::make_unique<dkt::flat_builder>(1.0f);
+  const INTEGER32 c2 = b().net("/c"), d2 = b().net("/d"), q2 = b().net("/q");
+  dkt::pin_spec da = in("DA", d2, 1, 1);
+  da.edge = "X";
+  b().inst("DFF", "/ff", {clk, da, out("Q", q2, 2, 3)});
+  (void)c2;
+  write_design();
+  r = start({".", "TYp", "run.cmd", "design_fu"});
+  EXPECT_NE(read_file(dir_.file("current_session"))
+                .find("# !!! Error : Invalid Data Name (D) on pin : \n !! \"/ff/DA\" \n"),
+            std::string::npos);
+  EXPECT_NE(
+      read_file(dir_.file("debug_lusp")).find(" DK_DFF_INIT START : 1\n DK_DFF_INIT END : 1\n"),
+      std::string::npos);
+}
+
 TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
   design();
   write_design();
