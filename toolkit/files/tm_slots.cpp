@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tm_files.h"
 #include "tm_files_internal.h"
@@ -97,6 +98,37 @@ void check_type(const char* which, const tm_string_record_t& path, tm_file_index
   refuse_loaded(which, path,
                 in + " : " + field + " " + std::to_string(value) + " is a " +
                     type_array[o->object_type] + ", not a " + type_array[type]);
+}
+
+// The instance chains of a loaded design end: following `following_inst`
+// (or `previous_inst`) from any instance never comes back to an instance
+// met on the way, so the walks along a symbol's instances never run for
+// ever. Each instance is walked once: state 1 while its walk is under way,
+// 2 once its chain is known to end.
+void check_instance_chains(const char* which, const tm_string_record_t& path, tm_file_index_t fi,
+                           INTEGER16 n, bool forward) {
+  const char* field = forward ? "following_inst" : "previous_inst";
+  std::vector<uint8_t> state(static_cast<size_t>(n) + 1, 0);
+  auto next_of = [&](INTEGER16 id) -> INTEGER16 {
+    tm_object_gene_rec_t* g;
+    tm_object_id_ptr(fi, id, &g, status);
+    if (g->object_type != tm_type_instance) return 0;
+    auto* r = reinterpret_cast<tm_object_instance_rec_t*>(g);
+    return forward ? r->following_inst : r->previous_inst;
+  };
+  for (INTEGER16 k = 1; k <= n; ++k) {
+    INTEGER16 at = k;
+    while (at != 0 && state[at] == 0) {
+      state[at] = 1;
+      at = next_of(at);
+    }
+    if (at != 0 && state[at] == 1) {
+      tm_debug(" ## %s : object %d : %s chain does not end\n", which, at, field);
+      refuse_loaded(which, path,
+                    "object " + std::to_string(at) + " : its " + field + " chain comes back to it");
+    }
+    for (at = k; at != 0 && state[at] == 1; at = next_of(at)) state[at] = 2;
+  }
 }
 
 // Every id a loaded design holds lies within its range, every point count
@@ -229,6 +261,8 @@ void check_loaded_ids(const char* which, const tm_string_record_t& path, tm_file
         break;
     }
   }
+  check_instance_chains(which, path, fi, n, true);
+  check_instance_chains(which, path, fi, n, false);
 }
 
 }  // namespace

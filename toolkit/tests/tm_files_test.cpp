@@ -1185,6 +1185,9 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
   // A pin property family's net made the main object.
   std::string ppf_on_main = good;
   int ppf_id = 0, k = 0;
+  // An instance that follows, or precedes, itself in its symbol's chain.
+  std::string inst_after_itself = good, inst_before_itself = good;
+  int inst_id = 0;
   for (const designmut::Object& o : designmut::objects_of(good)) {
     ++k;
     if (o.at < ref) ++ref_id;
@@ -1192,12 +1195,18 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
       ppf_id = k;
       designmut::put_be(ppf_on_main, o.at + 42, 2, 1);
     }
+    if (o.type == tm_type_instance && inst_id == 0) {
+      inst_id = k;
+      designmut::put_be(inst_after_itself, o.at + 48, 2, static_cast<uint32_t>(k));
+      designmut::put_be(inst_before_itself, o.at + 46, 2, static_cast<uint32_t>(k));
+    }
   }
+  const std::string inst = std::to_string(inst_id);
   struct Case {
     const char* what;
     std::string bytes;
     int code;
-    const char* line;  // in the standard output or the debug log
+    std::string line;  // in the standard output or the debug log
     std::string said;  // why, in the line that names the file
   } cases[] = {
       {"a name with a control character", control_name, 11, " : name : invalid char 1 at 1",
@@ -1236,6 +1245,12 @@ TEST_F(BadFiles, CorruptedFieldsTakeTheirStatus) {
        "object 2 : father 1 does not have it as its first child"},
       {"a net that is no net", ppf_on_main, 11, " : net type : 1",
        "object " + std::to_string(ppf_id) + " : net 1 is a main, not a net"},
+      {"an instance chain that comes back", inst_after_itself, 11,
+       " ## open : object " + inst + " : following_inst chain does not end\n",
+       "object " + inst + " : its following_inst chain comes back to it"},
+      {"an instance chain that comes back, backwards", inst_before_itself, 11,
+       " ## open : object " + inst + " : previous_inst chain does not end\n",
+       "object " + inst + " : its previous_inst chain comes back to it"},
       {"a grid that is a page", with16(20, 2), 11, " ## open : object 0 : grid_obj_id type : 2",
        "in the header : grid_obj_id 2 is a page, not a grid_2d"},
       {"primary out of range", with16(16, 400), 11,
