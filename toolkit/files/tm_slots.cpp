@@ -683,6 +683,9 @@ tm_file_index_t take_target_slot(const tm_string_record_t* pathname, std::string
   how.create_mode = 0660;  // a new data file, as the toolkit's opener makes it
   FILE* f = toolkit::output::begin(disk_path(*pathname), why, {}, how);
   if (f == nullptr) return 0;
+  // Opened for writing as the file opener opens a file, and logged as it
+  // logs one.
+  tm_debug(" tm_popen_file  : end : for writing \n");
   const auto fi = static_cast<tm_file_index_t>(++tm_vext.num_file_open);
   tm_vext.cur_file = fi;
   tm_file_io_rec_t& slot = tm_vext.filear[fi - 1];

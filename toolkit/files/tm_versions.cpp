@@ -93,6 +93,9 @@ bool replace_file(const std::string& path, const std::string& content, std::stri
   toolkit::output::ReplaceOptions how;
   how.create_mode = 0660;  // a new link file, as the toolkit's opener makes it
   toolkit::output::ReplacedFile out(path, {}, how);
+  // Opened for writing as the file opener opens a file, and logged as it
+  // logs one.
+  if (out.file() != nullptr) tm_debug(" tm_popen_file  : end : for writing \n");
   if (out.file() != nullptr && !content.empty() &&
       fwrite(content.data(), 1, content.size(), out.file()) != content.size()) {
     *why = toolkit::output::why(errno);

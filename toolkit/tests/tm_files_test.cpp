@@ -478,6 +478,41 @@ TEST_F(Files, SavingTwiceInOneProcessRewritesTheSameVersion) {
   EXPECT_FALSE(testsupport::file_exists(data(2)));
 }
 
+// A save opens its data file and its link file for writing as the file
+// opener does, and its debug log says so for each: the data file when the
+// save begins, the link file once the data file is in place; the first save
+// and a second one in the same process alike, and a link written alone.
+TEST_F(Files, ASaveLogsTheOpeningOfItsDataFileAndItsLinkFile) {
+  open_dir(dir.path());
+  build_small();
+  const INTEGER16 n = header(1).object_id_max;
+  auto logged = [](const std::function<void()>& body) {
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* const log = tm_vext.debugfile;
+    tm_vext.debugfile = open_memstream(&text, &len);
+    body();
+    fclose(tm_vext.debugfile);
+    tm_vext.debugfile = log;
+    std::string s(text, len);
+    free(text);
+    return s;
+  };
+  const std::string opened = " tm_popen_file  : end : for writing \n";
+  const std::string count = "object_id_max : " + std::to_string(n) + "  \n";
+  const std::string save_log = " tm_file_close : start: sfile_index :1\n" + opened +
+                               " tm_file_close :1:  " + count + " tm_file_close :2:  " + count +
+                               opened;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(logged([] { save(1); }), save_log);
+  EXPECT_EQ(logged([] { save(1); }), save_log);
+  testing::internal::GetCapturedStdout();
+  tm_string_record_t link = tmtest::rec(dir.file("sheet.tm")), value = tmtest::rec("_1");
+  bool ok = false;
+  EXPECT_EQ(logged([&] { tm_add_tm_link(&link, &value, &ok); }), opened);
+  EXPECT_TRUE(ok);
+}
+
 TEST_F(Files, AVersionOpenedAtTwelveSavesThirteenTwiceAndKeepsTwelve) {
   saved_small();
   const std::string twelve = read_file(data(1));
