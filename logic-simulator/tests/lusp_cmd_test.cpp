@@ -205,6 +205,36 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
 // PLOt TRAce for the printer in a temporary directory so long that the
 // print command would not fit a command record: nothing is printed, the
 // temporary file goes, and the run says so and counts it.
+// The drawing switches redraw what they say: DISplay ON and TRANScript ON
+// both pages (a page left stale by a command that draws nothing, FORGet P
+// for one, is drawn anew), DISplay OFF and TRANScript OFF neither.
+TEST_F(LuspCmd, SwitchesRedrawBothPages) {
+  design();
+  static int result_draws = 0, context_draws = 0;
+  void (*const result_hook)() = dk_result_page_hook;
+  void (*const context_hook)() = dk_context_page_hook;
+  dk_result_page_hook = [] { ++result_draws; };
+  dk_context_page_hook = [] { ++context_draws; };
+  struct row {
+    handler h;
+    const char* line;
+    int draws;
+  };
+  const row rows[] = {
+      {dk_transcript_cmd, "TRANScript ON", 1}, {dk_transcript_cmd, "TRANScript OFF", 0},
+      {dk_transcript_cmd, "TRANScript OX", 0}, {dk_display_cmd, "DISplay ON", 1},
+      {dk_display_cmd, "DISplay OFF", 0},      {dk_transcript_cmd, "TRANScript on", 1},
+  };
+  for (const row& r : rows) {
+    result_draws = context_draws = 0;
+    run(r.h, r.line);
+    EXPECT_EQ(result_draws, r.draws) << r.line;
+    EXPECT_EQ(context_draws, r.draws) << r.line;
+  }
+  dk_result_page_hook = result_hook;
+  dk_context_page_hook = context_hook;
+}
+
 TEST_F(LuspCmd, APrintCommandTooLongForARecordIsRefused) {
   design();
   const std::string tmp = dir_.path() + "/" + std::string(150, 't');
