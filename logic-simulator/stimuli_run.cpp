@@ -228,7 +228,8 @@ void dk_transcript_cmd(INTEGER16* nk, tm_string_record_t* kw) {
   if (b == 'N') {
     tm_interp_show(" TRANScript  ON ");
     tm_vext.transcript_state = true;
-    return update_result_page();
+    update_result_page();
+    return update_context_page();
   }
   if (b == 'F') {
     tm_interp_show(" TRANScript  OFF ");

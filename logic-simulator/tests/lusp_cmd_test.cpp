@@ -203,6 +203,36 @@ TEST_F(LuspCmd, RefusalsAndEchoes) {
   }
 }
 
+// The drawing switches redraw what they say: DISplay ON and TRANScript ON
+// both pages (a page left stale by a command that draws nothing, FORGet P
+// for one, is drawn anew), DISplay OFF and TRANScript OFF neither.
+TEST_F(LuspCmd, SwitchesRedrawBothPages) {
+  design();
+  static int result_draws = 0, context_draws = 0;
+  void (*const result_hook)() = dk_result_page_hook;
+  void (*const context_hook)() = dk_context_page_hook;
+  dk_result_page_hook = [] { ++result_draws; };
+  dk_context_page_hook = [] { ++context_draws; };
+  struct row {
+    handler h;
+    const char* line;
+    int draws;
+  };
+  const row rows[] = {
+      {dk_transcript_cmd, "TRANScript ON", 1}, {dk_transcript_cmd, "TRANScript OFF", 0},
+      {dk_transcript_cmd, "TRANScript OX", 0}, {dk_display_cmd, "DISplay ON", 1},
+      {dk_display_cmd, "DISplay OFF", 0},      {dk_transcript_cmd, "TRANScript on", 1},
+  };
+  for (const row& r : rows) {
+    result_draws = context_draws = 0;
+    run(r.h, r.line);
+    EXPECT_EQ(result_draws, r.draws) << r.line;
+    EXPECT_EQ(context_draws, r.draws) << r.line;
+  }
+  dk_result_page_hook = result_hook;
+  dk_context_page_hook = context_hook;
+}
+
 // PLOt TRAce for the printer says it printed only when the print command
 // did: one that is not on the search path, ends with a failing status or is
 // killed is told after the echo and counted; a temporary directory so long
