@@ -29,11 +29,7 @@ scales=("$@")
 [ ${#scales[@]} -gt 0 ] || scales=(1 10 100)
 repeat=${REPEAT:-3}
 
-find_prog() {
-  local p
-  p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
-  [ -n "$p" ] && readlink -f "$p"
-}
+. "$top/bench/bench_lib.sh"
 for p in flow_gen kolv pevrank fuln lusp gish; do
   v=$(find_prog "$p")
   if [ -z "$v" ]; then
@@ -43,29 +39,7 @@ for p in flow_gen kolv pevrank fuln lusp gish; do
   printf -v "$p" '%s' "$v"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velumora-flow-bench-XXXXXX")
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 150 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    sleep 1
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      export DISPLAY=":$n"
-      break
-    fi
-    xvfb_pid=
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "flow_bench: no X display could be started" >&2; exit 1; }
-fi
-export VELUMORA="$work/root"
-mkdir -p "$VELUMORA"
+bench_start flow-bench
 
 now() { date +%s.%N; }
 

@@ -19,39 +19,9 @@ build=${1:-$top/build/release}
 lines=${2:-10000}
 repeat=${REPEAT:-3}
 
-find_prog() {  # NAME [xlib]
-  local p
-  if [ "${2:-}" = xlib ]; then
-    p=$(find "$build" -type f -path "*/xlib/$1" -perm -u+x 2>/dev/null | head -1)
-  else
-    p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
-  fi
-  [ -n "$p" ] && readlink -f "$p"
-}
+. "$top/bench/bench_lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velumora-gui-lines-XXXXXX")
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 150 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    sleep 1
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      export DISPLAY=":$n"
-      break
-    fi
-    xvfb_pid=
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "gui_lines_bench: no X display could be started" >&2; exit 1; }
-fi
-export VELUMORA="$work/root"
-mkdir -p "$VELUMORA"
+bench_start gui-lines
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 now() { date +%s.%N; }
@@ -100,8 +70,10 @@ measure() {  # LABEL KIND LAST SETUP PROGRAM ARGS... (the word CMDS stands for t
   local t0 tn
   t0=$(best_of "${a[@]}")
   tn=$(best_of "${b[@]}")
-  # Every line reaches the journal, the last one too when the run got there.
-  if ! grep -rqs --include=current_session "\"$last\"" "$work/run"; then
+  # A run that got to its last line journals it (lusp journals no QUIT) or
+  # prints the closing summary.
+  if ! grep -rqsw --include=current_session -- "$last" "$work/run" &&
+    ! grep -qs 'Execution complete' "$work/run.out"; then
     printf '%-10s %10s  (the run did not finish, see below)\n' "$label" fail
     tail -5 "$work/run.out"
     return

@@ -26,39 +26,9 @@ sheet_sizes=("${2:-30}" "${3:-100}" "${4:-300}")
 symbol_sizes=("${5:-300}" "${6:-1000}" "${7:-4500}")
 repeat=${REPEAT:-3}
 
-find_prog() {  # NAME [xlib]
-  local p
-  if [ "${2:-}" = xlib ]; then
-    p=$(find "$build" -type f -path "*/xlib/$1" -perm -u+x 2>/dev/null | head -1)
-  else
-    p=$(find "$build" -type f -not -path "*/xlib/*" -name "$1" -perm -u+x 2>/dev/null | head -1)
-  fi
-  [ -n "$p" ] && readlink -f "$p"
-}
+. "$top/bench/bench_lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velumora-redraw-XXXXXX")
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 150 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    sleep 1
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      export DISPLAY=":$n"
-      break
-    fi
-    xvfb_pid=
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "redraw_bench: no X display could be started" >&2; exit 1; }
-fi
-export VELUMORA="$work/root"
-mkdir -p "$VELUMORA"
+bench_start redraw
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 kolv=$(find_prog kolv)
