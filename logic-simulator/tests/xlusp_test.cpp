@@ -77,6 +77,16 @@ class XLusp : public DkDesign {
     argv.insert(argv.end(), args.begin(), args.end());
     return testsupport::run(argv, o);
   }
+  // The Xlib lusp on the design_fu and run.cmd of `dir`, where run.cmd
+  // starts the driver script: the program ends well and its driver waited
+  // for nothing in vain.
+  testsupport::RunResult driven(const std::string& dir,
+                                const std::string& root = testsupport::fixture_install_root()) {
+    auto r = start(xlib_lusp(), dir, {".", "TYp", "run.cmd", "design_fu"}, root);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(dir + "/driver.log"), "");
+    return r;
+  }
   // A directory of its own with the design written into it.
   std::string design_dir(const std::string& name) {
     const std::string d = dir_.file(name);
@@ -546,9 +556,7 @@ TEST_F(XLusp, ListAndTracePagesOnTheResultViewport) {
                  "typed 'ASSIgn $VAR9 drawn3' ' ASSIgn $VAR9 drawn3 '\n"
                  "shot present.png\n"
                  "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   const auto differ = [&](const char* a, const char* b) {
     return testsupport::run({"compare", "-metric", "AE", d + "/" + a, d + "/" + b, "null:"})
         .exit_code;
@@ -587,9 +595,7 @@ TEST_F(XLusp, ListPageColumnsDoNotDependOnTheWindowWidth) {
                  "xdotool key Return; wait_for ' SEArch /n '\n"
                  "shot narrow.png\n"
                  "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   EXPECT_TRUE(has(read_file(d + "/debug_lusp"), " DK_UPDATE_COLUMN_LIST  :END (no signal): \n"));
   expect_png(d + "/narrow.png", "xlib_list_narrow.png");
 }
@@ -634,9 +640,7 @@ TEST_F(XLusp, PageStepsOfAnEmptyListNameTheMissingSignals) {
                                   "xdotool key ctrl+Down; xdotool key ctrl+Up\n"
                                   "typed 'SEArch /a' ' SEArch /a '\n"
                                   "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   const std::string g = read_file(d + "/debug_lusp");
   EXPECT_TRUE(has(g,
                   " DK_PROCESS_COMMAND :  cmd :\"$CD4 \"\n"
@@ -666,9 +670,7 @@ TEST_F(XLusp, AnExposeAfterAResizeRedrawsTheResultPage) {
                  "typed 'UPDAte List' ' UPDAte  List'\n"
                  "shot update.png\n"
                  "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   auto cmp = testsupport::run(
       {"compare", "-metric", "AE", d + "/exposed.png", d + "/update.png", "null:"});
   EXPECT_EQ(cmp.exit_code, 0) << cmp.err << read_file(d + "/current_session");
@@ -696,9 +698,7 @@ TEST_F(XLusp, TracePageOfAWindowNotSimulatedYet) {
                  "typed 'SEArch /b' ' SEArch /b '\n"
                  "shot unsimulated.png\n"
                  "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   const std::string g = read_file(d + "/debug_lusp");
   EXPECT_TRUE(has(g,
                   " DK_TRACE_WRITE_SIGNAME   :END (no signal): \n"
@@ -747,9 +747,7 @@ TEST_F(XLusp, ArrowStepsOnTheTracePageAndTheCommandLine) {
                                   "xdotool mousemove --window $W 400 905; xdotool key Up Return;"
                                   " wait_dbg 'cmd :\" SEArch /a \"'\n"
                                   "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   const std::string g = read_file(d + "/debug_lusp");
   EXPECT_TRUE(has(g,
                   "cmd :\"$CR4 \"\n DK_PROCESS_COMMAND :  cmd :\"$CR4 \"\n"
@@ -795,9 +793,7 @@ TEST_F(XLusp, PopUpMenusAndMenuCommands) {
           "xdotool mousemove --window $W 900 600; xdotool mouseup 2; wait_dbg 'cmd :\"$XIM \"'\n"
           "typed 'SEArch /b' ' SEArch /b '\n"
           "xdotool key ctrl+c\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d, root);
   const std::string j = read_file(d + "/current_session");
   for (const char* line : {
            " DEFine MENu Item \"MY OWN\" 5 \n",
@@ -858,9 +854,7 @@ TEST_F(XLusp, MenuFileAndSubmenuByThePointer) {
           "xdotool mousemove --window $W 165 70; wait_dbg 'menu 2 drawn'\n"
           "xdotool mousemove --window $W 200 70; xdotool mouseup 2; wait_dbg 'cmd :\"RUN 100\"'\n"
           "xdotool key ctrl+d\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"}, root);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d, root);
   const std::string j = read_file(d + "/current_session");
   for (const char* line : {
            " STAtus MENu 1 \n# text : \"RUNS\" \n",
@@ -911,9 +905,7 @@ TEST_F(XLusp, ReadlnPauseAndCtrlAWhileACoProcessRuns) {
                  "xdotool mousemove --window $W 600 400 type 'SPI CHE'; xdotool key ctrl+slash;"
                  " xdotool key Return; wait_dbg 'cmd :\" SPIke CHEck O'\n"
                  "xdotool key ctrl+c\n");
-  auto r = start(xlib_lusp(), d, {".", "TYp", "run.cmd", "design_fu"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(d + "/driver.log"), "");
+  driven(d);
   const std::string j = read_file(d + "/current_session");
   for (const char* line : {
            " READln $VAR3 value shown.txt \n",
