@@ -44,3 +44,23 @@ bench_cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
+
+now() { date +%s.%N; }
+
+# best_of COMMAND...: the best wall time of REPEAT ($repeat) runs of COMMAND,
+# each in a fresh copy of $work/case (as $work/run, its output in
+# $work/run.out).
+best_of() {
+  local best="" t0 t1 t
+  for ((r = 0; r < repeat; r++)); do
+    rm -rf "$work/run"
+    cp -r "$work/case" "$work/run"
+    t0=$(now)
+    # The Motif programs end by killing their own process group.
+    (cd "$work/run" && setsid -w "$@" >"$work/run.out" 2>&1) 2>/dev/null
+    t1=$(now)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}

@@ -41,7 +41,6 @@ done
 
 bench_start flow-bench
 
-now() { date +%s.%N; }
 
 # Runs "$@" in directory $1 (after the name of a check file $2 that the run
 # must leave behind) REPEAT times after a fresh copy of the design; prints

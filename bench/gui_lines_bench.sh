@@ -24,7 +24,6 @@ repeat=${REPEAT:-3}
 bench_start gui-lines
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-now() { date +%s.%N; }
 
 # Command files: head.cmd, N lines of the command, then the last line.
 write_cmds() {  # FILE COUNT KIND LAST
@@ -36,21 +35,6 @@ write_cmds() {  # FILE COUNT KIND LAST
   echo "$last" >>"$f"
 }
 
-# Best wall time of REPEAT runs of "$@" in a fresh copy of $work/case.
-best_of() {
-  local best="" t0 t1 t
-  for ((r = 0; r < repeat; r++)); do
-    rm -rf "$work/run"
-    cp -r "$work/case" "$work/run"
-    t0=$(now)
-    # The Motif programs end by killing their own process group.
-    (cd "$work/run" && setsid -w "$@" >"$work/run.out" 2>&1) 2>/dev/null
-    t1=$(now)
-    t=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
 
 # One program: prepares $work/case with SETUP, times the runs with 0 and N
 # lines and prints the time per line.

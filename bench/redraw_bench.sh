@@ -37,7 +37,6 @@ brim=$(find_prog brim)
 pevrank=$(find_prog pevrank)
 [ -n "$pevrank" ] && export PATH="$(dirname "$pevrank"):$PATH"
 
-now() { date +%s.%N; }
 
 # The symbols the gate block places, drawn by brim from the flow's files.
 make_symbols() {
@@ -107,21 +106,6 @@ symbol_items() {  # N
   }'
 }
 
-# Best wall time of REPEAT runs of "$@" in a fresh copy of $work/case.
-best_of() {
-  local best="" t0 t1 t
-  for ((r = 0; r < repeat; r++)); do
-    rm -rf "$work/run"
-    cp -r "$work/case" "$work/run"
-    t0=$(now)
-    # The Motif programs end by killing their own process group.
-    (cd "$work/run" && setsid -w "$@" >"$work/run.out" 2>&1) 2>/dev/null
-    t1=$(now)
-    t=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
 
 # One program at one size: the display-on and display-off files in
 # $work/case, the times of both and their ratio; the display-on time is kept
