@@ -147,20 +147,22 @@ void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
   show_point(" NET CONtinue ", p);
   kv_pext.ptar1 = kv_pext.ptar2;
   if (tm_vext.dpy != nullptr && kv_pext.cur_cont_net_id > 0) {
-    // An owed redraw of a page draws the net with the rest of the sheet.
-    const tm_interp_covered_scope covered;
-    if (kv_draw_policy.continued_net_on_edit_and_context) {
-      const auto page = tm_vext.numpage;
-      tm_vext.numpage = 0;
-      tm_display_net(edit_file(), kv_pext.cur_cont_net_id, true, status);
-      if (tm_vext.file_id_context == tm_vext.file_id_edit) {
-        tm_vext.numpage = 1;
-        tm_display_net(edit_file(), kv_pext.cur_cont_net_id, true, status);
+    // The net on top of the pages: it waits for an owed redraw of a page.
+    tm_interp_draw_on_top([f = edit_file(), net = kv_pext.cur_cont_net_id,
+                           both = tm_vext.file_id_context == tm_vext.file_id_edit] {
+      if (kv_draw_policy.continued_net_on_edit_and_context) {
+        const auto page = tm_vext.numpage;
+        tm_vext.numpage = 0;
+        tm_display_net(f, net, true, status);
+        if (both) {
+          tm_vext.numpage = 1;
+          tm_display_net(f, net, true, status);
+        }
+        tm_vext.numpage = page;
+      } else {
+        tm_display_net(f, net, true, status);
       }
-      tm_vext.numpage = page;
-    } else {
-      tm_display_net(edit_file(), kv_pext.cur_cont_net_id, true, status);
-    }
+    });
   }
   INTEGER16 nb_error = 0;
   bool net_ok = true;

@@ -199,6 +199,7 @@ void keep_drawing(tm_drawing_state_t* state) {
   state->viewport = tm_vext.viewport_current;
   state->display_on = tm_vext.display_on;
   state->cur_file = tm_vext.cur_file;
+  state->base_point = tm_vext.base_point;
   tm_keep_gc(state);
 }
 
@@ -207,6 +208,7 @@ void restore_drawing(const tm_drawing_state_t& state) {
   tm_vext.viewport_current = state.viewport;
   tm_vext.display_on = state.display_on;
   tm_vext.cur_file = state.cur_file;
+  tm_vext.base_point = state.base_point;
   tm_xl::clipped_to = static_cast<char>(state.page);
   if (state.nclip_rect > 0)
     tm_xl::set_clip(state.clip_rect.x, state.clip_rect.y, state.clip_rect.width,

@@ -125,13 +125,16 @@ void kv_expose_viewport_context() {
 
 void kv_update_basept_edit_cmd() {
   if (!tm_vext.display_on) return;
-  // An owed redraw of a viewport draws the marker again.
-  const tm_interp_covered_scope covered;
   GhostSuspension ghost;
-  tm_viewport_select(tm_vext.viewport_edit, status);
-  tm_display_half_cross(tm_vext.viewport_edit, tm_vext.base_point, status);
-  tm_viewport_select(tm_vext.viewport_context, status);
-  tm_display_half_cross(tm_vext.viewport_context, tm_vext.base_point, status);
+  // Marks on top of the viewports: each waits for an owed redraw of its
+  // viewport.
+  tm_interp_draw_on_top(
+      [e = tm_vext.viewport_edit, c = tm_vext.viewport_context, p = tm_vext.base_point] {
+        tm_viewport_select(e, status);
+        tm_display_half_cross(e, p, status);
+        tm_viewport_select(c, status);
+        tm_display_half_cross(c, p, status);
+      });
 }
 
 void kv_display_picture_all(char vpid, tm_file_index_t file_index) {

@@ -156,9 +156,8 @@ void fu_update_basept_edit_cmd() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   if (tm_vext.curdarea_object_scale[tm_vext.numpage] == 0) return;
-  // An owed redraw of the page draws the marker again.
-  const tm_interp_covered_scope covered;
-  tm_display_half_cross(&tm_vext.base_point, status);
+  // A mark on top of the page: it waits for an owed redraw of the page.
+  tm_interp_draw_on_top([p = tm_vext.base_point] { tm_display_half_cross(&p, status); });
 }
 
 void fu_display_picture_all(uint8_t file_index) {

@@ -174,10 +174,11 @@ void fu_update_basept_edit_cmd() {
   if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
   const char v = fu_page_viewport(tm_vext.numpage);
   if (shown(v) <= 0) return;
-  // An owed redraw of the viewport draws the marker again.
-  const tm_interp_covered_scope covered;
-  tm_viewport_select(v, status);
-  tm_display_half_cross(v, tm_vext.base_point, status);
+  // A mark on top of the viewport: it waits for an owed redraw of it.
+  tm_interp_draw_on_top([v, p = tm_vext.base_point] {
+    tm_viewport_select(v, status);
+    tm_display_half_cross(v, p, status);
+  });
 }
 
 void fu_display_picture_all(uint8_t file_index) {

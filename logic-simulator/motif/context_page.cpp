@@ -250,10 +250,11 @@ void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32
 void dk_update_basept_edit_cmd() {
   if (!can_draw() || tm_vext.numpage != 1 || tm_vext.curdarea_object_scale[1] == 0) return;
   ContextPage cp;
-  // An owed redraw of the page draws the marker again.
-  const tm_interp_covered_scope covered;
-  tm_display_half_cross(&tm_vext.base_point, status);
-  tm_display_half_cross(&tm_vext.base_point, status);
+  // A mark on top of the page: it waits for an owed redraw of the page.
+  tm_interp_draw_on_top([p = tm_vext.base_point] {
+    tm_display_half_cross(&p, status);
+    tm_display_half_cross(&p, status);
+  });
 }
 
 void dk_expose_context(Widget area) {

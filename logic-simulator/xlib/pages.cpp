@@ -440,13 +440,15 @@ void dk_display_picture_area(uint8_t slot, INTEGER32 x1, INTEGER32 y1, INTEGER32
 
 void dk_update_basept_edit_cmd() {
   if (!tm_vext.display_on || tm_vext.dpy == nullptr) return;
-  // An owed redraw of a viewport draws the marker again.
-  const tm_interp_covered_scope covered;
-  STATUS_T st = {};
-  tm_viewport_select(result_vp(), &st);
-  tm_display_half_cross(result_vp(), tm_vext.base_point, &st);
-  tm_viewport_select(tm_vext.viewport_context, &st);
-  tm_display_half_cross(tm_vext.viewport_context, tm_vext.base_point, &st);
+  // Marks on top of the viewports: each waits for an owed redraw of its
+  // viewport.
+  tm_interp_draw_on_top([r = result_vp(), c = tm_vext.viewport_context, p = tm_vext.base_point] {
+    STATUS_T st = {};
+    tm_viewport_select(r, &st);
+    tm_display_half_cross(r, p, &st);
+    tm_viewport_select(c, &st);
+    tm_display_half_cross(c, p, &st);
+  });
 }
 
 void dk_draw_context_link(tm_file_index_t f, INTEGER16 anchor, INTEGER16 prop, INTEGER16 inst) {

@@ -225,11 +225,12 @@ void kv_display_picture_area(INTEGER32 file_index, tm_pointreal_t ptx1, tm_point
 
 void kv_update_basept_edit_cmd() {
   if (!tm_vext.display_on) return;
-  // An owed redraw of the page draws the marker again.
-  const tm_interp_covered_scope covered;
   GhostPause ghost;
-  tm_display_half_cross(&tm_vext.base_point, status);
-  tm_display_half_cross(&tm_vext.base_point, status);
+  // A mark on top of the page: it waits for an owed redraw of the page.
+  tm_interp_draw_on_top([p = tm_vext.base_point] {
+    tm_display_half_cross(&p, status);
+    tm_display_half_cross(&p, status);
+  });
 }
 
 void kv_cursor_up_1st() {

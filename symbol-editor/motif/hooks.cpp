@@ -77,10 +77,11 @@ void bm_expose_darea_context() {
 
 void bm_update_basept_edit_cmd() {
   if (!tm_vext.display_on) return;
-  // An owed redraw of the page draws the mark again.
-  const tm_interp_covered_scope covered;
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
-  tm_display_half_cross(&tm_vext.base_point, &bm_status);
+  // A mark on top of the page: it waits for an owed redraw of the page.
+  tm_interp_draw_on_top([p = tm_vext.base_point] {
+    tm_display_half_cross(&p, &bm_status);
+    tm_display_half_cross(&p, &bm_status);
+  });
 }
 
 void bm_warp_pointer(tm_pointreal_t p) {
@@ -90,17 +91,16 @@ void bm_warp_pointer(tm_pointreal_t p) {
 }
 
 void bm_draw_half_cross(tm_pointreal_t p) {
-  // A mark of the command on the page: an owed redraw of the page covers
-  // it.
-  const tm_interp_covered_scope covered;
-  if (tm_vext.display_on) tm_display_half_cross(&p, &bm_status);
+  // A mark of the command on top of the page: it waits for an owed redraw
+  // of the page.
+  if (tm_vext.display_on) tm_interp_draw_on_top([p] { tm_display_half_cross(&p, &bm_status); });
 }
 
 void bm_draw_new_object(tm_file_index_t f, INTEGER16 id) {
-  // An owed redraw of the page draws the new object with the rest.
-  const tm_interp_covered_scope covered;
+  // The new object on top of the page: it waits for an owed redraw of the
+  // page.
   if (tm_vext.numpage == 0 && tm_vext.display_on && tm_vext.curdarea_object_scale[0] != 0)
-    tm_display_object(f, id, 0, true, true, false, &bm_status);
+    tm_interp_draw_on_top([f, id] { tm_display_object(f, id, 0, true, true, false, &bm_status); });
 }
 
 void bm_draw_picture(tm_file_index_t f, const tm_boundsreal_t* area) {

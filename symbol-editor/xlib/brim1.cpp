@@ -129,22 +129,28 @@ void bm_warp_pointer(tm_pointreal_t p) {
 void bm_draw_half_cross(tm_pointreal_t p) {
   const char vp = tm_vext.viewport_edit;
   if (!can_draw(vp)) return;
-  // A mark of the command on the page: an owed redraw of the viewport
-  // covers it.
-  const tm_interp_covered_scope covered;
-  tm_viewport_select(vp, &xl_status);
-  tm_display_half_cross(vp, p, &xl_status);
+  // A mark of the command on top of the viewport: it waits for an owed
+  // redraw of the viewport.
+  tm_interp_draw_on_top([vp, p] {
+    tm_viewport_select(vp, &xl_status);
+    tm_display_half_cross(vp, p, &xl_status);
+  });
 }
 
 void bm_draw_new_object(tm_file_index_t f, INTEGER16 id) {
-  // An owed redraw of a viewport draws the new object with the rest.
-  const tm_interp_covered_scope covered;
-  auto draw = [&](char vp) {
-    if (!can_draw(vp) || tm_vext.viewport[vp - 1].object_scale == 0) return;
-    tm_display_object(vp, f, id, 0, true, true, false, &xl_status);
-  };
-  draw(tm_vext.viewport_edit);
-  if (tm_vext.file_id_context == tm_vext.file_id_edit) draw(tm_vext.viewport_context);
+  // The new object on top of the viewports that show it: it waits for an
+  // owed redraw of a viewport.
+  auto shows = [](char vp) { return can_draw(vp) && tm_vext.viewport[vp - 1].object_scale != 0; };
+  const char edit = shows(tm_vext.viewport_edit) ? tm_vext.viewport_edit : 0;
+  const char context =
+      tm_vext.file_id_context == tm_vext.file_id_edit && shows(tm_vext.viewport_context)
+          ? tm_vext.viewport_context
+          : 0;
+  if (edit == 0 && context == 0) return;
+  tm_interp_draw_on_top([f, id, edit, context] {
+    for (const char vp : {edit, context})
+      if (vp != 0) tm_display_object(vp, f, id, 0, true, true, false, &xl_status);
+  });
 }
 
 void bm_draw_picture(tm_file_index_t f, const tm_boundsreal_t* area) {

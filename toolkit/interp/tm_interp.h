@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -258,11 +259,14 @@ void tm_interp_flush();
 // of drawn. The routine that draws a page whole does its checks, its lines
 // and everything else it changes at once, and hands over only the drawing
 // (tm_interp_owe_redraw); a later whole redraw of the same page takes the
-// place of the one owed. Drawing that an owed whole redraw covers anyway
-// (the marks it draws again, a net or an object just added) is left out;
-// anything else drawn into an owed page, or read from it, has the page
-// drawn first (tm_interp_before_drawing, tm_interp_draw_owed_page). Every
-// owed page is drawn, once, in the drawing state of its request, when the
+// place of the one owed. What a line draws on top of an owed page (a
+// mark, a net or an object just added) waits for the page and is drawn
+// after it, in its order (tm_interp_draw_on_top); anything else drawn into
+// an owed page, or read from it, has the page drawn first
+// (tm_interp_before_drawing, tm_interp_draw_owed_page). The page the user
+// sees once the program waits is the page that drawing every line at once
+// shows. Every owed page is drawn, once, in the drawing state of its
+// request (the base point then included), when the
 // program next waits: at the end of the outermost command file or
 // co-process output, at a co-process's PAUSE line, while a co-process
 // prints nothing, before a co-process or SYSTem starts, at READln and
@@ -299,16 +303,15 @@ class tm_interp_wait_scope {
   int kept_;
 };
 
-// The drawing done while one lives is covered by an owed whole redraw of
-// its page, when there is one: it is left out of that page (the marks and
-// objects the redraw draws again).
-class tm_interp_covered_scope {
- public:
-  tm_interp_covered_scope();
-  ~tm_interp_covered_scope();
-  tm_interp_covered_scope(const tm_interp_covered_scope&) = delete;
-  tm_interp_covered_scope& operator=(const tm_interp_covered_scope&) = delete;
-};
+// Drawing on top of a page, asked for between its whole redraws (a mark, a
+// net or an object just added): draw() is called now. Into a page whose
+// whole redraw is owed it draws nothing now; it is called again once that
+// redraw is drawn, into that page alone, in the drawing state it started in
+// now, after the redraw and after what was asked for before it, so that the
+// page shows what drawing everything at once would have shown. A later whole
+// redraw of the page drops it (that redraw erases it). `draw` keeps by value
+// whatever it draws from that may change meanwhile (a point, an object id).
+void tm_interp_draw_on_top(const std::function<void()>& draw);
 
 // Called by a routine that draws its page whole, once its checks and the
 // rest of its work are done, just before it draws: true when the drawing is
@@ -317,8 +320,9 @@ class tm_interp_covered_scope {
 bool tm_interp_owe_redraw(void (*draw)(long arg), long arg);
 // Before something other than its whole redraw draws into `page` (the key
 // of tm_drawing_state_t): true when the drawing goes on (the page drawn
-// first when owed), false when it is covered by the owed redraw and left
-// out (tm_interp_covered_scope).
+// first when owed), false when it waits for the owed redraw
+// (tm_interp_draw_on_top) or goes to another page than the one that drawing
+// is drawn again into.
 bool tm_interp_before_drawing(long page);
 // A whole redraw of `page` is owed.
 bool tm_interp_page_owed(long page);

@@ -1,17 +1,27 @@
 // Pages drawn once while lines run one after another: the whole redraws
-// owed while a command file or a co-process's output runs, the drawing they
-// cover, and the points at which they are drawn.
+// owed while a command file or a co-process's output runs, the drawing on
+// top of them that waits for them, and the points at which they are drawn.
 #include "tm_interp.h"
 
 #include <exception>
+#include <utility>
 
 namespace {
 
-// One owed whole redraw: what draws it and the state it was asked for in.
+// Drawing on top of an owed page, drawn again after it: what draws it and
+// the state it started in.
+struct on_top_t {
+  std::function<void()> draw;
+  tm_drawing_state_t state;
+};
+
+// One owed whole redraw: what draws it, the state it was asked for in, and
+// what was drawn on top of the page since, in its order.
 struct owed_t {
   void (*draw)(long arg) = nullptr;
   long arg = 0;
   tm_drawing_state_t state;
+  std::vector<on_top_t> on_top;
 };
 
 // At most one a page; the programs draw on four pages at most.
@@ -21,7 +31,13 @@ int n_owed = 0;
 
 int lines_running = 0;  // command files and co-process outputs running
 int drawing = 0;        // an owed redraw is being drawn
-int covered = 0;        // the drawing now is covered by an owed redraw
+// The drawing on top of an owed page drawn again goes to that page alone.
+long only_page = 0;
+// Drawing on top of the pages is in hand (tm_interp_draw_on_top), and the
+// owed pages it left out.
+int on_top = 0;
+long left_out[max_owed];
+int n_left_out = 0;
 
 const tm_interp_program_t* drawing_program() {
   const tm_interp_program_t* p = tm_interp_program();
@@ -36,14 +52,16 @@ int owed_at(long page) {
 }
 
 void forget(int i) {
-  for (int k = i; k + 1 < n_owed; ++k) owed[k] = owed[k + 1];
+  for (int k = i; k + 1 < n_owed; ++k) owed[k] = std::move(owed[k + 1]);
   --n_owed;
+  owed[n_owed] = owed_t{};
 }
 
-// Draws entry i in the state it was asked for in, then puts the state of
-// the drawing in hand back.
+// Draws entry i in the state it was asked for in, then what was drawn on
+// top of it, each in the state it started in and into that page alone, then
+// puts the state of the drawing in hand back.
 void draw_owed(int i) {
-  const owed_t o = owed[i];
+  const owed_t o = std::move(owed[i]);
   forget(i);
   const tm_interp_program_t* p = drawing_program();
   if (p == nullptr) return;
@@ -53,6 +71,7 @@ void draw_owed(int i) {
     const tm_interp_program_t* p;
     tm_drawing_state_t now;
     ~in_hand() {
+      only_page = 0;
       p->restore_drawing(now);
       --drawing;
     }
@@ -61,6 +80,11 @@ void draw_owed(int i) {
   ++drawing;
   p->restore_drawing(o.state);
   o.draw(o.arg);
+  only_page = o.state.page;
+  for (const on_top_t& t : o.on_top) {
+    p->restore_drawing(t.state);
+    t.draw();
+  }
 }
 
 }  // namespace
@@ -79,7 +103,7 @@ tm_interp_lines_scope::~tm_interp_lines_scope() noexcept(false) {
     tm_interp_draw_owed();
   } catch (...) {
     // What is still owed is drawn at the next whole redraw of its page.
-    n_owed = 0;
+    while (n_owed > 0) forget(n_owed - 1);
   }
 }
 
@@ -92,12 +116,27 @@ tm_interp_wait_scope::~tm_interp_wait_scope() {
   lines_running = kept_;
 }
 
-tm_interp_covered_scope::tm_interp_covered_scope() {
-  ++covered;
-}
-
-tm_interp_covered_scope::~tm_interp_covered_scope() {
-  --covered;
+void tm_interp_draw_on_top(const std::function<void()>& draw) {
+  const tm_interp_program_t* p = drawing_program();
+  // Nothing waits where no page is owed, while an owed page is drawn, or
+  // inside drawing on top that waits as a whole.
+  if (n_owed == 0 || drawing > 0 || on_top > 0 || p == nullptr) {
+    draw();
+    return;
+  }
+  tm_drawing_state_t state;
+  p->keep_drawing(&state);
+  n_left_out = 0;
+  {
+    struct in_hand {
+      in_hand() { ++on_top; }
+      ~in_hand() { --on_top; }
+    } scope;
+    draw();
+  }
+  for (int k = 0; k < n_left_out; ++k)
+    if (const int i = owed_at(left_out[k]); i >= 0) owed[i].on_top.push_back(on_top_t{draw, state});
+  n_left_out = 0;
 }
 
 bool tm_interp_owe_redraw(void (*draw)(long arg), long arg) {
@@ -110,15 +149,22 @@ bool tm_interp_owe_redraw(void (*draw)(long arg), long arg) {
   // The page is drawn whole again: what was owed of it is not drawn.
   if (const int i = owed_at(state.page); i >= 0) forget(i);
   if (n_owed == max_owed) return false;
-  owed[n_owed++] = owed_t{draw, arg, state};
+  owed[n_owed++] = owed_t{draw, arg, state, {}};
   return true;
 }
 
 bool tm_interp_before_drawing(long page) {
-  if (n_owed == 0 || drawing > 0 || page == 0) return true;
+  if (drawing > 0) return only_page == 0 || page == only_page;
+  if (n_owed == 0 || page == 0) return true;
   const int i = owed_at(page);
   if (i < 0) return true;
-  if (covered > 0) return false;
+  if (on_top > 0) {
+    // Drawn again after the page.
+    bool known = false;
+    for (int k = 0; k < n_left_out; ++k) known = known || left_out[k] == page;
+    if (!known && n_left_out < max_owed) left_out[n_left_out++] = page;
+    return false;
+  }
   draw_owed(i);
   return true;
 }

@@ -37,6 +37,7 @@ void keep_drawing(tm_drawing_state_t* state) {
       tm_vext.curdrareapixmap != nullptr ? static_cast<long>(*tm_vext.curdrareapixmap) : 0;
   state->display_on = tm_vext.display_on;
   state->cur_file = tm_vext.cur_file;
+  state->base_point = tm_vext.base_point;
   tm_keep_gc(state);
 }
 
@@ -46,6 +47,7 @@ void restore_drawing(const tm_drawing_state_t& state) {
   tm_vext.curdrareapixmap = state.pixmap;
   tm_vext.display_on = state.display_on;
   tm_vext.cur_file = state.cur_file;
+  tm_vext.base_point = state.base_point;
   tm_restore_gc(state);
 }
 

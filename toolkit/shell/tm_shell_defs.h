@@ -45,6 +45,8 @@ struct tm_drawing_state_t {
   char viewport = 0;         // the Xlib viewport that is current
   bool display_on = false;
   uint8_t cur_file = 0;  // the slot the drawing names last
+  // The base point, whose marker a whole redraw draws where it stood then.
+  tm_pointreal_t base_point = {0, 0};
   // our_gc as Xlib keeps it, with the dash list and the clip rectangle the
   // toolkit last gave it (neither can be read back).
   bool gc_kept = false;

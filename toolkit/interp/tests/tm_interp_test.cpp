@@ -705,8 +705,9 @@ TEST_F(Interp, CtrlAEndsTheReadingWithoutWaitingForTheCoProcess) {
 
 // Whole redraws owed while lines run one after another. The pages of this
 // program are numbers; DRAW n redraws page n whole, MARK n draws a mark of
-// its own into page n, COVER n draws a mark that a whole redraw of page n
-// draws again, ASK n reads page n, WAIT runs the words after it as a line
+// its own into page n, COVER n... draws a mark on top of each page n, one
+// after another (each mark names the page current when COVER began), ASK n
+// reads page n, WAIT runs the words after it as a line
 // from the user while the program waits. Each drawing is recorded with the
 // page that is current while it draws.
 int current_page = 0;
@@ -741,10 +742,16 @@ void mark_cmd(INTEGER16* n, tm_string_record_t* kw) {
 }
 
 void cover_cmd(INTEGER16* n, tm_string_record_t* kw) {
-  const tm_interp_covered_scope covered;
-  current_page = page_word(*n, kw);
-  if (tm_interp_before_drawing(current_page))
-    calls.push_back("cover " + std::to_string(current_page));
+  std::vector<int> pages;
+  for (int i = 1; i < *n; ++i) pages.push_back(page_word(2, kw + i - 1));
+  tm_interp_draw_on_top([pages] {
+    const int from = current_page;
+    for (const int page : pages) {
+      current_page = page;
+      if (tm_interp_before_drawing(page))
+        calls.push_back("cover " + std::to_string(page) + " from " + std::to_string(from));
+    }
+  });
 }
 
 void ask_cmd(INTEGER16* n, tm_string_record_t* kw) {
@@ -803,9 +810,23 @@ TEST_F(Interp, RedrawsOwedWhileLinesRunAreDrawnOnceWhenTheProgramWaits) {
       {"a mark of its own draws the owed page first",
        "DO " + file("b.cmd", "DRAW 1\nMARK 1\nDRAW 1\n"),
        {"drawn 1 on 1", "mark 1", "drawn 1 on 1"}},
-      {"a covered mark is left out",
-       "DO " + file("c.cmd", "DRAW 1\nCOVER 1\nCOVER 2\n"),
-       {"cover 2", "drawn 1 on 1"}},
+      // Drawing on top of an owed page is drawn after it, in its order,
+      // into that page alone, in the state it began in; drawing on top
+      // before the page's last whole redraw is not drawn.
+      {"a mark on top waits for the owed page",
+       "DO " + file("c.cmd", "DRAW 1\nCOVER 1\nCOVER 2\nCOVER 1\n"),
+       {"cover 2 from 1", "drawn 1 on 1", "cover 1 from 1", "cover 1 from 2"}},
+      {"a mark on top before the last whole redraw is not drawn",
+       "DO " + file("c2.cmd", "DRAW 1\nCOVER 1\nDRAW 1\nCOVER 1\nDRAW 2\n"),
+       {"drawn 1 on 1", "cover 1 from 1", "drawn 2 on 2"}},
+      {"a mark on top of two pages goes again into each owed one alone",
+       "DO " + file("c3.cmd", "DRAW 1\nDRAW 3\nCOVER 1 2 3\nMARK 4\n"),
+       {"cover 2 from 3", "mark 4", "drawn 1 on 1", "cover 1 from 3", "drawn 3 on 3",
+        "cover 3 from 3"}},
+      {"a mark on top is drawn before the page is read or marked",
+       "DO " + file("c4.cmd", "DRAW 1\nCOVER 1\nASK 1\nDRAW 2\nCOVER 2\nMARK 2\n"),
+       {"drawn 1 on 1", "cover 1 from 1", "asked 1", "drawn 2 on 2", "cover 2 from 2",
+        "mark 2"}},
       {"a read draws the page it reads",
        "DO " + file("d.cmd", "DRAW 1\nDRAW 2\nASK 1\n"),
        {"drawn 1 on 1", "asked 1", "drawn 2 on 2"}},
