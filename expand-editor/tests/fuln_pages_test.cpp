@@ -81,6 +81,18 @@ TEST_F(FulnPages, ThePagesAfterACommandFileAreThePagesARedrawDraws) {
                                          f + " file");
 }
 
+// The base-point marker of MARK drawn on top of a page whose whole redraw is
+// owed, and the marker that redraw draws where the base point stood when it
+// was asked for, show once the program waits as when the user gives the
+// same lines, each drawn at once.
+TEST_F(FulnPages, MarksOnTopOfAnOwedPageShowAsWhenTheUserGivesTheLines) {
+  const std::vector<std::string> marks = {"GRID OFF", "GRID ON", "BASEpoint Edit 2 2",
+                                          "BASEpoint Context 1 1", "MARK Edit 3 2"};
+  for (const std::string& f : fulns)
+    testsupport::expect_pages_as_given_by_keys(program(f, "marks"), marks, PageWait::end_of_file,
+                                               xvfb_, f + " marks");
+}
+
 // The Xlib flavour runs a co-process's PAUSE line as a command of its own.
 TEST_F(FulnPages, APauseOfACoProcessShowsThePagesAsTheyStand) {
   for (const std::string& f : fulns)

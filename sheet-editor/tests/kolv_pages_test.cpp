@@ -98,6 +98,27 @@ TEST_F(KolvPages, APauseOfACoProcessShowsThePagesAsTheyStand) {
   for (const std::string& k : kolvs) expect_pages_as_redrawn(k, PageWait::pause, "pause");
 }
 
+// Marks drawn on top of a page whose whole redraw is owed (the base-point
+// marker of NET STArt, the net of NET CONtinue) show once the program waits
+// as when the user gives the same lines, each drawn at once: the marker the
+// redraw draws where the base point stood when it was asked for (by GRID or
+// BASEpoint) stays beside the new one.
+TEST_F(KolvPages, MarksOnTopOfAnOwedPageShowAsWhenTheUserGivesTheLines) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"net-start", {"NET STArt 1 1", "NET CONtinue 3 1", "GRID OFF", "GRID ON", "NET STArt 4 4"}},
+      {"base-point", {"NET STArt 1 1", "NET CONtinue 3 1", "BASEpoint Edit 2 2", "NET STArt 4 4"}},
+      {"net-continue",
+       {"GRID OFF", "GRID ON", "NET STArt 1 2", "NET CONtinue 3 2", "NET STArt 5 3"}},
+  };
+  for (const std::string& k : kolvs)
+    for (const auto& c : cases)
+      testsupport::expect_pages_as_given_by_keys(program(k, c.name), c.lines, PageWait::end_of_file,
+                                                 xvfb_, k + " " + c.name);
+}
+
 // READln waits for the user's line in the Xlib flavour (the Motif one puts
 // the prompt into the command entry and goes on).
 TEST_F(KolvPages, ReadlnShowsThePagesAsTheyStand) {

@@ -88,4 +88,52 @@ TEST_F(BrimPages, APauseOfACoProcessShowsThePagesAsTheyStand) {
                                        PageWait::pause, xvfb_, "brim pause");
 }
 
+// Marks and objects drawn on top of a page whose whole redraw is owed (the
+// half cross of LINe STArt, a line just added) show once the program waits
+// as when every line draws at once: given by the user through keys (the
+// Motif program), or each line followed by a co-process, before which the
+// owed pages are drawn (the Xlib flavour's driver, whose pixels by colour
+// it prints once the file has ended).
+TEST_F(BrimPages, MarksOnTopOfAnOwedPageShowAsWhenEveryLineDrawsAtOnce) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"line-start",
+       {"line start 3 3", "line continue 3.3 3", "grid off", "grid on", "line start 2 2"}},
+      {"new-line",
+       {"grid off", "grid on", "line start 2 2", "line continue 2.5 2", "line start 3.2 2.2"}},
+  };
+  auto pixels = [&](const std::string& name, const std::string& commands) {
+    const testsupport::PageProgram p = program("symbol-editor/tests/xbrim_driver", name);
+    testsupport::write_file(p.cwd + "/cmdfile", commands);
+    testsupport::RunOptions o;
+    o.cwd = p.cwd;
+    o.env = p.env;
+    o.env["DISPLAY"] = xvfb_.display();
+    o.env["XBRIM_PIXELS"] = "1";
+    o.timeout_seconds = 60;
+    const testsupport::RunResult r = testsupport::run({p.program, "sym", "cmdfile"}, o);
+    std::string out;
+    for (size_t at = r.out.find("pixels "); at != std::string::npos;
+         at = r.out.find("pixels ", at + 1))
+      out += r.out.substr(at, r.out.find('\n', at) - at) + "\n";
+    EXPECT_NE(out.find("pixels CONTEXT"), std::string::npos) << name << r.out << r.err;
+    return out;
+  };
+  for (const auto& c : cases) {
+    testsupport::expect_pages_as_given_by_keys(program("symbol-editor/brim", c.name), c.lines,
+                                               PageWait::end_of_file, xvfb_,
+                                               std::string("brim ") + c.name);
+    std::string file, at_once;
+    for (const std::string& l : c.lines) {
+      file += l + "\n";
+      at_once += l + "\n!true\n";
+    }
+    EXPECT_EQ(pixels(std::string(c.name) + "-xlib", file),
+              pixels(std::string(c.name) + "-xlib-at-once", at_once))
+        << c.name;
+  }
+}
+
 }  // namespace

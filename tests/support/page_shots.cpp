@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ std::string quoted_lines(const std::vector<std::string>& lines) {
   return s;
 }
 
+// The shell function `page` of a driver script: the window that shows the
+// page in view.
+std::string page_of(const PageProgram& p) {
+  if (p.xlib) return "page() { echo $W; }\n";
+  // The tab stack's pages are windows of one size, the page in view the
+  // one that stands at a positive x.
+  return "page() { xwininfo -root -tree | awk '/ [0-9]+x[0-9]+\\+-?[0-9]+\\+-?[0-9]+ / {"
+         " for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\\+-?[0-9]+\\+-?[0-9]+$/) g = $i;"
+         " split(g, a, /[x+]/); s = a[1] \"x\" a[2];"
+         " if (a[1] * a[2] > 100000) { n[s]++; if (g !~ /x[0-9]+\\+-/) id[s] = $1 } }"
+         " END { for (s in n) if (n[s] >= 3 && id[s] != \"\") print id[s] }' | head -1; }\n";
+}
+
 // The script that drives the program: it waits for what the program shows
 // (its window, its journal and debug lines), takes the pages while the
 // program waits, maps the window again and takes them once more, then ends
@@ -26,17 +40,7 @@ std::string driver_script(const PageProgram& p, PageWait wait) {
   std::string s = xwait_prelude();
   s += "J=" + sh_word(p.design + "/current_session") + "\n";
   s += "W=$(xwait_window " + sh_word(p.window) + ")\n";
-  if (p.xlib) {
-    s += "page() { echo $W; }\n";
-  } else {
-    // The tab stack's pages are windows of one size, the page in view the
-    // one that stands at a positive x.
-    s += "page() { xwininfo -root -tree | awk '/ [0-9]+x[0-9]+\\+-?[0-9]+\\+-?[0-9]+ / {"
-         " for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\\+-?[0-9]+\\+-?[0-9]+$/) g = $i;"
-         " split(g, a, /[x+]/); s = a[1] \"x\" a[2];"
-         " if (a[1] * a[2] > 100000) { n[s]++; if (g !~ /x[0-9]+\\+-/) id[s] = $1 } }"
-         " END { for (s in n) if (n[s] >= 3 && id[s] != \"\") print id[s] }' | head -1; }\n";
-  }
+  s += page_of(p);
   s += "cap() { import -window \"$(page)\" \"$1\"; }\n";
   // A key is pressed and held: the programs drop the key events waiting in
   // the queue when a function key is let go (a held key repeats them), so
@@ -83,7 +87,61 @@ std::string driver_script(const PageProgram& p, PageWait wait) {
   return s;
 }
 
+// The keys that give the lines, one line each, in order (F5 to F8 drive
+// page_shots; F6 ends the program and F7 starts the co-process that waits
+// for the display here too).
+const char* const line_keys[] = {"F1", "F2", "F3", "F4", "F9", "F10", "F11", "F12"};
+
 }  // namespace
+
+std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::string>& lines,
+                                const Xvfb& x) {
+  EXPECT_LE(lines.size(), std::size(line_keys)) << "too many lines for the keys";
+  std::string cmd = "DEFine KEY f7 '!true'\nDEFine KEY f6 'QUIT'\n";
+  std::string pressed;
+  for (size_t i = 0; i < lines.size() && i < std::size(line_keys); ++i) {
+    EXPECT_EQ(lines[i].find_first_of("';"), std::string::npos) << lines[i] << ": no key gives it";
+    std::string key = line_keys[i];
+    key[0] = 'f';
+    cmd += "DEFine KEY " + key + " '" + lines[i] + "'\n";
+    pressed += std::string(" ") + line_keys[i];
+  }
+  cmd += "SYSTem 'sh drive.sh >drive.log 2>&1 &'\n";
+  for (const char* old : {"/given.png", "/drive.log"}) std::filesystem::remove(p.cwd + old);
+  // The keys are pressed once the start-up file has ended, then F7 starts
+  // the co-process, which runs once their lines have run and waits for the
+  // display first.
+  std::string s = xwait_prelude();
+  s += "J=" + sh_word(p.design + "/current_session") + "\n";
+  s += "W=$(xwait_window " + sh_word(p.window) + ")\n";
+  s += page_of(p);
+  s += "cap() { import -window \"$(page)\" \"$1\"; }\n";
+  s += "keys() { xdotool mousemove --window $W 600 400; for k; do xdotool keydown $k; done; }\n";
+  s += "xwait_lines $J '# End of DO'\n";
+  s += "keys" + pressed + " F7\n";
+  s += "xwait_lines $J '# End of Exec'\n";
+  s += "cap given.png\n";
+  s += "keys F6\n";
+  s += "xdotool keyup" + pressed + " F6 F7\n";
+  write_file(p.cwd + "/drive.sh", s);
+  write_file(p.cwd + "/keys.cmd", cmd);
+  RunOptions o;
+  o.cwd = p.cwd;
+  o.env = p.env;
+  o.env["DISPLAY"] = x.display();
+  o.timeout_seconds = 240;
+  std::vector<std::string> argv = {p.program};
+  for (const std::string& a : p.args) argv.push_back(a == "@CMD@" ? "keys.cmd" : a);
+  const RunResult r = run(argv, o);
+  EXPECT_TRUE(file_exists(p.cwd + "/given.png"))
+      << "no capture of the lines given by keys\n"
+      << read_file(p.cwd + "/drive.log") << r.out << r.err;
+  // The capture is moved aside: page_shots takes its own in the same folder.
+  const std::string given = p.cwd + "/given-by-keys.png";
+  std::filesystem::remove(given);
+  if (file_exists(p.cwd + "/given.png")) std::filesystem::rename(p.cwd + "/given.png", given);
+  return given;
+}
 
 PageShots page_shots(const PageProgram& p, const std::vector<std::string>& lines, PageWait wait,
                      const Xvfb& x) {
@@ -175,6 +233,22 @@ void expect_pages_as_redrawn(const PageProgram& p, const std::vector<std::string
     EXPECT_EQ(page_signature(s.waiting, c), page_signature(s.redrawn, c))
         << what << ": the page " << c << " while the program waits differs from the page it "
         << "draws again\n"
+        << s.driver;
+  }
+}
+
+void expect_pages_as_given_by_keys(const PageProgram& p, const std::vector<std::string>& lines,
+                                   PageWait wait, const Xvfb& x, const std::string& what) {
+  const std::string given = pages_given_by_keys(p, lines, x);
+  const PageShots s = page_shots(p, lines, wait, x);
+  const std::vector<std::string> crops = page_crops(s.waiting, p.xlib, p.context_too);
+  ASSERT_FALSE(crops.empty()) << what << ": no capture while the program waits\n"
+                              << s.driver << s.run.out << s.run.err;
+  for (const std::string& c : crops) {
+    EXPECT_GT(page_colours(s.waiting, c), 1) << what << ": the page " << c << " is blank";
+    EXPECT_EQ(page_signature(s.waiting, c), page_signature(given, c))
+        << what << ": the page " << c << " while the program waits differs from the page of the "
+        << "same lines given by the user\n"
         << s.driver;
   }
 }

@@ -74,6 +74,21 @@ int page_colours(const std::string& png, const std::string& crop);
 void expect_pages_as_redrawn(const PageProgram& p, const std::vector<std::string>& lines,
                              PageWait wait, const Xvfb& x, const std::string& what);
 
+// The pages once the program has run `lines` given by the user, from keys
+// pressed one after another once it takes events (a line from the user
+// draws at once; each key gives one line), and has waited for the display:
+// the pages every line drawn at once shows (PNG). At most 8 lines, none
+// holding a quote or a ";".
+std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::string>& lines,
+                                const Xvfb& x);
+
+// The pages while the program waits after `lines` (page_shots) against the
+// pages of the same lines given by the user (pages_given_by_keys): every
+// part of a capture shows something, and the two captures agree pixel for
+// pixel. GoogleTest failures name `what`.
+void expect_pages_as_given_by_keys(const PageProgram& p, const std::vector<std::string>& lines,
+                                   PageWait wait, const Xvfb& x, const std::string& what);
+
 // The environment that loads the X request counter into a program, its
 // lines going to `log`; and the number of whole-page clears in such a log.
 std::map<std::string, std::string> x_clears_env(const std::string& log);
