@@ -2,7 +2,9 @@
 // co-process runs: nothing is drawn whole between two of its lines (the X
 // request counter sees the pages cleared as often for 3 lines as for 30),
 // and the pages the user sees once the program waits (after the file, at a
-// co-process's PAUSE line, at READln) are the pages a redraw draws.
+// co-process's PAUSE line, at READln) are the pages of the same lines given
+// by the user, each drawn at once (the marks the lines draw on top of a page
+// stay beside those a redraw draws).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,14 +55,15 @@ class KolvPages : public ::testing::Test {
     return n;
   }
 
-  void expect_pages_as_redrawn(const std::string& which, PageWait wait, const std::string& name) {
+  void expect_pages_as_given_by_keys(const std::string& which, PageWait wait,
+                                     const std::string& name) {
     const std::vector<std::string> lines = {
         "NET STArt 1 1", "NET CONtinue 3 1",   "NET CONtinue 3 2",
         "NET STArt 4 4", "NET CONtinue 5 4",   "GRID OFF",
         "GRID ON",       "BASEpoint Edit 2 2", "SELect AREa ALL Edit 0.5 0.5 3.5 2.5",
         "NET STArt 6 1", "NET CONtinue 6 3"};
-    testsupport::expect_pages_as_redrawn(program(which, name), lines, wait, xvfb_,
-                                         which + " " + name);
+    testsupport::expect_pages_as_given_by_keys(program(which, name), lines, wait, xvfb_,
+                                               which + " " + name);
   }
 
   testsupport::Xvfb xvfb_;
@@ -90,12 +93,13 @@ TEST_F(KolvPages, NothingIsDrawnWholeBetweenTheLinesOfAFile) {
   }
 }
 
-TEST_F(KolvPages, ThePagesAfterACommandFileAreThePagesARedrawDraws) {
-  for (const std::string& k : kolvs) expect_pages_as_redrawn(k, PageWait::end_of_file, "file");
+TEST_F(KolvPages, ThePagesAfterACommandFileAreThePagesOfTheLinesGivenByTheUser) {
+  for (const std::string& k : kolvs)
+    expect_pages_as_given_by_keys(k, PageWait::end_of_file, "file");
 }
 
 TEST_F(KolvPages, APauseOfACoProcessShowsThePagesAsTheyStand) {
-  for (const std::string& k : kolvs) expect_pages_as_redrawn(k, PageWait::pause, "pause");
+  for (const std::string& k : kolvs) expect_pages_as_given_by_keys(k, PageWait::pause, "pause");
 }
 
 // Marks drawn on top of a page whose whole redraw is owed (the base-point
@@ -123,7 +127,7 @@ TEST_F(KolvPages, MarksOnTopOfAnOwedPageShowAsWhenTheUserGivesTheLines) {
 // the prompt into the command entry and goes on).
 TEST_F(KolvPages, ReadlnShowsThePagesAsTheyStand) {
   for (const std::string& k : kolvs)
-    if (is_xlib(k)) expect_pages_as_redrawn(k, PageWait::readln, "readln");
+    if (is_xlib(k)) expect_pages_as_given_by_keys(k, PageWait::readln, "readln");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // sees the pages cleared as often for 3 lines as for 30, in the Motif
 // program and in the Xlib flavour's handlers), and the pages the user sees
 // once the program waits (after the file, at a co-process's PAUSE line) are
-// the pages a redraw draws.
+// the pages of the same lines each drawn at once (the marks the lines draw
+// on top of a page stay beside those a redraw draws).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,14 +79,14 @@ TEST_F(BrimPages, NothingIsDrawnWholeBetweenTheLinesOfAFile) {
   }
 }
 
-TEST_F(BrimPages, ThePagesAfterACommandFileAreThePagesARedrawDraws) {
-  testsupport::expect_pages_as_redrawn(program("symbol-editor/brim", "file"), lines,
-                                       PageWait::end_of_file, xvfb_, "brim file");
+TEST_F(BrimPages, ThePagesAfterACommandFileAreThePagesOfTheLinesGivenByTheUser) {
+  testsupport::expect_pages_as_given_by_keys(program("symbol-editor/brim", "file"), lines,
+                                             PageWait::end_of_file, xvfb_, "brim file");
 }
 
 TEST_F(BrimPages, APauseOfACoProcessShowsThePagesAsTheyStand) {
-  testsupport::expect_pages_as_redrawn(program("symbol-editor/brim", "pause"), lines,
-                                       PageWait::pause, xvfb_, "brim pause");
+  testsupport::expect_pages_as_given_by_keys(program("symbol-editor/brim", "pause"), lines,
+                                             PageWait::pause, xvfb_, "brim pause");
 }
 
 // Marks and objects drawn on top of a page whose whole redraw is owed (the

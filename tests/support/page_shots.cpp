@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -87,23 +88,36 @@ std::string driver_script(const PageProgram& p, PageWait wait) {
   return s;
 }
 
-// The keys that give the lines, one line each, in order (F5 to F8 drive
-// page_shots; F6 ends the program and F7 starts the co-process that waits
-// for the display here too).
+// The keys that give the lines, in order (F5 to F8 drive page_shots; F6
+// ends the program and F7 starts the co-process that waits for the display
+// here too).
 const char* const line_keys[] = {"F1", "F2", "F3", "F4", "F9", "F10", "F11", "F12"};
+
+// The lines shared out among the keys in order, a line a key while there
+// are keys enough, else a few a key joined by ";" (a line from the user
+// runs its commands one after another, each drawing at once).
+std::vector<std::string> key_lines(const std::vector<std::string>& lines) {
+  const size_t keys = std::min(lines.size(), std::size(line_keys));
+  std::vector<std::string> keyed(keys);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].find_first_of("';"), std::string::npos) << lines[i] << ": no key gives it";
+    std::string& k = keyed[i * keys / lines.size()];
+    k += (k.empty() ? "" : "; ") + lines[i];
+  }
+  return keyed;
+}
 
 }  // namespace
 
 std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::string>& lines,
                                 const Xvfb& x) {
-  EXPECT_LE(lines.size(), std::size(line_keys)) << "too many lines for the keys";
+  const std::vector<std::string> keyed = key_lines(lines);
   std::string cmd = "DEFine KEY f7 '!true'\nDEFine KEY f6 'QUIT'\n";
   std::string pressed;
-  for (size_t i = 0; i < lines.size() && i < std::size(line_keys); ++i) {
-    EXPECT_EQ(lines[i].find_first_of("';"), std::string::npos) << lines[i] << ": no key gives it";
+  for (size_t i = 0; i < keyed.size(); ++i) {
     std::string key = line_keys[i];
     key[0] = 'f';
-    cmd += "DEFine KEY " + key + " '" + lines[i] + "'\n";
+    cmd += "DEFine KEY " + key + " '" + keyed[i] + "'\n";
     pressed += std::string(" ") + line_keys[i];
   }
   cmd += "SYSTem 'sh drive.sh >drive.log 2>&1 &'\n";
@@ -136,6 +150,13 @@ std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::str
   EXPECT_TRUE(file_exists(p.cwd + "/given.png"))
       << "no capture of the lines given by keys\n"
       << read_file(p.cwd + "/drive.log") << r.out << r.err;
+  // Each key holds its lines whole (a command file that cut a definition at
+  // its ";" would run the lines itself, drawn once at its end).
+  const std::string journal = read_file(p.cwd + "/" + p.design + "/current_session");
+  for (const std::string& k : keyed)
+    EXPECT_NE(journal.find("'" + k + "'"), std::string::npos)
+        << k << ": not the definition of a key\n"
+        << journal;
   // The capture is moved aside: page_shots takes its own in the same folder.
   const std::string given = p.cwd + "/given-by-keys.png";
   std::filesystem::remove(given);

@@ -76,9 +76,9 @@ void expect_pages_as_redrawn(const PageProgram& p, const std::vector<std::string
 
 // The pages once the program has run `lines` given by the user, from keys
 // pressed one after another once it takes events (a line from the user
-// draws at once; each key gives one line), and has waited for the display:
-// the pages every line drawn at once shows (PNG). At most 8 lines, none
-// holding a quote or a ";".
+// draws at once; a key gives a line, or a few joined by ";" where there are
+// more than 8), and has waited for the display: the pages every line drawn
+// at once shows (PNG). No line holds a quote or a ";".
 std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::string>& lines,
                                 const Xvfb& x);
 
