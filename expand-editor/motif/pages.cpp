@@ -15,27 +15,6 @@ void draw_sheet(tm_file_index_t f, INTEGER16 grid_id, bool refresh_only) {
   tm_display_sheet_page(f, grid_id, refresh_only, status);
 }
 
-void draw_symbol_page(tm_file_index_t f, INTEGER16 primary, bool refresh_only) {
-  tm_clear_darea(status);
-  tm_display_object(f, primary, 0, refresh_only, true, false, status);
-  INTEGER16 comp = fu_first_comp(f);
-  while (comp > 0) {
-    bool deleted = false;
-    tm_inq_object_deleted(f, comp, &deleted, status);
-    if (!deleted) {
-      tm_pointreal_t o;
-      tm_inq_object_origin(f, comp, &o);
-      tm_display_cross(&o, status);
-    }
-    bm_inq_next_comp_id(f, &comp, status);
-  }
-  tm_display_half_cross(&tm_vext.base_point, status);
-}
-
-void owed_symbol_page(long arg) {
-  draw_symbol_page(tm_darea_arg_file(arg), tm_darea_arg_id(arg), true);
-}
-
 // The activated symbol on the current page, whole: its primary object
 // (fitted unless refresh_only), a cross at the origin of every live
 // component, the base-point marker.
@@ -44,9 +23,7 @@ void draw_symbol(tm_file_index_t f, bool refresh_only) {
   tm_file_inq_primary_object(f, &primary, status);
   if (primary < 1 || primary > tm_header_id_max(f, status))
     tm_set_status(tm_code_object_id_invalid, status);
-  if (tm_darea_owe_page(f, primary, refresh_only, owed_symbol_page, tm_darea_page_arg(f, primary)))
-    return;
-  draw_symbol_page(f, primary, refresh_only);
+  tm_display_symbol_page(f, primary, refresh_only, status);
 }
 
 void draw_edit(const char* name, bool refresh_only) {

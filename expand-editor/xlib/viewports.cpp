@@ -30,28 +30,6 @@ void draw_sheet(char v, tm_file_index_t f, const char* name, bool refresh_only) 
   kv_display_sheet_viewport(v, f, grid_id, refresh_only);
 }
 
-// The activated symbol drawn whole: its primary object (fitted unless
-// refresh_only), a cross at the origin of every live component, the
-// base-point marker.
-void draw_symbol(char v, tm_file_index_t f, INTEGER16 primary, bool refresh_only) {
-  const INTEGER16 n = tm_header_id_max(f, status);
-  tm_viewport_select(v, status);
-  tm_clear_viewport(v, status);
-  tm_display_object(v, f, primary, 0, refresh_only, true, false, status);
-  for (INTEGER16 comp = fu_first_comp(f); comp >= 1 && comp <= n;
-       bm_inq_next_comp_id(f, &comp, status)) {
-    if (tm_object_deleted(f, comp, status)) continue;
-    tm_pointreal_t o{0, 0};
-    tm_inq_object_origin(f, comp, &o);
-    tm_display_cross(v, o, status);
-  }
-  tm_display_half_cross(v, tm_vext.base_point, status);
-}
-
-void owed_symbol(long arg) {
-  draw_symbol(tm_viewport_arg_vpid(arg), tm_viewport_arg_file(arg), tm_viewport_arg_id(arg), true);
-}
-
 void redraw_edit(const char* name, bool refresh_only) {
   if (!tm_vext.display_on) return;
   const char v = tm_vext.viewport_edit;
@@ -81,9 +59,7 @@ void redraw_context(const char* name, bool refresh_only) {
     INTEGER16 primary = 0;
     tm_file_inq_primary_object(f, &primary, status);
     if (primary < 1 || primary > n) tm_set_status(tm_xl_code_object_id_invalid, status);
-    if (!tm_viewport_owe(v, f, primary, refresh_only, owed_symbol,
-                         tm_viewport_page_arg(v, f, primary)))
-      draw_symbol(v, f, primary, refresh_only);
+    kv_display_symbol_viewport(v, f, primary, refresh_only);
   } else {
     draw_sheet(v, f, name, refresh_only);
   }

@@ -17,31 +17,6 @@ void draw_sheet(tm_file_index_t f, INTEGER16 grid_id) {
   tm_display_sheet_page(f, grid_id, true, status);
 }
 
-// The activated symbol's file on the CONTEXT page: its primary object, a
-// cross at the origin of every live component, the base-point marker.
-void draw_symbol(tm_file_index_t f, INTEGER16 primary) {
-  tm_clear_darea(status);
-  tm_display_object(f, primary, 0, true, true, false, status);
-  INTEGER16 fam = 0;
-  INTEGER16 comp = 0;
-  bm_inq_first_comp_id_or_none(f, &fam, &comp, status);
-  while (comp > 0) {
-    bool deleted = false;
-    tm_inq_object_deleted(f, comp, &deleted, status);
-    if (!deleted) {
-      tm_pointreal_t o;
-      tm_inq_object_origin(f, comp, &o);
-      tm_display_cross(&o, status);
-    }
-    bm_inq_next_comp_id(f, &comp, status);
-  }
-  tm_display_half_cross(&tm_vext.base_point, status);
-}
-
-void owed_symbol(long arg) {
-  draw_symbol(tm_darea_arg_file(arg), tm_darea_arg_id(arg));
-}
-
 INTEGER16 grid_of(tm_file_index_t f) {
   INTEGER16 grid_id = 0;
   tm_object_inq_grid_id(f, &grid_id, status);
@@ -91,8 +66,7 @@ void redraw_context(const char* name) {
     tm_file_inq_primary_object(f, &primary, status);
     if (primary < 1 || primary > tm_header_id_max(f, status))
       tm_set_status(tm_code_object_id_invalid, status);
-    if (!tm_darea_owe_page(f, primary, true, owed_symbol, tm_darea_page_arg(f, primary)))
-      draw_symbol(f, primary);
+    tm_display_symbol_page(f, primary, true, status);
     return;
   }
   const INTEGER16 grid_id = grid_of(f);

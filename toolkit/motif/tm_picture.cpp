@@ -268,6 +268,10 @@ void owed_sheet_page(long arg) {
   tm_display_sheet_page(tm_darea_arg_file(arg), tm_darea_arg_id(arg), true, status);
 }
 
+void owed_symbol_page(long arg) {
+  tm_display_symbol_page(tm_darea_arg_file(arg), tm_darea_arg_id(arg), true, status);
+}
+
 }  // namespace
 
 void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool refresh_only,
@@ -280,6 +284,29 @@ void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool r
   kv_display_all_frame(file_index, true, true, st);
   kv_display_all_inst(file_index, true, true, st);
   kv_display_all_net(file_index, true, true, st);
+  tm_display_half_cross(&tm_vext.base_point, st);
+}
+
+void tm_display_symbol_page(tm_file_index_t file_index, INTEGER16 primary, bool refresh_only,
+                            STATUS_T* st) {
+  if (tm_darea_owe_page(file_index, primary, refresh_only, owed_symbol_page,
+                        tm_darea_page_arg(file_index, primary)))
+    return;
+  tm_clear_darea(st);
+  tm_display_object(file_index, primary, 0, refresh_only, true, false, st);
+  INTEGER16 fam = 0;
+  INTEGER16 comp = 0;
+  bm_inq_first_comp_id_or_none(file_index, &fam, &comp, st);
+  while (comp > 0) {
+    bool deleted = false;
+    tm_inq_object_deleted(file_index, comp, &deleted, st);
+    if (!deleted) {
+      tm_pointreal_t o;
+      tm_inq_object_origin(file_index, comp, &o);
+      tm_display_cross(&o, st);
+    }
+    bm_inq_next_comp_id(file_index, &comp, st);
+  }
   tm_display_half_cross(&tm_vext.base_point, st);
 }
 

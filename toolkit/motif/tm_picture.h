@@ -62,6 +62,11 @@ void tm_darea_fit_bounds(const tm_boundsreal_t& bounds);
 // instances, nets, then the half cross at the base point.
 void tm_display_sheet_page(tm_file_index_t file_index, INTEGER16 grid_id, bool refresh_only,
                            STATUS_T* status);
+// A symbol file drawn on the current page: the page cleared, its primary
+// object (`refresh_only` false fits the page to it first), a cross at the
+// origin of every live component, then the half cross at the base point.
+void tm_display_symbol_page(tm_file_index_t file_index, INTEGER16 primary, bool refresh_only,
+                            STATUS_T* status);
 void tm_draw_drawing_refresh(bool force_sel, STATUS_T* status);
 void tm_draw_drawing_refresh_partial(bool force_sel, STATUS_T* status);
 void tm_draw_drawing_translate(INTEGER16 high_low, INTEGER16 right_left, INTEGER32 step,
