@@ -20,11 +20,6 @@ namespace {
 
 const kv_flavour_commands_t* kv_flavour_commands = nullptr;
 
-// CHEck without SHEet reaches the check, which refuses its word count.
-bool one_word(INTEGER16 n, const tm_string_record_t*) {
-  return n == 1;
-}
-
 bool second_begins_with_o(INTEGER16 n, const tm_string_record_t* kw) {
   return n >= 2 && kw[1].len > 0 && (kw[1].char_[0] == 'O' || kw[1].char_[0] == 'o');
 }
@@ -154,7 +149,6 @@ const tm_command_t kv_commands[] = {
     CMD("CHA", 0, "SYM", "SEA", kv_change_symb_search_path_cmd, "CHAnge SYMbol SEArch_path", 3),
     CMD("CHA", 0, "NET", "WID", kv_change_net_width_cmd, "CHAnge NET WIDth", 3),
     CMD("CHE", 0, "SHE", nullptr, kv_check_sheet_cmd, "CHEck SHEet", 2),
-    TEST("CHE", one_word, kv_check_sheet_cmd, "CHEck SHEet", 2),
     // E to H
     CMD("EDI", 0, "INS", nullptr, kv_edit_instance_cmd, "EDIt INStance", 2),
     CMD("EDI", 0, "NET", nullptr, kv_edit_net_cmd, "EDIt NET", 2),
