@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,49 @@ TEST_F(KolvPages, MarksOnTopOfAnOwedPageShowAsWhenTheUserGivesTheLines) {
     for (const auto& c : cases)
       testsupport::expect_pages_as_given_by_keys(program(k, c.name), c.lines, PageWait::end_of_file,
                                                  xvfb_, k + " " + c.name);
+}
+
+// The Motif window made smaller, then larger and smaller again: the EDIT
+// page shows the sheet after each change of size (a page that only shrinks
+// gets no exposure from the server, and stayed black).
+TEST_F(KolvPages, TheEditPageIsDrawnAfterTheWindowShrinks) {
+  const testsupport::PageProgram p = program("sheet-editor/kolv", "shrink");
+  testsupport::write_file(
+      p.cwd + "/drive.sh",
+      testsupport::xwait_prelude() +
+          "W=$(xwait_window 'Sheet Editor KOLV')\n"
+          "xwait_lines sheet/current_session '# End of DO'\n"
+          // The colours of a part well inside the page, once it shows more
+          // than black (or after a minute).
+          "inside() { import -window $W w.png; convert w.png -crop 400x300+200+250 +repage"
+          " -format '%k' info:; }\n"
+          "drawn() { for i in $(seq 300); do [ \"$(inside)\" -gt 1 ] && break; sleep 0.2; done;"
+          " echo \"$(inside)\" >> colours; }\n"
+          // A line typed in the command entry is journalled once the
+          // program has taken the new size.
+          "typed() { xdotool mousemove --window $W 380 16 click 1 key ctrl+slash; xdotool type"
+          " \"$1\"; xdotool key Return; }\n"
+          "n=0; for s in '900 700' '1000 800' '900 700'; do n=$((n+1));"
+          " xdotool windowsize --sync $W $s; typed 'HARDcopy resized';"
+          " xwait_lines sheet/current_session ' HARDcopy resized' $n; drawn; done\n"
+          "typed QUIT\n");
+  testsupport::write_file(p.cwd + "/pages.cmd",
+                          "VIEw ALl\nNET STArt 1 1\nNET CONtinue 3 1\n"
+                          "SYSTem 'sh drive.sh >drive.log 2>&1 &'\n");
+  testsupport::RunOptions o;
+  o.cwd = p.cwd;
+  o.env = p.env;
+  o.env["DISPLAY"] = xvfb_.display();
+  o.timeout_seconds = 240;
+  testsupport::run({p.program, "sheet", "pages.cmd"}, o);
+  const std::string colours = read_file(p.cwd + "/colours");
+  std::istringstream in(colours);
+  int shown = 0;
+  for (int n = 0; in >> n;) {
+    EXPECT_GT(n, 1) << "a blank page after a change of size:\n" << colours;
+    ++shown;
+  }
+  EXPECT_EQ(shown, 3) << colours << read_file(p.cwd + "/drive.log");
 }
 
 // READln waits for the user's line in the Xlib flavour (the Motif one puts

@@ -322,6 +322,25 @@ TEST_F(KolvSymbols, ActivationRefusalsSearchPrefixAndOneSlotForAllActivations) {
 // no component, so INStantiate SYMbol refuses; with five words it is
 // refused; shown on the CONTEXT page again after another symbol, it is
 // redrawn. The editor goes on and places the other symbol.
+// An activation while the EDIT page is current fits the CONTEXT page
+// without drawing: the EDIT page, as the editor drew it, stays the same
+// (the base point's mark at the CONTEXT page's size once landed on it),
+// whether the whole symbol or a component chosen by a property is shown,
+// and with drawing off.
+TEST_F(KolvSymbols, ActivatingASymbolLeavesTheEditPageAsItStands) {
+  const std::string j = kolv("sheet",
+                             "VIEw ALl\nDODIRectbin kv_page_checksum\n"
+                             "ACTivate SYMbol lib/and2\nDODIRectbin kv_page_checksum\n"
+                             "ACTivate SYMbol lib/and2 model and2\nDODIRectbin kv_page_checksum\n"
+                             "DISplay OFF\nACTivate SYMbol lib/and3\nDODIRectbin kv_page_checksum\n"
+                             "QUIT\n");
+  std::vector<std::string> sums;
+  for (size_t p = j.find("checksum : "); p != std::string::npos; p = j.find("checksum : ", p + 1))
+    sums.push_back(j.substr(p, 27));
+  ASSERT_EQ(sums.size(), 4u) << j;
+  for (size_t k = 1; k < sums.size(); ++k) EXPECT_EQ(sums[k], sums[0]) << k << "\n" << j;
+}
+
 TEST_F(KolvSymbols, SymbolFileWithoutComponentFamilyIsRefused) {
   std::filesystem::create_directories(dir_.file("lib/res"));
   for (const char* f : {"symbol.tm", "symbol.tm_1"})

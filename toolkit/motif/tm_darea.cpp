@@ -310,5 +310,9 @@ bool tm_darea_resize_pixmaps(int page) {
   tm_darea_select_pixmap(page);
   tm_vext.curdarea_pixel_bounds = {0, 0, width, height};
   tm_vext.bitmap_size = {0, 0, width, height};
+  // The new pixmaps are drawn by the expose of the page. A page that only
+  // shrinks gets none from the server (nothing of it was uncovered), and
+  // would stay black until a command drew it: ask for one.
+  if (XtIsRealized(w)) XClearArea(tm_vext.dpy, XtWindow(w), 0, 0, 0, 0, True);
   return true;
 }

@@ -227,7 +227,9 @@ void tm_display_picture_all(uint8_t fileid) {
   tm_clear_darea(status);
   header_of(fileid, status).displayed = static_cast<int8_t>(tm_vext.numpage);
   tm_display_object(fileid, primary, 0, false, true, false, status);
-  tm_display_half_cross(&tm_vext.base_point, status);
+  // With drawing off only the view is fitted: the base point's mark would
+  // land on the pixmap in use, whatever page it shows.
+  if (tm_vext.display_on) tm_display_half_cross(&tm_vext.base_point, status);
   tm_debug("DEbug  :  tm_display_picture_all :  END :  fileid=%d\n", fileid);
 }
 
@@ -249,7 +251,7 @@ void tm_display_picture_area(uint8_t fileid, tm_pointreal_t ptx1, tm_pointreal_t
   }
   tm_clear_darea(status);
   tm_display_object_part(fileid, primary, area, 0, true, false, status);
-  tm_display_half_cross(&tm_vext.base_point, status);
+  if (tm_vext.display_on) tm_display_half_cross(&tm_vext.base_point, status);
 }
 
 void tm_darea_fit_bounds(const tm_boundsreal_t& b) {
