@@ -288,6 +288,13 @@ void fu_save_pin(uint8_t fi, int16_t obj_inst_id, tm_string_record_t sim_path,
     r->pin_start = pf->pin_start;
     r->pin_end = pf->pin_end;
     r->pin_net_start = pf->pin_net_start;
+    if (pf->pin_end != 0 && net->net_type != fu_net_bus) {
+      // The bits of a bus pin would lie on bits that its net does not have:
+      // no reader of the flat design takes such a pin, so it is told here.
+      fu_show("# ? Error : Bus Pin on a Net that is not a Bus : ");
+      fu_show("#  Pin Path : \"" + path + "\" ");
+      fu_count_error();
+    }
     auto begins = [&](const char* t) {
       size_t n = strlen(t);
       return io->size() >= n && fu_same_blind(io->substr(0, n), t);

@@ -817,6 +817,47 @@ TEST_F(ExpandTest, PinTypesSelectTheChainsOfTheirNet) {
   EXPECT_EQ(fu_ptrto_inst_rec(2)->nb_of_pin, 0);
 }
 
+// A bus pin on a net that is no bus reaches bits the net does not have: RUN
+// tells it with the pin's path and counts it, so that no flat design that a
+// reader refuses passes for a clean one. On a bus, or as one bit, it is fine.
+TEST_F(ExpandTest, ABusPinOnANetThatIsNoBusIsAnError) {
+  Library lib(dir.path());
+  Symbol wide{lib.root + "/wide", {{"MODEL", "wide"}}, {pin("Y[0:1]", "OUT")}};
+  write_symbol_file(wide.dir);
+  struct Case {
+    const char* name;
+    Net net;
+    PinUse use;
+    int16_t errors;
+  } const cases[] = {
+      {"on a scalar net", named("S"), whole(0), 1},
+      {"on a bus", bus("S[0:1]", 0, 1), whole(0), 0},
+      {"one bit of a bus", bus("S[0:1]", 0, 1), bit(0, 1), 0},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_toolkit();
+    Sheet t;
+    t.symbols = {wide};
+    t.nets = {c.net};
+    t.instances = {Instance{0, {{"INST", "U"}}, {c.use}}};
+    const std::string top = dir.path() + "/wide" + std::to_string(++k);
+    write_sheet(top, t);
+    Session s(top);
+    run_settings(s);
+    s.run("RUN");
+    const std::string h = s.history();
+    EXPECT_EQ(tm_vext.num_errors, c.errors) << h;
+    EXPECT_EQ(contains(h,
+                       "# ? Error : Bus Pin on a Net that is not a Bus : \n"
+                       "#  Pin Path : \"/U/Y[0:1]\" \n"),
+              c.errors == 1)
+        << h;
+    EXPECT_EQ(fu_sext.general_info.num_errors, c.errors);
+  }
+}
+
 // A value on a sub-sheet may name an integer, time or real property of the
 // instance that places the sub-sheet; after a deeper block was walked the
 // gates of a sheet read their own placing instance again. On the top sheet

@@ -995,7 +995,55 @@ TEST_F(FlatTest, BadIndicesStopTheProcessWithTheirLines) {
        " FU_NET_PTRTO_PIN_IN_REC   : error :   next_pin_in : 7  net_index :1    max_pin_cur : "
        "4\n"},
   };
-  for (const Case& c : cases) {
+  // The other kinds and checks, with the counts of the sample.
+  auto n = [](int32_t v) { return std::to_string(v); };
+  const std::string strings = n(fu_sext.max_string_cur), chars = n(fu_sext.max_char_cur);
+  const std::string nets = n(fu_sext.max_net_cur), pins = n(fu_sext.max_pin_cur);
+  const std::string more[] = {
+      " FU_PTRTO_STRING_REC  : error : index  : " + n(fu_sext.max_string_cur + 1) +
+          "    max_string_cur : " + strings + "\n",
+      " FU_PTRTO_PROP_REC   : error : index  : 0   max_prop_cur : " + n(fu_sext.max_prop_cur) +
+          "\n",
+      " FU_PTRTO_NET_CHILD_REC  : error : index  : 3     fu_sext.max_net_child_cur   : 2\n",
+      " FU_PTRTO_PINM_REC  : error :  index  : 0   max_pinm_cur   : " + n(fu_sext.max_pinm_cur) +
+          "\n",
+      " FU_PTRTO_CHARS : error : index  : 0    max_string_cur : " + strings + "\n",
+      " FU_PTRTO_CHARS : error : ind_char : " + n(fu_sext.max_char_cur + 1) +
+          "     max_char_cur : " + chars + "\n",
+      " FU_PTRTO_NET_REC  : error : index  : 0   max_net_cur   : " + nets + "\n",
+      " FU_PTRTO_NET_REC  : error : n0_child   : 2     child_ind    : 0\n",
+      " FU_NET_PTRTO_PIN_IN_REC    : error : index  : 0     max_net_cur : " + nets + "\n",
+      " FU_NET_PTRTO_PIN_IN_REC   : error :  n0_pin  : 0  net_index :1    max_pin_cur : " + pins +
+          "\n",
+      " FU_NET_PTRTO_PIN_OUT_REC    : error : index  : " + n(fu_sext.max_net_cur + 1) +
+          "     max_net_cur : " + nets + "\n",
+      " FU_NET_PTRTO_PIN_OUT_REC   : error :  n0_pin  : 500001  net_index :1    max_pin_cur : " +
+          pins + "\n",
+  };
+  void (*const more_calls[])() = {
+      [] { fu_ptrto_string_rec(fu_sext.max_string_cur + 1); },
+      [] { fu_ptrto_prop_rec(0); },
+      [] { fu_ptrto_net_child_rec(3); },
+      [] { fu_ptrto_pinm_rec(0); },
+      [] { fu_ptrto_chars(0); },
+      [] {
+        fu_ptrto_string_rec(1)->index = fu_sext.max_char_cur + 1;
+        fu_ptrto_chars(1);
+      },
+      [] { fu_net_ptrto_net_child_rec(0, 1); },
+      [] {
+        // The chain of net 1 cut after its first child.
+        fu_ptrto_net_child_rec(fu_ptrto_net_rec(1)->first_child)->next_child = 0;
+        fu_net_ptrto_net_child_rec(1, 2);
+      },
+      [] { fu_net_ptrto_pin_in_rec(0, 1); },
+      [] { fu_net_ptrto_pin_in_rec(1, 0); },
+      [] { fu_net_ptrto_pin_out_rec(fu_sext.max_net_cur + 1, 1); },
+      [] { fu_net_ptrto_pin_out_rec(1, 500001); },
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (size_t i = 0; i < std::size(more); ++i) all.push_back({more_calls[i], more[i].c_str()});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.line);
     FILE* fresh = freopen(log_path.c_str(), "w", fu_debf);
     ASSERT_NE(fresh, nullptr);
