@@ -245,6 +245,14 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
   // A window too low for text: the text size is 0, the redraw goes on.
   EXPECT_TRUE(has(o, "expose extent 399 59 cmd_height 0 cmd_step 4\n")) << o;
   EXPECT_TRUE(has(o, "press Escape state 0 at 30 30 vp 1 repeat off\n")) << o;
+  // Focus changes (the key grab gives one at each key) are events of kind 15
+  // that carry no keysym, state or time.
+  EXPECT_TRUE(has(o, "other at 1 1 keysym 0 state 0 time 0\n")) << o;
+  EXPECT_TRUE(has(o, "other at 0 0 keysym 0 state 0 time 0\n")) << o;
+  for (size_t k = o.find("other at "); k != std::string::npos; k = o.find("other at ", k + 1)) {
+    const std::string line = o.substr(k, o.find('\n', k) - k);
+    EXPECT_TRUE(line.ends_with(" keysym 0 state 0 time 0")) << line;
+  }
   // One rest event per position where the pointer stopped.
   for (const char* at : {"rest at 1000 300 ", "rest at 400 715 ", "rest at 400 850 "}) {
     size_t n = 0;
