@@ -734,6 +734,10 @@ void scenario_menu(const std::string& png) {
           XDestroyImage(before);
           return;
         }
+        if (e.keysym == XK_m) {  // the level-1 menu asked for again
+          tm_draw_menu1(EDIT, {190, 190}, &st);
+          printf("menu 1 again at level %d\n", tm_vext.menu_level);
+        }
         if (e.keysym == XK_p && !shot) {  // the menus as they stand
           XImage* img = grab();
           write_png(img, png);

@@ -364,4 +364,24 @@ TEST_F(XlibWindow, PopUpMenusFromAMenuFile) {
   compare_golden("menu", "xlib_menu");
 }
 
+// The level-1 menu asked for again while its submenu is up (a key bound to
+// the pop-up) is refused as already drawn; every pixel under the menus comes
+// back once they are taken down, none of the menus is left on the window.
+TEST_F(XlibWindow, MenuAskedForAgainLeavesNothingBehind) {
+  write_file(dir_.file("init_menu"), "1 'Edit'\n2 'Undo' 'UNDO'\n1 'Quit' 'QUIT'\n");
+  const testsupport::RunResult r =
+      run("menu",
+          "xdotool mousemove --window $W 200 200 click 3\n"
+          "xwait_lines \"$OUT\" 'menu 1 at 200 200'\n"
+          "xdotool mousemove --window $W 220 214; xwait_lines \"$OUT\" 'line level 1 line 1'\n"
+          "xdotool mousemove --window $W 270 214; xwait_lines \"$OUT\" 'open level 2 under'\n"
+          "xdotool key m; xwait_lines \"$OUT\" 'menu 1 again'\n"
+          "xdotool key Escape\n");
+  const std::string& o = r.out;
+  EXPECT_TRUE(has(o, "open level 2 under 'Edit'\n")) << o;
+  EXPECT_TRUE(has(o, "menu 1 again at level 2\n")) << o;
+  EXPECT_TRUE(has(o, "restored equal 1\n")) << o;
+  EXPECT_TRUE(has(read_file(dir_.file("debug_xlib")), " tm_draw_menu1 : menu already drawn \n"));
+}
+
 }  // namespace
