@@ -330,6 +330,11 @@ void tm_input_event_wait(INTEGER16* evtype, INTEGER32* keysym, INTEGER32* state,
   tm_xl::need_init_or_file(st);
   st->all = tm_operation_ok;
   *evtype = tm_ev_other;
+  // What an event kind does not report is 0 (focus, mapping and the other
+  // events of kind 15 carry no keysym, state or time).
+  *keysym = 0;
+  *state = 0;
+  *time = 0;
   handling_key = false;
   xdelayms(1);
   Display* dpy = tm_vext.dpy;

@@ -178,7 +178,10 @@ void warp_into(const tm_bounds16_t& b, STATUS_T* st) {
 // Draws the menu of `level` whose entries are the children of parent[0..level-2].
 void draw_menu(int level, char vpid, tm_point16_t pixelpos1, const INTEGER32* parent,
                STATUS_T* st) {
-  if (tm_vext.menu_drawn && tm_vext.menu_level == level) {
+  // A level is on screen while it or a deeper one is: drawing it again over
+  // its deeper menus would keep the menus themselves as the pixels to put
+  // back, and they would stay on the window once taken down.
+  if (tm_vext.menu_drawn && tm_vext.menu_level >= level) {
     tm_debug(" tm_draw_menu%d : menu already drawn \n", level);
     return;
   }

@@ -85,7 +85,8 @@ struct Event {
 };
 
 Event next_event() {
-  Event e{};
+  // What the event does not report must come back as 0, not as it was.
+  Event e{tm_ev_other, -1, -1, 0, 0, -1};
   tm_input_event_wait(&e.kind, &e.keysym, &e.state, &e.x, &e.y, &e.time, &st);
   return e;
 }
@@ -552,6 +553,9 @@ void scenario_events() {
       case tm_ev_modifier:
         printf("modifier %s\n", XKeysymToString(static_cast<KeySym>(e.keysym)));
         break;
+      case tm_ev_other:
+        printf("other at %d %d keysym %d state %d time %d\n", e.x, e.y, e.keysym, e.state, e.time);
+        break;
       case tm_ev_expose:
         // Laid out again: redrawn with the new text size, 0 in a window too
         // low for text.
@@ -729,6 +733,10 @@ void scenario_menu(const std::string& png) {
           XDestroyImage(after);
           XDestroyImage(before);
           return;
+        }
+        if (e.keysym == XK_m) {  // the level-1 menu asked for again
+          tm_draw_menu1(EDIT, {190, 190}, &st);
+          printf("menu 1 again at level %d\n", tm_vext.menu_level);
         }
         if (e.keysym == XK_p && !shot) {  // the menus as they stand
           XImage* img = grab();

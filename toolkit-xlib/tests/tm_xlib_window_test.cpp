@@ -245,6 +245,14 @@ TEST_F(XlibWindow, EventsReachTheRightViewport) {
   // A window too low for text: the text size is 0, the redraw goes on.
   EXPECT_TRUE(has(o, "expose extent 399 59 cmd_height 0 cmd_step 4\n")) << o;
   EXPECT_TRUE(has(o, "press Escape state 0 at 30 30 vp 1 repeat off\n")) << o;
+  // Focus changes (the key grab gives one at each key) are events of kind 15
+  // that carry no keysym, state or time.
+  EXPECT_TRUE(has(o, "other at 1 1 keysym 0 state 0 time 0\n")) << o;
+  EXPECT_TRUE(has(o, "other at 0 0 keysym 0 state 0 time 0\n")) << o;
+  for (size_t k = o.find("other at "); k != std::string::npos; k = o.find("other at ", k + 1)) {
+    const std::string line = o.substr(k, o.find('\n', k) - k);
+    EXPECT_TRUE(line.ends_with(" keysym 0 state 0 time 0")) << line;
+  }
   // One rest event per position where the pointer stopped.
   for (const char* at : {"rest at 1000 300 ", "rest at 400 715 ", "rest at 400 850 "}) {
     size_t n = 0;
@@ -354,6 +362,26 @@ TEST_F(XlibWindow, PopUpMenusFromAMenuFile) {
   EXPECT_TRUE(has(o, "PICK 'QUIT'\n")) << o;
   EXPECT_TRUE(has(o, "restored equal 1\n")) << o;
   compare_golden("menu", "xlib_menu");
+}
+
+// The level-1 menu asked for again while its submenu is up (a key bound to
+// the pop-up) is refused as already drawn; every pixel under the menus comes
+// back once they are taken down, none of the menus is left on the window.
+TEST_F(XlibWindow, MenuAskedForAgainLeavesNothingBehind) {
+  write_file(dir_.file("init_menu"), "1 'Edit'\n2 'Undo' 'UNDO'\n1 'Quit' 'QUIT'\n");
+  const testsupport::RunResult r =
+      run("menu",
+          "xdotool mousemove --window $W 200 200 click 3\n"
+          "xwait_lines \"$OUT\" 'menu 1 at 200 200'\n"
+          "xdotool mousemove --window $W 220 214; xwait_lines \"$OUT\" 'line level 1 line 1'\n"
+          "xdotool mousemove --window $W 270 214; xwait_lines \"$OUT\" 'open level 2 under'\n"
+          "xdotool key m; xwait_lines \"$OUT\" 'menu 1 again'\n"
+          "xdotool key Escape\n");
+  const std::string& o = r.out;
+  EXPECT_TRUE(has(o, "open level 2 under 'Edit'\n")) << o;
+  EXPECT_TRUE(has(o, "menu 1 again at level 2\n")) << o;
+  EXPECT_TRUE(has(o, "restored equal 1\n")) << o;
+  EXPECT_TRUE(has(read_file(dir_.file("debug_xlib")), " tm_draw_menu1 : menu already drawn \n"));
 }
 
 }  // namespace
