@@ -159,7 +159,9 @@ void kv_net_continue_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
           tm_display_net(f, net, true, status);
         }
         tm_vext.numpage = page;
-      } else {
+      } else if (tm_vext.numpage == 0 || tm_vext.numpage == 1) {
+        // The current page; the HISTORY tab shows none, and the net comes
+        // with the page's redraw when a drawing page is shown again.
         tm_display_net(f, net, true, status);
       }
     });

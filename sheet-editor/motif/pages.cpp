@@ -202,6 +202,9 @@ void kv_update_basept_edit_cmd() {
   GhostPause ghost;
   // A mark on top of the page: it waits for an owed redraw of the page.
   tm_interp_draw_on_top([p = tm_vext.base_point] {
+    // The HISTORY tab shows no drawing page: the marker comes with the
+    // page's redraw when a drawing page is shown again.
+    if (tm_vext.numpage != 0 && tm_vext.numpage != 1) return;
     tm_display_half_cross(&p, status);
     tm_display_half_cross(&p, status);
   });

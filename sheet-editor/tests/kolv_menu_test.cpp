@@ -526,6 +526,24 @@ TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
   EXPECT_EQ(read_file(work_ + "/pwd.txt"), work_ + "\n");
 }
 
+// Wiring typed while the HISTORY tab is shown: no drawing page is current,
+// so the base-point marker and the new net are not drawn then (the page
+// that shows the sheet draws them when it is shown again) and the session
+// goes on.
+TEST_F(KolvMenus, WiringTypedWhileTheHistoryIsShown) {
+  const std::string xdo =
+      "xdotool mousemove 345 80 click 1\n"  // the HISTORY page
+      "entry 'NET STArt 1 2'; holds \"$JRN\" ' NET STArt 1.00 2.00 '\n"
+      "entry 'NET CONtinue 3 2'; holds \"$JRN\" ' NET CONtinue 3.00 2.00 '\n"
+      "xdotool mousemove 62 80 click 1\n"  // the EDIT page
+      "quit\n";
+  auto r = start("sheets/other", "", xdo);
+  const std::string trace = journal_ + r.out + read_file(dir_.file("xdo.out"));
+  EXPECT_EQ(r.signal, SIGKILL) << trace;
+  EXPECT_FALSE(has(r.out, "INVALID numpage")) << trace;
+  EXPECT_TRUE(has(journal_, " NET CONtinue 3.00 2.00 \n")) << trace;
+}
+
 // A new SPICE analysis from the Spice menu in a directory whose path holds
 // a blank and a quote: the netlister runs, the circuit-file script gets the
 // directory as one word, the simulator is started without a shell, found on
