@@ -202,6 +202,10 @@ void initialize() {
   tm_get_arg(3, &delay, status);
   dk_take_delay_choice(delay, &st);
   dk_open_flat_design(pathname, status);
+  tm_debug("# INITIALIZE : time_step : %g\n", static_cast<double>(fu_sext.time_step));
+  // From here on a stop of the flat design module closes the toolkit's logs
+  // and design files as well.
+  fu_sext.tm_graphics_used = true;
   tm_iext.str_cmd.len = 0;
   tm_interp_show("# LUSP version 2.02");
   dk_init_object_ptr();

@@ -229,6 +229,9 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
         "# RUN \n# !! Error : You should define the RUN TIME parameter ? ", " BYE "})
     EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
   EXPECT_NE(r.out.find(" -- LUSP  Execution complete..."), std::string::npos) << r.out;
+  // The start-up logs the loaded design's time step.
+  EXPECT_NE(read_file(dir_.file("debug_lusp")).find("# INITIALIZE : time_step : 0.1\n"),
+            std::string::npos);
 }
 
 TEST_F(Lusp, StartUpFailuresExitNonZero) {
