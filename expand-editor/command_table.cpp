@@ -243,6 +243,7 @@ tm_interp_program_t fu_interp_program() {
   p.msg_invalid_var = "# Found invalid $VAR(n) in command line ";
   p.msg_bad_first_char = "BAD First CHAR !! ";
   p.proc_prefix = "fup_";
+  p.proc_not_found_blank = true;
   p.help_list_path = "/fuln/help/list_commands";
   p.help_cmd_path = "/fuln/help/fu_1_";
   p.exec_own_tables = true;        // each co-process run has its own empty tables

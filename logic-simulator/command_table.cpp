@@ -20,6 +20,7 @@ tm_interp_program_t dk_interp_program(const tm_command_t* commands, int ncommand
   p.msg_invalid_var = "# Found invalid $VAR(n) in command line ";
   p.msg_bad_first_char = "BAD First CHAR !! ";
   p.proc_prefix = "dkp_";
+  p.proc_not_found_blank = true;
   p.help_list_path = "/lusp/help/list_commands";
   p.help_cmd_path = "/lusp/help/dk_1_";
   p.exec_own_tables = true;

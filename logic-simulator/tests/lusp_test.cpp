@@ -175,6 +175,7 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
              "WRIte LISt y4.lst\n"
              "RUN\n"
              "WRIte LISt y5.lst\n"
+             "DOBin nothere\n"
              "BYE\n");
   auto r = start({".", "TYp", "run.cmd", "design_fu"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;  // the quit ends its whole process group
@@ -230,8 +231,10 @@ TEST_F(Lusp, CommandFileForcesClocksRunsAndEnds) {
     EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
   EXPECT_NE(r.out.find(" -- LUSP  Execution complete..."), std::string::npos) << r.out;
   // The start-up logs the loaded design's time step.
-  EXPECT_NE(read_file(dir_.file("debug_lusp")).find("# INITIALIZE : time_step : 0.1\n"),
-            std::string::npos);
+  const std::string log = read_file(dir_.file("debug_lusp"));
+  EXPECT_NE(log.find("# INITIALIZE : time_step : 0.1\n"), std::string::npos);
+  EXPECT_NE(log.find("!!! DOBin Entry not found : \"nothere\" \n"), std::string::npos);
+  EXPECT_NE(r.out.find("...1 error, 0 warning --"), std::string::npos) << r.out;
 }
 
 TEST_F(Lusp, StartUpFailuresExitNonZero) {

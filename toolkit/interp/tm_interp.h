@@ -232,6 +232,9 @@ struct tm_interp_program_t {
   // Waits until the display has drawn what was sent to it: the owed pages
   // are on the screen before the program waits for the user.
   void (*wait_drawn)() = nullptr;
+  // DOBin's and DODIRectbin's debug line of a procedure not found ends with
+  // a blank after the name's closing quote (true), or at the quote (false).
+  bool proc_not_found_blank = false;
 };
 
 // The end flag is set and the program drops what would run after BYE/QUIT.

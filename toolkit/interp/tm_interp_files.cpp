@@ -82,7 +82,8 @@ void dobin(const char* verb, bool prefixed, INTEGER16* nkeyword, tm_string_recor
   const uintptr_t entry = xm_get_extid_offset(self.char_, name);
   if (entry == 0) {
     tm_count_add(&tm_vext.num_errors);
-    tm_debug("!!! %s Entry not found : \"%.*s\"\n", verb, keyword[1].len, keyword[1].char_);
+    tm_debug("!!! %s Entry not found : \"%.*s\"%s\n", verb, keyword[1].len, keyword[1].char_,
+             prog != nullptr && prog->proc_not_found_blank ? " " : "");
     tm_interp_echo(head, *nkeyword, keyword, 1);
     tm_interp_show_quoted("# !!! Error : Procedure Entry not found : ", keyword[1].char_,
                           keyword[1].len);
