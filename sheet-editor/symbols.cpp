@@ -1358,12 +1358,15 @@ void kv_repair_nets_after_replace(tm_file_index_t f, const char* trace) {
 
 namespace {
 
-void need_slot(tm_file_index_t f) {
-  if (f < 1 || f > tm_max_file_slots) fail(tm_code_file_index_invalid);
+void need_slot(tm_file_index_t f, const char* name) {
+  if (f < 1 || f > tm_max_file_slots) {
+    tm_debug(" %s : file_index : %d\n", name, f);
+    fail(tm_code_file_index_invalid);
+  }
 }
 
 INTEGER16 net_graphics(tm_file_index_t f, INTEGER16 net, const char* name) {
-  need_slot(f);
+  need_slot(f, name);
   if (!in_range(f, net)) {
     tm_debug(" %s : net_id : %d\n", name, net);
     fail(tm_code_object_id_invalid);
@@ -1395,7 +1398,7 @@ bool flag(tm_file_index_t f, INTEGER16 id, INTEGER16 bit) {
 // The first live, unpicked segment after `start` whose temporary mark is
 // `tempo`.
 INTEGER16 next_after(tm_file_index_t f, INTEGER16 start, int tempo, const char* name) {
-  need_slot(f);
+  need_slot(f, name);
   if (!in_range(f, start)) {
     tm_debug(" %s : segment_id : %d\n", name, start);
     fail(tm_code_object_id_invalid);
