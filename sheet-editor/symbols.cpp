@@ -910,12 +910,19 @@ void inst_bounds(tm_file_index_t f, INTEGER16 inst, bool initial, STATUS_T* st) 
   }
   if (deleted(f, inst)) return;
   const INTEGER16 symbol = inst_rec(f, inst)->symbol;
+  // The initial instance's lines name the symbol alone.
   if (!in_range(f, symbol)) {
-    tm_debug(" %s  : symbol_id %d   obj_inst_id : %d\n", name, symbol, inst);
+    if (initial)
+      tm_debug(" %s  : symbol_id %d\n", name, symbol);
+    else
+      tm_debug(" %s  : symbol_id %d   obj_inst_id : %d\n", name, symbol, inst);
     fail(tm_code_object_id_invalid);
   }
   if (deleted(f, symbol)) {
-    tm_debug(" %s : symbol deleted : symbol_id %d   obj_inst_id : %d\n", name, symbol, inst);
+    if (initial)
+      tm_debug(" %s : symbol deleted : symbol_id %d\n", name, symbol);
+    else
+      tm_debug(" %s : symbol deleted : symbol_id %d   obj_inst_id : %d\n", name, symbol, inst);
     fail(tm_code_object_id_invalid);
   }
   INTEGER16 pin = 0, ppf = 0;
