@@ -192,7 +192,12 @@ tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(slot, &primary, status);
   const INTEGER16 id_max = tm_header_id_max(slot, status);
-  if (static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
+  // A file that holds objects but names no main object is a damaged sheet,
+  // not a directory without one: opening it as a new sheet would hide its
+  // objects behind a new skeleton and save that as the next version.
+  const bool no_primary = primary == 0 && id_max > 0;
+  if (no_primary) tm_say_design_unusable(slot, "its header names no primary object");
+  if (no_primary || static_cast<uint16_t>(id_max) < static_cast<uint16_t>(primary)) {
     tm_count_add(&tm_vext.num_errors);
     tm_debug("!!! ( INITIALIZE ) INVALID FILE : primary \"\n");
     if (name_lines) {

@@ -497,6 +497,15 @@ void add_missing_comp_family(tm_file_index_t slot, INTEGER16 primary, STATUS_T* 
 void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
   INTEGER16 primary = 0;
   tm_file_inq_primary_object(slot, &primary, st);
+  if (primary == 0 && bm_id_max(slot) > 0) {
+    // A file that holds objects but names no main object is a damaged
+    // symbol, not a directory without one: a new skeleton would hide its
+    // objects and be saved as the next version.
+    tm_count_add(&tm_vext.num_errors);
+    tm_debug(" bm_prepare_edit_symbol : %d objects and no primary object \n", bm_id_max(slot));
+    tm_say_design_unusable(slot, "its header names no primary object");
+    tm_set_status(tm_code_invalid_string, st);
+  }
   if (primary == 0) {
     bm_setup_new_apfile(st);
   } else {

@@ -825,6 +825,43 @@ TEST_F(KolvSymbols, ASheetWithoutAGridIsRefusedByViewSheet) {
   }
 }
 
+// An edit file that holds objects but whose header names no primary object
+// is a damaged design, not a directory without one: both flavours of the
+// sheet editor and the symbol editor refuse it at start, with the file and
+// why, instead of opening a new skeleton beside its objects and saving that
+// over it as the next version.
+TEST_F(KolvSymbols, AnEditFileNamingNoPrimaryObjectIsRefusedAtStart) {
+  const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  brim("lib/inv", "bye\n");
+  const std::string inv = read_file(dir_.file("lib/inv/symbol.tm_1"));
+  ASSERT_FALSE(amp.empty());
+  ASSERT_FALSE(inv.empty());
+  struct Case {
+    const char* program;
+    const char* type;
+    const std::string& data;
+  } cases[] = {{"sheet-editor/kolv", "sheet", amp},
+               {"xlib/kolv", "sheet", amp},
+               {"symbol-editor/brim", "symbol", inv}};
+  write_file(dir_.file("bye.cmd"), "BYE\n");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_.file("bad"));
+    std::filesystem::create_directories(dir_.file("bad"));
+    designmut::put_design(dir_.file("bad"), c.type, designmut::with_field(c.data, 0, 16, 2, 0));
+    const testsupport::RunResult r =
+        testsupport::run({testsupport::built_program(c.program), "bad", "bye.cmd"}, options());
+    EXPECT_NE(r.out.find("!! Error : cannot use the design file \"bad/" + std::string(c.type) +
+                         ".tm_1\" : its header names no primary object\n"),
+              std::string::npos)
+        << c.program << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find(" ?? error in tm_package  code : 69"), std::string::npos)
+        << c.program << "\n"
+        << r.out;
+    EXPECT_FALSE(file_exists(dir_.file("bad/" + std::string(c.type) + ".tm_2"))) << c.program;
+  }
+}
+
 // The symbol editor draws and saves a symbol; the sheet editor activates it
 // and places it.
 TEST_F(KolvSymbols, PlacesASymbolThatBrimDrewAndSaved) {
