@@ -606,12 +606,18 @@ void kv_gen_script_brim(tm_file_index_t f, bool* gen_ok) {
   const tm_pointreal_t k1{page.x / 2 - w / 2, page.y / 2 - h / 2};
   const tm_pointreal_t k2{k1.x + w, k1.y}, k3{k1.x + w, k1.y + h}, k4{k1.x, k1.y + h};
   const tm_pointreal_t o{k1.x - 20000, k1.y + 20000};
-  // An add property line whose value the symbol editor gives back whole;
-  // any other is left out, told and counted.
+  // An add property line whose value the symbol editor gives back whole
+  // and takes as a property value (printable ASCII, within a value record:
+  // the sheet directory in INST and VALUE may hold other bytes or be
+  // longer); any other is left out, told and counted.
   auto symbol_property = [&](const std::string& name, const std::string& value, tm_pointreal_t at,
                              const std::string& holder) {
     const std::string line = " add property " + name + " " + value + "  " + pt(at) + " ";
-    if (tm_interp_script_carries(line, {tm_split_symbol_editor}, {{3, name}, {4, value}})) {
+    tm_string_record_t taken;
+    const bool fits = value.size() <= static_cast<size_t>(tm_value_max_len);
+    if (fits) tm_copy_string(value.data(), static_cast<INTEGER32>(value.size()), &taken);
+    if (fits && tm_string_is_printable_ascii(&taken) &&
+        tm_interp_script_carries(line, {tm_split_symbol_editor}, {{3, name}, {4, value}})) {
       put(s, "%s\n", line.c_str());
       return;
     }

@@ -387,6 +387,25 @@ TEST_F(KolvCheck, SymbolScriptWorkedExample) {
     EXPECT_NE(s.find(p), std::string::npos) << p << s;
   EXPECT_NE(s.find(" select area body edit 1.40 1.30 2.20 1.90 \n"), std::string::npos) << s;
 
+  // A sheet directory holding a byte outside ASCII: the symbol editor takes
+  // no such property value, so the INST and VALUE lines that would carry the
+  // directory are left out, told and counted; the pins are still written.
+  const std::string accented = dir_.path() + "/p\xc3\xb6rts";
+  kvfix::build(accented, d);
+  testsupport::RunResult ra;
+  run(accented, "GENerate SCRipt BR\nQUIT\n", &ra);
+  const std::string ja = read_file(accented + "/current_session");
+  for (const char* name : {"INST", "VALUE"})
+    EXPECT_EQ(count(ja, "# !! Error : the script can not carry it whole, left out : property \"" +
+                            std::string(name) + "\""),
+              1)
+        << name << "\n"
+        << ja;
+  EXPECT_NE(ja.find("# GENerate SCRipt  BRim \n# !! Error during script generation \n"),
+            std::string::npos)
+      << ja;
+  EXPECT_NE(ra.out.find("Execution complete...2 errors, "), std::string::npos) << ra.out;
+
   // Only supply and ground ports: refused, and the previous script stays
   // as it was.
   kvfix::SheetDef g;
