@@ -159,10 +159,12 @@ void bm_line_continue_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) {
 
 // ---------------------------------------------------------------------------
 // The handlers whose bodies both flavours share. MOVe tests pin overlaps at
-// the pins' places after the move, CHAnge SYMbol SEArch_path keeps the old
-// references in its undo step, GROw SYMbol scales body rectangles and
-// refuses coefficients of 0 or below (its page rule apart, below), the property value commands
-// refuse texts that a property cannot hold: all in the shared bodies.
+// the pins' places after the move, CHAnge SYMbol SEArch_path refuses a new
+// reference too long to keep whole (its undo step records no reference: the
+// new ones stay through UNDO), GROw SYMbol scales body rectangles and
+// refuses coefficients of 0 or below (its page rule apart, below), the
+// property value commands refuse texts that a property cannot hold: all in
+// the shared bodies.
 
 #define BM_XL_SHARED(NAME)                                           \
   void bm_##NAME##_cmd(INTEGER16* nkeyword, bm_array_keyword_t kw) { \
