@@ -862,6 +862,35 @@ TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
   EXPECT_TRUE(after == exposed) << "the window after BASEpoint differs from its page";
 }
 
+// A window made smaller shows its page at once: the window captured after
+// the shrink and a command that draws nothing is the one captured after an
+// exposure (unmapped and mapped again) redrew the page whole.
+TEST_F(Fuln, AShrunkWindowShowsItsPage) {
+  build(dir_.path());
+  write_file(dir_.file("shrink.sh"),
+             testsupport::xwait_prelude() +
+                 "J=top/current_session\n"
+                 "W=$(xwait_window 'Expand Editor FULN')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
+                 " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
+                 " xdotool key Return; xwait_lines $J \"$2\"; }\n"
+                 "xdotool windowsize --sync $W 1000 800\n"
+                 "entry 'ASSIGN $VAR1 a' ' ASSIgn $VAR1 a'\n"
+                 "import -window $W ppm:shrunk.ppm\n"
+                 "xdotool windowunmap --sync $W windowmap --sync $W\n"
+                 "entry 'ASSIGN $VAR1 b' ' ASSIgn $VAR1 b'\n"
+                 "import -window $W ppm:exposed.ppm\n"
+                 "xdotool mousemove --window $W 600 500 key ctrl+d\n");
+  write_file(dir_.file("shrink.cmd"), "SYSTem 'sh shrink.sh >/dev/null 2>&1 &'\n");
+  auto r = start({"top", "shrink.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string shrunk = read_file(dir_.file("shrunk.ppm"));
+  const std::string exposed = read_file(dir_.file("exposed.ppm"));
+  ASSERT_GT(shrunk.size(), 900u * 700u * 3u) << read_file(dir_.file("top/current_session"));
+  EXPECT_TRUE(shrunk == exposed) << "the shrunk window does not show its page";
+}
+
 // VIEw AREa on the EDIT page: a side of no length is widened by 5000 units,
 // the corners are put in order, the page is fitted to the rectangle (the
 // scale is the larger of its width and height over the drawing area's
