@@ -33,16 +33,35 @@ std::string page_of(const PageProgram& p) {
          " END { for (s in n) if (n[s] >= 3 && id[s] != \"\") print id[s] }' | head -1; }\n";
 }
 
-// The script that drives the program: it waits for what the program shows
-// (its window, its journal and debug lines), takes the pages while the
-// program waits, maps the window again and takes them once more, then ends
-// the program with F6.
-std::string driver_script(const PageProgram& p, PageWait wait) {
+// The head of a driver script: the waits, the journal $J, the window $W,
+// the page in view and its capture `cap FILE`.
+std::string driver_head(const PageProgram& p) {
   std::string s = xwait_prelude();
   s += "J=" + sh_word(p.design + "/current_session") + "\n";
   s += "W=$(xwait_window " + sh_word(p.window) + ")\n";
   s += page_of(p);
   s += "cap() { import -window \"$(page)\" \"$1\"; }\n";
+  return s;
+}
+
+// The program run on the display with `cmd_file` as its start-up file.
+RunResult run_on_display(const PageProgram& p, const std::string& cmd_file, const Xvfb& x) {
+  RunOptions o;
+  o.cwd = p.cwd;
+  o.env = p.env;
+  o.env["DISPLAY"] = x.display();
+  o.timeout_seconds = 240;
+  std::vector<std::string> argv = {p.program};
+  for (const std::string& a : p.args) argv.push_back(a == "@CMD@" ? cmd_file : a);
+  return run(argv, o);
+}
+
+// The script that drives the program: it waits for what the program shows
+// (its window, its journal and debug lines), takes the pages while the
+// program waits, maps the window again and takes them once more, then ends
+// the program with F6.
+std::string driver_script(const PageProgram& p, PageWait wait) {
+  std::string s = driver_head(p);
   // A key is pressed and held: the programs drop the key events waiting in
   // the queue when a function key is let go (a held key repeats them), so
   // every key is let go once the program has ended.
@@ -125,11 +144,7 @@ std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::str
   // The keys are pressed once the start-up file has ended, then F7 starts
   // the co-process, which runs once their lines have run and waits for the
   // display first.
-  std::string s = xwait_prelude();
-  s += "J=" + sh_word(p.design + "/current_session") + "\n";
-  s += "W=$(xwait_window " + sh_word(p.window) + ")\n";
-  s += page_of(p);
-  s += "cap() { import -window \"$(page)\" \"$1\"; }\n";
+  std::string s = driver_head(p);
   s += "keys() { xdotool mousemove --window $W 600 400; for k; do xdotool keydown $k; done; }\n";
   s += "xwait_lines $J '# End of DO'\n";
   s += "keys" + pressed + " F7\n";
@@ -139,14 +154,7 @@ std::string pages_given_by_keys(const PageProgram& p, const std::vector<std::str
   s += "xdotool keyup" + pressed + " F6 F7\n";
   write_file(p.cwd + "/drive.sh", s);
   write_file(p.cwd + "/keys.cmd", cmd);
-  RunOptions o;
-  o.cwd = p.cwd;
-  o.env = p.env;
-  o.env["DISPLAY"] = x.display();
-  o.timeout_seconds = 240;
-  std::vector<std::string> argv = {p.program};
-  for (const std::string& a : p.args) argv.push_back(a == "@CMD@" ? "keys.cmd" : a);
-  const RunResult r = run(argv, o);
+  const RunResult r = run_on_display(p, "keys.cmd", x);
   EXPECT_TRUE(file_exists(p.cwd + "/given.png"))
       << "no capture of the lines given by keys\n"
       << read_file(p.cwd + "/drive.log") << r.out << r.err;
@@ -189,15 +197,8 @@ PageShots page_shots(const PageProgram& p, const std::vector<std::string>& lines
     cmd += "DEFine KEY f8 'DO lines.cmd'\n";
   }
   write_file(p.cwd + "/pages.cmd", cmd);
-  RunOptions o;
-  o.cwd = p.cwd;
-  o.env = p.env;
-  o.env["DISPLAY"] = x.display();
-  o.timeout_seconds = 240;
-  std::vector<std::string> argv = {p.program};
-  for (const std::string& a : p.args) argv.push_back(a == "@CMD@" ? "pages.cmd" : a);
   PageShots shots;
-  shots.run = run(argv, o);
+  shots.run = run_on_display(p, "pages.cmd", x);
   shots.waiting = p.cwd + "/waiting.png";
   shots.redrawn = p.cwd + "/redrawn.png";
   shots.driver = read_file(p.cwd + "/drive.log");
