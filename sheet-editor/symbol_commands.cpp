@@ -62,11 +62,18 @@ void append_real(tm_string_record_t* line, INTEGER32 v) {
   append(line, " ");
 }
 
+constexpr const char* kReferenceTooLong =
+    "# !! Error : symbol reference longer than 199 characters ? ";
+
 // The reference of the activated component as INStantiate SYMbol stores it:
 // the data path, followed by the property that chose the component when one
 // did, so that two components of one symbol file never share a sheet symbol.
-tm_string_record_t activated_reference() {
+tm_string_record_t activated_reference(bool* too_long = nullptr) {
   tm_string_record_t ref = kv_pext.act_file_path;
+  if (too_long != nullptr)
+    *too_long =
+        kv_pext.act_prop_exist &&
+        ref.len + 3 + kv_pext.act_prop_name.len + kv_pext.act_prop_value.len > tm_string_max_len;
   if (kv_pext.act_prop_exist) {
     append(&ref, " ");
     append(&ref, kv_pext.act_prop_name.char_, kv_pext.act_prop_name.len);
@@ -987,7 +994,7 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
   for (const Placed& pl : placed) {
     const Reference r = component_reference(fa, pl.comp, several);
     if (r.too_long) {
-      refuse_at(p, n, keyword, "# !! Error : symbol reference longer than 199 characters ? ");
+      refuse_at(p, n, keyword, kReferenceTooLong);
       return;
     }
   }
@@ -1101,6 +1108,15 @@ void kv_replace_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       deleted(fa, kv_pext.act_symb_id) || kv_pext.act_prop_type != 7) {
     tm_interp_echo("# REPlace ", n, keyword, 1);
     tm_interp_show("# !! Error : Previous Activated symbol Invalid  ? ");
+    return;
+  }
+  // The reference is used whole or the command refused, never cut into the
+  // reference of another component.
+  bool too_long = false;
+  activated_reference(&too_long);
+  if (too_long) {
+    tm_interp_echo("# REPlace ", n, keyword, 1);
+    tm_interp_show(kReferenceTooLong);
     return;
   }
   const char* mode_word = mode == 'C' ? " Clear " : " Symbol ";
@@ -1252,7 +1268,12 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     }
     INTEGER16 made = 0;
     bool ok = false;
-    tm_string_record_t ref_new = activated_reference();
+    bool too_long = false;
+    tm_string_record_t ref_new = activated_reference(&too_long);
+    if (too_long) {
+      instance_line(kReferenceTooLong, false);
+      continue;
+    }
     kv_replace_inst_from_extcomp(fa, kv_pext.act_symb_id, &ref_new, f, inst, mode == 'C', &made,
                                  &ok);
     if (!ok) {

@@ -452,7 +452,8 @@ TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
 
 // A sheet symbol's reference (data path and selector) is used whole: at 199
 // characters the instance is placed; one longer, which the reference could
-// only hold cut into another name, refuses the command and changes nothing.
+// only hold cut into another name, refuses INStantiate SYMbol and REPlace
+// and changes nothing.
 TEST_F(KolvSymbols, SymbolReferenceLongerThanItsRecordIsRefused) {
   std::string cmds;
   // "<prefix>/and2/symbol.tm_1 model and2 ": 29 characters after the prefix.
@@ -466,7 +467,13 @@ TEST_F(KolvSymbols, SymbolReferenceLongerThanItsRecordIsRefused) {
     cmds += "SEArch " + prefix + "\nACTivate SYMbol and2 model and2\nINStantiate SYMbol 2 " +
             (len == 170 ? "2" : "4") + "\n";
   }
-  const std::string j = kolv("sheet", cmds + "LIST OBJ\nQUIT\n");
+  // REPlace with the too long activation is refused the same way.
+  const std::string j = kolv(
+      "sheet", cmds + "SELect AREa ALl Edit 0.1 0.1 7.9 5.9\nREPlace Symbol\nLIST OBJ\nQUIT\n");
+  EXPECT_NE(
+      j.find("# REPlace Symbol \n# !! Error : symbol reference longer than 199 characters ? \n"),
+      std::string::npos)
+      << j;
   EXPECT_NE(j.find("\n INStantiate SYMbol 2.00 2.00 \n"), std::string::npos) << j;
   EXPECT_NE(j.find("# INStantiate SYMbol 2.00 4.00 \n"
                    "# !! Error : symbol reference longer than 199 characters ? \n"),
