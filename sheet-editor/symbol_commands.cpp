@@ -1,8 +1,10 @@
 // Symbols on a sheet: ACTivate SYMbol and the active symbol, SEArch,
 // CHAnge SYMbol SEArch_path, SHOw LINk, INStantiate SYMbol, REPlace and
 // UPDate.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "objects.h"
@@ -60,11 +62,18 @@ void append_real(tm_string_record_t* line, INTEGER32 v) {
   append(line, " ");
 }
 
+constexpr const char* kReferenceTooLong =
+    "# !! Error : symbol reference longer than 199 characters ? ";
+
 // The reference of the activated component as INStantiate SYMbol stores it:
 // the data path, followed by the property that chose the component when one
 // did, so that two components of one symbol file never share a sheet symbol.
-tm_string_record_t activated_reference() {
+tm_string_record_t activated_reference(bool* too_long = nullptr) {
   tm_string_record_t ref = kv_pext.act_file_path;
+  if (too_long != nullptr)
+    *too_long =
+        kv_pext.act_prop_exist &&
+        ref.len + 3 + kv_pext.act_prop_name.len + kv_pext.act_prop_value.len > tm_string_max_len;
   if (kv_pext.act_prop_exist) {
     append(&ref, " ");
     append(&ref, kv_pext.act_prop_name.char_, kv_pext.act_prop_name.len);
@@ -765,6 +774,59 @@ std::vector<INTEGER16> components_to_place() {
   return out;
 }
 
+// The reference a placed component gets: the activated reference, and for
+// a component of several placed together its COMP (or, with a frame, FREXP)
+// selector. `missing` names the refusal of a component without selector.
+struct Reference {
+  tm_string_record_t ref = {};
+  bool too_long = false;
+  const char* missing = nullptr;
+};
+
+Reference component_reference(tm_file_index_t fa, INTEGER16 comp, bool several) {
+  Reference r;
+  std::string text(
+      kv_pext.act_file_path.char_,
+      static_cast<size_t>(std::clamp(kv_pext.act_file_path.len, 0, tm_string_max_len)));
+  if (kv_pext.act_prop_exist) {
+    text += ' ';
+    text.append(kv_pext.act_prop_name.char_,
+                static_cast<size_t>(std::clamp(kv_pext.act_prop_name.len, 0, tm_name_capacity)));
+    text += ' ';
+    text.append(kv_pext.act_prop_value.char_,
+                static_cast<size_t>(std::clamp(kv_pext.act_prop_value.len, 0, tm_value_capacity)));
+    text += ' ';
+  } else if (several) {
+    INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
+    bm_inq_comp_child_id(fa, comp, &body, &pins, &symbfam, &frame, status);
+    INTEGER16 g = 0, pf = 0;
+    const char* word = frame > 0 ? "FREXP" : "COMP";
+    if (frame > 0)
+      bm_inq_graphics_property_id(fa, frame, &g, &pf, status);
+    else if (body > 0)
+      bm_inq_graphics_property_id(fa, body, &g, &pf, status);
+    INTEGER16 prop = 0;
+    bool found = false;
+    tm_string_record_t pname;
+    tm_copy_const(word, &pname);
+    if (pf > 0) tm_find_property_name(fa, pf, &pname, &prop, &found);
+    if (!found) {
+      r.missing = frame > 0 ? "# !! Error : No property FREXP found ( act comp) ? "
+                            : "# !! Error : No property COMP found ( act comp) ? ";
+      return r;
+    }
+    const tm_value_record_t& v = prop_rec(fa, prop)->nvalue;
+    text += ' ';
+    text += word;
+    text += ' ';
+    text.append(v.char_, static_cast<size_t>(std::clamp(v.len, 0, tm_value_capacity)));
+    text += ' ';
+  }
+  r.too_long = text.size() > static_cast<size_t>(tm_string_max_len);
+  append(&r.ref, text.c_str(), static_cast<int>(text.size()));
+  return r;
+}
+
 void refuse_at(tm_pointreal_t p, INTEGER16 n, const tm_string_record_t* kw, const char* message) {
   tm_string_record_t line = {};
   append(&line, "# INStantiate SYMbol ");
@@ -926,37 +988,26 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
     }
   }
 
-  tm_undo_define_new_step();
-  tm_vext.base_point = p;
+  // A reference longer than a string record holds would be cut into the
+  // reference of another component or file: the command is refused whole.
   const bool several = comps.size() > 1;
   for (const Placed& pl : placed) {
-    tm_string_record_t ref = activated_reference();
-    if (!kv_pext.act_prop_exist && several) {
-      INTEGER16 body = 0, pins = 0, symbfam = 0, frame = 0;
-      bm_inq_comp_child_id(fa, pl.comp, &body, &pins, &symbfam, &frame, status);
-      INTEGER16 g = 0, pf = 0;
-      const char* word = frame > 0 ? "FREXP" : "COMP";
-      if (frame > 0)
-        bm_inq_graphics_property_id(fa, frame, &g, &pf, status);
-      else if (body > 0)
-        bm_inq_graphics_property_id(fa, body, &g, &pf, status);
-      INTEGER16 prop = 0;
-      bool found = false;
-      tm_string_record_t pname;
-      tm_copy_const(word, &pname);
-      if (pf > 0) tm_find_property_name(fa, pf, &pname, &prop, &found);
-      if (!found) {
-        refuse_at(p, n, keyword,
-                  frame > 0 ? "# !! Error : No property FREXP found ( act comp) ? "
-                            : "# !! Error : No property COMP found ( act comp) ? ");
-        return;
-      }
-      append(&ref, " ");
-      append(&ref, word);
-      append(&ref, " ");
-      append(&ref, prop_rec(fa, prop)->nvalue.char_, prop_rec(fa, prop)->nvalue.len);
-      append(&ref, " ");
+    const Reference r = component_reference(fa, pl.comp, several);
+    if (r.too_long) {
+      refuse_at(p, n, keyword, kReferenceTooLong);
+      return;
     }
+  }
+
+  tm_undo_define_new_step();
+  tm_vext.base_point = p;
+  for (const Placed& pl : placed) {
+    const Reference r = component_reference(fa, pl.comp, several);
+    if (r.missing != nullptr) {
+      refuse_at(p, n, keyword, r.missing);
+      return;
+    }
+    tm_string_record_t ref = r.ref;
     bool found = false;
     INTEGER16 symbol = 0, init = 0, inst = 0;
     kv_check_new_symbol(f, &ref, &found, &symbol, status);
@@ -1057,6 +1108,15 @@ void kv_replace_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
       deleted(fa, kv_pext.act_symb_id) || kv_pext.act_prop_type != 7) {
     tm_interp_echo("# REPlace ", n, keyword, 1);
     tm_interp_show("# !! Error : Previous Activated symbol Invalid  ? ");
+    return;
+  }
+  // The reference is used whole or the command refused, never cut into the
+  // reference of another component.
+  bool too_long = false;
+  activated_reference(&too_long);
+  if (too_long) {
+    tm_interp_echo("# REPlace ", n, keyword, 1);
+    tm_interp_show(kReferenceTooLong);
     return;
   }
   const char* mode_word = mode == 'C' ? " Clear " : " Symbol ";
@@ -1208,7 +1268,12 @@ void kv_update_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
     }
     INTEGER16 made = 0;
     bool ok = false;
-    tm_string_record_t ref_new = activated_reference();
+    bool too_long = false;
+    tm_string_record_t ref_new = activated_reference(&too_long);
+    if (too_long) {
+      instance_line(kReferenceTooLong, false);
+      continue;
+    }
     kv_replace_inst_from_extcomp(fa, kv_pext.act_symb_id, &ref_new, f, inst, mode == 'C', &made,
                                  &ok);
     if (!ok) {

@@ -450,6 +450,40 @@ TEST_F(KolvSymbols, RefusalsLeaveTheSheetUnchanged) {
             read_file(dir_.file("before/list_obj_file")));
 }
 
+// A sheet symbol's reference (data path and selector) is used whole: at 199
+// characters the instance is placed; one longer, which the reference could
+// only hold cut into another name, refuses INStantiate SYMbol and REPlace
+// and changes nothing.
+TEST_F(KolvSymbols, SymbolReferenceLongerThanItsRecordIsRefused) {
+  std::string cmds;
+  // "<prefix>/and2/symbol.tm_1 model and2 ": 29 characters after the prefix.
+  for (const size_t len : {170u, 171u}) {
+    const std::string prefix = "L/" + std::string(len - 2, 'd');
+    for (const char* f : {"symbol.tm", "symbol.tm_1"}) {
+      std::filesystem::create_directories(dir_.file(prefix + "/and2"));
+      write_file(dir_.file(prefix + "/and2/" + f),
+                 read_file(dir_.file(std::string("lib/and2/") + f)));
+    }
+    cmds += "SEArch " + prefix + "\nACTivate SYMbol and2 model and2\nINStantiate SYMbol 2 " +
+            (len == 170 ? "2" : "4") + "\n";
+  }
+  // REPlace with the too long activation is refused the same way.
+  const std::string j = kolv(
+      "sheet", cmds + "SELect AREa ALl Edit 0.1 0.1 7.9 5.9\nREPlace Symbol\nLIST OBJ\nQUIT\n");
+  EXPECT_NE(
+      j.find("# REPlace Symbol \n# !! Error : symbol reference longer than 199 characters ? \n"),
+      std::string::npos)
+      << j;
+  EXPECT_NE(j.find("\n INStantiate SYMbol 2.00 2.00 \n"), std::string::npos) << j;
+  EXPECT_NE(j.find("# INStantiate SYMbol 2.00 4.00 \n"
+                   "# !! Error : symbol reference longer than 199 characters ? \n"),
+            std::string::npos)
+      << j;
+  const std::string dump = read_file(dir_.file("sheet/list_obj_file"));
+  EXPECT_EQ(count(dump, "object_type :        instance\n"), 2) << dump;  // initial + placed
+  EXPECT_EQ(count(dump, "object_type :          symbol\n"), 1) << dump;
+}
+
 // A symbol file of two components (drawn live by brim): activated without a
 // property it places both, each its own sheet symbol named by its COMP
 // selector; activated with comp B (the CONTEXT page current, where the
