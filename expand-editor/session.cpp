@@ -602,8 +602,7 @@ void fu_open_session_files(const tm_string_record_t& pathname) {
     printf("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" : %s \n", "debug_fuln2",
            why.c_str());
     fflush(stdout);
-    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" : %s \n",
-             "debug_fuln2", why.c_str());
+    tm_debug("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"%s\" \n", "debug_fuln2");
     tm_set_status(tm_code_file_data_invalid, status);
   }
 }

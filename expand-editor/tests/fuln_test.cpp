@@ -1251,6 +1251,11 @@ TEST_F(Fuln, FixedNamesAreNotWrittenThroughALink) {
       r.out.find("impossible to open  DEBUG file  2   : \"debug_fuln2\" : is a symbolic link"),
       std::string::npos)
       << r.out;
+  // The debug log's line names the file alone.
+  const std::string log = read_file(top + "/debug_fuln");
+  EXPECT_NE(log.find("!!! ( INITIALIZE ) impossible to open  DEBUG file  2   : \"debug_fuln2\" \n"),
+            std::string::npos)
+      << log;
   ASSERT_EQ(unlink(dir_.file("debug_fuln2").c_str()), 0);
 
   std::remove((top + "/design_fu").c_str());  // the emptied one of the run above
