@@ -248,6 +248,7 @@ tm_interp_program_t fu_interp_program() {
   p.help_cmd_path = "/fuln/help/fu_1_";
   p.exec_own_tables = true;        // each co-process run has its own empty tables
   p.exec_empty_line_ends = true;   // an empty co-process line ends the run
+  p.exec_keeps_blanks = true;      // a co-process line runs as printed, blanks included
   p.exec_long_line_pieces = true;  // a longer co-process line runs in pieces of 198
   p.exec_interrupt_ends = true;    // Control+A ends the reading and the pipe is closed
   p.journal_lines = false;         // the debug log gets the lines, the journal what they show

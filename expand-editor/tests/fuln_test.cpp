@@ -1237,6 +1237,25 @@ TEST_F(Fuln, ADirectoryWithoutASheetEndsAtOnce) {
       << r.out;
 }
 
+// A co-process's output line runs as it was printed, its blanks included (a
+// tab becomes a blank); a line of blanks is not an empty line and the reading
+// goes on; an empty line ends it. Both flavours.
+TEST_F(Fuln, CoProcessLinesRunAsPrinted) {
+  build(dir_.path());
+  write_file(dir_.file("lines.sh"),
+             "printf '  SEARCH  a\\tb  \\n   \\nSEARCH c\\n\\nSEARCH d\\n'\n");
+  write_file(dir_.file("lines.cmd"), "!sh lines.sh\nQUIT\n");
+  for (const std::string& flavour : flavours()) {
+    run_flavour(flavour, "top", "lines.cmd");
+    const std::string log = read_file(dir_.file("top/debug_fuln"));
+    for (const char* line :
+         {" FU_PROCESS_COMMAND :  cmd :\"  SEARCH  a b  \"\n",
+          " FU_PROCESS_COMMAND :  cmd :\"   \"\n", " FU_PROCESS_COMMAND :  cmd :\"SEARCH c\"\n"})
+      EXPECT_NE(log.find(line), std::string::npos) << flavour << ": " << line << "\n" << log;
+    EXPECT_EQ(log.find("SEARCH d"), std::string::npos) << flavour << "\n" << log;
+  }
+}
+
 // The second log in the working directory and the flat design file are
 // fixed names: a symbolic link planted there is not written through; the
 // start-up names the file and why, and ends with a failing status. A check

@@ -155,6 +155,9 @@ struct tm_interp_program_t {
   // An empty output line of a co-process is skipped (false) or ends the run,
   // the rest of the output unread (true).
   bool exec_empty_line_ends = false;
+  // A co-process output line runs with its leading and trailing blanks
+  // removed (false), or as printed (true).
+  bool exec_keeps_blanks = false;
   // Called about every 100 ms while a co-process has printed nothing more
   // (its output is read without blocking the program for good); true ends
   // the co-process, the rest of its output unread. None: the read waits.

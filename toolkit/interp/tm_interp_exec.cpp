@@ -191,7 +191,8 @@ void run_output(shell_pipe* sp, const char* text) {
   const auto run_line = [&](tm_string_record_t& line, bool cut, int control) {
     if (line.len == 0 && !cut && control == 0 && prog != nullptr && prog->exec_empty_line_ends)
       return false;
-    trim(&line);
+    // A refused line is quoted without its outer blanks.
+    if (prog == nullptr || !prog->exec_keeps_blanks || cut || control != 0) trim(&line);
     // A line longer than a command record is not run cut (where the program
     // does not run such lines in pieces): its words would name something
     // else than the ones printed. A line holding a control character is not
