@@ -893,6 +893,7 @@ TEST_F(KolvSymbols, AnEditFileNamingNoPrimaryObjectIsRefusedAtStart) {
         << c.program << "\n"
         << r.out;
     EXPECT_FALSE(file_exists(dir_.file("bad/" + std::string(c.type) + ".tm_2"))) << c.program;
+    EXPECT_NE(r.exit_code, 0) << c.program;
   }
 }
 
