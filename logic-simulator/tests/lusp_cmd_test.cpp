@@ -248,18 +248,10 @@ TEST_F(LuspCmd, APrintCommandThatFailsIsToldAndCounted) {
     std::string tmpdir;
     std::string told;  // after the echo "# PLOt TRAce NOR "; empty: printed
   };
-  const Case cases[] = {
-      {"#!/bin/sh\nexit 0\n", tmp, ""},
-      {nullptr, tmp,
-       "# !! Error :  Plot Not Printed : the print command lp_vomu was not found on the search "
-       "path \n"},
-      {"#!/bin/sh\nexit 3\n", tmp,
-       "# !! Error :  Plot Not Printed : the print command lp_vomu ended with status 3 \n"},
-      {"#!/bin/sh\nkill -KILL $$\n", tmp,
-       "# !! Error :  Plot Not Printed : the print command lp_vomu was ended by signal 9 "
-       "(Killed) \n"},
-      {"#!/bin/sh\nexit 0\n", too_long, "# !! Error :  Plot TRAce Not Possible in \""},
-  };
+  std::vector<Case> cases = {{"#!/bin/sh\nexit 0\n", tmp, ""}};
+  for (const testsupport::PrintFailure& f : testsupport::print_failures())
+    cases.push_back({f.script, tmp, f.told});
+  cases.push_back({"#!/bin/sh\nexit 0\n", too_long, "# !! Error :  Plot TRAce Not Possible in \""});
   const auto kept = [](const char* name) {
     const char* v = getenv(name);
     return v != nullptr ? std::optional<std::string>(v) : std::nullopt;

@@ -517,28 +517,15 @@ TEST_F(KolvCheck, PlotWithoutATemporaryFileIsToldAndCounted) {
 // the temporary plot file is removed all the same, in both flavours.
 TEST_F(KolvCheck, APrintCommandThatFailsIsToldAndCounted) {
   kvfix::build(sheet_, clean());
-  struct Case {
-    const char* script;  // the stand-in's body; none: no print command at all
-    const char* why;
-  };
-  const Case cases[] = {
-      {nullptr, "was not found on the search path"},
-      {"#!/bin/sh\nexit 3\n", "ended with status 3"},
-      {"#!/bin/sh\nkill -KILL $$\n", "was ended by signal 9 (Killed)"},
-  };
   for (const char* program : {"sheet-editor/kolv", "xlib/kolv"})
-    for (const Case& c : cases) {
-      const std::string trace = std::string(program) + " " + c.why + "\n";
+    for (const testsupport::PrintFailure& c : testsupport::print_failures()) {
+      const std::string trace = std::string(program) + " " + c.told;
       std::filesystem::remove(bin_ + "/lp_vomu");
       if (c.script != nullptr) write_file(bin_ + "/lp_vomu", c.script, true);
       testsupport::RunResult r;
       run(sheet_, "PLOt\nQUIT\n", &r, program);
       const std::string j = read_file(sheet_ + "/current_session");
-      EXPECT_NE(j.find(std::string("\n# PLOt \n# !! Error :  Plot Not Printed : the print command "
-                                   "lp_vomu ") +
-                       c.why + " \n"),
-                std::string::npos)
-          << trace << j;
+      EXPECT_NE(j.find("\n# PLOt \n" + c.told), std::string::npos) << trace << j;
       EXPECT_EQ(j.find("\n PLOt \n"), std::string::npos) << trace << j;
       EXPECT_NE(r.out.find("Execution complete...1 error, "), std::string::npos) << trace << r.out;
       for (const auto& e : std::filesystem::directory_iterator(dir_.path()))

@@ -549,15 +549,6 @@ TEST_F(BrimTest, PlotGoesThroughAPrivateTemporaryFile) {
 TEST_F(BrimTest, APrintCommandThatFailsIsToldAndCounted) {
   mkdir(dir.file("bin").c_str(), 0775);
   mkdir(dir.file("tmp").c_str(), 0700);
-  struct Case {
-    const char* script;  // the stand-in's body; none: no print command at all
-    const char* why;
-  };
-  const Case cases[] = {
-      {nullptr, "was not found on the search path"},
-      {"#!/bin/sh\nexit 3\n", "ended with status 3"},
-      {"#!/bin/sh\nkill -KILL $$\n", "was ended by signal 9 (Killed)"},
-  };
   testsupport::write_file(dir.file("cmdfile"), "plot\nquit\n");
   testsupport::RunOptions o;
   o.cwd = dir.path();
@@ -565,19 +556,15 @@ TEST_F(BrimTest, APrintCommandThatFailsIsToldAndCounted) {
   o.env["VELUMORA"] = velumora();
   o.env["PATH"] = testsupport::path_with({dir.file("bin")});
   o.env["TMPDIR"] = dir.file("tmp");
-  for (const Case& c : cases) {
+  for (const testsupport::PrintFailure& c : testsupport::print_failures()) {
     std::filesystem::remove(dir.file("bin/lp_vomu"));
     if (c.script != nullptr) testsupport::write_file(dir.file("bin/lp_vomu"), c.script, true);
     const auto r = testsupport::run({brimtest::brim_path(), "sym", "cmdfile"}, o);
     const std::string journal = read_file(dir.file("sym/current_session"));
-    EXPECT_TRUE(has(journal, std::string("\n# PLOt \n# !! Error :  Plot Not Printed : the print "
-                                         "command lp_vomu ") +
-                                 c.why + " \n"))
-        << c.why << "\n"
-        << journal;
-    EXPECT_FALSE(has(journal, "\n PLOt \n")) << c.why << "\n" << journal;
-    EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << c.why << "\n" << r.out;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp"))) << c.why;
+    EXPECT_TRUE(has(journal, "\n# PLOt \n" + c.told)) << c.told << journal;
+    EXPECT_FALSE(has(journal, "\n PLOt \n")) << c.told << journal;
+    EXPECT_TRUE(has(r.out, "execution complete...1 error, ")) << c.told << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp"))) << c.told;
   }
 }
 

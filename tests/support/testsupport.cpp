@@ -97,6 +97,18 @@ std::string half_in_locale(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+const std::vector<PrintFailure>& print_failures() {
+  static const std::vector<PrintFailure> failures = [] {
+    const std::string head = "# !! Error :  Plot Not Printed : the print command lp_vomu ";
+    return std::vector<PrintFailure>{
+        {nullptr, head + "was not found on the search path \n"},
+        {"#!/bin/sh\nexit 3\n", head + "ended with status 3 \n"},
+        {"#!/bin/sh\nkill -KILL $$\n", head + "was ended by signal 9 (Killed) \n"},
+    };
+  }();
+  return failures;
+}
+
 const CommaLocale& comma_locale() {
   static const std::unique_ptr<TempDir> dir = std::make_unique<TempDir>("comma-locale");
   static const CommaLocale made = [] {

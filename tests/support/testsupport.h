@@ -195,6 +195,15 @@ struct CommaLocale {
 };
 const CommaLocale& comma_locale();
 
+// The ways a print command fails, as a stand-in `lp_vomu` put first on the
+// search path gives them: its script (none: no print command at all), and
+// the line a PLOt it failed shows after its echo.
+struct PrintFailure {
+  const char* script;
+  std::string told;
+};
+const std::vector<PrintFailure>& print_failures();
+
 // The first line of a shell script that drives a program under Xvfb with
 // xdotool: it loads the shell functions of tests/support/xwait.sh
 // (xwait_window, xwait_lines), with which the script waits for the program's
