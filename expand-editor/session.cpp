@@ -465,6 +465,9 @@ void fu_mark_rectangle_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {
   fu_pext.obj_ptr1 = tm_vext.obj_pos;
   fu_pext.mark_rect_done = true;
   tm_vext.display_rectangle_todo = false;
+  // The viewport of the corner: the Xlib rubber band follows the pointer
+  // only there.
+  tm_vext.viewport_id_start = page == 1 ? tm_vext.viewport_context : tm_vext.viewport_edit;
 }
 
 void fu_grid_state_cmd(INTEGER16* nkeyword, tm_string_record_t* kw) {

@@ -1084,6 +1084,73 @@ TEST_F(FulnXlibDriven, AreaFitsTheRectangleAsItIs) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
+// MARK RECtangle given by a key in the edit or the context viewport: the
+// pointer's motion in that viewport then draws the dotted rubber band from
+// the marked corner to the pointer, each new one in place of the last, and
+// no other viewport changes.
+TEST_F(FulnXlibDriven, MarkedCornerDrawsTheRubberBand) {
+  draw_with_kolv(dir_.path());
+  write_file(dir_.file("idle.cmd"),
+             "DEFine KEY F5 'SEARCH .'\nDEFine KEY F10 'MARK RECT'\nSNAp OFF\nSEARCH .\n");
+  launch({"flat", "idle.cmd"});
+  const std::string j = journal();
+  ASSERT_TRUE(wait_for(j, " SEArch . \n", 1)) << journal_text();
+  const uint32_t bg = colour(0);
+  for (const int vpid : {1, 4}) {
+    SCOPED_TRACE(vpid);
+    const int other = vpid == 1 ? 4 : 1;
+    act(j, " SEArch . ", at(vpid, 0.3, 0.3) + " key F5");
+    const fupix::Image before = shot(vpid), beside = shot(other);
+    act(j, " MARK RECtangle ", "key F10");
+    // The shot's pixel of a point given as a share of the viewport.
+    const Box b = box(vpid);
+    const auto px = [&b](double fx, double fy) {
+      return std::make_pair(static_cast<int>(b.x0 + fx * (b.x1 - b.x0)) - b.x0 - 6,
+                            static_cast<int>(b.y0 + fy * (b.y1 - b.y0)) - b.y0 - 6);
+    };
+    // The pixels that changed, and those of them outside the box of the
+    // two corners (widened by two pixels).
+    const auto changed = [&](const fupix::Image& now, std::pair<int, int> far, int* outside) {
+      const auto c = px(0.3, 0.3);
+      int n = 0;
+      *outside = 0;
+      for (int y = 0; y < now.h; ++y)
+        for (int x = 0; x < now.w; ++x) {
+          if (now.at(x, y) == before.at(x, y)) continue;
+          ++n;
+          if (x < c.first - 2 || x > far.first + 2 || y < c.second - 2 || y > far.second + 2)
+            ++(*outside);
+        }
+      return n;
+    };
+    act(j, " SEArch . ", at(vpid, 0.5, 0.5) + " " + at(vpid, 0.7, 0.7) + " key F5");
+    const fupix::Image wide = shot(vpid);
+    int outside = 0;
+    const int drawn = changed(wide, px(0.7, 0.7), &outside);
+    // A dotted outline of the rectangle: along its four sides, nowhere else.
+    const auto far = px(0.7, 0.7), near = px(0.3, 0.3);
+    EXPECT_GT(drawn, (far.first - near.first + far.second - near.second) / 2) << "no rubber band";
+    EXPECT_EQ(outside, 0);
+    int inside = 0;
+    for (int y = near.second + 3; y < far.second - 2; ++y)
+      for (int x = near.first + 3; x < far.first - 2; ++x)
+        inside += wide.at(x, y) != before.at(x, y) ? 1 : 0;
+    EXPECT_EQ(inside, 0);
+    EXPECT_NE(ink(wide, bg), ink(before, bg));
+    // A smaller one in its place: the first one is gone.
+    act(j, " SEArch . ", at(vpid, 0.5, 0.5) + " key F5");
+    const fupix::Image small = shot(vpid);
+    const int redrawn = changed(small, px(0.5, 0.5), &outside);
+    EXPECT_GT(redrawn, 0) << "no rubber band";
+    EXPECT_LT(redrawn, drawn);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(differ(shot(other), beside, {}, 0), 0);
+  }
+  act(j, " QUIT ", "key ctrl+d");
+  auto r = finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
 // Caps Lock just switched on: Next and Prior are refused with the warning
 // and run nothing; switched off again, they run their dialog scripts.
 TEST_F(FulnXlibDriven, CapsLockRefusesTheDialogScripts) {
