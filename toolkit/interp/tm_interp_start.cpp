@@ -44,7 +44,10 @@ void tm_interp_print_args(int argc, char** argv) {
 }
 
 void tm_interp_check_directory(const char* dir, bool pause) {
-  int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  // The first test asks only whether a directory stands there (a path
+  // descriptor needs no right on it), so that a directory the user may not
+  // read is told as such by the second one.
+  int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     printf(" !! Unrecoverable Error : the file :'%s' is not a  directory ? \n", dir);
     exit(1);

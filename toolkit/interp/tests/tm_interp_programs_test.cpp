@@ -270,9 +270,10 @@ TEST_F(Programs, AJournalCutShortIsToldInTheSummary) {
 // exit status 1: an argument that cannot be stored whole, a design
 // directory where the debug log cannot be created, a command of the install
 // root's key-binding file that fails (the session and its command file do
-// not start).
+// not start), a design directory the user may not read (told apart from a
+// missing one).
 TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
-  enum class Setup { kNone, kReadOnly, kInitKeyFails };
+  enum class Setup { kNone, kReadOnly, kInitKeyFails, kUnreadable };
   struct Row {
     const char* program;
     std::vector<std::string> args;
@@ -283,6 +284,8 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
   std::vector<std::string> many(40, "a");
   many[0] = "s";
   const char* const failed_key = "/init_key\" : a command failed : the session does not start \n";
+  const char* const unreadable =
+      " !! Unrecoverable Error : No unix 'R' right on the directory:'s' ? \n";
   const Row rows[] = {
       {"sheet-editor/kolv",
        {"s", std::string(199, 'x')},
@@ -306,6 +309,13 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
       {"symbol-editor/brim", {"s", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
       {"expand-editor/fuln", {"fs", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
       {"xlib/fuln", {"fs", "start.cmd"}, Setup::kInitKeyFails, true, failed_key},
+      {"sheet-editor/kolv", {"s"}, Setup::kUnreadable, false, unreadable},
+      {"xlib/kolv", {"s"}, Setup::kUnreadable, false, unreadable},
+      {"symbol-editor/brim", {"s"}, Setup::kUnreadable, false, unreadable},
+      {"expand-editor/fuln", {"s"}, Setup::kUnreadable, false, unreadable},
+      {"xlib/fuln", {"s"}, Setup::kUnreadable, false, unreadable},
+      {"logic-simulator/lusp", {"s"}, Setup::kUnreadable, false, unreadable},
+      {"xlib/lusp", {"s"}, Setup::kUnreadable, false, unreadable},
   };
   fs::copy(std::string(VELUMORA_SOURCE_DIR) + "/examples/sheets/empty", work_ + "/fs",
            fs::copy_options::recursive);
@@ -316,13 +326,15 @@ TEST_F(Programs, StartUpRefusalsEndWithALineAndAFailingStatus) {
     const std::string folder = fs::path(row.program).filename().string();
     const std::string key_file = root_ + "/" + folder + "/init_key";
     const std::string sheet = work_ + "/s";
-    if (row.setup == Setup::kReadOnly) {
+    if (row.setup == Setup::kReadOnly || row.setup == Setup::kUnreadable)
       for (const std::string& d : {dir_.path(), work_}) chmod(d.c_str(), 0755);
-      chmod(sheet.c_str(), 0555);
-    }
+    if (row.setup == Setup::kReadOnly) chmod(sheet.c_str(), 0555);
+    // Searched and written, never listed.
+    if (row.setup == Setup::kUnreadable) chmod(sheet.c_str(), 0333);
     if (row.setup == Setup::kInitKeyFails) write_file(key_file, "DO nosuch.cmd\n");
     const testsupport::RunResult r =
-        start(row.program, row.args, row.display, row.setup == Setup::kReadOnly);
+        start(row.program, row.args, row.display,
+              row.setup == Setup::kReadOnly || row.setup == Setup::kUnreadable);
     expect_end(r, End::kExit1, trace);
     EXPECT_NE(r.out.find(row.line), std::string::npos) << trace << r.out;
     chmod(sheet.c_str(), 0755);
