@@ -139,7 +139,10 @@ struct check_run {
               bm_show("# !!  should be :ex: \"name[12:24]\" or \"name[12]\"");
               select(pr);
               err = true;
-            } else if ((ne == 0 && (ps != 0 || pe != 0)) || (ne > 0 && pe - ps != ne - ns)) {
+            }
+            // The ranges are compared whatever the two names gave (a name
+            // that is no bus name has none), as for a bad pin name.
+            if ((ne == 0 && (ps != 0 || pe != 0)) || (ne > 0 && pe - ps != ne - ns)) {
               ++nb_error;
               bm_line("# !! error : invalid pin/net bus name : \"")
                   .add(v.c_str())

@@ -920,4 +920,54 @@ TEST_F(BrimTest, ObjectIdsRunOutTheCommandIsRefusedAndTheSymbolSaved) {
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_2")));
 }
 
+// A pin's bus range is compared with its "net" property's whatever the check
+// of either name gave: a name that is no bus name has no range. The symbols
+// are saved with good names and damaged on disk (no command gives a bad one).
+TEST_F(BrimTest, APinAndItsNetAreComparedAlsoWhenOneNameIsNoBusName) {
+  struct Row {
+    const char* pin;
+    const char* net;
+    const char* saved;    // the text of the saved file to damage
+    const char* damaged;  // the same length
+    const char* lines;    // the findings, in order
+  };
+  const Row rows[] = {
+      {"D[0:7]", "DATA[8:15]", "DATA[8:15]", "DATA[8:1x]",
+       "# !! error : invalid net bus name : \"DATA[8:1x]\" \n"
+       "# !!  should be :ex: \"name[12:24]\" or \"name[12]\"\n"
+       "# !! error : invalid pin/net bus name : \"D[0:7]\"   \"DATA[8:1x]\" \n"
+       "# CHEck  SYMbol > nb_errors   = 2 \n"},
+      {"D", "DATA[8:15]", "DATA[8:15]", "DATA[8:1x]",
+       "# !! error : invalid net bus name : \"DATA[8:1x]\" \n"
+       "# !!  should be :ex: \"name[12:24]\" or \"name[12]\"\n"
+       "# CHEck  SYMbol > nb_error    = 1 \n"},
+      {"D[0:7]", "DATA[8:15]", "D[0:7]", "D[0:7x",
+       "# !! error : invalid pin bus name : \"D[0:7x\" \n"
+       "# !!  should be :ex: \"name[12:24]\" or \"name[12]\"\n"
+       "# !! error : invalid pin/net bus name : \"D[0:7x\"   \"DATA[8:15]\" \n"
+       "# CHEck  SYMbol > nb_errors   = 2 \n"},
+  };
+  for (const Row& row : rows) {
+    const std::string trace = std::string(row.pin) + " " + row.damaged;
+    testsupport::TempDir d{"brim-bus"};
+    mkdir(d.file("sym").c_str(), 0775);
+    run_brim(x, d.path(), "sym",
+             std::string("owner pins\nselect property edit pin pin\nadd property net ") + row.net +
+                 " 3.3 3.5\nunselect all\nsmash on\nselect property edit pin pin\n"
+                 "change property value pin " +
+                 row.pin + "\nbye\n",
+             {}, velumora());
+    std::string data = read_file(d.file("sym/symbol.tm_1"));
+    const size_t at = data.find(row.saved);
+    ASSERT_NE(at, std::string::npos) << trace;
+    ASSERT_EQ(data.find(row.saved, at + 1), std::string::npos) << trace;
+    data.replace(at, std::string(row.damaged).size(), row.damaged);
+    testsupport::write_file(d.file("sym/symbol.tm_1"), data);
+    const auto r = run_brim(x, d.path(), "sym", "check symbol\nquit\n", {}, velumora());
+    EXPECT_TRUE(has(echoes(r.journal), std::string("# CHEck  SYMbol  \n") + row.lines))
+        << trace << "\n"
+        << r.journal;
+  }
+}
+
 }  // namespace
