@@ -95,9 +95,13 @@ void check_type(const char* which, const tm_string_record_t& path, tm_file_index
   if (o->object_type == type || (other != 0 && o->object_type == other)) return;
   tm_debug(" ## %s : object %d : %s type : %d\n", which, id, field, o->object_type);
   const std::string in = id == 0 ? "in the header" : "object " + std::to_string(id);
+  // "a net", "an instance".
+  auto a = [](const std::string& name) {
+    return (!name.empty() && std::strchr("aeiou", name[0]) != nullptr ? "an " : "a ") + name;
+  };
   refuse_loaded(which, path,
-                in + " : " + field + " " + std::to_string(value) + " is a " +
-                    type_array[o->object_type] + ", not a " + type_array[type]);
+                in + " : " + field + " " + std::to_string(value) + " is " +
+                    a(type_array[o->object_type]) + ", not " + a(type_array[type]));
 }
 
 // The instance chains of a loaded design end: following `following_inst`
