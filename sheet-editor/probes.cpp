@@ -275,8 +275,19 @@ void kv_give_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword) {
         else
           out += ch;
       }
-      // An expansion longer than a string record holds is cut there.
-      if (out.size() > 199) out.resize(199);
+      // An expansion longer than a string record holds would reach the
+      // simulator as the name of another probe: the pin gives none.
+      if (out.size() > 199) {
+        show(
+            "# !! Warning : IMAC probe longer than 199 characters on selected pin of INSTance "
+            "'%s' ?",
+            v.c_str());
+        tm_debug(
+            " kv_give_cmd : IMAC probe longer than 199 characters : obj_inst_id:%d  pin_id:%d  "
+            "pinpropfam_id:%d  \n",
+            inst, pin, ppf);
+        return;
+      }
       add(out);
     });
   });

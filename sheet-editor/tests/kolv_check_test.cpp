@@ -789,6 +789,53 @@ TEST_F(KolvCheck, ProbeNamesAndCurrents) {
   EXPECT_TRUE(std::regex_match(got, request)) << got;
 }
 
+// A subcircuit's IMAC expansion is a probe of at most 199 characters: at
+// the limit it is sent whole; one more and the pin gives no probe, with a
+// warning, instead of sending the cut name of another probe. The other
+// probes of the request are sent.
+TEST_F(KolvCheck, ImacProbesLongerThanARecordAreLeftOutWithAWarning) {
+  const std::string inst = "X" + std::string(94, 'a');  // "*" stands for its 94 a's
+  struct Case {
+    std::string imac;
+    bool sent;
+  } cases[] = {{"ab**" + std::string(8, 'c'), true},           // 198 characters
+               {"ab**" + std::string(9, 'c'), true},           // 199
+               {"ab**" + std::string(10, 'c'), false},         // 200
+               {"\"**" + std::string(11, 'c') + "\"", true}};  // 199 once unquoted
+  // The Xlib flavour's quit sends nothing to the simulator.
+  const std::pair<const char*, const char*> flavours[] = {{"sheet-editor/kolv", " quit force \n"},
+                                                          {"xlib/kolv", ""}};
+  for (const auto& [program, quit] : flavours)
+    for (const Case& c : cases) {
+      std::string probe = c.imac;
+      if (probe.front() == '"') probe = probe.substr(1, probe.size() - 2);
+      probe.replace(probe.find("**"), 2, std::string(188, 'a'));
+      const std::string sheet =
+          sheet_ + std::to_string(c.imac.size()) + (std::string(quit).empty() ? "x" : "m");
+      kvfix::SheetDef d;
+      d.symbols = {
+          {lib_ + "/res/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "P"}, {"IMAC", c.imac}}}},
+          {lib_ + "/res/symbol.tm_1", {}, {{-10000, 0}}, {{{"PIN", "P"}}}}};
+      d.insts = {{0, {200000, 100000}, 0, false, {{"INST", inst}}},
+                 {1, {300000, 100000}, 0, false, {{"INST", "R3"}}}};
+      kvfix::build(sheet, d);
+      const std::string got = run(sheet,
+                                  "DODIRectbin kv_select_ends_at 1.9 1\n"
+                                  "DODIRectbin kv_select_ends_at 2.9 1\nGIVe\nQUIT\n",
+                                  nullptr, program);
+      const std::string j = journal_from(sheet, "GIVe\n");
+      const std::string warning =
+          "# !! Warning : IMAC probe longer than 199 characters on selected pin of INSTance '";
+      if (c.sent) {
+        EXPECT_EQ(got, "plot " + probe + " I(R3) \n" + quit) << program << " " << c.imac;
+        EXPECT_EQ(j.find(warning), std::string::npos) << j;
+      } else {
+        EXPECT_EQ(got, std::string("plot I(R3) \n") + quit) << program << " " << c.imac;
+        EXPECT_NE(j.find(warning), std::string::npos) << j;
+      }
+    }
+}
+
 // The report and the exports of a sheet with a long path are written under
 // their whole names or refused, never under a cut name elsewhere; the
 // journal of a directory whose journal path would not fit is refused at
