@@ -15,6 +15,7 @@
 
 #include "fu_expand_util.h"
 #include "fuln.h"
+#include "tm_draw_check.h"
 #include "tm_output.h"
 
 std::string fu_real(INTEGER32 v) {
@@ -626,6 +627,10 @@ tm_file_index_t fu_open_top_sheet(const tm_string_record_t& pathname, INTEGER16*
   *primary = 0;
   tm_file_inq_primary_object(slot, primary, status);
   *id_max = tm_header_id_max(slot, status);
+  // The sheet read is checked whole as the pages will draw it, so that a
+  // damaged one ends the program here, not at a later drawing. A sheet
+  // without a primary object is told by fu_top_sheet_usable.
+  if (*primary != 0) tm_file_check_at_start(slot, tm_check_sheet_drawable);
   return slot;
 }
 

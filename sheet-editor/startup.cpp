@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kolv5.h"
+#include "tm_draw_check.h"
 
 kv_defref_var_rec_t kv_pext = {};
 tm_string_record_t init_do_file = {};
@@ -208,6 +209,10 @@ tm_file_index_t kv_open_edit_sheet(const tm_string_record_t& pathname, bool name
     }
     tm_set_status(tm_code_invalid_string, status);
   }
+  // The sheet read is checked whole as the pages and the commands will walk
+  // it, so that a damaged one ends the program here, not at a later
+  // command.
+  if (primary != 0) tm_file_check_at_start(slot, tm_check_sheet_editable);
   if (primary == 0) {
     st.all = tm_operation_ok;
     kv_setup_new_apfile(&st);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "brim6.h"
+#include "tm_draw_check.h"
 #include "tm_geometry.h"
 
 bm_defref_var_rec_t bm_pext;
@@ -510,6 +511,10 @@ void bm_prepare_edit_symbol(tm_file_index_t slot, STATUS_T* st) {
     bm_setup_new_apfile(st);
   } else {
     bm_check_loaded_geometry(slot, st);
+    // The symbol read is checked whole as the pages and the commands will
+    // walk it, so that a damaged one ends the program here, not at a later
+    // command.
+    tm_file_check_at_start(slot, tm_check_symbol_drawable);
     add_missing_comp_family(slot, primary, st);
     bm_set_fixed_bits(slot);
   }

@@ -897,6 +897,91 @@ TEST_F(KolvSymbols, AnEditFileNamingNoPrimaryObjectIsRefusedAtStart) {
   }
 }
 
+// A design that the reader takes but that the program cannot use, opened at
+// start as the design to work on, is refused there by every program and
+// flavour that opens one (the sheet editors with the check of their edit
+// page, the expand editors with that of their pages, the symbol editors
+// with that of a symbol read to be shown): the file and why told once, the
+// fatal status path before any command runs, a failing status, no new
+// version and the files as they were. Bounds at the ends of the coordinate
+// range are drawn by the pages: such a design opens and its session runs.
+TEST_F(KolvSymbols, ADesignThatCannotBeUsedIsRefusedAtStart) {
+  const std::string amp = read_file(std::string(KV_EXAMPLES) + "/netlist/amp/sheet.tm_1");
+  const std::string and2 = read_file(dir_.file("lib/and2/symbol.tm_1"));
+  ASSERT_FALSE(amp.empty());
+  ASSERT_FALSE(and2.empty());
+  struct Damage {
+    const char* type;
+    designmut::Undrawable u;
+    bool edit_only;  // refused by the check of an edit page alone
+  };
+  std::vector<Damage> damages;
+  // The header naming no primary object has a test of its own.
+  for (const designmut::Undrawable& u : designmut::undrawable_sheets())
+    if (std::string(u.why) == designmut::shape_why || u.drawn)
+      damages.push_back({"sheet", u, false});
+  for (const designmut::Undrawable& u : designmut::undrawable_symbols())
+    if (std::string(u.why) == designmut::shape_why || u.drawn)
+      damages.push_back({"symbol", u, false});
+  damages.push_back(
+      {"sheet",
+       {"a header naming no grid", designmut::without_grid, "its header names no grid", false},
+       false});
+  damages.push_back({"sheet",
+                     {"a net's segment turned into a circle",
+                      [](std::string b) { return designmut::with_field(b, 14, 12, 2, 26); },
+                      designmut::shape_why, false},
+                     false});
+  damages.push_back({"sheet",
+                     {"a placed pin naming no net",
+                      [](std::string b) { return designmut::with_field(b, 11, 42, 2, 0); },
+                      designmut::shape_why, false},
+                     true});
+  struct Program {
+    const char* binary;
+    const char* type;
+    bool edits;  // opens an edit page
+  } const programs[] = {{"sheet-editor/kolv", "sheet", true},
+                        {"xlib/kolv", "sheet", true},
+                        {"expand-editor/fuln", "sheet", false},
+                        {"xlib/fuln", "sheet", false},
+                        {"symbol-editor/brim", "symbol", false},
+                        {"symbol-editor/tests/xbrim_driver", "symbol", false}};
+  write_file(dir_.file("bye.cmd"), "BYE\n");
+  for (const Program& p : programs) {
+    for (const Damage& d : damages) {
+      if (std::string(d.type) != p.type) continue;
+      const std::string what = std::string(p.binary) + ": " + d.u.what;
+      const bool refused = !d.u.drawn && (p.edits || !d.edit_only);
+      std::filesystem::remove_all(dir_.file("bad"));
+      const std::string data = d.u.damage(std::string(p.type) == "sheet" ? amp : and2);
+      designmut::put_design(dir_.file("bad"), p.type, data);
+      const std::string link = dir_.file("bad/" + std::string(p.type) + ".tm");
+      const std::string link_before = read_file(link);
+      const testsupport::RunResult r =
+          testsupport::run({testsupport::built_program(p.binary), "bad", "bye.cmd"}, options());
+      const std::string journal = read_file(dir_.file("bad/current_session"));
+      const std::string line = "!! Error : cannot use the design file \"bad/" +
+                               std::string(p.type) + ".tm_1\" : " + d.u.why + "\n";
+      if (!refused) {
+        EXPECT_EQ(count(r.out, "!! Error : cannot use the design file"), 0) << what << "\n"
+                                                                            << r.out;
+        EXPECT_NE(journal.find("BYE"), std::string::npos) << what << "\n" << journal;
+        continue;
+      }
+      EXPECT_EQ(count(r.out, "!! Error : cannot use the design file"), 1) << what << "\n" << r.out;
+      EXPECT_NE(r.out.find(line), std::string::npos) << what << "\n" << r.out;
+      EXPECT_NE(r.out.find(" ?? error in tm_package  code : "), std::string::npos) << what << "\n"
+                                                                                   << r.out;
+      EXPECT_NE(r.exit_code, 0) << what;
+      EXPECT_EQ(journal.find("BYE"), std::string::npos) << what << "\n" << journal;
+      EXPECT_FALSE(file_exists(dir_.file("bad/" + std::string(p.type) + ".tm_2"))) << what;
+      EXPECT_EQ(read_file(link), link_before) << what;
+      EXPECT_EQ(read_file(dir_.file("bad/" + std::string(p.type) + ".tm_1")), data) << what;
+    }
+  }
+}
+
 // The symbol editor draws and saves a symbol; the sheet editor activates it
 // and places it.
 TEST_F(KolvSymbols, PlacesASymbolThatBrimDrewAndSaved) {

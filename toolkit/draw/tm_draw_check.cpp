@@ -1,13 +1,13 @@
-// The checks of a design read on demand to be shown. Each states, object
-// by object, what the drawers of both flavours
-// (shell/tm_draw_objects.cpp) and the walks that hand them the objects ask
-// of a design before they draw it, without the view: an object that one view
-// leaves out is drawn in another, so every object a walk reaches must
-// satisfy its drawer. The walks used are the drawing walks themselves
-// (tm_walk_subtree, the sheet layer's kv_display_all_* through the drawing
-// hooks) with checking drawers in the place of the flavour's; their guards
-// and the geometry's take the fatal status path, which the reading's trap
-// turns into a refusal.
+// The checks of a design read to be shown (on demand, or at start-up as the
+// design to work on). Each states, object by object, what the drawers of
+// both flavours (shell/tm_draw_objects.cpp) and the walks that hand them the
+// objects ask of a design before they draw it, without the view: an object
+// that one view leaves out is drawn in another, so every object a walk
+// reaches must satisfy its drawer. The walks used are the drawing walks
+// themselves (tm_walk_subtree, the sheet layer's kv_display_all_* through
+// the drawing hooks) with checking drawers in the place of the flavour's;
+// their guards and the geometry's take the fatal status path, which the
+// reading's trap turns into a refusal.
 #include "tm_draw_check.h"
 
 #include <cstdint>

@@ -1,9 +1,10 @@
-// The checks of a design read on demand to be shown (the check hooks of
-// tm_file_open_on_demand and tm_file_reopen_on_demand): what the pages of
-// both user-interface flavours, their drawers and the walks that lead to
-// them need of its objects, whatever the view, so that a design that could
-// not be drawn is refused where it is read instead of ending the program
-// at a later drawing.
+// The checks of a design read to be shown (the check hooks of
+// tm_file_open_on_demand and tm_file_reopen_on_demand, and of
+// tm_file_check_at_start for the design a program opens at start-up to work
+// on): what the pages of both user-interface flavours, their drawers and
+// the walks that lead to them need of its objects, whatever the view, so
+// that a design that could not be drawn is refused where it is read instead
+// of ending the program at a later drawing.
 #pragma once
 
 #include "tm_objects.h"

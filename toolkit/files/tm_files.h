@@ -140,6 +140,16 @@ bool tm_file_reopen_on_demand(tm_file_index_t file_index, const tm_string_record
 // and a version of it found).
 bool tm_file_load_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
                             tm_file_index_t* slot, tm_file_check_t check = nullptr);
+// The check of the design a program opens at start-up to work on: `check`
+// (the program's own, as its reads on demand run it) on the slot, when a
+// version of the design was read (a directory without one gives a new
+// design, which is not checked). A design it refuses ends the program there,
+// before any command runs: the line that names the file and why goes to the
+// standard output and the debug log (the check's own line, or "the toolkit
+// refused it (status N : name)"), the failure is counted in
+// tm_vext.num_errors and the fatal status path is taken with the check's
+// status.
+void tm_file_check_at_start(tm_file_index_t file_index, tm_file_check_t check);
 void tm_file_close(tm_file_index_t sfile_index, bool save, STATUS_T* status);
 // The save of tm_file_close with save, for a program whose session goes on
 // after a save that failed: when the data file or the link file cannot be

@@ -505,19 +505,23 @@ void tm_file_reopen(tm_file_index_t file_index, const tm_string_record_t* dirnam
 
 namespace {
 
+// The reason of a refusal with `code` that no line has named yet.
+std::string refused_by_toolkit(INTEGER16 code) {
+  const char* name = code >= 0 && code < tm_error_count ? error_array[code] : "";
+  return "the toolkit refused it (status " + std::to_string(code) + " : " + name + ")";
+}
+
 // The end of an on-demand reading that was refused with `code`: the file is
 // named (when the refusal did not name it already), the failure counted
 // once.
 void refused_on_demand(INTEGER16 code, const tm_string_record_t& dirname,
                        const tm_string_record_t& filetype, INTEGER16 errors_before) {
   if (!toolkit::files::said_unreadable()) {
-    const char* name = code >= 0 && code < tm_error_count ? error_array[code] : "";
     // Every slot taken is a capacity of the session, not a fault of the file.
-    const std::string why =
-        code == tm_code_too_many_files
-            ? std::string(tm_slots_limit_text) +
-                  " : save what was changed and start again to read more"
-            : "the toolkit refused it (status " + std::to_string(code) + " : " + name + ")";
+    const std::string why = code == tm_code_too_many_files
+                                ? std::string(tm_slots_limit_text) +
+                                      " : save what was changed and start again to read more"
+                                : refused_by_toolkit(code);
     toolkit::files::say_unreadable(why, text_of(dirname) + "/" + text_of(filetype) + ".tm");
   }
   toolkit::files::forget_said();
@@ -564,6 +568,29 @@ bool tm_file_open_on_demand(const tm_string_record_t* dirname, const tm_string_r
     toolkit::files::forget_said();
     throw;
   }
+}
+
+void tm_file_check_at_start(tm_file_index_t file_index, tm_file_check_t check) {
+  if (check == nullptr || file_index < 1 || file_index > tm_vext.num_file_open ||
+      file_index > tm_max_file_slots)
+    return;
+  // An empty design (a directory without a version) was not read.
+  if (!tm_vext.filear[file_index - 1].already_open_ok) return;
+  const INTEGER16 errors_before = tm_vext.num_errors;
+  toolkit::files::forget_said();
+  INTEGER16 code = 0;
+  try {
+    const toolkit::fatal::Trap trap;
+    check(file_index);
+    return;
+  } catch (const toolkit::fatal::Trapped& refused) {
+    code = refused.code;
+  }
+  if (!toolkit::files::said_unreadable())
+    tm_say_design_unusable(file_index, refused_by_toolkit(code).c_str());
+  if (tm_vext.num_errors == errors_before) tm_count_add(&tm_vext.num_errors);
+  // The line said stays said: the fatal path names the file no second time.
+  tm_set_status(code, status);
 }
 
 bool tm_file_load_on_demand(const tm_string_record_t* dirname, const tm_string_record_t* filetype,
