@@ -116,21 +116,28 @@ void quit_cb(Widget, XtPointer, XtPointer) {
 
 // ---- Time dialogs ----
 
-// The text of a dialog's time field, at most 92 characters.
+// The whole text of a dialog's time field.
 std::string field_text(Widget field) {
   char* text = XmTextFieldGetString(field);
-  std::string s = text != nullptr ? std::string(text).substr(0, 92) : "";
+  std::string s = text != nullptr ? text : "";
   if (text != nullptr) XtFree(text);
   return s;
 }
 
+// A time of at most 92 characters is run; a longer one is refused whole,
+// since cutting it would run another time ("...0250" cut to "...025").
 template <const char* Head>
 void time_ok(Widget, XtPointer client, XtPointer) {
   const std::string t = field_text(static_cast<Widget>(client));
-  if (t.empty())
+  if (t.empty()) {
     message("  !! Error : Invalid Time Value ??\n");
-  else
+  } else if (t.size() > 92) {
+    const std::string shown = t.size() > 100 ? t.substr(0, 100) + " ..." : t;
+    message(("  !! Error : Invalid Time Value ( longer than 92 characters ) ??\n '" + shown + "'\n")
+                .c_str());
+  } else {
     run(std::string(Head) + t + " ");
+  }
   flush();
 }
 
