@@ -343,7 +343,7 @@ TEST_F(LuspContext, MenusDialogsAndMouse) {
   EXPECT_EQ(log.find("!! gave up waiting"), std::string::npos) << log;
   expect_golden("ui.journal", journal());
   EXPECT_EQ(read_file(dir_.file("ui.events")),
-            "open_on_result_page 1\nclosed 0\nempty_time 1\nlong_time 1\n");
+            "open_on_result_page 1\nclosed 0\nempty_time 1\nlong_time 1\nlong_path 1\n");
   // The list file lands in the sheet folder named (relatively) at start.
   EXPECT_TRUE(testsupport::file_exists(top_ + "/ui.lst"));
 }
