@@ -163,7 +163,18 @@ std::string chosen_path(XtPointer call) {
 // given to a command whole (a word holds 199 characters, printable ones).
 bool split_choice(const std::string& path, std::string* dir, std::string* parent,
                   std::string* name) {
-  if (!tm_motif_chosen_directory(path, dir, parent, name)) return false;
+  if (!tm_motif_chosen_directory(path, dir, parent, name)) {
+    // A directory that cannot be found, or whose path is longer than the
+    // 504 characters a sheet name holds, is refused with its name (its head,
+    // so that the message fits the screen).
+    const std::string shown = path.size() > 150 ? path.substr(0, 150) + " ..." : path;
+    message((" !! Error ... '" + shown +
+             "' : the directory can not be found or its path is longer than 504 characters : "
+             "nothing is run \n\n")
+                .c_str());
+    XSync(tm_vext.dpy, False);
+    return false;
+  }
   const bool printable = std::all_of(dir->begin(), dir->end(), [](char c) {
     return static_cast<unsigned char>(c) >= 32 && c != 127;
   });

@@ -1019,6 +1019,15 @@ TEST_F(Fuln, MenusAndDialogs) {
                  "xdotool mousemove --window $W 215 80 click 1\n"
                  "pick 573 3 2\n"
                  "timeout 60 xdotool search --sync --onlyvisible --name Quick_Message >/dev/null\n"
+                 // A directory whose path is longer than the 504 characters a
+                 // sheet name holds: refused with a second message box.
+                 "pick 807 0 0\n"
+                 "D=$(timeout 60 xdotool search --sync --onlyvisible --name filesb | tail -1)\n"
+                 "xdotool mousemove --window $D 40 282\n"
+                 "xdotool type \"$PWD/$(printf 'd%.0s' $(seq 1 520))/sheet.tm\"\n"
+                 "xdotool key Return\n"
+                 "n=0; until [ $(xdotool search --onlyvisible --name Quick_Message | wc -l) -ge 2 ]"
+                 " || [ $n -ge 600 ]; do sleep 0.1; n=$((n + 1)); done\n"
                  "pick 807 0 0\n"
                  "dialog \"" +
                  odd_sheet +
@@ -1038,7 +1047,7 @@ TEST_F(Fuln, MenusAndDialogs) {
   auto r = start({"top", "menus.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
   expect_golden("menus.journal", masked(read_file(dir_.file("top/current_session"))));
-  EXPECT_EQ(read_file(dir_.file("quick.txt")), "1\n");
+  EXPECT_EQ(read_file(dir_.file("quick.txt")), "2\n");
   EXPECT_EQ(requests.take(), "hello \n quit force \n");
 }
 
