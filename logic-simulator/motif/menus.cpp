@@ -236,10 +236,12 @@ void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
     return flush();
   }
   if (tm_vext.numpage == 1) {
+    // VIEw SHEet marks the other sheet viewed (for POP and the closing)
+    // only when it showed it: a refused line (too long, sheet unreadable)
+    // leaves no viewed sheet behind for POP to switch to.
     run(" VIEw Sheet  " + path);
     flush();
     xdelayms(50);
-    dk_ext.view_sheetaux_done = true;
   }
 }
 

@@ -348,4 +348,41 @@ TEST_F(LuspContext, MenusDialogsAndMouse) {
   EXPECT_TRUE(testsupport::file_exists(top_ + "/ui.lst"));
 }
 
+// A sheet chosen in the file selection whose command line the interpreter
+// refuses (its path too long for a command) shows no other sheet: POP on the
+// CONTEXT page then has none to switch to and says so, and the session goes
+// on.
+TEST_F(LuspContext, ARefusedSheetChoiceLeavesNothingForPop) {
+  write_file(dir_.file("pop.sh"),
+             "exec 2>pop.log; set -x\n. '" + testsupport::menu_walk_script() +
+                 "'\n"
+                 "late() { echo \"!! gave up waiting: $*\" >&2; }\n"
+                 "waitj() { n=0; until grep -Eq -- \"$1\" top/current_session; do"
+                 " n=$((n + 1)); [ $n -ge 600 ] && { late \"$1\"; return; }; sleep 0.1; done; }\n"
+                 "emptied() { xdotool mousemove \"$1\" \"$2\" click 1 key --delay 1 End"
+                 " $(yes BackSpace | head -256); }\n"
+                 "W=$(xdotool search --sync --onlyvisible --name 'Velumora Editor' | head -1)\n"
+                 "waitj '^# End of DO'\n"
+                 "D=$PWD/$(printf 'd%.0s' $(seq 1 90))/$(printf 'e%.0s' $(seq 1 90))/blk\n"
+                 "mkdir -p \"$D\"; cp lib/blk/* \"$D/\"\n"
+                 "xdotool mousemove 203 80 click 1\n"
+                 "xdotool mousemove 17 48 click 1\n"
+                 "timeout 60 xdotool search --sync --onlyvisible --name filesb >/dev/null\n"
+                 "emptied 644 564; xdotool type \"$D/sheet.tm\"; xdotool key Return\n"
+                 "waitj 'command line longer than'\n"
+                 "for i in 1 2 3; do menu 849 16 879 51 && break; done; waitj '^# POP  Context'\n"
+                 "emptied 370 16; xdotool type 'SEArch after'; xdotool key Return\n"
+                 "waitj '^ SEArch after'\n"
+                 "emptied 370 16; xdotool type QUIT; xdotool key Return\n");
+  write_file(dir_.file("pop.cmd"), "VIEw SHEet\n! sh pop.sh >/dev/null 2>&1 &\n");
+  auto r = start({"top", "TYp", "pop.cmd", "design_fu"});
+  const std::string log = read_file(dir_.file("pop.log"));
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err << log;
+  EXPECT_EQ(log.find("!! gave up waiting"), std::string::npos) << log;
+  const std::string j = journal();
+  EXPECT_NE(j.find("# POP  Context \n# !! Error : NO window to pop ? \n SEArch after \n"),
+            std::string::npos)
+      << j;
+}
+
 }  // namespace
