@@ -321,27 +321,6 @@ void tm_viewport_pixel_to_obj2d(tm_point16_t pixel_pos, char* vpid, tm_pointreal
       tm_pixel_to_design(pixel_pos.y, v.pixel_bounds.ymin, v.object_scale, v.bounds_part.ymin);
 }
 
-namespace {
-
-// One coordinate of a design point in pixels (see tm_viewport_pt_real_to_pixel).
-INTEGER32 to_pixel(INTEGER32 c, INTEGER32 part_min, INTEGER32 pixel_min, INTEGER32 s) {
-  const INTEGER32 q = c / s;
-  const INTEGER32 b = part_min / s;
-  INTEGER32 p;
-  if (q > b) {
-    p = pixel_min + q - b;
-    if (p > tm_xl_pixel_limit) p = tm_xl_pixel_limit;
-  } else if (q < -tm_xl_pixel_limit) {
-    p = -tm_xl_pixel_limit;
-  } else {
-    p = pixel_min + q - b;
-    if (p < -tm_xl_pixel_limit) p = -tm_xl_pixel_limit;
-  }
-  return p;
-}
-
-}  // namespace
-
 void tm_viewport_pt_real_to_pixel(char vpid, tm_pointreal_t pobj_in, tm_point16_t* pixel_out,
                                   STATUS_T* st) {
   tm_xl::need_init_or_file(st);
@@ -351,10 +330,10 @@ void tm_viewport_pt_real_to_pixel(char vpid, tm_pointreal_t pobj_in, tm_point16_
   const tm_viewport_rec_t& v = vp(vpid);
   if (v.file_index < 1 || v.file_index > tm_vext.num_file_open) return;
   const INTEGER32 s = v.object_scale > 0 ? v.object_scale : 1;
-  pixel_out->x =
-      static_cast<INTEGER16>(to_pixel(pobj_in.x, v.bounds_part.xmin, v.pixel_bounds.xmin, s));
-  pixel_out->y =
-      static_cast<INTEGER16>(to_pixel(pobj_in.y, v.bounds_part.ymin, v.pixel_bounds.ymin, s));
+  pixel_out->x = static_cast<INTEGER16>(
+      tm_design_to_pixel(pobj_in.x, v.bounds_part.xmin, s, v.pixel_bounds.xmin));
+  pixel_out->y = static_cast<INTEGER16>(
+      tm_design_to_pixel(pobj_in.y, v.bounds_part.ymin, s, v.pixel_bounds.ymin));
 }
 
 void tm_viewport_obj2d_to_pixel(char vpid, INTEGER32 dim_r, INTEGER16* dim_pixel, STATUS_T* st) {

@@ -26,8 +26,13 @@
 //     flavour's point.
 // Everything else, lines, arcs, stroke text, pin and connection marks and
 // widths, must agree to the pixel.
+//
+// Both flavours also draw a slanted line whose end lies far beyond the
+// pixels a design point may take (a long wire and a symbol's line seen at a
+// high zoom) where it lies: its pixels keep to the line's own path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -45,35 +50,10 @@ using testsupport::write_file;
 
 constexpr int page_w = 800, page_h = 600;
 
-class XlibMotifCompare : public ::testing::Test {
+// Sheets drawn by brim and kolv from command files, then drawn at a fixed
+// view by each flavour's test program.
+class DrawnSheet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
-    // The symbols by brim, the sheet by kolv, as the example's scripts draw
-    // them (symbols under ./symbols, the sheet in ./gates).
-    const std::string ex = TM_XL_EXAMPLE_FLOW;
-    fs::create_directories(dir_.file("symbols"));
-    for (const char* s : {"nand2", "inv"}) {
-      write_file(dir_.file(std::string("symbols/") + s + ".cmd"),
-                 read_file(ex + "/" + s + ".brim"));
-      fs::create_directories(dir_.file(std::string("symbols/") + s));
-      testsupport::RunOptions o = options();
-      o.cwd = dir_.file("symbols");
-      testsupport::run(
-          {testsupport::built_program("symbol-editor/brim"), s, std::string(s) + ".cmd"}, o);
-      ASSERT_NE(read_file(dir_.file(std::string("symbols/") + s + "/current_session"))
-                    .find("# CHEck  SYMbol > nb_error    = 0 "),
-                std::string::npos)
-          << s;
-    }
-    fs::create_directories(dir_.file("gates"));
-    write_file(dir_.file("gates.cmd"), read_file(ex + "/kolv-gates.cmd"));
-    testsupport::run({testsupport::built_program("sheet-editor/kolv"), "gates", "gates.cmd"},
-                     options());
-    ASSERT_TRUE(testsupport::file_exists(dir_.file("gates/sheet.tm_1")))
-        << read_file(dir_.file("gates/current_session"));
-  }
-
   testsupport::RunOptions options() {
     testsupport::RunOptions o;
     o.env["DISPLAY"] = xvfb_.display();
@@ -86,10 +66,34 @@ class XlibMotifCompare : public ::testing::Test {
     return o;
   }
 
+  // Draws the symbol `name` (under ./symbols) with brim from its commands.
+  void draw_symbol(const std::string& name, const std::string& commands) {
+    fs::create_directories(dir_.file("symbols/" + name));
+    write_file(dir_.file("symbols/" + name + ".cmd"), commands);
+    testsupport::RunOptions o = options();
+    o.cwd = dir_.file("symbols");
+    testsupport::run({testsupport::built_program("symbol-editor/brim"), name, name + ".cmd"}, o);
+    ASSERT_NE(read_file(dir_.file("symbols/" + name + "/current_session"))
+                  .find("# CHEck  SYMbol > nb_error    = 0 "),
+              std::string::npos)
+        << name;
+  }
+
+  // Draws the sheet `name` with kolv from its commands.
+  void draw_sheet(const std::string& name, const std::string& commands) {
+    fs::create_directories(dir_.file(name));
+    write_file(dir_.file(name + ".cmd"), commands);
+    testsupport::run({testsupport::built_program("sheet-editor/kolv"), name, name + ".cmd"},
+                     options());
+    ASSERT_TRUE(testsupport::file_exists(dir_.file(name + "/sheet.tm_1")))
+        << read_file(dir_.file(name + "/current_session"));
+  }
+
   // Draws the sheet with one flavour at the view; the program's output.
-  std::string draw(const std::string& program, const std::string& png, int scale, int x0, int y0) {
+  std::string draw(const std::string& program, const std::string& sheet, const std::string& png,
+                   int scale, int x0, int y0) {
     const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(program), "gates", "view", dir_.file(png),
+        testsupport::run({testsupport::built_program(program), sheet, "view", dir_.file(png),
                           std::to_string(scale), std::to_string(x0), std::to_string(y0)},
                          options());
     EXPECT_EQ(r.exit_code, 0) << program << "\n" << r.out << r.err;
@@ -98,6 +102,18 @@ class XlibMotifCompare : public ::testing::Test {
 
   testsupport::Xvfb xvfb_;
   testsupport::TempDir dir_{"tm-xl-compare"};
+};
+
+class XlibMotifCompare : public DrawnSheet {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
+    // The symbols by brim, the sheet by kolv, as the example's scripts draw
+    // them (symbols under ./symbols, the sheet in ./gates).
+    const std::string ex = TM_XL_EXAMPLE_FLOW;
+    for (const char* s : {"nand2", "inv"}) draw_symbol(s, read_file(ex + "/" + s + ".brim"));
+    draw_sheet("gates", read_file(ex + "/kolv-gates.cmd"));
+  }
 };
 
 // The colour index of an RGB pixel as both programs write it; 8 for grey
@@ -121,9 +137,10 @@ TEST_F(XlibMotifCompare, TheExampleSheetDrawnAlike) {
   for (const View v : {View{500, 130000, 150000}, View{250, 120000, 220000}}) {
     SCOPED_TRACE("scale " + std::to_string(v.scale));
     const std::string tag = std::to_string(v.scale);
-    draw("toolkit-xlib/tests/tm_xl_sheet_testprog", "xlib-" + tag + ".png", v.scale, v.x0, v.y0);
-    const std::string motif_out =
-        draw("toolkit/motif/tests/tm_draw_testprog", "motif-" + tag + ".png", v.scale, v.x0, v.y0);
+    draw("toolkit-xlib/tests/tm_xl_sheet_testprog", "gates", "xlib-" + tag + ".png", v.scale, v.x0,
+         v.y0);
+    const std::string motif_out = draw("toolkit/motif/tests/tm_draw_testprog", "gates",
+                                       "motif-" + tag + ".png", v.scale, v.x0, v.y0);
     EXPECT_NE(motif_out.find("unknown pixels 0\n"), std::string::npos) << motif_out;
     std::set<std::pair<int, int>> points;  // the Motif flavour's zero-length segments
     std::istringstream in(motif_out);
@@ -170,6 +187,69 @@ TEST_F(XlibMotifCompare, TheExampleSheetDrawnAlike) {
         fs::copy_file(dir_.file(f + tag + ".png"),
                       testsupport::golden_actual_path(std::string("compare-") + f + tag + ".png"),
                       fs::copy_options::overwrite_existing);
+  }
+}
+
+// A 45-degree wire from (1, 1) to (3, 3) and an instance at (1, 4) of a
+// symbol whose line runs from (0.2, 0.1) to (0.8, 0.4) of its pin, drawn at
+// views where one end of each lies beyond the pixels a point may take.
+class LinesPastThePixelLimit : public DrawnSheet {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "Xvfb did not start";
+    draw_symbol("slant",
+                "line start 3.2 3.1\nline continue 3.8 3.4\nunselect all\n"
+                "check symbol\nbye\n");
+    draw_sheet("wire",
+               "ACTivate SYMbol symbols/slant\nINStantiate SYMbol 1 4\nNET STArt 1 1\n"
+               "NET CONtinue 3 3\nUNSelect ALl\nSAVe\nQUIT\n");
+  }
+
+  // The pixels of colour index `colour` one flavour draws at a view.
+  std::set<std::pair<int, int>> drawn(const std::string& program, const std::string& png, int scale,
+                                      int x0, int y0, int colour) {
+    draw(program, "wire", png, scale, x0, y0);
+    tmpng::Image img;
+    std::set<std::pair<int, int>> r;
+    EXPECT_TRUE(tmpng::read_png(dir_.file(png), &img)) << png;
+    if (img.width != page_w || img.height != page_h) return r;
+    for (int y = 0; y < page_h; ++y)
+      for (int x = 0; x < page_w; ++x)
+        if (index_of(img, x, y) == colour) r.insert({x, y});
+    return r;
+  }
+
+  // The pixels that lie off the path `on` accepts, the first few named.
+  template <typename ON>
+  static std::string off_path(const std::set<std::pair<int, int>>& pixels, ON on) {
+    size_t n = 0;
+    std::string first;
+    for (const auto& [x, y] : pixels)
+      if (!on(x, y) && ++n <= 5) first += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return n == 0 ? "" : std::to_string(n) + " off the line:" + first;
+  }
+};
+
+TEST_F(LinesPastThePixelLimit, SlantedLinesKeepToTheirPath) {
+  constexpr int yellow = 5, cyan = 4;
+  for (const char* program :
+       {"toolkit/motif/tests/tm_draw_testprog", "toolkit-xlib/tests/tm_xl_sheet_testprog"}) {
+    SCOPED_TRACE(program);
+    const std::string tag = fs::path(program).filename().string();
+    // The wire at 6 units a pixel: its far end 21334 pixels right of the
+    // page's corner, then the same view moved 5000 pixels along the wire,
+    // where both ends lie within reach. Either way the wire crosses the page
+    // 300 pixels below its diagonal.
+    const auto held = drawn(program, tag + "-far.png", 6, 172000, 170200, yellow);
+    const auto near = drawn(program, tag + "-near.png", 6, 202000, 200200, yellow);
+    EXPECT_EQ(held, near);
+    EXPECT_GE(near.size(), 290u);
+    EXPECT_EQ(off_path(held, [](int x, int y) { return y == x + 300; }), "");
+    // The symbol's line at 1 unit a pixel, its far end 50000 pixels right of
+    // the page's corner: y = 100 + x / 2 across the page.
+    const auto line = drawn(program, tag + "-symbol.png", 1, 130000, 414900, cyan);
+    EXPECT_GE(line.size(), 790u);
+    EXPECT_EQ(off_path(line, [](int x, int y) { return std::abs(2 * y - 200 - x) <= 2; }), "");
   }
 }
 

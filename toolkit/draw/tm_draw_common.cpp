@@ -2,6 +2,7 @@
 #include "tm_draw_common.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "tm_geometry.h"
@@ -33,6 +34,75 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
 INTEGER32 tm_pixel_to_design(INTEGER32 pixel, INTEGER32 pixel_min, INTEGER32 scale,
                              INTEGER32 window_min) {
   return tm_held32(int64_t{window_min} + (int64_t{pixel} - pixel_min) * scale);
+}
+
+namespace {
+
+// The unheld pixel of a design coordinate (see tm_design_to_pixel).
+int64_t exact_pixel(INTEGER32 v, INTEGER32 window_min, INTEGER32 scale, INTEGER32 pixel_min) {
+  const int64_t s = scale >= 1 ? scale : 1;
+  return v / s - window_min / s + pixel_min;
+}
+
+}  // namespace
+
+INTEGER32 tm_design_to_pixel(INTEGER32 v, INTEGER32 window_min, INTEGER32 scale,
+                             INTEGER32 pixel_min) {
+  const int64_t s = scale >= 1 ? scale : 1;
+  const int64_t q = v / s;
+  const int64_t r = exact_pixel(v, window_min, scale, pixel_min);
+  if (q > window_min / s) return r > tm_pixel_limit ? tm_pixel_limit : static_cast<INTEGER32>(r);
+  if (q < -tm_pixel_limit) return -tm_pixel_limit;
+  return r < -tm_pixel_limit ? -tm_pixel_limit : static_cast<INTEGER32>(r);
+}
+
+bool tm_line_to_pixels(tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa, tm_point16_t pb,
+                       const tm_boundsreal_t& window, INTEGER32 scale, tm_point16_t corner,
+                       INTEGER32* x1, INTEGER32* y1, INTEGER32* x2, INTEGER32* y2) {
+  *x1 = pa.x;
+  *y1 = pa.y;
+  *x2 = pb.x;
+  *y2 = pb.y;
+  const int64_t ax = exact_pixel(a.x, window.xmin, scale, corner.x);
+  const int64_t ay = exact_pixel(a.y, window.ymin, scale, corner.y);
+  const int64_t bx = exact_pixel(b.x, window.xmin, scale, corner.x);
+  const int64_t by = exact_pixel(b.y, window.ymin, scale, corner.y);
+  // An end is held where its pixel sits at the limit but the point does not;
+  // a pixel the conversion did not work out (left at 0) is never held.
+  auto held = [](INTEGER32 got, int64_t exact) {
+    return (got == tm_pixel_limit || got == -tm_pixel_limit) && got != exact;
+  };
+  if (!held(pa.x, ax) && !held(pa.y, ay) && !held(pb.x, bx) && !held(pb.y, by)) return true;
+
+  // The part t0..t1 of the line a + t (b - a) within the box.
+  const double L = tm_pixel_limit;
+  const double x0 = static_cast<double>(ax), y0 = static_cast<double>(ay);
+  const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
+  double t0 = 0, t1 = 1;
+  // Keeps the part where p t <= q.
+  auto keep = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r;
+    }
+    return true;
+  };
+  if (!keep(-dx, x0 + L) || !keep(dx, L - x0) || !keep(-dy, y0 + L) || !keep(dy, L - y0))
+    return false;
+  auto at = [&](double c0, double d, double t) {
+    const double c = std::round(c0 + t * d);
+    return static_cast<INTEGER32>(c < -L ? -L : c > L ? L : c);
+  };
+  *x1 = t0 > 0 ? at(x0, dx, t0) : static_cast<INTEGER32>(ax);
+  *y1 = t0 > 0 ? at(y0, dy, t0) : static_cast<INTEGER32>(ay);
+  *x2 = t1 < 1 ? at(x0, dx, t1) : static_cast<INTEGER32>(bx);
+  *y2 = t1 < 1 ? at(y0, dy, t1) : static_cast<INTEGER32>(by);
+  return true;
 }
 
 void tm_fit_view(const tm_boundsreal_t& b, int64_t w, int64_t h, INTEGER32* scale,

@@ -51,6 +51,31 @@ tm_pointreal_t tm_turn_sheet_to_symbol(INTEGER32 rotate, bool fliph, tm_pointrea
 INTEGER32 tm_pixel_to_design(INTEGER32 pixel, INTEGER32 pixel_min, INTEGER32 scale,
                              INTEGER32 window_min);
 
+// The pixels of design points are held within +-tm_pixel_limit on each axis.
+constexpr INTEGER32 tm_pixel_limit = 20000;
+
+// One coordinate of a design point in pixels, on an axis whose pixel
+// `pixel_min` shows `window_min`, `scale` (at least 1) design units a pixel:
+// the coordinate and the window's minimum are each divided by the scale
+// (truncated toward zero), and their difference is taken from pixel_min; the
+// result is held within +-tm_pixel_limit, and a coordinate not beyond the
+// window's minimum whose quotient lies below -tm_pixel_limit is held at
+// -tm_pixel_limit.
+INTEGER32 tm_design_to_pixel(INTEGER32 v, INTEGER32 window_min, INTEGER32 scale,
+                             INTEGER32 pixel_min);
+
+// The pixel ends of the line between design points a and b, whose ends
+// tm_design_to_pixel turned into pa and pb on a view of `window` at `scale`
+// design units a pixel with the window's corner at pixel `corner`. Where
+// neither end was held at the limit, these are pa and pb. Where one was, the
+// line is cut where it leaves the box of +-tm_pixel_limit, along its own
+// path, so that what is drawn of it lies where the line lies (holding an end
+// on each axis alone would turn a slanted line); an end inside the box stays
+// where it is. False: no part of the line lies in the box.
+bool tm_line_to_pixels(tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa, tm_point16_t pb,
+                       const tm_boundsreal_t& window, INTEGER32 scale, tm_point16_t corner,
+                       INTEGER32* x1, INTEGER32* y1, INTEGER32* x2, INTEGER32* y2);
+
 // The scale (design units per pixel) and the window of design space that show
 // box b in a pixel area w by h: the larger of the two ratios (integer
 // quotients) plus a twentieth of it, 1 when that is not positive; the window

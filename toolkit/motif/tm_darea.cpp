@@ -15,27 +15,9 @@
 
 namespace {
 
-constexpr INTEGER32 pixel_limit = 20000;
-
 void started(STATUS_T* st) {
   if (!tm_vext.init_done && tm_vext.num_file_open == 0)
     tm_set_status(tm_code_init_or_open_file_not_done, st);
-}
-
-INTEGER16 axis_to_pixel(INTEGER32 v, INTEGER32 window_min, INTEGER32 scale, INTEGER32 origin) {
-  const int64_t q = v / scale;
-  const int64_t w = window_min / scale;
-  int64_t r;
-  if (q > w) {
-    r = q - w + origin;
-    if (r > pixel_limit) r = pixel_limit;
-  } else if (q < -pixel_limit) {
-    r = -pixel_limit;
-  } else {
-    r = q - w + origin;
-    if (r < -pixel_limit) r = -pixel_limit;
-  }
-  return static_cast<INTEGER16>(r);
 }
 
 INTEGER32 page_scale() {
@@ -89,8 +71,10 @@ void tm_darea_pt_real_to_pixel(const tm_pointreal_t* pobj_in, tm_point16_t* ppix
   const INTEGER32 p = tm_vext.numpage;
   const INTEGER32 s = page_scale();
   const tm_boundsreal_t& win = tm_vext.curdarea_bounds_part[p];
-  ppix->x = axis_to_pixel(pobj_in->x, win.xmin, s, tm_vext.curdarea_pixel_bounds.xmin);
-  ppix->y = axis_to_pixel(pobj_in->y, win.ymin, s, tm_vext.curdarea_pixel_bounds.ymin);
+  ppix->x = static_cast<INTEGER16>(
+      tm_design_to_pixel(pobj_in->x, win.xmin, s, tm_vext.curdarea_pixel_bounds.xmin));
+  ppix->y = static_cast<INTEGER16>(
+      tm_design_to_pixel(pobj_in->y, win.ymin, s, tm_vext.curdarea_pixel_bounds.ymin));
 }
 
 void tm_darea_obj2d_to_pixel(INTEGER32 dim_r, INTEGER16* dim_i, STATUS_T* st) {
@@ -99,7 +83,7 @@ void tm_darea_obj2d_to_pixel(INTEGER32 dim_r, INTEGER16* dim_i, STATUS_T* st) {
   if (!tm_darea_page_guard(op)) return;
   if (!tm_darea_page_shows_file(op, false, true, st)) return;
   int64_t d = std::llabs(static_cast<int64_t>(dim_r / page_scale()));
-  if (d > pixel_limit) d = pixel_limit;
+  if (d > tm_pixel_limit) d = tm_pixel_limit;
   *dim_i = static_cast<INTEGER16>(d);
 }
 

@@ -74,6 +74,23 @@ tm_point16_t P(int x, int y) {
   return {static_cast<INTEGER16>(x), static_cast<INTEGER16>(y)};
 }
 
+// The pixel ends of the line between design points a and b, which pix turned
+// into pa and pb: cut along the line's own path where the conversion held an
+// end at its limit. False: none of the line is drawn.
+bool line_ends(tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa, tm_point16_t pb, INTEGER32* x1,
+               INTEGER32* y1, INTEGER32* x2, INTEGER32* y2) {
+  const tm_boundsreal_t& area = page.pixel_bounds();
+  return tm_line_to_pixels(a, b, pa, pb, page.view(), page.view_scale(), P(area.xmin, area.ymin),
+                           x1, y1, x2, y2);
+}
+
+// The line between design points a and b (converted to pa and pb), cut by
+// the page.
+void design_line(tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa, tm_point16_t pb) {
+  INTEGER32 x1, y1, x2, y2;
+  if (line_ends(a, b, pa, pb, &x1, &y1, &x2, &y2)) clipped_line(x1, y1, x2, y2);
+}
+
 // The colour rule: erasing takes the background; a selected object the
 // selection colour and dash style 3; any other its own colour and style.
 struct Look {
@@ -192,16 +209,18 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
   tm_pointreal_t O{0, 0};
   tm_object_abs_origin(file_index, obj_in_id, inst_id, &O, st);
   const tm_point16_t o = pix(O, st);
-  auto through = [&](tm_pointreal_t d) {
+  auto through_pt = [&](tm_pointreal_t d) {
     tm_pointreal_t p;
     page.through_instance(file_index, inst_id, O, d, &p, st);
-    return pix(p, st);
+    return p;
   };
+  auto through = [&](tm_pointreal_t d) { return pix(through_pt(d), st); };
 
   switch (type) {
     case tm_type_arc3p_2d: {
       auto* a = reinterpret_cast<tm_object_arc_rec_t*>(g);
-      const tm_point16_t p2 = through(a->pt2), p3 = through(a->pt3);
+      const tm_pointreal_t P2 = through_pt(a->pt2), P3 = through_pt(a->pt3);
+      const tm_point16_t p2 = pix(P2, st), p3 = pix(P3, st);
       if (!page.shows_arc(o, p2, p3)) break;
       const tm_point16_t c = through(a->center);
       const INTEGER16 r = pix_len(a->rad, st);
@@ -211,8 +230,9 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
         tm_arc_abs_difang(file_index, inst_id, &a1, &a2, st);
         if (can_draw()) page.arc(c, r, a1, a2 - a1);
       } else if ((o.x != p2.x && o.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
-        page.line(o.x, o.y, p2.x, p2.y);
-        page.line(p2.x, p2.y, p3.x, p3.y);
+        INTEGER32 x1, y1, x2, y2;
+        if (line_ends(O, P2, o, p2, &x1, &y1, &x2, &y2)) page.line(x1, y1, x2, y2);
+        if (line_ends(P2, P3, p2, p3, &x1, &y1, &x2, &y2)) page.line(x1, y1, x2, y2);
       } else {
         small_diamond(c, r);
       }
@@ -246,12 +266,13 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
     }
     case tm_type_line_2d: {
       auto* l = reinterpret_cast<tm_object_line_rec_t*>(g);
-      const tm_point16_t p2 = through(l->pt2);
+      const tm_pointreal_t P2 = through_pt(l->pt2);
+      INTEGER32 x1, y1, x2, y2;
+      if (!line_ends(O, P2, o, pix(P2, st), &x1, &y1, &x2, &y2)) break;
       // The spans are whole: ends up to 40000 pixels apart, a span cut to
       // 16 bits would turn negative and its width growth divide by zero.
-      const INTEGER32 deltx = std::abs(p2.x - o.x), delty = std::abs(p2.y - o.y);
+      const INTEGER32 deltx = std::abs(x2 - x1), delty = std::abs(y2 - y1);
       if (deltx == 0 && delty == 0) break;
-      INTEGER32 x1 = o.x, y1 = o.y, x2 = p2.x, y2 = p2.y;
       if (!page.clip_line(&x1, &y1, &x2, &y2)) break;
       const Look lk = look_of(disp_on, selected, l->line_color, l->line_style);
       if (!tm_line_style_valid(lk.style)) tm_set_status(tm_ui_code_invalid_style, st);
@@ -289,10 +310,13 @@ void prim(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, bo
         tm_set_status(tm_ui_code_invalid_style, st);
       }
       page.set_line(lk.style, lk.color, st);
+      tm_pointreal_t prev_pt = O;
       tm_point16_t prev = o;
       for (int i = 2; i <= n; ++i) {
-        const tm_point16_t q = through(pts[i - 1]);
-        clipped_line(prev.x, prev.y, q.x, q.y);
+        const tm_pointreal_t Q = through_pt(pts[i - 1]);
+        const tm_point16_t q = pix(Q, st);
+        design_line(prev_pt, Q, prev, q);
+        prev_pt = Q;
         prev = q;
       }
       break;
@@ -352,13 +376,13 @@ void pin(tm_file_index_t file_index, INTEGER16 obj_in_id, INTEGER16 inst_id, boo
   tm_object_abs_origin(file_index, obj_in_id, inst_id, &O, st);
   const INTEGER32 d = tm_vext.dim_pin;
   const tm_pointreal_t offs[5] = {{-d, 0}, {0, d}, {d, 0}, {0, -d}, {-d, 0}};
+  tm_pointreal_t c[5];
   tm_point16_t q[5];
   for (int i = 0; i < 5; ++i) {
-    tm_pointreal_t p;
-    page.through_instance(file_index, inst_id, O, offs[i], &p, st);
-    q[i] = pix(p, st);
+    page.through_instance(file_index, inst_id, O, offs[i], &c[i], st);
+    q[i] = pix(c[i], st);
   }
-  for (int i = 0; i < 4; ++i) clipped_line(q[i].x, q[i].y, q[i + 1].x, q[i + 1].y);
+  for (int i = 0; i < 4; ++i) design_line(c[i], c[i + 1], q[i], q[i + 1]);
   end_drawing(st);
 }
 
@@ -434,7 +458,9 @@ void net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* s
       tm_set_status(tm_code_invalid_line_2d, st);
     }
     const tm_point16_t p1 = pix(e[0].point, st), p2 = pix(e[1].point, st);
-    INTEGER32 x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
+    INTEGER32 x1, y1, x2, y2;
+    if (!line_ends(e[0].point, e[1].point, p1, p2, &x1, &y1, &x2, &y2)) continue;
+    const INTEGER32 deltx = std::abs(x2 - x1), delty = std::abs(y2 - y1);
     if (!page.clip_line(&x1, &y1, &x2, &y2)) continue;
     if (!tm_line_style_valid(lk.style)) {
       tm_debug(" tm_display_net : line style invalid !! :    net_id : %d   segment_id :%d\n",
@@ -442,7 +468,6 @@ void net(tm_file_index_t file_index, INTEGER16 net_id, bool disp_on, STATUS_T* s
       tm_set_status(tm_ui_code_invalid_style, st);
     }
     page.set_line(lk.style, lk.color, st);
-    const INTEGER32 deltx = std::abs(p2.x - p1.x), delty = std::abs(p2.y - p1.y);
     const INTEGER32 w = tm_line_grown_width(s->line_width, deltx, delty);
     const INTEGER32 d = w < 2 ? 1 : w / 2 + 1;
     draw_band(P(x1, y1), P(x2, y2), w, d, deltx > delty);
@@ -566,8 +591,9 @@ void link(tm_file_index_t file_index, INTEGER16 obj_id1, INTEGER16 obj_id2, INTE
   tm_object_abs_origin(file_index, obj_id2, inst_id, &b, st);
   const tm_point16_t pa = pix(a, st), pb = pix(b, st);
   page.set_line(0, colour_white, st);
-  INTEGER32 x1 = pa.x, y1 = pa.y, x2 = pb.x, y2 = pb.y;
-  if (page.clip_line(&x1, &y1, &x2, &y2) && can_draw())
+  INTEGER32 x1, y1, x2, y2;
+  if (line_ends(a, b, pa, pb, &x1, &y1, &x2, &y2) && page.clip_line(&x1, &y1, &x2, &y2) &&
+      can_draw())
     XDrawLine(page.display(), page.drawable(), page.gc(), x1, y1, x2, y2);
   st->all = tm_operation_ok;
 }

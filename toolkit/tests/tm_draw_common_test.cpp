@@ -132,4 +132,67 @@ TEST(PropertyText, DirectionThroughAnInstance) {
   EXPECT_EQ(tm_property_direction(3, &inst), 2);  // 6 mod 4 = 2, not flipped
 }
 
+// A line whose end the conversion holds at the pixel limit is cut where it
+// leaves the box of +-20000 pixels, along its own path; a line that lies
+// within keeps the pixels of its ends, one that lies wholly outside is not
+// drawn. At scale 1 with the window's corner at the origin a design point is
+// its own pixel.
+TEST(PixelLimit, LinesAreCutAlongTheirPath) {
+  struct Case {
+    const char* what;
+    tm_pointreal_t a, b;
+    bool drawn;
+    INTEGER32 x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {"within", {10, 20}, {19999, -20000}, true, 10, 20, 19999, -20000},
+      {"45 degrees, far end held", {-100, 0}, {30000, 30100}, true, -100, 0, 19900, 20000},
+      {"the same given the other way", {30000, 30100}, {-100, 0}, true, 19900, 20000, -100, 0},
+      {"horizontal, both ends held", {-30000, 35}, {30000, 35}, true, -20000, 35, 20000, 35},
+      {"both ends held, crossing",
+       {-40000, -20000},
+       {40000, 20000},
+       true,
+       -20000,
+       -10000,
+       20000,
+       10000},
+      {"shallow, its end rounded", {0, 0}, {60000, 1}, true, 0, 0, 20000, 0},
+      {"beyond the right edge", {25000, 0}, {30000, 25000}, false, 0, 0, 0, 0},
+      {"past the corner", {15000, 30000}, {30000, 15000}, false, 0, 0, 0, 0},
+  };
+  const tm_boundsreal_t window{0, 0, 800, 600};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pix = [&](tm_pointreal_t p) {
+      return tm_point16_t{static_cast<INTEGER16>(tm_design_to_pixel(p.x, 0, 1, 0)),
+                          static_cast<INTEGER16>(tm_design_to_pixel(p.y, 0, 1, 0))};
+    };
+    INTEGER32 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    EXPECT_EQ(
+        tm_line_to_pixels(c.a, c.b, pix(c.a), pix(c.b), window, 1, {0, 0}, &x1, &y1, &x2, &y2),
+        c.drawn);
+    if (c.drawn) {
+      EXPECT_EQ((std::vector<INTEGER32>{x1, y1, x2, y2}),
+                (std::vector<INTEGER32>{c.x1, c.y1, c.x2, c.y2}));
+    }
+  }
+}
+
+// The conversion's other hold: a point left of a window far below zero whose
+// quotient lies below -20000 is held at -20000 though its pixel is near; a
+// line to it is drawn to where it lies. Ends the conversion did not work out
+// (left at 0) are taken as they are.
+TEST(PixelLimit, HeldBelowAWindowAndEndsNotWorkedOut) {
+  const tm_boundsreal_t window{-30000, 0, -29200, 600};
+  EXPECT_EQ(tm_design_to_pixel(-35000, window.xmin, 1, 0), -20000);
+  INTEGER32 x1, y1, x2, y2;
+  ASSERT_TRUE(tm_line_to_pixels({-35000, 0}, {-29900, 100}, {-20000, 0}, {100, 100}, window, 1,
+                                {0, 0}, &x1, &y1, &x2, &y2));
+  EXPECT_EQ((std::vector<INTEGER32>{x1, y1, x2, y2}), (std::vector<INTEGER32>{-5000, 0, 100, 100}));
+  ASSERT_TRUE(tm_line_to_pixels({90000, 0}, {0, 90000}, {0, 0}, {0, 0}, {0, 0, 800, 600}, 1, {0, 0},
+                                &x1, &y1, &x2, &y2));
+  EXPECT_EQ((std::vector<INTEGER32>{x1, y1, x2, y2}), (std::vector<INTEGER32>{0, 0, 0, 0}));
+}
+
 }  // namespace
