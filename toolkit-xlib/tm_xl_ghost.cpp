@@ -71,22 +71,24 @@ void kv_display_ghost_prim(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, IN
   tm_object_abs_origin(f, obj_in_id, inst_id, &O, status);
   O = plus(O, dpt);
   const tm_point16_t p1 = tm_xo::pix(vpid, O, status);
-  auto through = [&](tm_pointreal_t d) {
+  auto through_pt = [&](tm_pointreal_t d) {
     tm_pointreal_t p;
     tm_viewport_dpt_obj2d_inst(f, inst_id, O, d, &p, status);
-    return tm_xo::pix(vpid, p, status);
+    return p;
   };
+  auto through = [&](tm_pointreal_t d) { return tm_xo::pix(vpid, through_pt(d), status); };
   switch (type) {
     case tm_type_arc3p_2d: {
       auto* a = reinterpret_cast<tm_object_arc_rec_t*>(g);
-      const tm_point16_t p2 = through(a->pt2), p3 = through(a->pt3);
+      const tm_pointreal_t P2 = through_pt(a->pt2), P3 = through_pt(a->pt3);
+      const tm_point16_t p2 = tm_xo::pix(vpid, P2, status), p3 = tm_xo::pix(vpid, P3, status);
       bool ok = false;
       tm_arc_clipping(vpid, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, &ok);
       if (!ok) break;
       const tm_point16_t c = through(a->center);
       const INTEGER16 r = tm_xo::pix_len(vpid, a->rad, status);
       tm_set_line_dashed(0, color, status);
-      tm_xo::arc3p(f, inst_id, a, p1, p2, p3, c, r, status);
+      tm_xo::arc3p(vpid, f, inst_id, a, O, P2, P3, p1, p2, p3, c, r, status);
       break;
     }
     case tm_type_circle_2d: {
@@ -105,9 +107,11 @@ void kv_display_ghost_prim(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, IN
     }
     case tm_type_line_2d: {
       auto* l = reinterpret_cast<tm_object_line_rec_t*>(g);
-      const tm_point16_t p2 = through(l->pt2);
+      const tm_pointreal_t P2 = through_pt(l->pt2);
+      const tm_point16_t p2 = tm_xo::pix(vpid, P2, status);
       if (l->line_width < 1) tm_set_status(tm_code_invalid_line_2d, status);
-      INTEGER32 x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
+      INTEGER32 x1, y1, x2, y2;
+      if (!tm_xo::line_ends(vpid, O, P2, p1, p2, &x1, &y1, &x2, &y2)) break;
       bool ok = false;
       tm_line_clipping(vpid, &x1, &y1, &x2, &y2, &ok);
       if (!ok) break;
@@ -130,10 +134,15 @@ void kv_display_ghost_prim(char vpid, tm_file_index_t f, INTEGER16 obj_in_id, IN
         pts = p->points;
         ghost_style(p->line_style, color, status);
       }
+      tm_pointreal_t prev_pt = O;
       tm_point16_t prev = p1;
       for (int i = 2; i <= np; ++i) {
-        const tm_point16_t q = through(pts[i - 1]);
-        tm_xo::clipped_line(vpid, prev.x, prev.y, q.x, q.y);
+        const tm_pointreal_t Q = through_pt(pts[i - 1]);
+        const tm_point16_t q = tm_xo::pix(vpid, Q, status);
+        INTEGER32 x1, y1, x2, y2;
+        if (tm_xo::line_ends(vpid, prev_pt, Q, prev, q, &x1, &y1, &x2, &y2))
+          tm_xo::clipped_line(vpid, x1, y1, x2, y2);
+        prev_pt = Q;
         prev = q;
       }
       break;
@@ -214,17 +223,17 @@ void kv_display_ghost_net(char vpid, tm_file_index_t f, INTEGER16 net_id, INTEGE
       both = (e->status & tm_status_selected) != 0;
     }
     if (!both) continue;
-    const tm_point16_t p1 =
-        tm_xo::pix(vpid, plus(tm_segment_end(f, ends[0], status).point, dpt), status);
-    const tm_point16_t p2 =
-        tm_xo::pix(vpid, plus(tm_segment_end(f, ends[1], status).point, dpt), status);
+    const tm_pointreal_t a = plus(tm_segment_end(f, ends[0], status).point, dpt);
+    const tm_pointreal_t b = plus(tm_segment_end(f, ends[1], status).point, dpt);
+    const tm_point16_t p1 = tm_xo::pix(vpid, a, status), p2 = tm_xo::pix(vpid, b, status);
     if (s->line_width < 1) {
       tm_debug(
           " KV_DISPLAY_GHOST_NET : line_width  INVALID !! : %d     net_id : %d   segment_id :%d\n",
           s->line_width, net_id, seg);
       tm_set_status(tm_code_invalid_line_2d, status);
     }
-    INTEGER32 x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
+    INTEGER32 x1, y1, x2, y2;
+    if (!tm_xo::line_ends(vpid, a, b, p1, p2, &x1, &y1, &x2, &y2)) continue;
     bool ok = false;
     tm_line_clipping(vpid, &x1, &y1, &x2, &y2, &ok);
     if (!ok) continue;

@@ -125,20 +125,38 @@ inline void arc_in_box(tm_point16_t c, int r, INTEGER32 a1, INTEGER32 a2) {
                      static_cast<int>(tm_vext.nclip_rect), Unsorted);
 }
 
-// An arc through p1, p2, p3 (already found visible) around c of radius r in
-// pixels: the arc itself past 5 pixels, with its angles turned as the
-// instance turns it; smaller, its two chords when they are not straight,
-// else a diamond.
-inline void arc3p(tm_file_index_t f, INTEGER16 inst_id, const tm_object_arc_rec_t* a,
-                  tm_point16_t p1, tm_point16_t p2, tm_point16_t p3, tm_point16_t c, INTEGER16 r,
-                  STATUS_T* st) {
+// The pixel ends of the line between design points a and b, which pix
+// turned into pa and pb in the viewport: cut along the line's own path where
+// the conversion held an end at its limit. False: none of the line is drawn.
+inline bool line_ends(char vpid, tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa,
+                      tm_point16_t pb, INTEGER32* x1, INTEGER32* y1, INTEGER32* x2, INTEGER32* y2) {
+  const tm_viewport_rec_t& v = vp(vpid);
+  return tm_line_to_pixels(a, b, pa, pb, v.bounds_part, v.object_scale,
+                           P(v.pixel_bounds.xmin, v.pixel_bounds.ymin), x1, y1, x2, y2);
+}
+
+// The line between design points a and b (pixels pa and pb), not cut to
+// the viewport.
+inline void design_line(char vpid, tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa,
+                        tm_point16_t pb) {
+  INTEGER32 x1, y1, x2, y2;
+  if (line_ends(vpid, a, b, pa, pb, &x1, &y1, &x2, &y2)) line(x1, y1, x2, y2);
+}
+
+// An arc through design points q1, q2, q3 (pixels p1, p2, p3, already found
+// visible) around c of radius r in pixels: the arc itself past 5 pixels,
+// with its angles turned as the instance turns it; smaller, its two chords
+// when they are not straight, else a diamond.
+inline void arc3p(char vpid, tm_file_index_t f, INTEGER16 inst_id, const tm_object_arc_rec_t* a,
+                  tm_pointreal_t q1, tm_pointreal_t q2, tm_pointreal_t q3, tm_point16_t p1,
+                  tm_point16_t p2, tm_point16_t p3, tm_point16_t c, INTEGER16 r, STATUS_T* st) {
   if (r > 5) {
     INTEGER32 a1 = tm_arc_angle_reduce(a->angle1), a2 = tm_arc_angle_reduce(a->angle2);
     tm_arc_abs_difang(f, inst_id, &a1, &a2, st);
     arc_in_box(c, r, a1, a2);
   } else if ((p1.x != p2.x && p1.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
-    line(p1.x, p1.y, p2.x, p2.y);
-    line(p2.x, p2.y, p3.x, p3.y);
+    design_line(vpid, q1, q2, p1, p2);
+    design_line(vpid, q2, q3, p2, p3);
   } else {
     diamond(c, r);
   }

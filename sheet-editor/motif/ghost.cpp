@@ -7,6 +7,7 @@
 #include "selection_engine.h"
 #include "motif_front.h"
 #include "nets.h"
+#include "tm_draw_common.h"
 #include "tm_page_target.h"
 #include "tm_picture.h"
 
@@ -33,6 +34,19 @@ void line(tm_point16_t a, tm_point16_t b) {
   if (can_draw())
     XDrawLine(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), a.x, a.y,
               b.x, b.y);
+}
+
+// The line between design points a and b, which pix turned into pa and pb:
+// cut along its own path where the conversion held an end at its limit.
+void line(tm_pointreal_t a, tm_pointreal_t b, tm_point16_t pa, tm_point16_t pb) {
+  const tm_boundsreal_t& area = tm_page_target.pixel_bounds();
+  const tm_point16_t corner{static_cast<INTEGER16>(area.xmin), static_cast<INTEGER16>(area.ymin)};
+  INTEGER32 x1, y1, x2, y2;
+  if (tm_line_to_pixels(a, b, pa, pb, tm_page_target.view(), tm_page_target.view_scale(), corner,
+                        &x1, &y1, &x2, &y2) &&
+      can_draw())
+    XDrawLine(tm_page_target.display(), tm_page_target.drawable(), tm_page_target.gc(), x1, y1, x2,
+              y2);
 }
 
 // The diamond of a circle too small to draw.
@@ -73,15 +87,17 @@ void kv_display_ghost_prim(tm_file_index_t f, INTEGER16 obj_in_id, INTEGER16 ins
   tm_object_abs_origin(f, obj_in_id, inst_id, &O, status);
   O = plus(O, dpt);
   const tm_point16_t o = pix(O);
-  auto through = [&](tm_pointreal_t d) {
+  auto through_pt = [&](tm_pointreal_t d) {
     tm_pointreal_t p;
     tm_darea_dpt_obj2d_inst(f, inst_id, O, d, &p, status);
-    return pix(p);
+    return p;
   };
+  auto through = [&](tm_pointreal_t d) { return pix(through_pt(d)); };
   switch (g->object_type) {
     case tm_type_arc3p_2d: {
       auto* a = reinterpret_cast<tm_object_arc_rec_t*>(g);
-      const tm_point16_t p2 = through(a->pt2), p3 = through(a->pt3), c = through(a->center);
+      const tm_pointreal_t P2 = through_pt(a->pt2), P3 = through_pt(a->pt3);
+      const tm_point16_t p2 = pix(P2), p3 = pix(P3), c = through(a->center);
       const INTEGER16 r = pix_len(a->rad);
       tm_set_line_dashed(0, color, status);
       if (r > 5) {
@@ -96,8 +112,8 @@ void kv_display_ghost_prim(tm_file_index_t f, INTEGER16 obj_in_id, INTEGER16 ins
                    c.x - r, c.y - r, static_cast<unsigned>(2 * r), static_cast<unsigned>(2 * r), a1,
                    a2 - a1);
       } else if ((o.x != p2.x && o.y != p2.y) || (p2.x != p3.x && p2.y != p3.y)) {
-        line(o, p2);
-        line(p2, p3);
+        line(O, P2, o, p2);
+        line(P2, P3, p2, p3);
       } else {
         diamond(c, r);
       }
@@ -124,7 +140,8 @@ void kv_display_ghost_prim(tm_file_index_t f, INTEGER16 obj_in_id, INTEGER16 ins
         tm_set_status(tm_code_invalid_line_2d, status);
       }
       style(l->line_style, color);
-      line(o, through(l->pt2));
+      const tm_pointreal_t P2 = through_pt(l->pt2);
+      line(O, P2, o, pix(P2));
       break;
     }
     case tm_type_polyline5_2d:
@@ -143,10 +160,13 @@ void kv_display_ghost_prim(tm_file_index_t f, INTEGER16 obj_in_id, INTEGER16 ins
         pts = p->points;
         style(p->line_style, color);
       }
+      tm_pointreal_t prev_pt = O;
       tm_point16_t prev = o;
       for (int i = 2; i <= np; ++i) {
-        const tm_point16_t q = through(pts[i - 1]);
-        line(prev, q);
+        const tm_pointreal_t Q = through_pt(pts[i - 1]);
+        const tm_point16_t q = pix(Q);
+        line(prev_pt, Q, prev, q);
+        prev_pt = Q;
         prev = q;
       }
       break;
@@ -203,8 +223,9 @@ void kv_display_ghost_net(tm_file_index_t f, INTEGER16 net_id, INTEGER32 color,
       tm_set_status(tm_code_invalid_line_2d, status);
     }
     style(s->line_style, color);
-    line(pix(plus(kv_end_position(f, s->vertex1), dpt)),
-         pix(plus(kv_end_position(f, s->vertex2), dpt)));
+    const tm_pointreal_t a = plus(kv_end_position(f, s->vertex1), dpt),
+                         b = plus(kv_end_position(f, s->vertex2), dpt);
+    line(a, b, pix(a), pix(b));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,45 @@ TEST_F(KolvSelect, GhostOnTheEditPage) {
   const bool same = got.rgb == want.rgb;
   if (!same) tmpng::write_png(testsupport::golden_actual_path("ghost_page.png"), got);
   EXPECT_TRUE(same);
+}
+
+// The ghost of a long 45-degree wire seen close up, its far end tens of
+// thousands of pixels beyond the page (beyond the pixels a design point may
+// take), the pointer moved along the wire from the base point: the ghost lies
+// on the wire's own line, where the page draws the wire.
+TEST_F(KolvSelect, GhostOfALongSlantedWireKeepsToItsPath) {
+  kolv("slant",
+       "NET STArt 1 1\nNET CONtinue 3 3\nUNSelect ALl\nVIEw AREa Edit 1.40 1.42 1.46 1.48\n"
+       "SELect AREa ALL Edit 0.9 0.9 3.1 3.1\nBASEpoint Edit 2 2\n"
+       "DODIRectbin kv_page_image page.ppm\nGHOst ON\nDODIRectbin kv_ghost_step_at 2.01 2.01\n"
+       "DODIRectbin kv_page_image ghost.ppm\nQUIT\n");
+  tmpng::Image page, ghost;
+  ASSERT_TRUE(read_ppm(dir_.file("page.ppm"), &page)) << journal("slant");
+  ASSERT_TRUE(read_ppm(dir_.file("ghost.ppm"), &ghost)) << journal("slant");
+  ASSERT_EQ(page.width, ghost.width);
+  ASSERT_EQ(page.height, ghost.height);
+  // y - x of the wire's pixels on the page and of the ghost's (the pixels it
+  // changes).
+  auto at = [](const tmpng::Image& img, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * img.width + x) * 3;
+    return (img.rgb[i] << 16) | (img.rgb[i + 1] << 8) | img.rgb[i + 2];
+  };
+  std::set<int> wire, off;
+  size_t ghosted = 0;
+  const int bg = at(page, 0, 0);
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      if (at(page, x, y) != bg) wire.insert(y - x);
+      if (at(page, x, y) != at(ghost, x, y)) {
+        ++ghosted;
+        off.insert(y - x);
+      }
+    }
+  ASSERT_EQ(wire.size(), 1u) << journal("slant");
+  EXPECT_GE(ghosted, 400u);
+  for (int c : wire) off.erase(c);
+  EXPECT_TRUE(off.empty()) << off.size() << " lines of the ghost off the wire's, first y - x "
+                           << (off.empty() ? 0 : *off.begin());
 }
 
 }  // namespace

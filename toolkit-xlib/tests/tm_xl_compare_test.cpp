@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "testsupport.h"
 #include "tm_png_io.h"
@@ -89,13 +90,19 @@ class DrawnSheet : public ::testing::Test {
         << read_file(dir_.file(name + "/current_session"));
   }
 
-  // Draws the sheet with one flavour at the view; the program's output.
+  // Draws the sheet with one flavour at the view (then `more` words of the
+  // view's command); the program's output.
   std::string draw(const std::string& program, const std::string& sheet, const std::string& png,
-                   int scale, int x0, int y0) {
-    const testsupport::RunResult r =
-        testsupport::run({testsupport::built_program(program), sheet, "view", dir_.file(png),
-                          std::to_string(scale), std::to_string(x0), std::to_string(y0)},
-                         options());
+                   int scale, int x0, int y0, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {testsupport::built_program(program),
+                                     sheet,
+                                     "view",
+                                     dir_.file(png),
+                                     std::to_string(scale),
+                                     std::to_string(x0),
+                                     std::to_string(y0)};
+    args.insert(args.end(), more.begin(), more.end());
+    const testsupport::RunResult r = testsupport::run(args, options());
     EXPECT_EQ(r.exit_code, 0) << program << "\n" << r.out << r.err;
     return r.out;
   }
@@ -219,6 +226,27 @@ class LinesPastThePixelLimit : public DrawnSheet {
     return r;
   }
 
+  // The pixels the Xlib flavour's ghost of the whole sheet changes at a
+  // view, the pointer (gx, gy) pixels from the base point.
+  std::set<std::pair<int, int>> ghost(const std::string& png, int scale, int x0, int y0, int gx,
+                                      int gy) {
+    const std::string program = "toolkit-xlib/tests/tm_xl_sheet_testprog";
+    draw(program, "wire", png + "-page.png", scale, x0, y0);
+    draw(program, "wire", png + "-ghost.png", scale, x0, y0,
+         {std::to_string(gx), std::to_string(gy)});
+    tmpng::Image page, with;
+    std::set<std::pair<int, int>> r;
+    EXPECT_TRUE(tmpng::read_png(dir_.file(png + "-page.png"), &page)) << png;
+    EXPECT_TRUE(tmpng::read_png(dir_.file(png + "-ghost.png"), &with)) << png;
+    if (page.width != page_w || page.height != page_h || with.width != page_w ||
+        with.height != page_h)
+      return r;
+    for (int y = 0; y < page_h; ++y)
+      for (int x = 0; x < page_w; ++x)
+        if (index_of(page, x, y) != index_of(with, x, y)) r.insert({x, y});
+    return r;
+  }
+
   // The pixels that lie off the path `on` accepts, the first few named.
   template <typename ON>
   static std::string off_path(const std::set<std::pair<int, int>>& pixels, ON on) {
@@ -250,6 +278,32 @@ TEST_F(LinesPastThePixelLimit, SlantedLinesKeepToTheirPath) {
     const auto line = drawn(program, tag + "-symbol.png", 1, 130000, 414900, cyan);
     EXPECT_GE(line.size(), 790u);
     EXPECT_EQ(off_path(line, [](int x, int y) { return std::abs(2 * y - 200 - x) <= 2; }), "");
+  }
+}
+
+// The ghost of the selected sheet, its wire and symbol line seen at the same
+// views, with the pointer 60 pixels below the base point: each line's ghost
+// lies on the line's own path moved 60 pixels down, where one end lies beyond
+// the pixel limit as where both lie within.
+TEST_F(LinesPastThePixelLimit, GhostsKeepToTheirPath) {
+  struct Case {
+    const char* what;
+    int scale, x0, y0;
+    size_t at_least;
+    bool (*on)(int x, int y);
+  };
+  const Case cases[] = {
+      {"wire, far end held", 6, 172000, 170200, 230, [](int x, int y) { return y == x + 360; }},
+      {"wire, both ends within", 6, 202000, 200200, 230, [](int x, int y) { return y == x + 360; }},
+      {"symbol line, far end held", 1, 130000, 414900, 790,
+       [](int x, int y) { return std::abs(2 * y - 320 - x) <= 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto g =
+        ghost(std::string("ghost-") + std::to_string(&c - cases), c.scale, c.x0, c.y0, 0, 60);
+    EXPECT_GE(g.size(), c.at_least);
+    EXPECT_EQ(off_path(g, c.on), "");
   }
 }
 

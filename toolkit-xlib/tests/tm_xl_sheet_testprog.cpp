@@ -31,7 +31,10 @@
 //            units a pixel; frames, instances and nets, no grid and no
 //            base-point marker. OUT.png receives the 800 x 600 pixels from
 //            that corner (grey outside the clip window), for the comparison
-//            with the Motif flavour's page
+//            with the Motif flavour's page. tm_xl_sheet_testprog DIR view
+//            OUT.png SCALE X Y GX GY also selects every instance and net and
+//            shows the selection's ghost with the pointer GX, GY pixels from
+//            the base point (the viewport's middle)
 //
 // Values go to standard output one per line; "checksum NAME HEX" is the
 // FNV-1a hash of a region's colour indexes (every pixel mapped to the index
@@ -770,7 +773,8 @@ INTEGER16 prim_arc(tm_pointreal_t a, tm_pointreal_t b, tm_pointreal_t c, int8_t 
   });
 }
 
-void scenario_view(const std::string& png, INTEGER32 scale, INTEGER32 x0, INTEGER32 y0) {
+void scenario_view(const std::string& png, INTEGER32 scale, INTEGER32 x0, INTEGER32 y0,
+                   const int* ghost) {
   tm_viewport_rec_t& v = tm_vext.viewport[EDIT - 1];
   const INTEGER32 w = v.pixel_bounds.xmax - v.pixel_bounds.xmin;
   const INTEGER32 h = v.pixel_bounds.ymax - v.pixel_bounds.ymin;
@@ -781,6 +785,25 @@ void scenario_view(const std::string& png, INTEGER32 scale, INTEGER32 x0, INTEGE
   kv_display_all_frame(EDIT, sheet, true, true);
   kv_display_all_inst(EDIT, sheet, true, true);
   kv_display_all_net(EDIT, sheet, true, true);
+  if (ghost != nullptr) {
+    INTEGER16 fam = 0, id = 0;
+    const INTEGER16 n = tm_header_id_max(sheet, &st);
+    for (kv_inq_first_inst_id(sheet, &fam, &id, &st); id >= 1 && id <= n;
+         kv_inq_next_inst_id(sheet, &id, &st))
+      kv_select_inst_prim(sheet, id);
+    for (kv_inq_first_net_id(sheet, &fam, &id, &st); id >= 1 && id <= n;
+         kv_inq_next_net_id(sheet, &id, &st))
+      kv_select_net(sheet, id);
+    const int cx = (v.clip_wind.xmin + v.clip_wind.xmax) / 2;
+    const int cy = (v.clip_wind.ymin + v.clip_wind.ymax) / 2;
+    tm_vext.base_point = design_of(EDIT, cx, cy);
+    kv_pext.ghost_to_do = true;
+    kv_ghost_start = true;
+    kv_pext.prev_viewport_id = EDIT;
+    kv_pix_ptgh_prev = {static_cast<INTEGER16>(cx), static_cast<INTEGER16>(cy)};
+    pointer_at(EDIT, cx + ghost[0], cy + ghost[1]);
+    kv_display_ghost_all();
+  }
   const Shot s = shot();
   constexpr int out_w = 800, out_h = 600;
   Shot out;
@@ -961,9 +984,10 @@ int main(int argc, char** argv) {
     tm_viewport_select(EDIT, &st);
     fflush(stdout);
     tm_display_half_cross(CONTEXT, {0, 0}, &st);
-  } else if (scenario == "view" && argc > 6)
-    scenario_view(png, atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
-  else if (scenario == "list")
+  } else if (scenario == "view" && argc > 6) {
+    const int ghost[2] = {argc > 8 ? atoi(argv[7]) : 0, argc > 8 ? atoi(argv[8]) : 0};
+    scenario_view(png, atoi(argv[4]), atoi(argv[5]), atoi(argv[6]), argc > 8 ? ghost : nullptr);
+  } else if (scenario == "list")
     tm_object_list(sheet, &st);  // the object dump, DIR/list_obj_file
   else {
     fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
