@@ -271,6 +271,7 @@ void file_dialog(const char* pattern, XtCallbackProc ok) {
   XtSetSensitive(XmFileSelectionBoxGetChild(d, XmDIALOG_FILTER_TEXT), False);
   XtAddCallback(d, XmNokCallback, ok, nullptr);
   XtVaSetValues(d, XmNautoUnmanage, True, nullptr);
+  tm_motif_fit_dialog_to_screen(d);
   XtManageChild(d);
 }
 

@@ -1051,6 +1051,31 @@ TEST_F(Fuln, MenusAndDialogs) {
   EXPECT_EQ(requests.take(), "hello \n quit force \n");
 }
 
+// A sheet directory of a long name makes the Open dialog's lists wider than
+// the screen: the dialog comes up inside the screen all the same (its lists
+// scroll), and its Cancel button, pressed by the pointer, closes it without
+// viewing anything; the session goes on.
+TEST_F(Fuln, WideOpenDialogStaysOnTheScreen) {
+  build(dir_.path());
+  testsupport::wide_file_dialog_name(dir_.path(), "sheet.tm");
+  write_file(dir_.file("fsb.sh"),
+             testsupport::xwait_prelude() +
+                 "J=top/current_session\n"
+                 "W=$(xwait_window 'Expand Editor FULN')\n"
+                 "xwait_lines $J '# End of DO'\n"
+                 "xdotool mousemove --window $W 215 80 click 1\n"  // the CONTEXT page
+                 "xdotool mousemove --window $W 16 47 click 1\n"   // Open
+                 "filesb_cancel dialog.txt\n"
+                 "xdotool mousemove --window $W 600 500 key ctrl+d\n");
+  write_file(dir_.file("fsb.cmd"), "SYSTem 'sh fsb.sh >/dev/null 2>&1 &'\n");
+  auto r = start({"top", "fsb.cmd"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  testsupport::expect_file_dialog_on_screen(read_file(dir_.file("dialog.txt")), "fuln Open");
+  const std::string j = read_file(dir_.file("top/current_session"));
+  EXPECT_FALSE(r.timed_out) << j;
+  EXPECT_EQ(j.find("VIEw SHEet Context"), std::string::npos) << j;
+}
+
 // The file dialogs leave the working directory alone: after the Open dialog
 // has shown a sheet of another folder (named by its whole path), a RUN typed
 // into the command entry still finds the sheet given at start and the

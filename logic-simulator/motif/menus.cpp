@@ -261,6 +261,7 @@ void OpenFileSelExistingSheet_cb(Widget, XtPointer, XtPointer) {
   XtSetSensitive(XmFileSelectionBoxGetChild(d, XmDIALOG_FILTER_TEXT), False);
   XtAddCallback(d, XmNokCallback, OpenOKExistingSheet_cb, nullptr);
   XtVaSetValues(d, XmNautoUnmanage, True, nullptr);
+  tm_motif_fit_dialog_to_screen(d);
   XtManageChild(d);
 }
 

@@ -115,6 +115,29 @@ TEST_F(LuspContext, MarksAndSelection) {
   expect_golden("select.journal", journal());
 }
 
+// A sheet directory of a long name makes the Open dialog's lists wider than
+// the screen: the dialog, opened on the CONTEXT page, comes up inside the
+// screen all the same (its lists scroll), and its Cancel button, pressed by
+// the pointer, closes it without viewing anything; the session goes on.
+TEST_F(LuspContext, WideOpenDialogStaysOnTheScreen) {
+  testsupport::wide_file_dialog_name(dir_.path(), "sheet.tm");
+  write_file(dir_.file("fsb.sh"), testsupport::xwait_prelude() +
+                                      "J=top/current_session\n"
+                                      "W=$(xwait_window 'Velumora Editor')\n"
+                                      "xwait_lines $J '# End of DO'\n"
+                                      "xdotool mousemove 203 80 click 1\n"  // the CONTEXT page
+                                      "xdotool mousemove 17 48 click 1\n"   // Open
+                                      "filesb_cancel dialog.txt\n"
+                                      "xdotool mousemove --window $W 600 500 key ctrl+d\n");
+  write_file(dir_.file("fsb.cmd"), "VIEw SHEet\n! sh fsb.sh >/dev/null 2>&1 &\n");
+  auto r = start({"top", "TYp", "fsb.cmd", "design_fu"});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  testsupport::expect_file_dialog_on_screen(read_file(dir_.file("dialog.txt")), "lusp Open");
+  const std::string j = journal();
+  EXPECT_FALSE(r.timed_out) << j;
+  EXPECT_EQ(testsupport::count(j, " VIEw SHEet "), 1) << j;
+}
+
 // The sheet check on the CONTEXT page: refused on the Result page, run on
 // the top sheet and on the sheet of U2, each report next to its own sheet;
 // the program's own counts stay as they were.

@@ -194,6 +194,7 @@ void file_dialog(const char* pattern, ChosenProc chosen) {
   XtVaSetValues(fsb, XmNinitialFocus, XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT), nullptr);
   XtAddCallback(fsb, XmNokCallback, file_dialog_ok, reinterpret_cast<XtPointer>(chosen));
   XtAddCallback(fsb, XmNcancelCallback, file_dialog_cancel, nullptr);
+  tm_motif_fit_dialog_to_screen(fsb);
   XtManageChild(fsb);
   sync_wait(0);
 }

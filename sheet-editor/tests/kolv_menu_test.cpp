@@ -526,6 +526,27 @@ TEST_F(KolvMenus, OpenAndGetKeepTheWorkingDirectory) {
   EXPECT_EQ(read_file(work_ + "/pwd.txt"), work_ + "\n");
 }
 
+// A sheet directory of a long name makes the Open dialog's lists wider than
+// the screen: the dialog comes up inside the screen all the same (its lists
+// scroll), and its Cancel button, pressed by the pointer, closes it without
+// viewing anything; the session goes on.
+TEST_F(KolvMenus, WideOpenDialogStaysOnTheScreen) {
+  testsupport::wide_file_dialog_name(work_, "sheet.tm");
+  const std::string report = dir_.file("dialog.txt");
+  const std::string xdo = testsupport::xwait_prelude() +
+                          "dialog filesb xdotool mousemove 16 47 click 1 >/dev/null\n"  // Open
+                          "filesb_cancel " +
+                          sh_word(report) +
+                          "\n"
+                          "quit\n";
+  auto r = start("sheets/other", "", xdo);
+  EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+  const std::string trace = journal_ + read_file(dir_.file("xdo.out"));
+  testsupport::expect_file_dialog_on_screen(read_file(report), "kolv Open");
+  EXPECT_TRUE(has(debug_, " file dialog cancelled \n")) << trace;
+  EXPECT_FALSE(has(journal_, "VIEw Sheet")) << trace;
+}
+
 // Wiring typed while the HISTORY tab is shown: no drawing page is current,
 // so the base-point marker and the new net are not drawn then (the page
 // that shows the sheet draws them when it is shown again) and the session

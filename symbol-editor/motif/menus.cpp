@@ -352,6 +352,7 @@ void file_dialog(XtCallbackProc ok) {
   XtSetSensitive(XmFileSelectionBoxGetChild(d, XmDIALOG_FILTER_TEXT), False);
   XtAddCallback(d, XmNokCallback, ok, nullptr);
   XtVaSetValues(d, XmNautoUnmanage, True, nullptr);
+  tm_motif_fit_dialog_to_screen(d);
   XtManageChild(d);
 }
 

@@ -684,6 +684,31 @@ TEST_F(BrimTest, OpenDialogKeepsTheWorkingDirectory) {
   EXPECT_TRUE(file_exists(dir.file("sym/symbol.tm_1")));
 }
 
+// A symbol directory of a long name makes the Open dialog's lists wider than
+// the screen: the dialog comes up inside the screen all the same (its lists
+// scroll), and its Cancel button, pressed by the pointer, closes it without
+// viewing anything; the session goes on.
+TEST_F(BrimTest, WideOpenDialogStaysOnTheScreen) {
+  if (testsupport::run({"sh", "-c", "command -v xdotool"}).exit_code != 0)
+    GTEST_SKIP() << "no xdotool";
+  testsupport::wide_file_dialog_name(dir.path(), "symbol.tm");
+  testsupport::write_file(dir.file("cmdfile"), "mark e 3 3\n");
+  const std::string script = "\"$BRIM\" sym cmdfile &\n" + testsupport::xwait_prelude() +
+                             "J=sym/current_session\n"
+                             "xwait_window 'Symbol Editor' >/dev/null\n"
+                             "xwait_lines $J ' MARk Edit 3.00 3.00'\n"
+                             "xdotool mousemove 16 47 click 1\n"  // the Open button
+                             "filesb_cancel dialog.txt\n"
+                             "xdotool mousemove 300 15 click 1; xdotool key ctrl+slash\n"
+                             "xdotool type --delay 50 'quit'; xdotool key Return\n"
+                             "wait\n";
+  run_script(script, 120);
+  const std::string j = read_file(dir.file("sym/current_session"));
+  testsupport::expect_file_dialog_on_screen(read_file(dir.file("dialog.txt")), "brim Open");
+  EXPECT_FALSE(has(j, "VIEw SYMbol")) << j;
+  EXPECT_TRUE(has(j, " QUIT \n")) << j;
+}
+
 // A symbol chosen in the Open dialog whose path holds a blank is refused
 // with a quick message (kept in the debug log) instead of being viewed under
 // the first word of its path; a path the command line holds whole is

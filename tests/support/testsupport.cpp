@@ -529,6 +529,27 @@ std::string xwait_prelude() {
   return std::string(". '") + VELUMORA_SOURCE_DIR + "/tests/support/xwait.sh'\n";
 }
 
+std::string wide_file_dialog_name(const std::string& dir, const std::string& link) {
+  const std::string name(200, 'w');
+  const std::string at = dir + "/" + name;
+  EXPECT_EQ(mkdir(at.c_str(), 0775), 0) << at;
+  write_file(at + "/" + link, "");
+  return name;
+}
+
+void expect_file_dialog_on_screen(const std::string& report, const std::string& what) {
+  std::istringstream in(report);
+  std::string screen_word, dialog_word, end;
+  long screen_w = 0, screen_h = 0, x = -1, y = -1, w = 0, h = 0;
+  in >> screen_word >> screen_w >> screen_h >> dialog_word >> x >> y >> w >> h >> end;
+  ASSERT_TRUE(in && screen_word == "screen" && dialog_word == "dialog")
+      << what << ": no dialog seen: \"" << report << "\"";
+  EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= screen_w && y + h <= screen_h)
+      << what << ": the dialog " << w << "x" << h << "+" << x << "+" << y
+      << " does not lie inside the " << screen_w << "x" << screen_h << " screen";
+  EXPECT_EQ(end, "closed") << what << ": Cancel pressed, the dialog stayed";
+}
+
 Xvfb::Xvfb() {
   int fds[2];
   if (pipe(fds) != 0) return;

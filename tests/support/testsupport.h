@@ -210,6 +210,17 @@ const std::vector<PrintFailure>& print_failures();
 // window and for its journal lines instead of sleeping.
 std::string xwait_prelude();
 
+// A directory in `dir` that makes a file-selection dialog opened there wide:
+// its name, returned, is 200 characters long, and it holds an empty link
+// file `link` ("sheet.tm", "symbol.tm"), so that the dialog's directory list
+// and its file list (whose entries are "<name>/<link>") both show it.
+std::string wide_file_dialog_name(const std::string& dir, const std::string& link);
+
+// Checks what the script function filesb_cancel (xwait.sh) wrote to its
+// report: the dialog's window lay inside the screen, its Cancel button with
+// it, and the press on Cancel closed the dialog. `what` names the run.
+void expect_file_dialog_on_screen(const std::string& report, const std::string& what);
+
 // An Xvfb server on a display number of its own, 1280x1024x24, for the
 // lifetime of the object. display() is ":N"; ok() tells whether it started.
 class Xvfb {

@@ -29,3 +29,31 @@ xwait_lines() {
   echo "xwait_lines: no \"$2\" in $1 after a minute" >&2
   return 1
 }
+
+# filesb_cancel REPORT: waits for the newest file-selection dialog ("filesb")
+# of the program and writes to REPORT the screen's size and the place and
+# size of the dialog's window ("screen W H dialog X Y W H"); then presses,
+# with the pointer, its Cancel button, the last of its bottom row (centred
+# 44 pixels left of the window's right edge and 32 above its bottom), and
+# adds "closed" once the dialog is gone, "open" when it is still there after
+# a minute.
+filesb_cancel() {
+  _fc_w=$(timeout 60 xdotool search --sync --onlyvisible --name filesb | tail -1)
+  if [ -z "$_fc_w" ]; then
+    echo "no dialog" > "$1"
+    return 1
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$_fc_w")"
+  echo "screen $(xdotool getdisplaygeometry) dialog $X $Y $WIDTH $HEIGHT" > "$1"
+  xdotool mousemove $((X + WIDTH - 44)) $((Y + HEIGHT - 32)) click 1
+  _fc_n=0
+  while xdotool search --onlyvisible --name filesb > /dev/null 2>&1; do
+    _fc_n=$((_fc_n + 1))
+    if [ $_fc_n -ge 600 ]; then
+      echo open >> "$1"
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo closed >> "$1"
+}

@@ -263,6 +263,13 @@ void tm_darea_pointer_position(Widget w, const char* report_as);
 // top window showing the text, OK its default button, without Cancel and
 // Help, popped up without grab; the debug log keeps the text.
 void tm_quick_message(const char* text);
+// Keeps a dialog that is about to be managed within the screen: where the
+// size its children ask for (a file-selection box's lists take the width of
+// their longest name) would be wider or taller than the screen, less room for
+// a window manager's frame, the dialog is given that largest size instead,
+// and its lists scroll. A dialog that fits is left as it is, and so is its
+// resize policy.
+void tm_motif_fit_dialog_to_screen(Widget dialog);
 // The design directory whose link file a file-selection dialog chose
 // (`selected`: "<directory>/sheet.tm", "<directory>/symbol.tm"), absolute
 // (a relative choice is taken from the working directory), with its parent

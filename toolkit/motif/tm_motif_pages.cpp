@@ -1,6 +1,7 @@
 // The tab stack's pages: page changes, clearing, taking one key event out of
 // the queue, the short wait, the Motif quit, and the page and pointer
 // position of a drawing-page event.
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -210,6 +211,29 @@ void tm_quick_message(const char* text) {
   XtUnmanageChild(XmMessageBoxGetChild(d, XmDIALOG_HELP_BUTTON));
   XtManageChild(d);
   XtPopup(XtParent(d), XtGrabNone);
+}
+
+void tm_motif_fit_dialog_to_screen(Widget dialog) {
+  // The room left around the dialog for a window manager's frame.
+  constexpr int frame = 32;
+  // A box whose resize policy is none answers a query with the size it has
+  // (none yet): the size its children ask for is asked under another policy.
+  unsigned char policy = XmRESIZE_NONE;
+  XtVaGetValues(dialog, XmNresizePolicy, &policy, nullptr);
+  XtVaSetValues(dialog, XmNresizePolicy, XmRESIZE_ANY, nullptr);
+  XtWidgetGeometry wanted = {};
+  XtQueryGeometry(dialog, nullptr, &wanted);
+  XtVaSetValues(dialog, XmNresizePolicy, policy, nullptr);
+  Screen* screen = XtScreen(dialog);
+  Dimension border_width = 0;
+  XtVaGetValues(dialog, XmNborderWidth, &border_width, nullptr);
+  const int border = 2 * border_width;
+  const int max_width = std::max(1, WidthOfScreen(screen) - frame - border);
+  const int max_height = std::max(1, HeightOfScreen(screen) - frame - border);
+  if ((wanted.request_mode & CWWidth) != 0 && wanted.width > max_width)
+    XtVaSetValues(dialog, XmNwidth, static_cast<Dimension>(max_width), nullptr);
+  if ((wanted.request_mode & CWHeight) != 0 && wanted.height > max_height)
+    XtVaSetValues(dialog, XmNheight, static_cast<Dimension>(max_height), nullptr);
 }
 
 bool tm_motif_chosen_directory(const std::string& selected, std::string* dir, std::string* parent,
