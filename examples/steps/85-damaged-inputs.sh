@@ -7,7 +7,11 @@
 #   the sheet gates placed inside itself (kolv ACTivate SYMbol gates,
 #            INStantiate SYMbol, SAVe): SAVe says the netlister failed,
 #            pevrank names the sheets and ends with status 1, and fuln's RUN
-#            refuses it, leaves design_fu empty and goes on.
+#            refuses it, leaves design_fu empty and goes on;
+#   the top sheet's saved version with its header's grid id cleared (two
+#            bytes): kolv and fuln refuse it at start, before any command,
+#            with the line naming the file, end with a failing status and
+#            leave the version as it was, no new version written.
 set -uo pipefail
 build=$1
 work=$3
@@ -77,3 +81,24 @@ grep -q '^# !! Error : RUN stopped : a sheet contains itself' gates/current_sess
   fail "fuln's RUN did not refuse the sheet that contains itself"
 [ ! -s gates/design_fu ] || fail "fuln's RUN left a design_fu"
 grep -q '^ QUIT' gates/current_session || fail "fuln did not go on after RUN"
+
+echo "-- the top sheet's saved version naming no grid (two bytes changed)"
+version=$(ls top/sheet.tm_[0-9]* | grep -v '\.ref$' | sort -t_ -k2 -n | tail -1)
+# The header's grid id lies 20 bytes into the file, big-endian.
+printf '\000\000' | dd of="$version" bs=1 seek=20 conv=notrunc status=none
+cp "$version" damaged-version
+versions_before=$(ls top | grep -c '^sheet\.tm_[0-9]*$')
+printf 'BYE\n' >bye.cmd
+for prog in "$kolv" "$fuln"; do
+  name=$(basename "$prog")
+  gui "$prog" top bye.cmd >"$name-nogrid.out" 2>&1
+  status=$?
+  echo "  $name ends with status $status:"
+  grep -a 'cannot use the design file' "$name-nogrid.out" | sed 's/^/    /'
+  [ "$status" -ne 0 ] || fail "$name took the damaged sheet (status 0)"
+  grep -q 'its header names no grid' "$name-nogrid.out" || fail "$name did not name the damage"
+  ! grep -q '^ BYE' top/current_session || fail "$name ran a command on the damaged sheet"
+  cmp -s "$version" damaged-version || fail "$name changed the damaged version"
+  [ "$(ls top | grep -c '^sheet\.tm_[0-9]*$')" -eq "$versions_before" ] ||
+    fail "$name wrote a new version of the damaged sheet"
+done
