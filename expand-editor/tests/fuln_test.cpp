@@ -28,6 +28,15 @@ using testsupport::read_file;
 using testsupport::sh_word;
 using testsupport::write_file;
 
+// The shell function `entry TEXT [LINE [COUNT]]` of the driving scripts:
+// types TEXT into the command entry of window $W and gives it with Return;
+// with LINE, waits until the journal $J holds it (COUNT times).
+std::string entry_function() {
+  return "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
+         " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
+         " xdotool key Return; [ -z \"$2\" ] || xwait_lines $J \"$2\" $3; }\n";
+}
+
 std::string fuln() {
   return testsupport::built_program("expand-editor/fuln");
 }
@@ -776,10 +785,8 @@ TEST_F(Fuln, KeysFromTheKeyboard) {
                        "xdotool key Up; xwait_lines $D 'cmd :\"$CU1 \"' 2\n"
                        "xdotool key F1; xwait_lines $J 'Nothing Selected'\n"
                        "xdotool click 2; xwait_lines $D 'cmd :\"$XIM \"'\n"
-                       "xdotool key ctrl+shift+n\n"
-                       "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
-                       " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
-                       " xdotool key Return; }\n"
+                       "xdotool key ctrl+shift+n\n" +
+                       entry_function() +
                        "entry 'basepoint?'\n"
                        "xdotool key Return; xwait_lines $J 'Invalid point (outside of page'\n"
                        "entry 'GRID ?'\n"
@@ -837,10 +844,8 @@ TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
                  "W=$(xwait_window 'Expand Editor FULN')\n"
                  "xwait_lines $J '# End of DO'\n"
                  "cap() { w=$(xwininfo -root -tree | awk '/ 1177x819\\+[0-9]/ {print $1; exit}');"
-                 " import -window \"$w\" \"ppm:$1\"; }\n"
-                 "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
-                 " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
-                 " xdotool key Return; xwait_lines $J \"$2\"; }\n"
+                 " import -window \"$w\" \"ppm:$1\"; }\n" +
+                 entry_function() +
                  "entry 'ASSIGN $VAR1 a' ' ASSIgn $VAR1 a'\n"
                  "cap before.ppm\n"
                  "entry 'BASEPOINT EDIT 2 2' ' BASEpoint'\n"
@@ -867,21 +872,18 @@ TEST_F(Fuln, TheEditWindowShowsThePageAfterACommand) {
 // exposure (unmapped and mapped again) redrew the page whole.
 TEST_F(Fuln, AShrunkWindowShowsItsPage) {
   build(dir_.path());
-  write_file(dir_.file("shrink.sh"),
-             testsupport::xwait_prelude() +
-                 "J=top/current_session\n"
-                 "W=$(xwait_window 'Expand Editor FULN')\n"
-                 "xwait_lines $J '# End of DO'\n"
-                 "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
-                 " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
-                 " xdotool key Return; xwait_lines $J \"$2\"; }\n"
-                 "xdotool windowsize --sync $W 1000 800\n"
-                 "entry 'ASSIGN $VAR1 a' ' ASSIgn $VAR1 a'\n"
-                 "import -window $W ppm:shrunk.ppm\n"
-                 "xdotool windowunmap --sync $W windowmap --sync $W\n"
-                 "entry 'ASSIGN $VAR1 b' ' ASSIgn $VAR1 b'\n"
-                 "import -window $W ppm:exposed.ppm\n"
-                 "xdotool mousemove --window $W 600 500 key ctrl+d\n");
+  write_file(dir_.file("shrink.sh"), testsupport::xwait_prelude() +
+                                         "J=top/current_session\n"
+                                         "W=$(xwait_window 'Expand Editor FULN')\n"
+                                         "xwait_lines $J '# End of DO'\n" +
+                                         entry_function() +
+                                         "xdotool windowsize --sync $W 1000 800\n"
+                                         "entry 'ASSIGN $VAR1 a' ' ASSIgn $VAR1 a'\n"
+                                         "import -window $W ppm:shrunk.ppm\n"
+                                         "xdotool windowunmap --sync $W windowmap --sync $W\n"
+                                         "entry 'ASSIGN $VAR1 b' ' ASSIgn $VAR1 b'\n"
+                                         "import -window $W ppm:exposed.ppm\n"
+                                         "xdotool mousemove --window $W 600 500 key ctrl+d\n");
   write_file(dir_.file("shrink.cmd"), "SYSTem 'sh shrink.sh >/dev/null 2>&1 &'\n");
   auto r = start({"top", "shrink.cmd"});
   EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
@@ -923,10 +925,8 @@ TEST_F(Fuln, AreaFitsWidenAndShiftTheRectangle) {
                        "eval \"$(xwininfo -id $A | awk '/Absolute upper-left X/ {print \"AX=\"$4}"
                        " /Absolute upper-left Y/ {print \"AY=\"$4} /Width:/ {print \"AW=\"$2}"
                        " /Height:/ {print \"AH=\"$2}')\"\n"
-                       "echo \"$AW $AH\" > fit.txt\n"
-                       "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
-                       " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
-                       " xdotool key Return; xwait_lines $J \"$2\" $3; }\n"
+                       "echo \"$AW $AH\" > fit.txt\n" +
+                       entry_function() +
                        "at() { eval $(xdotool getmouselocation --shell);"
                        " echo \"$((X - AX)) $((Y - AY))\" >> fit.txt; }\n";
   int views = 0, marks = 0;
@@ -1109,10 +1109,8 @@ TEST_F(Fuln, RunAfterTheOpenDialogFindsTheSheetsNamedAtStart) {
                  "D=$(timeout 60 xdotool search --sync --onlyvisible --name filesb | tail -1)\n"
                  "xdotool mousemove --window $D 40 282\n"
                  "xdotool type --delay 40 'elsewhere/other/sheet.tm'; xdotool key Return\n"
-                 "xwait_lines $J ' VIEw SHEet Context '\n"
-                 "entry() { xdotool mousemove --window $W 400 16 click 1 key End;"
-                 " xdotool key --repeat 60 BackSpace; xdotool type \"$1\";"
-                 " xdotool key Return; }\n"
+                 "xwait_lines $J ' VIEw SHEet Context '\n" +
+                 entry_function() +
                  "entry RUN; xwait_lines $J ' RUN '\n"
                  "entry QUIT\n");
   write_file(dir_.file("dialog.cmd"),
