@@ -991,9 +991,11 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
   // A reference longer than a string record holds would be cut into the
   // reference of another component or file: the command is refused whole.
   const bool several = comps.size() > 1;
+  std::vector<Reference> refs;
+  refs.reserve(placed.size());
   for (const Placed& pl : placed) {
-    const Reference r = component_reference(fa, pl.comp, several);
-    if (r.too_long) {
+    refs.push_back(component_reference(fa, pl.comp, several));
+    if (refs.back().too_long) {
       refuse_at(p, n, keyword, kReferenceTooLong);
       return;
     }
@@ -1001,8 +1003,9 @@ void kv_instantiate_symbol_cmd(INTEGER16* nkeyword, tm_string_record_t* keyword)
 
   tm_undo_define_new_step();
   tm_vext.base_point = p;
-  for (const Placed& pl : placed) {
-    const Reference r = component_reference(fa, pl.comp, several);
+  for (size_t k = 0; k < placed.size(); ++k) {
+    const Placed& pl = placed[k];
+    const Reference& r = refs[k];
     if (r.missing != nullptr) {
       refuse_at(p, n, keyword, r.missing);
       return;
