@@ -165,13 +165,8 @@ bool split_choice(const std::string& path, std::string* dir, std::string* parent
                   std::string* name) {
   if (!tm_motif_chosen_directory(path, dir, parent, name)) {
     // A directory that cannot be found, or whose path is longer than the
-    // 504 characters a sheet name holds, is refused with its name (its head,
-    // so that the message fits the screen).
-    const std::string shown = path.size() > 150 ? path.substr(0, 150) + " ..." : path;
-    message((" !! Error ... '" + shown +
-             "' : the directory can not be found or its path is longer than 504 characters : "
-             "nothing is run \n\n")
-                .c_str());
+    // 504 characters a sheet name holds, is refused with its name.
+    message(tm_motif_chosen_directory_refusal(path).c_str());
     XSync(tm_vext.dpy, False);
     return false;
   }

@@ -204,13 +204,8 @@ void OpenOKExistingSheet_cb(Widget, XtPointer, XtPointer call) {
   std::string path, parent, name;
   if (!tm_motif_chosen_directory(chosen, &path, &parent, &name)) {
     // Refused with its name: a directory that cannot be found, or whose
-    // path is longer than the 504 characters the sheet names hold (shown
-    // by its head, so that the message fits the screen).
-    const std::string shown = chosen.size() > 150 ? chosen.substr(0, 150) + " ..." : chosen;
-    message((" !! Error ... '" + shown +
-             "' : the directory can not be found or its path is longer than 504 characters : "
-             "nothing is run \n\n")
-                .c_str());
+    // path is longer than the 504 characters the sheet names hold.
+    message(tm_motif_chosen_directory_refusal(chosen).c_str());
     return flush();
   }
   snprintf(dk_cur_dir, sizeof dk_cur_dir, "%.504s", parent.c_str());

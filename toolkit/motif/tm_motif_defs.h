@@ -280,6 +280,10 @@ void tm_motif_fit_dialog_to_screen(Widget dialog);
 // directory cannot be found, or its path is longer than 504 characters.
 bool tm_motif_chosen_directory(const std::string& selected, std::string* dir, std::string* parent,
                                std::string* name);
+// The quick message that refuses a choice tm_motif_chosen_directory gave
+// back false for: the choice named by its head (150 characters), so that the
+// message fits the screen.
+std::string tm_motif_chosen_directory_refusal(const std::string& selected);
 
 // ---------------------------------------------------------------------------
 // Stroke fonts.

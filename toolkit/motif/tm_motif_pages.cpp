@@ -236,6 +236,13 @@ void tm_motif_fit_dialog_to_screen(Widget dialog) {
     XtVaSetValues(dialog, XmNheight, static_cast<Dimension>(max_height), nullptr);
 }
 
+std::string tm_motif_chosen_directory_refusal(const std::string& selected) {
+  const std::string shown = selected.size() > 150 ? selected.substr(0, 150) + " ..." : selected;
+  return " !! Error ... '" + shown +
+         "' : the directory can not be found or its path is longer than 504 characters : "
+         "nothing is run \n\n";
+}
+
 bool tm_motif_chosen_directory(const std::string& selected, std::string* dir, std::string* parent,
                                std::string* name) {
   const size_t slash = selected.rfind('/');
